@@ -1,0 +1,4 @@
+#pragma once
+// The hourglass and the busy flag of the shared state.
+void SetBusy();
+void ClearBusy();

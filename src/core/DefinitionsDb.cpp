@@ -1,0 +1,223 @@
+#include "DefinitionsDb.h"
+
+#include "Busy.h"
+#include "Hooks.h"
+#include "State.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+
+#include <QLocale>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString title = QStringLiteral("Init Database");
+const QChar CR(13);
+
+QString formatVersion(double v)
+{
+    return QLocale::system().toString(v, 'f', 2);
+}
+
+// Twice the whole-number part of the absolute value; a value that gives no
+// 16-bit number leaves the constant as it was.
+void takeConstant(const QSqlRecord& rec, const char* field, int16_t& target)
+{
+    const int i = rec.indexOf(QLatin1String(field));
+    if (i < 0 || rec.isNull(i))
+        return;
+    bool ok = false;
+    const double v = rec.value(i).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return;
+    const double twice = 2.0 * std::trunc(std::fabs(v));
+    if (twice > std::numeric_limits<int16_t>::max())
+        return;
+    target = int16_t(twice);
+}
+
+// Opens path as a candidate; the caller decides whether it becomes mainDb.
+QString openCandidate(const QString& path)
+{
+    const QString name = NewConnectionName(QStringLiteral("mainDb"));
+    if (!OpenDatabaseFile(path, name, DbMode::ReadWrite))
+        return QString();
+    return name;
+}
+
+void adopt(const QString& connection)
+{
+    if (G.db.mainDb != connection)
+        CloseDatabase(G.db.mainDb);
+    G.db.mainDb = connection;
+}
+
+}  // namespace
+
+QSqlDatabase MainDb()
+{
+    if (G.db.mainDb.isEmpty() || !QSqlDatabase::contains(G.db.mainDb))
+        return QSqlDatabase();
+    return QSqlDatabase::database(G.db.mainDb, false);
+}
+
+bool MainDbOpen()
+{
+    return MainDb().isOpen();
+}
+
+void CloseMainDb()
+{
+    CloseDatabase(G.db.mainDb);
+    G.db.mainDb.clear();
+}
+
+VersionVerdict TestDatabaseVersion(const QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        return VersionVerdict::Unusable;
+    float version = 0;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select * from version order by versionnr")))
+            return VersionVerdict::Unusable;
+        bool any = false;
+        QVariant last;
+        while (q.next()) {
+            any = true;
+            last = q.record().value(QStringLiteral("versionnr"));
+        }
+        if (!any)
+            return VersionVerdict::Unusable;
+        version = float(last.toDouble());
+    }
+    G.db.databaseVersion = version;
+    if (version < 1.0f)
+        return VersionVerdict::Refused;
+
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("select * from qpeak")) && q.next()) {
+        const QSqlRecord rec = q.record();
+        takeConstant(rec, "tauf-30", G.qp.tauf30);
+        takeConstant(rec, "tauf-1000", G.qp.tauf1000);
+        takeConstant(rec, "tent-30", G.qp.tent30);
+        takeConstant(rec, "tent-1000", G.qp.tent1000);
+    }
+    return version < CurrentDbVersion ? VersionVerdict::Warned : VersionVerdict::Current;
+}
+
+namespace {
+
+void showRefused()
+{
+    dialogs().message(title, QStringLiteral("Wrong Database-Version: ") +
+                                 formatVersion(G.db.databaseVersion) + CR + CR +
+                                 QStringLiteral("Aktuel: ") + formatVersion(1.1));
+}
+
+void showWarning()
+{
+    dialogs().message(title, QStringLiteral("Please use the actual Database-Version: ") +
+                                 formatVersion(1.1) + QStringLiteral(" your Version: ") +
+                                 formatVersion(G.db.databaseVersion) + CR + CR +
+                                 QStringLiteral("You can not use all functions"));
+}
+
+// The version of the database that was accepted last; a refused or unusable
+// candidate must not leave its version behind.
+float acceptedVersion = 1.0f;
+
+}  // namespace
+
+void OpenDefinitionsDatabase()
+{
+    const QString path = G.paths.mainDbPath.trimmed();
+    const QString candidate = openCandidate(path);
+    const VersionVerdict v =
+        candidate.isEmpty() ? VersionVerdict::Unusable
+                            : TestDatabaseVersion(QSqlDatabase::database(candidate, false));
+    switch (v) {
+    case VersionVerdict::Unusable:
+        CloseDatabase(candidate);
+        G.db.databaseVersion = acceptedVersion;
+        dialogs().message(title, QStringLiteral("Database defekt or not found ") + CR + CR + path);
+        SelectDatabase();
+        return;
+    case VersionVerdict::Refused:
+        CloseDatabase(candidate);
+        showRefused();
+        G.db.databaseVersion = acceptedVersion;
+        SelectDatabase();
+        return;
+    case VersionVerdict::Warned:
+        showWarning();
+        [[fallthrough]];
+    case VersionVerdict::Current:
+        adopt(candidate);
+        acceptedVersion = G.db.databaseVersion;
+        return;
+    }
+}
+
+void SelectDatabase()
+{
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("Select Database");
+    spec.filter = QStringLiteral("Datenbank (*.mdb)");
+    spec.initialPath = ProgramFolder();
+    spec.defaultSuffix = QStringLiteral("mdb");
+    spec.mustExist = true;
+    const std::optional<QString> chosen = dialogs().openFile(spec);
+    if (!chosen) {
+        dialogs().message(QStringLiteral("Select Database"),
+                          QStringLiteral("Use default Database ( ") +
+                              G.paths.mainDbPath.trimmed() + QStringLiteral(" )"));
+        ClearBusy();
+        return;
+    }
+
+    // The chosen file only replaces the database in use once it has passed
+    // the version test; a refused choice leaves database and path as they were.
+    const QString path = *chosen;
+    const QString candidate = openCandidate(path);
+    const VersionVerdict v =
+        candidate.isEmpty() ? VersionVerdict::Unusable
+                            : TestDatabaseVersion(QSqlDatabase::database(candidate, false));
+    switch (v) {
+    case VersionVerdict::Unusable:
+        CloseDatabase(candidate);
+        G.db.databaseVersion = acceptedVersion;
+        dialogs().message(title, QStringLiteral("Database defekt or a wrong format") + CR + CR +
+                                     path.trimmed());
+        break;
+    case VersionVerdict::Refused:
+        CloseDatabase(candidate);
+        showRefused();
+        G.db.databaseVersion = acceptedVersion;
+        SelectDatabase();
+        return;
+    case VersionVerdict::Warned:
+        showWarning();
+        [[fallthrough]];
+    case VersionVerdict::Current:
+        adopt(candidate);
+        acceptedVersion = G.db.databaseVersion;
+        G.paths.mainDbPath = path;
+        BindDataControls();
+        break;
+    }
+    ClearBusy();
+}
+
+void BindDataControls()
+{
+    if (Hooks().bindDataControls)
+        Hooks().bindDataControls();
+}

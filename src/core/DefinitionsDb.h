@@ -1,0 +1,27 @@
+#pragma once
+// Opening, version test and selection of the definitions database.
+#include <QSqlDatabase>
+#include <QString>
+
+inline const QString DefaultDbName = QStringLiteral("default.mdb");
+inline const QString TemplateDbName = QStringLiteral("RK720.mdb");
+constexpr float CurrentDbVersion = 1.1f;
+
+// Start-up: opens the database named by mainDbPath, tests its version and
+// reads the quasi-peak constants; offers the selection when it is unusable.
+void OpenDefinitionsDatabase();
+// Lets the user choose another database file.
+void SelectDatabase();
+// Points the data-bound views at mainDbPath.
+void BindDataControls();
+
+// The open definitions database; an invalid handle when none is open, which
+// every user has to cope with.
+QSqlDatabase MainDb();
+bool MainDbOpen();
+void CloseMainDb();
+
+enum class VersionVerdict { Unusable, Refused, Warned, Current };
+// The version test on an open database: sets databaseVersion and, unless
+// refused or unusable, the quasi-peak constants.
+VersionVerdict TestDatabaseVersion(const QSqlDatabase& db);

@@ -1,0 +1,7 @@
+#include "Hooks.h"
+
+UiHooks& Hooks()
+{
+    static UiHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// What the lower layers need of the windows, installed by the main window.
+// The link and display code reach the user interface only through these, so
+// they build and test without a window; each hook may be left empty.
+#include <QString>
+#include <functional>
+
+struct WindowPlacement {
+    int state = 0;  // 0 normal, 1 minimised, 2 maximised
+    double left = 0, top = 0, width = 0, height = 0;  // twips
+};
+
+struct UiHooks {
+    std::function<void(const QString&)> setMainCaption;
+    std::function<QString()> mainCaption;
+    std::function<void(bool)> setAutoChecked;   // toolbar "Auto", runs its click handler
+    std::function<void(bool)> setRemoteChecked; // toolbar "RM"
+    std::function<void()> bindDataControls;
+    std::function<bool(WindowPlacement*)> grafikPlacement;     // false when not loaded
+    std::function<bool(WindowPlacement*)> levelmeterPlacement; // false when not loaded
+    std::function<void(bool)> enableTimer4;
+};
+
+UiHooks& Hooks();

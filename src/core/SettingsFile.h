@@ -1,0 +1,28 @@
+#pragma once
+// "setting.def": the 1295-byte little-endian record of the settings that
+// outlive a run (layout, mode, port, baud, database path, colours, known-bands
+// option, contact details).
+#include <QByteArray>
+#include <QString>
+
+constexpr int SettingsRecordSize = 1295;
+inline const char SettingsTag[] = "def04";
+inline const QString SettingsFileName = QStringLiteral("setting.def");
+
+// The record of the current shared state.
+QByteArray EncodeSettingsRecord();
+
+enum class SettingsReadResult { Ok, Foreign, Short };
+// Reads a record into the shared state. A foreign tag reads nothing; a short
+// record keeps the fields that were complete.
+SettingsReadResult DecodeSettingsRecord(const QByteArray& bytes);
+
+// Start-up: reads the file or, when it is missing, unreadable, foreign or
+// short, tells the user once and sets the fixed defaults.
+void LoadDefaultSettings();
+// Shut-down: asks the user, takes the window layout and writes the file.
+void SaveDefaultSettings();
+
+// Windows-1252, one byte per character; characters it cannot hold become "?".
+QByteArray ToWindows1252(const QString& s);
+QString FromWindows1252(const QByteArray& bytes);

@@ -1,0 +1,18 @@
+#pragma once
+// The steps of start-up and shut-down that need no window. The main window
+// runs them in order from its load and unload handlers.
+
+// False when the database runtime (the SQLite driver of Qt) is missing; the
+// user has then been told which package to install and the program must end.
+bool CheckDatabaseRuntime();
+// Copies the template "RK720.mdb" to "default.mdb" when the latter is missing.
+void ProvideDefaultDatabase();
+// Zeroes the shared state and gives every field its default.
+void InitSharedState();
+// Opens the serial port of the main window at "4800,N,8,1" without sending.
+void OpenSerialPortAtStartup();
+// Saves the settings (after asking), closes every database and the port.
+void RunShutdown();
+
+// Clears the trace arrays and the level window and requests a redraw.
+void EraseTraces();

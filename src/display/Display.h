@@ -1,0 +1,5 @@
+#pragma once
+// The redraw of the signal window.
+
+// Redraws the whole chart in one call; a call made while drawing returns at once.
+void DrawDisplay();

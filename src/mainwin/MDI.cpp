@@ -1,0 +1,170 @@
+#include "MDI.h"
+
+#include "FormRefs.h"
+#include "Grafik.h"
+#include "ModeSwitch.h"
+#include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
+#include "core/SettingsFile.h"
+#include "core/Startup.h"
+#include "core/State.h"
+#include "display/Display.h"
+#include "platform/Dialogs.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+
+MDI::MDI(QWidget* parent) : QMainWindow(parent)
+{
+    Forms().mdi = this;
+    setDialogParent(this);
+    area_ = new QMdiArea(this);
+    setCentralWidget(area_);
+    resize(1024, 768);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    connect(exit, &QAction::triggered, this, &MDI::mnuBeenden_Click);
+
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    settings->addAction(QStringLiteral("&Configuration"));
+    QAction* seldata = settings->addAction(QStringLiteral("D&atabase selection"));
+    connect(seldata, &QAction::triggered, this, &MDI::mnuseldata_Click);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    mnulevelmeter_ = view->addAction(QStringLiteral("&View Levelmeter"));
+    mnulevelmeter_->setCheckable(true);
+    mnulevelmeter_->setEnabled(false);
+
+    QToolBar* bar = addToolBar(QStringLiteral("Toolbar"));
+    bar->setMovable(false);
+    ckauto_ = new QCheckBox(QStringLiteral("Auto"), bar);
+    ckrm_ = new QCheckBox(QStringLiteral("RM"), bar);
+    command6_ = new QPushButton(QStringLiteral("Toolbox"), bar);
+    bar->addWidget(ckauto_);
+    bar->addWidget(ckrm_);
+    QAction* toolbox = bar->addWidget(command6_);
+    toolbox->setVisible(false);
+    // "Auto" reacts to values set from code too; "RM" only to the user.
+    connect(ckauto_, &QCheckBox::toggled, this, [this] { ckauto_Click(); });
+
+    timer1_ = new QTimer(this);
+    timer1_->setInterval(1000);
+    connect(timer1_, &QTimer::timeout, this, &MDI::Timer1_Timer);
+    timer2_ = new QTimer(this);
+    timer2_->setInterval(10);
+    timer2_->setSingleShot(true);
+    connect(timer2_, &QTimer::timeout, this, &MDI::Timer2_Timer);
+    timer4_ = new QTimer(this);
+    timer4_->setInterval(1000);
+    connect(timer4_, &QTimer::timeout, this, &MDI::Timer4_Timer);
+
+    installHooks();
+}
+
+MDI::~MDI()
+{
+    Hooks() = UiHooks{};
+    setDialogParent(nullptr);
+}
+
+void MDI::installHooks()
+{
+    UiHooks& h = Hooks();
+    h.setMainCaption = [this](const QString& c) { setWindowTitle(c); };
+    h.mainCaption = [this] { return windowTitle(); };
+    h.setAutoChecked = [this](bool on) { ckauto_->setChecked(on); };
+    h.setRemoteChecked = [this](bool on) { ckrm_->setChecked(on); };
+    h.enableTimer4 = [this](bool on) {
+        if (on)
+            timer4_->start();
+        else
+            timer4_->stop();
+    };
+    h.grafikPlacement = [](WindowPlacement* p) {
+        Grafik* g = Forms().grafik;
+        if (!g)
+            return false;
+        g->placement(&p->state, &p->left, &p->top, &p->width, &p->height);
+        return true;
+    };
+}
+
+bool MDI::MDIForm_Load()
+{
+    if (!CheckDatabaseRuntime())
+        return false;
+    ProvideDefaultDatabase();
+    InitSharedState();
+    setWindowTitle(Caption::Program + Caption::Offline);
+    LoadDefaultSettings();
+    OpenDefinitionsDatabase();
+    OpenSerialPortAtStartup();
+    SetupModeUi();
+    EraseTraces();
+    G.ui.redrawRequest = 1;
+    timer1_->start();
+    timer4_->start();
+    return true;
+}
+
+void MDI::MDIForm_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    timer1_->stop();
+    timer2_->stop();
+    timer4_->stop();
+    RunShutdown();
+}
+
+void MDI::closeEvent(QCloseEvent* event)
+{
+    MDIForm_Unload();
+    event->accept();
+}
+
+void MDI::Timer1_Timer()
+{
+    if (G.ui.redrawRequest == 1) {
+        G.ui.redrawRequest = 0;
+        DrawDisplay();
+    }
+}
+
+void MDI::Timer2_Timer() {}
+
+void MDI::Timer4_Timer() {}
+
+void MDI::ckauto_Click()
+{
+    if (ckauto_->isChecked()) {
+        if (G.trigger.triggerActive == 1) {
+            G.acq.autoRead = 0;
+            ckauto_->setChecked(false);
+            return;
+        }
+        G.acq.autoRead = 1;
+    } else {
+        G.acq.autoRead = 0;
+    }
+}
+
+void MDI::mnuBeenden_Click()
+{
+    close();
+}
+
+void MDI::mnuseldata_Click()
+{
+    UnloadGrafik();
+    SelectDatabase();
+    SetupModeUi();
+}

@@ -1,0 +1,6 @@
+#pragma once
+// Switching the user interface between normal mode and EMC mode.
+void SwitchToNormalMode();
+void SwitchToEmcMode();
+// Sets up the user interface of the stored mode (normal for 0, EMC otherwise).
+void SetupModeUi();

@@ -1,0 +1,73 @@
+#include "Database.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <atomic>
+
+bool SqliteDriverAvailable()
+{
+    return QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"));
+}
+
+QString NewConnectionName(const QString& prefix)
+{
+    static std::atomic<int> counter{0};
+    return prefix + QLatin1Char('-') + QString::number(++counter);
+}
+
+bool OpenDatabaseFile(const QString& path, const QString& connection, DbMode mode,
+                      QString* error)
+{
+    CloseDatabase(connection);
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || !info.isFile()) {
+        if (error)
+            *error = QStringLiteral("File not found");
+        return false;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        // A file: URI with mode=rw/ro makes SQLite refuse to create the file.
+        QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+        url.setQuery(mode == DbMode::ReadOnly ? QStringLiteral("mode=ro")
+                                              : QStringLiteral("mode=rw"));
+        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"));
+        bool ok = db.open();
+        if (ok) {
+            // SQLite opens anything lazily; touching the schema proves it is a database.
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("select count(*) from sqlite_master"));
+            if (!ok && error)
+                *error = q.lastError().text();
+        } else if (error) {
+            *error = db.lastError().text();
+        }
+        if (ok)
+            return true;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return false;
+}
+
+void CloseDatabase(const QString& connection)
+{
+    if (connection.isEmpty() || !QSqlDatabase::contains(connection))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+bool HasTable(const QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select 1 from sqlite_master where type='table' and lower(name)=lower(?)"));
+    q.addBindValue(table);
+    return q.exec() && q.next();
+}

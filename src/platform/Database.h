@@ -1,0 +1,20 @@
+#pragma once
+// Opening database files without ever creating one: SQLite would otherwise
+// turn a mistyped or missing path into a new empty file.
+#include <QSqlDatabase>
+#include <QString>
+
+enum class DbMode { ReadWrite, ReadOnly };
+
+// Opens the existing file at path under the connection name. On failure the
+// connection is removed and error says why.
+bool OpenDatabaseFile(const QString& path, const QString& connection, DbMode mode,
+                      QString* error = nullptr);
+// Closes and removes the connection; a name that is not open is passed over.
+void CloseDatabase(const QString& connection);
+// True when the SQLite driver can be loaded.
+bool SqliteDriverAvailable();
+// True when the database has a table of that name (compared without case).
+bool HasTable(const QSqlDatabase& db, const QString& table);
+// A fresh connection name with the given prefix.
+QString NewConnectionName(const QString& prefix);

@@ -1,0 +1,195 @@
+#include "Dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace {
+
+QPointer<QWidget> parentWidget;
+
+QString withLineBreaks(QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+class GuiDialogs : public Dialogs {
+public:
+    MsgResult message(const QString& title, const QString& text, MsgButtons buttons,
+                      MsgIcon icon) override
+    {
+        QMessageBox box(parentWidget);
+        box.setWindowTitle(title);
+        box.setText(withLineBreaks(text));
+        switch (icon) {
+        case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+        }
+        switch (buttons) {
+        case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+        case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case MsgButtons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        }
+        switch (box.exec()) {
+        case QMessageBox::Yes: return MsgResult::Yes;
+        case QMessageBox::No: return MsgResult::No;
+        case QMessageBox::Cancel: return MsgResult::Cancel;
+        default: return MsgResult::Ok;
+        }
+    }
+
+    std::optional<QString> openFile(const FileDialogSpec& spec) override
+    {
+        QFileDialog dlg(parentWidget, spec.title, spec.initialPath, spec.filter);
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(spec.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dlg.setDefaultSuffix(spec.defaultSuffix);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dlg.selectedFiles().constFirst();
+    }
+
+    std::optional<QString> saveFile(const FileDialogSpec& spec) override
+    {
+        QFileDialog dlg(parentWidget, spec.title, spec.initialPath, spec.filter);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(spec.defaultSuffix);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dlg.selectedFiles().constFirst();
+    }
+
+    std::optional<QString> inputText(const QString& title, const QString& prompt,
+                                     const QString& initial) override
+    {
+        bool ok = false;
+        const QString s = QInputDialog::getText(parentWidget, title, withLineBreaks(prompt),
+                                                QLineEdit::Normal, initial, &ok);
+        if (!ok)
+            return std::nullopt;
+        return s;
+    }
+
+    std::optional<QColor> chooseColor(const QColor& initial) override
+    {
+        const QColor c = QColorDialog::getColor(initial, parentWidget);
+        if (!c.isValid())
+            return std::nullopt;
+        return c;
+    }
+
+    bool choosePrinter(QPrinter* printer) override
+    {
+        QPrintDialog dlg(printer, parentWidget);
+        return dlg.exec() == QDialog::Accepted;
+    }
+};
+
+GuiDialogs guiDialogs;
+Dialogs* current = nullptr;
+
+}  // namespace
+
+Dialogs& dialogs()
+{
+    return current ? *current : guiDialogs;
+}
+
+void setDialogs(Dialogs* d)
+{
+    current = d;
+}
+
+void setDialogParent(QWidget* parent)
+{
+    parentWidget = parent;
+}
+
+MsgResult ScriptedDialogs::message(const QString& title, const QString& text, MsgButtons buttons,
+                                   MsgIcon)
+{
+    shown.push_back({QStringLiteral("message"), title, text});
+    if (!messageAnswers.empty()) {
+        const MsgResult r = messageAnswers.front();
+        messageAnswers.pop_front();
+        return r;
+    }
+    switch (buttons) {
+    case MsgButtons::Ok: return MsgResult::Ok;
+    case MsgButtons::OkCancel: return MsgResult::Cancel;
+    case MsgButtons::YesNo: return MsgResult::No;
+    case MsgButtons::YesNoCancel: return MsgResult::Cancel;
+    }
+    return MsgResult::Ok;
+}
+
+std::optional<QString> ScriptedDialogs::openFile(const FileDialogSpec& spec)
+{
+    shown.push_back({QStringLiteral("open"), spec.title, spec.initialPath});
+    if (fileAnswers.empty())
+        return std::nullopt;
+    auto r = fileAnswers.front();
+    fileAnswers.pop_front();
+    return r;
+}
+
+std::optional<QString> ScriptedDialogs::saveFile(const FileDialogSpec& spec)
+{
+    shown.push_back({QStringLiteral("save"), spec.title, spec.initialPath});
+    if (fileAnswers.empty())
+        return std::nullopt;
+    auto r = fileAnswers.front();
+    fileAnswers.pop_front();
+    return r;
+}
+
+std::optional<QString> ScriptedDialogs::inputText(const QString& title, const QString& prompt,
+                                                  const QString&)
+{
+    shown.push_back({QStringLiteral("input"), title, prompt});
+    if (inputAnswers.empty())
+        return std::nullopt;
+    auto r = inputAnswers.front();
+    inputAnswers.pop_front();
+    return r;
+}
+
+std::optional<QColor> ScriptedDialogs::chooseColor(const QColor&)
+{
+    shown.push_back({QStringLiteral("color"), QString(), QString()});
+    if (colorAnswers.empty())
+        return std::nullopt;
+    auto r = colorAnswers.front();
+    colorAnswers.pop_front();
+    return r;
+}
+
+bool ScriptedDialogs::choosePrinter(QPrinter*)
+{
+    shown.push_back({QStringLiteral("printer"), QString(), QString()});
+    if (printerAnswers.empty())
+        return false;
+    const bool r = printerAnswers.front();
+    printerAnswers.pop_front();
+    return r;
+}
+
+QStringList ScriptedDialogs::messages() const
+{
+    QStringList out;
+    for (const auto& s : shown)
+        if (s.kind == QLatin1String("message"))
+            out << s.title + QLatin1Char('|') + s.text;
+    return out;
+}

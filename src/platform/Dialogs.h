@@ -1,0 +1,81 @@
+#pragma once
+// Every message box, input box and common dialog of the program goes through
+// this one interface, so tests can answer them from a script and see exactly
+// which titles and texts a user would have seen.
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QPrinter;
+class QWidget;
+
+enum class MsgIcon { None, Information, Warning, Critical, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+struct FileDialogSpec {
+    QString title;
+    QString filter;       // Qt filter text, e.g. "Datenbank (*.mdb)"
+    QString initialPath;  // folder or folder/pattern
+    QString defaultSuffix;
+    bool mustExist = true;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Texts may hold CR (13) as a line break, as the stored messages do.
+    virtual MsgResult message(const QString& title, const QString& text,
+                              MsgButtons buttons = MsgButtons::Ok,
+                              MsgIcon icon = MsgIcon::None) = 0;
+    virtual std::optional<QString> openFile(const FileDialogSpec& spec) = 0;
+    virtual std::optional<QString> saveFile(const FileDialogSpec& spec) = 0;
+    virtual std::optional<QString> inputText(const QString& title, const QString& prompt,
+                                             const QString& initial) = 0;
+    virtual std::optional<QColor> chooseColor(const QColor& initial) = 0;
+    virtual bool choosePrinter(QPrinter* printer) = 0;
+
+    // Convenience for the common case of an OK-only box.
+    void info(const QString& title, const QString& text) { message(title, text); }
+};
+
+// The dialogs in use; the GUI implementation unless a test installed another.
+Dialogs& dialogs();
+// Installs d (not owned); nullptr restores the GUI implementation.
+void setDialogs(Dialogs* d);
+// Parent window for the GUI dialogs.
+void setDialogParent(QWidget* parent);
+
+// Answers from a script and records every call. A call with no scripted
+// answer left gets the harmless default: Ok / No / Cancel / nothing chosen.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Shown {
+        QString kind;  // "message", "open", "save", "input", "color", "printer"
+        QString title;
+        QString text;
+    };
+
+    std::vector<Shown> shown;
+    std::deque<MsgResult> messageAnswers;
+    std::deque<std::optional<QString>> fileAnswers;
+    std::deque<std::optional<QString>> inputAnswers;
+    std::deque<std::optional<QColor>> colorAnswers;
+    std::deque<bool> printerAnswers;
+
+    MsgResult message(const QString& title, const QString& text, MsgButtons buttons,
+                      MsgIcon icon) override;
+    std::optional<QString> openFile(const FileDialogSpec& spec) override;
+    std::optional<QString> saveFile(const FileDialogSpec& spec) override;
+    std::optional<QString> inputText(const QString& title, const QString& prompt,
+                                     const QString& initial) override;
+    std::optional<QColor> chooseColor(const QColor& initial) override;
+    bool choosePrinter(QPrinter* printer) override;
+
+    // The messages shown, as "title|text".
+    QStringList messages() const;
+    void clear() { shown.clear(); }
+};

@@ -1,0 +1,157 @@
+#include "SerialPort.h"
+
+#include <QSerialPort>
+
+namespace {
+const char* const defaultDevices[] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0", "/dev/ttyUSB1"};
+
+QStringList configuredDevices()
+{
+    QStringList list;
+    for (const char* d : defaultDevices)
+        list << QString::fromLatin1(d);
+    const QString env = QString::fromLocal8Bit(qgetenv("RK720N_PORTS"));
+    if (!env.isEmpty()) {
+        const QStringList given = env.split(QLatin1Char(':'));
+        for (int i = 0; i < given.size(); ++i) {
+            if (i < list.size())
+                list[i] = given[i];
+            else
+                list << given[i];
+        }
+    }
+    return list;
+}
+}  // namespace
+
+QString PortDevice(int comPort)
+{
+    const QStringList list = configuredDevices();
+    if (comPort < 1 || comPort > list.size())
+        return QString();
+    return list.at(comPort - 1);
+}
+
+int PortCount()
+{
+    return int(configuredDevices().size());
+}
+
+CommPort::CommPort() = default;
+CommPort::~CommPort() = default;
+
+bool CommPort::setSettings(const QString& settings)
+{
+    const QStringList parts = settings.split(QLatin1Char(','));
+    bool ok = false;
+    const int baud = parts.value(0).trimmed().toInt(&ok);
+    if (!ok || baud <= 0)
+        return false;
+    settings_ = settings;
+    baud_ = baud;
+    if (port_ && port_->isOpen())
+        port_->setBaudRate(baud_);
+    return true;
+}
+
+bool CommPort::open(QString* error)
+{
+    close();
+    const QString device = PortDevice(commPort);
+    if (device.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No such port");
+        return false;
+    }
+    port_ = std::make_unique<QSerialPort>();
+    port_->setPortName(device);
+    if (!port_->open(QIODevice::ReadWrite)) {
+        if (error)
+            *error = port_->errorString();
+        port_.reset();
+        return false;
+    }
+    // On a pseudo-terminal the modem-line calls fail with "Inappropriate
+    // ioctl"; the line settings still take effect, so those errors are harmless.
+    port_->setBaudRate(baud_);
+    port_->setDataBits(QSerialPort::Data8);
+    port_->setParity(QSerialPort::NoParity);
+    port_->setStopBits(QSerialPort::OneStop);
+    port_->setFlowControl(QSerialPort::NoFlowControl);
+    port_->clearError();
+    return true;
+}
+
+void CommPort::close()
+{
+    if (port_) {
+        port_->close();
+        port_.reset();
+    }
+}
+
+bool CommPort::isOpen() const
+{
+    return port_ && port_->isOpen();
+}
+
+int CommPort::inBufferCount()
+{
+    if (!isOpen())
+        return 0;
+    if (port_->bytesAvailable() == 0)
+        port_->waitForReadyRead(0);
+    return int(port_->bytesAvailable());
+}
+
+void CommPort::clearInput()
+{
+    if (!isOpen())
+        return;
+    port_->waitForReadyRead(0);
+    port_->readAll();
+    port_->clear(QSerialPort::Input);
+}
+
+void CommPort::clearOutput()
+{
+    if (isOpen())
+        port_->clear(QSerialPort::Output);
+}
+
+bool CommPort::writeByte(char c)
+{
+    return write(QByteArray(1, c));
+}
+
+bool CommPort::write(const QByteArray& bytes)
+{
+    if (!isOpen())
+        return false;
+    if (port_->write(bytes) != bytes.size())
+        return false;
+    // Hand the bytes to the driver now; the line itself paces them.
+    while (port_->bytesToWrite() > 0) {
+        if (!port_->waitForBytesWritten(1000))
+            return false;
+    }
+    return true;
+}
+
+int CommPort::readByte(int timeoutMs)
+{
+    if (!isOpen())
+        return -1;
+    if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(timeoutMs))
+        return -1;
+    char c = 0;
+    if (!port_->getChar(&c))
+        return -1;
+    return static_cast<unsigned char>(c);
+}
+
+CommPort& Comm1()
+{
+    static CommPort port;
+    return port;
+}

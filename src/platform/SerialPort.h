@@ -1,0 +1,48 @@
+#pragma once
+// The serial port of the main window: port number, line settings, open and
+// close, one character out, waiting bytes in. Used blocking from the GUI thread.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QSerialPort;
+
+// Device behind "Com<n>": the defaults, or the RK720N_PORTS list (":"-separated).
+QString PortDevice(int comPort);
+// Number of ports offered to the user (at least four).
+int PortCount();
+
+class CommPort {
+public:
+    CommPort();
+    ~CommPort();
+
+    int commPort = 1;
+
+    // Text such as "4800,N,8,1"; returns false for a text it cannot use.
+    bool setSettings(const QString& settings);
+    QString settings() const { return settings_; }
+    int baud() const { return baud_; }
+
+    bool open(QString* error = nullptr);
+    void close();
+    bool isOpen() const;
+
+    // Bytes waiting without blocking.
+    int inBufferCount();
+    // Discards the waiting input / the output not yet sent.
+    void clearInput();
+    void clearOutput();
+    bool writeByte(char c);
+    bool write(const QByteArray& bytes);
+    // One byte, waiting up to timeoutMs (0 = only what is already there); -1 if none.
+    int readByte(int timeoutMs);
+
+private:
+    std::unique_ptr<QSerialPort> port_;
+    QString settings_ = QStringLiteral("4800,N,8,1");
+    int baud_ = 4800;
+};
+
+// The port control of the main window, through which all analyzer traffic goes.
+CommPort& Comm1();
