@@ -1,0 +1,176 @@
+#include "TestHome.h"
+#include "core/DefinitionsDb.h"
+#include "core/Startup.h"
+#include "core/State.h"
+#include "platform/Database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QChar CR(13);
+
+// A copy of the template with its version and quasi-peak rows replaced.
+void makeDb(const QString& path, const QList<double>& versions,
+            const QList<double>& qpeak = {1, 1, 160, 550}, bool versionTable = true)
+{
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(TestHome::templateDb(), path));
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+    const QString conn = NewConnectionName(QStringLiteral("fixture"));
+    ASSERT_TRUE(OpenDatabaseFile(path, conn, DbMode::ReadWrite));
+    {
+        QSqlQuery q(QSqlDatabase::database(conn));
+        q.exec(QStringLiteral("delete from version"));
+        for (double v : versions) {
+            q.prepare(QStringLiteral("insert into version (versionnr) values (?)"));
+            q.addBindValue(v);
+            q.exec();
+        }
+        if (!versionTable)
+            q.exec(QStringLiteral("drop table version"));
+        q.exec(QStringLiteral("delete from qpeak"));
+        q.prepare(QStringLiteral(
+            "insert into qpeak (\"tauf-30\", \"tauf-1000\", \"tent-30\", \"tent-1000\") values (?,?,?,?)"));
+        for (double v : qpeak)
+            q.addBindValue(v);
+        q.exec();
+    }
+    CloseDatabase(conn);
+}
+
+class DefinitionsDbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitSharedState();
+        G.paths.mainDbPath = home.file(QStringLiteral("default.mdb"));
+    }
+    void TearDown() override { CloseMainDb(); }
+    QString dbPath() const { return G.paths.mainDbPath; }
+    TestHome home{false};
+};
+
+TEST_F(DefinitionsDbTest, VersionCases)
+{
+    struct Case {
+        const char* name;
+        QList<double> versions;
+        QStringList messages;
+        bool open;
+    } cases[] = {
+        {"current", {1.1}, {}, true},
+        {"highest row counts, whatever the order", {1.1, 1.0}, {}, true},
+        {"old version warns", {1.05},
+         {QStringLiteral("Init Database|Please use the actual Database-Version: 1.10 your Version: 1.05") +
+          CR + CR + QStringLiteral("You can not use all functions")},
+         true},
+        {"too old is refused", {0.9},
+         {QStringLiteral("Init Database|Wrong Database-Version: 0.90") + CR + CR +
+              QStringLiteral("Aktuel: 1.10"),
+          QString()},
+         false},
+        {"no version row", {},
+         {QString(), QString()},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseMainDb();
+        makeDb(dbPath(), c.versions);
+        home.dialogs().clear();
+        OpenDefinitionsDatabase();
+        QStringList expected = c.messages;
+        if (!c.open) {
+            if (expected[0].isEmpty())
+                expected[0] = QStringLiteral("Init Database|Database defekt or not found ") + CR + CR + dbPath();
+            expected[1] = QStringLiteral("Select Database|Use default Database ( ") + dbPath() + QStringLiteral(" )");
+        }
+        EXPECT_EQ(home.dialogs().messages(), expected);
+        EXPECT_EQ(MainDbOpen(), c.open);
+    }
+}
+
+TEST_F(DefinitionsDbTest, QuasiPeakConstantsAreTwiceTheWholePartOfTheAbsoluteValue)
+{
+    makeDb(dbPath(), {1.1}, {1.9, -1, -160.7, 550});
+    OpenDefinitionsDatabase();
+    EXPECT_EQ(G.qp.tauf30, 2);
+    EXPECT_EQ(G.qp.tauf1000, 2);
+    EXPECT_EQ(G.qp.tent30, 320);
+    EXPECT_EQ(G.qp.tent1000, 1100);
+
+    // A value beyond 16 bits keeps the constant.
+    CloseMainDb();
+    makeDb(dbPath(), {1.1}, {1e6, 3, 4, 5});
+    OpenDefinitionsDatabase();
+    EXPECT_EQ(G.qp.tauf30, 2);
+    EXPECT_EQ(G.qp.tauf1000, 6);
+}
+
+TEST_F(DefinitionsDbTest, MissingOrBrokenFileIsReportedAndNeverCreated)
+{
+    QFile junk(home.file(QStringLiteral("junk.mdb")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    for (const QString& path : {home.file(QStringLiteral("default.mdb")), junk.fileName()}) {
+        SCOPED_TRACE(path.toStdString());
+        G.paths.mainDbPath = path;
+        home.dialogs().clear();
+        OpenDefinitionsDatabase();
+        EXPECT_EQ(home.dialogs().messages().value(0),
+                  QStringLiteral("Init Database|Database defekt or not found ") + CR + CR + path);
+        EXPECT_FALSE(MainDbOpen());
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("default.mdb"))));
+    EXPECT_EQ(QFileInfo(junk.fileName()).size(), 4096);
+}
+
+TEST_F(DefinitionsDbTest, FailedSelectionKeepsTheDatabaseAndPathInUse)
+{
+    makeDb(dbPath(), {1.1});
+    OpenDefinitionsDatabase();
+    ASSERT_TRUE(MainDbOpen());
+    const QString inUse = G.db.mainDb;
+
+    const QString noVersion = home.file(QStringLiteral("noversion.mdb"));
+    makeDb(noVersion, {1.1}, {1, 1, 160, 550}, false);
+    home.dialogs().clear();
+    home.dialogs().fileAnswers = {noVersion};
+    SelectDatabase();
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Init Database|Database defekt or a wrong format") + CR + CR + noVersion});
+    EXPECT_EQ(home.dialogs().shown.size(), 2u);  // no second dialog
+    EXPECT_EQ(G.paths.mainDbPath, home.file(QStringLiteral("default.mdb")));
+    EXPECT_EQ(G.db.mainDb, inUse);
+    EXPECT_TRUE(MainDbOpen());
+
+    // A refused version goes back to the dialog; cancelling keeps the old one.
+    const QString old = home.file(QStringLiteral("old.mdb"));
+    makeDb(old, {0.5});
+    home.dialogs().clear();
+    home.dialogs().fileAnswers = {old, std::nullopt};
+    SelectDatabase();
+    EXPECT_EQ(home.dialogs().messages(),
+              (QStringList{QStringLiteral("Init Database|Wrong Database-Version: 0.50") + CR + CR +
+                               QStringLiteral("Aktuel: 1.10"),
+                           QStringLiteral("Select Database|Use default Database ( ") + dbPath() + QStringLiteral(" )")}));
+    EXPECT_EQ(G.db.mainDb, inUse);
+    EXPECT_FLOAT_EQ(G.db.databaseVersion, 1.1f);
+
+    // A good choice replaces both.
+    const QString other = home.file(QStringLiteral("other.mdb"));
+    makeDb(other, {1.1});
+    home.dialogs().fileAnswers = {other};
+    SelectDatabase();
+    EXPECT_EQ(G.paths.mainDbPath, other);
+    EXPECT_NE(G.db.mainDb, inUse);
+    EXPECT_TRUE(MainDbOpen());
+    EXPECT_FALSE(QSqlDatabase::contains(inUse));
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "TestHome.h"
+#include "core/DefinitionsDb.h"
+#include "core/SettingsFile.h"
+#include "core/Startup.h"
+#include "core/State.h"
+#include "mainwin/FormRefs.h"
+#include "mainwin/Grafik.h"
+#include "mainwin/MDI.h"
+#include "platform/SerialPort.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString offlineCaption = QStringLiteral("RK720N - V3.00       Offline");
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override { qputenv("RK720N_PORTS", "/nonexistent/tty0:/nonexistent/tty1"); }
+    void TearDown() override { qunsetenv("RK720N_PORTS"); }
+
+    // Starts the program, optionally closes it answering the exit question.
+    QStringList run(std::optional<MsgResult> exitAnswer, const std::function<void(MDI&)>& check = {})
+    {
+        home.dialogs().clear();
+        MDI mdi;
+        EXPECT_TRUE(mdi.MDIForm_Load());
+        mdi.show();
+        if (check)
+            check(mdi);
+        const QStringList atStart = home.dialogs().messages();
+        if (exitAnswer)
+            home.dialogs().messageAnswers = {*exitAnswer};
+        mdi.close();
+        return atStart;
+    }
+
+    TestHome home;
+};
+
+TEST_F(StartupTest, FirstStartCopiesTheDatabaseAndSavesOnYes)
+{
+    const QStringList shown = run(MsgResult::Yes, [&](MDI& mdi) {
+        EXPECT_EQ(mdi.windowTitle(), offlineCaption);
+        EXPECT_TRUE(MainDbOpen());
+        ASSERT_TRUE(Forms().grafik);
+        EXPECT_EQ(G.view.viewsample, 1);
+        EXPECT_EQ(G.view.viewaverage + G.view.viewmaxhold + G.view.viewb + G.view.viewab + G.view.viewqpeak, 0);
+        EXPECT_EQ(G.ui.redrawRequest, 1);
+        EXPECT_EQ(G.link.linkOnline, 0);
+        EXPECT_FALSE(mdi.mnulevelmeter()->isEnabled());
+    });
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Load default settings|Generate new default settings")});
+    EXPECT_EQ(home.dialogs().messages().last(), QStringLiteral("Exit Program|Save default settings?"));
+    EXPECT_EQ(QFileInfo(home.file(QStringLiteral("default.mdb"))).size(),
+              QFileInfo(home.file(QStringLiteral("RK720.mdb"))).size());
+
+    const QByteArray b = readFile(home.file(SettingsFileName));
+    ASSERT_EQ(b.size(), 1295);
+    EXPECT_EQ(b.left(5), QByteArray("def04"));
+    EXPECT_EQ(qFromLittleEndian<int16_t>(b.constData() + 23), 2);
+    EXPECT_EQ(qFromLittleEndian<int32_t>(b.constData() + 25), 19200);
+    EXPECT_EQ(QString::fromLatin1(b.mid(29, 200)).trimmed(), home.file(QStringLiteral("default.mdb")));
+    EXPECT_EQ(qFromLittleEndian<uint32_t>(b.constData() + 229 + 4 * 6), 0x008000u);  // sample colour
+    EXPECT_EQ(b.mid(975, 80).trimmed(), QByteArray("Not applicable"));
+    EXPECT_FALSE(MainDbOpen());  // closed at shut-down
+    EXPECT_FALSE(Comm1().isOpen());
+
+    // The second start is silent and opens what the first one stored.
+    EXPECT_TRUE(run(MsgResult::No).isEmpty());
+    EXPECT_EQ(readFile(home.file(SettingsFileName)), b);  // No leaves the file alone
+}
+
+TEST_F(StartupTest, StoredEmcModeStartsTheEmcInterfaceAndStoredBaudIsNotUsedYet)
+{
+    InitSharedState();
+    ApplyFixedSettingsDefaults();
+    G.modeState.mode = 2;
+    G.link.baudRate = 115200;
+    QFile f(home.file(SettingsFileName));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(EncodeSettingsRecord());
+    f.close();
+    const QStringList shown = run(std::nullopt, [](MDI& mdi) {
+        EXPECT_TRUE(mdi.mnulevelmeter()->isEnabled());
+        EXPECT_NE(G.modeState.mode, 0);
+        EXPECT_EQ(G.link.baudRate, 115200);
+        EXPECT_EQ(Comm1().settings(), QStringLiteral("4800,N,8,1"));
+    });
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(StartupTest, FolderNamedDefaultMdbCountsAsPresent)
+{
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("default.mdb")));
+    const QStringList shown = run(std::nullopt);
+    const QChar CR(13);
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown[1], QStringLiteral("Init Database|Database defekt or not found ") + CR + CR +
+                            home.file(QStringLiteral("default.mdb")));
+    EXPECT_TRUE(QFileInfo(home.file(QStringLiteral("default.mdb"))).isDir());
+}
+
+TEST_F(StartupTest, MissingTemplateStartsWithoutDatabase)
+{
+    QFile::remove(home.file(QStringLiteral("RK720.mdb")));
+    const QStringList shown = run(std::nullopt, [](MDI&) { EXPECT_FALSE(MainDbOpen()); });
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Init Database|Database defekt or not found ")));
+    EXPECT_TRUE(shown[2].startsWith(QStringLiteral("Select Database|Use default Database ( ")));
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("default.mdb"))));
+}
+
+}  // namespace
