@@ -1,0 +1,100 @@
+#pragma once
+// The measurement file ("*.mes", "*.emc"): a database file with the tables
+// Measurement, Limitlines and Settings. One shared piece of code creates it,
+// and readers use the small reader below so every one of them copes with
+// missing tables, missing fields and empty values the same way.
+#include "core/State.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+namespace MeasurementFormat {
+// The Measurement columns, in their order in the file.
+enum Column {
+    Frequency, Sample, Average, Maxhold, QPeak, Memory, AmbientH, AmbientV,
+    VMemory, HMemory, HAverage, HMaxhold, HQPeak, VAverage, VMaxhold, VQPeak, ColumnCount
+};
+const QStringList& measurementFields();
+const QStringList& limitlineFields();  // avefreq, Average_dBmW, maxfreq, Maxhold_dBmW
+const QStringList& settingsFields();   // the forty fields of the Settings row
+constexpr int VersionNormal = 100;
+constexpr int VersionEmc = 102;
+}  // namespace MeasurementFormat
+
+// Creates the file at measFilePath (trailing blanks removed) with the three
+// empty tables. The file is built under a temporary name in the same folder
+// and renamed over the target only when complete, so a failure leaves any
+// old file as it was. No message is shown; false on failure.
+bool CreateMeasurementFile();
+bool CreateMeasurementFileAt(const QString& path);
+
+// measFilePath without its trailing blanks.
+QString MeasurementFilePath();
+
+// One row of the Measurement table; a column that is empty (or missing from
+// the file) has no value.
+struct MeasurementRow {
+    std::optional<float> value[MeasurementFormat::ColumnCount];
+    std::optional<float> at(MeasurementFormat::Column c) const { return value[c]; }
+};
+
+// Writing into a created file through a connection of its own. Bulk writes
+// run in one transaction: begin(), the writes, commit().
+class MeasurementFileWriter {
+public:
+    MeasurementFileWriter() = default;
+    ~MeasurementFileWriter();
+    MeasurementFileWriter(const MeasurementFileWriter&) = delete;
+    MeasurementFileWriter& operator=(const MeasurementFileWriter&) = delete;
+
+    bool open(const QString& path, QString* error = nullptr);
+    void close();
+    QSqlDatabase database() const;
+    bool begin();
+    bool commit();
+
+    // Appends a Measurement row; columns without a value stay empty.
+    bool appendRow(const MeasurementRow& row);
+    // The two limit lines side by side: line 2 (average) in avefreq /
+    // Average_dBmW, line 1 (max hold) in maxfreq / Maxhold_dBmW; the shorter
+    // line leaves its columns empty in the remaining rows.
+    bool writeLimitlines(const std::vector<CurvePoint>& line1, const std::vector<CurvePoint>& line2);
+    // Appends the Settings row from field name -> value (names of settingsFields()).
+    bool appendSettings(const QVariantMap& fields);
+
+private:
+    QString connection_;
+};
+
+// Read-only access through a connection of its own; never creates a file.
+class MeasurementFileReader {
+public:
+    MeasurementFileReader() = default;
+    ~MeasurementFileReader();
+    MeasurementFileReader(const MeasurementFileReader&) = delete;
+    MeasurementFileReader& operator=(const MeasurementFileReader&) = delete;
+
+    bool open(const QString& path, QString* error = nullptr);
+    void close();
+    bool isOpen() const;
+    QSqlDatabase database() const;
+
+    // The Settings row as field name (lower case) -> value; empty when absent.
+    QVariantMap settings() const;
+    // All Measurement rows in ascending frequency; rows without a frequency are skipped.
+    std::vector<MeasurementRow> rows() const;
+    // Rows with Frequency >= f, ascending; at most limit rows (0 = all).
+    std::vector<MeasurementRow> rowsFrom(float f, int limit = 0) const;
+    // The points of limit line 1 (maxfreq / Maxhold_dBmW) or 2 (avefreq /
+    // Average_dBmW) in ascending frequency; rows with an empty frequency or
+    // level carry no point of that line and are skipped.
+    std::vector<CurvePoint> limitLine(int line) const;
+
+private:
+    std::vector<MeasurementRow> query(const QString& where, const QVariantList& binds, int limit) const;
+    QString connection_;
+};
