@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 struct WindowPlacement {
     int state = 0;  // 0 normal, 1 minimised, 2 maximised
     double left = 0, top = 0, width = 0, height = 0;  // twips
@@ -19,6 +21,8 @@ struct UiHooks {
     std::function<bool(WindowPlacement*)> grafikPlacement;     // false when not loaded
     std::function<bool(WindowPlacement*)> levelmeterPlacement; // false when not loaded
     std::function<void(bool)> enableTimer4;
+    // Shows a child window inside the main window's area.
+    std::function<void(QWidget*)> showChildWindow;
 };
 
 UiHooks& Hooks();

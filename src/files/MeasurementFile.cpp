@@ -269,9 +269,9 @@ std::vector<MeasurementRow> MeasurementFileReader::rows() const
     return query(QString(), {}, 0);
 }
 
-std::vector<MeasurementRow> MeasurementFileReader::rowsFrom(float f, int limit) const
+std::vector<MeasurementRow> MeasurementFileReader::rowsFrom(double f, int limit) const
 {
-    return query(QStringLiteral("Frequency >= ?"), {double(f)}, limit);
+    return query(QStringLiteral("Frequency >= ?"), {f}, limit);
 }
 
 std::vector<CurvePoint> MeasurementFileReader::limitLine(int line) const

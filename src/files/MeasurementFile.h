@@ -88,7 +88,7 @@ public:
     // All Measurement rows in ascending frequency; rows without a frequency are skipped.
     std::vector<MeasurementRow> rows() const;
     // Rows with Frequency >= f, ascending; at most limit rows (0 = all).
-    std::vector<MeasurementRow> rowsFrom(float f, int limit = 0) const;
+    std::vector<MeasurementRow> rowsFrom(double f, int limit = 0) const;
     // The points of limit line 1 (maxfreq / Maxhold_dBmW) or 2 (avefreq /
     // Average_dBmW) in ascending frequency; rows with an empty frequency or
     // level carry no point of that line and are skipped.

@@ -1,6 +1,6 @@
 #include "Grafik.h"
 
-#include "Twips.h"
+#include "platform/Twips.h"
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
 

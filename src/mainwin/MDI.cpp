@@ -9,12 +9,15 @@
 #include "core/Startup.h"
 #include "core/State.h"
 #include "display/Display.h"
+#include "display/LevelMeter.h"
+#include "display/LevelMeterWindow.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -41,6 +44,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     mnulevelmeter_ = view->addAction(QStringLiteral("&View Levelmeter"));
     mnulevelmeter_->setCheckable(true);
     mnulevelmeter_->setEnabled(false);
+    connect(mnulevelmeter_, &QAction::triggered, this, &MDI::mnulevelmeter_Click);
 
     QToolBar* bar = addToolBar(QStringLiteral("Toolbar"));
     bar->setMovable(false);
@@ -86,6 +90,17 @@ void MDI::installHooks()
             timer4_->start();
         else
             timer4_->stop();
+    };
+    h.showChildWindow = [this](QWidget* w) {
+        QMdiSubWindow* sub = area_->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+    };
+    h.levelmeterPlacement = [](WindowPlacement* p) {
+        LevelMeterWindow* w = LevelMeterWindow::instance();
+        if (!w)
+            return false;
+        w->placement(&p->state, &p->left, &p->top);
+        return true;
     };
     h.grafikPlacement = [](WindowPlacement* p) {
         Grafik* g = Forms().grafik;
@@ -167,4 +182,14 @@ void MDI::mnuseldata_Click()
     UnloadGrafik();
     SelectDatabase();
     SetupModeUi();
+}
+
+void MDI::mnulevelmeter_Click()
+{
+    // The entry is a check item: its mark (set before this runs) tells which way to go.
+    if (!mnulevelmeter_->isChecked()) {
+        UnloadLevelMeter();
+    } else {
+        ShowLevelMeter();
+    }
 }

@@ -35,6 +35,7 @@ public:
     void ckauto_Click();
     void mnuBeenden_Click();
     void mnuseldata_Click();
+    void mnulevelmeter_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

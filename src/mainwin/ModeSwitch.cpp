@@ -6,6 +6,7 @@
 #include "core/Startup.h"
 #include "core/State.h"
 #include "display/Display.h"
+#include "display/LevelMeter.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,7 +27,8 @@ void SwitchToNormalMode()
         mdi->mnulevelmeter()->setChecked(false);
         mdi->ckauto()->setEnabled(true);
     }
-    G.ui.levelmeterOpen = 0;
+    if (G.ui.levelmeterOpen)
+        UnloadLevelMeter();
     G.scale.zoomOn = 0;
     G.ui.emcRunning = 0;
     DrawDisplay();
