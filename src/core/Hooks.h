@@ -23,6 +23,10 @@ struct UiHooks {
     std::function<void(bool)> enableTimer4;
     // Shows a child window inside the main window's area.
     std::function<void(QWidget*)> showChildWindow;
+    // Neighbours that lower layers call but must not link: the printed
+    // report, and the "AutoStore" window's display of the stored file name.
+    std::function<void()> printReport;
+    std::function<void(const QString&)> autostoreFileStored;
 };
 
 UiHooks& Hooks();

@@ -1,0 +1,134 @@
+#include "SaveMeasurement.h"
+
+#include "MeasurementFile.h"
+#include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
+#include "core/State.h"
+#include "platform/Dialogs.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSqlQuery>
+#include <cmath>
+
+using namespace MeasurementFormat;
+
+namespace {
+
+std::vector<CurvePoint> limitPoints(int32_t limitnr)
+{
+    std::vector<CurvePoint> out;
+    QSqlDatabase db = MainDb();
+    if (!db.isOpen())
+        return out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("select frequency, level_dbmw from limitdef where limitnr = ? order by frequency"));
+    q.addBindValue(limitnr);
+    if (!q.exec())
+        return out;
+    while (q.next()) {
+        if (q.value(0).isNull() || q.value(1).isNull())
+            continue;
+        out.push_back({q.value(0).toFloat(), q.value(1).toFloat()});
+    }
+    return out;
+}
+
+// Whole metres in a Byte field; a value it cannot hold leaves the field empty.
+QVariant metres(float m)
+{
+    const double r = std::nearbyint(double(m));
+    if (!(r >= 0 && r <= 255))
+        return QVariant();
+    return int(r);
+}
+
+}  // namespace
+
+bool WriteMeasurementFile()
+{
+    MeasurementFileWriter w;
+    if (!w.open(MeasurementFilePath()))
+        return false;
+    bool ok = w.begin();
+
+    const int n = int16_t(G.traces.pointCount);
+    const float step = n > 1 ? float((double(G.scale.stopfreq) - double(G.scale.startfreq)) / (n - 1)) : 0.0f;
+    for (int i = 1; i <= n; ++i) {
+        MeasurementRow row;
+        row.value[Frequency] = G.scale.startfreq + step * float(i - 1);
+        row.value[QPeak] = 0.0f;
+        if (i < TraceArraySize) {
+            row.value[Sample] = float(G.traces.sampleTrace[size_t(i)] / 2.5);
+            row.value[Average] = float(G.traces.averageTrace[size_t(i)] / 2.5);
+            row.value[Maxhold] = float(G.traces.maxholdTrace[size_t(i)] / 2.5);
+            row.value[Memory] = float(G.traces.memoryTrace[size_t(i)] / 2.5);
+        }
+        ok = w.appendRow(row) && ok;
+    }
+
+    ok = w.writeLimitlines(limitPoints(G.limits.maxholdLimitNr), limitPoints(G.limits.averageLimitNr)) && ok;
+
+    const auto& a = G.analyzer;
+    const auto& v = G.view;
+    const auto& l = G.limits;
+    QVariantMap s;
+    s[QStringLiteral("Vernr")] = VersionNormal;
+    s[QStringLiteral("dat")] = QDateTime::currentDateTime().toString(Qt::ISODate);
+    s[QStringLiteral("centerfreq")] = double(a.centerfreq);
+    s[QStringLiteral("reflevel")] = double(a.reflevel);
+    s[QStringLiteral("attenuator")] = double(a.attenuator);
+    s[QStringLiteral("bandwith")] = a.bandwith;
+    s[QStringLiteral("videofilter")] = a.videofilter;
+    s[QStringLiteral("span")] = a.span;
+    s[QStringLiteral("unit")] = a.unitName.value();
+    s[QStringLiteral("correctionon")] = G.workplace.correctionon;
+    s[QStringLiteral("configname")] = G.workplace.configname.value();
+    s[QStringLiteral("readmode")] = a.readmode;
+    s[QStringLiteral("viewsample")] = v.viewsample;
+    s[QStringLiteral("viewaverage")] = v.viewaverage;
+    s[QStringLiteral("viewmaxhold")] = v.viewmaxhold;
+    s[QStringLiteral("viewb")] = v.viewb;
+    s[QStringLiteral("viewqpeak")] = 0;
+    s[QStringLiteral("viewlimitmax")] = v.viewlimitmax;
+    s[QStringLiteral("viewlimitave")] = v.viewlimitave;
+    s[QStringLiteral("averagename")] = l.averagename.value();
+    s[QStringLiteral("maxholdname")] = l.maxholdname.value();
+    s[QStringLiteral("tgon")] = a.tgon;
+    s[QStringLiteral("tglevel")] = double(a.tglevel);
+    s[QStringLiteral("Mode")] = 0;
+    s[QStringLiteral("viewab")] = v.viewab;
+    s[QStringLiteral("lmaxdist")] = metres(l.lmaxdist);
+    s[QStringLiteral("lavedist")] = metres(l.lavedist);
+    s[QStringLiteral("lmaxlog")] = l.lmaxlog ? -1 : 0;
+    s[QStringLiteral("lavelog")] = l.lavelog ? -1 : 0;
+    s[QStringLiteral("configdist")] = metres(G.workplace.configdist);
+    s[QStringLiteral("grafikmin")] = G.scale.grafikmin;
+    s[QStringLiteral("grafikmax")] = G.scale.grafikmax;
+    s[QStringLiteral("note")] = G.print.note.value();
+    s[QStringLiteral("headline")] = G.print.headline.value();
+    ok = w.appendSettings(s) && ok;
+    ok = w.commit() && ok;
+    return ok;
+}
+
+QString AutostorePath(int32_t n)
+{
+    return G.autostore.autostoreBaseName.trimmed() + (n == 0 ? QString() : QString::number(n)) +
+           QStringLiteral(".mes");
+}
+
+void AutoSaveMeasurement()
+{
+    G.paths.measFilePath = AutostorePath(G.autostore.autostoreCounter);
+    QFile::remove(MeasurementFilePath());
+    if (!CreateMeasurementFile() || !WriteMeasurementFile())
+        dialogs().message(QStringLiteral("Auto Save"), QStringLiteral("Bad Filename"));
+    if (G.autostore.autostorePrint == 1 && Hooks().printReport)
+        Hooks().printReport();
+    if (G.autostore.autostoreCounter < 2147483600)
+        ++G.autostore.autostoreCounter;
+    if (Hooks().autostoreFileStored)
+        Hooks().autostoreFileStored(G.paths.measFilePath);
+}
