@@ -147,7 +147,10 @@ public:
 
     // ---- unsolicited traffic ---------------------------------------------
     // Sends bytes exactly as given, with no terminator: key messages are
-    // "PR" and "LO". Dropped while the line rates differ.
+    // "PR" and "LO". Dropped while the line rates differ (the application
+    // opens its port at 4800 before it connects: use setBaud(4800) or
+    // Config::baud = 0 for key messages before a connection). Bytes sent
+    // while no client has the port open wait in the pty for the next open.
     void sendUnsolicited(const std::string& bytes);
     // The local key also ends remote mode in the analyzer.
     void pressPrintKey() { sendUnsolicited(kPrintKeyMessage); }
@@ -178,7 +181,8 @@ public:
     // Waits until `command` has been heard `count` times in all.
     bool waitForCommand(const std::string& command, std::chrono::milliseconds timeout,
                         std::size_t count = 1) const;
-    // Called on the worker thread for every complete command.
+    // Called on the worker thread for every complete command, under the
+    // simulator's lock: it must not call back into the simulator.
     void setCommandObserver(std::function<void(const std::string&)> observer);
 
 private:
