@@ -154,7 +154,9 @@ TEST_F(SimTest, EchoesEachByteAtOnceAndAcknowledgesWithRd) {
         line->write(std::string(1, c));
         EXPECT_EQ(line->readByte(), static_cast<unsigned char>(c));
         // Nothing but the echo until the command is complete.
-        if (c != '\r') EXPECT_TRUE(line->silent());
+        if (c != '\r') {
+            EXPECT_TRUE(line->silent());
+        }
     }
     EXPECT_EQ(line->read(3), "RD\r");
     EXPECT_TRUE(line->silent());
@@ -189,7 +191,9 @@ TEST_F(SimTest, SettingsAreAcknowledgedAndReadBack) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.query + std::string(" after ") + (r.setting ? r.setting : "nothing"));
-        if (r.setting) EXPECT_EQ(line->transact(r.setting), "RD");
+        if (r.setting) {
+            EXPECT_EQ(line->transact(r.setting), "RD");
+        }
         EXPECT_EQ(line->transact(r.query), r.reply);
     }
     EXPECT_TRUE(sim->rejected().empty());
@@ -468,8 +472,7 @@ TEST_F(SimTest, ChecksumFaultsHitTheNextBlocksOnly) {
         line->sendEchoed("#bm1\r");
         const std::string block = line->read(2048);
         ASSERT_EQ(block.size(), 2048u);
-        if (i < 2) EXPECT_EQ(checksumOf(block), sampleSum(block) + 1) << i;
-        else EXPECT_EQ(checksumOf(block), sampleSum(block));
+        EXPECT_EQ(checksumOf(block), sampleSum(block) + (i < 2 ? 1 : 0)) << i;
     }
 }
 
