@@ -221,3 +221,23 @@ void BindDataControls()
     if (Hooks().bindDataControls)
         Hooks().bindDataControls();
 }
+
+std::vector<CurvePoint> LimitPoints(int32_t limitnr)
+{
+    std::vector<CurvePoint> out;
+    QSqlDatabase db = MainDb();
+    if (!db.isOpen())
+        return out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("select frequency, level_dbmw from limitdef where limitnr = ? order by frequency"));
+    q.addBindValue(limitnr);
+    if (!q.exec())
+        return out;
+    while (q.next()) {
+        if (q.value(0).isNull() || q.value(1).isNull())
+            continue;
+        out.push_back({q.value(0).toFloat(), q.value(1).toFloat()});
+    }
+    return out;
+}

@@ -2,6 +2,9 @@
 // Opening, version test and selection of the definitions database.
 #include <QSqlDatabase>
 #include <QString>
+#include <vector>
+
+struct CurvePoint;
 
 inline const QString DefaultDbName = QStringLiteral("default.mdb");
 inline const QString TemplateDbName = QStringLiteral("RK720.mdb");
@@ -25,3 +28,7 @@ enum class VersionVerdict { Unusable, Refused, Warned, Current };
 // The version test on an open database: sets databaseVersion and, unless
 // refused or unusable, the quasi-peak constants.
 VersionVerdict TestDatabaseVersion(const QSqlDatabase& db);
+
+// The points of limit line limitnr from table limitdef, ascending in
+// frequency; none when the database or the line is missing.
+std::vector<CurvePoint> LimitPoints(int32_t limitnr);

@@ -8,32 +8,11 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSqlQuery>
 #include <cmath>
 
 using namespace MeasurementFormat;
 
 namespace {
-
-std::vector<CurvePoint> limitPoints(int32_t limitnr)
-{
-    std::vector<CurvePoint> out;
-    QSqlDatabase db = MainDb();
-    if (!db.isOpen())
-        return out;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select frequency, level_dbmw from limitdef where limitnr = ? order by frequency"));
-    q.addBindValue(limitnr);
-    if (!q.exec())
-        return out;
-    while (q.next()) {
-        if (q.value(0).isNull() || q.value(1).isNull())
-            continue;
-        out.push_back({q.value(0).toFloat(), q.value(1).toFloat()});
-    }
-    return out;
-}
 
 // Whole metres in a Byte field; a value it cannot hold leaves the field empty.
 QVariant metres(float m)
@@ -68,7 +47,7 @@ bool WriteMeasurementFile()
         ok = w.appendRow(row) && ok;
     }
 
-    ok = w.writeLimitlines(limitPoints(G.limits.maxholdLimitNr), limitPoints(G.limits.averageLimitNr)) && ok;
+    ok = w.writeLimitlines(LimitPoints(G.limits.maxholdLimitNr), LimitPoints(G.limits.averageLimitNr)) && ok;
 
     const auto& a = G.analyzer;
     const auto& v = G.view;
