@@ -1,0 +1,161 @@
+#include "StoredTraces.h"
+
+#include "files/MeasurementFile.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace MeasurementFormat;
+
+namespace {
+
+enum Trace { TSample, TAverage, TMaxhold, TQPeak, TMemory, TAmbientH, TAmbientV, TraceCount };
+
+struct Held {
+    float f = 0;
+    int16_t v[TraceCount] = {};
+};
+
+Column columnFor(Trace t, uint8_t paintMode)
+{
+    const int pm = paintMode == 1 ? 1 : paintMode == 2 ? 2 : 0;
+    static const Column table[TraceCount][3] = {
+        {Sample, Sample, Sample},       {Average, HAverage, VAverage}, {Maxhold, HMaxhold, VMaxhold},
+        {QPeak, HQPeak, VQPeak},        {Memory, HMemory, VMemory},    {AmbientH, AmbientH, AmbientH},
+        {AmbientV, AmbientV, AmbientV}};
+    return table[t][pm];
+}
+
+const ColorTable::Index colorOf[TraceCount] = {ColorTable::Sample, ColorTable::Average,
+                                               ColorTable::Maxhold, ColorTable::Qpeak,
+                                               ColorTable::Memory, ColorTable::AmbientH,
+                                               ColorTable::AmbientV};
+
+// An empty field keeps the level held before.
+void readRow(const MeasurementRow& row, uint8_t paintMode, Held& h)
+{
+    if (row.at(Frequency))
+        h.f = *row.at(Frequency);
+    for (int t = 0; t < TraceCount; ++t) {
+        const auto v = row.at(columnFor(Trace(t), paintMode));
+        int16_t level;
+        if (v && StoredLevel(*v, &level))
+            h.v[t] = level;
+    }
+}
+
+bool shown(Trace t, const ViewFlags& v)
+{
+    switch (t) {
+    case TSample: return v.viewsample == 1;
+    case TAverage: return v.viewaverage == 1;
+    case TMaxhold: return v.viewmaxhold == 1;
+    case TQPeak: return v.viewqpeak == 1;
+    case TMemory: return v.viewb == 1 || v.viewab == 1;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+bool StoredLevel(float dB, int16_t* out)
+{
+    const double r = std::nearbyint(double(dB) * 2.5);
+    if (!(r >= std::numeric_limits<int16_t>::min() && r <= std::numeric_limits<int16_t>::max()))
+        return false;
+    *out = int16_t(r);
+    return true;
+}
+
+QString StoredLegendMemory(uint8_t mode)
+{
+    return mode == 0 ? QStringLiteral("Mem B") : QStringLiteral("Sweep");
+}
+
+StoredParams StoredParamsFromState()
+{
+    StoredParams p;
+    p.mode = G.modeState.mode;
+    p.span = G.analyzer.span;
+    p.paintMode = G.displayOptions.paintMode;
+    p.view = G.view;
+    p.ambient = G.ambient;
+    p.stopfreq = G.scale.stopfreq;
+    p.grafikmin = G.scale.grafikmin;
+    return p;
+}
+
+StoredDrawing ComputeStoredTraces(const std::vector<MeasurementRow>& rows, const StoredParams& p)
+{
+    StoredDrawing out;
+    if (rows.size() < 2)
+        return out;
+    static const Trace lineOrder[] = {TSample, TAverage, TMaxhold, TQPeak, TMemory};
+
+    if (p.mode != 1 && p.mode != 2 && p.span <= 0) {
+        // Zero span: rows spaced evenly by their position; plain columns only.
+        out.byChartX = true;
+        const size_t n = rows.size();
+        Held prev, cur;
+        readRow(rows[0], 0, cur);
+        for (size_t i = 2; i <= n; ++i) {
+            prev = cur;
+            readRow(rows[i - 1], 0, cur);
+            const float x1 = float(double(i - 2) * 1000000.0 / double(n));
+            const float x2 = float(double(i - 1) * 1000000.0 / double(n));
+            for (Trace t : lineOrder)
+                if (shown(t, p.view))
+                    out.lines.push_back({colorOf[t], x1, prev.v[t], x2, cur.v[t]});
+        }
+        return out;
+    }
+
+    Held prev;
+    readRow(rows[0], p.paintMode, prev);
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const auto f = rows[i].at(Frequency);
+        if (f && *f > p.stopfreq)
+            break;
+        Held cur = prev;
+        readRow(rows[i], p.paintMode, cur);
+        if (p.mode != 2) {
+            for (Trace t : lineOrder)
+                if (shown(t, p.view))
+                    out.lines.push_back({colorOf[t], prev.f, prev.v[t], cur.f, cur.v[t]});
+        } else {
+            if (shown(TMemory, p.view))
+                out.lines.push_back({colorOf[TMemory], prev.f, prev.v[TMemory], cur.f, cur.v[TMemory]});
+            int32_t threshold = -10000;
+            if (p.ambient.viewambih == 1) {
+                if (p.ambient.viewambi == 1)
+                    out.lines.push_back({colorOf[TAmbientH], prev.f, prev.v[TAmbientH], cur.f, cur.v[TAmbientH]});
+                if (p.ambient.calcambi == 1)
+                    threshold = prev.v[TAmbientH];
+            }
+            if (p.ambient.viewambiv == 1) {
+                if (p.ambient.viewambi == 1)
+                    out.lines.push_back({colorOf[TAmbientV], prev.f, prev.v[TAmbientV], cur.f, cur.v[TAmbientV]});
+                if (p.ambient.calcambi == 1 && prev.v[TAmbientV] > threshold)
+                    threshold = prev.v[TAmbientV];
+            }
+            if (p.ambient.calcambi == 1) {
+                const double margin = std::nearbyint(double(p.ambient.ambidist) * 2.5);
+                const double sum = double(threshold) + margin;
+                // A margin or sum beyond 16 bits is not added.
+                if (std::fabs(margin) <= 32767 && sum >= -32768 && sum <= 32767)
+                    threshold = int32_t(sum);
+            }
+            if (prev.v[TSample] > 0) {
+                static const Trace stickOrder[] = {TMaxhold, TQPeak, TAverage};
+                for (Trace t : stickOrder) {
+                    if (!shown(t, p.view) || prev.v[t] <= threshold)
+                        continue;
+                    if (p.grafikmin < prev.v[t])
+                        out.sticks.push_back({colorOf[t], prev.f, p.grafikmin, prev.v[t]});
+                }
+            }
+        }
+        prev = cur;
+    }
+    return out;
+}
