@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 struct WindowPlacement {
     int state = 0;  // 0 normal, 1 minimised, 2 maximised
     double left = 0, top = 0, width = 0, height = 0;  // twips
@@ -19,6 +21,17 @@ struct UiHooks {
     std::function<bool(WindowPlacement*)> grafikPlacement;     // false when not loaded
     std::function<bool(WindowPlacement*)> levelmeterPlacement; // false when not loaded
     std::function<void(bool)> enableTimer4;
+    // Link: tracking-generator controls of the measurement window (check box,
+    // unit label, level entry), enabled for a model with a tracking generator.
+    std::function<void(bool)> setTrackingControlsEnabled;
+    std::function<void(bool)> setToolboxVisible;  // toolbar button "Toolbox"
+    std::function<void(bool)> setUncalVisible;    // "UNCAL" indicator of the measurement window
+    // The settings panels of the measurement window, shown from the shared state.
+    std::function<void()> refreshTrackingPanel;
+    std::function<void()> refreshDetectorPanel;
+    std::function<void()> refreshMeasurePanel;
+    // Shows a window (the transmission monitor) inside the main window.
+    std::function<void(QWidget*)> showChildWindow;
 };
 
 UiHooks& Hooks();
