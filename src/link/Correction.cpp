@@ -10,16 +10,39 @@
 
 namespace {
 
-bool ByFrequency(const CurvePoint& a, const CurvePoint& b)
-{
-    return a.frequency < b.frequency;
-}
+struct ByFrequencyT {
+    bool operator()(const CurvePoint& a, const CurvePoint& b) const
+    {
+        return a.frequency < b.frequency;
+    }
+};
+constexpr ByFrequencyT ByFrequency{};
 
 // The searches compare the stored point frequencies with f written to seven
 // significant digits, as a criterion text would.
 float SearchKey(float f)
 {
     return float(QString::number(double(f), 'g', 7).toDouble());
+}
+
+using Iter = std::vector<CurvePoint>::const_iterator;
+
+bool NearAPoint(const std::vector<CurvePoint>& curve, Iter lower, Iter upper, float f)
+{
+    const double tolerance = std::fabs(double(f)) * 1e-5 + 1e-30;
+    if (upper != curve.end() && std::fabs(double(upper->frequency) - f) <= tolerance)
+        return true;
+    if (lower != upper)
+        return true;  // equal already
+    if (lower != curve.begin() && std::fabs(double((lower - 1)->frequency) - f) <= tolerance)
+        return true;
+    return false;
+}
+
+// f lies strictly between points i and i + 1.
+bool InSegment(const std::vector<CurvePoint>& curve, size_t i, float f)
+{
+    return i + 1 < curve.size() && curve[i].frequency < f && f < curve[i + 1].frequency;
 }
 
 double Interpolate(const CorrectionBracket& b, float f)
@@ -52,17 +75,30 @@ float CorrectionAt(const CorrectionSlots& devices, CorrectionCache& cache, float
         const std::vector<CurvePoint>* curve = devices.curve[size_t(s)];
         if (!curve || curve->empty())
             continue;
-        const float key = SearchKey(f);
         CurvePoint probe;
-        probe.frequency = key;
-        const auto lower = std::lower_bound(curve->begin(), curve->end(), probe, ByFrequency);
-        const auto upper = std::upper_bound(lower, curve->end(), probe, ByFrequency);
+        probe.frequency = f;
+        Iter lower, upper;
+        size_t& hint = devices.hint[size_t(s)];
+        if (InSegment(*curve, hint, f) || InSegment(*curve, ++hint, f)) {
+            lower = upper = curve->begin() + long(hint) + 1;
+        } else {
+            lower = std::lower_bound(curve->begin(), curve->end(), probe, ByFrequency);
+            upper = std::upper_bound(lower, curve->end(), probe, ByFrequency);
+        }
+        // The seven-digit key differs from f only in the last digits; it can
+        // change the outcome only when a point lies that close to f.
+        if (NearAPoint(*curve, lower, upper, f)) {
+            probe.frequency = SearchKey(f);
+            lower = std::lower_bound(curve->begin(), curve->end(), probe, ByFrequency);
+            upper = std::upper_bound(lower, curve->end(), probe, ByFrequency);
+        }
         if (upper != lower) {  // exact point: the last of equal frequency
             total = float(double(total) + double((upper - 1)->level));
             continue;
         }
         if (lower == curve->begin())
             continue;  // below the curve
+        hint = size_t(lower - curve->begin()) - 1;
         const CurvePoint& below = *(lower - 1);
         b.freqLow = below.frequency;
         b.levelLow = below.level;

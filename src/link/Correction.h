@@ -13,6 +13,9 @@ struct CorrectionSlots {
     bool devicesOff = false;  // Memory A - B: no device correction
     std::array<int32_t, 5> losnr{};
     std::array<const std::vector<CurvePoint>*, 5> curve{};
+    // Segment last found per slot: an ascending sweep usually needs the same
+    // or the next one, which spares the search. Only a hint; it is checked.
+    mutable std::array<size_t, 5> hint{};
 };
 
 // Pure: the correction in dB at f, using and refilling the bracket cache.

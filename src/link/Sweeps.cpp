@@ -260,12 +260,21 @@ int16_t RawToLevel(int raw, float reflevel, float attenuator, int dbPerDiv)
     return Clamp16(std::trunc(v));
 }
 
+// Nearest whole number, halves to even (inline: this runs for every point).
+double RoundHalfEven(double v)
+{
+    double r = std::floor(v + 0.5);
+    if (r - v == 0.5 && std::fmod(r, 2.0) != 0)
+        r -= 1.0;
+    return r;
+}
+
 int16_t AddCorrection(int16_t level, float correctionDb)
 {
     const double v = 2.5 * double(correctionDb) + level;
     if (!std::isfinite(v))
         return level;
-    return Clamp16(std::nearbyint(v));  // default rounding: halves to even
+    return Clamp16(RoundHalfEven(v));
 }
 
 float ConvertSamples(const SweepConversion& in, const CorrectionSlots& devices,
