@@ -27,6 +27,15 @@ struct UiHooks {
     // report, and the "AutoStore" window's display of the stored file name.
     std::function<void()> printReport;
     std::function<void(const QString&)> autostoreFileStored;
+    // Link: tracking-generator controls of the measurement window (check box,
+    // unit label, level entry), enabled for a model with a tracking generator.
+    std::function<void(bool)> setTrackingControlsEnabled;
+    std::function<void(bool)> setToolboxVisible;  // toolbar button "Toolbox"
+    std::function<void(bool)> setUncalVisible;    // "UNCAL" indicator of the measurement window
+    // The settings panels of the measurement window, shown from the shared state.
+    std::function<void()> refreshTrackingPanel;
+    std::function<void()> refreshDetectorPanel;
+    std::function<void()> refreshMeasurePanel;
 };
 
 UiHooks& Hooks();

@@ -1,0 +1,333 @@
+#include "Commands.h"
+
+#include "Connection.h"
+#include "Protocol.h"
+#include "Serial.h"
+#include "core/Busy.h"
+#include "core/Hooks.h"
+#include "core/State.h"
+
+#include <limits>
+#include <optional>
+
+namespace {
+
+using namespace proto;
+
+void Setting(const QString& command)
+{
+    if (!LinkAvailable() || G.link.linkOnline != 1)
+        return;
+    G.link.serialCommand = command;
+    SendCommand();
+}
+
+// The reply value of a query, nothing when no reply line was taken.
+std::optional<double> Query(const QString& command)
+{
+    if (!LinkAvailable())
+        return std::nullopt;
+    G.link.serialCommand = command;
+    if (!SendQuery() || G.link.serialErrorFlag == 1)
+        return std::nullopt;
+    return ReplyValue(G.link.serialReply);
+}
+
+template <typename T>
+void QueryInteger(const QString& command, T& field)
+{
+    if (const auto v = Query(command)) {
+        if (const auto i = IntegerInRange(*v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()))
+            field = T(*i);
+    }
+}
+
+void QueryFloat(const QString& command, float& field)
+{
+    if (const auto v = Query(command))
+        field = float(*v);
+}
+
+QString Level(const QString& code, float value)
+{
+    const QString text = FormatPattern(SingleValue(value), 2, 1);
+    return value >= 0 ? code + QLatin1Char('+') + text : code + text;
+}
+
+QString Plain(const QString& code, double value)
+{
+    return code + FormatPlain(value);
+}
+
+bool Online()
+{
+    return G.link.linkOnline == 1;
+}
+
+void CallHook(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+}  // namespace
+
+bool TrackingGeneratorCommandsAllowed()
+{
+    return !G.link.analyzerModel.contains(NoTrackingGeneratorModel);
+}
+
+QString CenterFreqCommand()
+{
+    return cmd::CenterFreq + FormatPattern(SingleValue(G.analyzer.centerfreq), 4, 3);
+}
+
+QString RefLevelCommand()
+{
+    return Level(cmd::RefLevel, G.analyzer.reflevel);
+}
+
+QString TrackingLevelCommand()
+{
+    return Level(cmd::TrackingLevel, G.analyzer.tglevel);
+}
+
+// ---- setting commands -------------------------------------------------------
+
+void SetCenterFreq()
+{
+    if (!LinkAvailable())
+        return;
+    float& cf = G.analyzer.centerfreq;
+    if (cf < 0)
+        cf = 0;
+    if (cf > G.link.maxFrequency)
+        cf = G.link.maxFrequency;
+    Setting(CenterFreqCommand());
+}
+
+void SetSpan() { Setting(Plain(cmd::Span, G.analyzer.span)); }
+void SetZeroSpan() { Setting(cmd::Span + QStringLiteral("0")); }
+
+void SetRefLevel()
+{
+    if (!LinkAvailable())
+        return;
+    Setting(RefLevelCommand());
+    QueryRefLevel();
+}
+
+void SetAttenuator() { Setting(Plain(cmd::Attenuator, SingleValue(G.analyzer.attenuator))); }
+void SetBandwidth() { Setting(Plain(cmd::Bandwidth, G.analyzer.bandwith)); }
+void SetBandwidth1000() { Setting(cmd::Bandwidth + QStringLiteral("1000")); }
+void SetBandwidth9() { Setting(cmd::Bandwidth + QStringLiteral("9")); }
+void SetBandwidth120() { Setting(cmd::Bandwidth + QStringLiteral("120")); }
+void SetVideoFilter() { Setting(Plain(cmd::VideoFilter, G.analyzer.videofilter)); }
+void SetReadMode() { Setting(Plain(cmd::ReadMode, G.analyzer.readmode)); }
+void SetBaseReadMode() { Setting(cmd::ReadMode + QStringLiteral("0")); }
+void SetTraceSelector() { Setting(Plain(cmd::ReadMode, G.acq.traceSelector)); }
+
+void SetTrackingGenerator()
+{
+    if (!LinkAvailable() || !TrackingGeneratorCommandsAllowed())
+        return;
+    SetTrackingLevel();
+    Setting(Plain(cmd::TrackingOn, G.analyzer.tgon));
+    if (G.analyzer.tgon == 1)
+        SetTrackingLevel();
+}
+
+void SetTrackingLevel()
+{
+    if (!LinkAvailable() || !TrackingGeneratorCommandsAllowed())
+        return;
+    Setting(TrackingLevelCommand());
+    QueryTrackingLevel();
+}
+
+void SaveAToB() { Setting(cmd::SaveAToB); }
+void SaveSettingMemory() { Setting(Plain(cmd::SaveMemory, G.analyzer.settingMemory)); }
+void RecallSettingMemory() { Setting(Plain(cmd::RecallMemory, G.analyzer.settingMemory)); }
+
+void SetCalculationOn()
+{
+    if (!LinkAvailable())
+        return;
+    Setting(cmd::Calculation + QStringLiteral("1"));
+    SetReadMode();
+}
+
+void SetCalculationOff() { Setting(cmd::Calculation + QStringLiteral("0")); }
+void SetDbPerDiv() { Setting(Plain(cmd::DbPerDiv, G.analyzer.dbPerDiv)); }
+void SetStepModeOff() { Setting(cmd::StepMode + QStringLiteral("0")); }
+void SetStepModeOn() { Setting(cmd::StepMode + QStringLiteral("1")); }
+
+void StartStepSweep()
+{
+    if (!LinkAvailable() || !Online())
+        return;
+    G.link.serialCommand = cmd::StepSweep;
+    TransmitCommand();
+}
+
+// ---- queries ----------------------------------------------------------------
+
+void QueryCenterFreq()
+{
+    if (Online())
+        QueryFloat(cmd::CenterFreq, G.analyzer.centerfreq);
+}
+
+void QuerySpan() { QueryInteger(cmd::Span, G.analyzer.span); }
+
+void QueryRefLevel()
+{
+    if (!LinkAvailable())
+        return;
+    G.acq.traceSelector = 0;
+    SetTraceSelector();
+    if (const auto v = Query(cmd::RefLevel)) {
+        G.analyzer.reflevel = float(*v);
+        SetReadMode();
+    }
+}
+
+void QueryRefLevelPlain() { QueryFloat(cmd::RefLevel, G.analyzer.reflevel); }
+void QueryAttenuator() { QueryFloat(cmd::Attenuator, G.analyzer.attenuator); }
+void QueryBandwidth() { QueryInteger(cmd::Bandwidth, G.analyzer.bandwith); }
+void QueryVideoFilter() { QueryInteger(cmd::VideoFilter, G.analyzer.videofilter); }
+void QueryReadMode() { QueryInteger(cmd::ReadMode, G.analyzer.readmode); }
+
+void QueryTrackingGenerator()
+{
+    if (TrackingGeneratorCommandsAllowed() && Online())
+        QueryInteger(cmd::TrackingOn, G.analyzer.tgon);
+}
+
+void QueryTrackingLevel()
+{
+    if (TrackingGeneratorCommandsAllowed() && Online())
+        QueryFloat(cmd::TrackingLevel, G.analyzer.tglevel);
+}
+
+void QueryCalculation() { QueryInteger(cmd::Calculation, G.analyzer.calc); }
+
+void QueryDbPerDiv()
+{
+    // The conversion scales every sample by this value: only the analyzer's
+    // two scales are taken, anything else keeps the old one.
+    uint8_t value = 0;
+    QueryInteger(cmd::DbPerDiv, value);
+    if (value == 5 || value == 10)
+        G.analyzer.dbPerDiv = value;
+}
+
+// ---- macros -----------------------------------------------------------------
+
+void RefreshSettingsPanels()
+{
+    const UiHooks& h = Hooks();
+    CallHook(h.refreshTrackingPanel);
+    CallHook(h.refreshDetectorPanel);
+    CallHook(h.refreshMeasurePanel);
+    CallHook(h.refreshTrackingPanel);
+    G.ui.redrawRequest = 1;
+}
+
+void QueryAllSettings()
+{
+    LinkSession session;
+    if (!session || !Online())
+        return;
+    SetBusy();
+    SetStepModeOff();
+    QueryCenterFreq();
+    QueryReadMode();
+    QueryRefLevel();
+    QueryVideoFilter();
+    QuerySpan();
+    QueryBandwidth();
+    QueryAttenuator();
+    QueryTrackingGenerator();
+    QueryTrackingLevel();
+    QueryCalculation();
+    QueryDbPerDiv();
+    QueryUncal();
+    G.display.displayFromFile = 0;
+    RefreshSettingsPanels();
+    ClearBusy();
+}
+
+void SendAllSettings()
+{
+    LinkSession session;
+    if (!session || !Online())
+        return;
+    SetBusy();
+    SetBandwidth1000();
+    SetStepModeOff();
+    SetCenterFreq();
+    SetRefLevel();
+    SetVideoFilter();
+    SetAttenuator();
+    SetBaseReadMode();
+    SetTrackingGenerator();
+    SetDbPerDiv();
+    RefreshSettingsPanels();
+    SetReadMode();
+    SetSpan();
+    SetBandwidth();
+    if (G.analyzer.calc != 0)
+        SetCalculationOn();
+    else
+        SetCalculationOff();
+    ClearBusy();
+}
+
+void ResetToOverview()
+{
+    LinkSession session;
+    if (!session || !Online())
+        return;
+    SetBusy();
+    G.acq.traceSelector = 0;
+    SetStepModeOff();
+    SetTraceSelector();
+    G.analyzer.centerfreq = 500.0f;
+    G.analyzer.span = 1000;
+    G.analyzer.readmode = 0;
+    SetCenterFreq();
+    SetRefLevel();
+    SetVideoFilter();
+    SetSpan();
+    SetBandwidth();
+    SetAttenuator();
+    SetBaseReadMode();
+    SetTrackingGenerator();
+    SetDbPerDiv();
+    SetBandwidth1000();
+    ClearBusy();
+}
+
+void SetupStepMeasurement()
+{
+    LinkSession session;
+    if (!session || !Online())
+        return;
+    SetBusy();
+    SetStepModeOff();
+    SetCenterFreq();
+    SetRefLevel();
+    SetVideoFilter();
+    SetZeroSpan();
+    SetBandwidth();
+    SetAttenuator();
+    SetBaseReadMode();
+    SetDbPerDiv();
+    SetCalculationOn();
+    G.analyzer.readmode = 0;
+    SetReadMode();
+    ClearBusy();
+    QueryAllSettings();
+    SetStepModeOn();
+}

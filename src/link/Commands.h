@@ -1,0 +1,60 @@
+#pragma once
+#include <QString>
+// One procedure per analyzer setting command or query: each builds its
+// command from a field of the shared state or stores a reply value into one.
+// Setting commands are sent only while linkOnline is 1; a failed transaction
+// is reported by the transaction layer and leaves the fields unchanged.
+
+// Setting commands.
+void SetCenterFreq();     // clamps centerfreq to 0 .. maxFrequency first, also offline
+void SetSpan();
+void SetZeroSpan();
+void SetRefLevel();       // then QueryRefLevel
+void SetAttenuator();
+void SetBandwidth();
+void SetBandwidth1000();
+void SetBandwidth9();
+void SetBandwidth120();
+void SetVideoFilter();
+void SetReadMode();
+void SetBaseReadMode();
+void SetTraceSelector();
+void SetTrackingGenerator();
+void SetTrackingLevel();  // then QueryTrackingLevel
+void SaveAToB();
+void SaveSettingMemory();
+void RecallSettingMemory();
+void SetCalculationOn();  // then SetReadMode
+void SetCalculationOff();
+void SetDbPerDiv();
+void SetStepModeOff();
+void SetStepModeOn();
+void StartStepSweep();    // "#ss1" without waiting for "RD"
+
+// Queries.
+void QueryCenterFreq();
+void QuerySpan();
+void QueryRefLevel();       // in display mode 0, then back to readmode
+void QueryRefLevelPlain();  // in the current display mode
+void QueryAttenuator();
+void QueryBandwidth();
+void QueryVideoFilter();
+void QueryReadMode();
+void QueryTrackingGenerator();
+void QueryTrackingLevel();
+void QueryCalculation();
+void QueryDbPerDiv();       // only 5 and 10 are taken
+
+// Macros.
+void QueryAllSettings();
+void RefreshSettingsPanels();
+void SendAllSettings();
+void ResetToOverview();
+void SetupStepMeasurement();
+
+// The analyzer takes tracking-generator commands (every model but "7321-4").
+bool TrackingGeneratorCommandsAllowed();
+// Command texts built from the shared state, for the procedures above.
+QString CenterFreqCommand();
+QString RefLevelCommand();
+QString TrackingLevelCommand();

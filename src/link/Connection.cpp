@@ -1,0 +1,293 @@
+#include "Connection.h"
+
+#include "Monitor.h"
+#include "PortDialog.h"
+#include "Protocol.h"
+#include "Serial.h"
+#include "core/Busy.h"
+#include "core/Hooks.h"
+#include "core/State.h"
+#include "platform/Dialogs.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace {
+
+// Blanks only, as the firmware text is shown: a line feed would be kept.
+QString TrimBlanks(const QString& s)
+{
+    int b = 0, e = int(s.size());
+    while (b < e && s[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b);
+}
+
+void SetCaption(const QString& caption)
+{
+    if (Hooks().setMainCaption)
+        Hooks().setMainCaption(caption);
+}
+
+// A failure that ends the connection: the report has cleared the hourglass;
+// a silent one (closed port) must not leave it behind outside the search.
+void EndFailedConnect()
+{
+    if (G.link.quietErrors != 1)
+        ClearBusy();
+}
+
+bool Failed()
+{
+    return G.link.serialErrorFlag == 1;
+}
+
+}  // namespace
+
+QString ConnectedCaption()
+{
+    return Caption::Program + QStringLiteral("       Unit:") + G.link.analyzerModel
+        + QStringLiteral("       Firmware:") + G.link.firmwareVersion;
+}
+
+void OpenSerialPort()
+{
+    LinkSession session;
+    if (!session)
+        return;
+    G.link.serialErrorFlag = 0;
+    G.link.serialErrorText = QStringLiteral(" Can not open com. port");
+    if (!LinkPortOpenAt(G.link.comPort, G.link.baudRate))
+        ReportSerialError();
+}
+
+void IdentifyAnalyzer()
+{
+    LinkSession session;
+    if (!session)
+        return;
+    auto& l = G.link;
+    l.serialErrorFlag = 0;
+    l.serialReply.clear();
+    l.analyzerIdentified = 0;
+    if (!LinkPortOpen())
+        return;
+    EnableTimer4(false);
+    l.serialErrorText = QStringLiteral(" Unit not found ");
+    l.serialCommand = proto::cmd::Model + QLatin1Char(proto::CR);
+    MonitorClear(true, true);
+    // Two tries per character: at a wrong rate the echo simply never matches,
+    // which is no failure to report, only "not identified here".
+    for (char ch : proto::WireBytes(l.serialCommand)) {
+        bool echoed = false;
+        for (int attempt = 0; attempt < 2 && !echoed; ++attempt) {
+            DiscardInput();
+            LinkPortWrite(ch);
+            MonitorSent(uint8_t(ch));
+            if (!WaitForInput(1))
+                continue;
+            const int c = ReadInputByte();
+            MonitorReceived(uint8_t(c));
+            echoed = c == uint8_t(ch);
+        }
+        if (!echoed)
+            return;
+    }
+    // The whole reply is bounded by one time-out from the end of the echo.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limit = qint64(G.service.serialTimeout) * 1000;
+    MonitorClear(false, true);
+    QByteArray line;
+    bool complete = false;
+    while (!complete) {
+        if (InBufferCount() > 0) {
+            const int c = ReadInputByte();
+            MonitorReceived(uint8_t(c));
+            if (c == proto::CR) {
+                complete = true;
+            } else if (line.size() >= proto::MaxReplyLine) {
+                break;
+            } else {
+                line.append(char(c));
+            }
+            continue;
+        }
+        const qint64 elapsed = clock.elapsed();
+        if (elapsed > limit)
+            break;
+        LinkPortPoll(int(std::min<qint64>(limit - elapsed + 1, 50)));
+    }
+    l.serialReply = QString::fromLatin1(line);
+    if (!complete) {
+        ReportSerialError();
+        EnableTimer4(true);
+        return;
+    }
+    if (const proto::AnalyzerModel* m = proto::FindModel(l.serialReply)) {
+        l.analyzerIdentified = 1;
+        l.trackingGeneratorPresent = m->trackingGenerator ? -1 : 0;
+        l.maxFrequency = m->maxFrequency;
+    }
+    EnableTimer4(true);
+}
+
+void ConnectAnalyzer()
+{
+    LinkSession session;
+    if (!session)
+        return;
+    auto& l = G.link;
+    l.serialErrorFlag = 0;
+    SetBusy();
+    OpenSerialPort();
+    if (Failed())
+        return EndFailedConnect();
+
+    IdentifyAnalyzer();
+    if (l.analyzerIdentified != 1) {
+        for (int rate : proto::BaudRates) {
+            if (!LinkPortOpenAt(l.comPort, rate)) {
+                l.serialErrorText = QStringLiteral(" Unit not found ");
+                ReportSerialError();
+                return EndFailedConnect();
+            }
+            IdentifyAnalyzer();
+            if (l.analyzerIdentified == 1)
+                break;
+        }
+    }
+    if (l.analyzerIdentified != 1) {
+        l.serialErrorText = QStringLiteral("Unit not found");
+        ReportSerialError();
+        return EndFailedConnect();
+    }
+
+    // Switch the analyzer to the stored rate, at the rate it was found.
+    l.serialCommand = proto::cmd::BaudRate + QString::number(l.baudRate);
+    if (!TransmitCommand())
+        return EndFailedConnect();
+    OpenSerialPort();
+    if (Failed())
+        return EndFailedConnect();
+    // The analyzer needs a moment at its new rate before it listens again.
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < 1000)
+        QThread::msleep(ulong(std::max<qint64>(1, 1000 - pause.elapsed())));
+
+    l.serialCommand = proto::cmd::Remote;
+    if (!SendCommand())
+        return EndFailedConnect();
+    l.linkOnline = 1;
+    if (Hooks().setRemoteChecked)
+        Hooks().setRemoteChecked(true);
+
+    l.serialCommand = proto::cmd::Model;
+    if (!SendQuery())
+        return EndFailedConnect();
+    l.analyzerModel = l.serialReply;
+
+    l.serialCommand = proto::cmd::Firmware;
+    if (!SendQuery())
+        return EndFailedConnect();
+    for (int again = 0; again < 2 && proto::LeadingNumber(l.serialReply) == 0; ++again) {
+        l.serialCommand = proto::cmd::Firmware;
+        if (!SendQuery())
+            return EndFailedConnect();
+    }
+    l.firmwareVersion = TrimBlanks(l.serialReply);
+
+    if (Hooks().setToolboxVisible)
+        Hooks().setToolboxVisible(true);
+    SetCaption(ConnectedCaption());
+    ClearBusy();
+    if (Hooks().setTrackingControlsEnabled)
+        Hooks().setTrackingControlsEnabled(l.trackingGeneratorPresent != 0);
+}
+
+void DisconnectAnalyzer()
+{
+    LinkSession session;
+    if (!session)
+        return;
+    if (!LinkPortOpen())
+        return;
+    SetBusy();
+    G.link.serialErrorFlag = 0;
+    G.link.serialCommand = proto::cmd::Local;
+    if (SendCommand()) {
+        G.link.linkOnline = 0;
+        if (Hooks().setRemoteChecked)
+            Hooks().setRemoteChecked(false);
+        if (Hooks().setAutoChecked)
+            Hooks().setAutoChecked(false);
+        G.acq.autoRead = 0;
+        SetCaption(Caption::Program + Caption::Offline);
+    }
+    ClearBusy();
+}
+
+void AutosearchPort()
+{
+    LinkSession session;
+    if (!session)
+        return;
+    auto& l = G.link;
+    const int16_t portBefore = l.comPort;
+    l.quietErrors = 1;
+    SetBusy();
+    bool found = false;
+    for (int port = 1; port <= 4; ++port) {
+        l.comPort = int16_t(port);
+        if (!LinkPortOpenAt(port, 4800))
+            continue;
+        // The port just changed under any earlier connection.
+        l.linkOnline = 0;
+        ConnectAnalyzer();
+        if (l.linkOnline == 1) {
+            found = true;
+            break;
+        }
+    }
+    l.quietErrors = 0;
+    if (found) {
+        {
+            EventsRunScope scope;
+            dialogs().message(QStringLiteral("Autosearch"),
+                              QStringLiteral("Unit found at port: ") + proto::NumberWithSign(l.comPort)
+                                  + QStringLiteral("   Baud: ") + proto::NumberWithSign(l.baudRate),
+                              MsgButtons::Ok);
+        }
+        ClosePortDialog();
+    } else {
+        // Nothing found: the port set before stays the port, opened as at start-up.
+        l.comPort = portBefore;
+        LinkPortOpenAt(portBefore, 4800);
+        l.serialErrorText = QStringLiteral("Unit not found");
+        l.serialErrorFlag = 0;  // the failures of the search were not shown
+        ReportSerialError();
+    }
+    ClearBusy();
+}
+
+void QueryUncal()
+{
+    LinkSession session;
+    if (!session)
+        return;
+    // The firmware text is written with a decimal point whatever the user's locale.
+    bool isNumber = false;
+    const float version = G.link.firmwareVersion.trimmed().toFloat(&isNumber);
+    if (isNumber && !(version > 1.38f))
+        return;
+    G.link.serialCommand = proto::cmd::Uncal;
+    if (!SendQuery() || G.link.serialErrorFlag == 1)
+        return;
+    const bool uncal = proto::ReplyValue(G.link.serialReply) == 1;
+    G.link.uncal = uncal ? 1 : 0;
+    if (Hooks().setUncalVisible)
+        Hooks().setUncalVisible(uncal);
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+// Opening the port, finding and identifying the analyzer, remote and local
+// mode, the port search and the UNCAL read-back. Callers test linkOnline
+// (1 = connected) or serialErrorFlag afterwards.
+
+// The port comPort opened at baudRate; " Can not open com. port" on failure.
+void OpenSerialPort();
+// The "#KV" probe: analyzerIdentified, and for a known model maxFrequency and
+// trackingGeneratorPresent.
+void IdentifyAnalyzer();
+// Finds the analyzer at the stored or a searched rate, switches it to
+// baudRate, remote mode, reads model and firmware, updates the main window.
+void ConnectAnalyzer();
+// "#kl0": the analyzer back to local operation, caption "Offline".
+void DisconnectAnalyzer();
+// Tries ports 1 to 4; reports the port found, or "Unit not found" and keeps
+// the port set before.
+void AutosearchPort();
+// "#uc" for firmware above 1.38: uncal and the "UNCAL" indicator.
+void QueryUncal();
+
+// Main window caption while connected.
+QString ConnectedCaption();

@@ -1,0 +1,37 @@
+#pragma once
+// The workplace correction: the sum of the curves of the configuration's
+// device devices a..e at one frequency, linear between curve points, the point's
+// own value at a point and nothing outside a curve.
+#include "core/State.h"
+
+#include <vector>
+
+// What one correction needs, apart from the bracket cache. The curves must be
+// in ascending frequency (LoadSlotCurves and PrepareSlotCurves see to that).
+struct CorrectionSlots {
+    bool on = false;
+    bool devicesOff = false;  // Memory A - B: no device correction
+    std::array<int32_t, 5> losnr{};
+    std::array<const std::vector<CurvePoint>*, 5> curve{};
+    // Segment last found per slot: an ascending sweep usually needs the same
+    // or the next one, which spares the search. Only a hint; it is checked.
+    mutable std::array<size_t, 5> hint{};
+};
+
+// Pure: the correction in dB at f, using and refilling the bracket cache.
+float CorrectionAt(const CorrectionSlots& devices, CorrectionCache& cache, float f);
+// The devices as the shared state holds them.
+CorrectionSlots CurrentCorrectionSlots();
+// Empties the bracket cache before an ascending run of frequencies.
+void EmptyCorrectionCache(CorrectionCache& cache);
+
+// The correction at f into G.workplace.totalCorrection (f is not changed).
+void CalcCorrection(const float& f);
+// The distance term D in dB that every caller subtracts after CalcCorrection.
+float DistanceTerm();
+
+// Loads slotCurve of every slot whose losnr is above 0 from table losdef of
+// the definitions database; a curve that cannot be loaded is left empty.
+void LoadSlotCurves();
+// Puts any slot curve that is out of order into ascending frequency.
+void PrepareSlotCurves();

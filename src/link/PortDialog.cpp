@@ -1,0 +1,144 @@
+#include "PortDialog.h"
+
+#include "Connection.h"
+#include "Protocol.h"
+#include "Serial.h"
+#include "core/Busy.h"
+#include "core/State.h"
+#include "platform/SerialPort.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<PortDialog> current;
+}
+
+PortDialog::PortDialog(QWidget* parent) : QDialog(parent)
+{
+    current = this;
+    setObjectName(QStringLiteral("boxcom"));
+    setWindowTitle(QStringLiteral("Serial port setup"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    auto* frame2 = new QGroupBox(QStringLiteral("Baudrate:"), this);
+    auto* baudLayout = new QVBoxLayout(frame2);
+    bauds_ = new QButtonGroup(this);
+    for (int i = 0; i < int(proto::BaudRates.size()); ++i) {
+        auto* b = new QRadioButton(QString::number(proto::BaudRates[size_t(i)]), frame2);
+        bauds_->addButton(b, i + 1);
+        baudLayout->addWidget(b);
+    }
+
+    auto* frame1 = new QGroupBox(QStringLiteral("Port:"), this);
+    auto* portLayout = new QGridLayout(frame1);
+    ports_ = new QButtonGroup(this);
+    for (int n = 1; n <= 4; ++n) {
+        auto* p = new QRadioButton(QStringLiteral("Com%1").arg(n), frame1);
+        ports_->addButton(p, n);
+        portLayout->addWidget(p, n - 1, 0);
+        // The device behind each port, so the user knows what "Com3" is here.
+        auto* device = new QLabel(PortDevice(n), frame1);
+        device->setObjectName(QStringLiteral("device%1").arg(n));
+        portLayout->addWidget(device, n - 1, 1);
+    }
+
+    Command1 = new QPushButton(QStringLiteral("Autosearch"), this);
+    Command1->setToolTip(QStringLiteral("Search the connected analyser"));
+    cbabbruch = new QPushButton(QStringLiteral("E&xit"), this);
+    cbok = new QPushButton(QStringLiteral("&Ok"), this);
+    cbok->setDefault(true);
+
+    auto* options = new QHBoxLayout;
+    options->addWidget(frame1);
+    options->addWidget(frame2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Command1);
+    buttons->addStretch();
+    buttons->addWidget(cbabbruch);
+    buttons->addWidget(cbok);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(options);
+    main->addLayout(buttons);
+
+    connect(cbok, &QPushButton::clicked, this, &PortDialog::cbok_Click);
+    connect(Command1, &QPushButton::clicked, this, &PortDialog::Command1_Click);
+    connect(cbabbruch, &QPushButton::clicked, this, &PortDialog::cbabbruch_Click);
+    Form_Load();
+}
+
+PortDialog::~PortDialog() = default;
+
+QRadioButton* PortDialog::port(int n) const
+{
+    return qobject_cast<QRadioButton*>(ports_->button(n));
+}
+
+QRadioButton* PortDialog::baud(int n) const
+{
+    return qobject_cast<QRadioButton*>(bauds_->button(n));
+}
+
+void PortDialog::Form_Load()
+{
+    // A value outside the offered ones selects nothing.
+    ports_->setExclusive(false);
+    bauds_->setExclusive(false);
+    for (QAbstractButton* b : ports_->buttons())
+        b->setChecked(b == ports_->button(G.link.comPort));
+    for (QAbstractButton* b : bauds_->buttons())
+        b->setChecked(proto::BaudRates[size_t(bauds_->id(b) - 1)] == G.link.baudRate);
+    ports_->setExclusive(true);
+    bauds_->setExclusive(true);
+}
+
+void PortDialog::cbok_Click()
+{
+    if (LinkPortOpen() && G.link.linkOnline == 1) {
+        DisconnectAnalyzer();
+        G.link.linkOnline = 0;
+    }
+    SetBusy();
+    if (const int b = bauds_->checkedId(); b >= 1)
+        G.link.baudRate = proto::BaudRates[size_t(b - 1)];
+    if (const int p = ports_->checkedId(); p >= 1)
+        G.link.comPort = int16_t(p);
+    ConnectAnalyzer();
+    accept();
+}
+
+void PortDialog::Command1_Click()
+{
+    AutosearchPort();
+}
+
+void PortDialog::cbabbruch_Click()
+{
+    reject();
+}
+
+void ShowPortDialog(QWidget* parent)
+{
+    if (G.ui.busy == 1)
+        return;
+    PortDialog dialog(parent);
+    dialog.exec();
+}
+
+void ClosePortDialog()
+{
+    if (current)
+        current->accept();
+}
+
+PortDialog* OpenPortDialog()
+{
+    return current && current->isVisible() ? current.data() : nullptr;
+}

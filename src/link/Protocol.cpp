@@ -1,0 +1,128 @@
+#include "Protocol.h"
+
+#include <cmath>
+#include <limits>
+
+namespace proto {
+
+QString PortSettings(int baud)
+{
+    return QString::number(baud) + QStringLiteral(",N,8,1");
+}
+
+const AnalyzerModel* FindModel(const QString& line)
+{
+    for (const AnalyzerModel& m : Models) {
+        if (line == QLatin1String(m.reply))
+            return &m;
+    }
+    return nullptr;
+}
+
+double SingleValue(float value)
+{
+    return QString::number(double(value), 'g', 7).toDouble();
+}
+
+QString FormatPlain(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    return QString::number(value, 'g', 7);
+}
+
+QString FormatPattern(double value, int intDigits, int decimals)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    const double scale = std::pow(10.0, decimals);
+    // A tiny nudge away from zero so that a decimal half stored a hair below
+    // it in binary still rounds away from zero, as the pattern does.
+    double scaled = std::round(value * scale * (1.0 + 1e-12));
+    const bool negative = scaled < 0;
+    scaled = std::fabs(scaled);
+    QString digits = QString::number(scaled, 'f', 0);
+    while (digits.size() < intDigits + decimals)
+        digits.prepend(QLatin1Char('0'));
+    QString text = digits.left(digits.size() - decimals);
+    if (decimals > 0)
+        text += QLatin1Char('.') + digits.right(decimals);
+    if (negative)
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+double LeadingNumber(QStringView text)
+{
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    QByteArray num;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        num += char(text[i++].unicode());
+    bool digits = false, point = false;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c.unicode() >= '0' && c.unicode() <= '9') {
+            digits = true;
+            num += char(c.unicode());
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+            num += '.';
+        } else {
+            break;
+        }
+        ++i;
+    }
+    if (!digits)
+        return 0;
+    // An exponent counts only when digits follow it.
+    if (i < n && (text[i] == QLatin1Char('E') || text[i] == QLatin1Char('e'))) {
+        int j = i + 1;
+        QByteArray exp = "e";
+        if (j < n && (text[j] == QLatin1Char('-') || text[j] == QLatin1Char('+')))
+            exp += char(text[j++].unicode());
+        const int start = j;
+        while (j < n && text[j].unicode() >= '0' && text[j].unicode() <= '9')
+            exp += char(text[j++].unicode());
+        if (j > start)
+            num += exp;
+    }
+    bool ok = false;
+    const double v = num.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
+double ReplyValue(const QString& reply)
+{
+    return LeadingNumber(QStringView(reply).mid(qMin<qsizetype>(2, reply.size())));
+}
+
+std::optional<int> IntegerInRange(double value, int lo, int hi)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double r = std::nearbyint(value);  // the default rounding mode: halves to even
+    if (r < lo || r > hi)
+        return std::nullopt;
+    return int(r);
+}
+
+QString NumberWithSign(long long value)
+{
+    return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
+}
+
+QString ChecksumErrorText(int32_t received, int32_t computed)
+{
+    return QStringLiteral(" Sample read checksum error       KV:") + NumberWithSign(received)
+        + QStringLiteral("    WIN:") + NumberWithSign(computed);
+}
+
+QByteArray WireBytes(const QString& text)
+{
+    return text.toLatin1();
+}
+
+}  // namespace proto

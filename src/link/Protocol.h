@@ -1,0 +1,106 @@
+#pragma once
+// Facts of the analyzer's remote command protocol, in one place: command
+// codes, models, line rates, the text forms of numbers on the wire and the
+// readers of reply values. Everything here is pure and locale-independent.
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace proto {
+
+// Line rates in the order the connection tries them.
+constexpr std::array<int, 5> BaudRates = {4800, 9600, 19200, 38400, 115200};
+// Port settings text for a rate: "4800,N,8,1".
+QString PortSettings(int baud);
+
+struct AnalyzerModel {
+    const char* reply;       // the whole "#KV" reply line
+    float maxFrequency;      // MHz
+    bool trackingGenerator;
+};
+constexpr std::array<AnalyzerModel, 3> Models = {{
+    {"7321-4", 1050.0f, false},
+    {"7323-4", 1050.0f, true},
+    {"7340-3", 3050.0f, false},
+}};
+// The model whose reply equals the line exactly (case and blanks count).
+const AnalyzerModel* FindModel(const QString& line);
+// The tracking-generator commands are skipped only for this model.
+inline const QString NoTrackingGeneratorModel = QStringLiteral("7321-4");
+
+constexpr char CR = 13;
+// Longest reply line taken; a longer one counts as a read failure.
+constexpr int MaxReplyLine = 256;
+
+// Sweep block layout.
+constexpr int BlockBytes = 2044;       // samples and trailer, before the checksum
+constexpr int BlockSamples = 2001;
+constexpr int ChecksumBytes = 4;       // three of checksum, one unused
+constexpr int TrailerCentreStart = 18; // 1-based characters 18..25 of the trailer
+constexpr int TrailerCentreLength = 8;
+
+// Command texts (without the CR, which the transaction layer appends).
+namespace cmd {
+inline const QString CenterFreq = QStringLiteral("#cf");
+inline const QString Span = QStringLiteral("#sp");
+inline const QString RefLevel = QStringLiteral("#rl");
+inline const QString Attenuator = QStringLiteral("#at");
+inline const QString Bandwidth = QStringLiteral("#bw");
+inline const QString VideoFilter = QStringLiteral("#vf");
+inline const QString ReadMode = QStringLiteral("#vm");
+inline const QString TrackingOn = QStringLiteral("#tg");
+inline const QString TrackingLevel = QStringLiteral("#tl");
+inline const QString SaveAToB = QStringLiteral("#sa");
+inline const QString SaveMemory = QStringLiteral("#sv");
+inline const QString RecallMemory = QStringLiteral("#rc");
+inline const QString Calculation = QStringLiteral("#dm");
+inline const QString DbPerDiv = QStringLiteral("#db");
+inline const QString StepMode = QStringLiteral("#es");
+inline const QString StepSweep = QStringLiteral("#ss1");
+inline const QString Remote = QStringLiteral("#kl1");
+inline const QString Local = QStringLiteral("#kl0");
+inline const QString Model = QStringLiteral("#KV");
+inline const QString Firmware = QStringLiteral("#VN");
+inline const QString BaudRate = QStringLiteral("#br");
+inline const QString Uncal = QStringLiteral("#uc");
+inline const QString SweepBlock = QStringLiteral("#bm1");
+inline const QString Acknowledge = QStringLiteral("RD");
+}  // namespace cmd
+
+// Number texts of command arguments, always with "." as decimal point.
+// Plain: no leading blank, up to seven significant digits (10.0 -> "10").
+QString FormatPlain(double value);
+// At least `intDigits` integer digits and exactly `decimals` decimals, halves
+// rounded away from zero, minus sign for negative values ("00.0", "0000.000").
+QString FormatPattern(double value, int intDigits, int decimals);
+// Text of a single as the program's decimal conversions see it (seven
+// significant digits), so 0.15f is 0.15 and not 0.150000006.
+double SingleValue(float value);
+
+// The leading number of a text: blanks skipped, sign, digits, one ".", an
+// exponent; reading stops at the first character that does not fit; no
+// number gives 0.
+double LeadingNumber(QStringView text);
+// The value of a query reply: the leading number from its third character on.
+double ReplyValue(const QString& reply);
+// A reply value for an integer field: rounded half to even, nothing when it
+// lies outside lo..hi.
+std::optional<int> IntegerInRange(double value, int lo, int hi);
+
+// Number text with the leading blank of a non-negative number (" 3").
+QString NumberWithSign(long long value);
+
+// Sweep block checksum: three bytes, most significant first.
+inline int32_t Checksum24(uint8_t b1, uint8_t b2, uint8_t b3)
+{
+    return int32_t(b1) * 65536 + int32_t(b2) * 256 + int32_t(b3);
+}
+QString ChecksumErrorText(int32_t received, int32_t computed);
+
+// Bytes of a command text on the wire (one byte per character).
+QByteArray WireBytes(const QString& text);
+
+}  // namespace proto

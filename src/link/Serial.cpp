@@ -1,0 +1,406 @@
+#include "Serial.h"
+
+#include "Monitor.h"
+#include "Protocol.h"
+#include "core/Busy.h"
+#include "core/Hooks.h"
+#include "core/State.h"
+#include "platform/Dialogs.h"
+#include "platform/SerialPort.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTime>
+#include <algorithm>
+
+namespace {
+
+// Bytes already taken from the port while waiting but not yet read by the
+// protocol code; the port itself offers no wait that leaves the bytes in place.
+QByteArray pending;
+int pendingPos = 0;
+
+int yieldLevel = 0;
+int ownerLevel = -1;
+
+int Pending()
+{
+    return int(pending.size()) - pendingPos;
+}
+
+void CompactPending()
+{
+    if (pendingPos > 0 && pendingPos == pending.size()) {
+        pending.clear();
+        pendingPos = 0;
+    }
+}
+
+// Seconds since midnight for waitStart, taken from a monotonic clock after
+// one reading of the wall clock, so it costs nothing per byte.
+float SecondsSinceMidnight()
+{
+    static QElapsedTimer mono;
+    static double base = 0;
+    if (!mono.isValid()) {
+        base = QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+        mono.start();
+    }
+    double s = base + mono.elapsed() / 1000.0;
+    s -= 86400.0 * std::floor(s / 86400.0);
+    return float(s);
+}
+
+void ClearCommandCR()
+{
+    QString& c = G.link.serialCommand;
+    while (c.endsWith(QLatin1Char(proto::CR)))
+        c.chop(1);
+}
+
+void PrepareTransmission(bool alwaysAppendCR)
+{
+    EnableTimer4(false);
+    QString& c = G.link.serialCommand;
+    const int comma = int(c.indexOf(QLatin1Char(',')));
+    if (comma >= 0)
+        c[comma] = QLatin1Char('.');
+    G.link.serialErrorText = QStringLiteral(" Data send error ( ") + c + QStringLiteral(" )");
+    Comm1().clearOutput();
+    if (alwaysAppendCR || !c.contains(QLatin1Char(proto::CR)))
+        c += QLatin1Char(proto::CR);
+}
+
+// Each character only after the echo of the previous one; a time-out or a
+// wrong echo starts the command again from its first character, twice at most.
+bool EchoCheckedTransmission()
+{
+    const QByteArray bytes = proto::WireBytes(G.link.serialCommand);
+    int attempts = 0;
+    for (;;) {
+        ++attempts;
+        MonitorClear(true, true);
+        bool restart = false;
+        for (char ch : bytes) {
+            if (attempts > 2) {
+                ReportSerialError();
+                return false;
+            }
+            DiscardInput();
+            LinkPortWrite(ch);
+            MonitorSent(uint8_t(ch));
+            if (!WaitForInput(1)) {
+                restart = true;
+                break;
+            }
+            const int c = ReadInputByte();
+            MonitorReceived(uint8_t(c));
+            if (c != uint8_t(ch)) {
+                restart = true;
+                break;
+            }
+        }
+        if (!restart)
+            return true;
+    }
+}
+
+// Algorithm of the reply line: bytes up to the first CR, each byte waited for
+// on its own; false on a time-out or a line longer than the cap.
+bool ReadLine()
+{
+    G.link.serialReply.clear();
+    MonitorClear(false, true);
+    QByteArray line;
+    for (;;) {
+        if (!WaitForInput(1))
+            break;
+        const int c = ReadInputByte();
+        MonitorReceived(uint8_t(c));
+        if (c == proto::CR) {
+            G.link.serialReply = QString::fromLatin1(line);
+            return true;
+        }
+        if (line.size() >= proto::MaxReplyLine)
+            break;
+        line.append(char(c));
+    }
+    G.link.serialReply = QString::fromLatin1(line);
+    return false;
+}
+
+}  // namespace
+
+// ---- guard ------------------------------------------------------------------
+
+bool LinkAvailable()
+{
+    return G.ui.linkBusy == 0 || yieldLevel == ownerLevel;
+}
+
+LinkSession::LinkSession()
+{
+    if (!LinkAvailable())
+        return;
+    if (G.ui.linkBusy == 0)
+        ownerLevel = yieldLevel;
+    ++G.ui.linkBusy;
+    ok_ = true;
+}
+
+LinkSession::~LinkSession()
+{
+    if (ok_ && --G.ui.linkBusy <= 0) {
+        G.ui.linkBusy = 0;
+        ownerLevel = -1;
+    }
+}
+
+EventsRunScope::EventsRunScope()
+{
+    ++yieldLevel;
+}
+
+EventsRunScope::~EventsRunScope()
+{
+    --yieldLevel;
+}
+
+void LinkYield()
+{
+    EventsRunScope scope;
+    QCoreApplication::processEvents();
+}
+
+// ---- port -------------------------------------------------------------------
+
+bool LinkPortOpen()
+{
+    return Comm1().isOpen();
+}
+
+void LinkPortClose()
+{
+    pending.clear();
+    pendingPos = 0;
+    if (Comm1().isOpen())
+        Comm1().close();
+}
+
+bool LinkPortOpenAt(int comPort, int baud)
+{
+    LinkPortClose();
+    CommPort& port = Comm1();
+    port.commPort = comPort;
+    if (!port.setSettings(proto::PortSettings(baud)))
+        return false;
+    return port.open();
+}
+
+bool LinkPortWrite(char c)
+{
+    return Comm1().writeByte(c);
+}
+
+void LinkPortPoll(int ms)
+{
+    CommPort& port = Comm1();
+    if (!port.isOpen()) {
+        QThread::msleep(uint(std::max(1, std::min(ms, 10))));
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    const int b = port.readByte(ms);
+    if (b >= 0) {
+        CompactPending();
+        pending.append(char(b));
+        // Take the rest of what has arrived without blocking again.
+        int more;
+        while ((more = port.readByte(0)) >= 0)
+            pending.append(char(more));
+    } else if (t.elapsed() < ms) {
+        // The port returned at once without data (an error state): do not spin.
+        QThread::msleep(1);
+    }
+}
+
+int InBufferCount()
+{
+    const int waiting = Pending();
+    if (waiting > 0)
+        return waiting;
+    return Comm1().inBufferCount();
+}
+
+void DiscardInput()
+{
+    pending.clear();
+    pendingPos = 0;
+    Comm1().clearInput();
+}
+
+int ReadInputByte()
+{
+    if (Pending() > 0) {
+        const int b = uint8_t(pending.at(pendingPos++));
+        CompactPending();
+        return b;
+    }
+    return Comm1().readByte(0);
+}
+
+QString ReadInputChar()
+{
+    const int b = ReadInputByte();
+    return b < 0 ? QString() : QString(QChar(b));
+}
+
+bool WaitForInput(int count)
+{
+    G.link.waitStart = SecondsSinceMidnight();
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limit = qint64(G.service.serialTimeout) * 1000;
+    for (;;) {
+        if (Pending() >= count)
+            return true;
+        const qint64 elapsed = clock.elapsed();
+        if (elapsed > limit)
+            return false;
+        LinkPortPoll(int(std::min<qint64>(limit - elapsed + 1, 50)));
+    }
+}
+
+void EnableTimer4(bool on)
+{
+    if (Hooks().enableTimer4)
+        Hooks().enableTimer4(on);
+}
+
+// ---- transactions -----------------------------------------------------------
+
+void ReportSerialError()
+{
+    auto& l = G.link;
+    if (l.serialErrorFlag == 1)
+        return;
+    if (l.quietErrors != 1) {
+        ClearBusy();
+        EventsRunScope scope;  // the modal box lets window events run
+        dialogs().message(QStringLiteral("Serial - Error"), l.serialErrorText, MsgButtons::Ok);
+    }
+    // The port search hides the box only: the failure still ends the attempt
+    // and the link is offline, so nothing is reported as found that failed.
+    l.linkOnline = 0;
+    if (Hooks().setRemoteChecked)
+        Hooks().setRemoteChecked(false);
+    if (Hooks().setAutoChecked)
+        Hooks().setAutoChecked(false);
+    G.acq.autoRead = 0;
+    l.serialErrorFlag = 1;
+    G.emcRun.stopRequest = 0;
+}
+
+bool TransmitCommand()
+{
+    LinkSession session;
+    if (!session)
+        return false;
+    G.link.serialErrorFlag = 0;
+    if (!LinkPortOpen())
+        return false;
+    PrepareTransmission(false);
+    if (!EchoCheckedTransmission())
+        return false;
+    EnableTimer4(true);
+    return true;
+}
+
+bool SendCommand()
+{
+    LinkSession session;
+    if (!session)
+        return false;
+    auto& l = G.link;
+    // Every send carries the command followed by one CR, the resends too.
+    ClearCommandCR();
+    const QString command = l.serialCommand;
+    l.commandSendCount = 1;
+    for (;;) {
+        l.serialCommand = command;
+        l.serialErrorFlag = 0;
+        if (!LinkPortOpen()) {
+            l.commandSendCount = 0;
+            return false;
+        }
+        PrepareTransmission(true);
+        if (!EchoCheckedTransmission()) {
+            l.commandSendCount = 0;
+            return false;
+        }
+        ReadReplyLine();
+        if (l.serialErrorFlag == 1) {  // the port was found closed
+            l.commandSendCount = 0;
+            return false;
+        }
+        if (l.serialReply == proto::cmd::Acknowledge) {
+            l.commandSendCount = 0;
+            EnableTimer4(true);
+            return true;
+        }
+        if (l.commandSendCount > 2) {
+            ReportSerialError();
+            l.commandSendCount = 0;
+            return false;
+        }
+        ++l.commandSendCount;
+    }
+}
+
+bool ReadReplyLine()
+{
+    LinkSession session;
+    if (!session)
+        return false;
+    auto& l = G.link;
+    l.serialErrorText = QStringLiteral(" Data read error ( ") + l.serialCommand + QStringLiteral(" )");
+    l.serialErrorFlag = 0;
+    if (!LinkPortOpen()) {
+        ReportSerialError();
+        return false;
+    }
+    EnableTimer4(false);
+    if (ReadLine())
+        return true;
+    // Inside a setting command a missing line only means "send again".
+    if (l.commandSendCount == 0)
+        ReportSerialError();
+    return false;
+}
+
+bool SendQuery()
+{
+    LinkSession session;
+    if (!session)
+        return false;
+    auto& l = G.link;
+    if (l.linkOnline == 0)
+        return false;
+    EnableTimer4(false);
+    TransmitCommand();
+    if (l.serialErrorFlag == 1)
+        return false;
+    l.serialErrorText = QStringLiteral(" Data read error ( ") + l.serialCommand + QStringLiteral(" )");
+    l.serialErrorFlag = 0;
+    if (!LinkPortOpen()) {
+        ReportSerialError();
+        return false;
+    }
+    if (!ReadLine()) {
+        ReportSerialError();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,80 @@
+#pragma once
+#include <QString>
+
+// The serial transaction layer: echo-checked transmission of a command, the
+// "RD" acknowledgement of a setting, the reply line of a query, the one
+// failure report per transaction, and the guard that keeps two exchanges from
+// mixing bytes on the line.
+//
+// Commands, replies and error texts pass through G.link; a caller tests
+// G.link.serialErrorFlag (1 = a failure was reported). The functions also
+// return true when their exchange completed, false when it failed or was
+// skipped, which callers may use in place of the flag.
+
+// Sends serialCommand (first "," turned into ".", CR appended unless it holds
+// one) with the echo check; reads no reply.
+bool TransmitCommand();
+// A setting command: transmission, then "RD"; up to three sends, each with
+// the command followed by exactly one CR.
+bool SendCommand();
+// A query: transmission, then the reply line into serialReply. Sends nothing
+// while linkOnline is 0.
+bool SendQuery();
+// One reply line into serialReply.
+bool ReadReplyLine();
+// The first waiting byte (-1 when none waits), and as a character (empty text
+// when none waits).
+int ReadInputByte();
+QString ReadInputChar();
+// Bytes waiting on the port; the bytes waiting are discarded.
+int InBufferCount();
+void DiscardInput();
+// The one failure report of a transaction: "Serial - Error" box with
+// serialErrorText, link offline. With quietErrors = 1 the box is not shown,
+// everything else happens.
+void ReportSerialError();
+
+// Waits until at least `count` bytes are waiting, each wait bounded by the
+// serial time-out (strictly more than serialTimeout seconds is a time-out),
+// measured on a monotonic clock. No window events run.
+bool WaitForInput(int count = 1);
+
+// Timer4 (the key-message poll), through the window hook.
+void EnableTimer4(bool on);
+
+// ---- the link-busy guard ----------------------------------------------------
+// Every serial entry point holds a LinkSession for its duration. The first
+// session of an exchange owns the line (G.ui.linkBusy counts the sessions);
+// the owner's own nested calls pass, while anything started from window
+// events that the owner lets run (LinkYield, a modal message box) finds the
+// line busy and skips its traffic.
+class LinkSession {
+public:
+    LinkSession();
+    ~LinkSession();
+    LinkSession(const LinkSession&) = delete;
+    LinkSession& operator=(const LinkSession&) = delete;
+    explicit operator bool() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+// True when a serial entry point may use the line now.
+bool LinkAvailable();
+// Lets pending window events run once; serial calls from them are skipped.
+void LinkYield();
+// Marks a stretch during which window events run (a modal box) inside an exchange.
+class EventsRunScope {
+public:
+    EventsRunScope();
+    ~EventsRunScope();
+};
+
+// ---- port access for the connection code -----------------------------------
+bool LinkPortOpen();
+void LinkPortClose();
+// Closes, sets port number and rate, opens; false when that failed.
+bool LinkPortOpenAt(int comPort, int baud);
+bool LinkPortWrite(char c);
+// Pulls what the port has within at most ms milliseconds.
+void LinkPortPoll(int ms);

@@ -1,0 +1,371 @@
+#include "Sweeps.h"
+
+#include "Commands.h"
+#include "Protocol.h"
+#include "Serial.h"
+#include "core/Busy.h"
+#include "core/Hooks.h"
+#include "platform/SerialPort.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int16_t Clamp16(double v)
+{
+    if (!(v == v))
+        return 0;
+    return int16_t(std::clamp(v, -32768.0, 32767.0));
+}
+
+TraceArray* TargetOf(uint8_t selector, QDateTime** stamp)
+{
+    auto& t = G.traces;
+    switch (selector) {
+    case 0: *stamp = &t.sampleTime; return &t.sampleTrace;
+    case 1:
+    case 2: *stamp = &t.memoryTime; return &t.memoryTrace;
+    case 3: *stamp = &t.averageTime; return &t.averageTrace;
+    case 4: *stamp = &t.maxholdTime; return &t.maxholdTrace;
+    default: *stamp = nullptr; return nullptr;
+    }
+}
+
+enum class BlockResult { Good, BadChecksum, TimedOut };
+
+// 2044 bytes, each waited for on its own, then the checksum.
+BlockResult ReadBlock(bool readLastByte, QString* trailer, int32_t* received, int32_t* computed)
+{
+    auto& raw = G.traces.rawTrace;
+    const int samples = std::clamp(G.traces.pointCount, 0, proto::BlockBytes);
+    int32_t sum = 0;
+    for (int n = 1; n <= proto::BlockBytes; ++n) {
+        if (!WaitForInput(1))
+            return BlockResult::TimedOut;
+        const int b = ReadInputByte();
+        raw[size_t(n)] = int16_t(b);
+        if (n <= samples)
+            sum += b;
+        else if (trailer)
+            trailer->append(QChar(b));
+    }
+    if (!WaitForInput(proto::ChecksumBytes))
+        return BlockResult::TimedOut;
+    const int b1 = ReadInputByte(), b2 = ReadInputByte(), b3 = ReadInputByte();
+    if (readLastByte)
+        ReadInputByte();
+    *received = proto::Checksum24(uint8_t(b1), uint8_t(b2), uint8_t(b3));
+    *computed = sum;
+    return *received == sum ? BlockResult::Good : BlockResult::BadChecksum;
+}
+
+bool Failed()
+{
+    return G.link.serialErrorFlag == 1 || G.link.linkOnline != 1;
+}
+
+void LoadCurvesAndResetPeak()
+{
+    G.peak.peakLevel = -1000;
+    LoadSlotCurves();
+}
+
+}  // namespace
+
+// ---- block transfer -----------------------------------------------------------
+
+void RequestSweepData()
+{
+    LinkSession session;
+    if (!session)
+        return;
+    auto& l = G.link;
+    G.ui.redrawRequest = 0;
+    QueryRefLevelPlain();
+    QueryAttenuator();
+    // A block after a failed read-back would be converted with stale values,
+    // and the link is offline by now.
+    if (l.serialErrorFlag == 1 || l.linkOnline != 1)
+        return;
+    EnableTimer4(false);
+    LinkYield();
+    for (int request = 0;; ++request) {
+        auto& s = G.scale;
+        s.startfreq = float(double(G.analyzer.centerfreq) - G.analyzer.span / 2.0);
+        s.stopfreq = s.startfreq + G.analyzer.span;
+        l.serialErrorText = QStringLiteral(" Sample read error (#bm1)");
+        Comm1().clearOutput();
+        l.serialCommand = proto::cmd::SweepBlock + QLatin1Char(proto::CR);
+        // Three tries per character; each try discards what was waiting.
+        for (char ch : proto::WireBytes(l.serialCommand)) {
+            bool echoed = false;
+            for (int attempt = 0; attempt < 3 && !echoed; ++attempt) {
+                DiscardInput();
+                LinkPortWrite(ch);
+                if (WaitForInput(1))
+                    echoed = ReadInputByte() == uint8_t(ch);
+            }
+            if (!echoed) {
+                ReportSerialError();
+                return;
+            }
+        }
+        int32_t received = 0, computed = 0;
+        switch (ReadBlock(false, nullptr, &received, &computed)) {
+        case BlockResult::TimedOut:
+            ReportSerialError();
+            EnableTimer4(true);
+            return;
+        case BlockResult::Good:
+            EnableTimer4(true);
+            ConvertSweepData();
+            return;
+        case BlockResult::BadChecksum:
+            l.serialErrorText = proto::ChecksumErrorText(received, computed);
+            if (request >= 2) {
+                ReportSerialError();
+                EnableTimer4(true);
+                return;
+            }
+            break;
+        }
+    }
+}
+
+void ReceiveSweepData()
+{
+    LinkSession session;
+    if (!session)
+        return;
+    auto& l = G.link;
+    G.ui.redrawRequest = 0;
+    QString trailer;
+    EnableTimer4(false);
+    l.serialErrorFlag = 0;
+    LinkYield();
+    int32_t received = 0, computed = 0;
+    switch (ReadBlock(true, &trailer, &received, &computed)) {
+    case BlockResult::TimedOut:
+        ReportSerialError();
+        EnableTimer4(true);
+        return;
+    case BlockResult::BadChecksum:
+        l.serialErrorText = proto::ChecksumErrorText(received, computed);
+        if (Hooks().setMainCaption)
+            Hooks().setMainCaption(l.serialErrorText);
+        ReportSerialError();
+        EnableTimer4(true);
+        return;
+    case BlockResult::Good:
+        break;
+    }
+    ReadReplyLine();
+    if (l.serialReply != proto::cmd::Acknowledge) {
+        l.serialErrorText = QStringLiteral("Wait for RD");
+        ReportSerialError();
+        EnableTimer4(true);
+        return;
+    }
+    G.analyzer.centerfreq = float(proto::LeadingNumber(
+        QStringView(trailer).mid(proto::TrailerCentreStart - 1, proto::TrailerCentreLength)));
+    EnableTimer4(true);
+}
+
+// ---- readers ------------------------------------------------------------------
+
+void ReadSweeps()
+{
+    LinkSession session;
+    if (!session || !LinkPortOpen() || G.link.linkOnline == 0)
+        return;
+    G.ui.redrawRequest = 0;
+    G.link.serialErrorFlag = 0;
+    G.traces.pointCount = SweepPoints;
+    SetBusy();
+    const bool normal = G.modeState.mode == 0;
+    if (normal)
+        G.display.displayFromFile = 0;
+    LoadCurvesAndResetPeak();
+
+    const auto& v = G.view;
+    const bool calc = G.analyzer.calc == 1;
+    const struct {
+        uint8_t selector;
+        bool shown;
+    } order[] = {
+        {0, v.viewsample == 1},
+        {3, v.viewaverage == 1 && calc},
+        {4, v.viewmaxhold == 1 && calc},
+        {1, v.viewb == 1},
+        {2, v.viewab == 1},
+    };
+    for (const auto& trace : order) {
+        if (!trace.shown)
+            continue;
+        // Stop at the first failure: the analyzer may not have been switched
+        // to this trace, and its block must not land in this trace's array.
+        if (Failed())
+            break;
+        G.acq.traceSelector = trace.selector;
+        SetTraceSelector();
+        if (Failed())
+            break;
+        RequestSweepData();
+    }
+    if (normal) {
+        SetReadMode();
+        QueryAllSettings();
+        G.ui.redrawRequest = 1;
+    }
+    ClearBusy();
+}
+
+void ReadSweep()
+{
+    LinkSession session;
+    if (!session || !LinkPortOpen() || G.link.linkOnline == 0)
+        return;
+    G.traces.pointCount = SweepPoints;
+    SetBusy();
+    if (G.modeState.mode == 0)
+        G.display.displayFromFile = 0;
+    G.ui.redrawRequest = 0;
+    LoadCurvesAndResetPeak();
+    RequestSweepData();
+}
+
+void ReadStepSweep()
+{
+    LinkSession session;
+    if (!session || !LinkPortOpen() || G.link.linkOnline == 0)
+        return;
+    G.traces.pointCount = SweepPoints;
+    LinkYield();
+    G.ui.redrawRequest = 0;
+    SetBusy();
+    G.display.displayFromFile = 1;
+    LoadCurvesAndResetPeak();
+    G.link.serialErrorText = QStringLiteral("Read Data");
+    G.acq.traceSelector = 0;
+    ReceiveSweepData();
+}
+
+// ---- conversion ---------------------------------------------------------------
+
+int16_t RawToLevel(int raw, float reflevel, float attenuator, int dbPerDiv)
+{
+    const double v = 2.5 * (double(reflevel) + double(attenuator)) + (raw - 227) * double(dbPerDiv) / 10.0;
+    return Clamp16(std::trunc(v));
+}
+
+// Nearest whole number, halves to even (inline: this runs for every point).
+double RoundHalfEven(double v)
+{
+    double r = std::floor(v + 0.5);
+    if (r - v == 0.5 && std::fmod(r, 2.0) != 0)
+        r -= 1.0;
+    return r;
+}
+
+int16_t AddCorrection(int16_t level, float correctionDb)
+{
+    const double v = 2.5 * double(correctionDb) + level;
+    if (!std::isfinite(v))
+        return level;
+    return Clamp16(RoundHalfEven(v));
+}
+
+float ConvertSamples(const SweepConversion& in, const CorrectionSlots& devices,
+                     CorrectionCache& cache, int16_t* raw, int16_t* target, int& bottom, int& top)
+{
+    EmptyCorrectionCache(cache);
+    const int n = std::clamp(in.pointCount, 0, TraceArraySize - 1);
+    const double base = 2.5 * (double(in.reflevel) + double(in.attenuator));
+    const double perCount = double(in.dbPerDiv) / 10.0;
+    const double step = in.pointCount > 0
+        ? (double(in.stopfreq) - double(in.startfreq)) / in.pointCount : 0.0;
+    const bool anyCorrection = devices.on && !devices.devicesOff;
+    float corr = float(-double(in.distanceTerm));
+    for (int i = 1; i <= n; ++i) {
+        const int16_t level = Clamp16(std::trunc(base + (raw[i] - 227) * perCount));
+        corr = 0;
+        if (anyCorrection) {
+            const float f = float(double(in.startfreq) + step * i);
+            corr = CorrectionAt(devices, cache, f);
+        }
+        corr = float(double(corr) - double(in.distanceTerm));
+        const int16_t out = AddCorrection(level, corr);
+        raw[i] = out;
+        if (out < bottom)
+            bottom = out;
+        if (out > top)
+            top = out;
+        if (target)
+            target[i] = out;
+    }
+    return corr;
+}
+
+void WidenLevelWindow(int bottom, int top, int16_t& grafikmin, int16_t& grafikmax)
+{
+    bottom -= 10;
+    top += 10;
+    if (std::abs(grafikmin - bottom) > 10)
+        grafikmin = Clamp16(bottom);
+    if (std::abs(grafikmax - top) > 10)
+        grafikmax = Clamp16(top);
+    const int height = std::abs(grafikmax - grafikmin);
+    if (height < 100)
+        grafikmax = Clamp16(grafikmax + (100 - height));
+}
+
+void ConvertSweepData()
+{
+    auto& t = G.traces;
+    auto& s = G.scale;
+    int bottom = s.grafikmin, top = s.grafikmax;
+    PrepareSlotCurves();
+    SweepConversion in;
+    in.reflevel = G.analyzer.reflevel;
+    in.attenuator = G.analyzer.attenuator;
+    in.dbPerDiv = G.analyzer.dbPerDiv;
+    in.startfreq = s.startfreq;
+    in.stopfreq = s.stopfreq;
+    in.pointCount = t.pointCount;
+    in.distanceTerm = DistanceTerm();
+    QDateTime* stamp = nullptr;
+    TraceArray* target = TargetOf(G.acq.traceSelector, &stamp);
+    const CorrectionSlots devices = CurrentCorrectionSlots();
+    G.workplace.totalCorrection = ConvertSamples(in, devices, G.correctionCache, t.rawTrace.data(),
+                                                 target ? target->data() : nullptr, bottom, top);
+    if (stamp)
+        *stamp = QDateTime::currentDateTime();
+    WidenLevelWindow(bottom, top, s.grafikmin, s.grafikmax);
+}
+
+// ---- logarithms ---------------------------------------------------------------
+
+double Log10(double& x)
+{
+    if (x < 1e-10)
+        x = 1e-10;
+    return std::log(x) / std::log(10.0);
+}
+
+double AmplitudeToDb(double& x)
+{
+    return 20.0 * Log10(x);
+}
+
+double Pow10(double& x)
+{
+    return std::pow(10.0, x);
+}
+
+double DbToAmplitude(double& x)
+{
+    double e = x / 20.0;
+    return Pow10(e);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Sweep blocks: their transfer from the analyzer, the readers of the traces
+// and the conversion of raw samples into levels (16-bit, 0.4 dB units).
+#include "Correction.h"
+#include "core/State.h"
+
+#include <cstdint>
+
+// ---- block transfer -----------------------------------------------------------
+// "#bm1" for the trace selected before: reference level and attenuator read
+// back, startfreq/stopfreq set, the block received and, with a good checksum,
+// converted. A bad checksum repeats the whole exchange, three requests at most.
+void RequestSweepData();
+// The block the analyzer sends by itself in step mode, then "RD"; centerfreq
+// from the trailer. The caller sets serialErrorText for a missing block.
+void ReceiveSweepData();
+
+// ---- readers ------------------------------------------------------------------
+// Every shown trace in the order sample, average, max hold, memory B,
+// memory A - B; stops at the first serial failure.
+void ReadSweeps();
+// One block for the trace already selected with traceSelector and "#vm".
+void ReadSweep();
+// The block of a step sweep started with "#ss1"; not converted.
+void ReadStepSweep();
+
+// ---- conversion ---------------------------------------------------------------
+struct SweepConversion {
+    float reflevel = 0;
+    float attenuator = 0;
+    int dbPerDiv = 10;
+    float startfreq = 0;
+    float stopfreq = 0;
+    int pointCount = SweepPoints;
+    float distanceTerm = 0;  // D, subtracted from every correction
+};
+
+// Level of one raw sample before correction: truncated toward zero.
+int16_t RawToLevel(int raw, float reflevel, float attenuator, int dbPerDiv);
+// A level plus a correction in dB, rounded half to even.
+int16_t AddCorrection(int16_t level, float correctionDb);
+
+// Pure: converts raw[1..pointCount] in place, copies into target (when given)
+// and widens bottom/top to the levels met. The cache is emptied first.
+// Returns the correction (D included) of the last point.
+float ConvertSamples(const SweepConversion& in, const CorrectionSlots& devices,
+                     CorrectionCache& cache, int16_t* raw, int16_t* target, int& bottom,
+                     int& top);
+// The level window after a trace whose extremes widened bottom/top.
+void WidenLevelWindow(int bottom, int top, int16_t& grafikmin, int16_t& grafikmax);
+
+// rawTrace into the array named by traceSelector, with time stamp and level window.
+void ConvertSweepData();
+
+// ---- logarithms ---------------------------------------------------------------
+// x below 1E-10 is raised to 1E-10 in the caller's variable first.
+double Log10(double& x);
+double AmplitudeToDb(double& x);
+double Pow10(double& x);
+double DbToAmplitude(double& x);

@@ -1,0 +1,70 @@
+#include "SimFixture.h"
+
+#include "core/Hooks.h"
+#include "core/Startup.h"
+#include "link/Connection.h"
+#include "link/Serial.h"
+
+#include <algorithm>
+
+void SimLink::SetUp()
+{
+    InitSharedState();
+    G.service.serialTimeout = 1;  // the shortest the service dialog allows
+    config.baud = 19200;
+    UiHooks& h = Hooks();
+    h = UiHooks{};
+    h.setMainCaption = [this](const QString& c) { caption = c; };
+    h.mainCaption = [this] { return caption; };
+    h.setRemoteChecked = [this](bool on) { remoteChecked = on; };
+    h.setAutoChecked = [this](bool on) { autoChecked = on; };
+    h.setToolboxVisible = [this](bool on) { toolboxVisible = on; };
+    h.setTrackingControlsEnabled = [this](bool on) { trackingEnabled = on; };
+    h.setUncalVisible = [this](bool on) { uncalVisible = on; };
+    h.enableTimer4 = [this](bool on) { timer4 = on; };
+    h.refreshMeasurePanel = [this] { ++panelRefreshes; };
+    caption = Caption::Program + Caption::Offline;
+}
+
+void SimLink::TearDown()
+{
+    LinkPortClose();
+    Hooks() = UiHooks{};
+    sim.reset();
+    qunsetenv("RK720N_PORTS");
+}
+
+void SimLink::StartSim(int port)
+{
+    sim = std::make_unique<rk720sim::Simulator>(config);
+    std::string error;
+    ASSERT_TRUE(sim->start(&error)) << error;
+    QStringList devices;
+    for (int n = 1; n <= 4; ++n)
+        devices << (n == port ? QString::fromStdString(sim->devicePath())
+                              : home.file(QStringLiteral("no-such-tty%1").arg(n)));
+    qputenv("RK720N_PORTS", devices.join(QLatin1Char(':')).toLocal8Bit());
+    G.link.comPort = int16_t(port);
+    G.link.baudRate = config.baud ? config.baud : 19200;
+}
+
+void SimLink::OpenOnline()
+{
+    ASSERT_TRUE(LinkPortOpenAt(G.link.comPort, G.link.baudRate));
+    G.link.linkOnline = 1;
+    G.link.analyzerModel = QString::fromStdString(config.model);
+    G.link.maxFrequency = float(rk720sim::findModel(config.model)->maxFrequencyMHz);
+}
+
+void SimLink::Connect()
+{
+    ConnectAnalyzer();
+    ASSERT_EQ(G.link.linkOnline, 1) << Messages().join(QLatin1Char('\n')).toStdString();
+    sim->clearLog();
+}
+
+int SimLink::Count(const std::string& command) const
+{
+    const auto c = sim->commands();
+    return int(std::count(c.begin(), c.end(), command));
+}

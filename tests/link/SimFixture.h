@@ -1,0 +1,51 @@
+#pragma once
+// The link against the analyzer simulator on a pseudo-terminal: Com<n> is
+// mapped to the simulator's device, the other ports to devices that do not
+// exist; the window hooks are fakes that record what the link asked for.
+#include "TestHome.h"
+#include "core/State.h"
+#include "rk720sim/simulator.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+class SimLink : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the simulator with `config` and maps it to Com<port>.
+    void StartSim(int port = 1);
+    // Port open at the simulator's rate and the link online, without the
+    // connection procedure (and its one-second pause).
+    void OpenOnline();
+    // The full connection at the stored port and rate.
+    void Connect();
+
+    QStringList Messages() { return home.dialogs().messages(); }
+    int Count(const std::string& command) const;
+    std::vector<std::string> Commands() const { return sim->commands(); }
+
+    TestHome home;
+    rk720sim::Config config;
+    std::unique_ptr<rk720sim::Simulator> sim;
+
+    // What the hooks were asked for.
+    QString caption;
+    int remoteChecked = -1, autoChecked = -1, toolboxVisible = -1, trackingEnabled = -1;
+    int uncalVisible = -1, timer4 = -1, panelRefreshes = 0;
+};
+
+inline QString Box(const QString& text)
+{
+    return QStringLiteral("Serial - Error|") + text;
+}
+
+// Readable failures.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}

@@ -1,0 +1,80 @@
+// The serial port dialog: preselection, "&Ok" and "E&xit".
+#include "SimFixture.h"
+
+#include "link/Connection.h"
+#include "link/PortDialog.h"
+#include "platform/SerialPort.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+TEST_F(SimLink, PortDialogPreselectsStoredPortAndRate)
+{
+    qputenv("RK720N_PORTS", "/dev/ttyA:/dev/ttyB:/dev/ttyC:/dev/ttyD");
+    G.link.comPort = 2;
+    G.link.baudRate = 19200;
+    PortDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Serial port setup");
+    EXPECT_TRUE(dialog.port(2)->isChecked());
+    EXPECT_TRUE(dialog.baud(3)->isChecked());
+    EXPECT_EQ(dialog.port(2)->text(), "Com2");
+    EXPECT_EQ(dialog.baud(5)->text(), "115200");
+    EXPECT_EQ(dialog.findChild<QLabel*>("device3")->text(), "/dev/ttyC");
+    EXPECT_EQ(dialog.cbok->text(), "&Ok");
+    EXPECT_EQ(dialog.Command1->toolTip(), "Search the connected analyser");
+
+    G.link.comPort = 5;
+    G.link.baudRate = 1234;
+    PortDialog none;
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_FALSE(none.port(n)->isChecked());
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_FALSE(none.baud(n)->isChecked());
+}
+
+TEST_F(SimLink, PortDialogOkConnectsWithTheChosenPortAndRate)
+{
+    config.baud = 9600;
+    StartSim(3);
+    G.link.comPort = 1;
+    G.link.baudRate = 4800;
+    PortDialog dialog;
+    dialog.show();
+    dialog.port(3)->setChecked(true);
+    dialog.baud(3)->setChecked(true);  // 19200: the analyzer is found at 9600 and switched
+    dialog.cbok->click();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+    EXPECT_EQ(G.link.comPort, 3);
+    EXPECT_EQ(G.link.baudRate, 19200);
+    EXPECT_EQ(G.link.linkOnline, 1);
+    EXPECT_EQ(sim->currentBaud(), 19200);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+
+    // Connected: "&Ok" first returns the analyzer to local operation.
+    sim->clearLog();
+    PortDialog again;
+    again.show();
+    EXPECT_TRUE(again.port(3)->isChecked());
+    again.cbok->click();
+    const auto c = Commands();
+    ASSERT_GE(c.size(), 2u);
+    EXPECT_EQ(c.front(), "#kl0");
+    EXPECT_EQ(Count("#kl1"), 1);
+    EXPECT_EQ(G.link.linkOnline, 1);
+}
+
+TEST_F(SimLink, PortDialogExitChangesNothing)
+{
+    G.link.comPort = 2;
+    G.link.baudRate = 19200;
+    PortDialog dialog;
+    dialog.show();
+    dialog.port(4)->setChecked(true);
+    dialog.baud(1)->setChecked(true);
+    dialog.cbabbruch->click();
+    EXPECT_EQ(G.link.comPort, 2);
+    EXPECT_EQ(G.link.baudRate, 19200);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}

@@ -1,0 +1,83 @@
+// Number texts on the wire and reply values: tables of bytes, no port.
+#include "link/Protocol.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+using namespace proto;
+
+TEST(WireNumbers, PatternsAndPlainTexts)
+{
+    struct Case {
+        double value;
+        int intDigits, decimals;
+        const char* text;
+    } cases[] = {
+        {-30.0, 2, 1, "-30.0"}, {5.0, 2, 1, "05.0"},     {0.0, 2, 1, "00.0"},
+        {-5.25, 2, 1, "-05.3"}, {-5.5, 2, 1, "-05.5"},   {1.0, 2, 1, "01.0"},
+        {500.0, 4, 3, "0500.000"}, {1050.0, 4, 3, "1050.000"}, {0.15, 4, 3, "0000.150"},
+        {433.92, 4, 3, "0433.920"}, {3050.0, 4, 3, "3050.000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatPattern(c.value, c.intDigits, c.decimals), QLatin1String(c.text)) << c.value;
+
+    EXPECT_EQ(FormatPlain(1000), "1000");
+    EXPECT_EQ(FormatPlain(10.0), "10");
+    EXPECT_EQ(FormatPlain(2.5), "2.5");
+    EXPECT_EQ(FormatPlain(0), "0");
+    // A single keeps its decimal look: 0.15f is not written 0.150000006.
+    EXPECT_EQ(FormatPattern(SingleValue(0.15f), 4, 3), "0000.150");
+    EXPECT_EQ(FormatPlain(SingleValue(2.5f)), "2.5");
+}
+
+TEST(WireNumbers, UnaffectedByTheUserLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(FormatPattern(500.0, 4, 3), "0500.000");
+    EXPECT_EQ(FormatPattern(-5.5, 2, 1), "-05.5");
+    EXPECT_EQ(FormatPlain(2.5), "2.5");
+    EXPECT_DOUBLE_EQ(ReplyValue("cf0433.920"), 433.92);
+    QLocale::setDefault(before);
+}
+
+TEST(ReplyValues, LeadingNumberFromTheThirdCharacter)
+{
+    struct Case {
+        const char* reply;
+        double value;
+    } cases[] = {
+        {"cf0500.000", 500.0}, {"rl-30.0", -30.0}, {"db10", 10}, {"db5", 5},
+        {"vf1", 1},            {"sp0", 0},         {"at 20", 20}, {"xx", 0},
+        {"", 0},               {"dbXX", 0},        {"cf12.5MHz", 12.5}, {"rl+05.0", 5},
+        {"uc1\n", 1},          {"bw1e3", 1000},    {"cf1.2.3", 1.2},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ReplyValue(QString::fromLatin1(c.reply)), c.value) << c.reply;
+
+    EXPECT_EQ(IntegerInRange(2.5, 0, 255), 2);     // halves to even
+    EXPECT_EQ(IntegerInRange(3.5, 0, 255), 4);
+    EXPECT_EQ(IntegerInRange(300, 0, 255), std::nullopt);
+    EXPECT_EQ(IntegerInRange(-1, 0, 255), std::nullopt);
+    EXPECT_EQ(IntegerInRange(-32768, -32768, 32767), -32768);
+}
+
+TEST(Models, ExactReplyLinesOnly)
+{
+    ASSERT_NE(FindModel("7321-4"), nullptr);
+    EXPECT_FLOAT_EQ(FindModel("7340-3")->maxFrequency, 3050.0f);
+    EXPECT_TRUE(FindModel("7323-4")->trackingGenerator);
+    EXPECT_FALSE(FindModel("7321-4")->trackingGenerator);
+    EXPECT_EQ(FindModel("7323-4 "), nullptr);
+    EXPECT_EQ(FindModel("7340-3\n"), nullptr);
+    EXPECT_EQ(FindModel("7321-4x"), nullptr);
+}
+
+TEST(SweepBlockFacts, ChecksumAndItsErrorText)
+{
+    EXPECT_EQ(Checksum24(3, 226, 17), 254481);
+    EXPECT_EQ(ChecksumErrorText(254481, 254480),
+              " Sample read checksum error       KV: 254481    WIN: 254480");
+    EXPECT_EQ(NumberWithSign(3), " 3");
+    EXPECT_EQ(PortSettings(4800), "4800,N,8,1");
+}

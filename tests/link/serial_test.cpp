@@ -1,0 +1,211 @@
+// The transaction layer on the wire: echo check, "RD", reply lines, the one
+// report per transaction, the monitor window and the link-busy guard.
+#include "SimFixture.h"
+
+#include "link/Commands.h"
+#include "link/Monitor.h"
+#include "link/Serial.h"
+#include "link/Sweeps.h"
+
+#include <QLabel>
+#include <QTimer>
+
+using rk720sim::EchoFault;
+
+TEST_F(SimLink, QueryReplyLineAndMonitor)
+{
+    StartSim();
+    OpenOnline();
+    G.service.transmissionMonitor = 1;
+    G.link.serialCommand = "#vf";
+    EXPECT_TRUE(SendQuery());
+    EXPECT_EQ(G.link.serialReply, "vf0");
+    EXPECT_EQ(G.link.serialCommand, "#vf\r");
+    EXPECT_EQ(G.link.serialErrorFlag, 0);
+    EXPECT_EQ(timer4, 1);
+    ASSERT_NE(Tr(), nullptr);
+    EXPECT_EQ(Tr()->windowTitle(), "Transmission");
+    EXPECT_EQ(Tr()->Label3->text(), "#vf\r");
+    EXPECT_EQ(Tr()->Label4->text(), "vf0\r");
+    EXPECT_EQ(Tr()->Label5->text(), " 118; 102; 48; 13;");
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(SimLink, CommaBecomesPointAndOneCrIsAppended)
+{
+    StartSim();
+    OpenOnline();
+    G.link.serialCommand = "#cf0500,000";
+    EXPECT_TRUE(SendCommand());
+    EXPECT_EQ(G.link.serialCommand, "#cf0500.000\r");
+    EXPECT_EQ(sim->state().centerMHz, 500.0);
+
+    sim->clearLog();
+    G.link.serialCommand = "#xx1,2,3";  // only the first comma is a decimal point
+    EXPECT_TRUE(TransmitCommand());
+    EXPECT_EQ(G.link.serialCommand, "#xx1.2,3\r");
+
+    G.link.serialCommand = "#vf\r";  // a command holding a CR gets no second one
+    EXPECT_TRUE(TransmitCommand());
+    EXPECT_EQ(G.link.serialCommand, "#vf\r");
+    EXPECT_EQ(sim->received(), "#xx1.2,3\r#vf\r");
+}
+
+TEST_F(SimLink, ResendOfASettingCarriesOneCr)
+{
+    StartSim();
+    OpenOnline();
+    sim->setGarbageInsteadOfRd(2);
+    G.link.serialCommand = "#kl1";
+    EXPECT_TRUE(SendCommand());
+    EXPECT_EQ(sim->received(), "#kl1\r#kl1\r#kl1\r");
+    EXPECT_EQ(G.link.serialCommand, "#kl1\r");
+    EXPECT_EQ(G.link.commandSendCount, 0);
+    EXPECT_TRUE(Messages().isEmpty());
+
+    // Three sends without "RD": one report with the read-error text.
+    sim->clearLog();
+    sim->setGarbageInsteadOfRd(3);
+    G.link.serialCommand = "#vf1";
+    EXPECT_FALSE(SendCommand());
+    EXPECT_EQ(sim->received(), "#vf1\r#vf1\r#vf1\r");
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #vf1\r )")});
+    EXPECT_EQ(G.link.linkOnline, 0);
+    EXPECT_EQ(G.link.serialErrorFlag, 1);
+    EXPECT_EQ(remoteChecked, 0);
+    EXPECT_EQ(autoChecked, 0);
+
+    // A silent "RD" is the same: each send waits one time-out, then again.
+    OpenOnline();
+    home.dialogs().clear();
+    sim->clearLog();
+    sim->setSuppressRd(-1);
+    G.link.serialCommand = "#vf0";
+    EXPECT_FALSE(SendCommand());
+    EXPECT_EQ(sim->received(), "#vf0\r#vf0\r#vf0\r");
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #vf0\r )")});
+}
+
+TEST_F(SimLink, WrongEchoRestartsOnceThenReportsOnce)
+{
+    StartSim();
+    OpenOnline();
+    sim->setEchoFault(EchoFault::WrongEcho, 1, 2);
+    G.link.serialCommand = "#vf";
+    EXPECT_TRUE(SendQuery());
+    EXPECT_EQ(sim->received(), "#vf#vf\r");
+    EXPECT_TRUE(Messages().isEmpty());
+
+    sim->clearLog();
+    sim->setEchoFault(EchoFault::WrongEcho, 2, 2);
+    G.link.serialCommand = "#vf";
+    EXPECT_FALSE(SendQuery());
+    EXPECT_EQ(sim->received(), "#vf#vf");  // the third attempt sends nothing
+    EXPECT_EQ(Messages(), QStringList{Box(" Data send error ( #vf )")});
+    EXPECT_EQ(G.link.linkOnline, 0);
+    EXPECT_EQ(timer4, 0);  // a failed echo leaves the key-message poll off
+}
+
+TEST_F(SimLink, SilentLineReportsOnceAndGoesOffline)
+{
+    StartSim();
+    OpenOnline();
+    sim->setSilent(true);
+    G.link.serialCommand = "#kl1";
+    EXPECT_FALSE(SendCommand());
+    EXPECT_EQ(Messages(), QStringList{Box(" Data send error ( #kl1 )")});
+    EXPECT_EQ(G.link.linkOnline, 0);
+
+    // Offline: a query sends nothing and leaves reply and flag alone.
+    sim->setSilent(false);
+    sim->clearLog();
+    G.link.serialReply = "keep";
+    G.link.serialCommand = "#vf";
+    EXPECT_FALSE(SendQuery());
+    EXPECT_EQ(G.link.serialReply, "keep");
+    EXPECT_EQ(G.link.serialErrorFlag, 1);
+    EXPECT_EQ(sim->bytesReceived(), 0u);
+    EXPECT_EQ(Messages().size(), 1);
+}
+
+TEST_F(SimLink, ReplyLinesAreCapped)
+{
+    StartSim();
+    OpenOnline();
+    sim->setReplyOverride("#vf", "vf" + std::string(254, '1'));  // 256 bytes: taken
+    G.link.serialCommand = "#vf";
+    EXPECT_TRUE(SendQuery());
+    EXPECT_EQ(G.link.serialReply.size(), 256);
+
+    sim->setReplyOverride("#vf", "vf" + std::string(400, '1'));
+    G.link.serialCommand = "#vf";
+    EXPECT_FALSE(SendQuery());
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #vf\r )")});
+    EXPECT_EQ(G.link.linkOnline, 0);
+}
+
+TEST_F(SimLink, LineFeedBeforeCrIsPartOfTheReply)
+{
+    StartSim();
+    OpenOnline();
+    sim->setReplyOverride("#vf", "vf1\n");
+    G.link.serialCommand = "#vf";
+    EXPECT_TRUE(SendQuery());
+    EXPECT_EQ(G.link.serialReply, "vf1\n");
+}
+
+TEST_F(SimLink, QuietModeHidesTheBoxOnly)
+{
+    StartSim();
+    OpenOnline();
+    G.link.quietErrors = 1;
+    sim->setSilent(true);
+    G.link.serialCommand = "#kl1";
+    EXPECT_FALSE(SendCommand());
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(G.link.serialErrorFlag, 1);
+    EXPECT_EQ(G.link.linkOnline, 0);
+}
+
+TEST_F(SimLink, ClosedPortSendsNothingAndReportsNothing)
+{
+    G.link.linkOnline = 1;
+    G.link.serialCommand = "#kl1";
+    EXPECT_FALSE(SendCommand());
+    EXPECT_EQ(G.link.serialErrorFlag, 0);
+    EXPECT_TRUE(Messages().isEmpty());
+    // A query must read a reply: the closed port is a read error (the
+    // command was never framed, so it carries no CR).
+    G.link.serialCommand = "#vf";
+    EXPECT_FALSE(SendQuery());
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #vf )")});
+}
+
+// A timer tick that fires while a sweep read lets window events run must not
+// put its own bytes between the request and the block.
+TEST_F(SimLink, HandlersDuringAnExchangeSkipTheirTraffic)
+{
+    StartSim();
+    OpenOnline();
+    G.view = ViewFlags{};
+    G.view.viewsample = 1;
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        EXPECT_NE(G.ui.linkBusy, 0);
+        EXPECT_FALSE(LinkAvailable());
+        G.analyzer.span = 10;
+        SetSpan();
+        ReadSweeps();
+        G.link.serialCommand = "#vf";
+        EXPECT_FALSE(SendQuery());
+    });
+    ReadSweeps();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Count("#sp10"), 0);
+    EXPECT_EQ(Count("#bm1"), 1);
+    EXPECT_EQ(G.ui.linkBusy, 0);
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_TRUE(G.traces.sampleTime.isValid());
+    EXPECT_TRUE(LinkAvailable());
+}

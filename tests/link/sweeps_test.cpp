@@ -1,0 +1,196 @@
+// Sweep blocks from the analyzer: request, checksum retry, time-outs, the
+// readers and the self-sent block of step mode.
+#include "SimFixture.h"
+
+#include "core/Startup.h"
+#include "link/Commands.h"
+#include "link/Protocol.h"
+#include "link/Serial.h"
+#include "link/Sweeps.h"
+
+namespace {
+
+bool AllZero(const TraceArray& a)
+{
+    for (int i = 1; i <= SweepPoints; ++i)
+        if (a[size_t(i)] != 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+class SimSweep : public SimLink {
+protected:
+    void SetUp() override
+    {
+        SimLink::SetUp();
+        EraseTraces();
+        StartSim();
+        OpenOnline();
+        G.view = ViewFlags{};
+        G.view.viewsample = 1;
+    }
+    // The level the conversion gives for byte i of the last block.
+    int16_t Expected(int i)
+    {
+        const auto block = sim->lastBlock();
+        return RawToLevel(block[size_t(i - 1)], -30.0f, 10.0f, 10);
+    }
+};
+
+TEST_F(SimSweep, ReadSweepsConvertsTheSampleTrace)
+{
+    ReadSweeps();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+    EXPECT_EQ(Count("#bm1"), 1);
+    EXPECT_EQ(Count("#vm0"), 4);  // selection, display mode, and the read-back's two
+    for (int i : {1, 200, 1000, 2001})
+        EXPECT_EQ(G.traces.sampleTrace[size_t(i)], Expected(i)) << i;
+    EXPECT_FLOAT_EQ(G.scale.startfreq, 0.0f);
+    EXPECT_FLOAT_EQ(G.scale.stopfreq, 1000.0f);
+    EXPECT_TRUE(G.traces.sampleTime.isValid());
+    EXPECT_EQ(G.ui.redrawRequest, 1);
+    EXPECT_EQ(G.ui.busy, 0);
+    EXPECT_LT(G.scale.grafikmin, G.scale.grafikmax);
+    EXPECT_EQ(timer4, 1);
+}
+
+TEST_F(SimSweep, ShownTracesAreReadInOrder)
+{
+    G.view.viewaverage = 1;
+    G.view.viewmaxhold = 1;
+    G.view.viewb = 1;
+    G.view.viewab = 1;
+    G.analyzer.calc = 0;  // no average and no max hold without signal processing
+    ReadSweeps();
+    std::vector<std::string> selections;
+    for (const auto& c : Commands())
+        if (c.rfind("#vm", 0) == 0 || c == "#bm1")
+            selections.push_back(c);
+    ASSERT_GE(selections.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(selections.begin(), selections.begin() + 6),
+              (std::vector<std::string>{"#vm0", "#bm1", "#vm1", "#bm1", "#vm2", "#bm1"}));
+    EXPECT_TRUE(AllZero(G.traces.averageTrace));
+    EXPECT_FALSE(AllZero(G.traces.memoryTrace));
+}
+
+TEST_F(SimSweep, BadChecksumRepeatsTheWholeExchange)
+{
+    sim->setChecksumFaults(2);
+    ReadSweeps();
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Count("#bm1"), 3);
+    EXPECT_EQ(G.traces.sampleTrace[1000], Expected(1000));
+}
+
+TEST_F(SimSweep, ThirdBadChecksumIsReportedAndNothingStored)
+{
+    sim->setChecksumFaults(3);
+    G.view.viewb = 1;  // a second trace that must not be read afterwards
+    ReadSweeps();
+    const auto block = sim->lastBlock();
+    const int32_t sum = [&] {
+        int32_t s = 0;
+        for (int i = 0; i < proto::BlockSamples; ++i)
+            s += block[size_t(i)];
+        return s;
+    }();
+    EXPECT_EQ(Messages(), QStringList{Box(proto::ChecksumErrorText(sum + 1, sum))});
+    EXPECT_EQ(Count("#bm1"), 3);
+    EXPECT_EQ(Count("#vm1"), 0);
+    EXPECT_TRUE(AllZero(G.traces.sampleTrace));
+    EXPECT_TRUE(AllZero(G.traces.memoryTrace));
+    EXPECT_FALSE(G.traces.sampleTime.isValid());
+    EXPECT_EQ(G.link.linkOnline, 0);
+    EXPECT_EQ(G.scale.grafikmin, 1000);
+}
+
+TEST_F(SimSweep, ShortBlockTimesOutWithoutRetry)
+{
+    sim->setShortBlock(true);
+    G.view.viewb = 1;
+    ReadSweeps();
+    EXPECT_EQ(Messages(), QStringList{Box(" Sample read error (#bm1)")});
+    EXPECT_EQ(Count("#bm1"), 1);
+    EXPECT_EQ(Count("#vm1"), 0);
+    EXPECT_TRUE(AllZero(G.traces.sampleTrace));
+    EXPECT_EQ(G.ui.busy, 0);
+
+    // Mid-block.
+    SetUp();
+    home.dialogs().clear();
+    sim->setShortBlock(true, 700);
+    ReadSweeps();
+    EXPECT_EQ(Messages(), QStringList{Box(" Sample read error (#bm1)")});
+    EXPECT_TRUE(AllZero(G.traces.sampleTrace));
+}
+
+TEST_F(SimSweep, LostEchoOfTheRequestIsReportedOnce)
+{
+    sim->setEchoFault(rk720sim::EchoFault::NoEcho, 3, 4);  // the CR of "#bm1" only
+    ReadSweep();
+    EXPECT_EQ(Messages(), QStringList{Box(" Sample read error (#bm1)")});
+    EXPECT_TRUE(AllZero(G.traces.sampleTrace));
+    EXPECT_EQ(G.link.linkOnline, 0);
+}
+
+TEST_F(SimSweep, OfflineReadersDoNothing)
+{
+    G.link.linkOnline = 0;
+    ReadSweeps();
+    ReadSweep();
+    ReadStepSweep();
+    EXPECT_EQ(sim->bytesReceived(), 0u);
+    EXPECT_EQ(G.ui.busy, 0);
+}
+
+TEST_F(SimSweep, StepModeBlockWithCentreFromTheTrailer)
+{
+    G.analyzer.centerfreq = 433.92f;
+    SetupStepMeasurement();
+    ASSERT_TRUE(sim->state().stepMode);
+    sim->clearLog();
+    G.analyzer.centerfreq = 1.0f;
+    StartStepSweep();
+    ReadStepSweep();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 433.92f);
+    EXPECT_EQ(G.display.displayFromFile, 1);
+    const auto block = sim->lastBlock();
+    EXPECT_EQ(G.traces.rawTrace[1], block[0]);  // raw, not converted
+    EXPECT_EQ(G.traces.rawTrace[2001], block[2000]);
+    EXPECT_EQ(InBufferCount(), 0);  // nothing of the block left before "RD"
+
+    // "RD" missing, then a garbage line in its place.
+    sim->setSuppressRd(1);
+    OpenOnline();
+    StartStepSweep();
+    ReadStepSweep();
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #ss1\r )")});
+
+    home.dialogs().clear();
+    OpenOnline();
+    sim->setGarbageInsteadOfRd(1);
+    StartStepSweep();
+    ReadStepSweep();
+    EXPECT_EQ(Messages(), QStringList{Box("Wait for RD")});
+}
+
+TEST_F(SimSweep, StepModeChecksumAndMissingBlock)
+{
+    SetupStepMeasurement();
+    sim->setChecksumFaults(1);
+    StartStepSweep();
+    ReadStepSweep();
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith(Box(" Sample read checksum error       KV: ")));
+    EXPECT_EQ(caption, Messages()[0].mid(QStringLiteral("Serial - Error|").size()));
+
+    home.dialogs().clear();
+    OpenOnline();
+    sim->setShortBlock(true);
+    StartStepSweep();
+    ReadStepSweep();
+    EXPECT_EQ(Messages(), QStringList{Box("Read Data")});
+}
