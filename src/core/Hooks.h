@@ -19,6 +19,10 @@ struct UiHooks {
     std::function<bool(WindowPlacement*)> grafikPlacement;     // false when not loaded
     std::function<bool(WindowPlacement*)> levelmeterPlacement; // false when not loaded
     std::function<void(bool)> enableTimer4;
+    // Called at the end of every chart redraw: an open print preview follows
+    // the chart, an open level meter follows cursor A.
+    std::function<void()> previewReport;
+    std::function<void()> drawLevelMeter;
 };
 
 UiHooks& Hooks();
