@@ -4,6 +4,7 @@
 #include "Surface.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
 
 ChartFrame ChartFrame::Make(const QRectF& rect, double left, double top, double width, double height)
@@ -114,6 +115,47 @@ void PaintBox(QPainter& p, const ChartFrame& f, const ChartBox& b, const QColor&
     p.fillRect(box, fill);
 }
 
+namespace {
+// Many more points than pixel columns draw the same pixels as the first, the
+// lowest, the highest and the last point of each column, in their order.
+void ReduceToColumns(QPolygonF& pts)
+{
+    const int n = int(pts.size());
+    if (n < 8)
+        return;
+    int out = 0;
+    int i = 0;
+    while (i < n) {
+        const double col = std::floor(pts[i].x());
+        int j = i + 1;
+        int lo = i, hi = i;
+        while (j < n && std::floor(pts[j].x()) == col) {
+            if (pts[j].y() < pts[lo].y())
+                lo = j;
+            if (pts[j].y() > pts[hi].y())
+                hi = j;
+            ++j;
+        }
+        const int last = j - 1;
+        if (j - i <= 4) {
+            for (int k = i; k < j; ++k)
+                pts[out++] = pts[k];
+        } else {
+            const int a = std::min(lo, hi), b = std::max(lo, hi);
+            pts[out++] = pts[i];
+            if (a != i)
+                pts[out++] = pts[a];
+            if (b != a && b != last)
+                pts[out++] = pts[b];
+            if (last != i)
+                pts[out++] = pts[last];
+        }
+        i = j;
+    }
+    pts.resize(out);
+}
+}  // namespace
+
 void PaintPolyline(QPainter& p, const ChartFrame& f, const ChartPolyline& runs, const QPen& pen)
 {
     if (!p.isActive())
@@ -124,6 +166,7 @@ void PaintPolyline(QPainter& p, const ChartFrame& f, const ChartPolyline& runs, 
     const double sy = f.toPixels.m22(), dy = f.toPixels.dy();
     QPolygonF out;
     auto flush = [&] {
+        ReduceToColumns(out);
         if (out.size() >= 2)
             p.drawPolyline(out);
         out.clear();
@@ -196,4 +239,49 @@ void PaintLevelLabel(QPainter& p, const ChartFrame& f, double y, double shown, c
 {
     PaintLine(p, f, ChartLine{8, y, 10, y}, ChartPen(c));
     PaintText(p, f, 0, y, FormatLevel(shown), c, font);
+}
+
+void NotXorAxisLine(QImage& image, const ChartFrame& f, const ChartLine& l, const QColor& c, int style)
+{
+    if (image.isNull())
+        return;
+    const qreal dpr = image.devicePixelRatio();
+    QPointF a = f.map(l.x1, l.y1) * dpr;
+    QPointF b = f.map(l.x2, l.y2) * dpr;
+    if (!Finite(a) || !Finite(b))
+        return;
+    const bool vertical = std::floor(a.x()) == std::floor(b.x());
+    const bool horizontal = std::floor(a.y()) == std::floor(b.y());
+    if (!vertical && !horizontal) {
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+        PaintLine(p, f, l, ChartPen(c, 1, style));
+        return;
+    }
+    auto whole = [](double v) { return int64_t(std::floor(std::clamp(v, -1e12, 1e12))); };
+    // Pattern lengths in pixels: on, off.
+    const int on = style == 1 ? 4 : 1;
+    const int off = style == 1 ? 2 : style == 2 ? 2 : 0;
+    const int period = on + off;
+    const QRgb pen = c.rgb() & 0xFFFFFFu;
+    const int w = image.width(), h = image.height();
+    // Along the line: fixed = the other coordinate, from -> to inclusive.
+    const int64_t fixed = vertical ? whole(a.x()) : whole(a.y());
+    const int64_t from = vertical ? whole(a.y()) : whole(a.x());
+    const int64_t to = vertical ? whole(b.y()) : whole(b.x());
+    if (fixed < 0 || fixed >= (vertical ? w : h))
+        return;
+    const int64_t step = to >= from ? 1 : -1;
+    const int64_t limit = vertical ? h : w;
+    int64_t lo = std::max<int64_t>(std::min(from, to), 0);
+    int64_t hi = std::min<int64_t>(std::max(from, to), limit - 1);
+    for (int64_t v = lo; v <= hi; ++v) {
+        const int64_t i = (v - from) * step;  // distance from the start
+        if (period > 0 && i % period >= on)
+            continue;
+        const int x = int(vertical ? fixed : v);
+        const int y = int(vertical ? v : fixed);
+        QRgb* px = reinterpret_cast<QRgb*>(image.scanLine(y)) + x;
+        *px = 0xFF000000u | (~(pen ^ *px) & 0xFFFFFFu);
+    }
 }

@@ -44,5 +44,13 @@ void PaintFreqLabel(QPainter& p, const ChartFrame& f, double x, float mhz, const
 void PaintLevelLabel(QPainter& p, const ChartFrame& f, double y, double shown, const QColor& c,
                      const QFont& font);
 
+// The not-xor pen on a horizontal or vertical line, directly on the pixels:
+// each pixel becomes the inverse of pen XOR pixel, so drawing the same line a
+// second time restores the picture. Dash and dot patterns start at (x1, y1).
+// Lines that are neither horizontal nor vertical go through the painter's
+// raster operation instead.
+void NotXorAxisLine(QImage& image, const ChartFrame& f, const ChartLine& l, const QColor& c,
+                    int style);
+
 // Liang-Barsky: the part of the line inside r, or false when none is.
 bool ClipLine(QLineF& line, const QRectF& r);

@@ -275,10 +275,12 @@ std::array<TraceRow, 4> TraceTable()
     }};
 }
 
-void DrawCursorLines(QPainter& p, const ChartFrame& f, int32_t x, int32_t y, const QPen& pen)
+// A cursor's cross-hair with the not-xor pen.
+void DrawCursorLines(QImage& image, const ChartFrame& f, int32_t x, int32_t y, const QColor& c,
+                     int style)
 {
-    PaintLine(p, f, ChartLine{double(x), double(G.scale.grafikmin), double(x), double(G.scale.grafikmax)}, pen);
-    PaintLine(p, f, ChartLine{0, double(y), chart::Width, double(y)}, pen);
+    NotXorAxisLine(image, f, ChartLine{double(x), double(G.scale.grafikmin), double(x), double(G.scale.grafikmax)}, c, style);
+    NotXorAxisLine(image, f, ChartLine{0, double(y), chart::Width, double(y)}, c, style);
 }
 }  // namespace
 
@@ -480,32 +482,25 @@ void DrawCursors()
     c.cursorBY = ClampCursorY(c.cursorBY, s.grafikmin, s.grafikmax);
 
     {
-        PaintScope scope(p1);
-        QPainter* p = p1 ? &p1->painter() : nullptr;
-        if (p && p->isActive()) {
-            p->save();
-            p->setRenderHint(QPainter::Antialiasing, false);
-            p->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-        }
+        QImage* image = p1 ? p1->pixels() : nullptr;
         const ChartFrame frame = p1 ? FrameOf(*p1) : ChartFrame{};
-        const QPen penA = ChartPen(FromRgbValue(G.colors.screen(ColorTable::CursorA)), 1, drawstyle::Dash);
-        const QPen penB = ChartPen(FromRgbValue(G.colors.screen(ColorTable::CursorB)), 1, drawstyle::Dot);
+        const QColor colorA = FromRgbValue(G.colors.screen(ColorTable::CursorA));
+        const QColor colorB = FromRgbValue(G.colors.screen(ColorTable::CursorB));
         const bool erase = c.chartRedrawn != 1;
         c.chartRedrawn = 0;
-        if (p) {
+        if (image) {
             if (erase)
-                DrawCursorLines(*p, frame, c.cursorAPrevX, c.cursorAPrevY, penA);
-            DrawCursorLines(*p, frame, c.cursorAX, c.cursorAY, penA);
+                DrawCursorLines(*image, frame, c.cursorAPrevX, c.cursorAPrevY, colorA, drawstyle::Dash);
+            DrawCursorLines(*image, frame, c.cursorAX, c.cursorAY, colorA, drawstyle::Dash);
             if (erase)
-                DrawCursorLines(*p, frame, c.cursorBPrevX, c.cursorBPrevY, penB);
-            DrawCursorLines(*p, frame, c.cursorBX, c.cursorBY, penB);
+                DrawCursorLines(*image, frame, c.cursorBPrevX, c.cursorBPrevY, colorB, drawstyle::Dot);
+            DrawCursorLines(*image, frame, c.cursorBX, c.cursorBY, colorB, drawstyle::Dot);
+            p1->end();
         }
         c.cursorAPrevX = c.cursorAX;
         c.cursorAPrevY = c.cursorAY;
         c.cursorBPrevX = c.cursorBX;
         c.cursorBPrevY = c.cursorBY;
-        if (p && p->isActive())
-            p->restore();
     }
 
     const CursorReadout r = ComputeCursorReadout(c.cursorAX, c.cursorAY, c.cursorBX, c.cursorBY,

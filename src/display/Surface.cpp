@@ -101,3 +101,13 @@ void Surface::end()
     if (onChanged)
         onChanged();
 }
+
+QImage* Surface::pixels()
+{
+    if (painter_) {
+        if (painter_->isActive())
+            painter_->end();
+        painter_.reset();
+    }
+    return image_.isNull() ? nullptr : &image_;
+}

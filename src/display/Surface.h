@@ -58,6 +58,9 @@ public:
     bool painting() const { return bool(painter_); }
     // Ends the drawing and tells the owner that the picture changed.
     void end();
+    // The pixels for direct changes; an open painter is closed first (the
+    // next painter() opens a new one).
+    QImage* pixels();
 
     // Drawing state that the chart procedures set and read back.
     int drawMode = drawmode::CopyPen;
