@@ -36,6 +36,10 @@ struct UiHooks {
     std::function<void()> refreshTrackingPanel;
     std::function<void()> refreshDetectorPanel;
     std::function<void()> refreshMeasurePanel;
+    // Called at the end of every chart redraw: an open print preview follows
+    // the chart, an open level meter follows cursor A.
+    std::function<void()> previewReport;
+    std::function<void()> drawLevelMeter;
 };
 
 UiHooks& Hooks();

@@ -1,11 +1,560 @@
 #include "Display.h"
 
+#include "ChartFormat.h"
+#include "ChartGeometry.h"
+#include "ChartPaint.h"
+#include "ChartView.h"
+#include "KnownBands.h"
+#include "Neighbours.h"
+#include "Surface.h"
+#include "core/Busy.h"
+#include "core/DefinitionsDb.h"
 #include "core/State.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+// Scale labels are drawn in RGB(5, 0, 0), practically black.
+constexpr uint32_t LabelColor = 5;
+// Palette colour 5 of the classic 16 colours (magenta) for the zero-span caption.
+const QColor ZeroSpanCaptionColor(128, 0, 128);
+// Limit lines only ever widen the level window, so passes end; this bounds
+// them even if they did not.
+constexpr int MaxPasses = 8;
+
+// The real axis while the zoom window stands in for it.
+float savedStartfreq = 0;
+float savedStopfreq = 0;
+
+// Opens a surface's painter for one drawing and closes it again only if this
+// drawing opened it, so a redraw keeps one painter for all its steps.
+class PaintScope {
+public:
+    explicit PaintScope(Surface* s) : s_(s), owner_(s && !s->painting()) {}
+    ~PaintScope()
+    {
+        if (owner_)
+            s_->end();
+    }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+
+private:
+    Surface* s_;
+    bool owner_;
+};
+
+Surface* ChartSurface()
+{
+    ChartView* v = CurrentChartView();
+    return v ? v->chart() : nullptr;
+}
+
+ChartMapping CurrentMapping()
+{
+    return ChartMapping::FromScale(G.scale);
+}
+
+bool ZeroSpan()
+{
+    return G.modeState.mode == 0 && G.analyzer.span <= 0;
+}
+
+int32_t RoundToLong(double v)
+{
+    if (!(v == v))
+        return 0;
+    const double r = std::nearbyint(v);  // halves to even
+    if (r >= double(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (r <= double(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(r);
+}
+
+void ChartLineOnSurface(Surface* s, const ChartLine& l, const QColor& c)
+{
+    if (!s)
+        return;
+    PaintScope scope(s);
+    PaintLine(s->painter(), FrameOf(*s), l, ChartPen(c, s->drawWidth, s->drawStyle));
+}
+
+void LevelLabelOn(Surface& s, double y, double shown, uint32_t color)
+{
+    PaintScope scope(&s);
+    PaintLevelLabel(s.painter(), FrameOf(s), y, shown, FromRgbValue(color), s.font);
+}
+
+// Clearing and scales of one pass.
+void PrepareSurfaces(ChartView* v)
+{
+    if (!v)
+        return;
+    Surface* p1 = v->chart();
+    Surface* p2 = v->levelScale();
+    Surface* p3 = v->freqScale();
+    p1->painter();
+    p2->painter();
+    p3->painter();
+    p1->clear();
+    p3->clear();
+    p2->clear();
+    p1->drawMode = drawmode::CopyPen;
+    const double windowHeight = double(G.scale.grafikmin) - double(G.scale.grafikmax);
+    p1->setScale(0, G.scale.grafikmax, chart::Width, windowHeight);
+    const double h1 = p1->size().height();
+    const double ratio2 = h1 > 0 ? p2->size().height() / h1 : 1.0;
+    p2->setScale(0, G.scale.grafikmax, 10, ratio2 * windowHeight);
+    const double w1 = p1->size().width();
+    const double ratio3 = w1 > 0 ? p3->size().width() / w1 : 1.0;
+    p3->setScale(0, 10, chart::Width * ratio3, -11);
+    p1->drawWidth = 1;
+}
+
+void CheckLogAllowed(ChartView* v)
+{
+    if (float(10.0 * double(G.scale.startfreq)) > G.scale.stopfreq) {
+        G.scale.logAxis = 0;
+        if (v) {
+            v->setLogEnabled(false);
+            v->setLogChecked(false);
+        }
+    } else if (v) {
+        v->setLogEnabled(true);
+    }
+}
+
+void DistanceCaption(ChartView* v)
+{
+    if (!v)
+        return;
+    const float configdist = G.workplace.configdist;
+    if (G.workplace.correctionon != 1 || !(configdist > 0)) {
+        v->setDistanceVisible(false);
+        return;
+    }
+    v->setDistanceVisible(true);
+    const float lmaxdist = G.limits.lmaxdist;
+    QString text = QStringLiteral("Distance from DUT: ") + BasicStr(configdist) + QStringLiteral("m");
+    if (lmaxdist > 0 && lmaxdist != configdist)
+        text += QStringLiteral(" offset ")
+                + FormatFixed(-20.0 * Lg(double(lmaxdist) / double(configdist)), 1)
+                + QStringLiteral("dB");
+    v->setDistanceCaption(text);
+}
+
+void KnownBandsStep()
+{
+    if (G.displayOptions.knownBandsVisible == 0)
+        return;
+    const KnownBandRead read = ReadKnownBands(MainDb(), G.scale.stopfreq);
+    if (!read.ok)
+        return;  // a failed query draws no bands
+    const auto boxes = KnownBandBoxes(read.rows, G.scale.startfreq, G.scale.stopfreq,
+                                      G.scale.grafikmin, G.scale.grafikmax,
+                                      G.displayOptions.paintMode);
+    for (const BandBox& b : boxes)
+        DrawFreqBox(b.f1, b.f2, b.y1, b.y2, b.color);
+}
+
+void FrequencyGrid(ChartView* v)
+{
+    const uint32_t grid = G.colors.screen(ColorTable::Grid);
+    auto& s = G.scale;
+    if (ZeroSpan()) {
+        if (!v)
+            return;
+        Surface* p3 = v->freqScale();
+        PaintScope scope(p3);
+        p3->foreColor = ZeroSpanCaptionColor;
+        PaintText(p3->painter(), FrameOf(*p3), 1000, 10,
+                  QStringLiteral("Zerospan / Freq: ") + FormatZeroSpanFreq(s.startfreq),
+                  ZeroSpanCaptionColor, p3->font);
+        return;
+    }
+    if (s.logAxis == 0) {
+        if (s.startfreq < 0) {
+            if (Surface* p1 = ChartSurface())
+                p1->drawWidth = 2;
+            DrawFreqLine(0, s.grafikmin, 0, s.grafikmax, 0);
+            if (Surface* p1 = ChartSurface())
+                p1->drawWidth = 1;
+        } else {
+            DrawFreqLabel(s.startfreq, LabelColor);
+        }
+        for (float f : LinearGridFreqs(s.startfreq, s.stopfreq)) {
+            DrawFreqLine(f, s.grafikmin, f, s.grafikmax, grid);
+            DrawFreqLabel(f, LabelColor);
+        }
+        DrawFreqLabel(s.stopfreq, LabelColor);
+        return;
+    }
+    CalcLogAxisBounds();
+    const LogGrid g = ComputeLogGrid({s.logStart, s.logStop, s.logDecade});
+    const uint32_t decade = G.colors.screen(ColorTable::DecadeMarker);
+    size_t label = 0;
+    DrawFreqLabel(g.labels[label++], LabelColor);
+    for (const LogGrid::Line& line : g.lines) {
+        DrawFreqLine(line.f, s.grafikmin, line.f, s.grafikmax, line.decade ? decade : grid);
+        if (line.decade && label < g.labels.size())
+            DrawFreqLabel(g.labels[label++], LabelColor);
+    }
+    while (label < g.labels.size())
+        DrawFreqLabel(g.labels[label++], LabelColor);
+}
+
+void LevelGrid()
+{
+    Surface* p1 = ChartSurface();
+    const double r = double(G.analyzer.reflevel + G.analyzer.attenuator) * 2.5;
+    const double step = G.analyzer.dbPerDiv * 2.5;
+    const QColor grid = FromRgbValue(G.colors.screen(ColorTable::Grid));
+    for (float y : LevelGridLevels(r, step, G.scale.grafikmin, G.scale.grafikmax)) {
+        ChartLineOnSurface(p1, ChartLine{0, y, chart::Width, y}, grid);
+        DrawLevelLabel(y, LabelColor);
+    }
+}
+
+// Limit lines are drawn here; they may widen the level window, which asks for
+// another pass. None are drawn yet, so the window is never widened.
+bool LimitLinesWidened()
+{
+    if (Surface* p1 = ChartSurface()) {
+        p1->drawMode = drawmode::CopyPen;
+        p1->drawWidth = 2;
+    }
+    return false;
+}
+
+// A loaded measurement file is drawn here.
+void DrawStoredTraces()
+{
+    if (ChartView* v = CurrentChartView())
+        v->setLiveButtonsEnabled(false);
+}
+
+void ZoomSubstitution()
+{
+    auto& s = G.scale;
+    savedStartfreq = s.startfreq;
+    savedStopfreq = s.stopfreq;
+    if (s.zoomOn == 0)
+        return;
+    if (s.zoomStart > s.startfreq)
+        s.startfreq = s.zoomStart;
+    else
+        s.zoomStart = s.startfreq;
+    const float end = s.zoomStart + s.zoomSpan;
+    if (end < s.stopfreq) {
+        s.stopfreq = end;
+    } else {
+        s.zoomStart = s.stopfreq - s.zoomSpan;
+        s.startfreq = s.zoomStart;
+    }
+}
+
+struct TraceRow {
+    const TraceArray* levels;
+    bool shown;
+    ColorTable::Index color;
+    const char* tag;
+    const QDateTime* time;
+};
+
+std::array<TraceRow, 4> TraceTable()
+{
+    const auto& t = G.traces;
+    const auto& v = G.view;
+    return {{
+        {&t.sampleTrace, v.viewsample == 1, ColorTable::Sample, "   Sam:", &t.sampleTime},
+        {&t.averageTrace, v.viewaverage == 1, ColorTable::Average, "   Ave:", &t.averageTime},
+        {&t.maxholdTrace, v.viewmaxhold == 1, ColorTable::Maxhold, "   Max:", &t.maxholdTime},
+        {&t.memoryTrace, v.viewb == 1 || v.viewab == 1, ColorTable::Memory, "   Mem:", &t.memoryTime},
+    }};
+}
+
+// A cursor's cross-hair with the not-xor pen.
+void DrawCursorLines(QImage& image, const ChartFrame& f, int32_t x, int32_t y, const QColor& c,
+                     int style)
+{
+    NotXorAxisLine(image, f, ChartLine{double(x), double(G.scale.grafikmin), double(x), double(G.scale.grafikmax)}, c, style);
+    NotXorAxisLine(image, f, ChartLine{0, double(y), chart::Width, double(y)}, c, style);
+}
+}  // namespace
+
+double FreqToChartX(double f)
+{
+    return CurrentMapping().x(f);
+}
+
+void CalcLogAxisBounds()
+{
+    const LogAxisBounds b = ComputeLogAxisBounds(G.scale.startfreq, G.scale.stopfreq);
+    G.scale.logStart = b.logStart;
+    G.scale.logStop = b.logStop;
+    G.scale.logDecade = b.logDecade;
+}
+
+void DrawFreqLine(float f1, int16_t y1, float f2, int16_t y2, uint32_t color)
+{
+    Surface* s = ChartSurface();
+    if (!s)
+        return;
+    if (auto l = FreqLine(CurrentMapping(), f1, y1, f2, y2))
+        ChartLineOnSurface(s, *l, FromRgbValue(color));
+}
+
+void DrawFreqStick(float f, int16_t y1, int16_t y2, uint32_t color)
+{
+    Surface* s = ChartSurface();
+    if (!s)
+        return;
+    if (auto l = FreqStick(CurrentMapping(), f, y1, y2))
+        ChartLineOnSurface(s, *l, FromRgbValue(color));
+}
+
+void DrawFreqBox(double f1, double f2, double y1, double y2, uint32_t color)
+{
+    Surface* s = ChartSurface();
+    if (!s)
+        return;
+    if (auto b = FreqBox(CurrentMapping(), f1, f2, y1, y2)) {
+        PaintScope scope(s);
+        PaintBox(s->painter(), FrameOf(*s), *b, FromRgbValue(color));
+    }
+}
+
+void DrawFreqLabel(float f, uint32_t color)
+{
+    ChartView* v = CurrentChartView();
+    if (!v)
+        return;
+    if (auto x = FreqLabelX(CurrentMapping(), f)) {
+        Surface* p3 = v->freqScale();
+        PaintScope scope(p3);
+        p3->foreColor = FromRgbValue(color);
+        PaintFreqLabel(p3->painter(), FrameOf(*p3), *x, f, p3->foreColor, p3->font);
+    }
+}
+
+void DrawLevelLabel(float y, uint32_t color)
+{
+    ChartView* v = CurrentChartView();
+    if (!v)
+        return;
+    LevelLabelOn(*v->levelScale(), y, double(y) / 2.5 + double(G.analyzer.unitoffset), color);
+}
+
+void DrawLimitLevelLabel(Surface& scale, float y, uint32_t color)
+{
+    LevelLabelOn(scale, y, double(float(G.defEdit.limitUnitOffset) + y), color);
+}
+
+void DrawLossGainLevelLabel(Surface& scale, float y, uint32_t color)
+{
+    LevelLabelOn(scale, y, double(float(G.defEdit.lossGainSign) * y), color);
+}
 
 void DrawDisplay()
 {
     if (G.display.displayBusy == 1)
         return;
     G.display.displayBusy = 1;
+    SetBusy();
+    ZoomSubstitution();
+    ChartView* v = CurrentChartView();
+
+    for (int pass = 0; pass < MaxPasses; ++pass) {
+        G.peak.peakLevel = -1000;
+        PrepareSurfaces(v);
+        CheckLogAllowed(v);
+        if (Surface* p1 = ChartSurface())
+            p1->drawWidth = 1;
+        DistanceCaption(v);
+        KnownBandsStep();
+        FrequencyGrid(v);
+        if (v)
+            v->setUnitCaption(G.analyzer.unitName.trimmed());
+        LevelGrid();
+        if (!LimitLinesWidened())
+            break;
+    }
+
+    if (Surface* p1 = ChartSurface())
+        p1->drawWidth = 1;
+    if (v)
+        v->setCaption(QString());
+    if (G.display.displayFromFile == 0)
+        DrawLiveTraces();
+    else
+        DrawStoredTraces();
+    FinishRedraw();
+}
+
+void DrawLiveTraces()
+{
+    ChartView* v = CurrentChartView();
+    Surface* p1 = ChartSurface();
+    if (v)
+        v->setLiveButtonsEnabled(true);
+    if (p1)
+        p1->drawWidth = 1;
+
+    const bool zeroSpan = G.analyzer.span <= 0;
+    const ChartMapping m = CurrentMapping();
+    const auto table = TraceTable();
+    if (p1) {
+        PaintScope scope(p1);
+        QPainter& p = p1->painter();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const ChartFrame frame = FrameOf(*p1);
+        for (const TraceRow& row : table) {
+            if (!row.shown)
+                continue;
+            const ChartPolyline line = TracePolyline(row.levels->data(), G.traces.pointCount, m, zeroSpan);
+            PaintPolyline(p, frame, line, ChartPen(FromRgbValue(G.colors.screen(row.color)), 1));
+        }
+    }
+
+    std::array<PeakSearchTrace, 4> search{};
+    for (size_t i = 0; i < table.size(); ++i)
+        search[i] = {table[i].levels->data(), table[i].shown};
+    const PeakResult peak = FindPeak(search, G.traces.pointCount, G.scale.startfreq,
+                                     G.scale.stopfreq, zeroSpan,
+                                     {G.peak.peakFreq, G.peak.peakLevel});
+    G.peak.peakFreq = peak.freq;
+    G.peak.peakLevel = peak.level;
+
+    if (v) {
+        QString caption;
+        for (const TraceRow& row : table) {
+            if (row.shown)
+                caption = caption.trimmed() + QLatin1String(row.tag) + FormatLongTime(*row.time);
+        }
+        v->setCaption(caption);
+    }
+}
+
+void FinishRedraw()
+{
+    G.cursor.chartRedrawn = 1;
+    DrawCursors();
+    if (G.ui.levelmeterOpen != 0)
+        neighbours::DrawLevelMeter();
+    if (G.display.previewOpen == 1)
+        neighbours::PreviewReport();
     G.display.displayBusy = 0;
+    ChartView* v = CurrentChartView();
+    if (G.scale.zoomOn != 0) {
+        G.scale.startfreq = savedStartfreq;
+        G.scale.stopfreq = savedStopfreq;
+    }
+    if (v) {
+        v->setZoomChecked(G.scale.zoomOn != 0);
+        v->setZoomTexts(FormatFixed(G.scale.zoomStart, 3), FormatFixed(G.scale.zoomSpan, 3));
+        v->setKnownBandsChecked(G.displayOptions.knownBandsVisible != 0);
+        v->chart()->end();
+        v->levelScale()->end();
+        v->freqScale()->end();
+    }
+    ClearBusy();
+}
+
+void DrawCursors()
+{
+    ChartView* v = CurrentChartView();
+    Surface* p1 = v ? v->chart() : nullptr;
+    auto& c = G.cursor;
+    const auto& s = G.scale;
+
+    const int savedMode = p1 ? p1->drawMode : drawmode::CopyPen;
+    if (p1) {
+        p1->drawMode = drawmode::NotXorPen;
+        p1->drawWidth = 1;
+        p1->drawStyle = drawstyle::Dash;
+    }
+
+    c.cursorAX = ClampCursorX(c.cursorAX);
+    c.cursorAY = ClampCursorY(c.cursorAY, s.grafikmin, s.grafikmax);
+    c.cursorBX = ClampCursorX(c.cursorBX);
+    c.cursorBY = ClampCursorY(c.cursorBY, s.grafikmin, s.grafikmax);
+
+    {
+        QImage* image = p1 ? p1->pixels() : nullptr;
+        const ChartFrame frame = p1 ? FrameOf(*p1) : ChartFrame{};
+        const QColor colorA = FromRgbValue(G.colors.screen(ColorTable::CursorA));
+        const QColor colorB = FromRgbValue(G.colors.screen(ColorTable::CursorB));
+        const bool erase = c.chartRedrawn != 1;
+        c.chartRedrawn = 0;
+        if (image) {
+            if (erase)
+                DrawCursorLines(*image, frame, c.cursorAPrevX, c.cursorAPrevY, colorA, drawstyle::Dash);
+            DrawCursorLines(*image, frame, c.cursorAX, c.cursorAY, colorA, drawstyle::Dash);
+            if (erase)
+                DrawCursorLines(*image, frame, c.cursorBPrevX, c.cursorBPrevY, colorB, drawstyle::Dot);
+            DrawCursorLines(*image, frame, c.cursorBX, c.cursorBY, colorB, drawstyle::Dot);
+            p1->end();
+        }
+        c.cursorAPrevX = c.cursorAX;
+        c.cursorAPrevY = c.cursorAY;
+        c.cursorBPrevX = c.cursorBX;
+        c.cursorBPrevY = c.cursorBY;
+    }
+
+    const CursorReadout r = ComputeCursorReadout(c.cursorAX, c.cursorAY, c.cursorBX, c.cursorBY,
+                                                 CursorAxisFromState(), s.grafikmin, s.grafikmax,
+                                                 G.analyzer.unitoffset);
+    c.cursorAFreq = r.freqA;
+    if (r.levelValid)
+        c.cursorALevel = r.levelA;
+    if (v)
+        v->setReadouts(r.texts);
+
+    if (p1) {
+        p1->drawMode = savedMode;
+        p1->drawWidth = 1;
+        p1->drawStyle = drawstyle::Solid;
+    }
+}
+
+bool ChartMouseMove(Qt::MouseButtons buttons, double x, double y)
+{
+    if (G.display.displayBusy == 1 || G.ui.emcRunning != 0)
+        return false;
+    auto& c = G.cursor;
+    const bool left = buttons == Qt::LeftButton;
+    if (!left)
+        c.cursorDrag = 0;
+    const int which = CursorUnderMouse(x, c.cursorAX, c.cursorBX, c.cursorDrag);
+    if (which == 0)
+        return false;
+    if (!left)
+        return true;
+    c.cursorDrag = uint8_t(which);
+    const int32_t nx = RoundToLong(x);
+    const int32_t ny = RoundToLong(y);
+    if (which == 1) {
+        c.cursorAX = nx;
+        c.cursorAY = ny;
+        if (nx != c.cursorAPrevX || ny != c.cursorAPrevY) {
+            DrawCursors();
+            if (G.ui.levelmeterOpen != 0)
+                neighbours::DrawLevelMeter();
+        }
+    } else {
+        c.cursorBX = nx;
+        c.cursorBY = ny;
+        if (nx != c.cursorBPrevX || ny != c.cursorBPrevY)
+            DrawCursors();
+    }
+    return true;
+}
+
+void CursorToPeak()
+{
+    G.cursor.cursorAX = RoundToLong(CursorXForFreq(G.peak.peakFreq, CursorAxisFromState()));
+    G.cursor.cursorAY = G.peak.peakLevel;
+    DrawCursors();
 }

@@ -1,5 +1,43 @@
 #pragma once
-// The redraw of the signal window.
+// The signal display: the redraw of the chart of the measurement window, the
+// drawing procedures it is made of, and the two cursors with their read-outs.
+// Everything is drawn on the surfaces of the registered ChartView
+// (ChartView.h); the geometry behind it is in ChartGeometry.h.
+#include <QtCore/qnamespace.h>
+#include <cstdint>
+
+class Surface;
 
 // Redraws the whole chart in one call; a call made while drawing returns at once.
 void DrawDisplay();
+// The live traces, their peak and the caption with their read times (part of
+// the redraw when no measurement file is shown).
+void DrawLiveTraces();
+// The common end of a redraw: cursors, level meter, preview, zoom restore.
+void FinishRedraw();
+
+// The chart x of a frequency on the current axis (ChartMapping::x).
+double FreqToChartX(double f);
+// logStart, logStop and logDecade from startfreq and stopfreq.
+void CalcLogAxisBounds();
+
+// Drawing primitives on the chart and its scales; colours are 0x00BBGGRR.
+void DrawFreqLine(float f1, int16_t y1, float f2, int16_t y2, uint32_t color);
+void DrawFreqStick(float f, int16_t y1, int16_t y2, uint32_t color);
+void DrawFreqBox(double f1, double f2, double y1, double y2, uint32_t color);
+void DrawFreqLabel(float f, uint32_t color);
+void DrawLevelLabel(float y, uint32_t color);
+// The level scales of the limit-line and loss/gain previews (0 .. 10 wide,
+// dB vertically), drawn by their editors on their own surfaces.
+void DrawLimitLevelLabel(Surface& scale, float y, uint32_t color);
+void DrawLossGainLevelLabel(Surface& scale, float y, uint32_t color);
+
+// Draws cursors A and B (erasing their last lines unless the chart was just
+// redrawn) and fills the six read-outs.
+void DrawCursors();
+// A mouse move over the chart at (x, y) in chart units: drags cursor A or B.
+// Returns true when the pointer is over (or dragging) a cursor, so the window
+// shows the drag pointer.
+bool ChartMouseMove(Qt::MouseButtons buttons, double x, double y);
+// "CA -> PK": cursor A onto the peak of the last redraw.
+void CursorToPeak();

@@ -1,0 +1,439 @@
+#include "ChartGeometry.h"
+
+#include "ChartFormat.h"
+#include "core/State.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Decades from 0.001 MHz up to the largest single-precision value.
+constexpr int MaxDecades = 45;
+// No level window is tall enough for more grid lines than this.
+constexpr int MaxLevelLines = 10000;
+}  // namespace
+
+double Lg(double x)
+{
+    if (!(x >= 1e-10))
+        x = 1e-10;  // also catches NaN
+    return std::log10(x);
+}
+
+LogAxisBounds ComputeLogAxisBounds(float startfreq, float stopfreq)
+{
+    LogAxisBounds b;
+    b.logStart = 0;
+    b.logStop = 0;
+    b.logDecade = 0.001f;
+    float p = 0.001f;
+    if (!(startfreq > 0.002f)) {
+        b.logStart = 0.001f;
+    } else {
+        float q = p;
+        bool found = false;
+        for (int dec = 0; dec < MaxDecades && !found; ++dec) {
+            for (int d = 1; d <= 9; ++d) {
+                const float cand = float(d) * p;
+                if (cand > startfreq) {
+                    if (d >= 2) {
+                        b.logStart = float(d - 1) * p;
+                        b.logDecade = p;
+                    } else {
+                        b.logStart = 9.0f * q;
+                        b.logDecade = q;
+                    }
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                q = p;
+                p = p * 10.0f;
+            }
+        }
+    }
+    for (int dec = 0; dec < MaxDecades; ++dec) {
+        for (int d = 1; d <= 9; ++d) {
+            const float cand = float(d) * p;
+            if (cand > stopfreq) {
+                b.logStop = cand;
+                return b;
+            }
+        }
+        p = p * 10.0f;
+    }
+    return b;  // an undefined or endless stop: logStop stays 0
+}
+
+ChartMapping ChartMapping::FromScale(const DisplayScale& s)
+{
+    ChartMapping m;
+    m.startfreq = s.startfreq;
+    m.stopfreq = s.stopfreq;
+    m.logAxis = s.logAxis == 1;
+    m.logStart = s.logStart;
+    m.logStop = s.logStop;
+    m.grafikmin = s.grafikmin;
+    m.grafikmax = s.grafikmax;
+    return m;
+}
+
+double ChartMapping::x(double f) const
+{
+    if (!logAxis) {
+        const double width = double(stopfreq) - double(startfreq);
+        if (width == 0 || !std::isfinite(width))
+            return f == f ? 0.0 : f;
+        return std::trunc((f - double(startfreq)) * chart::Width / width);
+    }
+    const double lo = Lg(double(logStart) * 1000.0);
+    const double width = Lg(double(logStop) * 1000.0) - lo;
+    if (width == 0 || !std::isfinite(width))
+        return f == f ? 0.0 : f;
+    return (Lg(f * 1000.0) - lo) * chart::Width / width;
+}
+
+double ChartMapping::xFirst(double f) const
+{
+    if (logAxis && f == 0)
+        return 0;
+    return x(f);
+}
+
+double ChartMapping::freqAt(double x) const
+{
+    if (!logAxis)
+        return double(startfreq) + x * (double(stopfreq) - double(startfreq)) / chart::Width;
+    const double lo = Lg(double(logStart) * 1000.0);
+    const double hi = Lg(double(logStop) * 1000.0);
+    return std::pow(10.0, lo + (hi - lo) * x / chart::Width) / 1000.0;
+}
+
+std::optional<ChartLine> FreqLine(const ChartMapping& m, float f1, double y1, float f2, double y2)
+{
+    if (!(f1 >= 0) || !(f2 >= 0))
+        return std::nullopt;
+    const double x1 = m.xFirst(f1);
+    const double x2 = m.x(f2);
+    if (!(x1 >= 0) || !(x2 >= 0))
+        return std::nullopt;
+    return ChartLine{x1, y1, x2, y2};
+}
+
+std::optional<ChartLine> FreqStick(const ChartMapping& m, float f, double y1, double y2)
+{
+    if (!(f >= 0) || !(y1 < y2))
+        return std::nullopt;
+    const double x = m.xFirst(f);
+    if (!(x >= 0))
+        return std::nullopt;
+    return ChartLine{x, y1, x, y2};
+}
+
+std::optional<ChartBox> FreqBox(const ChartMapping& m, double f1, double f2, double y1, double y2)
+{
+    const double x1 = m.xFirst(f1);
+    const double x2 = m.x(f2);
+    if (!(x1 >= 0) || !(x2 >= 0))
+        return std::nullopt;
+    return ChartBox{x1, y1, x2, y2};
+}
+
+std::optional<double> FreqLabelX(const ChartMapping& m, float f)
+{
+    if (!(f >= 0))
+        return std::nullopt;
+    const double x = m.x(f);
+    if (!(x >= 0))
+        return std::nullopt;
+    return x;
+}
+
+std::array<float, 9> LinearGridFreqs(float startfreq, float stopfreq)
+{
+    std::array<float, 9> f{};
+    for (int i = 1; i <= 9; ++i)
+        f[size_t(i - 1)] = float((double(stopfreq) - double(startfreq)) * i / 10.0 + double(startfreq));
+    return f;
+}
+
+LogGrid ComputeLogGrid(const LogAxisBounds& b)
+{
+    LogGrid g;
+    g.labels.push_back(b.logStart);
+    float decade = b.logDecade;
+    const float stop = b.logStop;
+    if (decade > 0 && std::isfinite(decade) && std::isfinite(stop)) {
+        const double ratio = double(b.logStart) / double(decade);
+        int first = ratio >= 0 && ratio < 10 ? int(ratio) : 10;
+        float f = b.logStart;
+        for (int dec = 0; dec < MaxDecades; ++dec) {
+            for (int d = first; d <= 9; ++d) {
+                f = decade * float(d);
+                if (f < stop)
+                    g.lines.push_back({f, false});
+            }
+            decade = decade * 10.0f;
+            if (decade < stop) {
+                g.lines.push_back({decade, true});
+                g.labels.push_back(decade);
+            }
+            first = 2;
+            if (!(f < stop))
+                break;
+        }
+    }
+    g.labels.push_back(stop);
+    return g;
+}
+
+std::vector<float> LevelGridLevels(double r, double s, int16_t grafikmin, int16_t grafikmax)
+{
+    std::vector<float> ys;
+    if (!(s > 0) || !std::isfinite(s) || !std::isfinite(r))
+        return ys;
+    const float step = float(s);
+    auto walk = [&](float y, float dir, auto&& more) {
+        for (int n = 0; n < MaxLevelLines && more(y); ++n) {
+            ys.push_back(y);
+            const float next = y + dir * step;
+            if (next == y)
+                break;  // the step vanished in single precision
+            y = next;
+        }
+    };
+    if (r <= grafikmax) {
+        float y = float(r);
+        // Lines below the window are never seen; start at the first one inside.
+        if (y < grafikmin)
+            y = float(r + std::ceil((double(grafikmin) - r) / s) * s);
+        walk(y, 1.0f, [&](float v) { return v <= grafikmax; });
+        walk(float(r) - step, -1.0f, [&](float v) { return v >= grafikmin; });
+    } else {
+        walk(float(grafikmax), -1.0f, [&](float v) { return v >= grafikmin; });
+    }
+    return ys;
+}
+
+bool BandEndsScan(double rowStart, float stopfreq)
+{
+    return float(rowStart) > stopfreq;
+}
+
+std::vector<BandBox> KnownBandBoxes(const std::vector<KnownBandRow>& rows, float startfreq,
+                                    float stopfreq, int16_t grafikmin, int16_t grafikmax,
+                                    int paintMode)
+{
+    std::vector<BandBox> boxes;
+    for (const KnownBandRow& row : rows) {
+        double fs = row.startfreq;
+        double fe = row.stopfreq;
+        double lo = row.minLevel * 2.5;
+        double hi = row.maxLevel * 2.5;
+        if (float(fe) < startfreq)
+            continue;
+        if (BandEndsScan(fs, stopfreq))
+            break;
+        if (float(fs) < startfreq)
+            fs = startfreq;
+        if (float(fe) > stopfreq)
+            fe = stopfreq;
+        if (lo < grafikmin)
+            lo = grafikmin;
+        if (hi > grafikmax)
+            hi = grafikmax;
+        if (paintMode == 1 && !row.hor)
+            continue;
+        if (paintMode == 2 && !row.ver)
+            continue;
+        boxes.push_back({fs, fe, lo, hi, row.color});
+    }
+    return boxes;
+}
+
+int TraceLoopCount(int32_t pointCount)
+{
+    return int(int16_t(uint16_t(uint32_t(pointCount))));
+}
+
+float TracePointFreq(float startfreq, float stopfreq, int n, int j)
+{
+    return float(double(startfreq) + (double(stopfreq) - double(startfreq)) / n * (j - 1));
+}
+
+float ZeroSpanPointX(int n, int j)
+{
+    const int32_t product = (j - 1) * 1000000;
+    return float(double(product) / n);
+}
+
+ChartPolyline TracePolyline(const int16_t* trace, int32_t pointCount, const ChartMapping& m,
+                            bool zeroSpan)
+{
+    ChartPolyline runs;
+    const int n = TraceLoopCount(pointCount);
+    const int last = std::min(n, TraceLastIndex);
+    if (last < 2)
+        return runs;
+    if (zeroSpan) {
+        runs.emplace_back();
+        auto& run = runs.back();
+        run.reserve(size_t(last));
+        for (int j = 1; j <= last; ++j)
+            run.push_back({double(ZeroSpanPointX(n, j)), double(trace[j])});
+        return runs;
+    }
+    std::vector<double> xs(size_t(last) + 1);
+    std::vector<float> fs(size_t(last) + 1);
+    for (int j = 1; j <= last; ++j) {
+        fs[size_t(j)] = TracePointFreq(m.startfreq, m.stopfreq, n, j);
+        xs[size_t(j)] = m.x(fs[size_t(j)]);
+    }
+    bool open = false;
+    for (int i = 2; i <= last; ++i) {
+        const float f1 = fs[size_t(i - 1)];
+        const float f2 = fs[size_t(i)];
+        const double x1 = (m.logAxis && f1 == 0) ? 0.0 : xs[size_t(i - 1)];
+        const double x2 = xs[size_t(i)];
+        if (!(f1 >= 0) || !(f2 >= 0) || !(x1 >= 0) || !(x2 >= 0)) {
+            open = false;
+            continue;
+        }
+        if (!open || runs.back().back()[0] != x1) {
+            runs.emplace_back();
+            runs.back().reserve(size_t(last - i + 2));
+            runs.back().push_back({x1, double(trace[i - 1])});
+        }
+        runs.back().push_back({x2, double(trace[i])});
+        open = true;
+    }
+    return runs;
+}
+
+PeakResult FindPeak(const std::array<PeakSearchTrace, 4>& traces, int32_t pointCount,
+                    float startfreq, float stopfreq, bool zeroSpan, PeakResult start)
+{
+    PeakResult peak = start;
+    const int n = TraceLoopCount(pointCount);
+    const int last = std::min(n, TraceLastIndex);
+    for (int i = 2; i <= last; ++i) {
+        for (const PeakSearchTrace& t : traces) {
+            if (!t.shown || !t.levels)
+                continue;
+            const int16_t level = t.levels[i];
+            if (level > peak.level) {
+                peak.level = level;
+                peak.freq = zeroSpan ? ZeroSpanPointX(n, i) : TracePointFreq(startfreq, stopfreq, n, i);
+            }
+        }
+    }
+    return peak;
+}
+
+CursorAxis CursorAxisFromState()
+{
+    CursorAxis a;
+    a.logAxis = G.scale.logAxis != 0;
+    a.mode = G.modeState.mode;
+    a.span = G.analyzer.span;
+    a.zoomOn = G.scale.zoomOn != 0;
+    a.zoomStart = G.scale.zoomStart;
+    a.zoomSpan = G.scale.zoomSpan;
+    a.startfreq = G.scale.startfreq;
+    a.stopfreq = G.scale.stopfreq;
+    a.logStart = G.scale.logStart;
+    a.logStop = G.scale.logStop;
+    return a;
+}
+
+double CursorFrequency(int32_t x, const CursorAxis& a)
+{
+    double f;
+    if (a.logAxis && !(a.mode == 0 && a.span == 0)) {
+        const float l1 = float(Lg(1000.0 * double(a.logStart)));
+        const float l2 = float(Lg(1000.0 * double(a.logStop)));
+        const float rise = float((double(l2) - double(l1)) * x / chart::Width);
+        f = std::pow(10.0, double(l1) + double(rise)) / 1000.0;
+    } else if (a.mode != 0 || a.span >= 1) {
+        if (a.zoomOn) {
+            const float end = a.zoomStart + a.zoomSpan;
+            f = (double(end) - double(a.zoomStart)) / chart::Width * x + double(a.zoomStart);
+        } else {
+            f = double(a.startfreq) + x * (double(a.stopfreq) - double(a.startfreq)) / chart::Width;
+        }
+    } else {
+        f = a.zoomOn ? a.zoomStart : a.startfreq;
+    }
+    if (f < 0)
+        f = 0;
+    return f;
+}
+
+double CursorXForFreq(double f, const CursorAxis& a)
+{
+    auto ratio = [](double num, double den) { return den == 0 || !std::isfinite(den) ? 0.0 : num / den; };
+    if (a.logAxis && !(a.mode == 0 && a.span == 0)) {
+        const double lo = Lg(1000.0 * double(a.logStart));
+        return ratio((Lg(1000.0 * f) - lo) * chart::Width, Lg(1000.0 * double(a.logStop)) - lo);
+    }
+    if (a.mode != 0 || a.span >= 1) {
+        if (a.zoomOn)
+            return std::trunc(ratio((f - double(a.zoomStart)) * chart::Width,
+                                    double(a.zoomStart + a.zoomSpan) - double(a.zoomStart)));
+        return std::trunc(ratio((f - double(a.startfreq)) * chart::Width,
+                                double(a.stopfreq) - double(a.startfreq)));
+    }
+    return f;  // zero span: the peak already holds a chart position
+}
+
+int32_t ClampCursorX(int32_t x)
+{
+    return std::clamp<int32_t>(x, 0, chart::WidthUnits);
+}
+
+int32_t ClampCursorY(int32_t y, int16_t grafikmin, int16_t grafikmax)
+{
+    if (y < grafikmin)
+        return grafikmin;
+    if (y > grafikmax)
+        return grafikmax;
+    return y;
+}
+
+CursorReadout ComputeCursorReadout(int32_t ax, int32_t ay, int32_t bx, int32_t by,
+                                   const CursorAxis& axis, int16_t grafikmin, int16_t grafikmax,
+                                   float unitoffset)
+{
+    CursorReadout r;
+    const double fa = CursorFrequency(ax, axis);
+    const double fb = CursorFrequency(bx, axis);
+    r.freqA = float(fa);
+    r.texts.freqa = FormatCursorFreq(float(fa));
+    r.texts.freqb = FormatCursorFreq(float(fb));
+    r.texts.freqab = FormatCursorFreq(std::fabs(double(float(fb)) - double(float(fa))));
+    if (grafikmin >= grafikmax) {
+        r.levelValid = false;
+        r.texts.leva = r.texts.levb = r.texts.levab = QStringLiteral("---");
+        return r;
+    }
+    r.levelValid = true;
+    r.levelA = float(ay / 2.5 + double(unitoffset));
+    const float levelB = float(by / 2.5 + double(unitoffset));
+    r.texts.leva = FormatLevel(r.levelA);
+    r.texts.levb = FormatLevel(levelB);
+    r.texts.levab = FormatLevel(double(r.levelA) - double(levelB));
+    return r;
+}
+
+int CursorUnderMouse(double x, int32_t ax, int32_t bx, int dragging)
+{
+    const double whole = std::trunc(x);
+    const bool nearA = whole > double(ax) - chart::CursorCatch && whole < double(ax) + chart::CursorCatch;
+    const bool nearB = whole > double(bx) - chart::CursorCatch && whole < double(bx) + chart::CursorCatch;
+    if ((nearA || dragging == 1) && dragging != 2)
+        return 1;
+    if (nearB || dragging == 2)
+        return 2;
+    return 0;
+}

@@ -1,0 +1,180 @@
+#pragma once
+// The chart geometry shared by the signal window, the print preview and the
+// printed report: pure functions over plain values, no painter, no window.
+//
+// Chart coordinates: x runs 0 .. 1,000,000 across the frequency axis, y is in
+// level units (0.4 dB, dBm x 2.5) between grafikmin (bottom) and grafikmax (top).
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct DisplayScale;
+
+namespace chart {
+constexpr double Width = 1000000.0;
+constexpr int32_t WidthUnits = 1000000;
+// A cursor is picked up by the mouse within this many chart units.
+constexpr int32_t CursorCatch = 10000;
+}  // namespace chart
+
+// Base-10 logarithm; an argument below 1E-10 counts as 1E-10.
+double Lg(double x);
+
+struct LogAxisBounds {
+    float logStart = 0;
+    float logStop = 0;
+    float logDecade = 0.001f;
+};
+// The grid values d x 10^k just below the start and just above the stop, in
+// single precision as the axis has always been computed.
+LogAxisBounds ComputeLogAxisBounds(float startfreq, float stopfreq);
+
+// One frequency axis and level window, passed to every drawing and hit test.
+struct ChartMapping {
+    float startfreq = 0;
+    float stopfreq = 0;
+    bool logAxis = false;
+    float logStart = 0;
+    float logStop = 0;
+    int16_t grafikmin = 0;
+    int16_t grafikmax = 0;
+
+    static ChartMapping FromScale(const DisplayScale& s);
+
+    // Chart x of a frequency in MHz: linear truncated toward zero, logarithmic
+    // fractional. An axis of zero width puts everything at 0; NaN stays NaN.
+    double x(double f) const;
+    // The first end of a line or box and a stick: on the logarithmic axis
+    // exactly 0 MHz maps to the left edge instead of far left of it.
+    double xFirst(double f) const;
+    // Inverse of x() on the plain axis (no zoom, no zero-span rule).
+    double freqAt(double x) const;
+};
+
+struct ChartLine {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+struct ChartBox {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// The primitives' skip rules: an element with a negative (or undefined) x at
+// any end is left out whole; nothing is clipped at the right.
+std::optional<ChartLine> FreqLine(const ChartMapping& m, float f1, double y1, float f2, double y2);
+std::optional<ChartLine> FreqStick(const ChartMapping& m, float f, double y1, double y2);
+std::optional<ChartBox> FreqBox(const ChartMapping& m, double f1, double f2, double y1, double y2);
+// x of a frequency label, or nothing when the label is left out.
+std::optional<double> FreqLabelX(const ChartMapping& m, float f);
+
+// Frequency grid -----------------------------------------------------------
+
+// The nine inner lines of the linear axis (the edges get none).
+std::array<float, 9> LinearGridFreqs(float startfreq, float stopfreq);
+
+struct LogGrid {
+    struct Line {
+        float f = 0;
+        bool decade = false;  // a power of ten: drawn in the decade-marker colour
+    };
+    std::vector<Line> lines;    // in drawing order; none at or beyond the stop
+    std::vector<float> labels;  // start, each decade inside the axis, stop
+};
+LogGrid ComputeLogGrid(const LogAxisBounds& b);
+
+// Level grid: lines on the reference level r, one per step s (both level units),
+// as far as the window reaches; from the top edge when r lies above the window.
+// A step of 0 or less (or undefined) gives no lines.
+std::vector<float> LevelGridLevels(double r, double s, int16_t grafikmin, int16_t grafikmax);
+
+// Known frequency bands -----------------------------------------------------
+
+struct KnownBandRow {
+    double startfreq = 0, stopfreq = 0;  // MHz
+    double minLevel = 0, maxLevel = 0;   // dBm
+    bool hor = false, ver = false;
+    uint32_t color = 0;                  // 0x00BBGGRR
+};
+struct BandBox {
+    double f1 = 0, f2 = 0;  // MHz, clipped to the axis
+    double y1 = 0, y2 = 0;  // level units, clipped to the window
+    uint32_t color = 0;
+};
+// Rows in ascending start frequency; the scan ends at the first band that
+// starts above the axis. paintMode 1 keeps horizontal bands, 2 vertical ones.
+std::vector<BandBox> KnownBandBoxes(const std::vector<KnownBandRow>& rows, float startfreq,
+                                    float stopfreq, int16_t grafikmin, int16_t grafikmax,
+                                    int paintMode);
+// True once a row starts above the axis: no later row can be visible.
+bool BandEndsScan(double rowStart, float stopfreq);
+
+// Live traces -----------------------------------------------------------------
+
+// Points per trace as the loops count them (16-bit) and the last index that
+// exists in the trace arrays.
+int TraceLoopCount(int32_t pointCount);
+constexpr int TraceLastIndex = 2048;
+
+// Frequency of point j (1-based) of an N-point sweep: point 1 on the start,
+// point N one step short of the stop.
+float TracePointFreq(float startfreq, float stopfreq, int n, int j);
+// Zero span: chart x of point j, one sweep across the width.
+float ZeroSpanPointX(int n, int j);
+
+// Runs of connected points in chart coordinates; a segment whose end falls
+// left of the axis breaks the run.
+using ChartPolyline = std::vector<std::vector<std::array<double, 2>>>;
+ChartPolyline TracePolyline(const int16_t* trace, int32_t pointCount, const ChartMapping& m,
+                            bool zeroSpan);
+
+struct PeakSearchTrace {
+    const int16_t* levels = nullptr;  // indices 0..2048
+    bool shown = false;
+};
+struct PeakResult {
+    float freq = 0;        // MHz, or chart x in zero span
+    int16_t level = -1000;
+};
+// Highest of points 2..N of the shown traces, strictly greater than the start
+// level; the lowest index wins, then the earlier trace. `start` is kept when
+// nothing exceeds it.
+PeakResult FindPeak(const std::array<PeakSearchTrace, 4>& traces, int32_t pointCount,
+                    float startfreq, float stopfreq, bool zeroSpan, PeakResult start);
+
+// Cursors ---------------------------------------------------------------------
+
+struct CursorAxis {
+    bool logAxis = false;
+    int mode = 0;  // 0 normal, else EMC (never zero span)
+    int span = 0;  // MHz; 0 or less in normal mode is zero span
+    bool zoomOn = false;
+    float zoomStart = 0, zoomSpan = 0;
+    float startfreq = 0, stopfreq = 0;
+    float logStart = 0, logStop = 0;
+};
+CursorAxis CursorAxisFromState();
+// Frequency at a cursor's chart x (never negative).
+double CursorFrequency(int32_t x, const CursorAxis& a);
+// Chart x that shows frequency f (the inverse), used to put a cursor on the peak.
+double CursorXForFreq(double f, const CursorAxis& a);
+
+int32_t ClampCursorX(int32_t x);
+int32_t ClampCursorY(int32_t y, int16_t grafikmin, int16_t grafikmax);
+
+struct CursorTexts {
+    QString freqa, freqb, freqab, leva, levb, levab;
+};
+struct CursorReadout {
+    CursorTexts texts;
+    float freqA = 0;
+    bool levelValid = false;  // false: no level window, cursorALevel keeps its value
+    float levelA = 0;
+};
+// The six read-outs for cursors at chart positions (already clamped).
+CursorReadout ComputeCursorReadout(int32_t ax, int32_t ay, int32_t bx, int32_t by,
+                                   const CursorAxis& axis, int16_t grafikmin, int16_t grafikmax,
+                                   float unitoffset);
+
+// Which cursor a mouse move over the chart takes: 0 none, 1 A, 2 B.
+int CursorUnderMouse(double x, int32_t ax, int32_t bx, int dragging);

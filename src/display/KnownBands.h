@@ -1,0 +1,15 @@
+#pragma once
+// Reading the known frequency bands of the definitions database.
+#include "ChartGeometry.h"
+
+#include <QSqlDatabase>
+#include <vector>
+
+struct KnownBandRead {
+    bool ok = false;  // false: no database, no table or a failed query
+    std::vector<KnownBandRow> rows;
+};
+// The bands in ascending start frequency, read up to and including the first
+// one that starts above stopfreq (no later band can be visible). A failed read
+// gives no rows at all.
+KnownBandRead ReadKnownBands(const QSqlDatabase& db, float stopfreq);

@@ -1,0 +1,208 @@
+// Cursor read-outs, the mouse rule for dragging and "CA -> PK".
+#include "core/Startup.h"
+#include "core/State.h"
+#include "display/ChartGeometry.h"
+#include "display/Display.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace {
+
+CursorAxis LinearAxis(float start, float stop, int span = 1000)
+{
+    CursorAxis a;
+    a.mode = 0;
+    a.span = span;
+    a.startfreq = start;
+    a.stopfreq = stop;
+    return a;
+}
+
+struct ReadoutCase {
+    const char* what;
+    CursorAxis axis;
+    int32_t ax, ay, bx, by;
+    int16_t grafikmin, grafikmax;
+    float unitoffset;
+    const char *freqa, *freqb, *freqab, *leva, *levb, *levab;
+};
+
+class CursorReadouts : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+};
+
+TEST_F(CursorReadouts, LinearLogarithmicZeroSpanAndZoomedAxes)
+{
+    CursorAxis log = LinearAxis(0.15f, 1000);
+    log.logAxis = true;
+    log.logStart = 0.1f;
+    log.logStop = 1000.00006f;
+    CursorAxis zeroSpan = LinearAxis(0.15f, 0.15f, 0);
+    CursorAxis emcSpan0 = LinearAxis(0, 1000, 0);
+    emcSpan0.mode = 1;
+    CursorAxis zoom = LinearAxis(0, 1000);
+    zoom.zoomOn = true;
+    zoom.zoomStart = 100;
+    zoom.zoomSpan = 10;
+    CursorAxis zeroSpanZoom = zeroSpan;
+    zeroSpanZoom.zoomOn = true;
+    zeroSpanZoom.zoomStart = 2;
+    CursorAxis logZeroSpan = log;  // normal mode, span 0: the log rule gives way
+    logZeroSpan.span = 0;
+
+    const ReadoutCase cases[] = {
+        {"linear", LinearAxis(0, 1000), 100000, -100, 200000, -50, -300, 0, 0,
+         "100.000M", "200.000M", "100.000M", "-40.0", "-20.0", "-20.0"},
+        {"right edge", LinearAxis(0, 1500), 1000000, 0, 0, 0, -300, 0, 0,
+         "1.500G", "0.0K", "1.500G", "0.0", "0.0", "0.0"},
+        {"unit offset cancels in the difference", LinearAxis(0, 1000), 0, -100, 0, -50, -300, 0, 107,
+         "0.0K", "0.0K", "0.0K", "67.0", "87.0", "-20.0"},
+        {"logarithmic", log, 250000, 0, 1000000, 0, -300, 0, 0,
+         "1.000M", "1.000G", "999.000M", "0.0", "0.0", "0.0"},
+        {"zero span", zeroSpan, 100000, 0, 900000, 0, -300, 0, 0,
+         "150.0K", "150.0K", "0.0K", "0.0", "0.0", "0.0"},
+        {"zero span zoomed", zeroSpanZoom, 100000, 0, 900000, 0, -300, 0, 0,
+         "2.000M", "2.000M", "0.0K", "0.0", "0.0", "0.0"},
+        {"log in zero span", logZeroSpan, 500000, 0, 0, 0, -300, 0, 0,
+         "150.0K", "150.0K", "0.0K", "0.0", "0.0", "0.0"},
+        {"EMC mode has no zero span", emcSpan0, 500000, 0, 0, 0, -300, 0, 0,
+         "500.000M", "0.0K", "500.000M", "0.0", "0.0", "0.0"},
+        {"zoom window", zoom, 500000, 0, 1000000, 0, -300, 0, 0,
+         "105.000M", "110.000M", "5.000M", "0.0", "0.0", "0.0"},
+        {"axis below 0 MHz", LinearAxis(-5, 95), 0, 0, 100000, 0, -300, 0, 0,
+         "0.0K", "5.000M", "5.000M", "0.0", "0.0", "0.0"},
+        {"no level window", LinearAxis(0, 1000), 0, 0, 0, 0, 1000, -1000, 0,
+         "0.0K", "0.0K", "0.0K", "---", "---", "---"},
+    };
+    for (const ReadoutCase& c : cases) {
+        const CursorReadout r = ComputeCursorReadout(c.ax, c.ay, c.bx, c.by, c.axis, c.grafikmin,
+                                                     c.grafikmax, c.unitoffset);
+        EXPECT_EQ(r.texts.freqa, QString::fromLatin1(c.freqa)) << c.what;
+        EXPECT_EQ(r.texts.freqb, QString::fromLatin1(c.freqb)) << c.what;
+        EXPECT_EQ(r.texts.freqab, QString::fromLatin1(c.freqab)) << c.what;
+        EXPECT_EQ(r.texts.leva, QString::fromLatin1(c.leva)) << c.what;
+        EXPECT_EQ(r.texts.levb, QString::fromLatin1(c.levb)) << c.what;
+        EXPECT_EQ(r.texts.levab, QString::fromLatin1(c.levab)) << c.what;
+    }
+}
+
+TEST(CursorClamp, KeepsCursorsOnTheChartAndInTheWindow)
+{
+    EXPECT_EQ(ClampCursorX(-5), 0);
+    EXPECT_EQ(ClampCursorX(1200000), 1000000);
+    EXPECT_EQ(ClampCursorY(-400, -300, 0), -300);
+    EXPECT_EQ(ClampCursorY(50, -300, 0), 0);
+    // No level window (after the traces are erased).
+    EXPECT_EQ(ClampCursorY(-5, 1000, -1000), 1000);
+    EXPECT_EQ(ClampCursorY(2000, 1000, -1000), -1000);
+}
+
+class CursorState_ : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        InitSharedState();
+        G.scale.grafikmin = -300;
+        G.scale.grafikmax = 0;
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+};
+
+TEST_F(CursorState_, DragTakesTheNearCursorAndKeepsItUntilReleased)
+{
+    auto& c = G.cursor;
+    ASSERT_EQ(c.cursorAX, 100000);
+    ASSERT_EQ(c.cursorBX, 200000);
+    // Near A without the button: drag pointer, nothing moves.
+    EXPECT_TRUE(ChartMouseMove(Qt::NoButton, 105000, -10));
+    EXPECT_EQ(c.cursorAX, 100000);
+    // Far from both: the ordinary pointer.
+    EXPECT_FALSE(ChartMouseMove(Qt::LeftButton, 500000, -10));
+    // The edge of the catch zone is outside it.
+    EXPECT_FALSE(ChartMouseMove(Qt::LeftButton, 110000, -10));
+    EXPECT_TRUE(ChartMouseMove(Qt::LeftButton, 109999.6, -20.5));
+    EXPECT_EQ(c.cursorDrag, 1);
+    EXPECT_EQ(c.cursorAX, 110000);  // rounded
+    EXPECT_EQ(c.cursorAY, -20);     // halves to even
+    // While dragging, A follows far away, even past B.
+    EXPECT_TRUE(ChartMouseMove(Qt::LeftButton, 205000, -30));
+    EXPECT_EQ(c.cursorAX, 205000);
+    EXPECT_EQ(c.cursorBX, 200000);
+    // Releasing ends the drag.
+    ChartMouseMove(Qt::NoButton, 700000, 0);
+    EXPECT_EQ(c.cursorDrag, 0);
+    // Dragging B keeps A still even when passing over it.
+    c.cursorAX = 100000;
+    ChartMouseMove(Qt::LeftButton, 200000, -50);
+    ASSERT_EQ(c.cursorDrag, 2);
+    ChartMouseMove(Qt::LeftButton, 100000, -60);
+    EXPECT_EQ(c.cursorBX, 100000);
+    EXPECT_EQ(c.cursorAX, 100000);
+    EXPECT_EQ(c.cursorBY, -60);
+}
+
+TEST_F(CursorState_, MouseIsIgnoredDuringARedrawOrAnEmcRun)
+{
+    G.display.displayBusy = 1;
+    EXPECT_FALSE(ChartMouseMove(Qt::LeftButton, 100000, -10));
+    G.display.displayBusy = 0;
+    G.ui.emcRunning = -1;
+    EXPECT_FALSE(ChartMouseMove(Qt::LeftButton, 100000, -10));
+    EXPECT_EQ(G.cursor.cursorAY, 0);
+}
+
+TEST_F(CursorState_, CursorAKeepsFrequencyAndLevelForTheToolbox)
+{
+    G.scale.startfreq = 0;
+    G.scale.stopfreq = 1000;
+    G.analyzer.unitoffset = 107;
+    G.cursor.cursorAX = 300000;
+    G.cursor.cursorAY = -100;
+    DrawCursors();
+    EXPECT_FLOAT_EQ(G.cursor.cursorAFreq, 300);
+    EXPECT_FLOAT_EQ(G.cursor.cursorALevel, 67);
+    // Without a level window the level is kept.
+    G.scale.grafikmin = 1000;
+    G.scale.grafikmax = -1000;
+    G.cursor.cursorAY = 0;
+    DrawCursors();
+    EXPECT_FLOAT_EQ(G.cursor.cursorALevel, 67);
+    EXPECT_EQ(G.cursor.cursorAY, 1000);
+}
+
+TEST_F(CursorState_, CursorToPeakUsesTheAxisTheChartShowed)
+{
+    G.scale.startfreq = 0;
+    G.scale.stopfreq = 1000;
+    G.peak.peakFreq = 250;
+    G.peak.peakLevel = -40;
+    CursorToPeak();
+    EXPECT_EQ(G.cursor.cursorAX, 250000);
+    EXPECT_EQ(G.cursor.cursorAY, -40);
+    // Zoomed: the peak was found on the zoom window.
+    G.scale.zoomOn = -1;
+    G.scale.zoomStart = 200;
+    G.scale.zoomSpan = 100;
+    CursorToPeak();
+    EXPECT_EQ(G.cursor.cursorAX, 500000);
+    G.scale.zoomOn = 0;
+    // Zero span: the peak holds a chart position.
+    G.analyzer.span = 0;
+    G.peak.peakFreq = 999500.2f;
+    CursorToPeak();
+    EXPECT_EQ(G.cursor.cursorAX, 999500);
+    // Logarithmic axis.
+    G.analyzer.span = 1000;
+    G.scale.logAxis = 1;
+    G.scale.logStart = 0.1f;
+    G.scale.logStop = 1000.00006f;
+    G.peak.peakFreq = 1;
+    CursorToPeak();
+    EXPECT_NEAR(G.cursor.cursorAX, 250000, 1);
+}
+
+}  // namespace

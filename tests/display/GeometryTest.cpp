@@ -1,0 +1,316 @@
+// Chart mapping, logarithmic bounds, grids, known bands and traces: pure values.
+#include "display/ChartFormat.h"
+#include "display/ChartGeometry.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+class CLocale : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+};
+
+ChartMapping Linear(float start, float stop)
+{
+    ChartMapping m;
+    m.startfreq = start;
+    m.stopfreq = stop;
+    return m;
+}
+
+ChartMapping Log(float start, float stop)
+{
+    const LogAxisBounds b = ComputeLogAxisBounds(start, stop);
+    ChartMapping m = Linear(start, stop);
+    m.logAxis = true;
+    m.logStart = b.logStart;
+    m.logStop = b.logStop;
+    return m;
+}
+
+struct XCase {
+    float start, stop, f;
+    double x;
+};
+
+TEST(FreqToChartX, LinearAxisTruncatesTowardZeroAndDoesNotClipRight)
+{
+    const XCase cases[] = {
+        {0, 1000, 500, 500000},      {0, 1000, 0.0004f, 0},      {0, 1000, 1200, 1200000},
+        {100, 200, 99, -10000},      {100, 200, 101, 10000},     {100, 200, 150, 500000},
+        {100, 200, 250, 1500000},    {100, 200, 99.99995f, 0},   {-5, 95, 0, 50000},
+        {100, 100, 100, 0},          {100, 100, 5000, 0},
+    };
+    for (const XCase& c : cases)
+        EXPECT_EQ(Linear(c.start, c.stop).x(c.f), c.x) << c.start << ".." << c.stop << " f=" << c.f;
+}
+
+TEST(FreqToChartX, LogarithmicAxisIsFractionalAndZeroOnlyCountsAsFirstEnd)
+{
+    const ChartMapping m = Log(0.15f, 1000);  // 0.1 .. 1000.00006
+    ASSERT_FLOAT_EQ(m.logStart, 0.1f);
+    const double x1 = m.x(1);
+    EXPECT_NEAR(x1, 250000, 1);
+    EXPECT_NE(x1, std::trunc(x1));
+    EXPECT_LT(m.x(0.0999f), 0);
+    EXPECT_EQ(m.xFirst(0), 0);
+    EXPECT_LT(m.x(0), 0);
+
+    EXPECT_TRUE(FreqLine(m, 0, -10, 1, -10).has_value());  // starts at the left edge
+    EXPECT_FALSE(FreqLine(m, 1, -10, 0, -10).has_value());  // ends far left: left out
+    EXPECT_FALSE(FreqLabelX(m, 0).has_value());
+    EXPECT_FALSE(FreqLine(m, 0.0999f, 0, 1, 0).has_value());
+    EXPECT_TRUE(FreqStick(m, 0, -10, 10).has_value());
+}
+
+TEST(FreqToChartX, PrimitivesSkipNegativeOrUndefinedEnds)
+{
+    const ChartMapping lin = Linear(100, 200);
+    EXPECT_FALSE(FreqLine(lin, 99, 0, 101, 0).has_value());  // x -10,000 .. 10,000: not at all
+    const auto l = FreqLine(lin, 150, 0, 250, 0);
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->x1, 500000);
+    EXPECT_EQ(l->x2, 1500000);
+    for (const ChartMapping& m : {Linear(-100, 100), Log(0.15f, 1000)}) {
+        EXPECT_FALSE(FreqLine(m, -1, 0, 50, 0).has_value());
+        EXPECT_FALSE(FreqLine(m, 50, 0, -1, 0).has_value());
+    }
+    // Sticks need y1 strictly below y2.
+    EXPECT_FALSE(FreqStick(lin, 150, 10, 10).has_value());
+    EXPECT_FALSE(FreqStick(lin, 150, 20, 10).has_value());
+    EXPECT_TRUE(FreqStick(lin, 150, 10, 20).has_value());
+    // Undefined frequencies draw nothing, endless ones never pass the mapping on as a number.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(FreqLine(lin, nan, 0, 150, 0).has_value());
+    EXPECT_FALSE(FreqLabelX(lin, nan).has_value());
+    EXPECT_FALSE(FreqBox(lin, nan, 150, 0, 10).has_value());
+    EXPECT_FALSE(std::isfinite(lin.x(inf)) && lin.x(inf) < 2e6);
+    // Axis of zero width: everything that passes its tests sits at x = 0.
+    const ChartMapping flat = Linear(100, 100);
+    EXPECT_EQ(FreqLine(flat, 100, 0, 300, 0)->x2, 0);
+    EXPECT_EQ(FreqStick(flat, 100, 0, 5)->x1, 0);
+    EXPECT_EQ(FreqBox(flat, 90, 110, 0, 5)->x1, 0);
+    EXPECT_EQ(*FreqLabelX(flat, 50), 0);
+}
+
+struct BoundsCase {
+    float start;
+    float logStart;
+    float logDecade;
+};
+
+TEST(CalcLogAxisBounds, StartStepsBackToTheGridValueBelow)
+{
+    const BoundsCase cases[] = {
+        {0, 0.001f, 0.001f},   {0.002f, 0.001f, 0.001f}, {0.0025f, 0.002f, 0.001f},
+        {0.009f, 0.008f, 0.001f}, {0.15f, 0.1f, 0.1f},   {1, 0.9f, 0.1f},
+        {9.5f, 9, 1},          {10, 9, 1},               {29.9f, 20, 10},
+        {30, 20, 10},          {31, 30, 10},             {100, 90, 10},
+    };
+    for (const BoundsCase& c : cases) {
+        const LogAxisBounds b = ComputeLogAxisBounds(c.start, 3000);
+        EXPECT_FLOAT_EQ(b.logStart, c.logStart) << "start " << c.start;
+        EXPECT_FLOAT_EQ(b.logDecade, c.logDecade) << "start " << c.start;
+        EXPECT_GT(b.logStop, 3000);
+    }
+}
+
+TEST(CalcLogAxisBounds, StopOnAGridValueStaysJustAboveIt)
+{
+    const std::pair<float, float> cases[] = {
+        {30, 30.000004f}, {100, 100.00001f}, {1000, 1000.00006f}, {1050, 2000.0001f}, {3050, 4000.0002f},
+    };
+    for (const auto& [stop, logStop] : cases) {
+        const LogAxisBounds b = ComputeLogAxisBounds(0, stop);
+        EXPECT_EQ(b.logStop, logStop) << "stop " << stop;
+        EXPECT_GT(b.logStop, stop);
+    }
+    // The stop search starts in the start's decade.
+    EXPECT_EQ(ComputeLogAxisBounds(30, 1000).logStop, 1000.00006f);
+}
+
+TEST(CalcLogAxisBounds, UndefinedOrEndlessInputEndsWithoutHanging)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_FLOAT_EQ(ComputeLogAxisBounds(nan, 100).logStart, 0.001f);
+    EXPECT_EQ(ComputeLogAxisBounds(0, nan).logStop, 0);
+    EXPECT_EQ(ComputeLogAxisBounds(0, inf).logStop, 0);
+    EXPECT_EQ(ComputeLogAxisBounds(inf, inf).logStop, 0);
+    EXPECT_EQ(ComputeLogAxisBounds(-5, 1000).logStart, 0.001f);
+}
+
+TEST_F(CLocale, FrequencyLabelsSwitchUnitByValueNotByRounding)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0.15, "150.0K"}, {0.009, "9.0K"},     {30, "30.00M"},       {1, "1.00M"},
+        {1000, "1.000G"}, {3050, "3.050G"},    {0.99999, "1000.0K"}, {999.999, "1000.00M"},
+    };
+    for (const auto& [f, text] : cases)
+        EXPECT_EQ(FormatFreqLabel(f), QString::fromLatin1(text)) << f;
+    EXPECT_EQ(FormatZeroSpanFreq(0.15), QStringLiteral("150.0K"));
+    EXPECT_EQ(FormatZeroSpanFreq(500), QStringLiteral("500.00M"));
+    EXPECT_EQ(FormatZeroSpanFreq(1500), QStringLiteral("1.50G"));
+    EXPECT_EQ(FormatCursorFreq(123.4567), QStringLiteral("123.457M"));
+    EXPECT_EQ(FormatLevel(-75 / 2.5 + 0), QStringLiteral("-30.0"));
+    EXPECT_EQ(FormatLevel(-75 / 2.5 + 107), QStringLiteral("77.0"));
+    EXPECT_EQ(FormatLevel(-0.01), QStringLiteral("0.0"));
+    EXPECT_EQ(FormatFixed(0.5, 3), QStringLiteral("0.500"));
+    EXPECT_EQ(FormatFixed(12345.5, 1), QStringLiteral("12345.5"));  // no grouping
+    EXPECT_EQ(BasicStr(3), QStringLiteral(" 3"));
+    EXPECT_EQ(BasicStr(2.5f), QStringLiteral(" 2.5"));
+    EXPECT_EQ(BasicStr(0.5f), QStringLiteral(" .5"));
+}
+
+TEST(ChartFormat, ShownNumbersUseTheUsersDecimalSeparator)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(FormatFreqLabel(30), QStringLiteral("30,00M"));
+    EXPECT_EQ(FormatLevel(-1234.56), QStringLiteral("-1234,6"));
+    EXPECT_EQ(BasicStr(2.5f), QStringLiteral(" 2.5"));  // the distance caption keeps "."
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST(FrequencyGrid, LinearHasNineInnerLines)
+{
+    const auto f = LinearGridFreqs(-5, 95);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_FLOAT_EQ(f[size_t(i)], 5.0f + 10.0f * i);
+    // Below 0 MHz the lines fall left of the axis and are left out by the primitive.
+    EXPECT_FALSE(FreqLine(Linear(-25, 75), LinearGridFreqs(-25, 75)[0], 0, LinearGridFreqs(-25, 75)[0], 0)
+                     .has_value());
+}
+
+TEST(FrequencyGrid, LogarithmicMarksEachDecadeAndLabelsStartDecadesStop)
+{
+    const LogGrid g = ComputeLogGrid(ComputeLogAxisBounds(0.15f, 1000));  // 0.1 .. 1000.00006
+    ASSERT_EQ(g.labels.size(), 5u);
+    EXPECT_FLOAT_EQ(g.labels[0], 0.1f);
+    EXPECT_FLOAT_EQ(g.labels[1], 1);
+    EXPECT_FLOAT_EQ(g.labels[2], 10);
+    EXPECT_FLOAT_EQ(g.labels[3], 100);
+    EXPECT_FLOAT_EQ(g.labels[4], 1000.00006f);
+    int decades = 0, grid = 0;
+    for (const auto& l : g.lines) {
+        (l.decade ? decades : grid)++;
+        EXPECT_LT(l.f, 1000.00006f);
+    }
+    EXPECT_EQ(decades, 3);  // 1, 10, 100
+    EXPECT_EQ(grid, 9 + 8 + 8 + 8);  // the start 1 x 10^k gets a grid line too
+    EXPECT_FLOAT_EQ(g.lines.front().f, 0.1f);
+    EXPECT_FALSE(g.lines.front().decade);
+
+    // A start of 20 MHz: the first decade starts at digit 2.
+    const LogGrid g2 = ComputeLogGrid(ComputeLogAxisBounds(30, 1000));
+    EXPECT_FLOAT_EQ(g2.lines.front().f, 20);
+    // Bounds that make no axis still end and give the two end labels.
+    EXPECT_EQ(ComputeLogGrid({0.1f, 0, 0}).labels.size(), 2u);
+    EXPECT_EQ(ComputeLogGrid({0.1f, std::numeric_limits<float>::infinity(), 0.1f}).labels.size(), 2u);
+}
+
+TEST(LevelGrid, StandsOnTheReferenceLevel)
+{
+    // Reference -20 dBm (-50 units), 10 dB per division (25 units), window -300 .. 0.
+    const auto ys = LevelGridLevels(-50, 25, -300, 0);
+    const std::vector<float> expected = {-50, -25, 0, -75, -100, -125, -150, -175, -200, -225, -250, -275, -300};
+    EXPECT_EQ(ys, expected);
+    // Reference above the window: from the top edge down.
+    const std::vector<float> fromTop = {0, -25, -50, -75, -100, -125, -150, -175, -200, -225, -250, -275, -300};
+    EXPECT_EQ(LevelGridLevels(100, 25, -300, 0), fromTop);
+}
+
+TEST(LevelGrid, NoStepOrNoWindowDrawsNothingAndNeverLoopsWithoutEnd)
+{
+    EXPECT_TRUE(LevelGridLevels(-50, 0, -300, 0).empty());
+    EXPECT_TRUE(LevelGridLevels(-50, -25, -300, 0).empty());
+    EXPECT_TRUE(LevelGridLevels(-50, std::nan(""), -300, 0).empty());
+    EXPECT_TRUE(LevelGridLevels(std::nan(""), 25, -300, 0).empty());
+    EXPECT_TRUE(LevelGridLevels(-50, 25, 1000, -1000).empty());    // window unset
+    EXPECT_TRUE(LevelGridLevels(-1100, 25, 1000, -1000).empty());
+    EXPECT_EQ(LevelGridLevels(-1e12, 25, -300, 0).size(), 13u);   // far below: no long walk
+    EXPECT_EQ(LevelGridLevels(-50, 25, 0, 0), std::vector<float>{0});  // zero height
+    EXPECT_EQ(LevelGridLevels(100, 25, 0, 0), std::vector<float>{0});
+}
+
+TEST(KnownBands, SkippedClippedFilteredAndScanEndsAboveTheAxis)
+{
+    std::vector<KnownBandRow> rows = {
+        {10, 40, -90, -20, true, true, 1},      // ends below the start: skipped
+        {45, 60, -200, 200, true, false, 2},    // clipped at the start and to the window
+        {70, 80, -80, -30, false, true, 3},
+        {90, 300, -80, -30, true, true, 4},     // clipped at the stop
+        {250, 260, -80, -30, true, true, 5},    // starts above: the scan ends
+    };
+    auto all = KnownBandBoxes(rows, 50, 200, -300, 0, 0);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].color, 2u);
+    EXPECT_DOUBLE_EQ(all[0].f1, 50);
+    EXPECT_DOUBLE_EQ(all[0].y1, -300);
+    EXPECT_DOUBLE_EQ(all[0].y2, 0);
+    EXPECT_DOUBLE_EQ(all[1].y1, -200);
+    EXPECT_DOUBLE_EQ(all[1].y2, -75);
+    EXPECT_DOUBLE_EQ(all[2].f2, 200);
+    auto hor = KnownBandBoxes(rows, 50, 200, -300, 0, 1);
+    ASSERT_EQ(hor.size(), 2u);
+    EXPECT_EQ(hor[1].color, 4u);
+    auto ver = KnownBandBoxes(rows, 50, 200, -300, 0, 2);
+    ASSERT_EQ(ver.size(), 2u);
+    EXPECT_EQ(ver[0].color, 3u);
+    // Level window unset (1000 / -1000): bands cover the whole height.
+    auto unset = KnownBandBoxes(rows, 50, 200, 1000, -1000, 0);
+    EXPECT_DOUBLE_EQ(unset[1].y1, 1000);
+    EXPECT_DOUBLE_EQ(unset[1].y2, -1000);
+}
+
+TEST(Traces, PolylineSpansTheSweepOnePointStepShortOfTheStop)
+{
+    std::vector<int16_t> t(2049, -100);
+    const ChartPolyline lin = TracePolyline(t.data(), 2001, Linear(0, 1000), false);
+    ASSERT_EQ(lin.size(), 1u);
+    ASSERT_EQ(lin[0].size(), 2001u);  // 2000 segments
+    EXPECT_EQ(lin[0].front()[0], 0);
+    EXPECT_EQ(lin[0].back()[0], 999500);
+    const ChartPolyline zs = TracePolyline(t.data(), 2001, Linear(500, 500), true);
+    ASSERT_EQ(zs.size(), 1u);
+    EXPECT_FLOAT_EQ(float(zs[0].back()[0]), 999500.2f);
+    // Points left of 0 MHz are not drawn; the run starts at the first one on the axis.
+    const ChartPolyline neg = TracePolyline(t.data(), 101, Linear(-5, 95), false);
+    ASSERT_EQ(neg.size(), 1u);
+    EXPECT_GE(neg[0].front()[0], 0);
+    EXPECT_EQ(neg[0].size(), 95u);  // points 7 .. 101
+    // Too few points or too many: nothing, or no index beyond the array.
+    EXPECT_TRUE(TracePolyline(t.data(), 1, Linear(0, 1000), false).empty());
+    EXPECT_TRUE(TracePolyline(t.data(), -5, Linear(0, 1000), false).empty());
+    EXPECT_EQ(TraceLoopCount(70000), 4464);
+    EXPECT_EQ(TracePolyline(t.data(), 70000, Linear(0, 1000), false)[0].size(), 2048u);
+}
+
+TEST(Traces, PeakIsTheFirstHighestShownPointFromPointTwo)
+{
+    std::vector<int16_t> a(2049, -200), b(2049, -200), hidden(2049, 0);
+    a[1] = 100;   // point 1 is never a candidate
+    a[50] = -10;
+    b[50] = -10;  // same level, same index: the earlier trace wins
+    b[40] = -30;
+    a[60] = -10;  // same level later: the lower index wins
+    std::array<PeakSearchTrace, 4> traces{{{a.data(), true}, {b.data(), true}, {hidden.data(), false}, {}}};
+    const PeakResult p = FindPeak(traces, 101, 0, 100, false, {7, -1000});
+    EXPECT_EQ(p.level, -10);
+    EXPECT_FLOAT_EQ(p.freq, TracePointFreq(0, 100, 101, 50));
+    // Zero span: the chart position of the point.
+    const PeakResult z = FindPeak(traces, 101, 0, 100, true, {7, -1000});
+    EXPECT_FLOAT_EQ(z.freq, ZeroSpanPointX(101, 50));
+    // Nothing shown: the start is kept.
+    std::array<PeakSearchTrace, 4> none{{{a.data(), false}, {}, {}, {}}};
+    const PeakResult n = FindPeak(none, 101, 0, 100, false, {7, -1000});
+    EXPECT_EQ(n.level, -1000);
+    EXPECT_FLOAT_EQ(n.freq, 7);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+# One full redraw of the signal window: four live traces, grid, known bands, cursors.
+get_property(template_db GLOBAL PROPERTY RK720N_TEMPLATE_DB)
+add_executable(bench_display ${CMAKE_CURRENT_LIST_DIR}/BenchDisplay.cpp)
+target_link_libraries(bench_display PRIVATE display)
+target_compile_definitions(bench_display PRIVATE RK720N_TEMPLATE_DB="${template_db}")
+add_dependencies(bench_display template_db)
+if(benchmark_FOUND)
+  target_link_libraries(bench_display PRIVATE benchmark::benchmark)
+  target_compile_definitions(bench_display PRIVATE RK720N_HAVE_BENCHMARK=1)
+endif()
