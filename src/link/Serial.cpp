@@ -203,12 +203,12 @@ bool LinkPortWrite(char c)
     return Comm1().writeByte(c);
 }
 
-void LinkPortPoll(int ms)
+bool LinkPortPoll(int ms)
 {
     CommPort& port = Comm1();
     if (!port.isOpen()) {
         QThread::msleep(uint(std::max(1, std::min(ms, 10))));
-        return;
+        return false;
     }
     QElapsedTimer t;
     t.start();
@@ -220,10 +220,13 @@ void LinkPortPoll(int ms)
         int more;
         while ((more = port.readByte(0)) >= 0)
             pending.append(char(more));
-    } else if (t.elapsed() < ms) {
-        // The port returned at once without data (an error state): do not spin.
-        QThread::msleep(1);
+        return true;
     }
+    const qint64 took = t.elapsed();
+    // The port returned at once without data (an error state): do not spin.
+    if (took < ms)
+        QThread::msleep(1);
+    return took * 2 >= ms;
 }
 
 int InBufferCount()

@@ -76,5 +76,8 @@ void LinkPortClose();
 // Closes, sets port number and rate, opens; false when that failed.
 bool LinkPortOpenAt(int comPort, int baud);
 bool LinkPortWrite(char c);
-// Pulls what the port has within at most ms milliseconds.
-void LinkPortPoll(int ms);
+// Pulls what the port has within at most ms milliseconds. False when the port
+// is closed, or returned well before ms with nothing: a device that hung up
+// (the far end gone, an adapter unplugged) stays open but answers every wait
+// at once, so a caller that waits without a time-out can tell the line is lost.
+bool LinkPortPoll(int ms);

@@ -11,6 +11,7 @@
 #include "display/Display.h"
 #include "display/LevelMeter.h"
 #include "display/LevelMeterWindow.h"
+#include "link/Toolbox.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -57,6 +58,10 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     toolbox->setVisible(false);
     // "Auto" reacts to values set from code too; "RM" only to the user.
     connect(ckauto_, &QCheckBox::toggled, this, [this] { ckauto_Click(); });
+
+    // "Toolbox": shown once an analyzer has been connected, opens the trigger window.
+    connect(command6_, &QPushButton::clicked, this, &MDI::Command6_Click);
+    Hooks().setToolboxVisible = [toolbox](bool on) { toolbox->setVisible(on); };
 
     timer1_ = new QTimer(this);
     timer1_->setInterval(1000);
@@ -170,6 +175,13 @@ void MDI::ckauto_Click()
     } else {
         G.acq.autoRead = 0;
     }
+}
+
+void MDI::Command6_Click()
+{
+    G.acq.autoRead = 0;
+    ckauto_->setChecked(false);
+    ShowToolbox();
 }
 
 void MDI::mnuBeenden_Click()

@@ -33,6 +33,7 @@ public:
     void Timer2_Timer();
     void Timer4_Timer();
     void ckauto_Click();
+    void Command6_Click();
     void mnuBeenden_Click();
     void mnuseldata_Click();
     void mnulevelmeter_Click();

@@ -1,0 +1,262 @@
+#include "Toolbox.h"
+
+#include "Serial.h"
+#include "Trigger.h"
+#include "core/Hooks.h"
+#include "core/State.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <functional>
+
+namespace {
+
+QPointer<Toolbox> current;
+
+// A button or check box whose handler runs when a mouse button pressed on it
+// is released, whichever button it was; the keyboard does not run it.
+template <class Base>
+class MouseUpControl : public Base {
+public:
+    using Base::Base;
+    std::function<void()> onMouseUp;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        // The base first: a check box has its new value when the handler reads it.
+        Base::mouseReleaseEvent(e);
+        if (onMouseUp)
+            onMouseUp();
+    }
+};
+
+using MouseUpButton = MouseUpControl<QPushButton>;
+using MouseUpCheckBox = MouseUpControl<QCheckBox>;
+
+}  // namespace
+
+Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("setsingle"));
+    setWindowTitle(QStringLiteral("Toolbox"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    Label1 = new QLabel(QStringLiteral("Triggervalue"), this);
+    Text1 = new QLineEdit(QStringLiteral("30"), this);
+    Text1->setToolTip(QStringLiteral("Lvel for the trigger"));
+    Label2 = new QLabel(this);
+    auto* c1 = new MouseUpButton(QStringLiteral("Cursor A -->"), this);
+    c1->setToolTip(QStringLiteral("Set the triggerlevel to the cursor 1 level"));
+    c1->onMouseUp = [this] { Command1_MouseUp(); };
+    Command1 = c1;
+    Command2 = new QPushButton(QStringLiteral("Start"), this);
+    Command2->setToolTip(QStringLiteral("Wait for a triggersignal"));
+    Command3 = new QPushButton(QStringLiteral("Stop"), this);
+    Command3->setToolTip(QStringLiteral("Set the analyser back into the normal mode"));
+    auto* check = new MouseUpCheckBox(QStringLiteral("Print after trigger and wait for trigger"), this);
+    check->onMouseUp = [this] { Check1_MouseUp(); };
+    Check1 = check;
+    Label4 = new QLabel(QStringLiteral("Read signal after trigger"), this);
+    Label3 = new QLabel(trigger::StatusIdle, this);
+    Label3->setFrameShape(QFrame::Panel);
+    Label3->setFrameShadow(QFrame::Sunken);
+
+    Frame1 = new QGroupBox(QStringLiteral("Freq. Steps"), this);
+    Text2 = new QLineEdit(QStringLiteral("10"), Frame1);
+    Text2->setToolTip(QStringLiteral("Step for the centerfrequency"));
+    auto* c4 = new MouseUpButton(QStringLiteral("Step -"), Frame1);
+    c4->setToolTip(QStringLiteral("Subtract the selected value to the centerfrequency"));
+    c4->onMouseUp = [this] { Command4_MouseUp(); };
+    Command4 = c4;
+    auto* c5 = new MouseUpButton(QStringLiteral("Step +"), Frame1);
+    c5->setToolTip(QStringLiteral("Add the selected value to the centerfrequency"));
+    c5->onMouseUp = [this] { Command5_MouseUp(); };
+    Command5 = c5;
+    auto* steps = new QHBoxLayout(Frame1);
+    steps->addWidget(Command4);
+    steps->addWidget(Text2);
+    steps->addWidget(Command5);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(Text1, 0, 1);
+    grid->addWidget(Label2, 0, 2);
+    grid->addWidget(Command1, 0, 3);
+    grid->addWidget(Command2, 1, 0);
+    grid->addWidget(Command3, 1, 1);
+    grid->addWidget(Label3, 1, 2, 1, 2);
+    grid->addWidget(Check1, 2, 0, 1, 4);
+    grid->addWidget(Label4, 3, 0, 1, 4);
+    grid->addWidget(Frame1, 4, 0, 1, 4);
+
+    // The keyboard would not run the MouseUp handlers, so these controls take
+    // no keyboard focus: the check box cannot show a value the state lacks.
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(Command1), static_cast<QAbstractButton*>(Check1),
+                               static_cast<QAbstractButton*>(Command4),
+                               static_cast<QAbstractButton*>(Command5)})
+        b->setFocusPolicy(Qt::NoFocus);
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    Text1->installEventFilter(this);
+    Text2->installEventFilter(this);
+
+    TriggerStatusDisplay() = [this](const QString& text) {
+        Label3->setText(text);
+        Label3->repaint();  // the measurement is still busy: show it now
+    };
+}
+
+Toolbox::~Toolbox()
+{
+    TriggerStatusDisplay() = nullptr;
+    Form_Unload();
+}
+
+// ---- handlers -------------------------------------------------------------------
+
+void Toolbox::Command1_MouseUp()
+{
+    Text1->setText(TriggerLevelFromCursorA());
+}
+
+void Toolbox::Command2_Click()
+{
+    // A second start while one runs, or a start from the events of another
+    // exchange, would send on a line that is not free: refused.
+    if (TriggerMeasurementRunning() || !LinkAvailable())
+        return;
+    G.acq.autoRead = 0;
+    if (Hooks().setAutoChecked)
+        Hooks().setAutoChecked(false);
+    G.trigger.triggerActive = 1;
+    Text1->setText(TakeTriggerBox(Text1->text()));
+    // The window may be closed (and deleted) while the measurement runs:
+    // nothing of it is touched afterwards.
+    RunTriggerMeasurement();
+}
+
+void Toolbox::Command3_Click()
+{
+    G.trigger.triggerActive = 0;
+}
+
+void Toolbox::Check1_MouseUp()
+{
+    G.print.printAfterTrigger = Check1->isChecked() ? 1 : 0;
+}
+
+void Toolbox::Command4_MouseUp()
+{
+    step(-1);
+}
+
+void Toolbox::Command5_MouseUp()
+{
+    step(1);
+}
+
+void Toolbox::step(int direction)
+{
+    QString text = Text2->text();
+    if (StepCentreFrequency(text, direction))
+        Text2->setText(text);
+}
+
+bool Toolbox::Text1_KeyPress(QChar key)
+{
+    if (key == QChar(13)) {
+        Text1->setText(TakeTriggerBox(Text1->text()));
+        return true;
+    }
+    return numericKey(Text1, key);
+}
+
+bool Toolbox::Text2_KeyPress(QChar key)
+{
+    return numericKey(Text2, key);
+}
+
+bool Toolbox::numericKey(QLineEdit* box, QChar key)
+{
+    const auto take = FilterNumericKey(key);
+    if (!take)
+        return true;
+    if (*take != key) {
+        box->insert(QString(*take));
+        return true;
+    }
+    return false;
+}
+
+void Toolbox::Form_Paint()
+{
+    Label3->setText(G.trigger.triggerActive == 1 ? trigger::StatusWaiting : trigger::StatusIdle);
+    Label2->setText(G.analyzer.unitName.value());
+    Text1->setText(TriggerBoxText());
+    Check1->setChecked(G.print.printAfterTrigger == 1);
+}
+
+void Toolbox::Form_Unload()
+{
+    G.trigger.triggerActive = 0;
+}
+
+// ---- events ---------------------------------------------------------------------
+
+bool Toolbox::event(QEvent* e)
+{
+    // Shown, restored or brought to the front: the moments the window is
+    // drawn anew, not every repaint of a child (that would undo typing).
+    if (e->type() == QEvent::Show || e->type() == QEvent::WindowActivate)
+        Form_Paint();
+    return QWidget::event(e);
+}
+
+bool Toolbox::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress || (watched != Text1 && watched != Text2))
+        return QWidget::eventFilter(watched, e);
+    auto* key = static_cast<QKeyEvent*>(e);
+    // Keys without a character (arrows, Delete) and editing shortcuts stay
+    // with the box; every character goes through the filter.
+    if (key->text().isEmpty() || (key->modifiers() & Qt::ControlModifier))
+        return false;
+    const QChar c = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ? QChar(13) : key->text().at(0);
+    return watched == Text1 ? Text1_KeyPress(c) : Text2_KeyPress(c);
+}
+
+void Toolbox::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    e->accept();
+}
+
+// ---- the instance ---------------------------------------------------------------
+
+Toolbox* setsingle()
+{
+    return current;
+}
+
+void ShowToolbox()
+{
+    if (!current) {
+        current = new Toolbox;
+        if (Hooks().showChildWindow)
+            Hooks().showChildWindow(current);
+    }
+    QWidget* frame = current->parentWidget() ? current->parentWidget() : current.data();
+    current->show();
+    frame->show();
+    frame->raise();
+    current->activateWindow();
+}

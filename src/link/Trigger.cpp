@@ -1,0 +1,327 @@
+#include "Trigger.h"
+
+#include "Commands.h"
+#include "Connection.h"
+#include "Correction.h"
+#include "Monitor.h"
+#include "Protocol.h"
+#include "Serial.h"
+#include "Sweeps.h"
+#include "core/Busy.h"
+#include "core/Hooks.h"
+#include "core/Startup.h"
+#include "core/State.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+bool running = false;
+
+// How long one poll of the idle line may take before window events run again.
+constexpr int PollMs = 20;
+// Polls in a row that the port answers at once with nothing before the line
+// counts as lost; one such answer can be a hiccup of the driver.
+constexpr int LostAfterPolls = 3;
+
+void ShowStatus(const QString& text)
+{
+    if (TriggerStatusDisplay())
+        TriggerStatusDisplay()(text);
+}
+
+void CallHook(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+QString WithUserSeparator(QString text)
+{
+    return text.replace(QLatin1Char('.'), DecimalSeparator());
+}
+
+enum class WaitEnd { Fired, WrongAnswer, Stopped, PortClosed, LineLost };
+
+// The analyzer answers an armed trigger with "RD" when it fires; anything
+// else of three characters is a wrong answer. Bytes come through the link's
+// own input, which may already hold what arrived behind the arming's "RD".
+WaitEnd WaitForTrigger()
+{
+    QString& reply = G.link.serialReply;
+    int silentPolls = 0;
+    for (;;) {
+        if (InBufferCount() == 0) {
+            LinkYield();
+            if (G.trigger.triggerActive == 0)
+                return WaitEnd::Stopped;
+            // Shut-down closes the port from the events just run.
+            if (!LinkPortOpen())
+                return WaitEnd::PortClosed;
+            if (LinkPortPoll(PollMs))
+                silentPolls = 0;
+            else if (++silentPolls >= LostAfterPolls)
+                return WaitEnd::LineLost;
+            continue;
+        }
+        const int b = ReadInputByte();
+        if (b < 0)
+            continue;
+        MonitorReceived(uint8_t(b));
+        reply += QChar(b);
+        if (reply == proto::cmd::Acknowledge)
+            return WaitEnd::Fired;
+        if (reply.size() >= 3)
+            return WaitEnd::WrongAnswer;
+    }
+}
+
+}  // namespace
+
+// ---- texts and numbers --------------------------------------------------------
+
+float ClampTriggerLevel(double level)
+{
+    if (!(level >= trigger::LowestLevel))
+        return float(trigger::LowestLevel);
+    if (level > trigger::HighestLevel)
+        return float(trigger::HighestLevel);
+    return float(level);
+}
+
+QString TriggerCommand(float level)
+{
+    return QStringLiteral("#tr") + proto::FormatPattern(proto::SingleValue(level), 2, 1);
+}
+
+QString FormatShownLevel(double value)
+{
+    return WithUserSeparator(proto::FormatPattern(value, 1, 1));
+}
+
+QString PlainNumberText(double value)
+{
+    if (value == 0 || !std::isfinite(value))
+        return QStringLiteral("0");
+    // Seven significant digits as a single holds them, never an exponent.
+    const double v = QString::number(value, 'g', 7).toDouble();
+    QString text = QString::number(v, 'f', 10);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return WithUserSeparator(text);
+}
+
+QChar DecimalSeparator()
+{
+    if (G.ui.decimalSeparator != 0)
+        return QChar(G.ui.decimalSeparator);
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
+}
+
+std::optional<double> BoxNumber(const QString& text)
+{
+    QString t = text.trimmed();
+    const QChar sep = DecimalSeparator();
+    if (sep != QLatin1Char('.')) {
+        if (t.contains(QLatin1Char('.')))
+            return std::nullopt;
+        t.replace(sep, QLatin1Char('.'));
+    }
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)$"));
+    if (!number.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<QChar> FilterNumericKey(QChar key)
+{
+    const QChar sep = DecimalSeparator();
+    if (key == QLatin1Char(',') || key == QLatin1Char('.'))
+        return sep;
+    if ((key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == sep || key == QLatin1Char('-') ||
+        key == QChar(8))
+        return key;
+    return std::nullopt;
+}
+
+// ---- the trigger box ------------------------------------------------------------
+
+QString TriggerBoxText()
+{
+    const auto& a = G.analyzer;
+    const float shown = G.trigger.triggerLevel + a.unitoffset + a.attenuator;
+    return FormatShownLevel(proto::SingleValue(shown));
+}
+
+QString TakeTriggerBox(const QString& text)
+{
+    const auto& a = G.analyzer;
+    float& level = G.trigger.triggerLevel;
+    if (const auto v = BoxNumber(text))
+        level = ClampTriggerLevel(*v - double(a.unitoffset) - double(a.attenuator));
+    else
+        level = ClampTriggerLevel(level);
+    return TriggerBoxText();
+}
+
+QString TriggerLevelFromCursorA()
+{
+    const auto& a = G.analyzer;
+    const float d = DistanceTerm();
+    CalcCorrection(G.cursor.cursorAFreq);
+    float& correction = G.workplace.totalCorrection;
+    correction -= d;
+    G.trigger.triggerLevel =
+        ClampTriggerLevel(double(G.cursor.cursorALevel - a.unitoffset - a.attenuator - correction));
+    // The box shows the level as "Start" reads it back (unit offset and
+    // attenuation, no correction), so that "Start" arms at this very level.
+    return TriggerBoxText();
+}
+
+// ---- the measurement ------------------------------------------------------------
+
+void ArmTrigger()
+{
+    if (!LinkAvailable() || G.link.linkOnline != 1)
+        return;
+    G.link.serialCommand = TriggerCommand(G.trigger.triggerLevel);
+    SendCommand();
+}
+
+void DisarmTrigger()
+{
+    if (LinkAvailable() && G.link.linkOnline == 1) {
+        G.link.serialCommand = QStringLiteral("#tr0");
+        SendCommand();
+    }
+    G.trigger.triggerActive = 0;
+}
+
+bool TriggerMeasurementRunning()
+{
+    return running;
+}
+
+std::function<void(const QString&)>& TriggerStatusDisplay()
+{
+    static std::function<void(const QString&)> display;
+    return display;
+}
+
+void RunTriggerMeasurement()
+{
+    if (running)
+        return;
+    // The whole measurement owns the line: the arming, the wait (which lets
+    // window events run) and the reads. Toolbar, panels, automatic storage and
+    // timers started from those events find the line busy and send nothing,
+    // so no byte of theirs can mix with the trigger's "RD".
+    LinkSession session;
+    if (!session) {
+        G.trigger.triggerActive = 0;
+        ShowStatus(trigger::StatusIdle);
+        return;
+    }
+    running = true;
+    struct Reset {
+        ~Reset() { running = false; }
+    } reset;
+
+    auto& l = G.link;
+    G.ui.redrawRequest = 0;
+    ShowStatus(trigger::StatusInit);
+    EraseTraces();
+    auto& v = G.view;
+    v.viewmaxhold = 0;
+    v.viewsample = 0;
+    v.viewb = 1;
+    v.viewab = 0;
+    CallHook(Hooks().refreshDetectorPanel);
+
+    for (;;) {
+        if (l.linkOnline == 0)
+            ConnectAnalyzer();
+        ArmTrigger();
+        if (l.linkOnline == 0 || l.serialErrorFlag == 1)
+            break;
+        EnableTimer4(false);
+        l.serialReply.clear();
+        MonitorClear(false, true);
+        SetBusy();
+        ShowStatus(trigger::StatusWaiting);
+        const WaitEnd end = WaitForTrigger();
+        if (end == WaitEnd::LineLost) {
+            // No answer can come any more: say so once and go offline, as
+            // any reply that cannot be read is reported.
+            l.serialErrorText = QStringLiteral(" Data read error ( ") + l.serialCommand + QStringLiteral(" )");
+            ReportSerialError();
+        }
+        if (end != WaitEnd::Fired)
+            break;
+        ShowStatus(trigger::StatusReading);
+        QueryAllSettings();
+        ReadSweeps();
+        // The transactions enable the key-message poll at their ends; it
+        // stays off until the measurement ends.
+        EnableTimer4(false);
+        if (G.print.printAfterTrigger != 1)
+            break;
+        if (Hooks().printReport) {
+            EventsRunScope printing;  // its boxes let window events run
+            Hooks().printReport();
+        }
+    }
+
+    DisarmTrigger();
+    ClearBusy();
+    ShowStatus(trigger::StatusIdle);
+    EnableTimer4(true);
+}
+
+// ---- the step buttons -------------------------------------------------------------
+
+bool StepCentreFrequency(QString& stepText, int direction)
+{
+    LinkSession session;
+    if (!session)
+        return false;
+    auto& a = G.analyzer;
+    if (const auto step = BoxNumber(stepText)) {
+        stepText = PlainNumberText(*step);
+        float cf = a.centerfreq + (direction < 0 ? -float(*step) : float(*step));
+        if (!(cf >= 0))
+            cf = 0;
+        if (cf > G.link.maxFrequency)
+            cf = G.link.maxFrequency;
+        a.centerfreq = cf;
+    }
+    CallHook(Hooks().refreshMeasurePanel);
+    if (G.link.linkOnline == 0) {
+        ConnectAnalyzer();
+        SetCenterFreq();
+        // Only an analyzer that was found is in remote mode and needs its
+        // local mode back; a failed connection has been reported already.
+        if (G.link.linkOnline == 1)
+            DisconnectAnalyzer();
+    } else {
+        SetCenterFreq();
+    }
+    if (a.calc == 1)
+        SetCalculationOn();
+    if (G.link.linkOnline == 1) {
+        QueryAllSettings();
+        ReadSweeps();
+    }
+    return true;
+}

@@ -1,0 +1,425 @@
+// The trigger measurement against the simulator: arming, the wait for the
+// second "RD", the read that follows, printing and arming again, the ways a
+// wait ends, and the line kept free of other traffic while it waits.
+#include "SimFixture.h"
+
+#include "core/Hooks.h"
+#include "core/Startup.h"
+#include "link/Commands.h"
+#include "link/Serial.h"
+#include "link/Sweeps.h"
+#include "link/Trigger.h"
+#include "platform/SerialPort.h"
+
+#include <QTimer>
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace {
+using Wire = std::vector<std::string>;
+
+// Runs `action` on the GUI thread once the trigger wait has started, i.e.
+// from the window events that the wait lets run.
+void WhenWaiting(std::function<void()> action)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (!TriggerMeasurementRunning() || G.ui.busy != 1)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start(5);
+}
+}  // namespace
+
+class TriggerLink : public SimLink {
+protected:
+    void SetUp() override
+    {
+        SimLink::SetUp();
+        TriggerStatusDisplay() = [this](const QString& s) { status << s; };
+        Hooks().printReport = [this] { ++prints; };
+        Hooks().refreshDetectorPanel = [this] { ++detectorRefreshes; };
+        StartSim();
+        OpenOnline();
+    }
+    void TearDown() override
+    {
+        TriggerStatusDisplay() = nullptr;
+        SimLink::TearDown();
+    }
+    // "Start" without the window: the measurement from the current state.
+    void Run()
+    {
+        G.trigger.triggerActive = 1;
+        RunTriggerMeasurement();
+    }
+    // Everything ended cleanly: hourglass off, poll on, trigger off, line free.
+    void ExpectEndedCleanly()
+    {
+        EXPECT_EQ(G.ui.busy, 0);
+        EXPECT_EQ(timer4, 1);
+        EXPECT_EQ(G.trigger.triggerActive, 0);
+        EXPECT_EQ(G.ui.linkBusy, 0);
+        EXPECT_FALSE(TriggerMeasurementRunning());
+        ASSERT_FALSE(status.isEmpty());
+        EXPECT_EQ(status.last(), "Not activ");
+    }
+
+    QStringList status;
+    int prints = 0;
+    int detectorRefreshes = 0;
+};
+
+TEST_F(TriggerLink, FiresReadsOnceAndSwitchesTheTriggerOff)
+{
+    G.view.viewsample = 1;
+    G.view.viewmaxhold = 1;
+    G.view.viewaverage = 1;
+    G.ui.redrawRequest = 1;
+    WhenWaiting([this] { EXPECT_TRUE(sim->fireTrigger()); });
+    Run();
+
+    const Wire heard = Commands();
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard.front(), "#tr-30.0");
+    EXPECT_EQ(heard.back(), "#tr0");
+    EXPECT_EQ(Count("#tr-30.0"), 1);
+    EXPECT_GE(Count("#cf"), 1);   // the settings read back
+    EXPECT_GE(Count("#bm1"), 1);  // and the traces
+    EXPECT_FALSE(sim->state().triggerArmed);
+    EXPECT_EQ(status, QStringList({"Init", "Wait for trigger", "Read Datas", "Not activ"}));
+    // Memory B and average shown, sample and max hold off.
+    EXPECT_EQ(G.view.viewb, 1);
+    EXPECT_EQ(G.view.viewsample, 0);
+    EXPECT_EQ(G.view.viewmaxhold, 0);
+    EXPECT_EQ(G.view.viewaverage, 1);
+    EXPECT_EQ(G.view.viewab, 0);
+    EXPECT_GE(detectorRefreshes, 1);
+    EXPECT_EQ(G.ui.redrawRequest, 1);  // the read asks for a redraw
+    EXPECT_EQ(prints, 0);
+    ExpectEndedCleanly();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+}
+
+// A trigger that fires at once puts its "RD" right behind the arming's: the
+// wait must find it in what the link has already taken from the port.
+TEST_F(TriggerLink, TriggerAnswerBehindTheArmingAcknowledgement)
+{
+    sim->setTriggerAutoFire(0ms);
+    G.trigger.triggerLevel = -5.5f;
+    Run();
+    EXPECT_EQ(Commands().front(), "#tr-05.5");
+    EXPECT_GE(Count("#bm1"), 1);
+    EXPECT_EQ(status, QStringList({"Init", "Wait for trigger", "Read Datas", "Not activ"}));
+    ExpectEndedCleanly();
+}
+
+TEST_F(TriggerLink, PrintAfterTriggerArmsAgainUntilStopped)
+{
+    sim->setTriggerAutoFire(0ms);
+    G.print.printAfterTrigger = 1;
+    Hooks().printReport = [this] {
+        ++prints;
+        EXPECT_FALSE(LinkAvailable());  // the report's own boxes cannot start traffic
+        if (prints == 3)
+            G.trigger.triggerActive = 0;  // "Stop" while printing
+    };
+    Run();
+    EXPECT_EQ(prints, 3);
+    // A stop during the print is served by the next wait: armed once more.
+    EXPECT_EQ(Count("#tr-30.0"), 4);
+    EXPECT_EQ(Count("#tr0"), 1);
+    EXPECT_EQ(Commands().back(), "#tr0");
+    EXPECT_EQ(status.count("Read Datas"), 3);
+    EXPECT_EQ(status.count("Wait for trigger"), 4);
+    ExpectEndedCleanly();
+}
+
+TEST_F(TriggerLink, StopWhileWaiting)
+{
+    WhenWaiting([] { G.trigger.triggerActive = 0; });
+    Run();
+    EXPECT_EQ(Commands(), (Wire{"#tr-30.0", "#tr0"}));
+    EXPECT_FALSE(sim->state().triggerArmed);
+    EXPECT_EQ(status, QStringList({"Init", "Wait for trigger", "Not activ"}));
+    ExpectEndedCleanly();
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+// While the trigger waits, window events run; whatever they try to send
+// (panels, the sweep read of the main loop, a raw query) is skipped, so the
+// trigger's "RD" is never taken by another exchange.
+TEST_F(TriggerLink, NothingElseSendsWhileTheTriggerWaits)
+{
+    Wire heardWhileWaiting;
+    WhenWaiting([&] {
+        EXPECT_FALSE(LinkAvailable());
+        G.analyzer.centerfreq = 100;
+        SetCenterFreq();
+        QueryAllSettings();
+        ReadSweeps();
+        G.link.serialCommand = "#vf";
+        EXPECT_FALSE(SendQuery());
+        G.link.serialCommand = "#kl0";
+        EXPECT_FALSE(SendCommand());
+        heardWhileWaiting = Commands();
+        EXPECT_TRUE(sim->fireTrigger());
+    });
+    Run();
+    EXPECT_EQ(heardWhileWaiting, Wire{"#tr-30.0"});
+    EXPECT_EQ(status, QStringList({"Init", "Wait for trigger", "Read Datas", "Not activ"}));
+    EXPECT_GE(Count("#bm1"), 1);
+    ExpectEndedCleanly();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+}
+
+TEST_F(TriggerLink, WrongAnswersEndWithoutMessage)
+{
+    struct Case {
+        const char* answer;
+    } cases[] = {{"RXy"}, {"xRD"}, {"DR!"}};
+    for (const Case& c : cases) {
+        sim->clearLog();
+        status.clear();
+        sim->setTriggerAnswer(c.answer);
+        sim->setTriggerAutoFire(0ms);
+        Run();
+        EXPECT_EQ(Commands(), (Wire{"#tr-30.0", "#tr0"})) << c.answer;
+        EXPECT_EQ(status, QStringList({"Init", "Wait for trigger", "Not activ"})) << c.answer;
+        ExpectEndedCleanly();
+        EXPECT_EQ(G.link.linkOnline, 1);
+    }
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+// Two characters of a wrong answer are not yet a wrong answer: the wait goes
+// on until the third.
+TEST_F(TriggerLink, WrongAnswerAtTheThirdCharacter)
+{
+    sim->setTriggerAnswer("RX");
+    sim->setTriggerAutoFire(0ms);
+    int pollsAfterTwo = 0;
+    WhenWaiting([&] {
+        auto* t = new QTimer;
+        QObject::connect(t, &QTimer::timeout, [&, t] {
+            if (G.link.serialReply != "RX")
+                return;
+            if (++pollsAfterTwo == 3) {
+                t->stop();
+                t->deleteLater();
+                sim->sendUnsolicited("z");
+            }
+        });
+        t->start(5);
+    });
+    Run();
+    EXPECT_EQ(pollsAfterTwo, 3);
+    EXPECT_EQ(Count("#bm1"), 0);
+    ExpectEndedCleanly();
+}
+
+TEST_F(TriggerLink, LostLineWhileWaitingIsReportedOnce)
+{
+    WhenWaiting([this] { sim->stop(); });
+    Run();
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #tr-30.0\r )")});
+    EXPECT_EQ(G.link.linkOnline, 0);
+    EXPECT_EQ(autoChecked, 0);
+    EXPECT_EQ(status, QStringList({"Init", "Wait for trigger", "Not activ"}));
+    ExpectEndedCleanly();
+}
+
+// Shut-down closes the port from the events the wait lets run.
+TEST_F(TriggerLink, ClosedPortEndsTheWaitQuietly)
+{
+    WhenWaiting([] { Comm1().close(); });
+    Run();
+    EXPECT_EQ(Commands(), Wire{"#tr-30.0"});
+    EXPECT_TRUE(Messages().isEmpty());
+    ExpectEndedCleanly();
+}
+
+TEST_F(TriggerLink, FailedArmingEndsAtOnce)
+{
+    sim->setEchoFault(rk720sim::EchoFault::WrongEcho, -1, 3);
+    Run();
+    EXPECT_EQ(Messages(), QStringList{Box(" Data send error ( #tr-30.0 )")});
+    EXPECT_EQ(G.link.linkOnline, 0);
+    EXPECT_EQ(status, QStringList({"Init", "Not activ"}));
+    ExpectEndedCleanly();
+    EXPECT_FALSE(sim->state().triggerArmed);
+}
+
+TEST_F(TriggerLink, StartOfflineConnectsFirst)
+{
+    G.link.linkOnline = 0;
+    sim->setTriggerAutoFire(0ms);
+    Run();
+    EXPECT_EQ(G.link.linkOnline, 1);
+    EXPECT_EQ(Count("#kl1"), 1);
+    EXPECT_EQ(Count("#tr-30.0"), 1);
+    EXPECT_GE(Count("#bm1"), 1);
+    ExpectEndedCleanly();
+}
+
+TEST_F(TriggerLink, StartWhileTheLineIsBusyIsRefused)
+{
+    LinkSession other;
+    bool ranInside = false;
+    QTimer::singleShot(0, [&] {
+        ranInside = true;
+        Run();
+    });
+    LinkYield();
+    ASSERT_TRUE(ranInside);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(G.trigger.triggerActive, 0);
+    EXPECT_EQ(status, QStringList{"Not activ"});
+}
+
+TEST_F(TriggerLink, StepsMoveTheCentreWithinTheRange)
+{
+    struct Case {
+        float centre;
+        QString step;
+        int direction;
+        float expected;
+        QString stepShown;
+        const char* wire;
+    } cases[] = {
+        {1045.0f, "10", 1, 1050.0f, "10", "#cf1050.000"},
+        {5.0f, "10", -1, 0.0f, "10", "#cf0000.000"},
+        {500.0f, "10.0", 1, 510.0f, "10", "#cf0510.000"},
+        {500.0f, "2.50", -1, 497.5f, "2.5", "#cf0497.500"},
+        {500.0f, "-", 1, 500.0f, "-", "#cf0500.000"},  // no number: the centre is sent again
+        {500.0f, "", 1, 500.0f, "", "#cf0500.000"},
+    };
+    G.ui.decimalSeparator = '.';
+    for (const Case& c : cases) {
+        sim->clearLog();
+        panelRefreshes = 0;
+        G.analyzer.centerfreq = c.centre;
+        QString text = c.step;
+        EXPECT_TRUE(StepCentreFrequency(text, c.direction));
+        EXPECT_FLOAT_EQ(G.analyzer.centerfreq, c.expected) << c.step.toStdString();
+        EXPECT_EQ(text, c.stepShown);
+        EXPECT_GE(panelRefreshes, 1);
+        ASSERT_FALSE(Commands().empty());
+        EXPECT_EQ(Commands().front(), c.wire);
+        EXPECT_GE(Count("#bm1"), 1);  // read at once
+    }
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(TriggerLink, StepOfflineConnectsSendsAndReturnsToLocal)
+{
+    G.link.linkOnline = 0;
+    G.analyzer.calc = 1;
+    G.analyzer.centerfreq = 500.0f;
+    QString text = "10";
+    EXPECT_TRUE(StepCentreFrequency(text, 1));
+    const Wire heard = Commands();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "#cf0510.000"), heard.end());
+    EXPECT_EQ(heard.back(), "#kl0");  // calculation is sent only while connected
+    EXPECT_EQ(Count("#bm1"), 0);
+    EXPECT_EQ(G.link.linkOnline, 0);
+    EXPECT_DOUBLE_EQ(sim->state().centerMHz, 510.0);
+}
+
+TEST_F(TriggerLink, StepWhileTheTriggerWaitsIsRefused)
+{
+    bool refused = false;
+    WhenWaiting([&] {
+        QString text = "10";
+        refused = !StepCentreFrequency(text, 1);
+        G.trigger.triggerActive = 0;
+    });
+    G.analyzer.centerfreq = 500.0f;
+    Run();
+    EXPECT_TRUE(refused);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
+    EXPECT_EQ(Commands(), (Wire{"#tr-30.0", "#tr0"}));
+}
+
+// ---- texts and numbers, no line ------------------------------------------------------
+
+TEST(TriggerTexts, CommandAndBoxConversions)
+{
+    InitSharedState();
+    struct Wire {
+        float level;
+        const char* text;
+    } wire[] = {{-30.0f, "#tr-30.0"}, {-5.5f, "#tr-05.5"}, {-99.8f, "#tr-99.8"}, {-27.0f, "#tr-27.0"},
+                {-45.25f, "#tr-45.3"}};
+    for (const Wire& w : wire)
+        EXPECT_EQ(TriggerCommand(w.level), w.text);
+
+    G.ui.decimalSeparator = '.';
+    G.analyzer.attenuator = 10;
+    G.analyzer.unitoffset = 0;
+    struct Box {
+        const char* typed;
+        float level;
+        const char* shown;
+    } boxes[] = {
+        {"-20.0", -30.0f, "-20.0"}, {"0", -27.0f, "-17.0"},     {"-120", -99.8f, "-89.8"},
+        {"-17", -27.0f, "-17.0"},   {"-89.8", -99.8f, "-89.8"}, {"-50.04", -60.04f, "-50.0"},
+        {"abc", -60.04f, "-50.0"},  {"", -60.04f, "-50.0"},     {"-", -60.04f, "-50.0"},
+        {"1-2", -60.04f, "-50.0"},
+    };
+    for (const Box& b : boxes) {
+        EXPECT_EQ(TakeTriggerBox(b.typed), b.shown) << b.typed;
+        EXPECT_FLOAT_EQ(G.trigger.triggerLevel, b.level) << b.typed;
+        EXPECT_EQ(TriggerCommand(G.trigger.triggerLevel).left(3), "#tr");
+    }
+
+    // dBuV: the unit offset is shown and taken back out.
+    G.analyzer.unitoffset = 107;
+    EXPECT_EQ(TakeTriggerBox("57"), "57.0");
+    EXPECT_FLOAT_EQ(G.trigger.triggerLevel, -60.0f);
+
+    // A decimal comma in the user's format.
+    G.ui.decimalSeparator = ',';
+    G.analyzer.unitoffset = 0;
+    EXPECT_EQ(TakeTriggerBox("-20,5"), "-20,5");
+    EXPECT_FLOAT_EQ(G.trigger.triggerLevel, -30.5f);
+    EXPECT_EQ(TriggerCommand(G.trigger.triggerLevel), "#tr-30.5");
+    EXPECT_EQ(PlainNumberText(2.5), "2,5");
+    EXPECT_FALSE(BoxNumber("2.5").has_value());
+}
+
+TEST(TriggerTexts, NumericKeyFilter)
+{
+    InitSharedState();
+    for (char sep : {'.', ','}) {
+        G.ui.decimalSeparator = uint8_t(sep);
+        struct Key {
+            QChar typed;
+            std::optional<QChar> taken;
+        } keys[] = {{'7', '7'},          {'0', '0'},         {'-', '-'},       {QChar(8), QChar(8)},
+                    {',', QChar(sep)},   {'.', QChar(sep)},  {'a', {}},        {'e', {}},
+                    {'+', {}},           {' ', {}},          {QChar(13), {}},  {QChar(0x00B2), {}}};
+        for (const Key& k : keys)
+            EXPECT_EQ(FilterNumericKey(k.typed), k.taken) << k.typed.unicode() << " " << sep;
+    }
+}
+
+TEST(TriggerTexts, PlainNumbers)
+{
+    InitSharedState();
+    G.ui.decimalSeparator = '.';
+    struct Case {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"10.0", "10"}, {"2.50", "2.5"}, {"0.001", "0.001"}, {"-0", "0"},
+                 {".5", "0.5"},  {"1000000", "1000000"}, {"12345678", "12345680"}};
+    for (const Case& c : cases) {
+        const auto v = BoxNumber(c.typed);
+        ASSERT_TRUE(v.has_value()) << c.typed;
+        EXPECT_EQ(PlainNumberText(*v), c.shown) << c.typed;
+    }
+}
