@@ -200,7 +200,7 @@ bool Toolbox::numericKey(QLineEdit* box, QChar key)
 void Toolbox::Form_Paint()
 {
     Label3->setText(G.trigger.triggerActive == 1 ? trigger::StatusWaiting : trigger::StatusIdle);
-    Label2->setText(G.analyzer.unitName.value());
+    Label2->setText(G.analyzer.unitName.trimmed());
     Text1->setText(TriggerBoxText());
     Check1->setChecked(G.print.printAfterTrigger == 1);
 }
@@ -254,9 +254,10 @@ void ShowToolbox()
         if (Hooks().showChildWindow)
             Hooks().showChildWindow(current);
     }
-    QWidget* frame = current->parentWidget() ? current->parentWidget() : current.data();
     current->show();
-    frame->show();
-    frame->raise();
+    if (QWidget* frame = current->parentWidget()) {  // its window in the main window's area
+        frame->show();
+        frame->raise();
+    }
     current->activateWindow();
 }

@@ -1,0 +1,230 @@
+// The Toolbox window against the simulator: its texts, the trigger box as
+// "Start", Enter and a repaint show it, the key filter, mouse-up handlers,
+// "Cursor A -->", and "Stop" and closing the window during a wait.
+#include "SimFixture.h"
+
+#include "core/Hooks.h"
+#include "link/Serial.h"
+#include "link/Toolbox.h"
+#include "link/Trigger.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+void WhenWaiting(std::function<void()> action)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (!TriggerMeasurementRunning() || G.ui.busy != 1)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start(5);
+}
+
+// A press and release of `button` in the middle of the control.
+void MouseClick(QWidget* w, Qt::MouseButton button)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    const QPointF global = w->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+void Type(QWidget* w, const QString& keys)
+{
+    for (QChar c : keys) {
+        const int code = c == QChar(13) ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+}  // namespace
+
+class ToolboxWindow : public SimLink {
+protected:
+    void SetUp() override
+    {
+        SimLink::SetUp();
+        Hooks().showChildWindow = [this](QWidget* w) {
+            ++childWindows;
+            w->show();
+        };
+        StartSim();
+        OpenOnline();
+        G.ui.decimalSeparator = '.';
+        G.analyzer.attenuator = 10;
+        G.analyzer.unitName = QStringLiteral("dBm");
+        ShowToolbox();
+        tb = setsingle();
+        ASSERT_NE(tb, nullptr);
+    }
+    void TearDown() override
+    {
+        delete setsingle();
+        SimLink::TearDown();
+    }
+
+    Toolbox* tb = nullptr;
+    int childWindows = 0;
+};
+
+TEST_F(ToolboxWindow, ControlsTextsAndTips)
+{
+    EXPECT_EQ(tb->objectName(), "setsingle");
+    EXPECT_EQ(tb->windowTitle(), "Toolbox");
+    struct Text {
+        QString shown, tip, expectedShown, expectedTip;
+    } texts[] = {
+        {tb->Label1->text(), {}, "Triggervalue", {}},
+        {tb->Text1->text(), tb->Text1->toolTip(), "-20.0", "Lvel for the trigger"},
+        {tb->Label2->text(), {}, "dBm", {}},
+        {tb->Command1->text(), tb->Command1->toolTip(), "Cursor A -->", "Set the triggerlevel to the cursor 1 level"},
+        {tb->Command2->text(), tb->Command2->toolTip(), "Start", "Wait for a triggersignal"},
+        {tb->Command3->text(), tb->Command3->toolTip(), "Stop", "Set the analyser back into the normal mode"},
+        {tb->Check1->text(), {}, "Print after trigger and wait for trigger", {}},
+        {tb->Label4->text(), {}, "Read signal after trigger", {}},
+        {tb->Label3->text(), {}, "Not activ", {}},
+        {tb->Frame1->title(), {}, "Freq. Steps", {}},
+        {tb->Text2->text(), tb->Text2->toolTip(), "10", "Step for the centerfrequency"},
+        {tb->Command4->text(), tb->Command4->toolTip(), "Step -", "Subtract the selected value to the centerfrequency"},
+        {tb->Command5->text(), tb->Command5->toolTip(), "Step +", "Add the selected value to the centerfrequency"},
+    };
+    for (const Text& t : texts) {
+        EXPECT_EQ(t.shown, t.expectedShown);
+        EXPECT_EQ(t.tip, t.expectedTip) << t.expectedShown.toStdString();
+    }
+    // Opening it again brings the one window to the front.
+    ShowToolbox();
+    EXPECT_EQ(setsingle(), tb);
+    EXPECT_EQ(childWindows, 1);
+}
+
+TEST_F(ToolboxWindow, StartShowsTheLevelAgainAndArmsTheSameAfterARepaint)
+{
+    sim->setTriggerAutoFire(0ms);
+    G.acq.autoRead = 1;
+    tb->Text1->setText("-20.0");
+    tb->Command2->click();
+    EXPECT_EQ(Count("#tr-30.0"), 1);
+    EXPECT_EQ(tb->Text1->text(), "-20.0");
+    EXPECT_EQ(tb->Label3->text(), "Not activ");
+    EXPECT_EQ(G.acq.autoRead, 0);
+    EXPECT_EQ(autoChecked, 0);
+
+    tb->Form_Paint();
+    EXPECT_EQ(tb->Text1->text(), "-20.0");
+    tb->Command2->click();
+    EXPECT_EQ(Count("#tr-30.0"), 2);
+
+    // A level that is not confirmed is replaced by a repaint.
+    tb->Text1->setText("-45");
+    tb->Form_Paint();
+    EXPECT_EQ(tb->Text1->text(), "-20.0");
+}
+
+TEST_F(ToolboxWindow, KeyFilterAndEnter)
+{
+    tb->Text1->clear();
+    Type(tb->Text1, "-a5x,5");
+    EXPECT_EQ(tb->Text1->text(), "-5.5");
+    Type(tb->Text1, QString(QChar(13)));
+    EXPECT_FLOAT_EQ(G.trigger.triggerLevel, -27.0f);  // -15.5 limited
+    EXPECT_EQ(tb->Text1->text(), "-17.0");
+    EXPECT_TRUE(Commands().empty());  // Enter does not start
+
+    G.ui.decimalSeparator = ',';
+    tb->Text2->clear();
+    Type(tb->Text2, "abc2.5");
+    EXPECT_EQ(tb->Text2->text(), "2,5");
+}
+
+TEST_F(ToolboxWindow, MouseUpHandlersRunForAnyButtonButNotFromTheKeyboard)
+{
+    G.analyzer.centerfreq = 500.0f;
+    tb->Command5->click();  // keyboard or code: no step
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
+    MouseClick(tb->Command5, Qt::RightButton);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 510.0f);
+    MouseClick(tb->Command4, Qt::LeftButton);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
+    EXPECT_EQ(Count("#cf0510.000"), 1);
+
+    MouseClick(tb->Check1, Qt::LeftButton);
+    EXPECT_TRUE(tb->Check1->isChecked());
+    EXPECT_EQ(G.print.printAfterTrigger, 1);
+    tb->Check1->setChecked(false);  // from code: the state keeps its value
+    EXPECT_EQ(G.print.printAfterTrigger, 1);
+    tb->Form_Paint();
+    EXPECT_TRUE(tb->Check1->isChecked());
+}
+
+// With the workplace correction on, the level taken from cursor A is shown as
+// "Start" reads it back, so "Start" arms at the level cursor A gave.
+TEST_F(ToolboxWindow, CursorATakesTheCorrectionOut)
+{
+    G.workplace.correctionon = 1;
+    G.workplace.devicea = 7;
+    G.db.slotCurve[0] = {{0.0f, 5.0f}, {2000.0f, 5.0f}};
+    G.workplace.configdist = 3;
+    G.limits.lmaxdist = 10;  // D = 20 lg(10 / 3) = 10.46 dB
+    G.cursor.cursorAFreq = 100;
+    G.cursor.cursorALevel = -40;
+    MouseClick(tb->Command1, Qt::LeftButton);
+    EXPECT_NEAR(G.workplace.totalCorrection, 5.0 - 10.4576, 1e-3);
+    EXPECT_NEAR(G.trigger.triggerLevel, -40 - 10 - (5.0 - 10.4576), 1e-3);
+    EXPECT_EQ(tb->Text1->text(), "-34.5");
+
+    sim->setTriggerAutoFire(0ms);
+    tb->Command2->click();
+    EXPECT_EQ(Count("#tr-44.5"), 1);
+
+    G.workplace.correctionon = 0;  // without correction: the cursor's level
+    G.cursor.cursorALevel = -95;
+    MouseClick(tb->Command1, Qt::LeftButton);
+    EXPECT_FLOAT_EQ(G.trigger.triggerLevel, -99.8f);
+    EXPECT_EQ(tb->Text1->text(), "-89.8");
+}
+
+TEST_F(ToolboxWindow, StopAndASecondStartWhileWaiting)
+{
+    WhenWaiting([this] {
+        EXPECT_EQ(tb->Label3->text(), "Wait for trigger");
+        tb->Command2->click();  // refused: one measurement at a time
+        tb->Command3->click();
+    });
+    tb->Command2->click();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"#tr-30.0", "#tr0"}));
+    EXPECT_EQ(tb->Label3->text(), "Not activ");
+    EXPECT_EQ(G.trigger.triggerActive, 0);
+}
+
+TEST_F(ToolboxWindow, ClosingTheWindowStopsTheWait)
+{
+    QPointer<Toolbox> window(tb);
+    WhenWaiting([window] { window->close(); });
+    window->Command2->click();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"#tr-30.0", "#tr0"}));
+    EXPECT_EQ(G.trigger.triggerActive, 0);
+    EXPECT_EQ(G.ui.busy, 0);
+    EXPECT_EQ(timer4, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(setsingle(), nullptr);
+}
