@@ -6,11 +6,13 @@
 #include "core/Hooks.h"
 #include "core/Startup.h"
 #include "link/Commands.h"
+#include "link/Monitor.h"
 #include "link/Serial.h"
 #include "link/Sweeps.h"
 #include "link/Trigger.h"
 #include "platform/SerialPort.h"
 
+#include <QLabel>
 #include <QTimer>
 #include <algorithm>
 
@@ -111,7 +113,15 @@ TEST_F(TriggerLink, TriggerAnswerBehindTheArmingAcknowledgement)
 {
     sim->setTriggerAutoFire(0ms);
     G.trigger.triggerLevel = -5.5f;
+    G.service.transmissionMonitor = 1;
+    QString monitorAtTrigger;
+    TriggerStatusDisplay() = [&](const QString& s) {
+        status << s;
+        if (s == "Read Datas")
+            monitorAtTrigger = Tr()->Label4->text() + "|" + Tr()->Label5->text();
+    };
     Run();
+    EXPECT_EQ(monitorAtTrigger, "RD| 82; 68;");
     EXPECT_EQ(Commands().front(), "#tr-05.5");
     EXPECT_GE(Count("#bm1"), 1);
     EXPECT_EQ(status, QStringList({"Init", "Wait for trigger", "Read Datas", "Not activ"}));
@@ -124,6 +134,7 @@ TEST_F(TriggerLink, PrintAfterTriggerArmsAgainUntilStopped)
     G.print.printAfterTrigger = 1;
     Hooks().printReport = [this] {
         ++prints;
+        EXPECT_EQ(timer4, 0);  // the key-message poll stays off until the end
         EXPECT_FALSE(LinkAvailable());  // the report's own boxes cannot start traffic
         if (prints == 3)
             G.trigger.triggerActive = 0;  // "Stop" while printing
