@@ -35,6 +35,7 @@ public:
     void ckauto_Click();
     void mnuBeenden_Click();
     void mnuseldata_Click();
+    void mnuconf_Click();
     void mnulevelmeter_Click();
 
 protected:
@@ -52,4 +53,5 @@ private:
     QPushButton* command6_ = nullptr;
     QAction* mnulevelmeter_ = nullptr;
     bool unloaded_ = false;
+    bool timer1Running_ = false;
 };
