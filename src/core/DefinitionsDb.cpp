@@ -136,9 +136,13 @@ float acceptedVersion = 1.0f;
 
 }  // namespace
 
-void OpenDefinitionsDatabase()
+namespace {
+
+// Opens path and runs the version test. An accepted (or warned) database
+// replaces the one in use; a refused or unusable one is closed again and
+// leaves the database, its version and path as they were.
+VersionVerdict tryDatabase(const QString& path)
 {
-    const QString path = G.paths.mainDbPath.trimmed();
     const QString candidate = openCandidate(path);
     const VersionVerdict v =
         candidate.isEmpty() ? VersionVerdict::Unusable
@@ -147,22 +151,38 @@ void OpenDefinitionsDatabase()
     case VersionVerdict::Unusable:
         CloseDatabase(candidate);
         G.db.databaseVersion = acceptedVersion;
-        dialogs().message(title, QStringLiteral("Database defekt or not found ") + CR + CR + path);
-        SelectDatabase();
-        return;
+        break;
     case VersionVerdict::Refused:
         CloseDatabase(candidate);
         showRefused();
         G.db.databaseVersion = acceptedVersion;
-        SelectDatabase();
-        return;
+        break;
     case VersionVerdict::Warned:
         showWarning();
         [[fallthrough]];
     case VersionVerdict::Current:
         adopt(candidate);
         acceptedVersion = G.db.databaseVersion;
-        return;
+        break;
+    }
+    return v;
+}
+
+}  // namespace
+
+void OpenDefinitionsDatabase()
+{
+    const QString path = G.paths.mainDbPath.trimmed();
+    switch (tryDatabase(path)) {
+    case VersionVerdict::Unusable:
+        dialogs().message(title, QStringLiteral("Database defekt or not found ") + CR + CR + path);
+        SelectDatabase();
+        break;
+    case VersionVerdict::Refused:
+        SelectDatabase();
+        break;
+    default:
+        break;
     }
 }
 
@@ -182,33 +202,17 @@ void SelectDatabase()
         ClearBusy();
         return;
     }
-
-    // The chosen file only replaces the database in use once it has passed
-    // the version test; a refused choice leaves database and path as they were.
     const QString path = *chosen;
-    const QString candidate = openCandidate(path);
-    const VersionVerdict v =
-        candidate.isEmpty() ? VersionVerdict::Unusable
-                            : TestDatabaseVersion(QSqlDatabase::database(candidate, false));
-    switch (v) {
+    switch (tryDatabase(path)) {
     case VersionVerdict::Unusable:
-        CloseDatabase(candidate);
-        G.db.databaseVersion = acceptedVersion;
         dialogs().message(title, QStringLiteral("Database defekt or a wrong format") + CR + CR +
                                      path.trimmed());
         break;
     case VersionVerdict::Refused:
-        CloseDatabase(candidate);
-        showRefused();
-        G.db.databaseVersion = acceptedVersion;
         SelectDatabase();
         return;
     case VersionVerdict::Warned:
-        showWarning();
-        [[fallthrough]];
     case VersionVerdict::Current:
-        adopt(candidate);
-        acceptedVersion = G.db.databaseVersion;
         G.paths.mainDbPath = path;
         BindDataControls();
         break;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class QDateTime;
 class QWidget;
 
 struct WindowPlacement {
@@ -27,6 +28,7 @@ struct UiHooks {
     // report, and the "AutoStore" window's display of the stored file name.
     std::function<void()> printReport;
     std::function<void(const QString&)> autostoreFileStored;
+    std::function<void(const QDateTime&)> autostoreNextChanged;  // "Next storage:" label
     // Link: tracking-generator controls of the measurement window (check box,
     // unit label, level entry), enabled for a model with a tracking generator.
     std::function<void(bool)> setTrackingControlsEnabled;

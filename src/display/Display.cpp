@@ -5,12 +5,16 @@
 #include "ChartPaint.h"
 #include "ChartView.h"
 #include "KnownBands.h"
+#include "LimitLines.h"
+#include "StoredTraces.h"
+#include "files/MeasurementFile.h"
 #include "Neighbours.h"
 #include "Surface.h"
 #include "core/Busy.h"
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
 
+#include <QLocale>
 #include <cmath>
 #include <limits>
 
@@ -217,22 +221,95 @@ void LevelGrid()
     }
 }
 
+// The points of limit line 1 or 2 from the shown source: the measurement file
+// while one is shown, else the definitions database.
+std::vector<CurvePoint> LimitSource(int line)
+{
+    if (G.display.displayFromFile == 1) {
+        MeasurementFileReader reader;
+        if (!reader.open(MeasurementFilePath()))
+            return {};
+        return reader.limitLine(line);
+    }
+    return LimitPoints(line == 1 ? G.limits.maxholdLimitNr : G.limits.averageLimitNr);
+}
+
 // Limit lines are drawn here; they may widen the level window, which asks for
-// another pass. None are drawn yet, so the window is never widened.
+// another pass (the extremes start afresh with each pass).
 bool LimitLinesWidened()
 {
-    if (Surface* p1 = ChartSurface()) {
+    Surface* p1 = ChartSurface();
+    if (p1) {
         p1->drawMode = drawmode::CopyPen;
         p1->drawWidth = 2;
+    }
+    LimitExtremes extremes;
+    const LimitAxis axis{G.scale.startfreq, G.scale.stopfreq, G.scale.logAxis == 1, ZeroSpan()};
+    struct Line {
+        int nr;
+        bool shown;
+        bool log;
+        ColorTable::Index color;
+    } lines[] = {{1, G.view.viewlimitmax > 0, G.limits.lmaxlog != 0, ColorTable::Maxhold},
+                 {2, G.view.viewlimitave > 0, G.limits.lavelog != 0, ColorTable::Average}};
+    for (const Line& line : lines) {
+        if (!line.shown || G.scale.grafikmin >= 1000)
+            continue;
+        const LimitDrawing d = ComputeLimitLine(LimitSource(line.nr), axis, line.log);
+        const uint32_t color = G.colors.screen(line.color);
+        for (const LimitPiece& piece : d.pieces)
+            DrawFreqLine(piece.f1, piece.y1, piece.f2, piece.y2, color);
+        if (d.horizontalY)
+            ChartLineOnSurface(p1, ChartLine{0, *d.horizontalY, chart::Width, *d.horizontalY},
+                               FromRgbValue(color));
+        extremes.take(d.compared);
+        if (extremes.widen(G.scale.grafikmin, G.scale.grafikmax))
+            return true;
     }
     return false;
 }
 
-// A loaded measurement file is drawn here.
+// "general date": the short date and the long time, the time left out at midnight.
+QString GeneralDate(const QDateTime& t)
+{
+    if (!t.isValid())
+        return QString();
+    const QLocale l;
+    QString text = l.toString(t.date(), QLocale::ShortFormat);
+    if (t.time() != QTime(0, 0))
+        text += QLatin1Char(' ') + l.toString(t.time(), QLocale::LongFormat);
+    return text;
+}
+
+// A loaded measurement file (or the file of a running EMC test) is drawn here,
+// read afresh through a connection of its own so rows just written are seen.
 void DrawStoredTraces()
 {
-    if (ChartView* v = CurrentChartView())
+    ChartView* v = CurrentChartView();
+    if (v) {
         v->setLiveButtonsEnabled(false);
+        v->setCaption(QStringLiteral("Measure date: ") + GeneralDate(G.traces.dat));
+        v->setLegendCaption(2, StoredLegendMemory(G.modeState.mode));
+    }
+    Surface* p1 = ChartSurface();
+    if (p1)
+        p1->drawWidth = 1;
+    MeasurementFileReader reader;
+    if (!reader.open(MeasurementFilePath()))
+        return;
+    const StoredDrawing d = ComputeStoredTraces(reader.rows(), StoredParamsFromState());
+    if (d.byChartX) {
+        if (!p1)
+            return;
+        for (const StoredLine& l : d.lines)
+            ChartLineOnSurface(p1, ChartLine{l.x1, double(l.y1), l.x2, double(l.y2)},
+                               FromRgbValue(G.colors.screen(ColorTable::Index(l.colorIndex))));
+        return;
+    }
+    for (const StoredLine& l : d.lines)
+        DrawFreqLine(l.x1, l.y1, l.x2, l.y2, G.colors.screen(ColorTable::Index(l.colorIndex)));
+    for (const StoredStick& st : d.sticks)
+        DrawFreqStick(st.f, st.y1, st.y2, G.colors.screen(ColorTable::Index(st.colorIndex)));
 }
 
 void ZoomSubstitution()

@@ -47,8 +47,7 @@ bool InSegment(const std::vector<CurvePoint>& curve, size_t i, float f)
 
 double Interpolate(const CorrectionBracket& b, float f)
 {
-    const float t = float((double(f) - b.freqLow) / (double(b.freqHigh) - b.freqLow));
-    return double(b.levelLow) + (double(b.levelHigh) - double(b.levelLow)) * double(t);
+    return InterpolateBracket(b, f);
 }
 
 }  // namespace
@@ -59,54 +58,66 @@ void EmptyCorrectionCache(CorrectionCache& cache)
         b.freqHigh = 0;
 }
 
+bool SlotCorrectionAt(const CorrectionSlots& devices, CorrectionCache& cache, int s, float f,
+                      double* value)
+{
+    CorrectionBracket& b = cache.slot[size_t(s)];
+    if (b.freqLow <= f && f < b.freqHigh) {
+        *value = Interpolate(b, f);
+        return true;
+    }
+    const std::vector<CurvePoint>* curve = devices.curve[size_t(s)];
+    if (!curve || curve->empty())
+        return false;
+    CurvePoint probe;
+    probe.frequency = f;
+    Iter lower, upper;
+    size_t& hint = devices.hint[size_t(s)];
+    if (InSegment(*curve, hint, f) || InSegment(*curve, ++hint, f)) {
+        lower = upper = curve->begin() + long(hint) + 1;
+    } else {
+        lower = std::lower_bound(curve->begin(), curve->end(), probe, ByFrequency);
+        upper = std::upper_bound(lower, curve->end(), probe, ByFrequency);
+    }
+    // The seven-digit key differs from f only in the last digits; it can
+    // change the outcome only when a point lies that close to f.
+    if (NearAPoint(*curve, lower, upper, f)) {
+        probe.frequency = SearchKey(f);
+        lower = std::lower_bound(curve->begin(), curve->end(), probe, ByFrequency);
+        upper = std::upper_bound(lower, curve->end(), probe, ByFrequency);
+    }
+    if (upper != lower) {  // exact point: the last of equal frequency
+        *value = double((upper - 1)->level);
+        return true;
+    }
+    if (lower == curve->begin())
+        return false;  // below the curve
+    hint = size_t(lower - curve->begin()) - 1;
+    const CurvePoint& below = *(lower - 1);
+    b.freqLow = below.frequency;
+    b.levelLow = below.level;
+    if (upper == curve->end())
+        return false;  // above the curve
+    b.freqHigh = upper->frequency;
+    b.levelHigh = upper->level;
+    *value = Interpolate(b, f);
+    return true;
+}
+
+bool CorrectionActive(const CorrectionSlots& devices, float f)
+{
+    return devices.on && !(f < 0) && !devices.devicesOff;
+}
+
 float CorrectionAt(const CorrectionSlots& devices, CorrectionCache& cache, float f)
 {
     float total = 0;
-    if (!devices.on || f < 0 || devices.devicesOff)
+    if (!CorrectionActive(devices, f))
         return total;
     for (int s = 0; s < 5; ++s) {
-        if (devices.losnr[size_t(s)] < 1)
-            continue;
-        CorrectionBracket& b = cache.slot[size_t(s)];
-        if (b.freqLow <= f && f < b.freqHigh) {
-            total = float(double(total) + Interpolate(b, f));
-            continue;
-        }
-        const std::vector<CurvePoint>* curve = devices.curve[size_t(s)];
-        if (!curve || curve->empty())
-            continue;
-        CurvePoint probe;
-        probe.frequency = f;
-        Iter lower, upper;
-        size_t& hint = devices.hint[size_t(s)];
-        if (InSegment(*curve, hint, f) || InSegment(*curve, ++hint, f)) {
-            lower = upper = curve->begin() + long(hint) + 1;
-        } else {
-            lower = std::lower_bound(curve->begin(), curve->end(), probe, ByFrequency);
-            upper = std::upper_bound(lower, curve->end(), probe, ByFrequency);
-        }
-        // The seven-digit key differs from f only in the last digits; it can
-        // change the outcome only when a point lies that close to f.
-        if (NearAPoint(*curve, lower, upper, f)) {
-            probe.frequency = SearchKey(f);
-            lower = std::lower_bound(curve->begin(), curve->end(), probe, ByFrequency);
-            upper = std::upper_bound(lower, curve->end(), probe, ByFrequency);
-        }
-        if (upper != lower) {  // exact point: the last of equal frequency
-            total = float(double(total) + double((upper - 1)->level));
-            continue;
-        }
-        if (lower == curve->begin())
-            continue;  // below the curve
-        hint = size_t(lower - curve->begin()) - 1;
-        const CurvePoint& below = *(lower - 1);
-        b.freqLow = below.frequency;
-        b.levelLow = below.level;
-        if (upper == curve->end())
-            continue;  // above the curve
-        b.freqHigh = upper->frequency;
-        b.levelHigh = upper->level;
-        total = float(double(total) + Interpolate(b, f));
+        double v;
+        if (devices.losnr[size_t(s)] >= 1 && SlotCorrectionAt(devices, cache, s, f, &v))
+            total = float(double(total) + v);
     }
     return total;
 }

@@ -20,6 +20,18 @@ struct CorrectionSlots {
 
 // Pure: the correction in dB at f, using and refilling the bracket cache.
 float CorrectionAt(const CorrectionSlots& devices, CorrectionCache& cache, float f);
+// The level of a bracket at f, linear between its two points.
+inline double InterpolateBracket(const CorrectionBracket& b, float f)
+{
+    const float t = float((double(f) - b.freqLow) / (double(b.freqHigh) - b.freqLow));
+    return double(b.levelLow) + (double(b.levelHigh) - double(b.levelLow)) * double(t);
+}
+// Whether any correction applies at f (on, f not negative, not Memory A - B).
+bool CorrectionActive(const CorrectionSlots& devices, float f);
+// One slot's share at f; false when the slot adds nothing there. Adding the
+// slots a to e in order gives CorrectionAt.
+bool SlotCorrectionAt(const CorrectionSlots& devices, CorrectionCache& cache, int slot, float f,
+                      double* value);
 // The devices as the shared state holds them.
 CorrectionSlots CurrentCorrectionSlots();
 // Empties the bracket cache before an ascending run of frequencies.

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -263,10 +264,7 @@ int16_t RawToLevel(int raw, float reflevel, float attenuator, int dbPerDiv)
 // Nearest whole number, halves to even (inline: this runs for every point).
 double RoundHalfEven(double v)
 {
-    double r = std::floor(v + 0.5);
-    if (r - v == 0.5 && std::fmod(r, 2.0) != 0)
-        r -= 1.0;
-    return r;
+    return std::nearbyint(v);  // the default rounding mode rounds halves to even
 }
 
 int16_t AddCorrection(int16_t level, float correctionDb)
@@ -287,15 +285,32 @@ float ConvertSamples(const SweepConversion& in, const CorrectionSlots& devices,
     const double step = in.pointCount > 0
         ? (double(in.stopfreq) - double(in.startfreq)) / in.pointCount : 0.0;
     const bool anyCorrection = devices.on && !devices.devicesOff;
+    // The slots are added slot by slot over the whole sweep: each point still
+    // sums a to e in that order, and each slot walks its own curve upward.
+    std::array<float, TraceArraySize> total{};
+    if (anyCorrection) {
+        for (int slot = 0; slot < 5; ++slot) {
+            if (devices.losnr[size_t(slot)] < 1)
+                continue;
+            const CorrectionBracket& b = cache.slot[size_t(slot)];
+            for (int i = 1; i <= n; ++i) {
+                const float f = float(double(in.startfreq) + step * i);
+                if (f < 0)
+                    continue;
+                double v;
+                // Inside the cached bracket most of the time; a miss searches and refills it.
+                if (b.freqLow <= f && f < b.freqHigh)
+                    v = InterpolateBracket(b, f);
+                else if (!SlotCorrectionAt(devices, cache, slot, f, &v))
+                    continue;
+                total[size_t(i)] = float(double(total[size_t(i)]) + v);
+            }
+        }
+    }
     float corr = float(-double(in.distanceTerm));
     for (int i = 1; i <= n; ++i) {
         const int16_t level = Clamp16(std::trunc(base + (raw[i] - 227) * perCount));
-        corr = 0;
-        if (anyCorrection) {
-            const float f = float(double(in.startfreq) + step * i);
-            corr = CorrectionAt(devices, cache, f);
-        }
-        corr = float(double(corr) - double(in.distanceTerm));
+        corr = float(double(total[size_t(i)]) - double(in.distanceTerm));
         const int16_t out = AddCorrection(level, corr);
         raw[i] = out;
         if (out < bottom)

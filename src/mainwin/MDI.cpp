@@ -11,12 +11,23 @@
 #include "display/Display.h"
 #include "display/LevelMeter.h"
 #include "display/LevelMeterWindow.h"
+#include "display/ChartView.h"
+#include "emc/EmcEngine.h"
+#include "files/SaveMeasurement.h"
+#include "link/Commands.h"
+#include "link/Connection.h"
+#include "link/PortDialog.h"
+#include "link/Serial.h"
+#include "link/Sweeps.h"
 #include "link/Toolbox.h"
+#include "preview/Preview.h"
+#include "report/Report.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -37,7 +48,8 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     connect(exit, &QAction::triggered, this, &MDI::mnuBeenden_Click);
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
-    settings->addAction(QStringLiteral("&Configuration"));
+    QAction* conf = settings->addAction(QStringLiteral("&Configuration"));
+    connect(conf, &QAction::triggered, this, &MDI::mnuconf_Click);
     QAction* seldata = settings->addAction(QStringLiteral("D&atabase selection"));
     connect(seldata, &QAction::triggered, this, &MDI::mnuseldata_Click);
 
@@ -100,6 +112,13 @@ void MDI::installHooks()
         QMdiSubWindow* sub = area_->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
     };
+    h.setUncalVisible = [](bool on) {
+        if (ChartView* v = CurrentChartView())
+            v->setUncalVisible(on);
+    };
+    h.previewReport = [] { PreviewReport(); };
+    h.drawLevelMeter = [] { DrawLevelMeter(); };
+    h.printReport = [] { PrintReport(); };
     h.levelmeterPlacement = [](WindowPlacement* p) {
         LevelMeterWindow* w = LevelMeterWindow::instance();
         if (!w)
@@ -153,15 +172,70 @@ void MDI::closeEvent(QCloseEvent* event)
 
 void MDI::Timer1_Timer()
 {
-    if (G.ui.redrawRequest == 1) {
-        G.ui.redrawRequest = 0;
-        DrawDisplay();
+    // The sweep read lets window events run, so a tick can arrive while an
+    // earlier one still works: that tick is skipped.
+    if (timer1Running_)
+        return;
+    timer1Running_ = true;
+    // While an EMC test runs, the test owns the analyzer.
+    if (G.acq.autoRead == 1 && G.ui.emcRunning == 0)
+        ReadSweeps();
+    auto& a = G.autostore;
+    if (a.autostoreOn == 1 && G.acq.autoRead == 1 &&
+        (!a.autostoreNext.isValid() || QDateTime::currentDateTime().secsTo(a.autostoreNext) <= 0)) {
+        AutoSaveMeasurement();
+        a.autostoreNext = QDateTime::currentDateTime().addSecs(a.autostoreInterval);
+        if (Hooks().autostoreNextChanged)
+            Hooks().autostoreNextChanged(a.autostoreNext);
     }
+    if (G.ui.redrawRequest == 1) {
+        DrawDisplay();
+        G.ui.redrawRequest = 0;
+    }
+    timer1Running_ = false;
 }
 
-void MDI::Timer2_Timer() {}
+void MDI::Timer2_Timer()
+{
+    timer2_->stop();
+    G.ui.redrawRequest = 0;
+    RunNextStep();
+}
 
-void MDI::Timer4_Timer() {}
+void MDI::Timer4_Timer()
+{
+    if (!LinkPortOpen() || G.ui.emcRunning != 0 || !LinkAvailable())
+        return;
+    if (InBufferCount() == 0)
+        return;
+    timer4_->stop();
+    QString text;
+    {
+        LinkSession session;
+        if (session) {
+            while (InBufferCount() > 0)
+                text += ReadInputChar();
+        }
+    }
+    if (text.contains(QLatin1String("PR"))) {
+        if (G.modeState.mode != 0)
+            SwitchToNormalMode();
+        if (G.link.linkOnline == 0)
+            ConnectAnalyzer();
+        QueryAllSettings();
+        ReadSweeps();
+        if (Hooks().printReport)
+            Hooks().printReport();
+        DisconnectAnalyzer();
+    }
+    if (text.contains(QLatin1String("LO"))) {
+        G.link.linkOnline = 0;
+        ckrm_->setChecked(false);
+        ckauto_->setChecked(false);
+        setWindowTitle(Caption::Program + Caption::Offline);
+    }
+    timer4_->start();
+}
 
 void MDI::ckauto_Click()
 {
@@ -171,6 +245,11 @@ void MDI::ckauto_Click()
             ckauto_->setChecked(false);
             return;
         }
+        if (G.link.linkOnline == 0)
+            ConnectAnalyzer();
+        // A failed connection has unchecked the box again through the failure report.
+        if (!ckauto_->isChecked())
+            return;
         G.acq.autoRead = 1;
     } else {
         G.acq.autoRead = 0;
@@ -186,7 +265,15 @@ void MDI::Command6_Click()
 
 void MDI::mnuBeenden_Click()
 {
+    if (G.link.linkOnline == 1)
+        DisconnectAnalyzer();
     close();
+}
+
+void MDI::mnuconf_Click()
+{
+    if (G.ui.busy != 1)
+        ShowPortDialog(this);
 }
 
 void MDI::mnuseldata_Click()

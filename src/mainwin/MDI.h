@@ -36,6 +36,7 @@ public:
     void Command6_Click();
     void mnuBeenden_Click();
     void mnuseldata_Click();
+    void mnuconf_Click();
     void mnulevelmeter_Click();
 
 protected:
@@ -53,4 +54,5 @@ private:
     QPushButton* command6_ = nullptr;
     QAction* mnulevelmeter_ = nullptr;
     bool unloaded_ = false;
+    bool timer1Running_ = false;
 };

@@ -26,6 +26,7 @@ TEST(ToolboxButton, OpensTheToolboxWithAutoOff)
     QCoreApplication::processEvents();  // the tool bar lays its widgets out
     EXPECT_TRUE(mdi.Command6()->isVisible());
 
+    G.link.linkOnline = 1;  // "Auto" would connect first
     mdi.ckauto()->setChecked(true);
     EXPECT_EQ(G.acq.autoRead, 1);
     mdi.Command6()->click();

@@ -1,0 +1,179 @@
+// Limit lines and stored measurements on an offscreen chart.
+#include "TestHome.h"
+#include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
+#include "core/Startup.h"
+#include "core/State.h"
+#include "display/Display.h"
+#include "display/OffscreenChartView.h"
+#include "files/MeasurementFile.h"
+#include "platform/Database.h"
+
+#include <QFile>
+#include <QLocale>
+#include <gtest/gtest.h>
+#include <cmath>
+
+using namespace MeasurementFormat;
+
+namespace {
+
+constexpr int W = 1000;
+constexpr int H = 700;
+const QRgb Red = qRgb(255, 0, 0);    // max hold / peak, limit line 1
+const QRgb Blue = qRgb(0, 0, 255);   // average, limit line 2
+
+class StoredChart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        InitSharedState();
+        G.scale.startfreq = 0;
+        G.scale.stopfreq = 1000;
+        G.scale.grafikmin = -300;
+        G.scale.grafikmax = 0;
+        G.analyzer.span = 1000;
+        G.view = ViewFlags{};
+        SetChartView(&view);
+        QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb")));
+        G.paths.mainDbPath = home.file(QStringLiteral("default.mdb"));
+        OpenDefinitionsDatabase();
+    }
+    void TearDown() override
+    {
+        SetChartView(nullptr);
+        CloseMainDb();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    QRgb Pixel(int x, int y) { return view.chart()->image().pixel(x, y); }
+    int Row(double level) const
+    {
+        return int(std::floor((G.scale.grafikmax - level) * H / double(G.scale.grafikmax - G.scale.grafikmin)));
+    }
+    static int Col(double f) { return int(std::floor(f / 1000.0 * W)); }
+    bool Near(int x, int y, QRgb c)
+    {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                if (x + dx >= 0 && x + dx < W && y + dy >= 0 && y + dy < H && Pixel(x + dx, y + dy) == c)
+                    return true;
+        return false;
+    }
+    bool ColumnHas(int x, QRgb c)
+    {
+        for (int y = 0; y < H; ++y)
+            if (Pixel(x, y) == c)
+                return true;
+        return false;
+    }
+
+    QString makeFile(const std::vector<MeasurementRow>& rows, const std::vector<CurvePoint>& l1,
+                     const std::vector<CurvePoint>& l2)
+    {
+        const QString path = home.file(QStringLiteral("m.emc"));
+        EXPECT_TRUE(CreateMeasurementFileAt(path));
+        MeasurementFileWriter w;
+        EXPECT_TRUE(w.open(path));
+        w.begin();
+        for (const auto& r : rows)
+            EXPECT_TRUE(w.appendRow(r));
+        w.writeLimitlines(l1, l2);
+        w.commit();
+        return path;
+    }
+
+    TestHome home;
+    OffscreenChartView view{QSize(W, H)};
+};
+
+MeasurementRow row(float f, std::initializer_list<std::pair<Column, float>> levels)
+{
+    MeasurementRow r;
+    r.value[Frequency] = f;
+    for (const auto& [c, v] : levels)
+        r.value[c] = v;
+    return r;
+}
+
+TEST_F(StoredChart, LimitLineFromTheDatabaseAndTheWidenedWindow)
+{
+    G.view.viewlimitmax = 1;
+    G.limits.maxholdLimitNr = 1;  // -77 dBm to 230 MHz, -70 dBm above
+    DrawDisplay();
+    EXPECT_TRUE(Near(Col(500), Row(-175), Red));
+    EXPECT_TRUE(Near(Col(100), Row(-192), Red));
+    EXPECT_FALSE(ColumnHas(Col(10), Red));  // before the first point: nothing
+    EXPECT_EQ(G.scale.grafikmin, -300);
+
+    // A limit below the window widens it to the limit and the chart is drawn again.
+    G.scale.grafikmin = -150;
+    DrawDisplay();
+    EXPECT_EQ(G.scale.grafikmin, -192);  // -77 dBm is -192.5 units, rounded half to even
+    EXPECT_TRUE(Near(Col(500), Row(-175), Red));
+
+    // An unset window (1000) draws no limit line and widens nothing.
+    G.scale.grafikmin = 1000;
+    G.scale.grafikmax = -1000;
+    DrawDisplay();
+    EXPECT_EQ(G.scale.grafikmin, 1000);
+}
+
+TEST_F(StoredChart, NormalFileDrawsItsTracesAndItsOwnLimitLines)
+{
+    G.view.viewmaxhold = 1;
+    G.view.viewlimitave = 1;
+    G.display.displayFromFile = 1;
+    G.traces.dat = QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+    // Line 2 shorter than line 1: its empty rows must not become a point at 0 MHz.
+    G.paths.measFilePath = makeFile({row(100, {{Maxhold, -40}}), row(900, {{Maxhold, -40}})},
+                                    {{100, -20}, {500, -20}, {900, -20}}, {{400, -100}, {600, -100}});
+    DrawDisplay();
+    EXPECT_TRUE(Near(Col(500), Row(-100), Red));
+    EXPECT_TRUE(Near(Col(500), Row(-250), Blue));
+    EXPECT_FALSE(ColumnHas(Col(100), Blue));
+    EXPECT_FALSE(view.liveButtonsEnabled);
+    EXPECT_EQ(view.legend[2], QStringLiteral("Mem B"));
+    EXPECT_TRUE(view.caption().startsWith(QStringLiteral("Measure date: ")));
+}
+
+TEST_F(StoredChart, SweepStepResultsAreSticksAboveTheAmbient)
+{
+    G.modeState.mode = 2;
+    G.view.viewmaxhold = 1;
+    G.display.displayFromFile = 1;
+    G.ambient = AmbientOptions{1, 1, 1, 0, 0};
+    G.paths.measFilePath = makeFile(
+        {row(200, {{Sample, 1}, {Maxhold, -60}, {AmbientH, -90}, {AmbientV, -90}}),
+         row(400, {{Sample, 0}, {Maxhold, -30}, {AmbientH, -90}, {AmbientV, -90}}),
+         row(600, {{Sample, 1}, {Maxhold, -95}, {AmbientH, -90}, {AmbientV, -90}}),
+         row(800, {{Sample, 1}, {Maxhold, -20}})},
+        {}, {});
+    DrawDisplay();
+    EXPECT_TRUE(Near(Col(200), Row(-160), Red));   // critical and above the ambient
+    EXPECT_FALSE(ColumnHas(Col(400), Red));        // not critical
+    EXPECT_FALSE(ColumnHas(Col(600), Red));        // below the ambient
+    EXPECT_FALSE(ColumnHas(Col(800), Red));        // the last row never gets a stick
+    EXPECT_EQ(view.legend[2], QStringLiteral("Sweep"));
+}
+
+TEST_F(StoredChart, ABrokenFileDrawsNothingAndNeverCrashes)
+{
+    G.view.viewmaxhold = 1;
+    G.view.viewlimitmax = 1;
+    G.display.displayFromFile = 1;
+    QFile junk(home.file(QStringLiteral("junk.mes")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("garbage");
+    junk.close();
+    for (const QString& path : {junk.fileName(), home.file(QStringLiteral("none.mes")), QString()}) {
+        G.paths.measFilePath = path;
+        DrawDisplay();
+        EXPECT_FALSE(ColumnHas(Col(500), Red));
+        EXPECT_EQ(G.display.displayBusy, 0);
+    }
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("none.mes"))));
+}
+
+}  // namespace

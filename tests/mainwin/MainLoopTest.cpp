@@ -1,0 +1,145 @@
+// The main loop of the main window against the analyzer simulator.
+#include "TestHome.h"
+#include "core/Hooks.h"
+#include "core/SettingsFile.h"
+#include "core/Startup.h"
+#include "core/State.h"
+#include "mainwin/MDI.h"
+#include "rk720sim/simulator.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class MainLoop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rk720sim::Config config;
+        config.baud = 0;  // hears the program at any rate, key messages included
+        sim = std::make_unique<rk720sim::Simulator>(config);
+        std::string error;
+        ASSERT_TRUE(sim->start(&error)) << error;
+        qputenv("RK720N_PORTS", QByteArray(sim->devicePath().c_str()) + ":/nonexistent/tty");
+
+        InitSharedState();
+        ApplyFixedSettingsDefaults();
+        G.link.comPort = 1;
+        G.link.baudRate = 19200;
+        QFile f(home.file(SettingsFileName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(EncodeSettingsRecord());
+        f.close();
+
+        mdi = std::make_unique<MDI>();
+        ASSERT_TRUE(mdi->MDIForm_Load());
+        mdi->Timer1()->stop();  // the test ticks by hand
+        mdi->Timer4()->stop();
+        G.service.serialTimeout = 1;
+        Hooks().printReport = [this] { ++prints; };
+        Hooks().previewReport = [this] { ++redraws; };
+        G.display.previewOpen = 1;  // every redraw ends by refreshing the preview
+    }
+    void TearDown() override
+    {
+        mdi->close();
+        mdi.reset();
+        sim.reset();
+        qunsetenv("RK720N_PORTS");
+    }
+
+    int count(const std::string& command) const
+    {
+        const auto c = sim->commands();
+        return int(std::count(c.begin(), c.end(), command));
+    }
+    void waitForInput()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2000 && sim->bytesSent() == sentBefore)
+            QCoreApplication::processEvents();
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 50)
+            QCoreApplication::processEvents();
+    }
+
+    TestHome home;
+    std::unique_ptr<rk720sim::Simulator> sim;
+    std::unique_ptr<MDI> mdi;
+    int prints = 0;
+    int redraws = 0;
+    size_t sentBefore = 0;
+};
+
+TEST_F(MainLoop, OneTickReadsTheSweepAndRedrawsOnce)
+{
+    mdi->ckauto()->setChecked(true);  // connects
+    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(G.acq.autoRead, 1);
+    EXPECT_TRUE(mdi->windowTitle().contains(QStringLiteral("Unit:7323-4")));
+    sim->clearLog();
+    redraws = 0;
+    G.ui.redrawRequest = 1;  // a handler asked for a redraw in the same second
+    mdi->Timer1_Timer();
+    EXPECT_EQ(count("#bm1"), 1);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(G.ui.redrawRequest, 0);
+    EXPECT_TRUE(G.traces.sampleTime.isValid());
+    EXPECT_LT(G.scale.grafikmin, 1000);
+
+    // While an EMC test runs the tick leaves the analyzer alone.
+    sim->clearLog();
+    G.ui.emcRunning = -1;
+    mdi->Timer1_Timer();
+    EXPECT_EQ(count("#bm1"), 0);
+    G.ui.emcRunning = 0;
+}
+
+TEST_F(MainLoop, PrintKeyReadsPrintsAndReturnsToLocal)
+{
+    G.modeState.mode = 1;
+    sentBefore = sim->bytesSent();
+    sim->sendUnsolicited("xPRy");
+    waitForInput();
+    mdi->Timer4_Timer();
+    EXPECT_EQ(G.modeState.mode, 0);  // switched to normal mode first
+    EXPECT_EQ(count("#kl1"), 1);
+    EXPECT_GE(count("#bm1"), 1);
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(sim->commands().back(), "#kl0");
+    EXPECT_EQ(G.link.linkOnline, 0);
+    EXPECT_TRUE(mdi->Timer4()->isActive());
+}
+
+TEST_F(MainLoop, LocalKeyGoesOfflineAndLowerCaseIsIgnored)
+{
+    mdi->ckauto()->setChecked(true);
+    ASSERT_EQ(G.link.linkOnline, 1);
+    sentBefore = sim->bytesSent();
+    sim->sendUnsolicited("pr lo");
+    waitForInput();
+    mdi->Timer4_Timer();
+    EXPECT_EQ(G.link.linkOnline, 1);
+    EXPECT_EQ(prints, 0);
+
+    sentBefore = sim->bytesSent();
+    sim->pressLocalKey();
+    waitForInput();
+    mdi->Timer4_Timer();
+    EXPECT_EQ(G.link.linkOnline, 0);
+    EXPECT_FALSE(mdi->ckauto()->isChecked());
+    EXPECT_FALSE(mdi->ckrm()->isChecked());
+    EXPECT_EQ(G.acq.autoRead, 0);
+    EXPECT_EQ(mdi->windowTitle(), QStringLiteral("RK720N - V3.00       Offline"));
+}
+
+}  // namespace
