@@ -130,9 +130,10 @@ void Toolbox::Command1_MouseUp()
 
 void Toolbox::Command2_Click()
 {
-    // A second start while one runs, or a start from the events of another
-    // exchange, would send on a line that is not free: refused.
-    if (TriggerMeasurementRunning() || !LinkAvailable())
+    // A second start while one runs, a start from the events of another
+    // exchange, or one during an EMC test (which owns the analyzer) would
+    // send on a line that is not free: refused.
+    if (TriggerMeasurementRunning() || !LinkAvailable() || G.ui.emcRunning != 0)
         return;
     G.acq.autoRead = 0;
     if (Hooks().setAutoChecked)

@@ -293,6 +293,9 @@ void RunTriggerMeasurement()
 
 bool StepCentreFrequency(QString& stepText, int direction)
 {
+    // An EMC test owns the analyzer and its centre frequency.
+    if (G.ui.emcRunning != 0)
+        return false;
     LinkSession session;
     if (!session)
         return false;

@@ -70,5 +70,6 @@ std::function<void(const QString&)>& TriggerStatusDisplay();
 // "Step -" (direction -1) and "Step +" (+1): stepText is rewritten as the
 // number it holds, centerfreq moved and limited to 0 .. maxFrequency, shown,
 // sent (connecting for it when offline) and the traces read. Refused, with
-// nothing changed, while another exchange holds the line; returns false then.
+// nothing changed, while another exchange holds the line or an EMC test
+// runs; returns false then.
 bool StepCentreFrequency(QString& stepText, int direction);

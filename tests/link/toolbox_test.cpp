@@ -215,6 +215,18 @@ TEST_F(ToolboxWindow, StopAndASecondStartWhileWaiting)
     EXPECT_EQ(G.trigger.triggerActive, 0);
 }
 
+// An EMC test owns the analyzer: neither a trigger nor a step may send.
+TEST_F(ToolboxWindow, NothingStartsDuringAnEmcTest)
+{
+    G.ui.emcRunning = -1;
+    G.analyzer.centerfreq = 500.0f;
+    tb->Command2->click();
+    MouseClick(tb->Command5, Qt::LeftButton);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(G.trigger.triggerActive, 0);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
+}
+
 TEST_F(ToolboxWindow, ClosingTheWindowStopsTheWait)
 {
     QPointer<Toolbox> window(tb);
