@@ -1,17 +1,34 @@
 #include "Grafik.h"
 
-#include "platform/Twips.h"
+#include "GrafikLayout.h"
+#include "MeasureControls.h"
+#include "ModeSwitch.h"
+#include "NotYetBuilt.h"
+#include "Panels.h"
 #include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
 #include "core/State.h"
 #include "display/Display.h"
 #include "display/Picture.h"
+#include "link/Commands.h"
+#include "link/Connection.h"
+#include "link/Sweeps.h"
+#include "link/Trigger.h"
+#include "platform/Twips.h"
 
+#include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -20,109 +37,455 @@ QLabel* ReadoutLabel(QWidget* parent, const char* name)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
-    l->setMinimumWidth(80);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setFrameShape(QFrame::StyledPanel);
     return l;
+}
+
+QColor ScreenColor(ColorTable::Index i)
+{
+    const uint32_t c = G.colors.screen(i);
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+void Patch(QLabel* l, ColorTable::Index i)
+{
+    l->setStyleSheet(QStringLiteral("background-color: %1").arg(ScreenColor(i).name()));
+}
+
+QButtonGroup* Options(QWidget* owner, QGroupBox* box, const QStringList& captions,
+                      const QStringList& tips, int columns = 1)
+{
+    auto* group = new QButtonGroup(owner);
+    auto* grid = new QGridLayout(box);
+    const int rows = (int(captions.size()) + columns - 1) / columns;
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* b = new QRadioButton(captions[i], box);
+        if (i < tips.size())
+            b->setToolTip(tips[i]);
+        group->addButton(b, i);
+        grid->addWidget(b, i % rows, i / rows);
+    }
+    return group;
+}
+
+void Select(QButtonGroup* g, int id)
+{
+    if (QAbstractButton* b = g->button(id))
+        b->setChecked(true);
+}
+
+QCheckBox* Box(const QString& caption, const QString& tip, QWidget* parent)
+{
+    auto* c = new QCheckBox(caption, parent);
+    c->setToolTip(tip);
+    return c;
+}
+
+void ShowCombo(QComboBox* box, const DataView& view, const QString& field, const std::optional<QString>& text)
+{
+    const QSignalBlocker block(box);
+    const QStringList items = view.column(field);
+    QStringList now;
+    for (int i = 0; i < box->count(); ++i)
+        now << box->itemText(i);
+    if (now != items) {
+        box->clear();
+        box->addItems(items);
+    }
+    if (text)
+        box->setEditText(*text);
 }
 }  // namespace
 
 Grafik::Grafik(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Measurement Display"));
+    grtab = new QTabWidget(this);
+    grtab->setObjectName(QStringLiteral("grtab"));
+    auto* page0 = new QWidget;
+    auto* page1 = new QWidget;
+    auto* page2 = new QWidget;
+    auto* page3 = new QWidget;
+    grtab->addTab(page0, QStringLiteral("Signal-Window"));
+    grtab->addTab(page1, QStringLiteral("Settings-Normal"));
+    grtab->addTab(page2, QStringLiteral("Settings-EMC"));
+    grtab->addTab(page3, QStringLiteral("EMC-Definitions"));
 
-    picture1_ = new Picture(this);
+    picture1_ = new Picture(page0);
     picture1_->setObjectName(QStringLiteral("Picture1"));
-    picture1_->setMinimumSize(200, 150);
     picture1_->setCursor(Qt::CrossCursor);
-    picture2_ = new Picture(this);
+    picture2_ = new Picture(page0);
     picture2_->setObjectName(QStringLiteral("Picture2"));
-    picture2_->setFixedWidth(44);
-    picture3_ = new Picture(this);
+    picture3_ = new Picture(page0);
     picture3_->setObjectName(QStringLiteral("Picture3"));
-    picture3_->setFixedHeight(28);
     const QColor face = palette().color(QPalette::Window);
     picture2_->surface().setBackColor(face);
     picture3_->surface().setBackColor(face);
+    Label5 = new QLabel(picture1_);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->move(4, 4);
+    Label5->setVisible(false);
 
-    auto* panel = new QWidget(this);
-    auto* side = new QVBoxLayout(panel);
-    side->setContentsMargins(6, 0, 0, 0);
-    label6_ = new QLabel(panel);
-    label6_->setObjectName(QStringLiteral("Label6"));
-    label11_ = new QLabel(QStringLiteral("UNCAL"), panel);
-    label11_->setObjectName(QStringLiteral("Label11"));
-    label11_->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    label11_->setVisible(G.link.uncal == 1);
-    label5_ = new QLabel(panel);
-    label5_->setObjectName(QStringLiteral("Label5"));
-    label5_->setWordWrap(true);
-    label5_->setVisible(false);
-    side->addWidget(label6_);
-    side->addWidget(label11_);
-    side->addWidget(label5_);
+    buildSidePanel(page0);
+    buildSettingsNormal(page1);
+    buildSettingsEmc(page2);
+    buildDefinitions(page3);
+    buildFrame1();
+    wire();
 
-    const char* legend[4] = {"Sample", "Average", "Mem B", "Max. Hld"};
-    for (int i = 0; i < 4; ++i) {
-        label2_[i] = new QLabel(QLatin1String(legend[i]), panel);
-        label2_[i]->setObjectName(QStringLiteral("Label2_%1").arg(i));
-        side->addWidget(label2_[i]);
+    resize(TwipsToPixels(MinGrafikWidth), TwipsToPixels(MinGrafikHeight));
+    SetChartView(this);
+}
+
+Grafik::~Grafik()
+{
+    if (CurrentChartView() == static_cast<ChartView*>(this))
+        SetChartView(nullptr);
+}
+
+void Grafik::buildSidePanel(QWidget* page)
+{
+    Picture4 = new QWidget(page);
+    Picture4->setObjectName(QStringLiteral("Picture4"));
+    Picture4->setFixedWidth(TwipsToPixels(1140));
+    auto* side = new QVBoxLayout(Picture4);
+    side->setContentsMargins(2, 0, 2, 0);
+    side->setSpacing(2);
+    check5_ = Box(QStringLiteral("Known b."), QStringLiteral("View the known signal"), Picture4);
+    emcCommand1 = new QPushButton(QStringLiteral("Start"), Picture4);
+    emcCommand2 = new QPushButton(QStringLiteral("Stop"), Picture4);
+    command1_ = new QPushButton(QStringLiteral("CA -> PK"), Picture4);
+    Command2 = new QPushButton(QStringLiteral("CA = CF"), Picture4);
+    command3_ = new QPushButton(QStringLiteral("2 * CF"), Picture4);
+    check1_ = Box(QStringLiteral("Log"), QStringLiteral("Scale the frequency axis logarithmic"), Picture4);
+    for (QWidget* w : std::initializer_list<QWidget*>{check5_, emcCommand1, emcCommand2, command1_,
+                                                      Command2, command3_, check1_})
+        side->addWidget(w);
+
+    const char* captions[9] = {"Average", "Max. Hld", "Mem B", "QPeak", "Cursor A",
+                               "Cursor B", "Cur. A-B (dB)", "Ambi. V", "Ambi. H"};
+    for (int i = 0; i < 9; ++i) {
+        Label2[i] = new QLabel(QLatin1String(captions[i]), Picture4);
+        Label2[i]->setObjectName(QStringLiteral("Label2_%1").arg(i));
     }
+    for (int i = 0; i < 6; ++i) {
+        Label3[i] = new QLabel(Picture4);
+        Label3[i]->setFixedSize(TwipsToPixels(200), TwipsToPixels(120));
+    }
+    freqa_ = ReadoutLabel(Picture4, "freqa");
+    leva_ = ReadoutLabel(Picture4, "leva");
+    freqb_ = ReadoutLabel(Picture4, "freqb");
+    levb_ = ReadoutLabel(Picture4, "levb");
+    freqab_ = ReadoutLabel(Picture4, "freqab");
+    levab_ = ReadoutLabel(Picture4, "levab");
+    side->addWidget(Label2[4]);
+    side->addWidget(freqa_);
+    side->addWidget(leva_);
+    side->addWidget(Label2[5]);
+    side->addWidget(freqb_);
+    side->addWidget(levb_);
+    side->addWidget(Label2[6]);
+    side->addWidget(freqab_);
+    side->addWidget(levab_);
+    Label6 = new QLabel(Picture4);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    side->addWidget(Label6);
+    Label11 = new QLabel(QStringLiteral("UNCAL"), Picture4);
+    Label11->setObjectName(QStringLiteral("Label11"));
+    Label11->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    Label11->setVisible(G.link.uncal == 1);
+    side->addWidget(Label11);
 
-    check1_ = new QCheckBox(QStringLiteral("Log"), panel);
-    check5_ = new QCheckBox(QStringLiteral("Known b."), panel);
-    check6_ = new QCheckBox(QStringLiteral("Zoom On"), panel);
-    check1_->setChecked(G.scale.logAxis == 1);
-    check5_->setChecked(G.displayOptions.knownBandsVisible != 0);
-    side->addWidget(check1_);
-    side->addWidget(check5_);
-    side->addWidget(check6_);
-    text2_ = new QLineEdit(panel);
-    text2_->setObjectName(QStringLiteral("Text2"));
-    text4_ = new QLineEdit(panel);
-    text4_->setObjectName(QStringLiteral("Text4"));
-    side->addWidget(text2_);
-    side->addWidget(text4_);
-
-    auto* readouts = new QGridLayout;
-    freqa_ = ReadoutLabel(panel, "freqa");
-    leva_ = ReadoutLabel(panel, "leva");
-    freqb_ = ReadoutLabel(panel, "freqb");
-    levb_ = ReadoutLabel(panel, "levb");
-    freqab_ = ReadoutLabel(panel, "freqab");
-    levab_ = ReadoutLabel(panel, "levab");
-    readouts->addWidget(new QLabel(QStringLiteral("A"), panel), 0, 0);
-    readouts->addWidget(freqa_, 0, 1);
-    readouts->addWidget(leva_, 0, 2);
-    readouts->addWidget(new QLabel(QStringLiteral("B"), panel), 1, 0);
-    readouts->addWidget(freqb_, 1, 1);
-    readouts->addWidget(levb_, 1, 2);
-    readouts->addWidget(new QLabel(QStringLiteral("A-B"), panel), 2, 0);
-    readouts->addWidget(freqab_, 2, 1);
-    readouts->addWidget(levab_, 2, 2);
-    side->addLayout(readouts);
-    command1_ = new QPushButton(QStringLiteral("CA -> PK"), panel);
-    command3_ = new QPushButton(QStringLiteral("2 * CF"), panel);
-    side->addWidget(command1_);
-    side->addWidget(command3_);
+    // Legend rows: the caption and its colour patch; Label1 and Label2(3)
+    // share the first row.
+    Label1 = new QLabel(QStringLiteral("Sample"), Picture4);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    auto row = [&](QWidget* a, QWidget* b, QLabel* patch) {
+        auto* h = new QHBoxLayout;
+        h->addWidget(a);
+        if (b)
+            h->addWidget(b);
+        h->addStretch(1);
+        h->addWidget(patch);
+        side->addLayout(h);
+    };
+    row(Label1, Label2[3], Label3[0]);
+    row(Label2[0], nullptr, Label3[1]);
+    row(Label2[1], nullptr, Label3[2]);
+    row(Label2[2], nullptr, Label3[3]);
+    row(Label2[8], nullptr, Label3[5]);
+    row(Label2[7], nullptr, Label3[4]);
+    emcLabel1 = new QLabel(Picture4);
+    emcLabel3 = new QLabel(Picture4);
+    side->addWidget(emcLabel1);
+    side->addWidget(emcLabel3);
     side->addStretch(1);
+}
 
-    // The level strip starts with the chart and reaches down beside the
-    // frequency strip; the frequency strip starts with the chart and runs on
-    // under the side panel, so the last label has room.
-    auto* grid = new QGridLayout(this);
-    grid->setSpacing(0);
-    grid->addWidget(picture2_, 0, 0, 2, 1);
-    grid->addWidget(picture1_, 0, 1);
-    grid->addWidget(panel, 0, 2);
-    grid->addWidget(picture3_, 1, 1, 1, 2);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(0, 1);
+void Grafik::buildSettingsNormal(QWidget* page)
+{
+    fSetunit = new QFrame(page);
+    fSetunit->setObjectName(QStringLiteral("fSetunit"));
+    lNotvalid1 = new QLabel(QStringLiteral("Mode->Normal not selected"), page);
+    lNotvalid1->move(TwipsToPixels(240), TwipsToPixels(240));
+    auto* grid = new QGridLayout(fSetunit);
 
+    auto* span = new QGroupBox(QStringLiteral("Span"), fSetunit);
+    QStringList spanTips;
+    for (int i = 0; i < 12; ++i)
+        spanTips << (i == 10 ? QStringLiteral("Switch to zero span") : QStringLiteral("Select the frequency span"));
+    ospan = Options(this, span,
+                    {QStringLiteral("1000 MHz"), QStringLiteral("500 MHz"), QStringLiteral("200 MHz"),
+                     QStringLiteral("100 MHz"), QStringLiteral("50 MHz"), QStringLiteral("20 MHz"),
+                     QStringLiteral("10 MHz"), QStringLiteral("5 MHz"), QStringLiteral("2 MHz"),
+                     QStringLiteral("1 MHz"), QStringLiteral("Zero Span"), QStringLiteral("30 MHz")},
+                    spanTips, 2);
+    auto* bw = new QGroupBox(QStringLiteral("Bandwidth"), fSetunit);
+    const QString bwTip = QStringLiteral("Select the bandwidth for the measurement");
+    obw = Options(this, bw, {QStringLiteral("1000 kHz"), QStringLiteral("120 kHz"), QStringLiteral("9 kHz")},
+                  {bwTip, bwTip, bwTip});
+    auto* att = new QGroupBox(QStringLiteral("Attenuator"), fSetunit);
+    const QString attTip = QStringLiteral("Select the Attenuator for the measurement");
+    oatt = Options(this, att,
+                   {QStringLiteral("0   dB"), QStringLiteral("10 dB"), QStringLiteral("20 dB"),
+                    QStringLiteral("30 dB"), QStringLiteral("40 dB")},
+                   {QStringLiteral("Select the Attenuator for the measurement >>>>> 0dB be careful <<<<"),
+                    attTip, attTip, attTip, attTip});
+
+    auto* levels = new QWidget(fSetunit);
+    auto* lv = new QVBoxLayout(levels);
+    CVideo = Box(QStringLiteral("Video Filter"), QStringLiteral("Switch the video filter to the On/Off position"), levels);
+    db = Box(QStringLiteral("5dB/DIV."), QStringLiteral("Select the resolution/Div."), levels);
+    measText1 = new QLineEdit(levels);
+    measText1->setToolTip(QStringLiteral("Set the centerfrequency in xxxx.xxxMHz"));
+    measText2 = new QLineEdit(levels);
+    measText2->setToolTip(QStringLiteral("Set the reference level"));
+    DBmeasur1 = new QComboBox(levels);
+    DBmeasur1->setEditable(true);
+    DBmeasur1->setToolTip(QStringLiteral("Select the Unit for the measurement"));
+    lv->addWidget(CVideo);
+    lv->addWidget(db);
+    lv->addWidget(new QLabel(QStringLiteral("Centerfreq. in MHz"), levels));
+    lv->addWidget(measText1);
+    lv->addWidget(new QLabel(QStringLiteral("Ref. level A"), levels));
+    lv->addWidget(measText2);
+    lv->addWidget(DBmeasur1);
+    lv->addStretch(1);
+
+    auto* emc = new QGroupBox(QStringLiteral("EMC"), fSetunit);
+    auto* ev = new QVBoxLayout(emc);
+    DBmeasur2 = new QComboBox(emc);
+    DBmeasur2->setEditable(true);
+    DBmeasur2->setToolTip(QStringLiteral("Select the workplace configuration"));
+    cCorrection = Box(QStringLiteral("Correction On"),
+                      QStringLiteral("Use the selected workplace settings the correct the signal"), emc);
+    measLabel3 = new QLabel(QStringLiteral("Distance in m"), emc);
+    measLabel4 = new QLabel(emc);
+    measLabel4->setToolTip(QStringLiteral("Distance from the antenna to the Device Under Test (DUT)"));
+    measLabel3->setVisible(false);
+    measLabel4->setVisible(false);
+    detecDBCombo1 = new QComboBox(emc);
+    detecDBCombo1->setEditable(true);
+    detecDBCombo1->setToolTip(QStringLiteral("Select the max. hold limitline"));
+    detecDBCombo2 = new QComboBox(emc);
+    detecDBCombo2->setEditable(true);
+    detecDBCombo2->setToolTip(QStringLiteral("Select the average limitline"));
+    detecCheck[5] = Box(QStringLiteral("View Max. Hold limit"), QStringLiteral("View the selected max. hold limitline"), emc);
+    detecCheck[6] = Box(QStringLiteral("View Average limit"), QStringLiteral("View the selected average limitline"), emc);
+    for (QWidget* w : std::initializer_list<QWidget*>{DBmeasur2, cCorrection, measLabel3, measLabel4, detecDBCombo1,
+                                                      detecCheck[5], detecDBCombo2, detecCheck[6]})
+        ev->addWidget(w);
+
+    auto* analyzer = new QGroupBox(QStringLiteral("Analyzer"), fSetunit);
+    auto* av = new QVBoxLayout(analyzer);
+    auto* odetBox = new QGroupBox(analyzer);
+    odet = Options(this, odetBox,
+                   {QStringLiteral("Sample"), QStringLiteral("Memory B"), QStringLiteral("Memory A - B"),
+                    QStringLiteral("Average"), QStringLiteral("Max. Hold")},
+                   {QStringLiteral("The sample signal is displayed at the analyser"),
+                    QStringLiteral("The stored signal (Memory B) is displayed at the analyser"),
+                    QStringLiteral("The difference between the sample and the stored signal is displayed at the analyser"),
+                    QStringLiteral("The average signal is displayed at the analyser"),
+                    QStringLiteral("The peak signal is displayed at the analyser")});
+    detecCommand[1] = new QPushButton(QStringLiteral("Save A -> B"), analyzer);
+    detecCommand[1]->setToolTip(QStringLiteral("Store the displayed signal in the memory"));
+    detecCheck[7] = Box(QStringLiteral("Calculation On"), QStringLiteral("Switch the signal processing On/Off"), analyzer);
+    detecCommand[4] = new QPushButton(QStringLiteral("Reset Calculation"), analyzer);
+    detecCommand[4]->setToolTip(QStringLiteral("Delete the signal processing memory"));
+    for (QWidget* w : std::initializer_list<QWidget*>{odetBox, detecCommand[1], detecCheck[7], detecCommand[4]})
+        av->addWidget(w);
+
+    auto* settings = new QGroupBox(QStringLiteral("Settings"), fSetunit);
+    auto* sv = new QVBoxLayout(settings);
+    cset = new QComboBox(settings);
+    cset->setToolTip(QStringLiteral("Select the setting memory"));
+    detecCommand[2] = new QPushButton(QStringLiteral("Save"), settings);
+    detecCommand[2]->setToolTip(QStringLiteral("Save the settings in the selected memory"));
+    detecCommand[3] = new QPushButton(QStringLiteral("Recall"), settings);
+    detecCommand[3]->setToolTip(QStringLiteral("Recall the settings in the selected memory"));
+    sv->addWidget(cset);
+    sv->addWidget(detecCommand[2]);
+    sv->addWidget(detecCommand[3]);
+
+    auto* readView = new QGroupBox(QStringLiteral("Read / View"), fSetunit);
+    auto* rv = new QVBoxLayout(readView);
+    auto* membBox = new QGroupBox(readView);
+    omemb = Options(this, membBox, {QStringLiteral("Memory Off"), QStringLiteral("Memory B"), QStringLiteral("Memory A-B")},
+                    {QStringLiteral("Memory B is not displayed"),
+                     QStringLiteral("Read the memory B signal and display it at the PC"),
+                     QStringLiteral("Read the memory A-B signal and display it at the PC")});
+    detecCheck[1] = Box(QStringLiteral("Sample"), QStringLiteral("Read the sample signal and display it at the PC"), readView);
+    detecCheck[2] = Box(QStringLiteral("Average"), QStringLiteral("Read the average signal and display it at the PC"), readView);
+    detecCheck[3] = Box(QStringLiteral("Max. Hold"), QStringLiteral("Read the peak signal and display it at the PC"), readView);
+    for (QWidget* w : std::initializer_list<QWidget*>{membBox, detecCheck[1], detecCheck[2], detecCheck[3]})
+        rv->addWidget(w);
+
+    auto* tracking = new QGroupBox(fSetunit);
+    auto* tv = new QGridLayout(tracking);
+    tgText1 = new QLineEdit(tracking);
+    tgText1->setToolTip(QStringLiteral("Set the Level of the tracking generator"));
+    tgLabel4 = new QLabel(QStringLiteral("dBuV/m"), tracking);
+    ctrack = Box(QStringLiteral("Tracking-generator"),
+                 QStringLiteral("Switch the tracking generator to the On/Off position"), tracking);
+    tv->addWidget(ctrack, 0, 0, 1, 2);
+    tv->addWidget(tgText1, 1, 0);
+    tv->addWidget(tgLabel4, 1, 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{tgText1, ctrack, tgLabel4})
+        w->setEnabled(false);
+
+    grid->addWidget(span, 0, 0, 2, 1);
+    grid->addWidget(bw, 0, 1);
+    grid->addWidget(att, 1, 1);
+    grid->addWidget(levels, 0, 2, 2, 1);
+    grid->addWidget(emc, 0, 3, 2, 1);
+    grid->addWidget(analyzer, 2, 0);
+    grid->addWidget(readView, 2, 1);
+    grid->addWidget(settings, 2, 2);
+    grid->addWidget(tracking, 2, 3);
+}
+
+void Grafik::buildSettingsEmc(QWidget* page)
+{
+    fTest = new QFrame(page);
+    fTest->setObjectName(QStringLiteral("fTest"));
+    lNotValid2 = new QLabel(QStringLiteral("Mode->EMC not selected"), page);
+    lNotValid2->move(TwipsToPixels(240), TwipsToPixels(240));
+    auto* grid = new QGridLayout(fTest);
+    auto* signal = new QGroupBox(QStringLiteral("Signal-Window"), fTest);
+    auto* sg = new QGridLayout(signal);
+    const char* caps[9] = {"", "Peak", "QPeak", "Average", "Sweep", "Calc/View Horizontal",
+                           "Calc/View Vertical", "Calc On", "View Ambient"};
+    const char* tips[9] = {"", "View the peak signals", "View the quasipeak signals", "View the average signals",
+                           "View the recorded sweep signals",
+                           "View  and calculate the recorded ambient signals (horizontal)",
+                           "View  and calculate the recorded ambient signals (vertical)",
+                           "View only signals they are x dB greather then the ambient",
+                           "View the recorded ambient signals"};
+    for (int i = 1; i <= 8; ++i)
+        emcCheck[i] = Box(QLatin1String(caps[i]), QLatin1String(tips[i]), signal);
+    emcText1 = new QLineEdit(signal);
+    emcText1->setToolTip(QStringLiteral("Difference between signals and ambient"));
+    sg->addWidget(new QLabel(QStringLiteral("View-Signals"), signal), 0, 0);
+    sg->addWidget(emcCheck[3], 1, 0);
+    sg->addWidget(emcCheck[2], 2, 0);
+    sg->addWidget(emcCheck[1], 3, 0);
+    sg->addWidget(emcCheck[4], 4, 0);
+    sg->addWidget(new QLabel(QStringLiteral("View-Ambient-Signals"), signal), 0, 1);
+    sg->addWidget(emcCheck[8], 1, 1);
+    sg->addWidget(emcCheck[7], 2, 1);
+    sg->addWidget(emcText1, 2, 2);
+    sg->addWidget(new QLabel(QStringLiteral("dB"), signal), 2, 3);
+    sg->addWidget(emcCheck[5], 3, 1);
+    sg->addWidget(emcCheck[6], 4, 1);
+    New[3] = new QPushButton(QStringLiteral("New/Copy"), fTest);
+    Delete[3] = new QPushButton(QStringLiteral("Delete"), fTest);
+    grid->addWidget(signal, 0, 0, 1, 2);
+    grid->addWidget(New[3], 1, 0);
+    grid->addWidget(Delete[3], 1, 1);
+    grid->setRowStretch(2, 1);
+}
+
+void Grafik::buildDefinitions(QWidget* page)
+{
+    fEquip = new QFrame(page);
+    fEquip->setObjectName(QStringLiteral("fEquip"));
+    equTab = new QTabWidget(fEquip);
+    const char* tabs[4] = {"Loss/Gain Components", "Limit definition", "Workplace configuration", "Known bands"};
+    for (int i = 0; i < 4; ++i) {
+        auto* p = new QWidget;
+        equTab->addTab(p, QLatin1String(tabs[i]));
+        if (i < 3) {
+            auto* v = new QVBoxLayout(p);
+            New[i] = new QPushButton(QStringLiteral("New/Copy"), p);
+            Delete[i] = new QPushButton(QStringLiteral("Delete"), p);
+            v->addWidget(New[i]);
+            v->addWidget(Delete[i]);
+            v->addStretch(1);
+        }
+    }
+}
+
+void Grafik::buildFrame1()
+{
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setVisible(false);
+    auto* h = new QHBoxLayout(Frame1);
+    h->setContentsMargins(4, 2, 4, 2);
+    h->addWidget(new QLabel(QStringLiteral("View:"), Frame1));
+    paintmode = new QButtonGroup(this);
+    const char* caps[3] = {"Hor/L+Ver/N", "Hor/L", "Ver/N"};
+    const char* tips[3] = {"View the horizontal/L and the vertical/N measured signals",
+                           "View the horizontal/L measured signals", "View the vertical/N measured signals"};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QRadioButton(QLatin1String(caps[i]), Frame1);
+        b->setToolTip(QLatin1String(tips[i]));
+        paintmode->addButton(b, i);
+        h->addWidget(b);
+    }
+    Select(paintmode, G.displayOptions.paintMode);
+    check6_ = Box(QStringLiteral("Zoom On"), QStringLiteral("Switch to the zoom mode"), Frame1);
+    Label4 = new QLabel(QStringLiteral("Startfreq"), Frame1);
+    Text2 = new QLineEdit(Frame1);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setToolTip(QStringLiteral("Startfrequeny for the zoomed display"));
+    Label7 = new QLabel(QStringLiteral("Span"), Frame1);
+    Text4 = new QLineEdit(Frame1);
+    Text4->setObjectName(QStringLiteral("Text4"));
+    Text4->setToolTip(QStringLiteral("Span for the zoomed display"));
+    Command7[1] = new QPushButton(QStringLiteral("-"), Frame1);
+    Command7[1]->setToolTip(QStringLiteral("Subtract 50% of the Span from the Startfrequency"));
+    Command7[0] = new QPushButton(QStringLiteral("+"), Frame1);
+    Command7[0]->setToolTip(QStringLiteral("Add 50% of the Span from the Startfrequency"));
+    for (QWidget* w : std::initializer_list<QWidget*>{check6_, Label4, Text2, Label7, Text4, Command7[1], Command7[0]})
+        h->addWidget(w);
+    h->addStretch(1);
+    enableZoomControls(false);
+}
+
+void Grafik::enableZoomControls(bool on)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{Command7[0], Command7[1], Text2, Text4, Label4, Label7})
+        w->setEnabled(on);
+}
+
+void Grafik::wire()
+{
     for (Picture* p : {picture1_, picture2_, picture3_})
         connect(p, &Picture::resized, this, &Grafik::scheduleRedraw);
     connect(picture1_, &Picture::mouseMoved, this, &Grafik::Picture1_MouseMove);
-    // "Log" reacts to the user only.
+    connect(picture1_, &Picture::mousePressed, this, &Grafik::Picture1_MouseDown);
+    connect(picture1_, &Picture::doubleClicked, this, &Grafik::Picture1_DblClick);
+    connect(grtab, &QTabWidget::currentChanged, this, &Grafik::grtab_Click);
+    connect(grtab->tabBar(), &QTabBar::tabBarClicked, this, [this] { grtab_MouseDown(); });
+    connect(equTab, &QTabWidget::currentChanged, this, [this] { equTab_Click(); });
+    for (int i = 0; i < 4; ++i) {
+        connect(New[i], &QPushButton::clicked, this, [i] { notyet::OpenNewDialog(i); });
+        connect(Delete[i], &QPushButton::clicked, this, [i] { notyet::OpenDeleteDialog(i); });
+    }
+
+    // Side panel and view options.
     connect(check1_, &QCheckBox::clicked, this, [](bool on) {
         G.scale.logAxis = on ? 1 : 0;
         G.ui.redrawRequest = 1;
@@ -131,19 +494,162 @@ Grafik::Grafik(QWidget* parent) : QWidget(parent)
         G.displayOptions.knownBandsVisible = on ? -1 : 0;
         G.ui.redrawRequest = 1;
     });
-    connect(check6_, &QCheckBox::clicked, this, [](bool on) {
-        G.scale.zoomOn = on ? -1 : 0;
-        G.ui.redrawRequest = 1;
+    connect(check6_, &QCheckBox::toggled, this, [this](bool on) { enableZoomControls(ZoomSwitched(on)); });
+    connect(Command7[0], &QPushButton::clicked, this, [this] { Text2->setText(MoveZoom(0)); });
+    connect(Command7[1], &QPushButton::clicked, this, [this] { Text2->setText(MoveZoom(1)); });
+    connect(paintmode, &QButtonGroup::idToggled, this, [](int id, bool on) {
+        if (on)
+            ChoosePaintMode(id);
     });
     connect(command1_, &QPushButton::clicked, this, [] { CursorToPeak(); });
+    connect(Command2, &QPushButton::clicked, this, [] { CenterToCursorA(); });
+    connect(command3_, &QPushButton::clicked, this, [] { DoubleCenter(); });
 
-    SetChartView(this);
+    // EMC view boxes: "QPeak" follows every change, the others the user only.
+    uint8_t* members[9] = {nullptr, &G.view.viewmaxhold, &G.view.viewqpeak, &G.view.viewaverage, &G.view.viewb,
+                           &G.ambient.viewambih, &G.ambient.viewambiv, &G.ambient.calcambi, &G.ambient.viewambi};
+    for (int i = 1; i <= 8; ++i) {
+        uint8_t* m = members[i];
+        if (i == 2)
+            connect(emcCheck[i], &QCheckBox::toggled, this, [m](bool on) { *m = on ? 1 : 0; });
+        else
+            connect(emcCheck[i], &QCheckBox::clicked, this, [m](bool on) { *m = on ? 1 : 0; });
+    }
+
+    // Analyzer settings.
+    connect(ospan, &QButtonGroup::idClicked, this, [](int id) { ChooseSpan(id); });
+    connect(obw, &QButtonGroup::idClicked, this, [](int id) { ChooseBandwidth(id); });
+    connect(oatt, &QButtonGroup::idClicked, this, [](int id) { ChooseAttenuator(id); });
+    connect(CVideo, &QCheckBox::toggled, this, [](bool on) { VideoFilterChanged(on); });
+    connect(db, &QCheckBox::toggled, this, [](bool on) { DbPerDivChanged(on); });
+    connect(ctrack, &QCheckBox::clicked, this, [](bool on) { TrackingSwitched(on); });
+
+    // Detector, memory, limit lines, unit and configuration.
+    connect(odet, &QButtonGroup::idClicked, this, [](int id) { ChooseDisplayMode(id); });
+    connect(omemb, &QButtonGroup::idClicked, this, [](int id) { ChooseMemoryView(id); });
+    connect(detecCheck[1], &QCheckBox::clicked, this, [](bool on) { TraceViewChanged(TraceView::Sample, on); });
+    connect(detecCheck[2], &QCheckBox::clicked, this, [](bool on) { TraceViewChanged(TraceView::Average, on); });
+    connect(detecCheck[3], &QCheckBox::clicked, this, [](bool on) { TraceViewChanged(TraceView::Maxhold, on); });
+    connect(detecCheck[5], &QCheckBox::clicked, this, [this](bool on) {
+        detecCheck[5]->setChecked(LimitViewChanged(1, on, detecDBCombo1->currentText()));
+    });
+    connect(detecCheck[6], &QCheckBox::clicked, this, [this](bool on) {
+        detecCheck[6]->setChecked(LimitViewChanged(2, on, detecDBCombo2->currentText()));
+    });
+    connect(detecCheck[7], &QCheckBox::clicked, this, [this](bool on) {
+        detecCheck[7]->setChecked(CalculationChanged(on));
+    });
+    connect(detecCommand[1], &QPushButton::clicked, this, [] { SaveMemoryB(); });
+    connect(detecCommand[2], &QPushButton::clicked, this, [] { SaveSettings(); });
+    connect(detecCommand[3], &QPushButton::clicked, this, [] { RecallSettings(); });
+    connect(detecCommand[4], &QPushButton::clicked, this, [] { ResetCalculation(); });
+    connect(cset, &QComboBox::activated, this, [](int i) { ChooseSettingMemory(i); });
+    connect(detecDBCombo1, &QComboBox::activated, this, [this] { ApplyLimitName(1, detecDBCombo1->currentText(), true); });
+    connect(detecDBCombo2, &QComboBox::activated, this, [this] { ApplyLimitName(2, detecDBCombo2->currentText(), true); });
+    connect(DBmeasur1, &QComboBox::activated, this, [this] { ApplyUnitName(DBmeasur1->currentText(), true); });
+    connect(DBmeasur2, &QComboBox::activated, this, [this] { ApplyConfigName(DBmeasur2->currentText(), true); });
+    connect(cCorrection, &QCheckBox::clicked, this, [this](bool on) {
+        cCorrection->setChecked(CorrectionChanged(on, DBmeasur2->currentText()));
+    });
+
+    for (QObject* o : std::initializer_list<QObject*>{measText1, measText2, tgText1, emcText1, Text2, Text4, cset})
+        o->installEventFilter(this);
+    for (QComboBox* c : {DBmeasur1, DBmeasur2, detecDBCombo1, detecDBCombo2}) {
+        c->installEventFilter(this);
+        c->lineEdit()->installEventFilter(this);
+    }
 }
 
-Grafik::~Grafik()
+bool Grafik::numericKey(QLineEdit* box, QKeyEvent* key, bool release)
 {
-    if (CurrentChartView() == static_cast<ChartView*>(this))
-        SetChartView(nullptr);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (box == emcText1) {
+        if (release) {
+            if (enter)
+                CommitAmbientDistance(box->text());
+            return enter;
+        }
+    } else if (release) {
+        return false;
+    } else if (enter) {
+        if (box == measText1) {
+            box->setText(CommitCenterFreq(box->text()));
+        } else if (box == measText2) {
+            const QString shown = CommitRefLevel(box->text());
+            box->setText(shown);
+            QApplication::beep();
+        } else if (box == tgText1) {
+            box->setText(CommitTrackingLevel(box->text()));
+            QApplication::beep();
+        }
+        return true;
+    }
+    const QString text = key->text();
+    if (text.isEmpty())
+        return false;
+    const auto take = FilterNumericKey(text.at(0));
+    if (!take)
+        return true;
+    if (*take != text.at(0)) {
+        box->insert(QString(*take));
+        return true;
+    }
+    return false;
+}
+
+bool Grafik::comboKey(QComboBox* box, QKeyEvent* key)
+{
+    if (key->text().isEmpty())
+        return false;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const QString text = box->currentText();
+    bool listed = true;
+    if (box == detecDBCombo1)
+        listed = ApplyLimitName(1, text, enter);
+    else if (box == detecDBCombo2)
+        listed = ApplyLimitName(2, text, enter);
+    else if (box == DBmeasur1)
+        listed = ApplyUnitName(text, enter);
+    else if (box == DBmeasur2)
+        listed = ApplyConfigName(text, enter);
+    return listed;
+}
+
+bool Grafik::eventFilter(QObject* watched, QEvent* e)
+{
+    const bool press = e->type() == QEvent::KeyPress;
+    const bool release = e->type() == QEvent::KeyRelease;
+    if (!press && !release)
+        return QWidget::eventFilter(watched, e);
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (watched == cset) {
+        if (press && !key->text().isEmpty()) {
+            QApplication::beep();
+            return true;
+        }
+        return false;
+    }
+    if (watched == Text2 || watched == Text4) {
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (press && enter) {
+            if (watched == Text2) {
+                Text2->setText(CommitZoomStart(Text2->text()));
+            } else {
+                const ZoomTexts t = CommitZoomSpan(Text4->text());
+                Text4->setText(t.span);
+                Text2->setText(t.start);
+            }
+            return true;
+        }
+        return false;
+    }
+    for (QComboBox* c : {DBmeasur1, DBmeasur2, detecDBCombo1, detecDBCombo2}) {
+        if (watched == c || watched == c->lineEdit())
+            return press ? comboKey(c, key) : false;
+    }
+    if (auto* box = qobject_cast<QLineEdit*>(watched))
+        return numericKey(box, key, release);
+    return QWidget::eventFilter(watched, e);
 }
 
 void Grafik::scheduleRedraw()
@@ -158,76 +664,277 @@ void Grafik::scheduleRedraw()
     });
 }
 
+void Grafik::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    arrange();
+}
+
+void Grafik::arrange()
+{
+    QWidget* frame = parentWidget() ? parentWidget() : this;
+    if (frame->isMinimized() || G.ui.layoutBusy != 0)
+        return;
+    G.ui.layoutBusy = -1;
+    const bool emc = G.modeState.mode != 0;
+    const double w = PixelsToTwips(frame->width());
+    const double h = PixelsToTwips(frame->height());
+    const GrafikLayout l = ComputeGrafikLayout(w, h, emc);
+    if (l.width != w || l.height != h)
+        frame->resize(std::max(frame->width(), TwipsToPixels(l.width)),
+                      std::max(frame->height(), TwipsToPixels(l.height)));
+    auto px = [](double t) { return TwipsToPixels(t); };
+    grtab->setGeometry(grtab->x(), grtab->y(), px(l.grtab.width()), px(l.grtab.height()));
+    Frame1->setVisible(l.frame1Visible);
+    if (l.frame1Visible)
+        Frame1->setGeometry(Frame1->x(), px(l.frame1.top()), px(l.frame1.width()), px(550));
+    for (QFrame* f : {fSetunit, fTest, fEquip})
+        f->setGeometry(f->x(), f->y(), px(l.pages.width()), px(l.pages.height()));
+    equTab->setGeometry(equTab->x(), equTab->y(), px(l.equTab.width()), px(l.equTab.height()));
+    // The pictures are placed in the tab control's coordinates; the page
+    // starts below the tab strip.
+    const int strip = px(375);
+    auto place = [&](QWidget* wdg, const QRectF& r, bool keepWidth = false) {
+        wdg->setGeometry(px(r.left()), px(r.top()) - strip, keepWidth ? wdg->width() : px(r.width()),
+                         px(r.height()));
+    };
+    place(picture2_, l.picture2);
+    place(picture3_, l.picture3);
+    place(Picture4, l.picture4, true);
+    place(picture1_, l.picture1);
+    check1_->setChecked(G.scale.logAxis == 1);
+    check5_->setChecked(G.displayOptions.knownBandsVisible != 0);
+    G.ui.layoutBusy = 0;
+}
+
+void Grafik::setupForMode(bool emc)
+{
+    Label1->setVisible(!emc);
+    Label2[3]->setVisible(emc);
+    Label2[8]->setVisible(emc);
+    Label2[7]->setVisible(emc);
+    Label3[5]->setVisible(emc);
+    Label3[4]->setVisible(emc);
+    for (QPushButton* b : {command1_, Command2, command3_})
+        b->setVisible(!emc);
+    Label2[1]->setText(emc ? QStringLiteral("Peak") : QStringLiteral("Max. Hld"));
+    Label2[2]->setText(emc ? QStringLiteral("Sweep") : QStringLiteral("Mem B"));
+    Patch(Label3[0], emc ? ColorTable::Qpeak : ColorTable::Sample);
+    Patch(Label3[1], ColorTable::Average);
+    Patch(Label3[2], ColorTable::Maxhold);
+    Patch(Label3[3], ColorTable::Memory);
+    if (emc) {
+        Patch(Label3[5], ColorTable::AmbientH);
+        Patch(Label3[4], ColorTable::AmbientV);
+    }
+    fTest->setVisible(emc);
+    lNotValid2->setVisible(!emc);
+    fSetunit->setVisible(!emc);
+    lNotvalid1->setVisible(emc);
+    emcCommand1->setEnabled(emc);
+    emcCommand2->setEnabled(false);
+    emcLabel1->setEnabled(emc);
+    emcLabel3->setEnabled(emc);
+    if (emc)
+        Label11->setVisible(false);
+}
+
+void Grafik::showMeasurePanel(const MeasurePanelShow& s)
+{
+    if (s.spanIndex >= 0)
+        Select(ospan, s.spanIndex);
+    if (s.attIndex >= 0)
+        Select(oatt, s.attIndex);
+    if (s.bwIndex >= 0)
+        Select(obw, s.bwIndex);
+    // Changing these two runs their handlers, which send the value again.
+    CVideo->setChecked(s.video);
+    cCorrection->setChecked(s.correction);
+    db->setChecked(s.db5);
+    ShowCombo(DBmeasur2, Views().measData2, QStringLiteral("ConfigName"), s.configText);
+    measLabel3->setVisible(s.distanceVisible);
+    measLabel4->setVisible(s.distanceVisible);
+    if (s.distanceVisible)
+        measLabel4->setText(s.distanceText);
+    Label5->setVisible(s.label5Visible);
+    if (s.label5Visible) {
+        Label5->setText(s.label5Text);
+        Label5->adjustSize();
+    }
+    ShowCombo(DBmeasur1, Views().measData1, QStringLiteral("unitname"), s.unitText);
+    measText1->setText(s.centerText);
+    measText2->setText(s.refText);
+}
+
+void Grafik::showDetectorPanel(const DetectorPanelShow& s)
+{
+    if (s.readmode >= 0)
+        Select(odet, s.readmode);
+    {
+        const QSignalBlocker block(cset);
+        cset->clear();
+        cset->addItems(s.memoryNames);
+        cset->setCurrentIndex(cset->findText(s.memoryText));
+    }
+    detecCheck[1]->setChecked(s.sample);
+    detecCheck[2]->setChecked(s.average);
+    detecCheck[3]->setChecked(s.maxhold);
+    detecCheck[6]->setChecked(s.limitave);
+    detecCheck[5]->setChecked(s.limitmax);
+    Select(omemb, s.memoryView);
+    ShowCombo(detecDBCombo1, Views().detecData1, QStringLiteral("LimitName"), s.limit1Text);
+    ShowCombo(detecDBCombo2, Views().detecData2, QStringLiteral("LimitName"), s.limit2Text);
+    detecCheck[7]->setChecked(s.calc);
+    odet->button(3)->setEnabled(s.calc);
+    odet->button(4)->setEnabled(s.calc);
+    detecCommand[4]->setEnabled(s.calc);
+}
+
+void Grafik::showTrackingPanel(const TrackingPanelShow& s)
+{
+    tgLabel4->setText(s.unit);
+    tgText1->setText(s.level);
+    ctrack->setChecked(s.on);
+}
+
+// ---- tabs and chart mouse ---------------------------------------------------------
+
+void Grafik::grtab_Click(int index)
+{
+    if (tabSnapBack_)
+        return;
+    if (G.ui.emcRunning != 0) {
+        tabSnapBack_ = true;
+        grtab->setCurrentIndex(0);
+        tabSnapBack_ = false;
+        return;
+    }
+    const bool normal = G.modeState.mode == 0;
+    switch (index) {
+    case 0:
+        G.ui.redrawRequest = 1;
+        notyet::RefreshEditorData();
+        break;
+    case 1:
+        if (normal) {
+            Views().detecData1.refresh();
+            Views().detecData2.refresh();
+            Views().measData2.refresh();
+            RefreshDetectorPanel();
+            RefreshMeasurePanel();
+            RefreshTrackingPanel();
+        }
+        break;
+    case 2:
+        if (!normal) {
+            notyet::ShowEmcTest();
+            notyet::LoadEmcTest();
+        }
+        break;
+    case 3:
+        notyet::ShowLossGain();
+        notyet::ShowLimit();
+        notyet::ShowConfiguration();
+        notyet::ShowKnownSignal();
+        break;
+    }
+}
+
+void Grafik::grtab_MouseDown()
+{
+    const bool normal = G.modeState.mode == 0;
+    switch (grtab->currentIndex()) {
+    case 1:
+        if (normal) {
+            RefreshTrackingPanel();
+            RefreshDetectorPanel();
+            RefreshMeasurePanel();
+            RefreshTrackingPanel();
+        }
+        break;
+    case 2:
+        if (!normal) {
+            notyet::ShowEmcTest();
+            notyet::LoadEmcTest();
+        }
+        break;
+    case 3:
+        notyet::ShowLossGain();
+        notyet::ShowLimit();
+        notyet::ShowConfiguration();
+        notyet::ShowKnownSignal();
+        break;
+    default:
+        break;
+    }
+}
+
+void Grafik::equTab_Click()
+{
+    notyet::ShowLossGain();
+    notyet::ShowLimit();
+    notyet::ShowKnownSignal();
+    notyet::ShowConfiguration();
+}
+
+void Grafik::Picture1_MouseDown(Qt::MouseButton button, QPointF at)
+{
+    if (button != Qt::RightButton || G.ui.emcRunning != 0 || G.displayOptions.knownBandsVisible == 0)
+        return;
+    const double f = FrequencyAtChartX(at.x());
+    if (G.ui.savedCaption.isEmpty())
+        G.ui.savedCaption = windowTitle();
+    if (const auto name = KnownBandName(f))
+        setWindowTitle(*name);
+}
+
 void Grafik::Picture1_MouseMove(Qt::MouseButtons buttons, QPointF at)
 {
+    if (G.display.displayBusy == 1 || G.ui.emcRunning != 0)
+        return;
+    if (!G.ui.savedCaption.isEmpty() && buttons != Qt::RightButton) {
+        setWindowTitle(G.ui.savedCaption);
+        G.ui.savedCaption.clear();
+    }
     const bool overCursor = ChartMouseMove(buttons, at.x(), at.y());
     picture1_->setCursor(overCursor ? Qt::SizeHorCursor : Qt::CrossCursor);
 }
 
-Surface* Grafik::chart()
+void Grafik::Picture1_DblClick()
 {
-    return &picture1_->surface();
+    if (G.modeState.mode == 0) {
+        if (G.link.linkOnline == 0)
+            ConnectAnalyzer();
+        QueryAllSettings();
+        ReadSweeps();
+    } else {
+        DrawDisplay();
+    }
 }
 
-Surface* Grafik::levelScale()
-{
-    return &picture2_->surface();
-}
+// ---- ChartView ----------------------------------------------------------------------
 
-Surface* Grafik::freqScale()
-{
-    return &picture3_->surface();
-}
-
-void Grafik::setCaption(const QString& text)
-{
-    setWindowTitle(text);
-}
-
-QString Grafik::caption() const
-{
-    return windowTitle();
-}
-
+Surface* Grafik::chart() { return &picture1_->surface(); }
+Surface* Grafik::levelScale() { return &picture2_->surface(); }
+Surface* Grafik::freqScale() { return &picture3_->surface(); }
+void Grafik::setCaption(const QString& text) { setWindowTitle(text); }
+QString Grafik::caption() const { return windowTitle(); }
 void Grafik::setDistanceCaption(const QString& text)
 {
-    label5_->setText(text);
+    Label5->setText(text);
+    Label5->adjustSize();
 }
-
-void Grafik::setDistanceVisible(bool visible)
-{
-    label5_->setVisible(visible);
-}
-
-void Grafik::setUnitCaption(const QString& text)
-{
-    label6_->setText(text);
-}
-
-void Grafik::setLogEnabled(bool enabled)
-{
-    check1_->setEnabled(enabled);
-}
-
-void Grafik::setLogChecked(bool checked)
-{
-    check1_->setChecked(checked);
-}
-
-void Grafik::setKnownBandsChecked(bool checked)
-{
-    check5_->setChecked(checked);
-}
-
-void Grafik::setZoomChecked(bool checked)
-{
-    check6_->setChecked(checked);
-}
+void Grafik::setDistanceVisible(bool visible) { Label5->setVisible(visible); }
+void Grafik::setUnitCaption(const QString& text) { Label6->setText(text); }
+void Grafik::setLogEnabled(bool enabled) { check1_->setEnabled(enabled); }
+void Grafik::setLogChecked(bool checked) { check1_->setChecked(checked); }
+void Grafik::setKnownBandsChecked(bool checked) { check5_->setChecked(checked); }
+void Grafik::setZoomChecked(bool checked) { check6_->setChecked(checked); }
 
 void Grafik::setZoomTexts(const QString& start, const QString& span)
 {
-    text2_->setText(start);
-    text4_->setText(span);
+    Text2->setText(start);
+    Text4->setText(span);
 }
 
 void Grafik::setReadouts(const CursorTexts& t)
@@ -242,8 +949,7 @@ void Grafik::setReadouts(const CursorTexts& t)
 
 CursorTexts Grafik::readouts() const
 {
-    return {freqa_->text(), freqb_->text(), freqab_->text(),
-            leva_->text(),  levb_->text(),  levab_->text()};
+    return {freqa_->text(), freqb_->text(), freqab_->text(), leva_->text(), levb_->text(), levab_->text()};
 }
 
 void Grafik::setLiveButtonsEnabled(bool enabled)
@@ -254,30 +960,33 @@ void Grafik::setLiveButtonsEnabled(bool enabled)
 
 void Grafik::setLegendCaption(int index, const QString& text)
 {
-    if (index >= 0 && index < 4) {
-        label2_[index]->setText(text);
-        label2_[index]->repaint();
+    if (index >= 0 && index < 9) {
+        Label2[index]->setText(text);
+        Label2[index]->repaint();
     }
 }
 
-void Grafik::setUncalVisible(bool visible)
-{
-    label11_->setVisible(visible);
-}
+void Grafik::setUncalVisible(bool visible) { Label11->setVisible(visible); }
+
+// ---- lifecycle ----------------------------------------------------------------------
 
 void Grafik::Form_Load()
 {
+    G.ui.layoutBusy = -1;
+    BindDataControls();
     QWidget* frame = parentWidget() ? parentWidget() : this;
     const WindowLayout& l = G.layout;
-    frame->setGeometry(TwipsToPixels(l.grafikLeft), TwipsToPixels(l.grafikTop),
-                       TwipsToPixels(l.grafikWidth), TwipsToPixels(l.grafikHeight));
+    frame->setGeometry(TwipsToPixels(l.grafikLeft), TwipsToPixels(l.grafikTop), TwipsToPixels(l.grafikWidth),
+                       TwipsToPixels(l.grafikHeight));
+    check1_->setChecked(G.scale.logAxis == 1);
+    check5_->setChecked(G.displayOptions.knownBandsVisible != 0);
     if (l.grafikWindowState == 2)
         frame->showMaximized();
     else if (l.grafikWindowState == 1)
         frame->showMinimized();
     else
         frame->show();
-    BindDataControls();
+    G.ui.layoutBusy = 0;
 }
 
 void Grafik::placement(int* state, double* left, double* top, double* width, double* height) const
@@ -298,9 +1007,9 @@ void Grafik::StorePlacement()
     placement(&state, &left, &top, &width, &height);
     G.layout.grafikWindowState = int16_t(state);
     if (state == 0) {
-        G.layout.grafikLeft = int16_t(qBound(-32768.0, left, 32767.0));
-        G.layout.grafikTop = int16_t(qBound(-32768.0, top, 32767.0));
-        G.layout.grafikWidth = int16_t(qBound(-32768.0, width, 32767.0));
-        G.layout.grafikHeight = int16_t(qBound(-32768.0, height, 32767.0));
+        G.layout.grafikLeft = int16_t(qBound(-32768.0, std::round(left), 32767.0));
+        G.layout.grafikTop = int16_t(qBound(-32768.0, std::round(top), 32767.0));
+        G.layout.grafikWidth = int16_t(qBound(-32768.0, std::round(width), 32767.0));
+        G.layout.grafikHeight = int16_t(qBound(-32768.0, std::round(height), 32767.0));
     }
 }

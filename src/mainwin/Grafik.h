@@ -1,16 +1,27 @@
 #pragma once
-// The measurement window "Measurement Display", a child of the main window.
-// It hosts the chart and its two scales and the controls the signal display
-// writes, and hands them to the display as its ChartView.
+// The measurement window "Measurement Display", a child of the main window:
+// the tab control with the chart, the settings panels and the definition
+// pages, the side panel beside the chart and the EMC view frame below the
+// tabs. It hands its chart and the controls the display writes to the signal
+// display as its ChartView. Its handlers read controls and call the
+// procedures of MeasureControls.h and Panels.h.
 #include "display/ChartView.h"
 
 #include <QWidget>
 
 class Picture;
+class QButtonGroup;
 class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
+struct MeasurePanelShow;
+struct DetectorPanelShow;
+struct TrackingPanelShow;
 
 class Grafik : public QWidget, public ChartView {
     Q_OBJECT
@@ -18,12 +29,28 @@ public:
     explicit Grafik(QWidget* parent = nullptr);
     ~Grafik() override;
 
-    // Places the window from the stored layout and binds the data views.
     void Form_Load();
-    // Stores the placement into the shared layout.
+    // Stores the placement into the shared layout (the unload handler).
     void StorePlacement();
     // The window state (0 normal, 1 minimised, 2 maximised) and geometry in twips.
     void placement(int* state, double* left, double* top, double* width, double* height) const;
+    // Places the tab control, pages, pictures and the EMC view frame.
+    void arrange();
+
+    // What the three panel procedures show.
+    void showMeasurePanel(const MeasurePanelShow& s);
+    void showDetectorPanel(const DetectorPanelShow& s);
+    void showTrackingPanel(const TrackingPanelShow& s);
+    // Legend, cursor buttons, pages and EMC buttons of a mode.
+    void setupForMode(bool emc);
+
+    // Handlers.
+    void grtab_Click(int index);
+    void grtab_MouseDown();
+    void equTab_Click();
+    void Picture1_MouseDown(Qt::MouseButton button, QPointF at);
+    void Picture1_MouseMove(Qt::MouseButtons buttons, QPointF at);
+    void Picture1_DblClick();
 
     Picture* Picture1() const { return picture1_; }
     Picture* Picture2() const { return picture2_; }
@@ -33,6 +60,62 @@ public:
     QCheckBox* Check6() const { return check6_; }
     QPushButton* Command1() const { return command1_; }
     QPushButton* Command3() const { return command3_; }
+
+    // The controls, under the names the rest of the program knows them by.
+    QTabWidget* grtab = nullptr;
+    QWidget* Picture4 = nullptr;
+    QFrame* fSetunit = nullptr;
+    QLabel* lNotvalid1 = nullptr;
+    QFrame* fTest = nullptr;
+    QLabel* lNotValid2 = nullptr;
+    QFrame* fEquip = nullptr;
+    QTabWidget* equTab = nullptr;
+    QFrame* Frame1 = nullptr;
+    QButtonGroup* paintmode = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QLineEdit* Text4 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label7 = nullptr;
+    QPushButton* Command7[2] = {};
+    QPushButton* Command2 = nullptr;
+    QPushButton* emcCommand1 = nullptr;
+    QPushButton* emcCommand2 = nullptr;
+    QLabel* emcLabel1 = nullptr;
+    QLabel* emcLabel3 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2[9] = {};
+    QLabel* Label3[6] = {};
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label11 = nullptr;
+    QPushButton* New[4] = {};
+    QPushButton* Delete[4] = {};
+    // Settings-Normal.
+    QButtonGroup* ospan = nullptr;
+    QButtonGroup* obw = nullptr;
+    QButtonGroup* oatt = nullptr;
+    QCheckBox* CVideo = nullptr;
+    QCheckBox* db = nullptr;
+    QLineEdit* measText1 = nullptr;
+    QLineEdit* measText2 = nullptr;
+    QComboBox* DBmeasur1 = nullptr;
+    QComboBox* DBmeasur2 = nullptr;
+    QCheckBox* cCorrection = nullptr;
+    QLabel* measLabel3 = nullptr;
+    QLabel* measLabel4 = nullptr;
+    QComboBox* detecDBCombo1 = nullptr;
+    QComboBox* detecDBCombo2 = nullptr;
+    QCheckBox* detecCheck[8] = {};  // 1..7 used
+    QButtonGroup* odet = nullptr;
+    QPushButton* detecCommand[5] = {};  // 1..4 used
+    QComboBox* cset = nullptr;
+    QButtonGroup* omemb = nullptr;
+    QLineEdit* tgText1 = nullptr;
+    QCheckBox* ctrack = nullptr;
+    QLabel* tgLabel4 = nullptr;
+    // Settings-EMC view boxes.
+    QCheckBox* emcCheck[9] = {};  // 1..8 used
+    QLineEdit* emcText1 = nullptr;
 
     // ChartView
     Surface* chart() override;
@@ -54,24 +137,28 @@ public:
     void setLegendCaption(int index, const QString& text) override;
     void setUncalVisible(bool visible) override;
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
-    // A new size of any picture discards its image; one redraw follows the
-    // whole re-layout.
+    void buildSidePanel(QWidget* page);
+    void buildSettingsNormal(QWidget* page);
+    void buildSettingsEmc(QWidget* page);
+    void buildDefinitions(QWidget* page);
+    void buildFrame1();
+    void wire();
+    void enableZoomControls(bool on);
     void scheduleRedraw();
-    void Picture1_MouseMove(Qt::MouseButtons buttons, QPointF at);
+    bool numericKey(QLineEdit* box, QKeyEvent* key, bool release);
+    bool comboKey(QComboBox* box, QKeyEvent* key);
 
     Picture* picture1_ = nullptr;
     Picture* picture2_ = nullptr;
     Picture* picture3_ = nullptr;
-    QLabel* label5_ = nullptr;
-    QLabel* label6_ = nullptr;
-    QLabel* label11_ = nullptr;
-    QLabel* label2_[4] = {};
     QCheckBox* check1_ = nullptr;
     QCheckBox* check5_ = nullptr;
     QCheckBox* check6_ = nullptr;
-    QLineEdit* text2_ = nullptr;
-    QLineEdit* text4_ = nullptr;
     QLabel* freqa_ = nullptr;
     QLabel* freqb_ = nullptr;
     QLabel* freqab_ = nullptr;
@@ -81,4 +168,5 @@ private:
     QPushButton* command1_ = nullptr;
     QPushButton* command3_ = nullptr;
     bool redrawPending_ = false;
+    bool tabSnapBack_ = false;
 };

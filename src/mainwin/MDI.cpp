@@ -2,7 +2,10 @@
 
 #include "FormRefs.h"
 #include "Grafik.h"
+#include "MeasureControls.h"
 #include "ModeSwitch.h"
+#include "NotYetBuilt.h"
+#include "Panels.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/SettingsFile.h"
@@ -26,6 +29,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QMdiArea>
@@ -59,17 +64,46 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     mnulevelmeter_->setEnabled(false);
     connect(mnulevelmeter_, &QAction::triggered, this, &MDI::mnulevelmeter_Click);
 
-    QToolBar* bar = addToolBar(QStringLiteral("Toolbar"));
-    bar->setMovable(false);
-    ckauto_ = new QCheckBox(QStringLiteral("Auto"), bar);
+    mnuemc_ = new QAction(QStringLiteral("EMC"), this);
+    mnuemc_->setCheckable(true);
+    mnunormal_ = new QAction(QStringLiteral("Normal"), this);
+    mnunormal_->setCheckable(true);
+    mnusave_ = new QAction(QStringLiteral("&Save"), this);
+    mnulsettings_ = new QAction(QStringLiteral("Settings"), this);
+
+    // The toolbar, left to right; clicks on its free area count towards the
+    // service dialog.
+    toolbar_ = addToolBar(QStringLiteral("Toolbar"));
+    toolbar_->setObjectName(QStringLiteral("Picture1"));
+    toolbar_->setMovable(false);
+    QToolBar* bar = toolbar_;
+    command1_ = new QPushButton(QStringLiteral("Print"), bar);
+    command5_ = new QPushButton(QStringLiteral("Notes"), bar);
     ckrm_ = new QCheckBox(QStringLiteral("RM"), bar);
+    ckauto_ = new QCheckBox(QStringLiteral("Auto"), bar);
+    command7_ = new QPushButton(QStringLiteral("Refresh Chart"), bar);
+    command4_ = new QPushButton(QStringLiteral("Erase"), bar);
+    command3_ = new QPushButton(QStringLiteral("Set/Read"), bar);
     command6_ = new QPushButton(QStringLiteral("Toolbox"), bar);
-    bar->addWidget(ckauto_);
-    bar->addWidget(ckrm_);
-    QAction* toolbox = bar->addWidget(command6_);
+    command2_ = new QPushButton(QStringLiteral("Read"), bar);
+    QAction* toolbox = nullptr;
+    for (QWidget* w : std::initializer_list<QWidget*>{command1_, command5_, ckrm_, ckauto_, command7_, command4_,
+                                                      command3_, command6_, command2_}) {
+        QAction* a = bar->addWidget(w);
+        if (w == command6_)
+            toolbox = a;
+    }
     toolbox->setVisible(false);
+    bar->installEventFilter(this);
     // "Auto" reacts to values set from code too; "RM" only to the user.
     connect(ckauto_, &QCheckBox::toggled, this, [this] { ckauto_Click(); });
+    connect(ckrm_, &QCheckBox::clicked, this, &MDI::ckrm_MouseUp);
+    connect(command1_, &QPushButton::clicked, this, &MDI::Command1_Click);
+    connect(command2_, &QPushButton::clicked, this, &MDI::Command2_Click);
+    connect(command3_, &QPushButton::clicked, this, &MDI::Command3_Click);
+    connect(command4_, &QPushButton::clicked, this, &MDI::Command4_Click);
+    connect(command5_, &QPushButton::clicked, this, &MDI::Command5_Click);
+    connect(command7_, &QPushButton::clicked, this, &MDI::Command7_Click);
 
     // "Toolbox": shown once an analyzer has been connected, opens the trigger window.
     connect(command6_, &QPushButton::clicked, this, &MDI::Command6_Click);
@@ -125,6 +159,14 @@ void MDI::installHooks()
             return false;
         w->placement(&p->state, &p->left, &p->top);
         return true;
+    };
+    InstallPanelHooks();
+    h.setTrackingControlsEnabled = [](bool on) {
+        if (Grafik* g = Forms().grafik) {
+            g->tgText1->setEnabled(on);
+            g->ctrack->setEnabled(on);
+            g->tgLabel4->setEnabled(on);
+        }
     };
     h.grafikPlacement = [](WindowPlacement* p) {
         Grafik* g = Forms().grafik;
@@ -291,4 +333,77 @@ void MDI::mnulevelmeter_Click()
     } else {
         ShowLevelMeter();
     }
+}
+
+void MDI::setNormalModeControlsEnabled(bool on)
+{
+    for (QAction* a : {mnusave_, mnulsettings_})
+        a->setEnabled(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{ckauto_, command2_, command3_, command4_})
+        w->setEnabled(on);
+}
+
+bool MDI::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == toolbar_ && event->type() == QEvent::MouseButtonRelease && toolbar_->isEnabled())
+        Picture1_Click();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MDI::ckrm_MouseUp()
+{
+    if (ckrm_->isChecked())
+        ConnectAnalyzer();
+    else
+        DisconnectAnalyzer();
+}
+
+void MDI::Command1_Click()
+{
+    notyet::OpenPrinterSettings();
+}
+
+void MDI::Command2_Click()
+{
+    if (G.link.linkOnline == 0)
+        ConnectAnalyzer();
+    QueryAllSettings();
+    ReadSweeps();
+}
+
+void MDI::Command3_Click()
+{
+    if (G.link.linkOnline == 0)
+        ConnectAnalyzer();
+    SendAllSettings();
+    QueryAllSettings();
+    ReadSweeps();
+}
+
+void MDI::Command4_Click()
+{
+    EraseTraces();
+}
+
+void MDI::Command5_Click()
+{
+    notyet::OpenNotes();
+}
+
+void MDI::Command7_Click()
+{
+    if (G.modeState.mode == 0) {
+        if (G.link.linkOnline == 0)
+            ConnectAnalyzer();
+        QueryAllSettings();
+        ReadSweeps();
+        mnusave_->setEnabled(true);
+    } else if (G.ui.emcRunning == 0) {
+        G.ui.redrawRequest = 1;
+    }
+}
+
+void MDI::Picture1_Click()
+{
+    ServiceClick();
 }

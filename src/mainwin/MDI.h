@@ -8,6 +8,7 @@ class QCheckBox;
 class QMdiArea;
 class QPushButton;
 class QTimer;
+class QToolBar;
 
 class MDI : public QMainWindow {
     Q_OBJECT
@@ -28,12 +29,35 @@ public:
     QCheckBox* ckrm() const { return ckrm_; }
     QPushButton* Command6() const { return command6_; }
     QAction* mnulevelmeter() const { return mnulevelmeter_; }
+    // Mode and data entries that the mode switch checks and enables; the
+    // menus place them.
+    QAction* mnuemc() const { return mnuemc_; }
+    QAction* mnunormal() const { return mnunormal_; }
+    QAction* mnusave() const { return mnusave_; }
+    QAction* mnulsettings() const { return mnulsettings_; }
+    QToolBar* Picture1() const { return toolbar_; }
+    QPushButton* Command1() const { return command1_; }
+    QPushButton* Command2() const { return command2_; }
+    QPushButton* Command3() const { return command3_; }
+    QPushButton* Command4() const { return command4_; }
+    QPushButton* Command5() const { return command5_; }
+    QPushButton* Command7() const { return command7_; }
+    // "Auto", "Read", "Set/Read", "Erase" and the two data entries.
+    void setNormalModeControlsEnabled(bool on);
 
     void Timer1_Timer();
     void Timer2_Timer();
     void Timer4_Timer();
     void ckauto_Click();
     void Command6_Click();
+    void ckrm_MouseUp();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command7_Click();
+    void Picture1_Click();
     void mnuBeenden_Click();
     void mnuseldata_Click();
     void mnuconf_Click();
@@ -41,6 +65,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void installHooks();
@@ -53,6 +78,17 @@ private:
     QCheckBox* ckrm_ = nullptr;
     QPushButton* command6_ = nullptr;
     QAction* mnulevelmeter_ = nullptr;
+    QAction* mnuemc_ = nullptr;
+    QAction* mnunormal_ = nullptr;
+    QAction* mnusave_ = nullptr;
+    QAction* mnulsettings_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QPushButton* command2_ = nullptr;
+    QPushButton* command3_ = nullptr;
+    QPushButton* command4_ = nullptr;
+    QPushButton* command5_ = nullptr;
+    QPushButton* command7_ = nullptr;
     bool unloaded_ = false;
     bool timer1Running_ = false;
 };

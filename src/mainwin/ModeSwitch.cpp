@@ -3,6 +3,8 @@
 #include "FormRefs.h"
 #include "Grafik.h"
 #include "MDI.h"
+#include "NotYetBuilt.h"
+#include "Panels.h"
 #include "core/Startup.h"
 #include "core/State.h"
 #include "display/Display.h"
@@ -10,41 +12,74 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+void ArrangeGrafik()
+{
+    grafik()->arrange();
+}
 
 void SwitchToNormalMode()
 {
     G.modeState.mode = 0;
-    grafik();
+    Grafik* g = grafik();
+    g->grtab->setCurrentIndex(0);
+    ArrangeGrafik();
     EraseTraces();
-    G.view.viewsample = 1;
-    G.view.viewaverage = 0;
-    G.view.viewmaxhold = 0;
-    G.view.viewb = 0;
-    G.view.viewab = 0;
-    G.view.viewqpeak = 0;
-    if (MDI* mdi = Forms().mdi) {
-        mdi->mnulevelmeter()->setEnabled(false);
-        mdi->mnulevelmeter()->setChecked(false);
-        mdi->ckauto()->setEnabled(true);
+    MDI* mdi = Forms().mdi;
+    if (mdi) {
+        mdi->mnuemc()->setChecked(false);
+        mdi->mnunormal()->setChecked(true);
     }
-    if (G.ui.levelmeterOpen)
+    g->Label11->setVisible(false);
+    if (mdi)
+        mdi->Command6()->setEnabled(true);
+    auto& v = G.view;
+    v.viewmaxhold = v.viewaverage = v.viewb = v.viewab = 0;
+    v.viewsample = 1;
+    RefreshMeasurePanel();
+    RefreshTrackingPanel();
+    RefreshDetectorPanel();
+    g->setupForMode(false);
+    if (mdi)
+        mdi->setNormalModeControlsEnabled(true);
+    v.viewqpeak = 0;
+    G.ui.emcRunning = 0;
+    if (mdi) {
+        mdi->mnulevelmeter()->setEnabled(false);
+        if (G.ui.levelmeterOpen != 0)
+            mdi->mnulevelmeter()->setChecked(false);
+    }
+    if (G.ui.levelmeterOpen != 0)
         UnloadLevelMeter();
     G.scale.zoomOn = 0;
-    G.ui.emcRunning = 0;
     DrawDisplay();
 }
 
 void SwitchToEmcMode()
 {
     G.modeState.mode = 1;
-    grafik();
+    Grafik* g = grafik();
+    g->grtab->setCurrentIndex(0);
+    ArrangeGrafik();
     EraseTraces();
-    if (MDI* mdi = Forms().mdi) {
-        // "Auto" keeps its value but cannot be changed in EMC mode.
-        mdi->ckauto()->setEnabled(false);
-        mdi->mnulevelmeter()->setEnabled(true);
+    MDI* mdi = Forms().mdi;
+    if (mdi) {
+        mdi->mnuemc()->setChecked(true);
+        mdi->mnunormal()->setChecked(false);
+        mdi->Command6()->setEnabled(false);
     }
+    g->setupForMode(true);
+    // "Auto" keeps its value but cannot be changed in EMC mode.
+    if (mdi)
+        mdi->setNormalModeControlsEnabled(false);
     G.emcTest.testRangeRequest = 1;
+    if (mdi)
+        mdi->mnulevelmeter()->setEnabled(true);
+    g->update();
+    notyet::LoadEmcTest();
     DrawDisplay();
 }
 
