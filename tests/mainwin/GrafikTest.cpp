@@ -1,0 +1,226 @@
+// The measurement window in the main window: the mode switch, the tab lock,
+// and the settings panels resolved against the definitions database.
+#include "TestHome.h"
+#include "core/DefinitionsDb.h"
+#include "core/State.h"
+#include "mainwin/FormRefs.h"
+#include "mainwin/Grafik.h"
+#include "mainwin/MDI.h"
+#include "mainwin/MeasureControls.h"
+#include "mainwin/ModeSwitch.h"
+#include "mainwin/Panels.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTimer>
+#include "display/Picture.h"
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class GrafikWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("RK720N_PORTS", "/nonexistent/tty0");
+        mdi = std::make_unique<MDI>();
+        ASSERT_TRUE(mdi->MDIForm_Load());
+        mdi->Timer1()->stop();
+        mdi->Timer4()->stop();
+        mdi->show();
+        g = Forms().grafik;
+        ASSERT_TRUE(g);
+        ASSERT_TRUE(MainDbOpen());
+    }
+    void TearDown() override
+    {
+        mdi->close();
+        mdi.reset();
+        qunsetenv("RK720N_PORTS");
+    }
+    void sql(const QString& text)
+    {
+        QSqlQuery q(MainDb());
+        ASSERT_TRUE(q.exec(text)) << text.toStdString();
+    }
+
+    TestHome home;
+    std::unique_ptr<MDI> mdi;
+    Grafik* g = nullptr;
+};
+
+TEST_F(GrafikWindow, ModeSwitchSetsLegendPagesAndEnabledControls)
+{
+    G.link.linkOnline = 1;  // "Auto" does not connect
+    mdi->ckauto()->setChecked(true);
+    G.view.viewaverage = 1;
+    SwitchToEmcMode();
+    EXPECT_EQ(G.modeState.mode, 1);
+    EXPECT_TRUE(mdi->ckauto()->isChecked());
+    EXPECT_FALSE(mdi->ckauto()->isEnabled());
+    for (QWidget* w : std::initializer_list<QWidget*>{mdi->Command2(), mdi->Command3(), mdi->Command4(), mdi->Command6()})
+        EXPECT_FALSE(w->isEnabled());
+    EXPECT_FALSE(mdi->mnusave()->isEnabled());
+    EXPECT_TRUE(mdi->mnuemc()->isChecked());
+    EXPECT_TRUE(mdi->mnulevelmeter()->isEnabled());
+    EXPECT_EQ(g->Label2[1]->text(), QStringLiteral("Peak"));
+    EXPECT_EQ(g->Label2[2]->text(), QStringLiteral("Sweep"));
+    EXPECT_TRUE(g->Label2[3]->isVisibleTo(g));
+    EXPECT_FALSE(g->Label1->isVisibleTo(g));
+    EXPECT_TRUE(g->Label2[8]->isVisibleTo(g));
+    EXPECT_FALSE(g->Command2->isVisibleTo(g));
+    EXPECT_TRUE(g->Frame1->isVisibleTo(g));
+    EXPECT_TRUE(g->fTest->isVisibleTo(g->grtab->widget(2)));
+    EXPECT_TRUE(g->lNotvalid1->isVisibleTo(g->grtab->widget(1)));
+    EXPECT_TRUE(g->emcCommand1->isEnabled());
+    EXPECT_FALSE(g->emcCommand2->isEnabled());
+    EXPECT_EQ(G.emcTest.testRangeRequest, 1);
+    const int emcTabHeight = g->grtab->height();
+
+    G.scale.zoomOn = -1;
+    G.ui.emcRunning = -1;
+    SwitchToNormalMode();
+    EXPECT_EQ(G.view.viewsample, 1);
+    EXPECT_EQ(G.view.viewaverage + G.view.viewmaxhold + G.view.viewb + G.view.viewab + G.view.viewqpeak, 0);
+    EXPECT_EQ(G.scale.zoomOn, 0);
+    EXPECT_EQ(G.ui.emcRunning, 0);
+    EXPECT_TRUE(mdi->ckauto()->isEnabled());
+    EXPECT_TRUE(mdi->mnunormal()->isChecked());
+    EXPECT_FALSE(mdi->mnulevelmeter()->isEnabled());
+    EXPECT_EQ(g->Label2[1]->text(), QStringLiteral("Max. Hld"));
+    EXPECT_EQ(g->Label2[2]->text(), QStringLiteral("Mem B"));
+    EXPECT_FALSE(g->Frame1->isVisibleTo(g));
+    EXPECT_TRUE(g->fSetunit->isVisibleTo(g->grtab->widget(1)));
+    EXPECT_TRUE(g->lNotValid2->isVisibleTo(g->grtab->widget(2)));
+    EXPECT_TRUE(g->detecCheck[1]->isChecked());
+    EXPECT_FALSE(g->detecCheck[2]->isChecked());
+    EXPECT_GT(g->grtab->height(), emcTabHeight);
+    EXPECT_EQ(g->grtab->currentIndex(), 0);
+}
+
+TEST_F(GrafikWindow, TabsSnapBackDuringAnEmcRun)
+{
+    G.ui.emcRunning = -1;
+    g->grtab->setCurrentIndex(2);
+    EXPECT_EQ(g->grtab->currentIndex(), 0);
+    G.ui.emcRunning = 0;
+    G.analyzer.centerfreq = 123.4f;
+    g->grtab->setCurrentIndex(1);
+    EXPECT_EQ(g->grtab->currentIndex(), 1);
+    EXPECT_EQ(g->measText1->text(), QStringLiteral("123.400"));
+}
+
+TEST_F(GrafikWindow, MeasurePanelResolvesConfigurationAndUnit)
+{
+    sql(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values (7, 'Horn', 0, 3)"));
+    sql(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values (8, 'Cable', 1, 0)"));
+    sql(QStringLiteral("insert into config (ConfigName, DeviceA, DeviceB, DeviceC, DeviceD, DeviceE) values ('Lab', 7, 8, 0, 0, 0)"));
+    sql(QStringLiteral("insert into config (ConfigName, DeviceA, DeviceB, DeviceC, DeviceD, DeviceE) values ('Bench', 8, 0, 0, 0, 0)"));
+    auto& w = G.workplace;
+    w.configname = QStringLiteral("lab");  // found without regard to case
+    w.correctionon = 1;
+    G.analyzer.unitName = QStringLiteral("dBmV");
+    G.analyzer.span = 30;
+    G.analyzer.attenuator = 15;  // no option: the previous one stays
+    g->oatt->button(2)->setChecked(true);
+    RefreshMeasurePanel();
+    EXPECT_EQ(w.devicea, 7);
+    EXPECT_EQ(w.deviceb, 8);
+    EXPECT_FLOAT_EQ(w.configdist, 3);
+    EXPECT_TRUE(g->measLabel4->isVisibleTo(g->fSetunit));
+    EXPECT_EQ(g->measLabel4->text(), QStringLiteral("3"));
+    EXPECT_TRUE(g->Label5->isVisibleTo(g->Picture1()));
+    EXPECT_EQ(g->Label5->text(), QStringLiteral("Distance from DUT:  3m"));
+    EXPECT_FLOAT_EQ(G.analyzer.unitoffset, 47);
+    EXPECT_EQ(g->DBmeasur1->currentText(), QStringLiteral("dBmV"));
+    EXPECT_EQ(g->ospan->checkedId(), 11);
+    EXPECT_EQ(g->oatt->checkedId(), 2);
+
+    // An antenna slot holding a loss component gives no distance.
+    w.configname = QStringLiteral("Bench");
+    RefreshMeasurePanel();
+    EXPECT_FLOAT_EQ(w.configdist, 0);
+    EXPECT_FALSE(g->measLabel4->isVisibleTo(g->fSetunit));
+    EXPECT_FALSE(g->Label5->isVisibleTo(g->Picture1()));
+
+    w.configname = QStringLiteral("Nowhere");
+    G.analyzer.unitName = QStringLiteral("dBpW");
+    RefreshMeasurePanel();
+    EXPECT_EQ(w.configname.trimmed(), QStringLiteral("Not set"));
+    EXPECT_EQ(w.devicea + w.deviceb, 0);
+    EXPECT_FALSE(g->measLabel3->isVisibleTo(g->fSetunit));
+    EXPECT_EQ(g->DBmeasur1->currentText(), QStringLiteral("dBmW"));
+    EXPECT_FLOAT_EQ(G.analyzer.unitoffset, 0);
+    EXPECT_EQ(G.analyzer.unitName.trimmed(), QStringLiteral("dBpW"));
+
+    // A stored measurement keeps its names and looks nothing up.
+    G.display.displayFromFile = 1;
+    w.configname = QStringLiteral("From file");
+    w.configdist = 10;
+    w.devicea = 99;
+    RefreshMeasurePanel();
+    EXPECT_EQ(g->DBmeasur2->currentText(), QStringLiteral("From file"));
+    EXPECT_EQ(w.devicea, 99);
+    EXPECT_EQ(g->measLabel4->text(), QStringLiteral("10"));
+
+    // A name the list does not know, applied with Enter, switches the correction off.
+    G.display.displayFromFile = 0;
+    w.configname = QStringLiteral("Lab");
+    w.correctionon = 1;
+    ApplyConfigName(QStringLiteral("Unknown"), true);
+    EXPECT_EQ(w.correctionon, 0);
+    EXPECT_TRUE(CorrectionChanged(true, QStringLiteral("Bench")));
+    EXPECT_EQ(w.configname.trimmed(), QStringLiteral("Bench"));
+    EXPECT_EQ(w.correctionon, 1);
+}
+
+TEST_F(GrafikWindow, DetectorPanelSettlesTheCorrectionDistance)
+{
+    sql(QStringLiteral("delete from LimitHead"));
+    EXPECT_FALSE(LimitViewChanged(1, true, QString())) << "an empty limit table leaves the box unticked";
+    EXPECT_EQ(G.view.viewlimitmax, 0);
+    sql(QStringLiteral("insert into LimitHead (limitnr, LimitName, Distance, loga) values (1, 'Peak line', 10, -1)"));
+    sql(QStringLiteral("insert into LimitHead (limitnr, LimitName, Distance, loga) values (2, 'Avg line', 3, 0)"));
+    auto& l = G.limits;
+    l.maxholdLimitNr = 1;
+    l.averageLimitNr = 2;
+    struct Case {
+        int max, ave;
+        float dist;
+    };
+    for (const Case& c : {Case{1, 1, 3}, Case{1, 0, 10}, Case{0, 1, 3}, Case{0, 0, 0}}) {
+        G.view.viewlimitmax = uint8_t(c.max);
+        G.view.viewlimitave = uint8_t(c.ave);
+        Views().detecData2.refresh();
+        RefreshDetectorPanel();
+        EXPECT_FLOAT_EQ(l.lmaxdist, c.dist) << c.max << c.ave;
+    }
+    EXPECT_EQ(l.maxholdname.trimmed(), QStringLiteral("Peak line"));
+    EXPECT_EQ(l.lmaxlog, -1);
+    EXPECT_EQ(g->detecDBCombo2->currentText(), QStringLiteral("Avg line"));
+
+    // Choosing a limit line while a file is shown returns to live data.
+    G.display.displayFromFile = 1;
+    EXPECT_TRUE(ApplyLimitName(1, QStringLiteral("avg line"), true));
+    EXPECT_EQ(l.maxholdLimitNr, 2);
+    EXPECT_EQ(G.display.displayFromFile, 0);
+
+    G.analyzer.calc = 0;
+    G.analyzer.settingMemory = 3;
+    RefreshDetectorPanel();
+    EXPECT_FALSE(g->odet->button(3)->isEnabled());
+    EXPECT_FALSE(g->odet->button(4)->isEnabled());
+    EXPECT_FALSE(g->detecCommand[4]->isEnabled());
+    EXPECT_EQ(g->cset->count(), 10);
+    EXPECT_EQ(g->cset->currentText(), QStringLiteral("3"));
+}
+
+}  // namespace
