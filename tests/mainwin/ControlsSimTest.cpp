@@ -1,0 +1,112 @@
+// What the measurement controls send, observed at the analyzer simulator.
+#include "SimFixture.h"
+#include "mainwin/MeasureControls.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Sent = std::vector<std::string>;
+
+class ControlsSim : public SimLink {
+protected:
+    void SetUp() override
+    {
+        SimLink::SetUp();
+        G.ui.decimalSeparator = '.';
+        StartSim();
+        OpenOnline();
+        sim->clearLog();
+    }
+    Sent take()
+    {
+        Sent s = Commands();
+        sim->clearLog();
+        return s;
+    }
+};
+
+TEST_F(ControlsSim, SettingsSendTheirCommandAndRepeatTheProcessingSwitch)
+{
+    G.analyzer.calc = 0;
+    ChooseSpan(11);
+    EXPECT_EQ(take(), (Sent{"#sp30"}));
+    G.analyzer.calc = 1;
+    G.analyzer.readmode = 4;
+    ChooseSpan(10);
+    EXPECT_EQ(take(), (Sent{"#sp0", "#dm1", "#vm4"}));
+    ChooseBandwidth(1);
+    EXPECT_EQ(take(), (Sent{"#bw120", "#dm1", "#vm4"}));
+    G.analyzer.calc = 0;
+    ChooseAttenuator(2);
+    EXPECT_EQ(take(), (Sent{"#at20"}));
+    DbPerDivChanged(true);
+    VideoFilterChanged(true);
+    EXPECT_EQ(take(), (Sent{"#db5", "#vf1"}));
+    G.link.maxFrequency = 1050;
+    G.analyzer.centerfreq = 600;
+    DoubleCenter();
+    const Sent s = take();
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s.front(), "#cf1050.000");
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 1050);
+}
+
+TEST_F(ControlsSim, ReferenceLevelIsSentWithoutOffsetAndAttenuation)
+{
+    G.analyzer.attenuator = 10;
+    G.analyzer.unitoffset = 0;
+    G.analyzer.calc = 0;
+    CommitRefLevel(QStringLiteral("-25.7"));
+    const Sent s = take();
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s.front(), "#rl-35.7");
+}
+
+TEST_F(ControlsSim, DisplayModesAndCalculation)
+{
+    G.analyzer.calc = 1;
+    ChooseDisplayMode(2);  // processing off first, then the settings read back
+    const Sent s = take();
+    ASSERT_GE(s.size(), 2u);
+    EXPECT_EQ(s[0], "#dm0");
+    EXPECT_EQ(s[1], "#vm2");
+    EXPECT_EQ(G.analyzer.calc, 0);
+
+    G.analyzer.readmode = 2;
+    EXPECT_FALSE(CalculationChanged(true));
+    EXPECT_TRUE(take().empty()) << "nothing is sent while Memory A - B is selected";
+
+    G.analyzer.readmode = 3;
+    G.analyzer.calc = 1;
+    CalculationChanged(false);
+    const Sent off = take();
+    ASSERT_FALSE(off.empty());
+    EXPECT_EQ(off.front(), "#dm0");
+    EXPECT_EQ(G.analyzer.calc, 0);
+
+    ResetCalculation();
+    EXPECT_EQ(G.analyzer.calc, 1);
+    const Sent on = take();
+    ASSERT_FALSE(on.empty());
+    EXPECT_EQ(on.front(), "#dm1");
+
+    ChooseMemoryView(1);
+    TraceViewChanged(TraceView::Average, true);
+    EXPECT_TRUE(take().empty()) << "view choices send nothing";
+}
+
+TEST_F(ControlsSim, OfflineNothingIsSentButTheStateChanges)
+{
+    G.link.linkOnline = 0;
+    ChooseSpan(0);
+    SaveMemoryB();
+    CommitCenterFreq(QStringLiteral("100"));
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(G.analyzer.span, 1000);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 100);
+}
+
+}  // namespace
