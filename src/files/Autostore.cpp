@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -64,6 +65,13 @@ QString ChosenLabel(const QString& baseName)
     while (!s.isEmpty() && s.back() == QLatin1Char(' '))
         s.chop(1);
     return s + QStringLiteral("XXX.mes");
+}
+
+QString LongTimeText(const QDateTime& t)
+{
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
+    return QLocale().toString(t.time(), format.trimmed());
 }
 
 LinkServices& Services()

@@ -1,6 +1,7 @@
 #pragma once
 // Automatic storage: the rules of the "AutoStore" window as plain functions
 // on the shared state, and the window's entry point.
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,10 @@ QString IntervalText(int32_t interval);
 std::optional<QString> BaseNameFromChosen(const QString& chosen);
 // The file-name label after a choice: the base name and "XXX.mes".
 QString ChosenLabel(const QString& baseName);
+
+// The time of the next store in the locale's long time format, without
+// the time zone that Qt adds to it.
+QString LongTimeText(const QDateTime& t);
 
 // What the storage needs of the analyzer link; tests replace it.
 struct LinkServices {

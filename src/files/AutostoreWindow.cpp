@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -67,7 +66,7 @@ void installHooks()
     };
     Hooks().autostoreNextChanged = [](const QDateTime& next) {
         if (current)
-            current->Label4->setText(QLocale().toString(next.time(), QLocale::LongFormat));
+            current->Label4->setText(autostore::LongTimeText(next));
     };
 }
 

@@ -53,6 +53,9 @@ TEST(AutostoreRules, IntervalEntriesAreLimitedAndBadOnesKeepTheInterval)
     for (const Case& c : cases)
         EXPECT_EQ(IntervalFromText(QString::fromLatin1(c.text), c.current), c.expected) << c.text;
     EXPECT_EQ(IntervalText(60), QStringLiteral(" 60"));
+    const QString t = LongTimeText(QDateTime(QDate(2024, 1, 2), QTime(13, 4, 5)));
+    EXPECT_TRUE(t.contains(QLatin1String("04")) && t.contains(QLatin1String("05"))) << t.toStdString();
+    EXPECT_FALSE(t.contains(QLatin1String("UTC")) || t.contains(QLatin1String("CET"))) << t.toStdString();
 }
 
 TEST(AutostoreRules, BaseNameIsTheChosenNameBeforeItsFirstMes)
@@ -221,6 +224,8 @@ TEST_F(AutostoreTest, WindowShowsTheStateAndAStoreReopensItWithoutRestartingTheN
 
     w->Command2_Click();
     EXPECT_EQ(w->Command2->text(), QStringLiteral("Pause"));
+    EXPECT_EQ(w->Label4->text(), LongTimeText(G.autostore.autostoreNext));
+    EXPECT_FALSE(w->Label4->text().isEmpty());
     w->Command4_Click();
     EXPECT_EQ(w->Command2->text(), QStringLiteral("Start"));
 
