@@ -252,4 +252,23 @@ TEST_F(LoadMeasurementTest, EmptyAndUnfitValuesKeepTheirMembers)
     EXPECT_EQ(G.display.displayFromFile, 1);
 }
 
+TEST_F(LoadMeasurementTest, FieldsAreFoundInAnyCaseAndMissingOnesKeepTheirMembers)
+{
+    const QString path = makeDatabase(
+        QStringLiteral("few.emc"),
+        {QStringLiteral("create table SETTINGS (VERNR SMALLINT, mode TINYINT, CenterFreq REAL)"),
+         QStringLiteral("insert into SETTINGS values (102, 2, 87.5)"),
+         QStringLiteral("create table measurement (FREQUENCY REAL, maxhold_dbmw REAL)"),
+         QStringLiteral("insert into measurement values (30, -50), (null, -51), (1000, -52)")});
+    G.analyzer.reflevel = -25;
+    G.workplace.configname = QStringLiteral("Kept config");
+    ASSERT_TRUE(LoadMeasurementFileAt(path));
+    EXPECT_EQ(G.modeState.mode, 2);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 87.5f);
+    EXPECT_FLOAT_EQ(G.analyzer.reflevel, -25.f);
+    EXPECT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("Kept config"));
+    EXPECT_EQ(G.traces.pointCount, 2);  // a row without a frequency carries no point
+    EXPECT_FLOAT_EQ(G.scale.stopfreq, 1000.f);
+}
+
 }  // namespace

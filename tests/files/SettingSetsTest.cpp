@@ -156,6 +156,16 @@ TEST_F(SettingSetsTest, LoadReportsUnknownNamesAndKeepsMembersOfEmptyColumns)
     EXPECT_EQ(home.dialogs().messages(), QStringList{QStringLiteral("load setting|Setting not exist ( Spars )")});
 }
 
+TEST_F(SettingSetsTest, WithoutADatabaseNothingIsReportedAsStored)
+{
+    CloseMainDb();
+    EXPECT_FALSE(SaveCommand(QStringLiteral("Lost set")));
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Save setting|The setting could not be stored ( Lost set )")});
+    EXPECT_EQ(LoadCommand(QStringLiteral("Lost set")), LoadOutcome::NoSets);
+    EXPECT_TRUE(List().empty());
+}
+
 TEST_F(SettingSetsTest, NameBoxesStopAtEightyCharactersButAlwaysErase)
 {
     const QString full(80, QLatin1Char('n'));
