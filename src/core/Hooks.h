@@ -42,6 +42,11 @@ struct UiHooks {
     // the chart, an open level meter follows cursor A.
     std::function<void()> previewReport;
     std::function<void()> drawLevelMeter;
+    // The mode switches of the main window (user interface of normal or EMC
+    // mode, traces cleared). Loading a measurement file and closing a
+    // setting-set dialog with a pending switch call them.
+    std::function<void()> switchToNormalMode;
+    std::function<void()> switchToEmcMode;
 };
 
 UiHooks& Hooks();

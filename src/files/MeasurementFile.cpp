@@ -294,6 +294,28 @@ std::vector<CurvePoint> MeasurementFileReader::limitLine(int line) const
     return out;
 }
 
+std::optional<MeasurementFileReader::FrequencyRange> MeasurementFileReader::frequencyRange() const
+{
+    if (!isOpen())
+        return std::nullopt;
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select count(Frequency), min(Frequency), max(Frequency) from Measurement")) ||
+        !q.next())
+        return std::nullopt;
+    FrequencyRange r;
+    r.count = q.value(0).toInt();
+    if (r.count > 0) {
+        const auto lo = numberOf(q.value(1));
+        const auto hi = numberOf(q.value(2));
+        if (!lo || !hi)
+            return std::nullopt;
+        r.lowest = *lo;
+        r.highest = *hi;
+    }
+    return r;
+}
+
 MeasurementFileWriter::~MeasurementFileWriter()
 {
     close();

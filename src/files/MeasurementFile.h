@@ -94,6 +94,15 @@ public:
     // level carry no point of that line and are skipped.
     std::vector<CurvePoint> limitLine(int line) const;
 
+    // How many Measurement rows carry a frequency, and the lowest and highest
+    // of them; nothing when the table cannot be read.
+    struct FrequencyRange {
+        int count = 0;
+        float lowest = 0;
+        float highest = 0;
+    };
+    std::optional<FrequencyRange> frequencyRange() const;
+
 private:
     std::vector<MeasurementRow> query(const QString& where, const QVariantList& binds, int limit) const;
     QString connection_;

@@ -1,13 +1,13 @@
 #include "SaveMeasurement.h"
 
 #include "MeasurementFile.h"
+#include "core/Busy.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <cmath>
 
 using namespace MeasurementFormat;
@@ -100,14 +100,19 @@ QString AutostorePath(int32_t n)
 
 void AutoSaveMeasurement()
 {
+    SetBusy();
     G.paths.measFilePath = AutostorePath(G.autostore.autostoreCounter);
-    QFile::remove(MeasurementFilePath());
-    if (!CreateMeasurementFile() || !WriteMeasurementFile())
+    // No deletion beforehand: the creation replaces an old file of that name
+    // only once the new one is complete, so a failed store loses nothing.
+    const bool created = CreateMeasurementFile();
+    const bool written = created && WriteMeasurementFile();
+    ClearBusy();
+    if (!written)
         dialogs().message(QStringLiteral("Auto Save"), QStringLiteral("Bad Filename"));
     if (G.autostore.autostorePrint == 1 && Hooks().printReport)
         Hooks().printReport();
     if (G.autostore.autostoreCounter < 2147483600)
         ++G.autostore.autostoreCounter;
     if (Hooks().autostoreFileStored)
-        Hooks().autostoreFileStored(G.paths.measFilePath);
+        Hooks().autostoreFileStored(MeasurementFilePath().trimmed());
 }

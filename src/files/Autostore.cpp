@@ -1,0 +1,135 @@
+#include "Autostore.h"
+
+#include "core/Hooks.h"
+#include "core/State.h"
+#include "link/Commands.h"
+#include "link/Connection.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace autostore {
+
+namespace {
+
+std::optional<double> parseNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    double d = QLocale().toDouble(t, &ok);
+    if (!ok)
+        d = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+void checkAuto(bool on)
+{
+    if (Hooks().setAutoChecked)
+        Hooks().setAutoChecked(on);
+}
+
+}  // namespace
+
+int32_t IntervalFromText(const QString& text, int32_t current)
+{
+    int32_t interval = current;
+    if (const auto d = parseNumber(text)) {
+        const double r = std::nearbyint(*d);
+        if (r >= -32768 && r <= 32767)
+            interval = int32_t(r);
+    }
+    return std::clamp(interval, MinInterval, MaxInterval);
+}
+
+QString IntervalText(int32_t interval)
+{
+    return QLatin1Char(' ') + QString::number(interval);
+}
+
+std::optional<QString> BaseNameFromChosen(const QString& chosen)
+{
+    const int at = chosen.indexOf(QLatin1String(".mes"), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return std::nullopt;
+    return chosen.left(at);
+}
+
+QString ChosenLabel(const QString& baseName)
+{
+    QString s = baseName;
+    while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+        s.chop(1);
+    return s + QStringLiteral("XXX.mes");
+}
+
+QString LongTimeText(const QDateTime& t)
+{
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
+    return QLocale().toString(t.time(), format.trimmed());
+}
+
+LinkServices& Services()
+{
+    static LinkServices s{[] { ConnectAnalyzer(); }, [] { QueryAllSettings(); }};
+    return s;
+}
+
+void Open()
+{
+    G.autostore.autostoreCounter = 0;
+}
+
+ButtonCaption StartOrPause()
+{
+    if (G.ui.busy)
+        return ButtonCaption::Unchanged;
+    auto& a = G.autostore;
+    ButtonCaption caption;
+    if (a.autostoreOn != 0) {
+        a.autostoreOn = 0;
+        caption = ButtonCaption::Start;
+        checkAuto(false);
+    } else {
+        a.autostoreOn = 1;
+        caption = ButtonCaption::Pause;
+    }
+    if (G.link.linkOnline == 0 && Services().connect)
+        Services().connect();
+    if (a.autostoreOn == 1 && G.link.linkOnline == 1) {
+        if (Services().querySettings)
+            Services().querySettings();
+        checkAuto(true);
+        // The first store comes one interval after the start, not at once.
+        a.autostoreNext = QDateTime::currentDateTime().addSecs(a.autostoreInterval);
+        if (Hooks().autostoreNextChanged)
+            Hooks().autostoreNextChanged(a.autostoreNext);
+    }
+    return caption;
+}
+
+ButtonCaption Stop()
+{
+    if (G.ui.busy)
+        return ButtonCaption::Unchanged;
+    G.autostore.autostoreOn = 0;
+    G.autostore.autostoreCounter = 0;
+    checkAuto(false);
+    return ButtonCaption::Start;
+}
+
+bool Exit()
+{
+    if (G.ui.busy)
+        return false;
+    G.autostore.autostoreCounter = 0;
+    checkAuto(false);
+    return true;
+}
+
+}  // namespace autostore

@@ -1,0 +1,240 @@
+#include "LoadMeasurement.h"
+
+#include "FieldValue.h"
+#include "MeasurementFile.h"
+#include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
+#include "core/Startup.h"
+#include "core/State.h"
+#include "link/Commands.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+
+#include <QSqlQuery>
+#include <functional>
+
+using namespace fieldvalue;
+
+namespace {
+
+const QChar CR(13);
+const QString Title = QStringLiteral("Select Measurement");
+
+enum Version : unsigned { V100 = 1, V101 = 2, V102 = 4, All = V100 | V101 | V102 };
+
+struct LoadField {
+    const char* name;
+    unsigned versions;
+    std::function<bool(const QVariant&)> take;
+};
+
+// The fields of the Settings row after Mode, in the order they are read,
+// with the versions that carry each.
+const std::vector<LoadField>& loadFields()
+{
+    static const std::vector<LoadField> f = {
+        {"dat", All, [](const QVariant& v) { return take(v, G.traces.dat); }},
+        {"centerfreq", All, [](const QVariant& v) { return take(v, G.analyzer.centerfreq); }},
+        {"reflevel", All, [](const QVariant& v) { return take(v, G.analyzer.reflevel); }},
+        {"attenuator", All, [](const QVariant& v) { return take(v, G.analyzer.attenuator); }},
+        {"bandwith", All, [](const QVariant& v) { return take(v, G.analyzer.bandwith); }},
+        {"videofilter", All, [](const QVariant& v) { return take(v, G.analyzer.videofilter); }},
+        {"span", All, [](const QVariant& v) { return take(v, G.analyzer.span); }},
+        {"unit", All, [](const QVariant& v) { return take(v, G.analyzer.unitName); }},
+        {"correctionon", All, [](const QVariant& v) { return take(v, G.workplace.correctionon); }},
+        {"configname", All, [](const QVariant& v) { return take(v, G.workplace.configname); }},
+        {"readmode", All, [](const QVariant& v) { return take(v, G.analyzer.readmode); }},
+        {"viewsample", All, [](const QVariant& v) { return take(v, G.view.viewsample); }},
+        {"viewaverage", All, [](const QVariant& v) { return take(v, G.view.viewaverage); }},
+        {"viewmaxhold", All, [](const QVariant& v) { return take(v, G.view.viewmaxhold); }},
+        {"viewb", All, [](const QVariant& v) { return take(v, G.view.viewb); }},
+        {"viewab", V100, [](const QVariant& v) { return take(v, G.view.viewab); }},
+        {"viewqpeak", All, [](const QVariant& v) { return take(v, G.view.viewqpeak); }},
+        {"viewlimitmax", All, [](const QVariant& v) { return take(v, G.view.viewlimitmax); }},
+        {"viewlimitave", All, [](const QVariant& v) { return take(v, G.view.viewlimitave); }},
+        {"averagename", All, [](const QVariant& v) { return take(v, G.limits.averagename); }},
+        {"maxholdname", All, [](const QVariant& v) { return take(v, G.limits.maxholdname); }},
+        {"tgon", All, [](const QVariant& v) { return take(v, G.analyzer.tgon); }},
+        {"tglevel", All, [](const QVariant& v) { return take(v, G.analyzer.tglevel); }},
+        {"lmaxdist", All, [](const QVariant& v) { return take(v, G.limits.lmaxdist); }},
+        {"lavedist", All, [](const QVariant& v) { return take(v, G.limits.lavedist); }},
+        {"configdist", All, [](const QVariant& v) { return take(v, G.workplace.configdist); }},
+        {"lmaxlog", All, [](const QVariant& v) { return takeFlag(v, G.limits.lmaxlog); }},
+        {"lavelog", All, [](const QVariant& v) { return takeFlag(v, G.limits.lavelog); }},
+        {"grafikmin", All, [](const QVariant& v) { return take(v, G.scale.grafikmin); }},
+        {"grafikmax", All, [](const QVariant& v) { return take(v, G.scale.grafikmax); }},
+        {"headline", All, [](const QVariant& v) { return take(v, G.print.headline); }},
+        {"note", All,
+         [](const QVariant& v) {
+             if (!v.isValid() || v.isNull())
+                 return false;
+             G.print.note = v.toString().trimmed();
+             return true;
+         }},
+        {"ambient", V101 | V102, [](const QVariant& v) { return take(v, G.emcTest.ambient); }},
+        {"viewambi", V102, [](const QVariant& v) { return take(v, G.ambient.viewambi); }},
+        {"viewambih", V102, [](const QVariant& v) { return take(v, G.ambient.viewambih); }},
+        {"viewambiv", V102, [](const QVariant& v) { return take(v, G.ambient.viewambiv); }},
+        {"calcambi", V102, [](const QVariant& v) { return take(v, G.ambient.calcambi); }},
+        {"ambidist", V102, [](const QVariant& v) { return take(v, G.ambient.ambidist); }},
+    };
+    return f;
+}
+
+unsigned versionOf(const QVariant& v)
+{
+    const auto n = number(v);
+    if (!n)
+        return 0;
+    if (*n == 100)
+        return V100;
+    if (*n == 101)
+        return V101;
+    if (*n == 102)
+        return V102;
+    return 0;
+}
+
+// Only the three modes there are; anything else would leave the user
+// interface of one mode with the state of another.
+bool takeMode(const QVariant& v)
+{
+    uint8_t m = 0;
+    if (!take(v, m) || m > 2)
+        return false;
+    G.modeState.mode = m;
+    return true;
+}
+
+QString trimmedRight(QString s)
+{
+    while (!s.isEmpty() && s.back().isSpace())
+        s.chop(1);
+    return s;
+}
+
+struct Examined {
+    QString problem;
+    QVariantMap settings;
+    unsigned version = 0;
+    std::optional<MeasurementFileReader::FrequencyRange> range;
+};
+
+Examined examine(const QString& path)
+{
+    Examined e;
+    const QString notAFile = QStringLiteral("This is not a measurement file:") + CR + CR + path;
+    MeasurementFileReader r;
+    if (path.isEmpty() || !r.open(path) || !HasTable(r.database(), QStringLiteral("Settings")) ||
+        !HasTable(r.database(), QStringLiteral("Measurement"))) {
+        e.problem = notAFile;
+        return e;
+    }
+    e.settings = r.settings();
+    if (e.settings.isEmpty()) {
+        e.problem = notAFile;
+        return e;
+    }
+    const QVariant vernr = field(e.settings, "Vernr");
+    e.version = versionOf(vernr);
+    if (e.version == 0) {
+        e.problem = QStringLiteral("Unknown version of the measurement file ( ") +
+                    (vernr.isNull() ? QStringLiteral("empty") : vernr.toString()) + QStringLiteral(" )") + CR +
+                    CR + path;
+        return e;
+    }
+    e.range = r.frequencyRange();
+    if (!e.range)
+        e.problem = notAFile;
+    return e;
+}
+
+}  // namespace
+
+bool LookUpUnit(const QString& name, QString* unitName, float* unitOffset)
+{
+    QSqlDatabase db = MainDb();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select unitname, unitoffset from unit")))
+        return false;
+    while (q.next()) {
+        const QString stored = q.value(0).toString();
+        if (stored.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        float offset = 0;
+        take(q.value(1), offset);
+        *unitName = stored;
+        *unitOffset = offset;
+        return true;
+    }
+    return false;
+}
+
+QString MeasurementFileProblem(const QString& path)
+{
+    return examine(trimmedRight(path)).problem;
+}
+
+bool LoadMeasurementFile()
+{
+    return LoadMeasurementFileAt(G.paths.measFilePath);
+}
+
+bool LoadMeasurementFileAt(const QString& rawPath)
+{
+    const QString path = trimmedRight(rawPath);
+    const Examined e = examine(path);
+    if (!e.problem.isEmpty()) {
+        dialogs().message(Title, e.problem);
+        return false;
+    }
+    G.paths.measFilePath = path;
+
+    // The mode first: the switch sets up that mode's user interface and
+    // clears the traces; every value the file holds then replaces what the
+    // switch set.
+    takeMode(field(e.settings, "Mode"));
+    const auto& h = Hooks();
+    if (G.modeState.mode != 0 ? bool(h.switchToEmcMode) : bool(h.switchToNormalMode))
+        (G.modeState.mode != 0 ? h.switchToEmcMode : h.switchToNormalMode)();
+    else
+        EraseTraces();
+
+    for (const LoadField& f : loadFields())
+        if (f.versions & e.version)
+            f.take(field(e.settings, f.name));
+
+    G.display.displayFromFile = 1;
+
+    // The unit's offset comes from the definitions database, for every mode,
+    // so the levels are not shown with the offset of the unit used before.
+    const bool emc = G.modeState.mode != 0;
+    if (emc)
+        G.emcTest.testName = G.workplace.configname.value();
+    QString unit = G.analyzer.unitName.trimmed();
+    float offset = 0;
+    if (LookUpUnit(unit, &unit, &offset)) {
+        G.analyzer.unitName = unit;
+        G.analyzer.unitoffset = offset;
+    } else {
+        G.analyzer.unitName = QStringLiteral("dBmW");
+        G.analyzer.unitoffset = 0;
+    }
+
+    // The switch may have set the mode of the selected test; the file's holds.
+    takeMode(field(e.settings, "Mode"));
+
+    G.traces.pointCount = e.range->count;
+    if (e.range->count > 0) {
+        G.scale.startfreq = e.range->lowest;
+        G.scale.stopfreq = e.range->highest;
+    }
+    // Normal mode showed its panels before the file's values were read.
+    if (!emc)
+        RefreshSettingsPanels();
+    G.ui.redrawRequest = 1;
+    return true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Loading a measurement file ("*.mes", "*.emc"): its Settings row goes into
+// the shared state, the application switches to the file's mode, and the
+// display is told to draw the file from then on.
+#include <QString>
+
+// Loads the file named by measFilePath (trailing blanks removed). A file
+// that cannot be opened as a measurement file, has no Settings row or
+// carries an unknown version is refused with a message ("Select
+// Measurement") before anything changes; false then. Sends nothing to the
+// analyzer and requests a redraw.
+bool LoadMeasurementFile();
+
+// The same for the file at path; measFilePath takes the path only when the
+// file is loaded, so a refused file leaves the current one in place.
+bool LoadMeasurementFileAt(const QString& path);
+
+// The text of the message for a refused file, or empty when the file at
+// path can be loaded. Changes nothing.
+QString MeasurementFileProblem(const QString& path);
+
+// The level unit of that name (compared without case) from table unit of
+// the definitions database: its stored name and offset. False when there
+// is no such unit or no database.
+bool LookUpUnit(const QString& name, QString* unitName, float* unitOffset);

@@ -1,0 +1,69 @@
+#pragma once
+// The setting-set windows: "Save settings" (saveset) and "Load settings"
+// (loadset). Thin windows over SettingSets.h; closing either, however it is
+// closed, performs a mode switch that waits for it.
+#include <QWidget>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+class SaveSettingsDialog : public QWidget {
+public:
+    explicit SaveSettingsDialog(QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr;        // "Name:"
+    QLineEdit* Text1 = nullptr;      // the set's name
+    QPushButton* Command1 = nullptr; // "Save settings"
+    QTableWidget* DBGrid1 = nullptr; // the stored names, read-only
+
+    void Form_Load();
+    void DBGrid1_Pick(int row);
+    void Command1_MouseUp();
+    void Form_Unload();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool unloaded_ = false;
+};
+
+class LoadSettingsDialog : public QWidget {
+public:
+    explicit LoadSettingsDialog(QWidget* parent = nullptr);
+
+    QComboBox* DBCombo1 = nullptr;   // names; its text is the name to load
+    QPushButton* Command1 = nullptr; // "Load settings"
+    QPushButton* Command2 = nullptr; // "Delete selected"
+
+    void Form_Load();
+    void Form_Paint();              // shown or activated: the current set's name
+    void DBCombo1_Select();         // key or mouse release: the set of that name becomes current
+    void Command1_MouseUp();
+    void Command2_Click();
+    void Form_Unload();
+    // The selected set (rowid); none after a typed name that no set bears.
+    std::optional<qint64> currentRow() const { return current_; }
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void fill();
+    std::optional<qint64> current_;
+    bool unloaded_ = false;
+};
+
+// The one instance of each; nullptr while closed.
+SaveSettingsDialog* saveset();
+LoadSettingsDialog* loadset();
+// Open the windows inside the main window, or bring them to the front.
+void ShowSaveSettingsDialog();
+void ShowLoadSettingsDialog();

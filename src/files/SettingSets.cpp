@@ -1,0 +1,210 @@
+#include "SettingSets.h"
+
+#include "FieldValue.h"
+#include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
+#include "core/State.h"
+#include "link/Commands.h"
+#include "platform/Dialogs.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <functional>
+
+using namespace fieldvalue;
+
+namespace settingsets {
+
+namespace {
+
+const QChar CR(13);
+const QString AppTitle = QStringLiteral("RK720N");
+
+struct Column {
+    const char* name;
+    std::function<QVariant()> value;             // for the save
+    std::function<void(const QVariant&)> take;   // for the load
+};
+
+// The 22 columns after name, in the order they are written and read.
+const std::vector<Column>& columns()
+{
+    static const std::vector<Column> c = {
+        {"centerfreq", [] { return QVariant(double(G.analyzer.centerfreq)); }, [](const QVariant& x) { take(x, G.analyzer.centerfreq); }},
+        {"reflevel", [] { return QVariant(double(G.analyzer.reflevel)); }, [](const QVariant& x) { take(x, G.analyzer.reflevel); }},
+        {"attenuator", [] { return QVariant(double(G.analyzer.attenuator)); }, [](const QVariant& x) { take(x, G.analyzer.attenuator); }},
+        {"bandwith", [] { return QVariant(int(G.analyzer.bandwith)); }, [](const QVariant& x) { take(x, G.analyzer.bandwith); }},
+        {"videofilter", [] { return QVariant(int(G.analyzer.videofilter)); }, [](const QVariant& x) { take(x, G.analyzer.videofilter); }},
+        {"span", [] { return QVariant(int(G.analyzer.span)); }, [](const QVariant& x) { take(x, G.analyzer.span); }},
+        {"unit", [] { return QVariant(G.analyzer.unitName.value()); }, [](const QVariant& x) { take(x, G.analyzer.unitName); }},
+        {"correctionon", [] { return QVariant(int(G.workplace.correctionon)); }, [](const QVariant& x) { take(x, G.workplace.correctionon); }},
+        {"configname", [] { return QVariant(G.workplace.configname.value()); }, [](const QVariant& x) { take(x, G.workplace.configname); }},
+        {"readmode", [] { return QVariant(int(G.analyzer.readmode)); }, [](const QVariant& x) { take(x, G.analyzer.readmode); }},
+        {"viewsample", [] { return QVariant(int(G.view.viewsample)); }, [](const QVariant& x) { take(x, G.view.viewsample); }},
+        {"viewaverage", [] { return QVariant(int(G.view.viewaverage)); }, [](const QVariant& x) { take(x, G.view.viewaverage); }},
+        {"viewmaxhold", [] { return QVariant(int(G.view.viewmaxhold)); }, [](const QVariant& x) { take(x, G.view.viewmaxhold); }},
+        {"viewb", [] { return QVariant(int(G.view.viewb)); }, [](const QVariant& x) { take(x, G.view.viewb); }},
+        {"viewab", [] { return QVariant(int(G.view.viewab)); }, [](const QVariant& x) { take(x, G.view.viewab); }},
+        {"viewlimitmax", [] { return QVariant(int(G.view.viewlimitmax)); }, [](const QVariant& x) { take(x, G.view.viewlimitmax); }},
+        {"viewlimitave", [] { return QVariant(int(G.view.viewlimitave)); }, [](const QVariant& x) { take(x, G.view.viewlimitave); }},
+        // Crossed against their names, as every stored set has them.
+        {"averagename", [] { return QVariant(G.limits.maxholdLimitNr); }, [](const QVariant& x) { take(x, G.limits.maxholdLimitNr); }},
+        {"maxholdname", [] { return QVariant(G.limits.averageLimitNr); }, [](const QVariant& x) { take(x, G.limits.averageLimitNr); }},
+        {"tgon", [] { return QVariant(int(G.analyzer.tgon)); }, [](const QVariant& x) { take(x, G.analyzer.tgon); }},
+        {"tglevel", [] { return QVariant(double(G.analyzer.tglevel)); }, [](const QVariant& x) { take(x, G.analyzer.tglevel); }},
+        {"calc", [] { return QVariant(int(G.analyzer.calc)); }, [](const QVariant& x) { take(x, G.analyzer.calc); }},
+    };
+    return c;
+}
+
+}  // namespace
+
+std::vector<Entry> List()
+{
+    std::vector<Entry> out;
+    QSqlDatabase db = MainDb();
+    if (!db.isOpen())
+        return out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select rowid, name from settings order by name collate nocase, rowid")))
+        return out;
+    while (q.next())
+        out.push_back({q.value(0).toLongLong(), q.value(1).toString()});
+    return out;
+}
+
+std::optional<qint64> Find(const QString& name)
+{
+    for (const Entry& e : List())
+        if (e.name.compare(name, Qt::CaseInsensitive) == 0)
+            return e.row;
+    return std::nullopt;
+}
+
+bool Write(const QString& name, std::optional<qint64> row)
+{
+    QSqlDatabase db = MainDb();
+    if (!db.isOpen())
+        return false;
+    QStringList names{QStringLiteral("name")};
+    QVariantList values{name};
+    for (const Column& c : columns()) {
+        names << QString::fromLatin1(c.name);
+        values << c.value();
+    }
+    QSqlQuery q(db);
+    if (row) {
+        QStringList sets;
+        for (const QString& n : names)
+            sets << n + QStringLiteral(" = ?");
+        q.prepare(QStringLiteral("update settings set ") + sets.join(QStringLiteral(", ")) +
+                  QStringLiteral(" where rowid = ?"));
+        values << *row;
+    } else {
+        q.prepare(QStringLiteral("insert into settings (") + names.join(QStringLiteral(", ")) +
+                  QStringLiteral(") values (") + QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                  QLatin1Char(')'));
+    }
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    return q.exec() && (!row || q.numRowsAffected() == 1);
+}
+
+bool Read(qint64 row)
+{
+    QSqlDatabase db = MainDb();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("select * from settings where rowid = ?"));
+    q.addBindValue(row);
+    if (!q.exec() || !q.next())
+        return false;
+    QVariantMap values;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        values.insert(rec.fieldName(i).toLower(), rec.value(i));
+    for (const Column& c : columns())
+        c.take(field(values, c.name));
+    return true;
+}
+
+bool Remove(qint64 row)
+{
+    QSqlDatabase db = MainDb();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("delete from settings where rowid = ?"));
+    q.addBindValue(row);
+    return q.exec() && q.numRowsAffected() == 1;
+}
+
+bool SaveCommand(const QString& typedName)
+{
+    const QString name = typedName.trimmed();
+    if (name.size() < MinNameLength) {
+        dialogs().message(AppTitle, QStringLiteral("The name should be longer than 3 characters"));
+        return false;
+    }
+    if (name.size() > MaxNameLength) {
+        dialogs().message(AppTitle, QStringLiteral("The name should not be longer than 80 characters"));
+        return false;
+    }
+    const std::optional<qint64> row = Find(name);
+    if (row &&
+        dialogs().message(QStringLiteral("Save setting"),
+                          QStringLiteral("Setting exist ( ") + name + QStringLiteral(" )") + CR + CR +
+                              QStringLiteral("Overwrite?") + CR + CR,
+                          MsgButtons::YesNo) != MsgResult::Yes)
+        return false;
+    if (!Write(name, row)) {
+        dialogs().message(QStringLiteral("Save setting"),
+                          QStringLiteral("The setting could not be stored ( ") + name + QStringLiteral(" )"));
+        return false;
+    }
+    return true;
+}
+
+LoadOutcome LoadCommand(const QString& comboText)
+{
+    if (List().empty())
+        return LoadOutcome::NoSets;
+    const QString name = comboText.trimmed();
+    const std::optional<qint64> row = Find(name);
+    if (!row || !Read(*row)) {
+        dialogs().message(QStringLiteral("load setting"),
+                          QStringLiteral("Setting not exist ( ") + name + QStringLiteral(" )"));
+        return LoadOutcome::NotFound;
+    }
+    auto& a = G.analyzer;
+    G.scale.startfreq = a.centerfreq - float(a.span) / 2;
+    G.scale.stopfreq = a.centerfreq + float(a.span) / 2;
+    RefreshSettingsPanels();
+    return LoadOutcome::Loaded;
+}
+
+bool DiscardNameKey(const QString& text, const QString& keyText, bool hasSelection)
+{
+    if (keyText.isEmpty() || hasSelection)
+        return false;
+    const QChar k = keyText.at(0);
+    if (k == QChar(8) || k == QChar(127) || !k.isPrint())
+        return false;
+    return text.trimmed().size() >= MaxNameLength;
+}
+
+void PerformPendingModeSwitch(bool toEmc)
+{
+    if (!G.ui.modeSwitchPending)
+        return;
+    G.ui.modeSwitchPending = 0;
+    const auto& h = Hooks();
+    const auto& sw = toEmc ? h.switchToEmcMode : h.switchToNormalMode;
+    if (sw)
+        sw();
+}
+
+}  // namespace settingsets

@@ -1,0 +1,245 @@
+#include "FilesFixture.h"
+#include "files/Autostore.h"
+#include "files/AutostoreWindow.h"
+#include "files/MeasurementFile.h"
+#include "files/SaveMeasurement.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace autostore;
+
+namespace {
+
+class AutostoreTest : public FilesFixture {
+protected:
+    void SetUp() override
+    {
+        FilesFixture::SetUp();
+        Hooks().setAutoChecked = [this](bool on) { autoChecks.push_back(on); G.acq.autoRead = on; };
+        Hooks().printReport = [this] { ++prints; };
+        Services() = {[this] { ++connects; G.link.linkOnline = connectWorks ? 1 : 0; },
+                      [this] { ++queries; }};
+    }
+    void TearDown() override
+    {
+        if (autost())
+            delete autost();
+        Services() = {};
+        FilesFixture::TearDown();
+    }
+    std::vector<bool> autoChecks;
+    int prints = 0, connects = 0, queries = 0;
+    bool connectWorks = true;
+};
+
+TEST(AutostoreRules, IntervalEntriesAreLimitedAndBadOnesKeepTheInterval)
+{
+    struct Case {
+        const char* text;
+        int32_t current, expected;
+    };
+    const Case cases[] = {
+        {"2", 60, 5},     {"4000", 60, 3600}, {" 30", 60, 30},     {"12.6", 60, 13},
+        {"-7", 60, 5},    {"abc", 60, 60},    {"100000", 60, 60},  {"", 120, 120},
+        {"3600", 60, 3600}, {"abc", 2, 5},  // the interval in force is limited too
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IntervalFromText(QString::fromLatin1(c.text), c.current), c.expected) << c.text;
+    EXPECT_EQ(IntervalText(60), QStringLiteral(" 60"));
+    const QString t = LongTimeText(QDateTime(QDate(2024, 1, 2), QTime(13, 4, 5)));
+    EXPECT_TRUE(t.contains(QLatin1String("04")) && t.contains(QLatin1String("05"))) << t.toStdString();
+    EXPECT_FALSE(t.contains(QLatin1String("UTC")) || t.contains(QLatin1String("CET"))) << t.toStdString();
+}
+
+TEST(AutostoreRules, BaseNameIsTheChosenNameBeforeItsFirstMes)
+{
+    struct Case {
+        const char* chosen;
+        const char* base;  // nullptr: keeps the base name
+    };
+    const Case cases[] = {
+        {"/data/run.mes", "/data/run"},
+        {"/data/RUN.MES", "/data/RUN"},
+        {"/data/a.mes.mes", "/data/a"},
+        {"/data/x.mesh/run.mes", "/data/x"},
+        {"/data/run.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto base = BaseNameFromChosen(QString::fromLatin1(c.chosen));
+        if (c.base)
+            EXPECT_EQ(base, QString::fromLatin1(c.base)) << c.chosen;
+        else
+            EXPECT_FALSE(base.has_value()) << c.chosen;
+    }
+    EXPECT_EQ(ChosenLabel(QStringLiteral("/data/run  ")), QStringLiteral("/data/runXXX.mes"));
+}
+
+TEST_F(AutostoreTest, StoresAreNumberedFromNoneAndTheCounterStopsAtItsLimit)
+{
+    G.autostore.autostoreBaseName = QStringLiteral("  ") + home.file(QStringLiteral("run")) + QStringLiteral("  ");
+    QStringList stored;
+    Hooks().autostoreFileStored = [&](const QString& p) { stored << p; };
+    for (int i = 0; i < 3; ++i)
+        AutoSaveMeasurement();
+    EXPECT_EQ(stored, (QStringList{home.file(QStringLiteral("run.mes")), home.file(QStringLiteral("run1.mes")),
+                                   home.file(QStringLiteral("run2.mes"))}));
+    for (const QString& p : stored)
+        EXPECT_TRUE(QFileInfo::exists(p));
+    EXPECT_EQ(G.autostore.autostoreCounter, 3);
+    EXPECT_EQ(G.ui.busy, 0);
+
+    G.autostore.autostoreCounter = 2147483600;
+    AutoSaveMeasurement();
+    EXPECT_EQ(G.autostore.autostoreCounter, 2147483600);
+    EXPECT_EQ(stored.last(), home.file(QStringLiteral("run2147483600.mes")));
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+}
+
+TEST_F(AutostoreTest, AFailedStoreIsReportedPrintedCountedAndLosesNoOldFile)
+{
+    G.autostore.autostorePrint = 1;
+    // A folder of the file's name cannot be replaced by a file.
+    G.autostore.autostoreBaseName = home.file(QStringLiteral("blocked"));
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("blocked.mes")));
+    AutoSaveMeasurement();
+    EXPECT_EQ(home.dialogs().messages(), QStringList{QStringLiteral("Auto Save|Bad Filename")});
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(G.autostore.autostoreCounter, 1);
+    EXPECT_EQ(G.ui.busy, 0);
+
+    // An earlier store of the same name stays when the new one cannot be
+    // made: a name that only just fits leaves no room for the name the new
+    // file is built under.
+    G.autostore.autostoreCounter = 0;
+    G.autostore.autostoreBaseName = home.file(QString(246, QLatin1Char('k')));
+    const QString kept = AutostorePath(0);
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an earlier store");
+    }
+    home.dialogs().clear();
+    AutoSaveMeasurement();
+    EXPECT_EQ(home.dialogs().messages(), QStringList{QStringLiteral("Auto Save|Bad Filename")});
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("an earlier store"));
+}
+
+TEST_F(AutostoreTest, StartPauseStopAndExitMoveBetweenTheStates)
+{
+    G.autostore.autostoreInterval = 30;
+    G.autostore.autostoreCounter = 4;
+    QDateTime next;
+    Hooks().autostoreNextChanged = [&](const QDateTime& t) { next = t; };
+
+    // Start while offline: connects, reads the settings, starts reading.
+    const QDateTime before = QDateTime::currentDateTime();
+    EXPECT_EQ(StartOrPause(), ButtonCaption::Pause);
+    EXPECT_EQ(G.autostore.autostoreOn, 1);
+    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(queries, 1);
+    EXPECT_EQ(autoChecks, std::vector<bool>{true});
+    EXPECT_GE(before.secsTo(G.autostore.autostoreNext), 30);  // one interval on, not at once
+    EXPECT_EQ(next, G.autostore.autostoreNext);
+
+    // Pause keeps the running number; Start again continues it.
+    EXPECT_EQ(StartOrPause(), ButtonCaption::Start);
+    EXPECT_EQ(G.autostore.autostoreOn, 0);
+    EXPECT_EQ(G.autostore.autostoreCounter, 4);
+    EXPECT_EQ(autoChecks.back(), false);
+    EXPECT_EQ(StartOrPause(), ButtonCaption::Pause);
+    EXPECT_EQ(connects, 1);  // still online
+
+    // Stop: off, numbering from none again.
+    EXPECT_EQ(Stop(), ButtonCaption::Start);
+    EXPECT_EQ(G.autostore.autostoreOn, 0);
+    EXPECT_EQ(G.autostore.autostoreCounter, 0);
+
+    // Start when the connection fails: waiting, reading stays off.
+    G.link.linkOnline = 0;
+    connectWorks = false;
+    autoChecks.clear();
+    EXPECT_EQ(StartOrPause(), ButtonCaption::Pause);
+    EXPECT_EQ(G.autostore.autostoreOn, 1);
+    EXPECT_EQ(queries, 2);
+    EXPECT_TRUE(autoChecks.empty());
+
+    // Exit keeps the state but resets the number and stops reading.
+    G.autostore.autostoreCounter = 9;
+    EXPECT_TRUE(Exit());
+    EXPECT_EQ(G.autostore.autostoreOn, 1);
+    EXPECT_EQ(G.autostore.autostoreCounter, 0);
+    EXPECT_EQ(autoChecks, std::vector<bool>{false});
+
+    // While busy the buttons do nothing.
+    G.ui.busy = 1;
+    EXPECT_EQ(StartOrPause(), ButtonCaption::Unchanged);
+    EXPECT_EQ(Stop(), ButtonCaption::Unchanged);
+    EXPECT_FALSE(Exit());
+    EXPECT_EQ(G.autostore.autostoreOn, 1);
+}
+
+TEST_F(AutostoreTest, WindowShowsTheStateAndAStoreReopensItWithoutRestartingTheNumbers)
+{
+    G.autostore.autostoreInterval = 60;
+    G.autostore.autostorePrint = 1;
+    G.autostore.autostoreCounter = 5;
+    G.autostore.autostoreBaseName = home.file(QStringLiteral("series")) + QStringLiteral("   ");
+    ShowAutostoreWindow();
+    AutostoreWindow* w = autost();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("AutoStore"));
+    EXPECT_EQ(G.autostore.autostoreCounter, 0);  // opening starts the numbers again
+    EXPECT_EQ(w->Text1->text(), QStringLiteral(" 60"));
+    EXPECT_TRUE(w->Check1->isChecked());
+    EXPECT_EQ(w->Label1->text(), home.file(QStringLiteral("series")));
+    EXPECT_EQ(w->Command2->text(), QStringLiteral("&Start"));
+
+    // Enter commits the interval and is not typed into the box.
+    w->Text1->setText(QStringLiteral("2"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(w->Text1, &enter);
+    EXPECT_EQ(G.autostore.autostoreInterval, 5);
+    EXPECT_EQ(w->Text1->text(), QStringLiteral(" 5"));
+
+    w->Check1->setChecked(false);
+    EXPECT_EQ(G.autostore.autostorePrint, 0);
+
+    // Choosing a file: the base name without ".mes", shown with "XXX.mes".
+    home.dialogs().fileAnswers = {home.file(QStringLiteral("chosen.MES"))};
+    w->Command1_Click();
+    EXPECT_EQ(G.autostore.autostoreBaseName, home.file(QStringLiteral("chosen")));
+    EXPECT_EQ(w->Label1->text(), home.file(QStringLiteral("chosenXXX.mes")));
+    home.dialogs().fileAnswers = {std::nullopt};
+    w->Command1_Click();  // cancelled: nothing changes
+    EXPECT_EQ(G.autostore.autostoreBaseName, home.file(QStringLiteral("chosen")));
+
+    w->Command2_Click();
+    EXPECT_EQ(w->Command2->text(), QStringLiteral("Pause"));
+    EXPECT_EQ(w->Label4->text(), LongTimeText(G.autostore.autostoreNext));
+    EXPECT_FALSE(w->Label4->text().isEmpty());
+    w->Command4_Click();
+    EXPECT_EQ(w->Command2->text(), QStringLiteral("Start"));
+
+    // Exit closes the window; a store afterwards opens it again and the
+    // numbering carries on, so the next store does not overwrite this one.
+    w->Command3_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(autost(), nullptr);
+    AutoSaveMeasurement();
+    ASSERT_NE(autost(), nullptr);
+    EXPECT_EQ(autost()->Label1->text(), home.file(QStringLiteral("chosen.mes")));
+    EXPECT_EQ(G.autostore.autostoreCounter, 1);
+    AutoSaveMeasurement();
+    EXPECT_EQ(autost()->Label1->text(), home.file(QStringLiteral("chosen1.mes")));
+}
+
+}  // namespace

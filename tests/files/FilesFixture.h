@@ -1,0 +1,48 @@
+#pragma once
+// A program folder with the definitions database open, and fake mode
+// switches that record their calls and clear the traces as the real ones do.
+#include "TestHome.h"
+#include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
+#include "core/Startup.h"
+#include "core/State.h"
+
+#include <QFile>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+class FilesFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitSharedState();
+        ApplyFixedSettingsDefaults();
+        QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb")));
+        OpenDefinitionsDatabase();
+        ASSERT_TRUE(MainDbOpen());
+        home.dialogs().clear();
+        Hooks() = UiHooks{};
+        Hooks().switchToNormalMode = [this] {
+            switches << QStringLiteral("normal");
+            G.modeState.mode = 0;
+            EraseTraces();
+            G.view.viewsample = 1;
+            G.view.viewaverage = G.view.viewmaxhold = G.view.viewb = G.view.viewab = 0;
+        };
+        Hooks().switchToEmcMode = [this] {
+            switches << QStringLiteral("emc");
+            G.modeState.mode = 1;
+            EraseTraces();
+        };
+        Hooks().refreshMeasurePanel = [this] { ++panelRefreshes; };
+    }
+    void TearDown() override
+    {
+        Hooks() = UiHooks{};
+        CloseMainDb();
+    }
+
+    TestHome home;
+    QStringList switches;
+    int panelRefreshes = 0;
+};

@@ -1,0 +1,274 @@
+#include "FilesFixture.h"
+#include "files/LoadMeasurement.h"
+#include "files/MeasurementFile.h"
+#include "files/SaveMeasurement.h"
+#include "platform/Database.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <functional>
+
+using namespace MeasurementFormat;
+
+namespace {
+
+class LoadMeasurementTest : public FilesFixture {
+protected:
+    // A file made by hand: the Settings row from fields (none when empty)
+    // and one Measurement row per frequency, in the order given.
+    QString makeFile(const QString& name, const QVariantMap& settings, const std::vector<float>& freqs)
+    {
+        const QString path = home.file(name);
+        EXPECT_TRUE(CreateMeasurementFileAt(path));
+        MeasurementFileWriter w;
+        EXPECT_TRUE(w.open(path));
+        for (float f : freqs) {
+            MeasurementRow row;
+            row.value[Frequency] = f;
+            row.value[Maxhold] = -40.f;
+            EXPECT_TRUE(w.appendRow(row));
+        }
+        if (!settings.isEmpty())
+            EXPECT_TRUE(w.appendSettings(settings));
+        return path;
+    }
+    // A database holding only the given tables.
+    QString makeDatabase(const QString& name, const QStringList& statements)
+    {
+        const QString path = home.file(name);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("handmade"));
+            db.setDatabaseName(path);
+            EXPECT_TRUE(db.open());
+            for (const QString& s : statements)
+                EXPECT_TRUE(QSqlQuery(db).exec(s)) << s.toStdString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("handmade"));
+        return path;
+    }
+    static QVariantMap emcSettings(int vernr, int mode)
+    {
+        return {{QStringLiteral("vernr"), vernr},        {QStringLiteral("MODE"), mode},
+                {QStringLiteral("centerfreq"), 30.0},    {QStringLiteral("unit"), QStringLiteral("  dbmv  ")},
+                {QStringLiteral("configname"), QStringLiteral("EN 55022 B")},
+                {QStringLiteral("viewab"), 1},           {QStringLiteral("viewqpeak"), 1},
+                {QStringLiteral("Ambient"), 0},          {QStringLiteral("viewambi"), 0},
+                {QStringLiteral("viewambih"), 0},        {QStringLiteral("viewambiv"), 0},
+                {QStringLiteral("calcambi"), 0},         {QStringLiteral("ambidist"), 6},
+                {QStringLiteral("lmaxlog"), -1},         {QStringLiteral("grafikmin"), -250}};
+    }
+};
+
+TEST_F(LoadMeasurementTest, SavedNormalFileComesBackWithItsSettingsAndRange)
+{
+    G.scale.startfreq = 150;
+    G.scale.stopfreq = 350;
+    G.analyzer.centerfreq = 250;
+    G.analyzer.span = 200;
+    G.analyzer.reflevel = -20;
+    G.analyzer.bandwith = 120;
+    G.analyzer.unitName = QStringLiteral("dBµV");
+    G.analyzer.tglevel = -12.5f;
+    G.view.viewab = 1;
+    G.view.viewmaxhold = 1;
+    G.limits.maxholdname = QStringLiteral("Peak line");
+    G.limits.lmaxdist = 3;
+    G.limits.lavelog = -1;
+    G.workplace.configname = QStringLiteral("Lab 2");
+    G.print.note = QStringLiteral("   measured on Monday   ");
+    G.print.headline = QStringLiteral("Headline");
+    G.scale.grafikmin = -300;
+    G.scale.grafikmax = -50;
+    G.paths.measFilePath = home.file(QStringLiteral("saved.mes"));
+    ASSERT_TRUE(CreateMeasurementFile());
+    ASSERT_TRUE(WriteMeasurementFile());
+    const SharedState saved = G;
+
+    // Another state in between: everything the file carries comes back.
+    InitSharedState();
+    G.modeState.mode = 1;
+    G.ambient.ambidist = 9;
+    G.emcTest.ambient = 0;
+    G.analyzer.unitoffset = 0;
+    G.paths.measFilePath = saved.paths.measFilePath + QStringLiteral("   ");
+    ASSERT_TRUE(LoadMeasurementFile());
+
+    EXPECT_EQ(switches, QStringList{QStringLiteral("normal")});
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+    EXPECT_EQ(G.modeState.mode, 0);
+    EXPECT_EQ(G.display.displayFromFile, 1);
+    EXPECT_EQ(G.paths.measFilePath, saved.paths.measFilePath);
+    EXPECT_EQ(G.traces.pointCount, 2001);
+    EXPECT_FLOAT_EQ(G.scale.startfreq, 150.f);
+    EXPECT_NEAR(G.scale.stopfreq, 350.f, 1e-3);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 250.f);
+    EXPECT_EQ(G.analyzer.span, 200);
+    EXPECT_FLOAT_EQ(G.analyzer.reflevel, -20.f);
+    EXPECT_EQ(G.analyzer.bandwith, 120);
+    EXPECT_FLOAT_EQ(G.analyzer.tglevel, -12.5f);
+    EXPECT_EQ(G.analyzer.unitName, saved.analyzer.unitName);
+    EXPECT_FLOAT_EQ(G.analyzer.unitoffset, 107.f);  // looked up, not left from before
+    EXPECT_EQ(G.view.viewab, 1);      // taken after the switch cleared it
+    EXPECT_EQ(G.view.viewmaxhold, 1);
+    EXPECT_EQ(G.limits.maxholdname, saved.limits.maxholdname);
+    EXPECT_FLOAT_EQ(G.limits.lmaxdist, 3.f);
+    EXPECT_EQ(G.limits.lavelog, -1);
+    EXPECT_EQ(G.workplace.configname, saved.workplace.configname);
+    EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("measured on Monday"));
+    EXPECT_EQ(G.print.note.value().left(5), QStringLiteral("measu"));
+    EXPECT_EQ(G.print.headline, saved.print.headline);
+    EXPECT_EQ(G.scale.grafikmin, -300);
+    EXPECT_EQ(G.scale.grafikmax, -50);
+    EXPECT_TRUE(G.traces.dat.isValid());
+    // Not in a normal-mode file: the ambient options keep their values.
+    EXPECT_EQ(G.ambient.ambidist, 9);
+    EXPECT_EQ(G.emcTest.ambient, 0);
+    EXPECT_EQ(panelRefreshes, 1);
+    EXPECT_EQ(G.ui.redrawRequest, 1);
+}
+
+TEST_F(LoadMeasurementTest, EachVersionTakesItsOwnFields)
+{
+    struct Case {
+        int vernr, fileMode;
+        bool viewab, ambient, ambientOptions;
+    };
+    const Case cases[] = {
+        {102, 1, false, true, true},
+        {102, 2, false, true, true},  // the switch sets 1; the file's 2 holds
+        {101, 1, false, true, false},
+        {100, 2, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Vernr " << c.vernr << " Mode " << c.fileMode);
+        InitSharedState();
+        switches.clear();
+        G.view.viewab = 0;
+        const QString path = makeFile(QStringLiteral("v.emc"), emcSettings(c.vernr, c.fileMode), {500.f, 30.f, 1000.f});
+        ASSERT_TRUE(LoadMeasurementFileAt(path));
+        EXPECT_EQ(switches, QStringList{QStringLiteral("emc")});
+        EXPECT_EQ(G.modeState.mode, c.fileMode);
+        EXPECT_EQ(G.emcTest.testName, G.workplace.configname);
+        EXPECT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("EN 55022 B"));
+        EXPECT_EQ(G.analyzer.unitName.trimmed(), QStringLiteral("dBmV"));  // found without blanks or case
+        EXPECT_FLOAT_EQ(G.analyzer.unitoffset, 47.f);
+        EXPECT_EQ(G.view.viewqpeak, 1);
+        EXPECT_EQ(G.limits.lmaxlog, -1);
+        EXPECT_EQ(G.scale.grafikmin, -250);
+        EXPECT_EQ(G.view.viewab, c.viewab ? 1 : 0);
+        EXPECT_EQ(G.emcTest.ambient, c.ambient ? 0 : 1);
+        EXPECT_EQ(G.ambient.viewambi, c.ambientOptions ? 0 : 1);
+        EXPECT_EQ(G.ambient.ambidist, c.ambientOptions ? 6 : 0);
+        // Rows stored out of order: the range is lowest to highest.
+        EXPECT_EQ(G.traces.pointCount, 3);
+        EXPECT_FLOAT_EQ(G.scale.startfreq, 30.f);
+        EXPECT_FLOAT_EQ(G.scale.stopfreq, 1000.f);
+        EXPECT_EQ(panelRefreshes, 0);
+    }
+}
+
+TEST_F(LoadMeasurementTest, FilesThatAreNoMeasurementAreRefusedAndChangeNothing)
+{
+    const QStringList measurement{QStringLiteral("create table Measurement (Frequency REAL)")};
+    struct Case {
+        const char* what;
+        std::function<QString()> make;
+    };
+    const Case cases[] = {
+        {"missing", [&] { return home.file(QStringLiteral("none.mes")); }},
+        {"not a database",
+         [&] {
+             QFile f(home.file(QStringLiteral("text.mes")));
+             f.open(QIODevice::WriteOnly);
+             f.write("just some text, no database");
+             return f.fileName();
+         }},
+        {"no Settings table", [&] { return makeDatabase(QStringLiteral("a.mes"), measurement); }},
+        {"no Measurement table",
+         [&] { return makeDatabase(QStringLiteral("b.mes"), {QStringLiteral("create table Settings (Vernr SMALLINT)"),
+                                                              QStringLiteral("insert into Settings values (100)")}); }},
+        {"no Settings row", [&] { return makeFile(QStringLiteral("c.mes"), {}, {100.f}); }},
+        {"Vernr 99", [&] { return makeFile(QStringLiteral("d.mes"), {{QStringLiteral("Vernr"), 99}, {QStringLiteral("Mode"), 1}}, {1.f}); }},
+        {"Vernr 103", [&] { return makeFile(QStringLiteral("e.mes"), {{QStringLiteral("Vernr"), 103}, {QStringLiteral("Mode"), 1}}, {1.f}); }},
+        {"Vernr empty", [&] { return makeFile(QStringLiteral("f.mes"), {{QStringLiteral("Mode"), 1}}, {1.f}); }},
+        {"Vernr text", [&] { return makeFile(QStringLiteral("g.mes"), {{QStringLiteral("Vernr"), QStringLiteral("x")}}, {1.f}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InitSharedState();
+        switches.clear();
+        home.dialogs().clear();
+        G.paths.measFilePath = QStringLiteral("/shown/before.mes");
+        G.display.displayFromFile = 1;
+        G.traces.sampleTrace[5] = -80;
+        G.analyzer.centerfreq = 123;
+        const QString path = c.make();
+        EXPECT_FALSE(MeasurementFileProblem(path).isEmpty());
+        EXPECT_FALSE(LoadMeasurementFileAt(path));
+        ASSERT_EQ(home.dialogs().messages().size(), 1);
+        EXPECT_TRUE(home.dialogs().messages()[0].startsWith(QStringLiteral("Select Measurement|")));
+        EXPECT_TRUE(switches.isEmpty());
+        EXPECT_EQ(G.paths.measFilePath, QStringLiteral("/shown/before.mes"));
+        EXPECT_EQ(G.display.displayFromFile, 1);
+        EXPECT_EQ(G.traces.sampleTrace[5], -80);
+        EXPECT_EQ(G.modeState.mode, 0);
+        EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 123.f);
+    }
+}
+
+TEST_F(LoadMeasurementTest, EmptyAndUnfitValuesKeepTheirMembers)
+{
+    const QString longNote = QStringLiteral("  ") + QString(900, QLatin1Char('n'));
+    const QString path = makeFile(QStringLiteral("odd.mes"),
+                                  {{QStringLiteral("Vernr"), 100},
+                                   {QStringLiteral("Mode"), 0},
+                                   {QStringLiteral("span"), QVariant()},
+                                   {QStringLiteral("centerfreq"), QStringLiteral("abc")},
+                                   {QStringLiteral("bandwith"), 70000},  // no 16-bit number
+                                   {QStringLiteral("viewsample"), 0},
+                                   {QStringLiteral("unit"), QStringLiteral("furlong")},
+                                   {QStringLiteral("note"), longNote}},
+                                  {});
+    G.analyzer.span = 50;
+    G.analyzer.centerfreq = 77;
+    G.analyzer.bandwith = 9;
+    G.analyzer.unitoffset = 5;
+    G.scale.startfreq = 11;
+    G.scale.stopfreq = 22;
+    ASSERT_TRUE(LoadMeasurementFileAt(path));
+    EXPECT_EQ(G.analyzer.span, 50);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 77.f);
+    EXPECT_EQ(G.analyzer.bandwith, 9);
+    EXPECT_EQ(G.view.viewsample, 0);  // taken after the switch set it
+    EXPECT_EQ(G.print.note.value(), QString(800, QLatin1Char('n')));
+    // A unit that is not in the table: "dBmW" without offset.
+    EXPECT_EQ(G.analyzer.unitName.trimmed(), QStringLiteral("dBmW"));
+    EXPECT_FLOAT_EQ(G.analyzer.unitoffset, 0.f);
+    // No Measurement rows: no points, the range as it was.
+    EXPECT_EQ(G.traces.pointCount, 0);
+    EXPECT_FLOAT_EQ(G.scale.startfreq, 11.f);
+    EXPECT_FLOAT_EQ(G.scale.stopfreq, 22.f);
+    EXPECT_EQ(G.display.displayFromFile, 1);
+}
+
+TEST_F(LoadMeasurementTest, FieldsAreFoundInAnyCaseAndMissingOnesKeepTheirMembers)
+{
+    const QString path = makeDatabase(
+        QStringLiteral("few.emc"),
+        {QStringLiteral("create table SETTINGS (VERNR SMALLINT, mode TINYINT, CenterFreq REAL)"),
+         QStringLiteral("insert into SETTINGS values (102, 2, 87.5)"),
+         QStringLiteral("create table measurement (FREQUENCY REAL, maxhold_dbmw REAL)"),
+         QStringLiteral("insert into measurement values (30, -50), (null, -51), (1000, -52)")});
+    G.analyzer.reflevel = -25;
+    G.workplace.configname = QStringLiteral("Kept config");
+    ASSERT_TRUE(LoadMeasurementFileAt(path));
+    EXPECT_EQ(G.modeState.mode, 2);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 87.5f);
+    EXPECT_FLOAT_EQ(G.analyzer.reflevel, -25.f);
+    EXPECT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("Kept config"));
+    EXPECT_EQ(G.traces.pointCount, 2);  // a row without a frequency carries no point
+    EXPECT_FLOAT_EQ(G.scale.stopfreq, 1000.f);
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+#include "FilesFixture.h"
+#include "files/SettingSetDialogs.h"
+#include "files/SettingSets.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <cstring>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTableWidget>
+
+using namespace settingsets;
+
+namespace {
+
+class SettingSetsTest : public FilesFixture {
+protected:
+    int rowCount()
+    {
+        QSqlQuery q(MainDb());
+        q.exec(QStringLiteral("select count(*) from settings"));
+        q.next();
+        return q.value(0).toInt();
+    }
+    QVariant column(const QString& name, const char* col)
+    {
+        QSqlQuery q(MainDb());
+        q.prepare(QStringLiteral("select %1 from settings where name = ?").arg(QLatin1String(col)));
+        q.addBindValue(name);
+        q.exec();
+        return q.next() ? q.value(0) : QVariant();
+    }
+};
+
+TEST_F(SettingSetsTest, SavedSetLoadsBackWithTheCrossedLimitNumbers)
+{
+    G.analyzer.centerfreq = 300;
+    G.analyzer.span = 200;
+    G.analyzer.reflevel = -40;
+    G.analyzer.attenuator = 20;
+    G.analyzer.bandwith = 9;
+    G.analyzer.unitName = QStringLiteral("dBmW");
+    G.analyzer.tgon = 1;
+    G.analyzer.tglevel = -7.5f;
+    G.analyzer.calc = 1;
+    G.view.viewab = 1;
+    G.view.viewlimitave = 1;
+    G.limits.maxholdLimitNr = 7;
+    G.limits.averageLimitNr = 12;
+    G.workplace.configname = QStringLiteral("Open site");
+    G.workplace.correctionon = 1;
+    const int before = rowCount();
+    ASSERT_TRUE(SaveCommand(QStringLiteral("  My set 1  ")));
+    EXPECT_EQ(rowCount(), before + 1);
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+    // Stored with full widths and the numbers crossed against the column names.
+    EXPECT_EQ(column(QStringLiteral("My set 1"), "averagename").toInt(), 7);
+    EXPECT_EQ(column(QStringLiteral("My set 1"), "maxholdname").toInt(), 12);
+    EXPECT_EQ(column(QStringLiteral("My set 1"), "unit").toString(), QStringLiteral("dBmW") + QString(16, QLatin1Char(' ')));
+    EXPECT_EQ(column(QStringLiteral("My set 1"), "configname").toString().size(), 80);
+
+    InitSharedState();
+    G.analyzer.span = 999;
+    G.analyzer.calc = 0;
+    ASSERT_EQ(LoadCommand(QStringLiteral(" my SET 1 ")), LoadOutcome::Loaded);
+    EXPECT_EQ(G.limits.maxholdLimitNr, 7);
+    EXPECT_EQ(G.limits.averageLimitNr, 12);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 300.f);
+    EXPECT_EQ(G.analyzer.span, 200);
+    EXPECT_FLOAT_EQ(G.scale.startfreq, 200.f);
+    EXPECT_FLOAT_EQ(G.scale.stopfreq, 400.f);
+    EXPECT_FLOAT_EQ(G.analyzer.reflevel, -40.f);
+    EXPECT_FLOAT_EQ(G.analyzer.attenuator, 20.f);
+    EXPECT_EQ(G.analyzer.bandwith, 9);
+    EXPECT_EQ(G.analyzer.tgon, 1);
+    EXPECT_FLOAT_EQ(G.analyzer.tglevel, -7.5f);
+    EXPECT_EQ(G.analyzer.calc, 1);
+    EXPECT_EQ(G.view.viewab, 1);
+    EXPECT_EQ(G.view.viewlimitave, 1);
+    EXPECT_EQ(G.workplace.configname.trimmed(), QStringLiteral("Open site"));
+    EXPECT_EQ(G.workplace.correctionon, 1);
+    EXPECT_EQ(panelRefreshes, 1);
+    EXPECT_EQ(G.ui.redrawRequest, 1);
+}
+
+TEST_F(SettingSetsTest, NamesOfFourToEightyCharactersAreStored)
+{
+    struct Case {
+        QString typed;
+        bool stored;
+        const char* message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("abc"), false, "RK720N|The name should be longer than 3 characters"},
+        {QStringLiteral("   abc   "), false, "RK720N|The name should be longer than 3 characters"},
+        {QStringLiteral("abcd"), true, nullptr},
+        {QStringLiteral(" a  b "), true, nullptr},  // blanks inside stay
+        {QString(80, QLatin1Char('x')), true, nullptr},
+        {QString(81, QLatin1Char('y')), false, "RK720N|The name should not be longer than 80 characters"},
+        {QStringLiteral("O'Brien's set"), true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        home.dialogs().clear();
+        const int before = rowCount();
+        EXPECT_EQ(SaveCommand(c.typed), c.stored);
+        EXPECT_EQ(rowCount(), before + (c.stored ? 1 : 0));
+        if (c.stored)
+            EXPECT_TRUE(Find(c.typed.trimmed()).has_value());
+        EXPECT_EQ(home.dialogs().messages(),
+                  c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+    }
+}
+
+TEST_F(SettingSetsTest, SavingUnderAStoredNameAsksBeforeOverwriting)
+{
+    G.analyzer.centerfreq = 100;
+    ASSERT_TRUE(SaveCommand(QStringLiteral("Alpha set")));
+    const int before = rowCount();
+    G.analyzer.centerfreq = 200;
+    const QString question = QStringLiteral("Save setting|Setting exist ( ALPHA SET )\r\rOverwrite?\r\r");
+
+    home.dialogs().messageAnswers = {MsgResult::No};
+    EXPECT_FALSE(SaveCommand(QStringLiteral(" ALPHA SET ")));
+    EXPECT_EQ(home.dialogs().messages(), QStringList{question});
+    EXPECT_EQ(column(QStringLiteral("Alpha set"), "centerfreq").toDouble(), 100.0);
+
+    home.dialogs().clear();
+    home.dialogs().messageAnswers = {MsgResult::Yes};
+    EXPECT_TRUE(SaveCommand(QStringLiteral(" ALPHA SET ")));
+    EXPECT_EQ(home.dialogs().messages(), QStringList{question});
+    EXPECT_EQ(rowCount(), before);
+    EXPECT_FALSE(column(QStringLiteral("Alpha set"), "centerfreq").isValid());  // renamed as typed
+    EXPECT_EQ(column(QStringLiteral("ALPHA SET"), "centerfreq").toDouble(), 200.0);
+}
+
+TEST_F(SettingSetsTest, LoadReportsUnknownNamesAndKeepsMembersOfEmptyColumns)
+{
+    QSqlQuery(MainDb()).exec(QStringLiteral("delete from settings"));
+    EXPECT_EQ(LoadCommand(QStringLiteral("anything")), LoadOutcome::NoSets);
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+
+    QSqlQuery q(MainDb());
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into settings (name, centerfreq, span) values ('Sparse', 800, NULL)")));
+    G.analyzer.span = 20;
+    G.analyzer.reflevel = -33;
+    G.limits.maxholdLimitNr = 4;
+    ASSERT_EQ(LoadCommand(QStringLiteral("sparse")), LoadOutcome::Loaded);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 800.f);
+    EXPECT_EQ(G.analyzer.span, 20);
+    EXPECT_FLOAT_EQ(G.analyzer.reflevel, -33.f);
+    EXPECT_EQ(G.limits.maxholdLimitNr, 4);
+    EXPECT_FLOAT_EQ(G.scale.startfreq, 790.f);
+
+    EXPECT_EQ(LoadCommand(QStringLiteral(" Spars ")), LoadOutcome::NotFound);
+    EXPECT_EQ(home.dialogs().messages(), QStringList{QStringLiteral("load setting|Setting not exist ( Spars )")});
+}
+
+TEST_F(SettingSetsTest, WithoutADatabaseNothingIsReportedAsStored)
+{
+    CloseMainDb();
+    EXPECT_FALSE(SaveCommand(QStringLiteral("Lost set")));
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Save setting|The setting could not be stored ( Lost set )")});
+    EXPECT_EQ(LoadCommand(QStringLiteral("Lost set")), LoadOutcome::NoSets);
+    EXPECT_TRUE(List().empty());
+}
+
+TEST_F(SettingSetsTest, NameBoxesStopAtEightyCharactersButAlwaysErase)
+{
+    const QString full(80, QLatin1Char('n'));
+    EXPECT_FALSE(DiscardNameKey(QString(79, QLatin1Char('n')), QStringLiteral("a"), false));
+    EXPECT_TRUE(DiscardNameKey(full, QStringLiteral("a"), false));
+    EXPECT_TRUE(DiscardNameKey(QStringLiteral("  ") + full + QStringLiteral("  "), QStringLiteral("a"), false));
+    EXPECT_FALSE(DiscardNameKey(full, QString(QChar(8)), false));
+    EXPECT_FALSE(DiscardNameKey(full, QStringLiteral("a"), true));  // replaces the selection
+    EXPECT_FALSE(DiscardNameKey(full, QString(), false));           // keys without a character
+}
+
+TEST_F(SettingSetsTest, ClosingEitherDialogPerformsOnlyAPendingSwitch)
+{
+    struct Case {
+        bool loadDialog;
+        bool pending;
+        const char* how;  // "close", "save" or "load"
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {false, true, "close", {QStringLiteral("emc")}},
+        {false, true, "save", {QStringLiteral("emc")}},
+        {false, false, "close", {}},
+        {true, true, "close", {QStringLiteral("normal")}},
+        {true, true, "load", {QStringLiteral("normal")}},
+        {true, false, "load", {}},
+    };
+    ASSERT_TRUE(SaveCommand(QStringLiteral("Stored set")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.loadDialog << c.pending << c.how);
+        switches.clear();
+        G.ui.modeSwitchPending = c.pending ? -1 : 0;
+        if (c.loadDialog) {
+            ShowLoadSettingsDialog();
+            LoadSettingsDialog* d = loadset();
+            ASSERT_NE(d, nullptr);
+            ASSERT_GT(d->DBCombo1->count(), 0);
+            if (QString(c.how) == QLatin1String("load"))
+                d->Command1_MouseUp();
+            else
+                d->close();
+        } else {
+            ShowSaveSettingsDialog();
+            SaveSettingsDialog* d = saveset();
+            ASSERT_NE(d, nullptr);
+            d->Text1->setText(QStringLiteral("Before EMC"));
+            home.dialogs().messageAnswers = {MsgResult::Yes};
+            if (QString(c.how) == QLatin1String("save"))
+                d->Command1_MouseUp();
+            else
+                d->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(switches, c.expected);
+        EXPECT_EQ(G.ui.modeSwitchPending, 0);
+        EXPECT_EQ(loadset(), nullptr);
+        EXPECT_EQ(saveset(), nullptr);
+    }
+}
+
+TEST_F(SettingSetsTest, LoadDialogSelectsByNameAndDeletesTheSelectedSet)
+{
+    QSqlQuery(MainDb()).exec(QStringLiteral("delete from settings"));
+    for (const char* n : {"beta set", "Alpha set", "gamma set"}) {
+        G.analyzer.centerfreq = float(std::strlen(n));
+        ASSERT_TRUE(SaveCommand(QString::fromLatin1(n)));
+    }
+    LoadSettingsDialog d;
+    EXPECT_EQ(d.DBCombo1->currentText(), QStringLiteral("Alpha set"));  // first by name
+
+    d.DBCombo1->setEditText(QStringLiteral("GAMMA SET"));
+    d.DBCombo1_Select();
+    d.Command2_Click();
+    EXPECT_FALSE(Find(QStringLiteral("gamma set")).has_value());
+    EXPECT_EQ(d.DBCombo1->count(), 2);
+    EXPECT_EQ(d.DBCombo1->currentText(), QStringLiteral("Alpha set"));
+
+    // A typed name that no set bears selects none, and Delete then deletes nothing.
+    d.DBCombo1->setEditText(QStringLiteral("Alph"));
+    d.DBCombo1_Select();
+    d.Command2_Click();
+    EXPECT_EQ(List().size(), 2u);
+    EXPECT_TRUE(d.DBCombo1->currentText().isEmpty());
+
+    // Deleting the last sets leaves an empty box.
+    for (int i = 0; i < 2; ++i) {
+        d.Form_Load();
+        d.Command2_Click();
+    }
+    EXPECT_TRUE(List().empty());
+    EXPECT_EQ(d.DBCombo1->count(), 0);
+    d.Command2_Click();  // nothing left: only clears the box
+    EXPECT_TRUE(d.DBCombo1->currentText().isEmpty());
+}
+
+TEST_F(SettingSetsTest, SaveDialogListsTheNamesAndCopiesAPickedOne)
+{
+    ASSERT_TRUE(SaveCommand(QStringLiteral("Zulu set")));
+    ASSERT_TRUE(SaveCommand(QStringLiteral("able set")));
+    SaveSettingsDialog d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Save settings"));
+    EXPECT_TRUE(d.Text1->text().isEmpty());
+    const int n = d.DBGrid1->rowCount();
+    ASSERT_EQ(n, int(List().size()));
+    int zulu = -1;
+    for (int i = 0; i < n; ++i)
+        if (d.DBGrid1->item(i, 0)->text() == QLatin1String("Zulu set"))
+            zulu = i;
+    ASSERT_GE(zulu, 0);
+    d.DBGrid1_Pick(zulu);
+    EXPECT_EQ(d.Text1->text(), QStringLiteral("Zulu set"));
+    d.DBGrid1_Pick(n + 5);  // no such row: the box keeps its text
+    EXPECT_EQ(d.Text1->text(), QStringLiteral("Zulu set"));
+}
+
+}  // namespace
