@@ -49,8 +49,7 @@ public:
             s_.setScale(page_.left, page_.top, page_.right, page_.bottom);
         }
         m_ = ChartMapping::FromScale(G.scale);
-        const bool uncalEnded = header(p_.textSize, true);
-        (void)uncalEnded;
+        header(p_.textSize, true);
         if (G.displayOptions.knownBandsVisible != 0)
             knownBands();
         frameAndGrid();
@@ -133,8 +132,8 @@ private:
 
     // Headline, legend, print date and information line ---------------------
 
-    // Returns true when the information line was ended (UNCAL).
-    bool header(double legendSize, bool withBandwidth)
+    // Only UNCAL ends the information line; the caller goes on from there.
+    void header(double legendSize, bool withBandwidth)
     {
         s_.fontSize = p_.headlineSize;
         s_.fontBold = true;
@@ -205,9 +204,7 @@ private:
         if (G.link.uncal == 1) {
             s_.print(QStringLiteral("    UNCAL"));
             s_.endLine();
-            return true;
         }
-        return false;
     }
 
     // Chart background --------------------------------------------------------

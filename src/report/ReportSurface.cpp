@@ -43,7 +43,9 @@ QPainter* PrinterTarget::beginPage(bool portrait)
         ++pages_;
         return &painter_;
     }
-    if (!painter_.begin(&printer_))
+    // No printer installed: nothing can be printed, and the report still ends
+    // as usual (the caller shows no message for a missing printer).
+    if (!printer_.isValid() || !painter_.begin(&printer_))
         return nullptr;
     jobEnded_ = false;
     ++pages_;

@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QSqlQuery>
 #include <functional>
+#include <set>
 #include <gtest/gtest.h>
 #include <cmath>
 
