@@ -413,6 +413,41 @@ TEST_F(Report, GuardRefusesASecondReport)
     EXPECT_EQ(G.ui.busy, 0);
 }
 
+TEST_F(Report, FrequencyLabelsOfEachAxis)
+{
+    struct Case {
+        const char* name;
+        float start, stop;
+        uint8_t log;
+        int16_t span;
+        uint8_t mode;
+        QStringList labels;
+        QStringList absent;
+    } cases[] = {
+        {"logarithmic", 0.15f, 30, 1, 30, 0, {"100.0K", "1.00M", "10.00M", "30.00M"}, {"150.0K", "20.00M"}},
+        {"logarithmic to 1 GHz", 31, 1000, 1, 970, 0, {"30.00M", "100.00M", "1.000G"}, {"200.00M"}},
+        {"linear from below 0", -10, 990, 0, 1000, 0, {"90.00M", "890.00M", "990.00M"}, {"-10.00M", "0.0K"}},
+        {"zero span", 433.92f, 433.92f, 1, 0, 0, {"Zerospan / Freq: 433.92M"}, {"433.92M"}},
+        {"stepped EMC with span 0 is not zero span", 30, 1000, 0, 0, 1, {"30.00M", "127.00M"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        G.scale.startfreq = c.start;
+        G.scale.stopfreq = c.stop;
+        G.scale.logAxis = c.log;
+        G.analyzer.span = c.span;
+        G.modeState.mode = c.mode;
+        RecordingTarget t = print();
+        const RecordingPage& page = *t.pages[0];
+        for (const QString& l : c.labels)
+            EXPECT_NE(page.find(l), nullptr) << qPrintable(l);
+        for (const QString& l : c.absent)
+            EXPECT_EQ(page.find(l), nullptr) << qPrintable(l);
+        if (c.start < 0)  // a line of width 2 at 0 MHz instead of the start label
+            EXPECT_TRUE(lineThrough(page, at(page, 10000, -100), Black, 2));
+    }
+}
+
 TEST_F(Report, ZoomWindowIsTheAxisOfTheReportOnly)
 {
     struct Case {
