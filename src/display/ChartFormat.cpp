@@ -71,3 +71,14 @@ QString FormatLongTime(const QDateTime& t)
     fmt = fmt.trimmed();
     return loc.toString(t.time(), fmt);
 }
+
+QString FormatGeneralDate(const QDateTime& t)
+{
+    if (!t.isValid())
+        return QString();
+    const QLocale l;
+    QString text = l.toString(t.date(), QLocale::ShortFormat);
+    if (t.time() != QTime(0, 0))
+        text += QLatin1Char(' ') + FormatLongTime(t);
+    return text;
+}

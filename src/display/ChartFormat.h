@@ -22,3 +22,6 @@ QString FormatLevel(double value);
 QString BasicStr(float value);
 // The system's long time format without a time-zone name.
 QString FormatLongTime(const QDateTime& t);
+// The general date form: the short date, a blank and the long time; the time
+// is left out at midnight. An unset time gives an empty text.
+QString FormatGeneralDate(const QDateTime& t);

@@ -188,7 +188,8 @@ LogGrid ComputeLogGrid(const LogAxisBounds& b)
     return g;
 }
 
-std::vector<float> LevelGridLevels(double r, double s, int16_t grafikmin, int16_t grafikmax)
+std::vector<float> LevelGridLevels(double r, double s, int16_t grafikmin, int16_t grafikmax,
+                                   bool belowWindow)
 {
     std::vector<float> ys;
     if (!(s > 0) || !std::isfinite(s) || !std::isfinite(r))
@@ -206,7 +207,7 @@ std::vector<float> LevelGridLevels(double r, double s, int16_t grafikmin, int16_
     if (r <= grafikmax) {
         float y = float(r);
         // Lines below the window are never seen; start at the first one inside.
-        if (y < grafikmin)
+        if (y < grafikmin && !belowWindow)
             y = float(r + std::ceil((double(grafikmin) - r) / s) * s);
         walk(y, 1.0f, [&](float v) { return v <= grafikmax; });
         walk(float(r) - step, -1.0f, [&](float v) { return v >= grafikmin; });

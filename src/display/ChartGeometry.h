@@ -85,8 +85,10 @@ LogGrid ComputeLogGrid(const LogAxisBounds& b);
 
 // Level grid: lines on the reference level r, one per step s (both level units),
 // as far as the window reaches; from the top edge when r lies above the window.
-// A step of 0 or less (or undefined) gives no lines.
-std::vector<float> LevelGridLevels(double r, double s, int16_t grafikmin, int16_t grafikmax);
+// A step of 0 or less (or undefined) gives no lines. The window skips lines
+// below its bottom; a printed page (belowWindow) draws them, under the chart.
+std::vector<float> LevelGridLevels(double r, double s, int16_t grafikmin, int16_t grafikmax,
+                                   bool belowWindow = false);
 
 // Known frequency bands -----------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "LimitLines.h"
 
+#include "ChartGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -49,6 +51,67 @@ void addSegment(LimitDrawing& out, float fa, float La, float fb, float Lb, const
         out.pieces.push_back({f, fixLevel(levelAt(f)), f + hs, fixLevel(levelAt(double(f) + hs))});
 }
 
+struct Cut {
+    float fa = 0, La = 0, fb = 0, Lb = 0;
+};
+
+// The part of the segment (fp, Lp)-(fc, Lc) on the axis start..stop, with the
+// levels at its ends interpolated linearly on the segment itself.
+std::optional<Cut> CutSegment(float fp, float Lp, float fc, float Lc, float start, float stop)
+{
+    Cut c;
+    if (fp <= start && fc >= stop) {
+        c.fa = start;
+        c.fb = stop;
+    } else if (fp <= stop && fc >= stop) {
+        c.fa = fp;
+        c.fb = stop;
+    } else if (fp >= start && fc <= stop) {
+        c.fa = fp;
+        c.fb = fc;
+    } else if (fp <= start && fc >= start) {
+        c.fa = start;
+        c.fb = fc;
+    } else {
+        return std::nullopt;
+    }
+    c.La = (c.fa > fp && fc != fp) ? Lp + (Lc - Lp) * (c.fa - fp) / (fc - fp) : Lp;
+    c.Lb = (c.fb < fc && fc != fp) ? Lp + (Lc - Lp) * (c.fb - fp) / (fc - fp) : Lc;
+    return c;
+}
+
+int16_t roundLevel(double v)
+{
+    const double r = std::nearbyint(v);
+    if (!(r >= std::numeric_limits<int16_t>::min()))
+        return std::numeric_limits<int16_t>::min();
+    if (r > std::numeric_limits<int16_t>::max())
+        return std::numeric_limits<int16_t>::max();
+    return int16_t(r);
+}
+
+std::optional<float> ZeroSpanLevel(const std::vector<CurvePoint>& points, float c)
+{
+    const CurvePoint* below = nullptr;
+    const CurvePoint* above = nullptr;
+    for (const auto& p : points)
+        if (p.frequency <= c)
+            below = &p;
+    if (!below)
+        return std::nullopt;
+    for (const auto& p : points)
+        if (p.frequency >= c) {
+            above = &p;
+            break;
+        }
+    if (!above)
+        return std::nullopt;
+    float L1 = below->level;
+    if (c > below->frequency && above->frequency != below->frequency)
+        L1 = L1 + (above->level - L1) * (c - below->frequency) / (above->frequency - below->frequency);
+    return L1;
+}
+
 }  // namespace
 
 LimitDrawing ComputeLimitLine(const std::vector<CurvePoint>& points, const LimitAxis& axis,
@@ -61,25 +124,10 @@ LimitDrawing ComputeLimitLine(const std::vector<CurvePoint>& points, const Limit
     const float stop = axis.stopfreq;
 
     if (axis.zeroSpan) {
-        const CurvePoint* below = nullptr;
-        const CurvePoint* above = nullptr;
-        for (const auto& p : points)
-            if (p.frequency <= start)
-                below = &p;
-        if (!below)
-            return out;
-        for (const auto& p : points)
-            if (p.frequency >= start) {
-                above = &p;
-                break;
-            }
-        if (!above)
-            return out;
-        float L1 = below->level;
-        if (start > below->frequency && above->frequency != below->frequency)
-            L1 = L1 + (above->level - L1) * (start - below->frequency) / (above->frequency - below->frequency);
-        out.horizontalY = L1 * 2.5f;
-        out.compared.push_back(L1);
+        if (const auto L = ZeroSpanLevel(points, start)) {
+            out.horizontalY = *L * 2.5f;
+            out.compared.push_back(*L);
+        }
         return out;
     }
 
@@ -88,33 +136,68 @@ LimitDrawing ComputeLimitLine(const std::vector<CurvePoint>& points, const Limit
     for (size_t i = 1; i < points.size(); ++i) {
         const float fc = points[i].frequency;
         const float Lc = points[i].level;
-        float fa = 0, fb = 0;
-        bool drawn = true;
-        if (fp <= start && fc >= stop) {
-            fa = start;
-            fb = stop;
-        } else if (fp <= stop && fc >= stop) {
-            fa = fp;
-            fb = stop;
-        } else if (fp >= start && fc <= stop) {
-            fa = fp;
-            fb = fc;
-        } else if (fp <= start && fc >= start) {
-            fa = start;
-            fb = fc;
-        } else {
-            drawn = false;
-        }
+        const auto cut = CutSegment(fp, Lp, fc, Lc, start, stop);
+        const bool drawn = bool(cut);
+        float fb = 0;
         float Lb = Lc;
-        if (drawn) {
-            const float La = (fa > fp && fc != fp) ? Lp + (Lc - Lp) * (fa - fp) / (fc - fp) : Lp;
-            Lb = (fb < fc && fc != fp) ? Lp + (Lc - Lp) * (fb - fp) / (fc - fp) : Lc;
-            addSegment(out, fa, La, fb, Lb, axis, logFlag);
+        if (cut) {
+            fb = cut->fb;
+            Lb = cut->Lb;
+            addSegment(out, cut->fa, cut->La, fb, Lb, axis, logFlag);
         }
         const bool cutAtStop = drawn && fb < fc;
         fp = fc;
         Lp = cutAtStop ? Lb : Lc;
         out.compared.push_back(Lp);
+    }
+    return out;
+}
+
+LimitDrawing ComputeReportLimitLine(const std::vector<CurvePoint>& points, const LimitAxis& axis,
+                                    bool logFlag, const LimitSubSteps& steps)
+{
+    LimitDrawing out;
+    if (points.empty())
+        return out;
+    if (axis.zeroSpan) {
+        if (const auto L = ZeroSpanLevel(points, axis.startfreq))
+            out.horizontalY = *L * 2.5f;
+        return out;
+    }
+    const int count = steps.count > 0 ? steps.count : 1;
+    float fp = points[0].frequency;
+    float Lp = points[0].level;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const float fc = points[i].frequency;
+        const float Lc = points[i].level;
+        if (const auto c = CutSegment(fp, Lp, fc, Lc, axis.startfreq, axis.stopfreq)) {
+            const bool straight = (!logFlag && !axis.logAxis) || (c->fb - c->fa) < 0.001f ||
+                                  c->La == c->Lb || (axis.logAxis && logFlag);
+            if (straight) {
+                out.pieces.push_back({c->fa, fixLevel(c->La), c->fb, fixLevel(c->Lb)});
+            } else {
+                const double xa = c->fa, xb = c->fb, la = c->La, lb = c->Lb;
+                // Linear in frequency on a logarithmic axis, else linear in log10(f).
+                auto level = [&](double x) -> double {
+                    if (axis.logAxis)
+                        return la + (lb - la) * (x - xa) / (xb - xa);
+                    return la + (lb - la) * (Lg(x) - Lg(xa)) / (Lg(xb) - Lg(xa));
+                };
+                auto y = [&](double x) -> int16_t {
+                    if (steps.rounded)
+                        return roundLevel(level(x) * 2.5);
+                    return fixLevel(float(level(x)));
+                };
+                const double d = (xb - xa) / count;
+                for (int k = 0; k < count; ++k) {
+                    const double f1 = xa + k * d;
+                    const double f2 = steps.rounded ? f1 + d : xa + (k + 1) * d;
+                    out.pieces.push_back({float(f1), y(f1), float(f2), y(f2)});
+                }
+            }
+        }
+        fp = fc;
+        Lp = Lc;
     }
     return out;
 }

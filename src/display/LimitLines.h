@@ -33,6 +33,18 @@ struct LimitAxis {
 LimitDrawing ComputeLimitLine(const std::vector<CurvePoint>& points, const LimitAxis& axis,
                               bool logInterpolation);
 
+// The report's walk of a line: every segment is cut to the axis and the next
+// segment starts from the stored point (the signal window's walk above keeps
+// its own order); an interpolated segment is drawn in `count` equal pieces.
+struct LimitSubSteps {
+    int count = 16;
+    // true: piece levels in double precision, rounded half to even (the printed
+    // page); false: in single precision, truncated (the preview).
+    bool rounded = true;
+};
+LimitDrawing ComputeReportLimitLine(const std::vector<CurvePoint>& points, const LimitAxis& axis,
+                                    bool logInterpolation, const LimitSubSteps& steps);
+
 // Running extremes of one redraw pass, in level units (2000 / -2000 at the start).
 struct LimitExtremes {
     int16_t lowest = 2000;

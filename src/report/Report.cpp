@@ -1,13 +1,54 @@
 #include "Report.h"
 
+#include "ReportProfile.h"
+#include "ReportRenderer.h"
+#include "ReportSurface.h"
+#include "core/Busy.h"
 #include "core/State.h"
+#include "platform/Dialogs.h"
+
+#include <QPrinter>
+
+QPrinter& ReportPrinter()
+{
+    // Lives as long as the program; the print system may still be needed by
+    // other static objects at exit, so it is never destroyed.
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
+}
+
+bool ChooseReportPrinter()
+{
+    return dialogs().choosePrinter(&ReportPrinter());
+}
+
+void PrintReportTo(ReportTarget& target)
+{
+    if (G.display.reportBusy == 1)
+        return;
+    const float savedStart = G.scale.startfreq;
+    const float savedStop = G.scale.stopfreq;
+    const bool zoomed = G.scale.zoomOn != 0;
+    if (zoomed)
+        ApplyZoomWindow();
+    SetBusy();
+    G.display.reportBusy = 1;
+
+    RenderReport(target, ReportProfile::Printer());
+    target.finish();
+
+    if (zoomed) {
+        G.scale.startfreq = savedStart;
+        G.scale.stopfreq = savedStop;
+    }
+    G.display.reportBusy = 0;
+    ClearBusy();
+}
 
 void PrintReport()
 {
     if (G.display.reportBusy == 1)
         return;
-    G.display.reportBusy = 1;
-    // The report page itself is not drawn yet; the guard already keeps a
-    // second report from starting while one is produced.
-    G.display.reportBusy = 0;
+    PrinterTarget target(ReportPrinter());
+    PrintReportTo(target);
 }

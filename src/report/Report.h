@@ -1,6 +1,18 @@
 #pragma once
 // The printed report of what the signal window shows.
+class QPrinter;
+class ReportTarget;
 
-// Prints one report page; returns at once while a report or preview is
-// being produced.
+// Prints one report page (and the notes) on the report printer; returns at
+// once while a report or preview is being produced.
 void PrintReport();
+
+// The same report on any target (a printer, a PDF file, images): the guard,
+// the hourglass and the zoom window as PrintReport, then the pages.
+void PrintReportTo(ReportTarget& target);
+
+// The printer the reports print on: the system's default printer until the
+// user chooses another.
+QPrinter& ReportPrinter();
+// The platform's printer dialog for the report printer; true when accepted.
+bool ChooseReportPrinter();

@@ -1,0 +1,22 @@
+#pragma once
+// Drawing of the report page (and the notes) from the shared state onto a
+// report target. The caller holds the re-entry guard, the hourglass and the
+// zoom window; see PrintReportTo in Report.h.
+#include "ReportProfile.h"
+
+class ReportTarget;
+
+// The page edges in user coordinates (x: chart 0 .. 1,000,000; y: level units).
+struct ReportPage {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    double headlineY = 0;
+};
+// The report page (portrait or landscape) or the notes page.
+ReportPage ReportPageLayout(const ReportProfile& profile, bool portrait, bool notesPage = false);
+
+// Headline, legend, the chart with its sections, the notes; ends the job.
+void RenderReport(ReportTarget& target, const ReportProfile& profile);
+
+// The axis of a report while zoom is on: the zoom window, moved into the
+// axis when it reaches beyond it (zoomStart keeps the move).
+void ApplyZoomWindow();

@@ -1,0 +1,212 @@
+#include "ReportSurface.h"
+
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPaintEngine>
+#include <QPrinter>
+#include <cmath>
+
+namespace {
+QPageLayout::Orientation OrientationOf(bool portrait)
+{
+    return portrait ? QPageLayout::Portrait : QPageLayout::Landscape;
+}
+
+bool Finite(double v)
+{
+    return std::isfinite(v);
+}
+}  // namespace
+
+// PrinterTarget ---------------------------------------------------------------
+
+PrinterTarget::PrinterTarget(QPrinter& printer) : printer_(printer) {}
+
+PrinterTarget::~PrinterTarget()
+{
+    finish();
+}
+
+bool PrinterTarget::toFile() const
+{
+    return !printer_.outputFileName().isEmpty();
+}
+
+QPainter* PrinterTarget::beginPage(bool portrait)
+{
+    printer_.setPageOrientation(OrientationOf(portrait));
+    if (painter_.isActive()) {
+        // A file still open after its job ended gets the next page appended.
+        if (!printer_.newPage())
+            return nullptr;
+        jobEnded_ = false;
+        ++pages_;
+        return &painter_;
+    }
+    // No printer installed: nothing can be printed, and the report still ends
+    // as usual (the caller shows no message for a missing printer).
+    if (!printer_.isValid() || !painter_.begin(&printer_))
+        return nullptr;
+    jobEnded_ = false;
+    ++pages_;
+    return &painter_;
+}
+
+QRectF PrinterTarget::pageRect() const
+{
+    return QRectF(0, 0, printer_.width(), printer_.height());
+}
+
+void PrinterTarget::endDoc()
+{
+    if (!painter_.isActive() || jobEnded_)
+        return;
+    if (toFile()) {
+        jobEnded_ = true;
+        return;
+    }
+    painter_.end();
+}
+
+void PrinterTarget::finish()
+{
+    if (painter_.isActive())
+        painter_.end();
+    jobEnded_ = false;
+}
+
+// ImageTarget -----------------------------------------------------------------
+
+ImageTarget::ImageTarget(QSize portrait, int dpi) : portrait_(portrait), dpi_(dpi > 0 ? dpi : 96) {}
+
+ImageTarget::~ImageTarget() = default;
+
+QPainter* ImageTarget::beginPage(bool portrait)
+{
+    if (painter_)
+        painter_->end();
+    const QSize size = portrait ? portrait_ : portrait_.transposed();
+    QImage page(size, QImage::Format_RGB32);
+    if (page.isNull())
+        return nullptr;
+    const int dpm = int(std::lround(dpi_ / 0.0254));
+    page.setDotsPerMeterX(dpm);
+    page.setDotsPerMeterY(dpm);
+    page.fill(Qt::white);
+    pages_.push_back(page);
+    painter_ = std::make_unique<QPainter>(&pages_.back());
+    return painter_->isActive() ? painter_.get() : nullptr;
+}
+
+QRectF ImageTarget::pageRect() const
+{
+    if (pages_.empty())
+        return QRectF();
+    return QRectF(QPointF(0, 0), QSizeF(pages_.back().size()));
+}
+
+void ImageTarget::endDoc()
+{
+    if (!painter_)
+        return;
+    painter_->end();
+    painter_.reset();
+    ++jobs_;
+}
+
+// ReportSurface ---------------------------------------------------------------
+
+bool ReportSurface::beginPage(bool portrait)
+{
+    painter_ = target_.beginPage(portrait);
+    if (painter_)
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+    return painter_ != nullptr;
+}
+
+void ReportSurface::setScale(double left, double top, double right, double bottom)
+{
+    left_ = Finite(left) ? left : 0.0;
+    frame_ = ChartFrame::Make(painter_ ? target_.pageRect() : QRectF(0, 0, 1, 1), left, top,
+                              right - left, bottom - top);
+}
+
+void ReportSurface::endDoc()
+{
+    target_.endDoc();
+    painter_ = nullptr;
+}
+
+void ReportSurface::finish()
+{
+    target_.finish();
+    painter_ = nullptr;
+}
+
+QFont ReportSurface::font() const
+{
+    QFont f(fontName);
+    f.setPointSizeF(fontSize > 0 ? fontSize : 1.0);
+    f.setBold(fontBold);
+    f.setUnderline(fontUnderline);
+    return f;
+}
+
+void ReportSurface::print(const QString& text)
+{
+    if (!painter_ || text.isEmpty())
+        return;
+    const QFont f = font();
+    const QFontMetricsF fm(f, painter_->device());
+    const QPointF at = frame_.map(currentX, currentY);
+    const double sx = frame_.toPixels.m11();
+    const double width = fm.horizontalAdvance(text);
+    // Far off the page nothing can be seen and text engines may misbehave.
+    if (Finite(at.x()) && Finite(at.y()) && std::fabs(at.x()) < 1e7 && std::fabs(at.y()) < 1e7) {
+        painter_->setFont(f);
+        painter_->setPen(foreColor);
+        painter_->drawText(QPointF(at.x(), at.y() + fm.ascent()), text);
+    }
+    if (sx != 0)
+        currentX += width / sx;
+}
+
+void ReportSurface::endLine()
+{
+    currentX = left_;
+    if (!painter_)
+        return;
+    const QFontMetricsF fm(font(), painter_->device());
+    const double sy = frame_.toPixels.m22();
+    if (sy != 0)
+        currentY += fm.height() / sy;
+}
+
+double ReportSurface::averageCharWidth() const
+{
+    if (!painter_)
+        return 0;
+    const QFontMetricsF fm(font(), painter_->device());
+    const double sx = frame_.toPixels.m11();
+    return sx != 0 ? fm.averageCharWidth() / sx : 0.0;
+}
+
+void ReportSurface::line(double x1, double y1, double x2, double y2, const QColor& c)
+{
+    if (!painter_)
+        return;
+    const bool notXor = drawMode == 10 &&
+                        painter_->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+    if (notXor)
+        painter_->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    PaintLine(*painter_, frame_, ChartLine{x1, y1, x2, y2}, ChartPen(c, drawWidth, drawStyle));
+    if (notXor)
+        painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void ReportSurface::box(double x1, double y1, double x2, double y2, const QColor& c)
+{
+    if (!painter_)
+        return;
+    PaintBox(*painter_, frame_, ChartBox{x1, y1, x2, y2}, c);
+}

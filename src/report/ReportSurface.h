@@ -1,0 +1,138 @@
+#pragma once
+// The report surface: pages in user coordinates with a text cursor, the way
+// the report and its preview draw. A target supplies the pages (a printer, a
+// PDF file, images); the surface holds the drawing state across them.
+#include "display/ChartPaint.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QPrinter;
+
+// Where the pages go.
+class ReportTarget {
+public:
+    virtual ~ReportTarget() = default;
+    // Opens the next page in the orientation (a new job when none is open);
+    // nullptr when the device cannot be opened.
+    virtual QPainter* beginPage(bool portrait) = 0;
+    // The printable area of the open page in the painter's coordinates.
+    virtual QRectF pageRect() const = 0;
+    // Ends the job: the pages drawn since the last end are printed; with
+    // nothing drawn since then it does nothing.
+    virtual void endDoc() = 0;
+    // The report is complete: everything still held is handed over.
+    virtual void finish() {}
+};
+
+// A printer. A real printer gets one job per endDoc, so a landscape chart
+// page comes out before the user is asked to turn the paper. Output to a
+// file (PDF) keeps every page of one report in that one file: a second job
+// would overwrite the first.
+class PrinterTarget : public ReportTarget {
+public:
+    explicit PrinterTarget(QPrinter& printer);
+    ~PrinterTarget() override;
+    QPainter* beginPage(bool portrait) override;
+    QRectF pageRect() const override;
+    void endDoc() override;
+    void finish() override;
+    // Pages drawn into the current file or job so far.
+    int pagesStarted() const { return pages_; }
+
+private:
+    bool toFile() const;
+    QPrinter& printer_;
+    QPainter painter_;
+    bool jobEnded_ = false;  // file output: the job is over but the file still open
+    int pages_ = 0;
+};
+
+// Pages as images (the preview's picture, tests): a new white image per page.
+class ImageTarget : public ReportTarget {
+public:
+    // Page sizes in pixels and the resolution the fonts are measured at.
+    explicit ImageTarget(QSize portrait = QSize(850, 1100), int dpi = 100);
+    ~ImageTarget() override;
+    QPainter* beginPage(bool portrait) override;
+    QRectF pageRect() const override;
+    void endDoc() override;
+    const std::vector<QImage>& pages() const { return pages_; }
+    // How many times a job was ended with pages in it.
+    int jobs() const { return jobs_; }
+
+private:
+    QSize portrait_;
+    int dpi_;
+    std::vector<QImage> pages_;
+    std::unique_ptr<QPainter> painter_;
+    int jobs_ = 0;
+};
+
+// A target that draws on a painter the caller already holds (a preview
+// picture or any paint device); pages after the first are drawn over it.
+class PainterTarget : public ReportTarget {
+public:
+    PainterTarget(QPainter& painter, const QRectF& rect) : painter_(painter), rect_(rect) {}
+    QPainter* beginPage(bool) override { return painter_.isActive() ? &painter_ : nullptr; }
+    QRectF pageRect() const override { return rect_; }
+    void endDoc() override {}
+
+private:
+    QPainter& painter_;
+    QRectF rect_;
+};
+
+class ReportSurface {
+public:
+    explicit ReportSurface(ReportTarget& target) : target_(target) {}
+
+    // A new page in the orientation, then the user scale: left, top at the
+    // top-left corner and right, bottom at the bottom-right corner of the
+    // printable area. False when there is no page to draw on.
+    bool beginPage(bool portrait);
+    void setScale(double left, double top, double right, double bottom);
+    void endDoc();
+    void finish();
+    bool hasPage() const { return painter_ != nullptr; }
+
+    // Text: the cursor is the top-left corner of the next character.
+    QString fontName = QStringLiteral("arial");
+    double fontSize = 10;
+    bool fontBold = false;
+    bool fontUnderline = false;
+    QColor foreColor = Qt::black;
+    double currentX = 0;
+    double currentY = 0;
+    // Writes text at the cursor and moves the cursor right by its width.
+    void print(const QString& text);
+    // Moves the cursor to the left edge, one line of the current font down.
+    void endLine();
+    // Width of one average character of the current font in user units.
+    double averageCharWidth() const;
+
+    // Lines: width in device dots, style 0 solid, 1 dashed, 2 dotted, mode 10
+    // the not-xor pen (on paper the pen's own colour), 13 the plain pen.
+    int drawWidth = 1;
+    int drawStyle = 0;
+    int drawMode = 13;
+    void line(double x1, double y1, double x2, double y2, const QColor& c);
+    // The box form of a line: a filled rectangle.
+    void box(double x1, double y1, double x2, double y2, const QColor& c);
+
+    double scaleLeft() const { return left_; }
+    const ChartFrame& frame() const { return frame_; }
+    QPainter* painter() const { return painter_; }
+
+private:
+    QFont font() const;
+    ReportTarget& target_;
+    QPainter* painter_ = nullptr;
+    ChartFrame frame_;
+    double left_ = 0;
+};

@@ -1,0 +1,644 @@
+// The printed report: drawn on recording pages, images and PDF files.
+#include "Recorder.h"
+#include "TestHome.h"
+#include "core/Busy.h"
+#include "core/DefinitionsDb.h"
+#include "core/Startup.h"
+#include "core/State.h"
+#include "display/OffscreenChartView.h"
+#include "display/ChartView.h"
+#include "display/ChartFormat.h"
+#include "files/MeasurementFile.h"
+#include "report/Report.h"
+#include "report/ReportRenderer.h"
+#include "report/ReportSurface.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QPrinter>
+#include <QSqlQuery>
+#include <functional>
+#include <set>
+#include <gtest/gtest.h>
+#include <cmath>
+
+using namespace MeasurementFormat;
+
+namespace {
+
+const QColor Black(0, 0, 0);
+const QColor Grey(128, 128, 128);
+const QColor Red(255, 0, 0);      // printMaxholdColor, limit line 1
+const QColor Blue(0, 0, 255);     // printAverageColor, limit line 2
+const QColor Green(0, 128, 0);    // printSampleColor
+const QColor Magenta(128, 0, 128);
+
+MeasurementRow Row(float f, std::initializer_list<std::pair<Column, float>> levels)
+{
+    MeasurementRow r;
+    r.value[Frequency] = f;
+    for (const auto& [c, v] : levels)
+        r.value[c] = v;
+    return r;
+}
+
+class Report : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        InitSharedState();
+        QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb")));
+        G.paths.mainDbPath = home.file(QStringLiteral("default.mdb"));
+        OpenDefinitionsDatabase();
+        QSqlQuery(MainDb()).exec(QStringLiteral("delete from knownsignals"));
+        auto& s = G.scale;
+        s.startfreq = 0;
+        s.stopfreq = 1000;
+        s.grafikmin = -200;
+        s.grafikmax = 0;
+        G.analyzer.span = 1000;
+        G.analyzer.bandwith = 120;
+        G.analyzer.reflevel = -20;
+        G.analyzer.attenuator = 0;
+        G.analyzer.dbPerDiv = 10;
+        G.analyzer.unitName = QStringLiteral("dBmW");
+        G.view = ViewFlags{};
+        G.print.printDate = 0;
+        G.print.headline = QStringLiteral("  Test report  ");
+        G.traces.pointCount = 2001;
+        for (int i = 1; i <= 2001; ++i)
+            G.traces.sampleTrace[size_t(i)] = -100;
+    }
+    void TearDown() override
+    {
+        SetChartView(nullptr);
+        CloseMainDb();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    RecordingTarget print()
+    {
+        RecordingTarget t;
+        PrintReportTo(t);
+        return t;
+    }
+
+    // Device position of a report coordinate on the first page.
+    static QPointF at(const RecordingPage& page, double x, double y, bool notesPage = false)
+    {
+        const ReportPage l = ReportPageLayout(ReportProfile::Printer(), page.portrait(), notesPage);
+        return {(x - l.left) * page.size().width() / (l.right - l.left),
+                (y - l.top) * page.size().height() / (l.bottom - l.top)};
+    }
+    // A line of the colour through the device point (within a pixel or two).
+    static bool lineThrough(const RecordingPage& page, QPointF p, const QColor& c, int width = -1)
+    {
+        for (const auto& l : page.engine.lines) {
+            if (l.color != c || (width >= 0 && l.width != width))
+                continue;
+            const QRectF box = QRectF(l.line.p1(), l.line.p2()).normalized().adjusted(-2, -2, 2, 2);
+            if (!box.contains(p))
+                continue;
+            const QPointF d = l.line.p2() - l.line.p1();
+            const double len = std::hypot(d.x(), d.y());
+            const QPointF q = p - l.line.p1();
+            if (len == 0 || std::fabs(d.x() * q.y() - d.y() * q.x()) / len <= 2)
+                return true;
+        }
+        return false;
+    }
+
+    QString makeFile(const std::vector<MeasurementRow>& rows, const std::vector<CurvePoint>& l1 = {},
+                     const std::vector<CurvePoint>& l2 = {})
+    {
+        const QString path = home.file(QStringLiteral("m.mes"));
+        QFile::remove(path);
+        EXPECT_TRUE(CreateMeasurementFileAt(path));
+        MeasurementFileWriter w;
+        EXPECT_TRUE(w.open(path));
+        w.begin();
+        for (const auto& r : rows)
+            EXPECT_TRUE(w.appendRow(r));
+        w.writeLimitlines(l1, l2);
+        w.commit();
+        return path;
+    }
+
+    TestHome home;
+};
+
+TEST_F(Report, PageEdgesFollowTheLevelWindowAndTheOrientation)
+{
+    struct Case {
+        int16_t lo, hi;
+        bool portrait, notes;
+        double top, bottom, right, headline;
+    } cases[] = {
+        {-200, 0, true, false, 40, -380, 1110000, 200.0 / 7},
+        {-200, 0, false, false, 40, -220, 1110000, 200.0 / 7},
+        {-200, 0, true, true, 40, -220, 1050000, 200.0 / 7},
+        // The window an erase leaves: the same layout with the level axis reversed.
+        {1000, -1000, false, false, -1400, 1200, 1110000, -1000 - 2000.0 / 7},
+    };
+    for (const Case& c : cases) {
+        G.scale.grafikmin = c.lo;
+        G.scale.grafikmax = c.hi;
+        const ReportPage p = ReportPageLayout(ReportProfile::Printer(), c.portrait, c.notes);
+        EXPECT_DOUBLE_EQ(p.left, -100000);
+        EXPECT_DOUBLE_EQ(p.top, c.top);
+        EXPECT_DOUBLE_EQ(p.bottom, c.bottom);
+        EXPECT_NEAR(p.right, c.right, 0.1);
+        EXPECT_NEAR(p.headlineY, c.headline, 1e-3);
+    }
+}
+
+TEST_F(Report, HeadlineLegendAndInformationLine)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        QStringList present;
+        QStringList absent;
+    };
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 30, 15));
+    const std::vector<Case> cases = {
+        {"live traces with dates",
+         [&] {
+             G.view.viewsample = G.view.viewmaxhold = G.view.viewb = 1;
+             G.traces.sampleTime = G.traces.maxholdTime = G.traces.memoryTime = when;
+             G.print.printDate = 1;
+         },
+         {"Test report",
+          QStringLiteral("Sam: %1   Max.HLD: %1   Mem: %1      RBW: 120kHz").arg(FormatGeneralDate(when)),
+          "Print date: ", "Unit: dBmW"},
+         {}},
+        {"no dates: only blanks after the names, no print date",
+         [&] {
+             G.view.viewsample = G.view.viewaverage = G.view.viewab = 1;
+             G.traces.sampleTime = when;
+         },
+         {"Sam   Ave   A-B         RBW: 120kHzUnit: dBmW"},
+         {"Print date", "14:30"}},
+        {"normal-mode file: no memory entry, no trace times",
+         [&] {
+             G.display.displayFromFile = 1;
+             G.view.viewb = G.view.viewmaxhold = 1;
+             G.print.printDate = 1;
+             G.traces.maxholdTime = when;
+         },
+         {"Max.HLD         RBW: 120kHz", "Print date: "},
+         {"Mem", "14:30:15"}},
+        {"EMC file: peak, quasi-peak, sweep and the test name",
+         [&] {
+             G.modeState.mode = 2;
+             G.display.displayFromFile = 1;
+             G.view.viewmaxhold = G.view.viewqpeak = G.view.viewb = 1;
+             G.emcTest.testName = QStringLiteral("EN 55011 B");
+         },
+         {"Peak   QPeak   Sweep         RBW: 120kHz", "Unit: dBmW    EN 55011 B"},
+         {"Max.HLD"}},
+        {"distance, automatic file and UNCAL",
+         [&] {
+             G.workplace.configdist = 3;
+             G.workplace.correctionon = 1;
+             G.autostore.autostoreOn = 1;
+             G.paths.measFilePath = QStringLiteral("/data/auto7.mes   ");
+             G.link.uncal = 1;
+         },
+         {"Unit: dBmW    Distance from DUT:  3m          /data/auto7.mes    UNCAL"},
+         {}},
+        {"distance without correction is left out",
+         [&] { G.workplace.configdist = 3; },
+         {"Unit: dBmW"},
+         {"Distance", "UNCAL"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.setup();
+        RecordingTarget t = print();
+        ASSERT_EQ(t.pages.size(), 1u);
+        const QString text = t.pages[0]->joined();
+        for (const QString& s : c.present)
+            EXPECT_TRUE(text.contains(s)) << qPrintable(s) << " in " << qPrintable(text);
+        for (const QString& s : c.absent)
+            EXPECT_FALSE(text.contains(s)) << qPrintable(s);
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(Report, HeadlineStandsAboveTheChartInItsOwnFont)
+{
+    RecordingTarget t = print();
+    const RecordingPage& page = *t.pages[0];
+    const RecText* h = page.find(QStringLiteral("Test report"));
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->bold);
+    EXPECT_DOUBLE_EQ(h->pointSize, 16);
+    EXPECT_NEAR(h->at.x(), at(page, 0, 0).x(), 1);
+    EXPECT_LT(h->at.y(), at(page, 0, 0).y());  // above the chart's top edge
+    const RecText* rbw = page.find(QStringLiteral("      RBW: 120kHz"));
+    ASSERT_NE(rbw, nullptr);
+    EXPECT_DOUBLE_EQ(rbw->pointSize, 10);
+}
+
+TEST_F(Report, ChartFrameGridLimitLinesBandsAndTraces)
+{
+    G.print.printVertical = 1;
+    G.view.viewsample = 1;
+    G.view.viewlimitmax = 1;
+    G.limits.maxholdLimitNr = 99;
+    G.limits.maxholdname = QStringLiteral("Class B");
+    QSqlQuery q(MainDb());
+    q.prepare(QStringLiteral("insert into limitdef (limitnr, frequency, level_dbmw) values (99, ?, ?)"));
+    for (auto [f, l] : {std::pair{30.0, -40.0}, {230.0, -40.0}}) {
+        q.addBindValue(f);
+        q.addBindValue(l);
+        ASSERT_TRUE(q.exec());
+    }
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into knownsignals (startfreq, stopfreq, \"min-level\", "
+                                      "\"max-level\", screencolor, hor, ver) values (400, 500, -60, -20, 65280, -1, -1)")));
+    G.displayOptions.knownBandsVisible = -1;
+
+    RecordingTarget t = print();
+    const RecordingPage& page = *t.pages[0];
+    EXPECT_TRUE(page.portrait());
+    // Frame corners, width 4.
+    EXPECT_TRUE(lineThrough(page, at(page, 0, -200), Black, 4));
+    EXPECT_TRUE(lineThrough(page, at(page, 1000000, 0), Black, 4));
+    // Grid and labels: 100 MHz lines, level lines from the reference level -20 dBm.
+    EXPECT_TRUE(lineThrough(page, at(page, 300000, -100), Black, 1));
+    for (const char* label : {"0.0K", "100.00M", "900.00M", "1.000G", "-20.0", "-80.0", "0.0"})
+        EXPECT_NE(page.find(QString::fromLatin1(label)), nullptr) << label;
+    const RecText* g1 = page.find(QStringLiteral("1.000G"));
+    EXPECT_NEAR(g1->at.x(), at(page, 1000000, 0).x(), 1);
+    // Limit line 1 at -40 dBm from 30 to 230 MHz, width 6, its name 10,000 right of its start.
+    EXPECT_TRUE(lineThrough(page, at(page, 130000, -100), Red, 6));
+    EXPECT_FALSE(lineThrough(page, at(page, 500000, -100), Red));
+    const RecText* name = page.find(QStringLiteral("Class B"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_NEAR(name->at.x(), at(page, 40000, 0).x(), 1);
+    EXPECT_EQ(name->color, Red);
+    // The band: a filled green rectangle from 400 to 500 MHz, -60 to -20 dBm.
+    ASSERT_EQ(page.engine.rects.size(), 1u);
+    EXPECT_EQ(page.engine.rects[0].color, QColor(0, 255, 0));
+    EXPECT_NEAR(page.engine.rects[0].rect.left(), at(page, 400000, 0).x(), 1);
+    EXPECT_NEAR(page.engine.rects[0].rect.top(), at(page, 0, -50).y(), 1);
+    // The sample trace, width 3, flat at -40 dBm.
+    EXPECT_TRUE(lineThrough(page, at(page, 700000, -100), Green, 3));
+}
+
+TEST_F(Report, BlackPrintingLeavesOnlyBlackInkAndGreyBands)
+{
+    G.view.viewsample = G.view.viewmaxhold = G.view.viewlimitmax = G.view.viewlimitave = 1;
+    G.display.displayFromFile = 1;
+    G.paths.measFilePath = makeFile({Row(100, {{Maxhold, -40}, {Sample, -50}}), Row(900, {{Maxhold, -30}, {Sample, -50}})},
+                                    {{0, -30}, {1000, -30}}, {{0, -60}, {1000, -60}});
+    QSqlQuery(MainDb()).exec(QStringLiteral("insert into knownsignals (startfreq, stopfreq, \"min-level\", "
+                                            "\"max-level\", screencolor, hor, ver) values (400, 500, -60, -20, 65280, -1, -1)"));
+    G.displayOptions.knownBandsVisible = -1;
+    G.print.printCursor = 1;
+    G.limits.maxholdname = QStringLiteral("L1");
+
+    for (uint8_t color : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(color);
+        G.print.printColor = color;
+        RecordingTarget t = print();
+        const RecordingPage& page = *t.pages[0];
+        std::set<QRgb> inks;
+        for (const auto& l : page.engine.lines)
+            inks.insert(l.color.rgb());
+        for (const auto& x : page.engine.texts)
+            inks.insert(x.color.rgb());
+        ASSERT_EQ(page.engine.rects.size(), 1u);
+        if (color == 0) {
+            EXPECT_EQ(inks, std::set<QRgb>{Black.rgb()});
+            EXPECT_EQ(page.engine.rects[0].color, Grey);
+        } else {
+            for (const QColor& c : {Red, Blue, Green, Magenta})
+                EXPECT_EQ(inks.count(c.rgb()), 1u) << qPrintable(c.name());
+            EXPECT_EQ(page.engine.rects[0].color, QColor(0, 255, 0));
+        }
+    }
+}
+
+TEST_F(Report, PagesJobsAndTheNotesPrompt)
+{
+    G.print.note = QStringLiteral("AB\r\nCD   ");
+    G.analyzer.centerfreq = 500;
+    struct Case {
+        uint8_t vertical, notes, mode;
+        std::vector<bool> portraitPages;
+        int jobs;
+        bool prompt, settings;
+    } cases[] = {
+        {1, 0, 0, {true}, 1, false, false},
+        {0, 0, 0, {false}, 1, false, false},
+        {1, 1, 0, {true}, 1, false, false},
+        {0, 1, 0, {false, true}, 2, true, true},
+        {0, 1, 1, {false, true}, 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.vertical) << int(c.notes) << int(c.mode));
+        G.print.printVertical = c.vertical;
+        G.print.printNotes = c.notes;
+        G.modeState.mode = c.mode;
+        home.dialogs().clear();
+        RecordingTarget t = print();
+        ASSERT_EQ(t.pages.size(), c.portraitPages.size());
+        for (size_t i = 0; i < t.pages.size(); ++i)
+            EXPECT_EQ(t.pages[i]->portrait(), c.portraitPages[i]);
+        EXPECT_EQ(t.jobs, c.jobs);
+        const QStringList prompt{QStringLiteral("Print|Ready to print notes? (Turn the paper)")};
+        EXPECT_EQ(home.dialogs().messages(), c.prompt ? prompt : QStringList());
+        const RecordingPage& last = *t.pages.back();
+        const QString text = last.joined();
+        EXPECT_EQ(text.contains(QStringLiteral("Notes:")), c.notes == 1);
+        EXPECT_EQ(text.contains(QStringLiteral("CF: 500.000MHz")), c.settings);
+        if (c.settings) {
+            for (const char* s : {"SPAN: 1000.0MHz", "RBW: 120.00kHz", "ATTN.: 0.0dB", "REF: -20.0dBmW",
+                                  "10dB/div", "Videofilter: Off", "TG: OFF"})
+                EXPECT_TRUE(text.contains(QString::fromLatin1(s))) << s;
+            // The notes page repeats the header in size 12, without the bandwidth.
+            EXPECT_FALSE(text.contains(QStringLiteral("RBW: 120kHz")));
+            EXPECT_NE(last.find(QStringLiteral("Test report")), nullptr);
+        }
+        if (c.notes == 1) {
+            const RecText* ab = last.find(QStringLiteral("AB"));
+            const RecText* cd = last.find(QStringLiteral("CD"));
+            ASSERT_TRUE(ab && cd);
+            // The first line starts at the page's left edge, the next one at x = 0.
+            EXPECT_GT(cd->at.y(), ab->at.y());
+            EXPECT_NEAR(ab->at.x(), 0, 1);
+            EXPECT_NEAR(cd->at.x(), at(last, 0, 0, c.vertical != 1).x(), 1);
+            EXPECT_DOUBLE_EQ(cd->pointSize, 12);
+        }
+    }
+}
+
+// Asks for another report while the notes prompt waits.
+class ReentrantDialogs : public ScriptedDialogs {
+public:
+    MsgResult message(const QString& title, const QString& text, MsgButtons b, MsgIcon i) override
+    {
+        PrintReportTo(inner);
+        busyDuring = G.display.reportBusy;
+        return ScriptedDialogs::message(title, text, b, i);
+    }
+    RecordingTarget inner;
+    int busyDuring = 0;
+};
+
+TEST_F(Report, GuardRefusesASecondReport)
+{
+    G.display.reportBusy = 1;
+    G.ui.busy = 0;
+    RecordingTarget refused = print();
+    EXPECT_TRUE(refused.pages.empty());
+    EXPECT_EQ(G.ui.busy, 0);
+    EXPECT_EQ(G.display.reportBusy, 1);
+
+    G.display.reportBusy = 0;
+    G.print.printNotes = 1;
+    ReentrantDialogs d;
+    setDialogs(&d);
+    RecordingTarget t = print();
+    setDialogs(&home.dialogs());
+    EXPECT_EQ(d.busyDuring, 1);
+    EXPECT_TRUE(d.inner.pages.empty());
+    EXPECT_EQ(t.pages.size(), 2u);
+    EXPECT_EQ(G.display.reportBusy, 0);
+    EXPECT_EQ(G.ui.busy, 0);
+}
+
+TEST_F(Report, FrequencyLabelsOfEachAxis)
+{
+    struct Case {
+        const char* name;
+        float start, stop;
+        uint8_t log;
+        int16_t span;
+        uint8_t mode;
+        QStringList labels;
+        QStringList absent;
+    } cases[] = {
+        {"logarithmic", 0.15f, 30, 1, 30, 0, {"100.0K", "1.00M", "10.00M", "30.00M"}, {"150.0K", "20.00M"}},
+        {"logarithmic to 1 GHz", 31, 1000, 1, 970, 0, {"30.00M", "100.00M", "1.000G"}, {"200.00M"}},
+        {"linear from below 0", -10, 990, 0, 1000, 0, {"90.00M", "890.00M", "990.00M"}, {"-10.00M", "0.0K"}},
+        {"zero span", 433.92f, 433.92f, 1, 0, 0, {"Zerospan / Freq: 433.92M"}, {"433.92M"}},
+        {"stepped EMC with span 0 is not zero span", 30, 1000, 0, 0, 1, {"30.00M", "127.00M"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        G.scale.startfreq = c.start;
+        G.scale.stopfreq = c.stop;
+        G.scale.logAxis = c.log;
+        G.analyzer.span = c.span;
+        G.modeState.mode = c.mode;
+        RecordingTarget t = print();
+        const RecordingPage& page = *t.pages[0];
+        for (const QString& l : c.labels)
+            EXPECT_NE(page.find(l), nullptr) << qPrintable(l);
+        for (const QString& l : c.absent)
+            EXPECT_EQ(page.find(l), nullptr) << qPrintable(l);
+        if (c.start < 0)  // a line of width 2 at 0 MHz instead of the start label
+            EXPECT_TRUE(lineThrough(page, at(page, 10000, -100), Black, 2));
+    }
+}
+
+TEST_F(Report, ZoomWindowIsTheAxisOfTheReportOnly)
+{
+    struct Case {
+        float start, stop, zoomStart, zoomSpan;
+        const char* first;
+        const char* last;
+        float zoomAfter;
+    } cases[] = {
+        {0, 1000, 950, 100, "900.00M", "1.000G", 900},
+        {10, 1000, 5, 100, "10.00M", "110.00M", 10},
+    };
+    for (const Case& c : cases) {
+        G.scale.startfreq = c.start;
+        G.scale.stopfreq = c.stop;
+        G.scale.zoomOn = -1;
+        G.scale.zoomStart = c.zoomStart;
+        G.scale.zoomSpan = c.zoomSpan;
+        RecordingTarget t = print();
+        const RecordingPage& page = *t.pages[0];
+        ASSERT_NE(page.find(QString::fromLatin1(c.first)), nullptr) << c.first;
+        EXPECT_NEAR(page.find(QString::fromLatin1(c.first))->at.x(), at(page, 0, 0).x(), 1);
+        ASSERT_NE(page.find(QString::fromLatin1(c.last)), nullptr) << c.last;
+        EXPECT_NEAR(page.find(QString::fromLatin1(c.last))->at.x(), at(page, 1000000, 0).x(), 1);
+        EXPECT_EQ(G.scale.startfreq, c.start);
+        EXPECT_EQ(G.scale.stopfreq, c.stop);
+        EXPECT_EQ(G.scale.zoomStart, c.zoomAfter);
+    }
+}
+
+TEST_F(Report, SweepAndStepSticksAndCursors)
+{
+    G.modeState.mode = 2;
+    G.display.displayFromFile = 1;
+    G.view.viewmaxhold = G.view.viewb = 1;
+    G.ambient = AmbientOptions{};  // no ambient: every critical result stands
+    G.paths.measFilePath = makeFile({Row(100, {{Sample, 1}, {Maxhold, -50}, {Memory, -60}}),
+                                     Row(200, {{Sample, 0}, {Maxhold, -45}, {Memory, -60}}),
+                                     Row(300, {{Sample, 1}, {Maxhold, -45}, {Memory, -60}})});
+    G.print.printCursor = 1;
+    G.cursor.cursorAX = 1200000;
+    G.cursor.cursorAY = -100;
+    G.cursor.cursorBX = -5;
+    G.cursor.cursorBY = 50;
+    OffscreenChartView view(QSize(100, 100));
+    CursorTexts r;
+    r.freqa = QStringLiteral(" 1.000G ");
+    r.leva = QStringLiteral("-40.0");
+    view.setReadouts(r);
+    SetChartView(&view);
+
+    RecordingTarget t = print();
+    const RecordingPage& page = *t.pages[0];
+    // Sweep line at -60 dBm (-150) in the memory colour; a peak stick at 100 MHz from the
+    // bottom up to -50 dBm (-125); none at 200 MHz (not critical) or 300 MHz (last row).
+    EXPECT_TRUE(lineThrough(page, at(page, 150000, -150), QColor(0, 128, 128), 3));
+    EXPECT_TRUE(lineThrough(page, at(page, 100000, -130), Red, 3));
+    EXPECT_FALSE(lineThrough(page, at(page, 200000, -130), Red));
+    EXPECT_FALSE(lineThrough(page, at(page, 300000, -130), Red));
+    // Cursors clamped into the chart and written back; marks and read-outs.
+    EXPECT_EQ(G.cursor.cursorAX, 1000000);
+    EXPECT_EQ(G.cursor.cursorBX, 0);
+    EXPECT_EQ(G.cursor.cursorBY, 0);
+    EXPECT_TRUE(lineThrough(page, at(page, 1000000, -150), QColor(128, 0, 128), 1));
+    EXPECT_NE(page.find(QStringLiteral("C1")), nullptr);
+    EXPECT_NE(page.find(QStringLiteral("C2")), nullptr);
+    const RecText* a = page.find(QStringLiteral("C1: Freq.: 1.000G   Lev.:-40.0dBmW"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_DOUBLE_EQ(a->pointSize, 8);
+    EXPECT_NE(page.find(QStringLiteral("C1-C2: Freq.:    Lev.:dB")), nullptr);
+}
+
+TEST_F(Report, BadInputStillPrintsThePage)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+    };
+    const std::vector<Case> cases = {
+        {"a file that is not a database",
+         [&] {
+             QFile f(home.file(QStringLiteral("junk.mes")));
+             f.open(QIODevice::WriteOnly);
+             f.write("not a database at all");
+             f.close();
+             G.paths.measFilePath = f.fileName();
+         }},
+        {"a file without tables", [&] {
+             QFile f(home.file(QStringLiteral("empty.mes")));
+             f.open(QIODevice::WriteOnly);
+             f.close();
+             G.paths.measFilePath = f.fileName();
+         }},
+        {"a missing file", [&] { G.paths.measFilePath = home.file(QStringLiteral("none.mes")); }},
+        {"empty values and unmeasured levels",
+         [&] {
+             MeasurementRow empty;
+             empty.value[Frequency] = 150;
+             G.paths.measFilePath = makeFile({Row(100, {{Maxhold, -1000}}), empty, Row(200, {{Maxhold, -1000}})},
+                                             {{100, -20}}, {});
+         }},
+        {"zero rows", [&] { G.paths.measFilePath = makeFile({}); }},
+        {"a level window of zero height", [&] { G.scale.grafikmin = G.scale.grafikmax = -100; }},
+        {"undefined frequencies",
+         [&] {
+             G.scale.startfreq = std::nanf("");
+             G.display.displayFromFile = 0;
+         }},
+        {"logarithmic axis from zero", [&] {
+             G.scale.logAxis = 1;
+             G.display.displayFromFile = 0;
+         }},
+        {"extreme level window", [&] {
+             G.scale.grafikmin = -32768;
+             G.scale.grafikmax = 32767;
+             G.analyzer.dbPerDiv = 5;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        G.display.displayFromFile = 1;
+        G.view.viewsample = G.view.viewmaxhold = G.view.viewlimitmax = G.view.viewlimitave = 1;
+        G.print.printCursor = 1;
+        G.print.printNotes = 1;
+        G.print.printVertical = 1;
+        c.setup();
+        RecordingTarget t = print();
+        ASSERT_EQ(t.pages.size(), 1u);
+        EXPECT_TRUE(t.pages[0]->joined().contains(QStringLiteral("Notes:")));
+        EXPECT_EQ(G.display.reportBusy, 0);
+        TearDown();
+    }
+    SetUp();
+}
+
+int PdfPages(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray pdf = f.readAll();
+    int n = 0;
+    for (int i = pdf.indexOf("/Type /Page"); i >= 0; i = pdf.indexOf("/Type /Page", i + 1))
+        if (pdf.mid(i, 12) != "/Type /Pages")
+            ++n;
+    return n;
+}
+
+TEST_F(Report, PrintsToPdfAndImages)
+{
+    G.view.viewsample = 1;
+    struct Case {
+        uint8_t vertical, notes;
+        int pages;
+    } cases[] = {{1, 0, 1}, {0, 0, 1}, {1, 1, 1}, {0, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.vertical) << int(c.notes));
+        G.print.printVertical = c.vertical;
+        G.print.printNotes = c.notes;
+        const QString path = home.file(QStringLiteral("report.pdf"));
+        QFile::remove(path);
+        ReportPrinter().setOutputFormat(QPrinter::PdfFormat);
+        ReportPrinter().setOutputFileName(path);
+        PrintReport();
+        EXPECT_EQ(PdfPages(path), c.pages);
+    }
+
+    // On an image: the frame's corner and the flat sample trace are where they belong.
+    G.print.printVertical = 0;
+    G.print.printNotes = 0;
+    ImageTarget images(QSize(850, 1100), 100);
+    PrintReportTo(images);
+    ASSERT_EQ(images.pages().size(), 1u);
+    const QImage& img = images.pages()[0];
+    EXPECT_EQ(img.size(), QSize(1100, 850));
+    const ReportPage l = ReportPageLayout(ReportProfile::Printer(), false);
+    auto px = [&](double x, double y) {
+        return QPoint(int((x - l.left) * img.width() / (l.right - l.left)),
+                      int((y - l.top) * img.height() / (l.bottom - l.top)));
+    };
+    auto near = [&](QPoint p, const QColor& c) {
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                if (img.pixelColor(p + QPoint(dx, dy)) == c)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(near(px(0, -200), Black));
+    EXPECT_TRUE(near(px(1000000, 0), Black));
+    EXPECT_TRUE(near(px(550000, -100), Green));
+    EXPECT_FALSE(near(px(550000, -150), Green));
+}
+
+}  // namespace
