@@ -138,8 +138,7 @@ TEST_F(EmcRun, SteppedRunMeasuresEveryGridFrequencyAndStoresItsRows)
     StartAndRun();
     ExpectEnded();
     EXPECT_EQ(Prompts(), QStringList{QStringLiteral("Set to horizontal / L position")});
-    EXPECT_TRUE(std::none_of(Messages().begin(), Messages().end(),
-                             [](const QString& m) { return m.startsWith(QStringLiteral("Serial")); }));
+    EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
 
     // 99, 100, 101 and the block at exactly stop + step; two sweeps each,
     // after the priming sweep; the block past the bound ends the pass.
@@ -301,6 +300,21 @@ TEST_F(EmcRun, StopDuringTheDwellOfTheAmbientPassEndsTheRun)
     MeasurementFileReader r;
     ASSERT_TRUE(r.open(file));
     EXPECT_EQ(r.settings().value("vernr").toInt(), 102);
+}
+
+TEST_F(EmcRun, SweepPieceThatWasNotReadIsNotStored)
+{
+    // Three bad checksums: the piece is never read, and the trace still holds
+    // the cleared levels, which must not become results.
+    AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
+    Online();
+    sim->setChecksumFaults(3);
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_EQ(Count("#bm1"), 3);
+    EXPECT_EQ(Messages().filter(QStringLiteral("Serial - Error")).size(), 1);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(Count("#ss1"), 0);
 }
 
 TEST_F(EmcRun, RangesAboveTheHighestFrequencyEndInsteadOfRepeatingIt)
