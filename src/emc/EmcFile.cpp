@@ -18,26 +18,6 @@ QString quoted(const QString& name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-// Whole metres in a Byte field; a distance it cannot hold leaves the field empty.
-QVariant metres(float m)
-{
-    const double r = std::nearbyint(double(m));
-    if (!(r >= 0 && r <= 255))
-        return QVariant();
-    return int(r);
-}
-
-std::optional<float> numberOf(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return float(d);
-}
-
 }  // namespace
 
 bool WriteEmcSettings()
@@ -78,11 +58,11 @@ bool WriteEmcSettings()
     s[QStringLiteral("tglevel")] = 0.0;
     s[QStringLiteral("Mode")] = G.emcTest.testMode == 1 ? 1 : 2;
     s[QStringLiteral("viewab")] = 0;
-    s[QStringLiteral("lmaxdist")] = metres(l.lmaxdist);
-    s[QStringLiteral("lavedist")] = metres(l.lavedist);
+    s[QStringLiteral("lmaxdist")] = WholeMetres(l.lmaxdist);
+    s[QStringLiteral("lavedist")] = WholeMetres(l.lavedist);
     s[QStringLiteral("lmaxlog")] = l.lmaxlog ? -1 : 0;
     s[QStringLiteral("lavelog")] = l.lavelog ? -1 : 0;
-    s[QStringLiteral("configdist")] = metres(G.workplace.configdist);
+    s[QStringLiteral("configdist")] = WholeMetres(G.workplace.configdist);
     s[QStringLiteral("grafikmin")] = 0;
     s[QStringLiteral("grafikmax")] = 0;
     s[QStringLiteral("note")] = G.print.note.value();
@@ -139,7 +119,7 @@ std::vector<StoredRow> ReadStoredRows(const QSqlDatabase& db, const QString& whe
         r.rowid = q.value(0).toLongLong();
         for (int c = 0; c < ColumnCount; ++c)
             if (index[c] >= 0)
-                r.row.value[c] = numberOf(q.value(index[c]));
+                r.row.value[c] = StoredNumber(q.value(index[c]));
         out.push_back(r);
     }
     return out;
@@ -196,8 +176,8 @@ std::vector<CurvePoint> ActiveLimitLine(const QSqlDatabase& db, int limitbezug)
                     .arg(freq, level)))
         return out;
     while (q.next()) {
-        const auto f = numberOf(q.value(0));
-        const auto l = numberOf(q.value(1));
+        const auto f = StoredNumber(q.value(0));
+        const auto l = StoredNumber(q.value(1));
         if (f && l)
             out.push_back({*f, *l});
     }
