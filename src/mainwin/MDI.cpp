@@ -24,6 +24,7 @@
 #include "link/Sweeps.h"
 #include "link/Toolbox.h"
 #include "preview/Preview.h"
+#include "preview/Windows.h"
 #include "report/Report.h"
 #include "platform/Dialogs.h"
 
@@ -360,7 +361,7 @@ void MDI::ckrm_MouseUp()
 
 void MDI::Command1_Click()
 {
-    notyet::OpenPrinterSettings();
+    OpenPrinterSettings();
 }
 
 void MDI::Command2_Click()
@@ -387,7 +388,7 @@ void MDI::Command4_Click()
 
 void MDI::Command5_Click()
 {
-    notyet::OpenNotes();
+    OpenNotes();
 }
 
 void MDI::Command7_Click()

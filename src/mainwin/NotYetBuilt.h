@@ -12,6 +12,4 @@ inline void ShowKnownSignal() {}
 inline void RefreshEditorData() {}
 inline void OpenNewDialog(int) {}
 inline void OpenDeleteDialog(int) {}
-inline void OpenPrinterSettings() {}
-inline void OpenNotes() {}
 }  // namespace notyet

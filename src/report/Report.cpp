@@ -24,6 +24,11 @@ bool ChooseReportPrinter()
 
 void PrintReportTo(ReportTarget& target)
 {
+    DrawReportTo(target, ReportProfile::Printer());
+}
+
+void DrawReportTo(ReportTarget& target, const ReportProfile& profile)
+{
     if (G.display.reportBusy == 1)
         return;
     const float savedStart = G.scale.startfreq;
@@ -34,7 +39,7 @@ void PrintReportTo(ReportTarget& target)
     SetBusy();
     G.display.reportBusy = 1;
 
-    RenderReport(target, ReportProfile::Printer());
+    RenderReport(target, profile);
     target.finish();
 
     if (zoomed) {

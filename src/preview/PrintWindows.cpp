@@ -1,0 +1,245 @@
+#include "PrintWindows.h"
+
+#include "ChildWindow.h"
+#include "Preview.h"
+#include "PrintSettings.h"
+#include "core/State.h"
+#include "report/Report.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+QPointer<PrintPreviewWindow> preview;
+QPointer<PrinterSettingsWindow> settings;
+
+// Places a control by its design position and size in twips.
+void Place(QWidget* w, double left, double top, double width, double height)
+{
+    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
+}
+
+}  // namespace
+
+// Print Preview -----------------------------------------------------------------
+
+PrintPreviewWindow* PrintPreviewWindow::instance()
+{
+    return preview;
+}
+
+PrintPreviewWindow::PrintPreviewWindow()
+{
+    setWindowTitle(QStringLiteral("Print Preview"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    PreviewSurface().changed = [this] { update(); };
+}
+
+PrintPreviewWindow::~PrintPreviewWindow()
+{
+    Form_Unload();
+}
+
+void PrintPreviewWindow::Form_Load()
+{
+    // Open before the first resize, which draws the page.
+    G.display.previewOpen = 1;
+    PreviewSurface().setDpi(int(LogicalDpi()));
+    childwindow::Show(this, 1000, 1600);
+    QWidget* f = childwindow::Frame(this);
+    f->resize(TwipsToPixels(8000), TwipsToPixels(5700));
+}
+
+void PrintPreviewWindow::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    G.display.previewOpen = 0;
+    PreviewSurface().changed = nullptr;
+    if (preview == this)
+        preview = nullptr;
+}
+
+void PrintPreviewWindow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.drawImage(0, 0, PreviewSurface().image());
+}
+
+void PrintPreviewWindow::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    // The page is stretched over the whole inner area, whatever its shape.
+    PreviewSurface().setSize(size());
+    PreviewReport();
+}
+
+void PrintPreviewWindow::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    QWidget::closeEvent(e);
+}
+
+void OpenPrintPreview()
+{
+    if (preview)
+        return;
+    auto* w = new PrintPreviewWindow;
+    preview = w;
+    w->Form_Load();
+}
+
+void ClosePrintPreview()
+{
+    if (preview)
+        childwindow::Close(preview);
+}
+
+// Printer settings -------------------------------------------------------------
+
+PrinterSettingsWindow* PrinterSettingsWindow::instance()
+{
+    return settings;
+}
+
+PrinterSettingsWindow::PrinterSettingsWindow()
+{
+    setWindowTitle(QStringLiteral("Printer settings"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(TwipsToPixels(5370), TwipsToPixels(1155));
+
+    label1_ = new QLabel(QStringLiteral("Headline"), this);
+    Place(label1_, 60, 60, 4155, 255);
+    Text1 = new QLineEdit(this);
+    Text1->setToolTip(QStringLiteral("Set the headline"));
+    Place(Text1, 60, 300, 4155, 285);
+    Text1->installEventFilter(this);
+
+    struct Box {
+        QCheckBox*& box;
+        PrintOption option;
+        const char* caption;
+        const char* tip;
+        double left, top, width, height;
+    } boxes[] = {
+        {Check1, PrintOption::Cursor, "Print Cursor", "Print the cursor", 60, 630, 1335, 195},
+        {Check5, PrintOption::Date, "Date", "Print the date", 1755, 660, 1215, 225},
+        {Check7, PrintOption::Color, "Color", "Print in color (If the printer support this funktion)", 3060,
+         660, 735, 195},
+        {Check6, PrintOption::Notes, "Notes", "Print the notes", 1755, 900, 1185, 210},
+        {Check2, PrintOption::Vertical, "Vertical", "Print in vertical direction", 3060, 900, 1095, 195},
+    };
+    for (Box& b : boxes) {
+        b.box = new QCheckBox(QString::fromLatin1(b.caption), this);
+        b.box->setToolTip(QString::fromLatin1(b.tip));
+        Place(b.box, b.left, b.top, b.width, b.height);
+        const PrintOption option = b.option;
+        QCheckBox* box = b.box;
+        // The user's click only: setting the box from the options stores nothing.
+        connect(box, &QCheckBox::clicked, this, [this, option, box] {
+            if (StorePrintOption(option, box->isChecked()))
+                Form_Paint();
+        });
+    }
+
+    Command1 = new QPushButton(QStringLiteral("&Print"), this);
+    Place(Command1, 4335, 45, 960, 570);
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    Command2 = new QPushButton(QStringLiteral("&Cancel"), this);
+    Place(Command2, 4335, 855, 960, 255);
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+}
+
+PrinterSettingsWindow::~PrinterSettingsWindow()
+{
+    Form_Unload();
+}
+
+void PrinterSettingsWindow::Form_Paint()
+{
+    Text1->setText(HeadlineBoxText());
+    Check6->setChecked(PrintOptionValue(PrintOption::Notes));
+    Check5->setChecked(PrintOptionValue(PrintOption::Date));
+    Check7->setChecked(PrintOptionValue(PrintOption::Color));
+    Check1->setChecked(PrintOptionValue(PrintOption::Cursor));
+    Check2->setChecked(PrintOptionValue(PrintOption::Vertical));
+    OpenPrintPreview();
+    PreviewReport();
+}
+
+void PrinterSettingsWindow::storeHeadline()
+{
+    StoreHeadline(Text1->text());
+    Form_Paint();
+}
+
+bool PrinterSettingsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Text1) {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                storeHeadline();
+                return true;
+            }
+            const QString typed = key->text();
+            if (!typed.isEmpty() && typed.at(0).isPrint() &&
+                !TypedKeyAccepted(Text1->text(), HeadlineTypingLimit, typed.at(0)))
+                return true;
+        } else if (event->type() == QEvent::FocusOut && !unloaded_) {
+            storeHeadline();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PrinterSettingsWindow::Command1_Click()
+{
+    StoreHeadline(Text1->text());
+    PrintReport();
+    ClosePrintPreview();
+    childwindow::Close(this);
+}
+
+void PrinterSettingsWindow::Command2_Click()
+{
+    StoreHeadline(Text1->text());
+    ClosePrintPreview();
+    childwindow::Close(this);
+}
+
+void PrinterSettingsWindow::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    QWidget::closeEvent(e);
+}
+
+void PrinterSettingsWindow::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    Text1->removeEventFilter(this);
+    ClosePrintPreview();
+    if (settings == this)
+        settings = nullptr;
+}
+
+void OpenPrinterSettings()
+{
+    if (!settings) {
+        auto* w = new PrinterSettingsWindow;
+        settings = w;
+        childwindow::Show(w, 0, 0);
+    }
+    settings->Form_Paint();
+}

@@ -1,0 +1,250 @@
+// The "Printer settings", "Print Preview" and "Notes" windows.
+#include "PreviewFixture.h"
+#include "preview/NotesWindow.h"
+#include "preview/Notes.h"
+#include "preview/PrintWindows.h"
+#include "report/Report.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+
+namespace {
+
+void Type(QWidget* w, QChar c)
+{
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+}
+
+void PressEnter(QWidget* w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(w, &press);
+}
+
+class Windows : public PreviewFixture {
+protected:
+    void TearDown() override
+    {
+        for (QWidget* w : std::initializer_list<QWidget*>{PrinterSettingsWindow::instance(),
+                                                          PrintPreviewWindow::instance(), NotesWindow::instance()})
+            delete w;
+        PreviewFixture::TearDown();
+    }
+    // Each new page of the preview gets a new image.
+    qint64 page() const { return PreviewSurface().image().cacheKey(); }
+};
+
+TEST_F(Windows, PrinterSettingsShowTheOptionsAndOpenThePreview)
+{
+    G.print.headline = QStringLiteral("My headline");
+    G.print.printColor = 1;
+    G.print.printNotes = 0;
+    OpenPrinterSettings();
+    PrinterSettingsWindow* s = PrinterSettingsWindow::instance();
+    ASSERT_NE(s, nullptr);
+    PrintPreviewWindow* p = PrintPreviewWindow::instance();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(s->windowTitle(), QStringLiteral("Printer settings"));
+    EXPECT_EQ(p->windowTitle(), QStringLiteral("Print Preview"));
+    EXPECT_EQ(G.display.previewOpen, 1);
+    EXPECT_EQ(PreviewSurface().image().size(), p->size());
+
+    EXPECT_EQ(s->Text1->text(), QStringLiteral("My headline").leftJustified(80));
+    EXPECT_EQ(s->Text1->toolTip(), QStringLiteral("Set the headline"));
+    const struct {
+        QCheckBox* box;
+        const char* caption;
+        const char* tip;
+        bool checked;
+    } boxes[] = {
+        {s->Check1, "Print Cursor", "Print the cursor", false},
+        {s->Check5, "Date", "Print the date", false},
+        {s->Check7, "Color", "Print in color (If the printer support this funktion)", true},
+        {s->Check6, "Notes", "Print the notes", false},
+        {s->Check2, "Vertical", "Print in vertical direction", false},
+    };
+    for (const auto& b : boxes) {
+        EXPECT_EQ(b.box->text(), QString::fromLatin1(b.caption));
+        EXPECT_EQ(b.box->toolTip(), QString::fromLatin1(b.tip));
+        EXPECT_EQ(b.box->isChecked(), b.checked) << b.caption;
+    }
+    EXPECT_EQ(s->Command1->text(), QStringLiteral("&Print"));
+    EXPECT_EQ(s->Command2->text(), QStringLiteral("&Cancel"));
+
+    // A second "Print" of the main window repaints: same windows, a new page.
+    const qint64 before = page();
+    OpenPrinterSettings();
+    EXPECT_EQ(PrinterSettingsWindow::instance(), s);
+    EXPECT_EQ(PrintPreviewWindow::instance(), p);
+    EXPECT_NE(page(), before);
+}
+
+TEST_F(Windows, ClickedOptionsAreStoredAndRedrawThePreview)
+{
+    OpenPrinterSettings();
+    PrinterSettingsWindow* s = PrinterSettingsWindow::instance();
+    const struct {
+        QCheckBox* box;
+        uint8_t* option;
+    } boxes[] = {{s->Check1, &G.print.printCursor}, {s->Check5, &G.print.printDate},
+                 {s->Check7, &G.print.printColor}, {s->Check2, &G.print.printVertical}};
+    for (const auto& b : boxes) {
+        const uint8_t old = *b.option;
+        const qint64 before = page();
+        b.box->click();
+        EXPECT_EQ(*b.option, old ? 0 : 1) << qPrintable(b.box->text());
+        EXPECT_NE(page(), before) << qPrintable(b.box->text());
+    }
+
+    // "Notes" redraws only a portrait preview, which shows notes.
+    G.print.printVertical = 0;
+    s->Form_Paint();
+    qint64 before = page();
+    s->Check6->click();
+    EXPECT_EQ(G.print.printNotes, 1);
+    EXPECT_EQ(page(), before);
+    s->Check2->click();
+    before = page();
+    s->Check6->click();
+    EXPECT_EQ(G.print.printNotes, 0);
+    EXPECT_NE(page(), before);
+
+    // The preview closed alone opens again with the next change.
+    ClosePrintPreview();
+    EXPECT_EQ(G.display.previewOpen, 0);
+    EXPECT_EQ(PrintPreviewWindow::instance(), nullptr);
+    s->Check5->click();
+    EXPECT_NE(PrintPreviewWindow::instance(), nullptr);
+    EXPECT_EQ(G.display.previewOpen, 1);
+
+    // "Cancel" closes both and keeps what was stored.
+    const uint8_t color = G.print.printColor;
+    s->Command2->click();
+    EXPECT_EQ(PrinterSettingsWindow::instance(), nullptr);
+    EXPECT_EQ(PrintPreviewWindow::instance(), nullptr);
+    EXPECT_EQ(G.display.previewOpen, 0);
+    EXPECT_EQ(G.print.printColor, color);
+}
+
+TEST_F(Windows, HeadlineIsStoredOnEnterAndWhenLeftAndTypingStopsAt61)
+{
+    OpenPrinterSettings();
+    PrinterSettingsWindow* s = PrinterSettingsWindow::instance();
+    QLineEdit* box = s->Text1;
+
+    box->setText(QString(60, QLatin1Char('a')));
+    Type(box, QLatin1Char('b'));
+    EXPECT_EQ(box->text().size(), 61);
+    Type(box, QLatin1Char('c'));  // over the limit: discarded
+    EXPECT_EQ(box->text(), QString(60, QLatin1Char('a')) + QLatin1Char('b'));
+    PressEnter(box);
+    EXPECT_EQ(G.print.headline.value(), (QString(60, QLatin1Char('a')) + QLatin1Char('b')).leftJustified(80));
+    EXPECT_EQ(box->text().size(), 80);  // shown again as stored
+
+    // Pasted and left: cut at 80.
+    box->setText(QString(90, QLatin1Char('x')));
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(box, &out);
+    EXPECT_EQ(G.print.headline.value(), QString(80, QLatin1Char('x')));
+}
+
+TEST_F(Windows, PrintPrintsTheReportAndClosesBothWindows)
+{
+    const QString path = home.file(QStringLiteral("report.pdf"));
+    ReportPrinter().setOutputFormat(QPrinter::PdfFormat);
+    ReportPrinter().setOutputFileName(path);
+    OpenPrinterSettings();
+    PrinterSettingsWindow::instance()->Command1->click();
+    EXPECT_EQ(PdfPages(path), 1);
+    EXPECT_EQ(PrinterSettingsWindow::instance(), nullptr);
+    EXPECT_EQ(PrintPreviewWindow::instance(), nullptr);
+    EXPECT_EQ(G.display.previewOpen, 0);
+    EXPECT_EQ(G.display.reportBusy, 0);
+    ReportPrinter().setOutputFileName(QString());
+}
+
+TEST_F(Windows, NotesAreEditedPaddedAndCut)
+{
+    OpenNotes();
+    NotesWindow* n = NotesWindow::instance();
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->windowTitle(), QStringLiteral("Notes"));
+    EXPECT_TRUE(n->Command3->isVisibleTo(n));
+    EXPECT_FALSE(n->Command4->isVisibleTo(n));
+    EXPECT_FALSE(n->Command5->isVisibleTo(n));
+    for (auto [b, caption] : {std::pair{n->Command1, "&Clear"}, {n->Command2, "E&xit"}, {n->Command3, "&OK"},
+                              {n->Command4, "Print/Fax"}, {n->Command5, "Send as e-mail"}})
+        EXPECT_EQ(b->text(), QString::fromLatin1(caption));
+    // The default notes: a blank padded to 800.
+    EXPECT_EQ(n->Text1->toPlainText(), QString(800, QLatin1Char(' ')));
+
+    // Line breaks of the box are stored as CR LF; the rest is blanks.
+    n->Text1->setPlainText(QStringLiteral("AB\nCD"));
+    n->Command3->click();
+    EXPECT_EQ(NotesWindow::instance(), nullptr);
+    EXPECT_EQ(G.print.note.value(), QStringLiteral("AB\r\nCD").leftJustified(800));
+
+    // Opened again: the notes with their line break; cleared and left: unchanged.
+    OpenNotes();
+    n = NotesWindow::instance();
+    EXPECT_TRUE(n->Text1->toPlainText().startsWith(QStringLiteral("AB\nCD ")));
+    n->Command1->click();
+    EXPECT_TRUE(n->Text1->toPlainText().isEmpty());
+    n->Command2->click();
+    EXPECT_EQ(G.print.note.value(), QStringLiteral("AB\r\nCD").leftJustified(800));
+
+    // Typing stops past 800 characters; a longer text is cut at 800.
+    OpenNotes();
+    n = NotesWindow::instance();
+    n->Text1->setPlainText(QString(800, QLatin1Char('x')));
+    n->Text1->moveCursor(QTextCursor::End);
+    Type(n->Text1, QLatin1Char('y'));
+    EXPECT_EQ(n->Text1->toPlainText().size(), 801);
+    Type(n->Text1, QLatin1Char('z'));
+    EXPECT_EQ(n->Text1->toPlainText().size(), 801);
+    n->Command3->click();
+    EXPECT_EQ(G.print.note.value(), QString(800, QLatin1Char('x')));
+}
+
+TEST_F(Windows, QuestionModesFromTheAboutWindow)
+{
+    OpenNotes();
+    NotesWindow* n = NotesWindow::instance();
+    n->Text1->setPlainText(QStringLiteral("unsaved"));
+    OpenFaxSupport();
+    EXPECT_EQ(NotesWindow::instance(), n);
+    EXPECT_EQ(n->windowTitle(), QStringLiteral("My question"));
+    EXPECT_FALSE(n->Command3->isVisibleTo(n));
+    EXPECT_TRUE(n->Command4->isVisibleTo(n));
+    EXPECT_FALSE(n->Command5->isVisibleTo(n));
+    EXPECT_TRUE(n->Text1->toPlainText().isEmpty());
+
+    // "E-mail support" asks first; "No" opens nothing more.
+    home.dialogs().messageAnswers.push_back(MsgResult::No);
+    OpenMailSupport();
+    EXPECT_FALSE(n->Command5->isVisibleTo(n));
+    ASSERT_EQ(home.dialogs().messages().size(), 2);
+    EXPECT_EQ(home.dialogs().messages()[0],
+              QStringLiteral("Registration|This function works only with an correct installed e-mail client!") +
+                  QChar(13) + QChar(10) + QStringLiteral("Do you have an e-mail client on your PC?"));
+    EXPECT_EQ(home.dialogs().messages()[1], QStringLiteral("Registration|Please use the 'Print/Fax' button"));
+
+    home.dialogs().messageAnswers.push_back(MsgResult::Yes);
+    OpenMailSupport();
+    EXPECT_TRUE(n->Command4->isVisibleTo(n));
+    EXPECT_TRUE(n->Command5->isVisibleTo(n));
+
+    // "Notes" of the main window leaves the question form as it is.
+    n->Text1->setPlainText(QStringLiteral("question"));
+    OpenNotes();
+    EXPECT_EQ(n->windowTitle(), QStringLiteral("My question"));
+    EXPECT_EQ(n->Text1->toPlainText(), QStringLiteral("question"));
+}
+
+}  // namespace
