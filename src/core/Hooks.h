@@ -47,6 +47,9 @@ struct UiHooks {
     // setting-set dialog with a pending switch call them.
     std::function<void()> switchToNormalMode;
     std::function<void()> switchToEmcMode;
+    // The EMC test engine's loader of the selected test, which the EMC test
+    // definitions call after a test is chosen and when their dialogs close.
+    std::function<void()> loadEmcTest;
 };
 
 UiHooks& Hooks();
