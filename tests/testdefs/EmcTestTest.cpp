@@ -5,6 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QApplication>
+#include <QKeyEvent>
+#include "link/Trigger.h"
 
 using namespace testdefs;
 
@@ -274,4 +277,22 @@ TEST_F(TestDefsFixture, ChoosingATestShowsItAndAsksTheLoaderForItsRange)
     EXPECT_EQ(loads, 1);
     EXPECT_TRUE(ChooseTest(QStringLiteral("deleted meanwhile")));
     EXPECT_EQ(tab.testDBCombo1->currentText(), Conducted) << "the first test stays current";
+}
+
+TEST_F(TestDefsFixture, EntryBoxesFilterKeysAndCommitOnEnter)
+{
+    current(Radiated);
+    EmcTestTab tab;
+    ShowEmcTest();
+    tab.testText4->clear();
+    auto type = [&](QChar c, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, c.isNull() ? QString() : QString(c));
+        QApplication::sendEvent(tab.testText4, &press);
+    };
+    for (QChar c : QStringLiteral("1a2.5x"))
+        type(c, int(c.toUpper().unicode()));
+    EXPECT_EQ(tab.testText4->text(), QStringLiteral("12") + DecimalSeparator() + QStringLiteral("5"));
+    type(QChar(13), Qt::Key_Return);
+    EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("leveldist")).toFloat(), 12.5f);
+    EXPECT_EQ(tab.testText4->text(), QStringLiteral("12") + DecimalSeparator() + QStringLiteral("5"));
 }
