@@ -71,6 +71,9 @@ struct UiHooks {
     // detectors also "Peak", "QPeak" and "Average" (viewmaxhold, viewqpeak,
     // viewaverage).
     std::function<void(bool detectors)> showEmcTest;
+    // The EMC test engine's loader of the selected test, which the EMC test
+    // definitions call after a test is chosen and when their dialogs close.
+    std::function<void()> loadEmcTest;
 };
 
 UiHooks& Hooks();

@@ -309,6 +309,12 @@ struct EmcTestParams {
     uint8_t testMode = 0;
     int16_t meastime = 0;
     uint8_t limitbezug = 0;
+    // The test shown on the EMC test tab: its stored reference level (dBm),
+    // the offset of its unit and its attenuation; the reference-level box
+    // shows their sum.
+    float testRef = 0;
+    float testUnitOffset = 0;
+    float testAtten = 0;
 };
 
 struct EmcRunState {

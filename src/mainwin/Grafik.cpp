@@ -15,6 +15,9 @@
 #include "link/Sweeps.h"
 #include "link/Trigger.h"
 #include "platform/Twips.h"
+#include "testdefs/ConfigTab.h"
+#include "testdefs/DefinitionDialogs.h"
+#include "testdefs/EmcTestTab.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -404,6 +407,9 @@ void Grafik::buildSettingsEmc(QWidget* page)
     grid->addWidget(New[3], 1, 0);
     grid->addWidget(Delete[3], 1, 1);
     grid->setRowStretch(2, 1);
+    // The EMC test definition beside the view boxes.
+    grid->addWidget(new EmcTestTab(fTest), 0, 2, 3, 1);
+    Hooks().loadEmcTest = [] { notyet::LoadEmcTest(); };
 }
 
 void Grafik::buildDefinitions(QWidget* page)
@@ -424,6 +430,8 @@ void Grafik::buildDefinitions(QWidget* page)
             v->addStretch(1);
         }
     }
+    // The workplace configuration page.
+    static_cast<QVBoxLayout*>(equTab->widget(2)->layout())->insertWidget(0, new ConfigTab(equTab->widget(2)));
 }
 
 void Grafik::buildFrame1()
@@ -481,8 +489,22 @@ void Grafik::wire()
     connect(grtab->tabBar(), &QTabBar::tabBarClicked, this, [this] { grtab_MouseDown(); });
     connect(equTab, &QTabWidget::currentChanged, this, [this] { equTab_Click(); });
     for (int i = 0; i < 4; ++i) {
-        connect(New[i], &QPushButton::clicked, this, [i] { notyet::OpenNewDialog(i); });
-        connect(Delete[i], &QPushButton::clicked, this, [i] { notyet::OpenDeleteDialog(i); });
+        connect(New[i], &QPushButton::clicked, this, [i] {
+            if (i == 2)
+                OpenNewConfigDialog();
+            else if (i == 3)
+                OpenNewTestDialog();
+            else
+                notyet::OpenNewDialog(i);
+        });
+        connect(Delete[i], &QPushButton::clicked, this, [i] {
+            if (i == 2)
+                OpenDeleteConfigDialog();
+            else if (i == 3)
+                OpenDeleteTestDialog();
+            else
+                notyet::OpenDeleteDialog(i);
+        });
     }
 
     // Side panel and view options.
@@ -827,14 +849,15 @@ void Grafik::grtab_Click(int index)
         break;
     case 2:
         if (!normal) {
-            notyet::ShowEmcTest();
+            RefreshTestLists();
+            ShowEmcTest();
             notyet::LoadEmcTest();
         }
         break;
     case 3:
         notyet::ShowLossGain();
         notyet::ShowLimit();
-        notyet::ShowConfiguration();
+        ShowConfiguration();
         notyet::ShowKnownSignal();
         break;
     }
@@ -854,14 +877,14 @@ void Grafik::grtab_MouseDown()
         break;
     case 2:
         if (!normal) {
-            notyet::ShowEmcTest();
+            ShowEmcTest();
             notyet::LoadEmcTest();
         }
         break;
     case 3:
         notyet::ShowLossGain();
         notyet::ShowLimit();
-        notyet::ShowConfiguration();
+        ShowConfiguration();
         notyet::ShowKnownSignal();
         break;
     default:
@@ -874,7 +897,7 @@ void Grafik::equTab_Click()
     notyet::ShowLossGain();
     notyet::ShowLimit();
     notyet::ShowKnownSignal();
-    notyet::ShowConfiguration();
+    ShowConfiguration();
 }
 
 void Grafik::Picture1_MouseDown(Qt::MouseButton button, QPointF at)

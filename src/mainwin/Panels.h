@@ -4,7 +4,7 @@
 // resolve the names and numbers of the shared state against the definitions
 // database, write what they find back, and return what the panel shows; the
 // Refresh procedures then hand that to the window when it exists.
-#include "DataView.h"
+#include "core/DataView.h"
 
 #include <QString>
 #include <QStringList>

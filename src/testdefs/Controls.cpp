@@ -1,0 +1,112 @@
+#include "Controls.h"
+
+#include "link/Trigger.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace testdefs {
+
+void MouseUpButton::mouseReleaseEvent(QMouseEvent* e)
+{
+    QPushButton::mouseReleaseEvent(e);
+    if (onMouseUp && isEnabled())
+        onMouseUp();
+}
+
+void MouseUpOption::mouseReleaseEvent(QMouseEvent* e)
+{
+    const bool over = rect().contains(e->position().toPoint());
+    QRadioButton::mouseReleaseEvent(e);
+    if (onMouseUp && isEnabled() && over)
+        onMouseUp();
+}
+
+QButtonGroup* MouseUpOptions(QWidget* owner, QLayout* layout, const QStringList& captions,
+                             const QStringList& tips, std::function<void(int)> handler)
+{
+    auto* group = new QButtonGroup(owner);
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* b = new MouseUpOption(captions[i], owner);
+        b->setToolTip(tips.value(i, tips.isEmpty() ? QString() : tips.last()));
+        b->onMouseUp = [handler, i] { handler(i); };
+        group->addButton(b, i);
+        if (layout)
+            layout->addWidget(b);
+    }
+    return group;
+}
+
+void SelectOption(QButtonGroup* group, int id)
+{
+    if (QAbstractButton* b = group->button(id)) {
+        const QSignalBlocker block(b);
+        b->setChecked(true);
+    }
+}
+
+QComboBox* NameCombo(QWidget* parent, const QString& tip)
+{
+    auto* c = new QComboBox(parent);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setToolTip(tip);
+    c->setMinimumContentsLength(20);
+    return c;
+}
+
+void SetComboList(QComboBox* box, const QStringList& items)
+{
+    QStringList now;
+    for (int i = 0; i < box->count(); ++i)
+        now << box->itemText(i);
+    if (now == items)
+        return;
+    const QSignalBlocker block(box);
+    const QString text = box->currentText();
+    box->clear();
+    box->addItems(items);
+    box->setEditText(text);
+}
+
+void SetComboText(QComboBox* box, const QString& text)
+{
+    const QSignalBlocker block(box);
+    box->setEditText(text);
+}
+
+bool IsEnter(QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
+        return false;
+    const int k = static_cast<QKeyEvent*>(e)->key();
+    return k == Qt::Key_Return || k == Qt::Key_Enter;
+}
+
+bool NumericKeyPress(QLineEdit* box, QEvent* e, const std::function<void()>& commit)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (IsEnter(e)) {
+        commit();
+        return true;
+    }
+    const QString text = k->text();
+    if (text.isEmpty() || k->key() == Qt::Key_Delete)
+        return false;  // keys without a character are not filtered
+    const QChar typed = text.at(0);
+    const auto taken = FilterNumericKey(typed);
+    if (!taken)
+        return true;
+    if (*taken != typed) {
+        box->insert(QString(*taken));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace testdefs

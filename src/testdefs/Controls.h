@@ -1,0 +1,59 @@
+#pragma once
+// Small controls the definition tabs and dialogs share.
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <functional>
+
+class QButtonGroup;
+class QLineEdit;
+class QObject;
+class QEvent;
+
+namespace testdefs {
+
+// A button whose handler runs when a mouse button pressed on it is
+// released, whichever button it was; the keyboard does not run it.
+class MouseUpButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    std::function<void()> onMouseUp;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+};
+
+// An option button whose group handler runs for the mouse only: a choice
+// made with the keyboard, or by the program, stores nothing.
+class MouseUpOption : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+    std::function<void()> onMouseUp;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+};
+
+// An option group with its documented indices as ids; handler(index) runs
+// on the release of a mouse button over an element.
+QButtonGroup* MouseUpOptions(QWidget* owner, QLayout* layout, const QStringList& captions,
+                             const QStringList& tips, std::function<void(int)> handler);
+// Selects element id without running a handler; an id outside the group
+// leaves the selection as it was.
+void SelectOption(QButtonGroup* group, int id);
+
+// A combo box for names: editable, its text set by the program, and a
+// handler for a choice made with the mouse from its list.
+QComboBox* NameCombo(QWidget* parent, const QString& tip);
+// Replaces the list of a combo box when it differs, keeping the text.
+void SetComboList(QComboBox* box, const QStringList& items);
+void SetComboText(QComboBox* box, const QString& text);
+
+// The numeric entry rule of the entry boxes for a key press: "." and ","
+// become the decimal separator, Enter runs commit, and only digits, the
+// separator, "-" and Backspace reach the box. True when the key was taken.
+bool NumericKeyPress(QLineEdit* box, QEvent* e, const std::function<void()>& commit);
+// The typed character of a key press, or nothing for a key without one.
+bool IsEnter(QEvent* e);
+
+}  // namespace testdefs

@@ -1,0 +1,307 @@
+#include "DefinitionDialogs.h"
+
+#include "Controls.h"
+#include "core/Hooks.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace testdefs;
+
+namespace {
+
+QPointer<NewCopyDialog> newTestInstance, newConfInstance;
+QPointer<DeleteDialog> delTestInstance, delConfInstance;
+
+// Three downward chevrons between the copy controls.
+class Chevrons : public QWidget {
+public:
+    Chevrons(QColor color, QWidget* parent) : QWidget(parent), color_(color) { setFixedHeight(30); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QPen(color_, 2));
+        const int cx = width() / 2;
+        for (int i = 0; i < 3; ++i) {
+            const int y = 4 + i * 8;
+            p.drawLine(cx - 8, y, cx, y + 6);
+            p.drawLine(cx, y + 6, cx + 8, y);
+        }
+    }
+
+private:
+    QColor color_;
+};
+
+template <class W, class... Args>
+W* BringUp(QPointer<W>& instance, Args&&... args)
+{
+    if (!instance) {
+        instance = new W(std::forward<Args>(args)...);
+        instance->Form_Load();
+        if (Hooks().showChildWindow)
+            Hooks().showChildWindow(instance);
+    }
+    instance->show();
+    if (QWidget* frame = instance->parentWidget()) {
+        frame->show();
+        frame->raise();
+    }
+    instance->activateWindow();
+    return instance;
+}
+
+}  // namespace
+
+// ---- New / Copy ----
+
+NewCopyDialog::NewCopyDialog(const DefinitionKind& kind, QWidget* parent)
+    : QWidget(parent), Data3(DataView::onTable(kind.table)), Data2(DataView::onTable(kind.table)), kind_(kind)
+{
+    const bool test = &kind == &TestKind();
+    setObjectName(test ? QStringLiteral("newtest") : QStringLiteral("newconf"));
+    setWindowTitle(test ? QStringLiteral("New / Copy Test") : QStringLiteral("New / Copy Configuration"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* v = new QVBoxLayout(this);
+    Label1 = new QLabel(QStringLiteral("New definition"), this);
+    Text1 = new QLineEdit(this);
+    Command1 = new QPushButton(QStringLiteral("Add New"), this);
+    auto* top = new QGridLayout;
+    top->addWidget(Label1, 0, 0);
+    top->addWidget(Text1, 1, 0);
+    top->addWidget(Command1, 1, 1);
+    v->addLayout(top);
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setLineWidth(3);
+    v->addWidget(rule);
+
+    auto* frame = new QFrame(this);
+    auto* fv = new QVBoxLayout(frame);
+    DBCombo1 = NameCombo(frame, QStringLiteral("Source for the copy"));
+    Command2 = new QPushButton(QStringLiteral("Copy"), frame);
+    Command2->setToolTip(QStringLiteral("Copy the data from the source (green) to the destination (red) setting"));
+    DBCombo2 = NameCombo(frame, QStringLiteral("Destination for the copy"));
+    fv->addWidget(DBCombo1);
+    fv->addWidget(new Chevrons(QColor(128, 255, 128), frame));
+    fv->addWidget(Command2);
+    fv->addWidget(new Chevrons(QColor(255, 0, 0), frame));
+    fv->addWidget(DBCombo2);
+    v->addWidget(frame);
+
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(DBCombo1, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { Data3.findFirst(kind_.nameField, DBCombo1->currentText()); });
+    connect(DBCombo2, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { Data2.findFirst(kind_.nameField, DBCombo2->currentText()); });
+    Text1->installEventFilter(this);
+    DBCombo1->installEventFilter(this);
+    DBCombo2->installEventFilter(this);
+}
+
+void NewCopyDialog::Form_Load()
+{
+    Data3.refresh();
+    Data2.refresh();
+    Form_Paint();
+}
+
+void NewCopyDialog::Form_Activate()
+{
+    Data3.refresh();
+    if (!kind_.lastName->isEmpty())
+        Data2.findFirst(kind_.nameField, kind_.lastName->trimmed());
+    Form_Paint();
+}
+
+void NewCopyDialog::Form_Deactivate()
+{
+    *kind_.lastName = DBCombo2->currentText().trimmed();
+    TakeUpKind(kind_);
+}
+
+void NewCopyDialog::Form_Paint()
+{
+    if (Data3.isEmpty() || Data2.isEmpty())
+        return;
+    SetComboList(DBCombo1, Data3.column(kind_.nameField));
+    SetComboList(DBCombo2, Data2.column(kind_.nameField));
+    SetComboText(DBCombo1, Data3.field(kind_.nameField).toString());
+    SetComboText(DBCombo2, Data2.field(kind_.nameField).toString());
+}
+
+void NewCopyDialog::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    *kind_.lastName = DBCombo2->currentText().trimmed();
+    TakeUpKind(kind_);
+}
+
+void NewCopyDialog::Command1_Click()
+{
+    if (AddNewDefinition(kind_, Data3, Data2, Text1->text()) == AddResult::Added) {
+        SetComboText(DBCombo2, *kind_.lastName);
+        Form_Paint();
+    }
+}
+
+void NewCopyDialog::Command2_Click()
+{
+    CopyDefinition(kind_, Data3, Data2);
+}
+
+bool NewCopyDialog::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        Form_Activate();
+    else if (e->type() == QEvent::WindowDeactivate && !unloaded_)
+        Form_Deactivate();
+    return QWidget::event(e);
+}
+
+bool NewCopyDialog::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, e);
+    if (watched == Text1) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        return !k->text().isEmpty() && k->key() != Qt::Key_Backspace && NameTooLongForKey(Text1->text());
+    }
+    DataView& view = watched == DBCombo1 ? Data3 : Data2;
+    auto* box = static_cast<QComboBox*>(watched);
+    if (view.isEmpty())
+        return false;
+    view.findFirst(kind_.nameField, box->currentText());
+    return true;
+}
+
+void NewCopyDialog::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    QWidget::closeEvent(e);
+}
+
+// ---- Delete ----
+
+DeleteDialog::DeleteDialog(const DefinitionKind& kind, QWidget* parent)
+    : QWidget(parent), Data2(DataView::onTable(kind.table)), kind_(kind)
+{
+    const bool test = &kind == &TestKind();
+    setObjectName(test ? QStringLiteral("deltest") : QStringLiteral("delconf"));
+    setWindowTitle(test ? QStringLiteral("Delete EMC-Test") : QStringLiteral("Delete Configurations"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* v = new QVBoxLayout(this);
+    DBCombo2 = NameCombo(this, QString());
+    Command1 = new QPushButton(test ? QStringLiteral("Delete EMC-Test") : QStringLiteral("Delete configuration"), this);
+    Command1->setToolTip(test ? QStringLiteral("Delete the selected EMC-Test")
+                              : QStringLiteral("Delete the selected configuration (workplace)"));
+    v->addWidget(DBCombo2);
+    v->addWidget(Command1);
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(DBCombo2, QOverload<int>::of(&QComboBox::activated), this, [this] { DBCombo2_Select(); });
+    DBCombo2->installEventFilter(this);
+}
+
+void DeleteDialog::Form_Load()
+{
+    Data2.refresh();
+    Form_Paint();
+}
+
+void DeleteDialog::Form_Paint()
+{
+    SetComboList(DBCombo2, Data2.column(kind_.nameField));
+    if (!Data2.isEmpty())
+        SetComboText(DBCombo2, Data2.field(kind_.nameField).toString());
+}
+
+void DeleteDialog::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    TakeUpKind(kind_);
+}
+
+void DeleteDialog::DBCombo2_Select()
+{
+    if (!Data2.isEmpty())
+        Data2.findFirst(kind_.nameField, DBCombo2->currentText());
+}
+
+void DeleteDialog::Command1_Click()
+{
+    const QString named = DBCombo2->currentText();
+    SetComboText(DBCombo2, QString());
+    const QString shown = DeleteDefinition(kind_, Data2, named);
+    SetComboList(DBCombo2, Data2.column(kind_.nameField));
+    SetComboText(DBCombo2, shown);
+}
+
+bool DeleteDialog::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        Form_Paint();
+    else if (e->type() == QEvent::WindowDeactivate && !unloaded_)
+        TakeUpKind(kind_);
+    return QWidget::event(e);
+}
+
+bool DeleteDialog::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == DBCombo2 && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        return !k->text().isEmpty() && k->key() != Qt::Key_Backspace && NameTooLongForKey(DBCombo2->currentText());
+    }
+    if (watched == DBCombo2 && e->type() == QEvent::KeyRelease)
+        DBCombo2_Select();
+    return QWidget::eventFilter(watched, e);
+}
+
+void DeleteDialog::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    QWidget::closeEvent(e);
+}
+
+// ---- instances ----
+
+NewCopyDialog* newtest() { return newTestInstance; }
+NewCopyDialog* newconf() { return newConfInstance; }
+DeleteDialog* deltest() { return delTestInstance; }
+DeleteDialog* delconf() { return delConfInstance; }
+
+void OpenNewTestDialog()
+{
+    BringUp(newTestInstance, TestKind());
+}
+
+void OpenNewConfigDialog()
+{
+    BringUp(newConfInstance, ConfigKind());
+}
+
+void OpenDeleteTestDialog()
+{
+    BringUp(delTestInstance, TestKind());
+}
+
+void OpenDeleteConfigDialog()
+{
+    BringUp(delConfInstance, ConfigKind());
+}

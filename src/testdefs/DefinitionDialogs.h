@@ -1,0 +1,82 @@
+#pragma once
+// The create / copy and delete windows of EMC tests and workplace
+// configurations: "New / Copy Test" (newtest), "New / Copy Configuration"
+// (newconf), "Delete EMC-Test" (deltest) and "Delete Configurations"
+// (delconf). Each keeps its own views of its table; the steps are those of
+// TestDefs.h.
+#include "TestDefs.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class NewCopyDialog : public QWidget {
+    Q_OBJECT
+public:
+    NewCopyDialog(const testdefs::DefinitionKind& kind, QWidget* parent = nullptr);
+
+    void Form_Load();
+    void Form_Activate();
+    void Form_Deactivate();
+    void Form_Paint();
+    void Form_Unload();
+    void Command1_Click();  // "Add New"
+    void Command2_Click();  // "Copy"
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QComboBox* DBCombo1 = nullptr;  // source
+    QPushButton* Command2 = nullptr;
+    QComboBox* DBCombo2 = nullptr;  // destination
+    DataView Data3;                 // source view
+    DataView Data2;                 // destination view
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    const testdefs::DefinitionKind& kind_;
+    bool unloaded_ = false;
+};
+
+class DeleteDialog : public QWidget {
+    Q_OBJECT
+public:
+    DeleteDialog(const testdefs::DefinitionKind& kind, QWidget* parent = nullptr);
+
+    void Form_Load();
+    void Form_Paint();
+    void Form_Unload();
+    void DBCombo2_Select();  // key or mouse release: the named row becomes current
+    void Command1_Click();   // Delete
+
+    QComboBox* DBCombo2 = nullptr;
+    QPushButton* Command1 = nullptr;
+    DataView Data2;
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    const testdefs::DefinitionKind& kind_;
+    bool unloaded_ = false;
+};
+
+// The one instance of each; nullptr while closed.
+NewCopyDialog* newtest();
+NewCopyDialog* newconf();
+DeleteDialog* deltest();
+DeleteDialog* delconf();
+// Open the windows inside the main window, or bring them to the front.
+void OpenNewTestDialog();
+void OpenNewConfigDialog();
+void OpenDeleteTestDialog();
+void OpenDeleteConfigDialog();

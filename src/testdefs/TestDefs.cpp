@@ -1,0 +1,687 @@
+#include "TestDefs.h"
+
+#include "ConfigTab.h"
+#include "EmcTestTab.h"
+#include "core/Hooks.h"
+#include "core/State.h"
+#include "display/ChartFormat.h"
+#include "link/Protocol.h"
+#include "link/Trigger.h"
+#include "platform/Dialogs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+void TestDefViews::refreshAll()
+{
+    for (DataView* d : {&testData1, &testData2, &testData3, &testData4, &conData1, &conData2, &conData3})
+        d->refresh();
+}
+
+TestDefViews& TestViews()
+{
+    static TestDefViews v;
+    return v;
+}
+
+namespace testdefs {
+
+namespace {
+
+const QString TestsettingsTitle = QStringLiteral("Testsettings");
+const QString AddNewTitle = QStringLiteral("Add new");
+
+// A field of a row; nothing when it holds no value.
+std::optional<double> Number(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return d;
+}
+
+std::optional<QString> Text(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toString();
+}
+
+std::optional<bool> Flag(const QVariant& v)
+{
+    if (const auto d = Number(v))
+        return *d != 0;
+    return std::nullopt;
+}
+
+std::optional<int> Index(const std::optional<double>& v, int count)
+{
+    if (!v)
+        return std::nullopt;
+    const int i = int(std::trunc(*v));
+    if (i < 0 || i >= count)
+        return std::nullopt;
+    return i;
+}
+
+// Singles are stored with the seven digits they hold, so the table shows
+// 1049.3 and not its binary neighbour.
+QVariant Single(float v)
+{
+    return proto::SingleValue(v);
+}
+
+DataView& Tests()
+{
+    return TestViews().testData1;
+}
+
+bool StoreTest(const QString& field, const QVariant& value)
+{
+    return Tests().update({{field, value}});
+}
+
+}  // namespace
+
+QString FreqText(double mhz)
+{
+    return FormatFixed(mhz, 3);
+}
+
+QString LevelText(double db)
+{
+    return FormatFixed(db, 1);
+}
+
+QString WholeText(int value)
+{
+    return value == 0 ? QString() : QString::number(value);
+}
+
+std::optional<float> SingleEntry(const QString& text)
+{
+    const auto v = BoxNumber(text);
+    if (!v || std::fabs(*v) > double(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return float(*v);
+}
+
+int16_t WholeEntry(const QString& text)
+{
+    const auto v = BoxNumber(text);
+    if (!v)
+        return 0;
+    const double t = std::trunc(*v);
+    if (t < -32768.0 || t > 32767.0)
+        return 0;
+    return int16_t(t);
+}
+
+int StepWidthClamp(int w, std::optional<int> rbwIndex)
+{
+    w = std::max(w, 1);
+    if (!rbwIndex)
+        return w;
+    switch (*rbwIndex) {
+    case 0:
+        return std::max(std::min(w, 2000) / 100 * 100, 100);
+    case 1:
+        return std::max(std::min(w, 240) / 10 * 10, 10);
+    case 2:
+        return std::min(w, 18);
+    default:
+        return w;
+    }
+}
+
+int StepOfBandwidth(int index)
+{
+    static constexpr int steps[3] = {1000, 120, 9};
+    return index >= 0 && index < 3 ? steps[index] : 0;
+}
+
+// ---- showing the test ------------------------------------------------------------
+
+EmcTestShow ComputeEmcTestShow()
+{
+    TestDefViews& v = TestViews();
+    DataView& t = v.testData1;
+    t.ensureLoaded();
+    EmcTestShow s;
+    if (t.isEmpty() || !t.hasCurrent())
+        return s;
+    s.shown = true;
+    EmcTestParams& e = G.emcTest;
+
+    s.name = Text(t.field(QStringLiteral("Name")));
+
+    const auto config = Text(t.field(QStringLiteral("config")));
+    s.config = config && v.testData2.findFirst(QStringLiteral("ConfigName"), config->trimmed())
+                   ? v.testData2.field(QStringLiteral("ConfigName")).toString()
+                   : NotSet;
+
+    const auto mode = Number(t.field(QStringLiteral("mode")));
+    if (mode) {
+        e.testMode = uint8_t(int(*mode));
+        const bool sweep = e.testMode != 1;
+        s.activeEnabled[0] = s.activeEnabled[1] = sweep;
+        s.sweepControlsEnabled = sweep;
+    }
+
+    const QString limitFields[2] = {QStringLiteral("peak"), QStringLiteral("average")};
+    std::optional<QString>* limitTexts[2] = {&s.peakLimit, &s.averageLimit};
+    for (int i = 0; i < 2; ++i) {
+        const auto nr = Number(t.field(limitFields[i]));
+        if (nr && v.testData3.findFirst(QStringLiteral("limitnr"), *nr)) {
+            *limitTexts[i] = v.testData3.field(QStringLiteral("LimitName")).toString();
+            s.activeEnabled[i] = e.testMode == 0;
+        } else {
+            *limitTexts[i] = NotSet;
+            s.activeEnabled[i] = false;
+        }
+    }
+
+    s.detect = Index(Number(t.field(QStringLiteral("peakdet"))), 2);
+    s.rbw = Index(Number(t.field(QStringLiteral("rbw"))), 3);
+
+    const auto unit = Text(t.field(QStringLiteral("unit")));
+    if (unit && v.testData4.findFirst(QStringLiteral("unitname"), unit->trimmed())) {
+        s.unit = v.testData4.field(QStringLiteral("unitname")).toString();
+        e.testUnitOffset = float(Number(v.testData4.field(QStringLiteral("unitoffset"))).value_or(0));
+    } else {
+        s.unit = DefaultUnit;
+        e.testUnitOffset = 0;
+    }
+
+    if (const auto ref = Number(t.field(QStringLiteral("ref"))))
+        e.testRef = float(*ref);
+    if (const auto atten = Number(t.field(QStringLiteral("atten"))))
+        e.testAtten = float(*atten);
+    s.att = Index(double(std::trunc(e.testAtten / 10.0f)), 5);
+    s.refText = LevelText(proto::SingleValue(e.testRef + e.testUnitOffset + e.testAtten));
+
+    if (const auto stop = Number(t.field(QStringLiteral("stopfreq"))))
+        s.stopText = FreqText(proto::SingleValue(float(*stop)));
+    if (const auto start = Number(t.field(QStringLiteral("startfreq"))))
+        s.startText = FreqText(proto::SingleValue(float(*start)));
+
+    if (const auto h = Flag(t.field(QStringLiteral("horizontal"))))
+        e.horizontal = *h ? -1 : 0;
+    if (const auto vv = Flag(t.field(QStringLiteral("vertical"))))
+        e.vertical = *vv ? -1 : 0;
+    const auto dist = Number(t.field(QStringLiteral("leveldist")));
+    if (dist)
+        e.leveldist = float(*dist);
+    const auto meas = Number(t.field(QStringLiteral("meastime")));
+    if (meas)
+        e.meastime = int16_t(*meas);
+    if (const auto lb = Number(t.field(QStringLiteral("limitbezug"))))
+        e.limitbezug = uint8_t(int(*lb));
+    if (dist)
+        s.distText = LevelText(proto::SingleValue(e.leveldist));
+    if (meas)
+        s.sweepText = WholeText(e.meastime);
+
+    s.omode = Index(double(e.testMode), 2);
+    s.oactive = Index(double(e.limitbezug), 2);
+
+    s.memo = Text(t.field(QStringLiteral("memo"))).value_or(QString());
+    s.avdet = Flag(t.field(QStringLiteral("avdet"))).value_or(false);
+    s.horizontal = Flag(t.field(QStringLiteral("horizontal"))).value_or(false);
+    s.vertical = Flag(t.field(QStringLiteral("vertical"))).value_or(false);
+    s.ambient = Flag(t.field(QStringLiteral("ambient"))).value_or(false);
+    return s;
+}
+
+// ---- option groups and bound controls ------------------------------------------
+
+void ChooseMethod(int index)
+{
+    StoreTest(QStringLiteral("mode"), index);
+    ShowEmcTest();
+}
+
+QString ChooseBandwidth(int index)
+{
+    const int step = StepOfBandwidth(index);
+    Tests().update({{QStringLiteral("rbw"), index}, {QStringLiteral("step"), step}});
+    return WholeText(step);
+}
+
+void ChooseAttenuator(int index)
+{
+    G.emcTest.testAtten = float(int16_t(10 * index));
+    StoreTest(QStringLiteral("atten"), Single(G.emcTest.testAtten));
+    ShowEmcTest();
+}
+
+void ChooseDetector(int index)
+{
+    StoreTest(QStringLiteral("peakdet"), index);
+}
+
+void ChooseActiveLimit(int index)
+{
+    StoreTest(QStringLiteral("limitbezug"), index);
+}
+
+void StoreMemo(const QString& text)
+{
+    StoreTest(QStringLiteral("memo"), text);
+}
+
+void StoreFlag(TestFlag flag, bool on)
+{
+    static const char* fields[] = {"avdet", "horizontal", "vertical", "ambient"};
+    StoreTest(QLatin1String(fields[int(flag)]), on ? -1 : 0);
+}
+
+// ---- entry boxes -------------------------------------------------------------
+
+namespace {
+
+// Keeps the stored range at least 0.5 MHz wide after a start or stop entry.
+void StartStopRule(FreqCommit& r, bool afterStart, float enteredStop)
+{
+    DataView& t = Tests();
+    const auto stop = Number(t.field(QStringLiteral("stopfreq")));
+    const auto start = Number(t.field(QStringLiteral("startfreq")));
+    if (!stop || !start)
+        return;
+    float fstart = float(*start), fstop = float(*stop);
+    if (fstop - fstart > 0.499f)
+        return;
+    dialogs().message(TestsettingsTitle, QStringLiteral("(Stopfrequency - Startfrequency) < 500kHz"));
+    const float maxF = G.link.maxFrequency;
+    const bool stopAtTop = afterStart ? fstop >= maxF : enteredStop == maxF;
+    if (stopAtTop) {
+        fstart -= 0.5f;
+        t.update({{QStringLiteral("startfreq"), Single(fstart)}});
+        r.startText = FreqText(proto::SingleValue(fstart));
+        return;
+    }
+    fstop = fstart + 0.5f;
+    if (fstop > maxF) {
+        // A start near the top would push the stop beyond the analyzer's
+        // range; the range ends at the top instead.
+        fstop = maxF;
+        fstart = maxF - 0.5f;
+        t.update({{QStringLiteral("startfreq"), Single(fstart)}, {QStringLiteral("stopfreq"), Single(fstop)}});
+        r.startText = FreqText(proto::SingleValue(fstart));
+    } else {
+        t.update({{QStringLiteral("stopfreq"), Single(fstop)}});
+    }
+    r.stopText = FreqText(proto::SingleValue(fstop));
+}
+
+float ClampFreq(const QString& text)
+{
+    return std::clamp(SingleEntry(text).value_or(0.0f), 0.0f, std::max(G.link.maxFrequency, 0.0f));
+}
+
+}  // namespace
+
+FreqCommit CommitStartFreq(const QString& text)
+{
+    const float f = ClampFreq(text);
+    FreqCommit r;
+    r.startText = FreqText(proto::SingleValue(f));
+    if (StoreTest(QStringLiteral("startfreq"), Single(f)))
+        StartStopRule(r, true, 0);
+    return r;
+}
+
+FreqCommit CommitStopFreq(const QString& text)
+{
+    const float f = ClampFreq(text);
+    FreqCommit r;
+    r.stopText = FreqText(proto::SingleValue(f));
+    if (StoreTest(QStringLiteral("stopfreq"), Single(f)))
+        StartStopRule(r, false, f);
+    return r;
+}
+
+QString CommitRefLevel(const QString& text)
+{
+    EmcTestParams& e = G.emcTest;
+    if (const auto v = SingleEntry(text))
+        e.testRef = std::clamp(*v - e.testAtten - e.testUnitOffset, -99.8f, -27.0f);
+    const QString shown = LevelText(proto::SingleValue(e.testRef + e.testUnitOffset + e.testAtten));
+    StoreTest(QStringLiteral("ref"), Single(e.testRef));
+    ShowEmcTest();
+    return shown;
+}
+
+QString CommitLevelDistance(const QString& text)
+{
+    const float d = std::clamp(SingleEntry(text).value_or(0.0f), -100.0f, 100.0f);
+    StoreTest(QStringLiteral("leveldist"), Single(d));
+    return LevelText(proto::SingleValue(d));
+}
+
+QString CommitSweepTime(const QString& text)
+{
+    const int t = std::clamp(int(WholeEntry(text)), 1, 10000);
+    StoreTest(QStringLiteral("meastime"), t);
+    return WholeText(t);
+}
+
+QString CommitStepTime(const QString& text)
+{
+    const int t = std::clamp(int(WholeEntry(text)), 1, 100);
+    StoreTest(QStringLiteral("steptime"), t);
+    return WholeText(t);
+}
+
+QString CommitStepWidth(const QString& text, std::optional<int> rbwIndex)
+{
+    const int w = StepWidthClamp(WholeEntry(text), rbwIndex);
+    StoreTest(QStringLiteral("step"), w);
+    return WholeText(w);
+}
+
+// ---- choosers ------------------------------------------------------------------
+
+bool ChooseTest(const QString& text)
+{
+    DataView& t = Tests();
+    t.refresh();
+    if (t.isEmpty())
+        return false;
+    const QString name = text.trimmed();
+    t.findFirst(QStringLiteral("Name"), name);
+    ShowEmcTest();
+    G.emcTest.testName = name;
+    G.emcTest.testRangeRequest = 1;
+    if (Hooks().loadEmcTest)
+        Hooks().loadEmcTest();
+    return true;
+}
+
+namespace {
+DataView& ItemList(TestItem item)
+{
+    TestDefViews& v = TestViews();
+    switch (item) {
+    case TestItem::Config:
+        return v.testData2;
+    case TestItem::PeakLimit:
+    case TestItem::AverageLimit:
+        return v.testData3;
+    default:
+        return v.testData4;
+    }
+}
+}  // namespace
+
+bool TestItemListEmpty(TestItem item)
+{
+    DataView& list = ItemList(item);
+    list.ensureLoaded();
+    return list.isEmpty();
+}
+
+bool ChooseTestItem(TestItem item, const QString& text)
+{
+    DataView& list = ItemList(item);
+    list.ensureLoaded();
+    if (list.isEmpty())
+        return false;
+    switch (item) {
+    case TestItem::Config:
+        if (list.findFirst(QStringLiteral("ConfigName"), text))
+            StoreTest(QStringLiteral("config"), list.field(QStringLiteral("ConfigName")).toString().trimmed());
+        break;
+    case TestItem::PeakLimit:
+    case TestItem::AverageLimit:
+        if (list.findFirst(QStringLiteral("LimitName"), text))
+            StoreTest(item == TestItem::PeakLimit ? QStringLiteral("peak") : QStringLiteral("average"),
+                      list.field(QStringLiteral("limitnr")));
+        break;
+    case TestItem::Unit:
+        if (list.findFirst(QStringLiteral("unitname"), text))
+            StoreTest(QStringLiteral("unit"), list.field(QStringLiteral("unitname")).toString());
+        break;
+    }
+    ShowEmcTest();
+    return true;
+}
+
+void ClearTestItem(TestItem item)
+{
+    switch (item) {
+    case TestItem::Config:
+        StoreTest(QStringLiteral("config"), QStringLiteral(" "));
+        break;
+    case TestItem::PeakLimit:
+        StoreTest(QStringLiteral("peak"), 0);
+        break;
+    case TestItem::AverageLimit:
+        StoreTest(QStringLiteral("average"), 0);
+        break;
+    case TestItem::Unit:
+        break;
+    }
+    ShowEmcTest();
+}
+
+// ---- workplace configuration ------------------------------------------------------
+
+ConfigurationShow ComputeConfigurationShow()
+{
+    TestDefViews& v = TestViews();
+    v.conData1.refresh();
+    v.conData3.refresh();
+    v.conData2.ensureLoaded();
+    ConfigurationShow s;
+    s.allComponents = v.conData1.column(QStringLiteral("LosName"));
+    s.lossGainComponents = v.conData3.column(QStringLiteral("LosName"));
+    s.configurations = v.conData2.column(QStringLiteral("ConfigName"));
+    if (v.conData2.isEmpty() || !v.conData2.hasCurrent())
+        return s;
+    s.shown = true;
+    s.name = v.conData2.field(QStringLiteral("ConfigName")).toString();
+    static const char* slotFields[5] = {"DeviceA", "DeviceB", "DeviceC", "DeviceD", "DeviceE"};
+    for (int i = 0; i < 5; ++i) {
+        DataView& list = i == 0 ? v.conData1 : v.conData3;
+        const auto nr = Number(v.conData2.field(QLatin1String(slotFields[i])));
+        if (!nr || !list.findFirst(QStringLiteral("losnr"), *nr))
+            continue;
+        s.slotNames[size_t(i)] = list.field(QStringLiteral("LosName")).toString();
+        if (i == 0 && Number(list.field(QStringLiteral("lostyp"))).value_or(-1) == 0) {
+            s.antenna = true;
+            s.distance = PlainNumberText(Number(list.field(QStringLiteral("Distance"))).value_or(0));
+        }
+    }
+    return s;
+}
+
+bool ChooseConfiguration(const QString& text)
+{
+    DataView& c = TestViews().conData2;
+    c.ensureLoaded();
+    if (c.isEmpty())
+        return false;
+    c.findFirst(QStringLiteral("ConfigName"), text.trimmed());
+    ShowConfiguration();
+    return true;
+}
+
+ComponentChoice ChooseComponent(int slot, const QString& text)
+{
+    static const char* slotFields[5] = {"DeviceA", "DeviceB", "DeviceC", "DeviceD", "DeviceE"};
+    TestDefViews& v = TestViews();
+    DataView& list = slot == 0 ? v.conData1 : v.conData3;
+    list.ensureLoaded();
+    ComponentChoice c;
+    if (slot < 0 || slot > 4 || list.isEmpty()) {
+        c.listEmpty = true;
+        return c;
+    }
+    c.found = list.findFirst(QStringLiteral("LosName"), text);
+    if (!c.found)
+        return c;
+    if (slot == 0 && Number(list.field(QStringLiteral("lostyp"))).value_or(-1) == 0) {
+        c.antenna = true;
+        c.distance = PlainNumberText(Number(list.field(QStringLiteral("Distance"))).value_or(0));
+    }
+    v.conData2.ensureLoaded();
+    v.conData2.update({{QLatin1String(slotFields[slot]), list.field(QStringLiteral("losnr"))}});
+    return c;
+}
+
+bool NameTooLongForKey(const QString& text)
+{
+    return text.trimmed().size() > MaxNameLength;
+}
+
+// ---- create, copy, delete ------------------------------------------------------
+
+const DefinitionKind& TestKind()
+{
+    static const DefinitionKind k{
+        QStringLiteral("test"), QStringLiteral("Name"), QStringLiteral("EMC-Test"),
+        QStringList{QStringLiteral("config"), QStringLiteral("peak"), QStringLiteral("average"),
+                    QStringLiteral("startfreq"), QStringLiteral("stopfreq"), QStringLiteral("peakdet"),
+                    QStringLiteral("avdet"), QStringLiteral("rbw"), QStringLiteral("ref"),
+                    QStringLiteral("unit"), QStringLiteral("atten"), QStringLiteral("horizontal"),
+                    QStringLiteral("vertical"), QStringLiteral("mode"), QStringLiteral("leveldist"),
+                    QStringLiteral("meastime"), QStringLiteral("limitbezug"), QStringLiteral("ambient"),
+                    QStringLiteral("step"), QStringLiteral("steptime"), QStringLiteral("tgon")},
+        &G.defEdit.lastTestName};
+    return k;
+}
+
+const DefinitionKind& ConfigKind()
+{
+    static const DefinitionKind k{QStringLiteral("config"), QStringLiteral("ConfigName"),
+                                  QStringLiteral("Configuration"),
+                                  QStringList{QStringLiteral("DeviceA"), QStringLiteral("DeviceB"),
+                                              QStringLiteral("DeviceC"), QStringLiteral("DeviceD"),
+                                              QStringLiteral("DeviceE")},
+                                  &G.defEdit.lastConfigName};
+    return k;
+}
+
+namespace {
+bool IsTest(const DefinitionKind& kind)
+{
+    return &kind == &TestKind();
+}
+}  // namespace
+
+void RefreshKind(const DefinitionKind& kind)
+{
+    if (IsTest(kind))
+        ShowEmcTest();
+    else
+        ShowConfiguration();
+}
+
+void TakeUpKind(const DefinitionKind& kind)
+{
+    if (IsTest(kind)) {
+        TestViews().testData1.refresh();
+        if (Hooks().loadEmcTest)
+            Hooks().loadEmcTest();
+    } else {
+        TestViews().conData2.refresh();
+        ShowConfiguration();
+    }
+}
+
+AddResult AddNewDefinition(const DefinitionKind& kind, DataView& source, DataView& dest, const QString& typed)
+{
+    const QString name = typed.trimmed();
+    if (name.isEmpty())
+        return AddResult::EmptyName;
+    AddResult result = AddResult::Added;
+    // The table as it is now: another window may have added the name meanwhile.
+    dest.refresh();
+    if (name.size() > MaxNameLength) {
+        dialogs().message(AddNewTitle, QStringLiteral("The name should not be longer than 80 characters"));
+        result = AddResult::TooLong;
+    } else if (dest.findFirst(kind.nameField, name)) {
+        dialogs().message(AddNewTitle, kind.kindWord + QStringLiteral(" exist ( ") + name + QStringLiteral(" )"));
+        result = AddResult::Duplicate;
+    } else if (!dest.add({{kind.nameField, name}})) {
+        result = AddResult::Failed;
+    } else {
+        source.refresh();
+        dest.refresh();
+        dest.findFirst(kind.nameField, name);
+        *kind.lastName = dest.field(kind.nameField).toString();
+        if (!IsTest(kind) && !kind.lastName->isEmpty()) {
+            TestViews().conData2.findFirst(QStringLiteral("ConfigName"), kind.lastName->trimmed());
+            ShowConfiguration();
+        }
+    }
+    RefreshKind(kind);
+    return result;
+}
+
+bool CopyDefinition(const DefinitionKind& kind, DataView& source, DataView& dest)
+{
+    source.ensureLoaded();
+    dest.ensureLoaded();
+    if (source.isEmpty() || dest.isEmpty() || !source.hasCurrent() || !dest.hasCurrent())
+        return false;
+    DataView::Fields fields;
+    for (const QString& f : kind.copyFields)
+        fields.emplace_back(f, source.field(f));
+    dest.update(fields);
+    RefreshKind(kind);
+    return true;
+}
+
+QString DeleteDefinition(const DefinitionKind& kind, DataView& view, const QString& shownName)
+{
+    view.ensureLoaded();
+    if (view.isEmpty())
+        return {};
+    // Only the definition the box names is deleted; a typed name that no
+    // row bears deletes nothing.
+    if (!view.findFirst(kind.nameField, shownName))
+        return view.field(kind.nameField).toString();
+    if (!view.deleteCurrent()) {
+        RefreshKind(kind);
+        return {};
+    }
+    view.refresh();
+    if (view.isEmpty())
+        return {};
+    const QString first = view.field(kind.nameField).toString();
+    RefreshKind(kind);
+    return first;
+}
+
+}  // namespace testdefs
+
+// ---- the show procedures ----------------------------------------------------------
+
+void ShowEmcTest()
+{
+    const testdefs::EmcTestShow s = testdefs::ComputeEmcTestShow();
+    if (s.shown)
+        if (EmcTestTab* page = EmcTestPage())
+            page->showTest(s);
+}
+
+void ShowConfiguration()
+{
+    const testdefs::ConfigurationShow s = testdefs::ComputeConfigurationShow();
+    if (ConfigTab* page = ConfigPage())
+        page->showConfiguration(s);
+}
+
+void RefreshTestLists()
+{
+    TestDefViews& v = TestViews();
+    v.testData2.refresh();
+    v.testData3.refresh();
+    v.testData4.refresh();
+}

@@ -1,0 +1,73 @@
+#include "TestDefsFixture.h"
+#include "testdefs/ConfigTab.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+
+using namespace testdefs;
+
+
+class ConfigurationTest : public TestDefsFixture {
+protected:
+    QVariant slot(const char* field)
+    {
+        return stored(QStringLiteral("config"), QStringLiteral("ConfigName"), QStringLiteral("Lab"), QLatin1String(field));
+    }
+};
+
+TEST_F(ConfigurationTest, ShowsTheChainWithTheAntennaAndItsDistance)
+{
+    ConfigTab tab;
+    tab.show();
+    ShowConfiguration();
+    EXPECT_EQ(tab.conDBCombo1->currentText(), QStringLiteral("Lab"));
+    EXPECT_EQ(tab.conDBCombo6->currentText(), QStringLiteral("Bicon"));
+    EXPECT_EQ(tab.conDBCombo5->currentText(), QStringLiteral("Cable 5m"));
+    EXPECT_EQ(tab.conDBCombo2->currentText(), QStringLiteral("Preamp"));
+    EXPECT_TRUE(tab.conFrame2->isVisible());
+    EXPECT_EQ(tab.conLabel4->text(), QStringLiteral("3"));
+    EXPECT_EQ(tab.conDBCombo6->count(), 3) << "slot A lists every component";
+    EXPECT_EQ(tab.conDBCombo5->count(), 2) << "slots B to E never list an antenna";
+
+    // A loss in slot A and a component number that no row bears.
+    EXPECT_TRUE(ChooseConfiguration(QStringLiteral(" open site ")));
+    EXPECT_EQ(tab.conDBCombo1->currentText(), QStringLiteral("Open site"));
+    EXPECT_EQ(tab.conDBCombo6->currentText(), QStringLiteral("Cable 5m"));
+    EXPECT_EQ(tab.conDBCombo4->currentText(), QString());
+    EXPECT_FALSE(tab.conFrame2->isVisible());
+}
+
+TEST_F(ConfigurationTest, ChoosingASlotStoresThatSlotOnly)
+{
+    ChooseComponent(2, QStringLiteral("cable 5M"));
+    EXPECT_EQ(slot("DeviceC").toInt(), 12);
+    EXPECT_EQ(slot("DeviceB").toInt(), 12);
+    EXPECT_EQ(slot("DeviceD").toInt(), 12);
+    EXPECT_EQ(slot("DeviceE").toInt(), 13);
+
+    EXPECT_FALSE(ChooseComponent(3, QStringLiteral("Bicon")).found) << "no antenna outside slot A";
+    EXPECT_EQ(slot("DeviceD").toInt(), 12);
+    EXPECT_FALSE(ChooseComponent(1, QStringLiteral(" Preamp")).found) << "the shown text is not trimmed";
+
+    const ComponentChoice a = ChooseComponent(0, QStringLiteral("Bicon"));
+    EXPECT_TRUE(a.antenna);
+    EXPECT_EQ(a.distance, QStringLiteral("3"));
+}
+
+TEST_F(ConfigurationTest, WithoutConfigurationsAntennaShowsButNothingIsStored)
+{
+    exec("delete from config");
+    TestViews().conData2.refresh();
+    ConfigTab tab;
+    tab.show();
+    tab.conDBCombo6->setEditText(QStringLiteral("Bicon"));
+    tab.slot_MouseUp(0);
+    EXPECT_TRUE(tab.conFrame2->isVisible());
+    EXPECT_EQ(count("config"), 0);
+    EXPECT_FALSE(ChooseConfiguration(QStringLiteral("Lab")));
+
+    exec("delete from loshead where lostyp > 0");
+    ShowConfiguration();
+    EXPECT_TRUE(ChooseComponent(4, QStringLiteral("Preamp")).listEmpty);
+}

@@ -1,0 +1,160 @@
+#include "TestDefsFixture.h"
+#include "testdefs/DefinitionDialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+using namespace testdefs;
+
+namespace {
+DataView TestTable()
+{
+    return DataView::onTable(QStringLiteral("test"));
+}
+DataView ConfigTable()
+{
+    return DataView::onTable(QStringLiteral("config"));
+}
+}  // namespace
+
+TEST_F(TestDefsFixture, AddNewRefusesEmptyDuplicateAndOverlongNames)
+{
+    DataView source = TestTable(), dest = TestTable();
+    struct Case {
+        QString typed;
+        AddResult result;
+        QString message;  // empty: none
+    };
+    const QString n80(80, QLatin1Char('x'));
+    const Case cases[] = {
+        {QStringLiteral("   "), AddResult::EmptyName, {}},
+        {QStringLiteral("  radiated "), AddResult::Duplicate, QStringLiteral("Add new|EMC-Test exist ( radiated )")},
+        {QStringLiteral("CONDUCTED"), AddResult::Duplicate, QStringLiteral("Add new|EMC-Test exist ( CONDUCTED )")},
+        {n80 + QLatin1Char('y'), AddResult::TooLong,
+         QStringLiteral("Add new|The name should not be longer than 80 characters")},
+        {QStringLiteral("  ") + n80 + QStringLiteral(" "), AddResult::Added, {}},
+        {QStringLiteral(" It's new "), AddResult::Added, {}},
+    };
+    for (const Case& c : cases) {
+        const int before = count("test");
+        const auto shown = home.dialogs().messages().size();
+        EXPECT_EQ(AddNewDefinition(TestKind(), source, dest, c.typed), c.result) << c.typed.toStdString();
+        EXPECT_EQ(count("test"), before + (c.result == AddResult::Added ? 1 : 0));
+        if (c.message.isEmpty())
+            EXPECT_EQ(home.dialogs().messages().size(), shown);
+        else
+            EXPECT_EQ(home.dialogs().messages().value(shown), c.message);
+    }
+    EXPECT_TRUE(testField(n80, QStringLiteral("Name")).isValid()) << "stored without the blanks";
+    EXPECT_EQ(G.defEdit.lastTestName, QStringLiteral("It's new"));
+    EXPECT_EQ(dest.field(QStringLiteral("Name")).toString(), QStringLiteral("It's new"));
+    EXPECT_TRUE(testField(QStringLiteral("It's new"), QStringLiteral("config")).isNull())
+        << "a new test has nothing but its name";
+}
+
+TEST_F(TestDefsFixture, CopyTransfersTheSettingsButNotNameAndMemo)
+{
+    DataView source = TestTable(), dest = TestTable();
+    ASSERT_TRUE(source.findFirst(QStringLiteral("Name"), QStringLiteral("Radiated")));
+    ASSERT_TRUE(dest.findFirst(QStringLiteral("Name"), QStringLiteral("conducted")));
+    ASSERT_TRUE(CopyDefinition(TestKind(), source, dest));
+    for (const QString& f : TestKind().copyFields)
+        EXPECT_EQ(testField(QStringLiteral("conducted"), f), testField(QStringLiteral("Radiated"), f))
+            << f.toStdString();
+    EXPECT_EQ(TestKind().copyFields.size(), 21);
+    EXPECT_EQ(testField(QStringLiteral("conducted"), QStringLiteral("memo")).toString(), QStringLiteral("mine"));
+
+    exec("delete from test");
+    DataView empty = TestTable();
+    EXPECT_FALSE(CopyDefinition(TestKind(), empty, dest));
+}
+
+TEST_F(TestDefsFixture, ConfigurationsAreAddedCopiedAndRefusedLikeTests)
+{
+    DataView source = ConfigTable(), dest = ConfigTable();
+    EXPECT_EQ(AddNewDefinition(ConfigKind(), source, dest, QStringLiteral(" lab ")), AddResult::Duplicate);
+    EXPECT_EQ(home.dialogs().messages().back(), QStringLiteral("Add new|Configuration exist ( lab )"));
+    EXPECT_EQ(AddNewDefinition(ConfigKind(), source, dest, QStringLiteral("Chamber")), AddResult::Added);
+    EXPECT_EQ(G.defEdit.lastConfigName, QStringLiteral("Chamber"));
+
+    // Open site (A, B, C) onto Lab (five components): exactly three components remain.
+    ASSERT_TRUE(source.findFirst(QStringLiteral("ConfigName"), QStringLiteral("Open site")));
+    ASSERT_TRUE(dest.findFirst(QStringLiteral("ConfigName"), QStringLiteral("Lab")));
+    ASSERT_TRUE(CopyDefinition(ConfigKind(), source, dest));
+    auto lab = [this](const char* f) {
+        return stored(QStringLiteral("config"), QStringLiteral("ConfigName"), QStringLiteral("Lab"), QLatin1String(f));
+    };
+    EXPECT_EQ(lab("DeviceA").toInt(), 12);
+    EXPECT_EQ(lab("DeviceC").toInt(), 99);
+    EXPECT_TRUE(lab("DeviceD").isNull());
+    EXPECT_TRUE(lab("DeviceE").isNull());
+}
+
+TEST_F(TestDefsFixture, DeleteRemovesTheNamedRowAndShowsTheFirst)
+{
+    exec("insert into test (Name) values ('Third')");
+    DataView view = TestTable();
+    // A name that no test bears (a trailing blank is not trimmed) deletes nothing.
+    EXPECT_EQ(DeleteDefinition(TestKind(), view, QStringLiteral("Third ")), QStringLiteral("Radiated"));
+    EXPECT_EQ(count("test"), 3);
+    EXPECT_EQ(DeleteDefinition(TestKind(), view, QStringLiteral("third")), QStringLiteral("Radiated"))
+        << "the first row, not a neighbour of the deleted one";
+    EXPECT_EQ(count("test"), 2);
+    EXPECT_FALSE(testField(QStringLiteral("Third"), QStringLiteral("Name")).isValid());
+    EXPECT_EQ(DeleteDefinition(TestKind(), view, QStringLiteral("Radiated")), QStringLiteral("conducted"));
+    EXPECT_EQ(DeleteDefinition(TestKind(), view, QStringLiteral("conducted")), QString());
+    EXPECT_EQ(count("test"), 0);
+    EXPECT_EQ(DeleteDefinition(TestKind(), view, QStringLiteral("conducted")), QString());
+
+    // A test keeps the name of a deleted configuration.
+    exec("insert into test (Name, config) values ('T', 'Lab')");
+    DataView configs = ConfigTable();
+    EXPECT_EQ(DeleteDefinition(ConfigKind(), configs, QStringLiteral("Lab")), QStringLiteral("Open site"));
+    EXPECT_EQ(testField(QStringLiteral("T"), QStringLiteral("config")).toString(), QStringLiteral("Lab"));
+}
+
+TEST_F(TestDefsFixture, NameBoxesStopTakingKeysAt81Characters)
+{
+    OpenNewTestDialog();
+    NewCopyDialog* w = newtest();
+    ASSERT_NE(w, nullptr);
+    auto type = [](QWidget* target, QChar c, int key = 0) {
+        QKeyEvent press(QEvent::KeyPress, key ? key : int(c.unicode()), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+    };
+    for (int i = 0; i < 85; ++i)
+        type(w->Text1, QLatin1Char('a'));
+    EXPECT_EQ(w->Text1->text().size(), 81);
+    type(w->Text1, QChar(8), Qt::Key_Backspace);
+    EXPECT_EQ(w->Text1->text().size(), 80) << "erasing is never refused";
+
+    // While the table has rows, typing into a combo never changes its text.
+    const QString before = w->DBCombo2->currentText();
+    type(w->DBCombo2, QLatin1Char('z'));
+    EXPECT_EQ(w->DBCombo2->currentText(), before);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(newtest(), nullptr);
+    EXPECT_EQ(loads, 1) << "closing makes the measurement window load its test again";
+}
+
+TEST_F(TestDefsFixture, DeleteDialogDeletesWhatItsComboNames)
+{
+    OpenDeleteConfigDialog();
+    DeleteDialog* w = delconf();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Delete Configurations"));
+    EXPECT_EQ(w->DBCombo2->currentText(), QStringLiteral("Lab"));
+    w->DBCombo2->setEditText(QStringLiteral("OPEN SITE"));
+    w->DBCombo2_Select();
+    w->Command1_Click();
+    EXPECT_EQ(count("config"), 1);
+    EXPECT_TRUE(stored(QStringLiteral("config"), QStringLiteral("ConfigName"), QStringLiteral("Lab"),
+                       QStringLiteral("ConfigName"))
+                    .isValid());
+    EXPECT_EQ(w->DBCombo2->currentText(), QStringLiteral("Lab"));
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

@@ -1,0 +1,298 @@
+#include "TestDefsFixture.h"
+#include "testdefs/EmcTestTab.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QApplication>
+#include <QKeyEvent>
+#include "link/Trigger.h"
+
+using namespace testdefs;
+
+namespace {
+const QString Radiated = QStringLiteral("Radiated");
+const QString Conducted = QStringLiteral("conducted");
+}  // namespace
+
+// ---- display of the selected test --------------------------------------------------
+
+TEST_F(TestDefsFixture, ShowsAStoredTestWithItsNamesUnitAndSums)
+{
+    ASSERT_EQ(TestViews().testData1.field(QStringLiteral("Name")).toString(), Conducted)
+        << "tests are listed by name without regard to case";
+    current(Radiated);
+    EmcTestTab tab;
+    ShowEmcTest();
+    EXPECT_EQ(tab.testDBCombo1->currentText(), Radiated);
+    EXPECT_EQ(tab.testDBCombo2->currentText(), QStringLiteral("Lab"));
+    EXPECT_EQ(tab.testDBCombo3->currentText(), QStringLiteral("Class B radiated 10 m QP"));
+    EXPECT_EQ(tab.testDBCombo4->currentText(), QStringLiteral("Class B conducted AV"));
+    EXPECT_EQ(tab.testDBCombo5->currentText(), QStringLiteral("dBµV"));
+    EXPECT_EQ(tab.testText3->text(), QStringLiteral("77.0"));  // -40 + 107 + 10
+    EXPECT_EQ(tab.testText1->text(), QStringLiteral("30.000"));
+    EXPECT_EQ(tab.testText2->text(), QStringLiteral("1000.000"));
+    EXPECT_EQ(tab.testText4->text(), QStringLiteral("6.0"));
+    EXPECT_EQ(tab.testText5->text(), QStringLiteral("20"));
+    EXPECT_EQ(tab.detect->checkedId(), 1);
+    EXPECT_EQ(tab.rbw->checkedId(), 1);
+    EXPECT_EQ(tab.att->checkedId(), 1);
+    EXPECT_EQ(tab.omode->checkedId(), 0);
+    EXPECT_EQ(tab.oactive->checkedId(), 1);
+    EXPECT_TRUE(tab.oactive->button(0)->isEnabled());
+    EXPECT_TRUE(tab.testText4->isEnabled());
+    EXPECT_EQ(tab.Text1->text(), QStringLiteral("note"));
+    EXPECT_TRUE(tab.testCheck1->isChecked());
+    EXPECT_TRUE(tab.testCheck2->isChecked());
+    EXPECT_FALSE(tab.testCheck3->isChecked());
+    EXPECT_TRUE(tab.testCheck4->isChecked());
+    const EmcTestParams& e = G.emcTest;
+    EXPECT_FLOAT_EQ(e.testRef, -40.f);
+    EXPECT_FLOAT_EQ(e.testUnitOffset, 107.f);
+    EXPECT_FLOAT_EQ(e.testAtten, 10.f);
+    EXPECT_EQ(e.horizontal, -1);
+    EXPECT_EQ(e.vertical, 0);
+    EXPECT_EQ(e.meastime, 20);
+    EXPECT_EQ(e.limitbezug, 1);
+    EXPECT_TRUE(G.emcTest.testName.trimmed().isEmpty()) << "only the loader names the test";
+}
+
+TEST_F(TestDefsFixture, MissingConfigurationLimitAndUnitShowNotSetAndStepDisablesSweepControls)
+{
+    current(Conducted);
+    const EmcTestShow s = ComputeEmcTestShow();
+    EXPECT_EQ(*s.config, NotSet) << "never the name of another configuration";
+    EXPECT_EQ(*s.peakLimit, NotSet);
+    EXPECT_EQ(*s.averageLimit, QStringLiteral("Class B conducted QP"));
+    EXPECT_EQ(*s.unit, QStringLiteral("dBmW"));
+    EXPECT_FLOAT_EQ(G.emcTest.testUnitOffset, 0.f);
+    EXPECT_EQ(*s.refText, QStringLiteral("-15.0"));  // -40 + 0 + 25
+    EXPECT_EQ(*s.att, 2) << "25 dB selects 20 dB";
+    EXPECT_EQ(*s.sweepText, QString()) << "a sweep time of 0 shows nothing";
+    EXPECT_EQ(*s.startText, QStringLiteral("0.150"));
+    EXPECT_EQ(*s.omode, 1);
+    EXPECT_EQ(*s.oactive, 0) << "selected although its limit line is not set";
+    EXPECT_FALSE(*s.activeEnabled[0]);
+    EXPECT_FALSE(*s.activeEnabled[1]);
+    EXPECT_FALSE(*s.sweepControlsEnabled);
+    EXPECT_FALSE(s.detect.has_value()) << "a field without a value leaves its option alone";
+
+    // "Sweep + Step" enables the controls, an "Active" option only while its line is set.
+    ChooseMethod(0);
+    EXPECT_EQ(testField(Conducted, QStringLiteral("mode")).toInt(), 0);
+    const EmcTestShow t = ComputeEmcTestShow();
+    EXPECT_TRUE(*t.sweepControlsEnabled);
+    EXPECT_FALSE(*t.activeEnabled[0]);
+    EXPECT_TRUE(*t.activeEnabled[1]);
+}
+
+TEST_F(TestDefsFixture, AnEmptyTestTableChangesNothing)
+{
+    exec("delete from test");
+    TestViews().testData1.refresh();
+    G.emcTest.testRef = -55;
+    G.emcTest.testMode = 7;
+    EmcTestTab tab;
+    tab.testText1->setText(QStringLiteral("keep"));
+    ShowEmcTest();
+    EXPECT_EQ(tab.testText1->text(), QStringLiteral("keep"));
+    EXPECT_FLOAT_EQ(G.emcTest.testRef, -55.f);
+    EXPECT_EQ(G.emcTest.testMode, 7);
+    // The entries and options store nothing and say so with their shown value only.
+    EXPECT_EQ(CommitSweepTime(QStringLiteral("0")), QStringLiteral("1"));
+    ChooseAttenuator(2);
+    EXPECT_FLOAT_EQ(G.emcTest.testAtten, 20.f);
+    EXPECT_FALSE(ChooseTest(QStringLiteral("Radiated")));
+    EXPECT_EQ(loads, 0);
+}
+
+// ---- option groups ---------------------------------------------------------------
+
+TEST_F(TestDefsFixture, OptionGroupsStoreTheirIndexOrValue)
+{
+    current(Radiated);
+    EXPECT_EQ(ChooseBandwidth(2), QStringLiteral("9"));
+    EXPECT_EQ(testField(Radiated, QStringLiteral("rbw")).toInt(), 2);
+    EXPECT_EQ(testField(Radiated, QStringLiteral("step")).toInt(), 9);
+    EXPECT_EQ(ChooseBandwidth(0), QStringLiteral("1000"));
+
+    ChooseDetector(0);
+    EXPECT_EQ(testField(Radiated, QStringLiteral("peakdet")).toInt(), 0);
+    EXPECT_EQ(testField(Radiated, QStringLiteral("avdet")).toInt(), -1) << "the average box is independent";
+
+    G.emcTest.limitbezug = 1;
+    ChooseActiveLimit(0);
+    EXPECT_EQ(testField(Radiated, QStringLiteral("limitbezug")).toInt(), 0);
+    EXPECT_EQ(G.emcTest.limitbezug, 1) << "the member follows only when the test is shown or loaded";
+
+    // Attenuator: the shown reference level moves, the stored one stays.
+    EmcTestTab tab;
+    ShowEmcTest();
+    ChooseAttenuator(3);
+    EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("atten")).toFloat(), 30.f);
+    EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("ref")).toFloat(), -40.f);
+    EXPECT_EQ(tab.testText3->text(), QStringLiteral("97.0"));
+    EXPECT_EQ(tab.att->checkedId(), 3);
+
+    ChooseMethod(1);
+    EXPECT_EQ(testField(Radiated, QStringLiteral("mode")).toInt(), 1);
+    EXPECT_FALSE(tab.testText5->isEnabled());
+    EXPECT_FALSE(tab.testCheck4->isEnabled());
+    EXPECT_FALSE(tab.oactive->button(1)->isEnabled());
+
+    StoreFlag(TestFlag::Vertical, true);
+    StoreMemo(QStringLiteral("it's new"));
+    EXPECT_EQ(testField(Radiated, QStringLiteral("vertical")).toInt(), -1);
+    EXPECT_EQ(testField(Radiated, QStringLiteral("memo")).toString(), QStringLiteral("it's new"));
+}
+
+// ---- entry boxes ----------------------------------------------------------------
+
+TEST(StepWidth, IsClampedByTheSelectedBandwidth)
+{
+    struct Case {
+        int entered;
+        std::optional<int> rbw;
+        int expected;
+    };
+    const Case cases[] = {{150, 0, 100},  {2500, 0, 2000}, {50, 0, 100},   {0, 0, 100}, {125, 1, 120},
+                          {5, 1, 10},     {999, 1, 240},   {25, 2, 18},    {0, 2, 1},   {-7, 2, 1},
+                          {5000, {}, 5000}, {0, {}, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(StepWidthClamp(c.entered, c.rbw), c.expected) << c.entered;
+}
+
+TEST_F(TestDefsFixture, EntriesAreClampedFormattedAndStored)
+{
+    current(Radiated);
+    ShowEmcTest();  // the unit offset and attenuation of the shown test
+    struct Case {
+        QString (*commit)(const QString&);
+        const char* field;
+        const char* entered;
+        const char* shown;
+        double stored;
+    };
+    const Case cases[] = {
+        {CommitLevelDistance, "leveldist", "-150", "-100.0", -100},
+        {CommitLevelDistance, "leveldist", "12.345", "12.3", 12.345},
+        {CommitLevelDistance, "leveldist", "abc", "0.0", 0},
+        {CommitSweepTime, "meastime", "20000", "10000", 10000},
+        {CommitSweepTime, "meastime", "40000", "1", 1},  // beyond 16 bits counts as 0
+        {CommitSweepTime, "meastime", "7.9", "7", 7},
+        {CommitStepTime, "steptime", "0", "1", 1},
+        {CommitStepTime, "steptime", "250", "100", 100},
+        // Unit offset 107, attenuator 10: stored -99.8 .. -27.0, shown 17.2 .. 90.0.
+        {CommitRefLevel, "ref", "0", "17.2", -99.8},
+        {CommitRefLevel, "ref", "200", "90.0", -27},
+        {CommitRefLevel, "ref", "60", "60.0", -57},
+        {CommitRefLevel, "ref", "x", "60.0", -57},  // no number keeps the stored level
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.commit(QLatin1String(c.entered)), QLatin1String(c.shown)) << c.field << " " << c.entered;
+        EXPECT_NEAR(testField(Radiated, QLatin1String(c.field)).toDouble(), c.stored, 1e-4)
+            << c.field << " " << c.entered;
+    }
+    EXPECT_EQ(CommitStepWidth(QStringLiteral("125"), 1), QStringLiteral("120"));
+    EXPECT_EQ(testField(Radiated, QStringLiteral("step")).toInt(), 120);
+}
+
+TEST_F(TestDefsFixture, StartAndStopKeepHalfAMegahertzApart)
+{
+    current(Radiated);
+    struct Case {
+        float start, stop;
+        bool enterStart;
+        const char* entered;
+        float wantStart, wantStop;
+        bool message;
+    };
+    const Case cases[] = {
+        {30, 1050, true, "1049.8", 1049.3f, 1050, true},
+        {30, 1000.3f, true, "1000", 1000, 1000.5f, true},
+        {30, 500, true, "600", 600, 600.5f, true},
+        {1049.9f, 900, false, "1050", 1049.4f, 1050, true},
+        {500, 900, false, "200", 500, 500.5f, true},
+        {30, 900, false, "2000", 30, 1050, false},
+        {30, 900, true, "-5", 0, 900, false},
+        {30, 900, true, "899.5", 899.5f, 900, false},
+        // A start at the top with the stop below it: the range ends at the top
+        // rather than beyond the analyzer.
+        {30, 500, true, "1050", 1049.5f, 1050, true},
+    };
+    for (const Case& c : cases) {
+        const size_t before = home.dialogs().messages().size();
+        ASSERT_TRUE(TestViews().testData1.update(
+            {{QStringLiteral("startfreq"), c.start}, {QStringLiteral("stopfreq"), c.stop}}));
+        if (c.enterStart)
+            CommitStartFreq(QLatin1String(c.entered));
+        else
+            CommitStopFreq(QLatin1String(c.entered));
+        EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("startfreq")).toFloat(), c.wantStart) << c.entered;
+        EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("stopfreq")).toFloat(), c.wantStop) << c.entered;
+        const bool shown = home.dialogs().messages().size() > before;
+        EXPECT_EQ(shown, c.message) << c.entered;
+        if (shown)
+            EXPECT_EQ(home.dialogs().messages().back(),
+                      QStringLiteral("Testsettings|(Stopfrequency - Startfrequency) < 500kHz"));
+    }
+    // The box texts of a rule that moved the other frequency.
+    ASSERT_TRUE(TestViews().testData1.update({{QStringLiteral("startfreq"), 30}, {QStringLiteral("stopfreq"), 1000.3}}));
+    const FreqCommit r = CommitStartFreq(QStringLiteral("1000"));
+    EXPECT_EQ(r.startText, QStringLiteral("1000.000"));
+    EXPECT_EQ(r.stopText, QStringLiteral("1000.500"));
+}
+
+// ---- choosers ----------------------------------------------------------------------
+
+TEST_F(TestDefsFixture, ChoosersStoreNamesNumbersAndClears)
+{
+    current(Radiated);
+    EXPECT_TRUE(ChooseTestItem(TestItem::Config, QStringLiteral("open SITE")));
+    EXPECT_EQ(testField(Radiated, QStringLiteral("config")).toString(), QStringLiteral("Open site"));
+    EXPECT_TRUE(ChooseTestItem(TestItem::PeakLimit, QStringLiteral("Class B conducted QP")));
+    EXPECT_EQ(testField(Radiated, QStringLiteral("peak")).toInt(), 2);
+    EXPECT_TRUE(ChooseTestItem(TestItem::Unit, QStringLiteral("dbmv")));
+    EXPECT_EQ(testField(Radiated, QStringLiteral("unit")).toString(), QStringLiteral("dBmV"));
+    EXPECT_TRUE(ChooseTestItem(TestItem::AverageLimit, QStringLiteral("no such line")));
+    EXPECT_EQ(testField(Radiated, QStringLiteral("average")).toInt(), 3) << "an unknown name stores nothing";
+
+    ClearTestItem(TestItem::Config);
+    ClearTestItem(TestItem::AverageLimit);
+    EXPECT_EQ(testField(Radiated, QStringLiteral("config")).toString(), QStringLiteral(" "));
+    EXPECT_EQ(testField(Radiated, QStringLiteral("average")).toInt(), 0);
+    const EmcTestShow s = ComputeEmcTestShow();
+    EXPECT_EQ(*s.config, NotSet);
+    EXPECT_EQ(*s.averageLimit, NotSet);
+}
+
+TEST_F(TestDefsFixture, ChoosingATestShowsItAndAsksTheLoaderForItsRange)
+{
+    EmcTestTab tab;
+    EXPECT_TRUE(ChooseTest(QStringLiteral("  CONDUCTED ")));
+    EXPECT_EQ(tab.testDBCombo1->currentText(), Conducted);
+    EXPECT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("CONDUCTED"));
+    EXPECT_EQ(G.emcTest.testRangeRequest, 1);
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(ChooseTest(QStringLiteral("deleted meanwhile")));
+    EXPECT_EQ(tab.testDBCombo1->currentText(), Conducted) << "the first test stays current";
+}
+
+TEST_F(TestDefsFixture, EntryBoxesFilterKeysAndCommitOnEnter)
+{
+    current(Radiated);
+    EmcTestTab tab;
+    ShowEmcTest();
+    tab.testText4->clear();
+    auto type = [&](QChar c, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, c.isNull() ? QString() : QString(c));
+        QApplication::sendEvent(tab.testText4, &press);
+    };
+    for (QChar c : QStringLiteral("1a2.5x"))
+        type(c, int(c.toUpper().unicode()));
+    EXPECT_EQ(tab.testText4->text(), QStringLiteral("12") + DecimalSeparator() + QStringLiteral("5"));
+    type(QChar(13), Qt::Key_Return);
+    EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("leveldist")).toFloat(), 12.5f);
+    EXPECT_EQ(tab.testText4->text(), QStringLiteral("12") + DecimalSeparator() + QStringLiteral("5"));
+}
