@@ -14,4 +14,8 @@ inline void OpenNewDialog(int) {}
 inline void OpenDeleteDialog(int) {}
 inline void OpenPrinterSettings() {}
 inline void OpenNotes() {}
+// Opens the notes window prepared for a support question: caption "My
+// question", no "&OK", an empty text, and the "Print/Fax" button (or
+// "Send as e-mail" when byEmail) shown.
+inline void OpenSupportRequest(bool /*byEmail*/) {}
 }  // namespace notyet
