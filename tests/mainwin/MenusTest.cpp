@@ -23,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -80,6 +81,14 @@ protected:
             if (s->widget() && s->widget()->objectName() == QLatin1String(name))
                 return true;
         return false;
+    }
+
+    static void SetupModeUiFor(int mode)
+    {
+        if (mode == 0)
+            SwitchToNormalMode();
+        else
+            SwitchToEmcMode();
     }
 
     TestHome home;
@@ -281,6 +290,24 @@ TEST_F(Menus, ModeQuestionsSwitchAtOnceOrWhenTheSettingSetDialogCloses)
     EXPECT_EQ(G.modeState.mode, 1);
     EXPECT_EQ(G.ui.modeSwitchPending, 0);
     EXPECT_FALSE(mdi->ckauto()->isEnabled());
+}
+
+TEST_F(Menus, DatabaseSelectionRebuildsTheMeasurementWindowInTheSameMode)
+{
+    for (int mode : {0, 1}) {
+        SetupModeUiFor(mode);
+        const QPointer<Grafik> before = Forms().grafik;
+        ASSERT_TRUE(before);
+        home.dialogs().clear();
+        home.dialogs().fileAnswers = {home.file(QStringLiteral("default.mdb"))};
+        action("mnuseldata")->trigger();
+        flushDeletes();
+        EXPECT_FALSE(before) << mode;
+        ASSERT_TRUE(Forms().grafik) << mode;
+        EXPECT_EQ(G.modeState.mode, mode);
+        EXPECT_EQ(mdi->mnuemc()->isChecked(), mode != 0);
+        EXPECT_EQ(mdi->ckauto()->isEnabled(), mode == 0);
+    }
 }
 
 TEST_F(Menus, AutostoreFromEmcModeSetsUpNormalMode)
