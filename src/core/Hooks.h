@@ -47,6 +47,30 @@ struct UiHooks {
     // setting-set dialog with a pending switch call them.
     std::function<void()> switchToNormalMode;
     std::function<void()> switchToEmcMode;
+    // EMC test engine. Timer2 is the one-shot step timer of a stepped run.
+    std::function<void(bool)> enableTimer2;
+    // The run lock: true puts the windows into the running state (only
+    // "Stop" enabled; toolbar, the menus "?", "&Data", "&Settings", "&Mode",
+    // the test, unit and equipment frames, the view frame and "Zoom On"
+    // disabled), false back into the idle state. Called after emcRunning
+    // has been changed; calling it twice with the same value changes nothing.
+    std::function<void(bool)> lockUi;
+    // "Stop" enables "Start" again at once, while the run ends at its next check.
+    std::function<void(bool)> setEmcStartEnabled;
+    // Progress texts of the EMC panel (emcLabel1: frequency, emcLabel3:
+    // sweeps or seconds left), shown and repainted at once.
+    std::function<void(const QString&)> setEmcLabel1;
+    std::function<void(const QString&)> setEmcLabel3;
+    // Caption of the measurement window (the time estimate of a stepped run).
+    std::function<void(const QString&)> setGrafikCaption;
+    // "CA -> PK" of the measurement window.
+    std::function<void(bool)> setCursorToPeakEnabled;
+    // The EMC test tab and view panel shown from the shared state after a test
+    // was loaded: the chooser's text (testName), the step width in kHz and the
+    // sweeps per step (EmcState()), the ambient options and "Sweep"; with
+    // detectors also "Peak", "QPeak" and "Average" (viewmaxhold, viewqpeak,
+    // viewaverage).
+    std::function<void(bool detectors)> showEmcTest;
 };
 
 UiHooks& Hooks();

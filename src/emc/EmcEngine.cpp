@@ -1,9 +1,705 @@
 #include "EmcEngine.h"
 
+#include "EmcEvaluation.h"
+#include "EmcFile.h"
+#include "EmcState.h"
+
+#include "core/Busy.h"
+#include "core/Hooks.h"
+#include "core/Startup.h"
 #include "core/State.h"
+#include "display/Display.h"
+#include "files/MeasurementFile.h"
+#include "link/Commands.h"
+#include "link/Connection.h"
+#include "link/Correction.h"
+#include "link/Serial.h"
+#include "link/Sweeps.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QSqlQuery>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+
+EmcEngineState& EmcState()
+{
+    static EmcEngineState state;
+    return state;
+}
+
+namespace {
+
+const QString SteppedTitle = QStringLiteral("EMC - Stepped");
+const QString SweepStepTitle = QStringLiteral("EMC - Sweep + Step");
+const QString HorizontalPrompt = QStringLiteral("Set to horizontal / L position");
+const QString VerticalPrompt = QStringLiteral("Set to vertical / N position");
+
+bool Online()
+{
+    return G.link.linkOnline == 1;
+}
+
+bool RunGoesOn()
+{
+    return G.emcRun.stopRequest != 1 && Online();
+}
+
+// An OK-only prompt; window events run while it is open, serial calls from
+// them find the line busy.
+void Prompt(const QString& title, const QString& text)
+{
+    EventsRunScope scope;
+    dialogs().message(title, text, MsgButtons::Ok);
+}
+
+QString Fixed(double v, int decimals)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(v, 'f', decimals);
+}
+
+void ShowFrequency(float f)
+{
+    if (Hooks().setEmcLabel1)
+        Hooks().setEmcLabel1(Fixed(f, 3));
+}
+
+void ShowLabel3(const QString& text)
+{
+    if (Hooks().setEmcLabel3)
+        Hooks().setEmcLabel3(text);
+}
+
+void ArmTimer2(bool on)
+{
+    if (Hooks().enableTimer2)
+        Hooks().enableTimer2(on);
+}
+
+int16_t PieceSpan(int16_t bandwith)
+{
+    return bandwith == 9 ? 2 : bandwith == 120 ? 20 : 200;
+}
+
+uint8_t SweepsPerStep()
+{
+    return std::max<uint8_t>(EmcState().stepSweeps, 1);
+}
+
+// The step block the analyzer sends after "#ss1"; true only when it arrived
+// whole with its "RD", so a block that was not received is never evaluated.
+bool ReadStepBlock()
+{
+    if (!Online())
+        return false;
+    ReadStepSweep();
+    return Online() && G.link.serialErrorFlag == 0;
+}
+
+// Peak, average and quasi-peak of rawTrace at centerfreq, with the
+// correction at that frequency referred to the distance of limit line 1.
+StepBlockResult EvaluateRawTrace()
+{
+    const auto& e = EmcState();
+    const float f = G.analyzer.centerfreq;
+    EmptyCorrectionCache(G.correctionCache);
+    CalcCorrection(f);
+    G.workplace.totalCorrection -= DistanceTerm();
+
+    StepBlockInput in;
+    in.raw = G.traces.rawTrace.data();
+    in.pointCount = std::clamp<int>(G.traces.pointCount, 0, SweepPoints);
+    in.reflevel = G.analyzer.reflevel;
+    in.attenuator = G.analyzer.attenuator;
+    in.dbPerDiv = G.analyzer.dbPerDiv;
+    in.noiseValue = G.service.noiseValue;
+    in.correction = G.workplace.totalCorrection;
+    in.average = e.averageDetector == 1;
+    in.qpeak = e.qpeakDetector == 1;
+    const auto div = QpDivisors(f, G.qp);
+    in.chargeDivisor = div.first;
+    in.dischargeDivisor = div.second;
+    return EvaluateBlock(in, G.scale.grafikmin, G.scale.grafikmax);
+}
+
+// The analyzer back to its overview, the windows unlocked, the level window
+// stored: the end of every run that ends inside the Start handler.
+void EndSequence()
+{
+    UpdateEmcLevelRange();
+    ResetToOverview();
+    DisconnectAnalyzer();
+    G.ui.redrawRequest = 1;
+    UnlockControls();
+}
+
+}  // namespace
+
+// ---- run lock -------------------------------------------------------------------
+
+void LockControls()
+{
+    G.ui.emcRunning = -1;
+    if (Hooks().lockUi)
+        Hooks().lockUi(true);
+}
+
+void UnlockControls()
+{
+    G.ui.emcRunning = 0;
+    if (Hooks().lockUi)
+        Hooks().lockUi(false);
+    ClearBusy();
+}
+
+// ---- evaluation -----------------------------------------------------------------
+
+void EvaluateStep()
+{
+    const auto& e = EmcState();
+    const StepBlockResult r = EvaluateRawTrace();
+    StoreStepResult(G.analyzer.centerfreq, r, e.horizontalPass != 0, e.averageDetector == 1,
+                    e.qpeakDetector == 1);
+    WidenEmcLevelWindow(r.low, r.high, G.scale.grafikmin, G.scale.grafikmax);
+}
+
+namespace {
+
+// The step phase's variant: the results go into the row of the step list.
+void EvaluateCriticalStep(const QSqlDatabase& db, StoredRow& row)
+{
+    const auto& e = EmcState();
+    const StepBlockResult r = EvaluateRawTrace();
+    const auto updates = StepUpdates(row.row, r, e.horizontalPass != 0, e.averageDetector == 1,
+                                     e.qpeakDetector == 1);
+    if (UpdateStoredRow(db, row.rowid, updates))
+        for (const auto& u : updates)
+            row.row.value[u.first] = u.second;  // the next sweep of this row compares with it
+    WidenEmcLevelWindow(r.low, r.high, G.scale.grafikmin, G.scale.grafikmax);
+}
+
+}  // namespace
+
+// ---- stepped measurement ----------------------------------------------------------
+
+void StartSteppedPass()
+{
+    auto& e = EmcState();
+    auto& a = G.analyzer;
+    LinkSession session;
+    G.ui.redrawRequest = 0;
+    G.modeState.mode = 1;
+    SetupStepMeasurement();
+    // stopRequest is not cleared here: a Stop pressed since Start still ends the run.
+    EraseTraces();
+    G.display.displayFromFile = 1;
+    e.stepCounter = 0;
+    e.lastStep = false;
+    G.traces.dat = QDateTime::currentDateTime();
+    e.runFreq = G.scale.startfreq;
+    e.runStep = e.stepWidth;
+    a.span = PieceSpan(a.bandwith);
+
+    a.centerfreq = float(e.runFreq);
+    SetCenterFreq();
+    QueryCenterFreq();
+    ShowFrequency(a.centerfreq);
+    LinkYield();
+    StartStepSweep();  // priming sweep, read and not evaluated
+    ReadStepBlock();
+
+    // The first measuring sweep is made at the start frequency, so every grid
+    // frequency from the start on is measured stepSweeps times.
+    e.sweepCountdown = uint8_t(SweepsPerStep() - 1);
+    StartStepSweep();
+    e.estimateTime = QDateTime::currentDateTime();
+    ArmTimer2(true);
+}
+
+namespace {
+
+void EndOfSteppedPass()
+{
+    auto& e = EmcState();
+    const auto& t = G.emcTest;
+    ArmTimer2(false);
+    if (G.emcRun.stopRequest == 0 && t.horizontal == -1 && t.vertical == -1 &&
+        G.emcRun.rowsWritten == 0 && Online()) {
+        G.emcRun.rowsWritten = 1;
+        e.horizontalPass = 0;
+        Prompt(SteppedTitle, QStringLiteral("Set Antenna to vertical position"));
+        SetStepModeOff();
+        StartSteppedPass();
+        UpdateEmcLevelRange();
+        return;
+    }
+    G.ui.redrawRequest = 1;
+    ResetToOverview();
+    ClearBusy();
+    UnlockControls();
+    UpdateEmcLevelRange();
+}
+
+void MakeTimeEstimate()
+{
+    auto& e = EmcState();
+    const QDateTime now = QDateTime::currentDateTime();
+    e.stepCounter = 0;
+    G.traces.averageTime = now;
+    G.traces.maxholdTime = now;
+    const auto& t = G.emcTest;
+    const auto est = EstimateSteps(e.estimateTime.secsTo(now), 31, G.scale.stopfreq,
+                                   G.scale.startfreq, e.runFreq, e.runStep,
+                                   t.horizontal != 0 && t.vertical != 0 && e.horizontalPass != 0);
+    const QDateTime ready = now.addMSecs(qint64(est.stepsLeft * est.secondsPerStep * 1000.0));
+    e.estimateTime = now;
+    DrawDisplay();
+    if (Hooks().setGrafikCaption)
+        Hooks().setGrafikCaption(QStringLiteral("Time per Step : ") + Fixed(est.secondsPerStep, 2) +
+                                 QStringLiteral("s - Ready at : ") +
+                                 QLocale().toString(ready.time(), QLocale::LongFormat));
+}
+
+}  // namespace
 
 void RunNextStep()
 {
-    // No stepped run can be started yet, so there is never a next step:
-    // Timer2 stays off because nothing enables it again.
+    auto& e = EmcState();
+    auto& a = G.analyzer;
+    if (G.ui.emcRunning == 0)
+        return;  // no stepped run is on
+    LinkSession session;
+    if (!session) {
+        ArmTimer2(true);  // another exchange has the line: step at the next tick
+        return;
+    }
+    if (e.lastStep) {
+        EndOfSteppedPass();
+        return;
+    }
+    ReadStepBlock();
+    if (StepPassOver(a.centerfreq, G.scale.stopfreq, e.runStep) || G.emcRun.stopRequest != 0 ||
+        !Online()) {
+        EndOfSteppedPass();
+        return;
+    }
+
+    // Command the next sweep before evaluating this block: the analyzer
+    // sweeps while the block is evaluated and stored.
+    if (e.sweepCountdown > 0) {
+        StartStepSweep();
+        --e.sweepCountdown;
+    } else {
+        const double next = e.runFreq + e.runStep;
+        const float highest = G.link.maxFrequency;
+        if (!(e.runStep > 0) || (highest > 0 && RoundFreq3(next) > highest)) {
+            // The analyzer cannot tune above its highest frequency: a clamped
+            // centre would be measured again and again, so the pass ends here.
+            e.lastStep = true;
+        } else {
+            e.runFreq = next;
+            const float kept = a.centerfreq;
+            a.centerfreq = float(e.runFreq);
+            SetCenterFreq();
+            StartStepSweep();
+            a.centerfreq = kept;
+            e.sweepCountdown = uint8_t(SweepsPerStep() - 1);
+        }
+    }
+    ShowFrequency(a.centerfreq);
+    ShowLabel3(QString::number(e.sweepCountdown + 1));
+    EvaluateStep();
+    if (++e.stepCounter > 30)
+        MakeTimeEstimate();
+    ArmTimer2(true);
+}
+
+// ---- sweep phase ---------------------------------------------------------------
+
+namespace {
+
+// Stores the piece startfreq..stopfreq of maxholdTrace on the storage grid.
+// In an update pass a piece whose first grid frequency has no row stores
+// nothing and leaves the grid where it was.
+void StoreSweepPiece(PieceGrid& grid)
+{
+    const auto& e = EmcState();
+    const auto& s = G.scale;
+    MeasurementFileWriter w;
+    if (!w.open(MeasurementFilePath()))
+        return;
+    PieceGrid walk = grid;
+    const auto points = PiecePoints(s.startfreq, s.stopfreq, G.traces.pointCount, walk);
+    const bool horizontal = e.horizontalPass != 0;
+    const auto level = [](int i) {
+        return float(G.traces.maxholdTrace[size_t(std::clamp(i, 0, TraceArraySize - 1))] / 2.5);
+    };
+    w.begin();
+    if (G.emcRun.rowsWritten == 0) {
+        for (const auto& p : points)
+            w.appendRow(NewSweepRow(p.second, level(p.first), e.sweepPhase, horizontal));
+    } else {
+        const QSqlDatabase db = w.database();
+        const auto first = RowsAtFrequency(db, RoundFreq3(grid.nextStoreFreq));
+        if (first.empty()) {
+            w.commit();
+            return;
+        }
+        // The rows of the first pass lie on the same grid: walk them in order.
+        const float from = *first.front().row.at(MeasurementFormat::Frequency);
+        const auto rows = ReadStoredRows(db, QStringLiteral("Frequency > ?"), {double(from) - 0.0005});
+        size_t k = 0;
+        for (const auto& p : points) {
+            if (k >= rows.size())
+                break;
+            UpdateStoredRow(db, rows[k].rowid,
+                            SweepUpdates(rows[k].row, level(p.first), e.sweepPhase, horizontal));
+            ++k;
+        }
+    }
+    w.commit();
+    grid = walk;
+}
+
+}  // namespace
+
+void RunSweepPhase()
+{
+    auto& e = EmcState();
+    auto& a = G.analyzer;
+    auto& s = G.scale;
+    LinkSession session;
+    G.ui.redrawRequest = 0;
+
+    std::vector<CurvePoint> limit;
+    bool anyLimit = false;
+    {
+        MeasurementFileReader r;
+        if (!r.open(MeasurementFilePath())) {
+            ClearBusy();
+            return;
+        }
+        QSqlQuery q(r.database());
+        anyLimit = q.exec(QStringLiteral("select count(*) from Limitlines")) && q.next() &&
+                   q.value(0).toInt() > 0;
+        limit = ActiveLimitLine(r.database(), G.emcTest.limitbezug);
+    }
+    if (!anyLimit) {
+        ClearBusy();
+        return;
+    }
+
+    const float phaseStart = s.startfreq;
+    const float phaseStop = s.stopfreq;
+    e.runStep = e.stepWidth;
+    a.span = PieceSpan(a.bandwith);
+    a.centerfreq = float(double(s.startfreq) + a.span / 2.0);
+
+    a.readmode = 4;
+    G.acq.traceSelector = 0;
+    SetTraceSelector();
+    SendAllSettings();
+    if (a.bandwith == 9)
+        SetBandwidth9();
+    else if (a.bandwith == 120)
+        SetBandwidth120();
+    else
+        SetBandwidth1000();
+    G.display.displayFromFile = 1;
+    e.stepCounter = 0;
+    e.qpeakValue = 0;
+    G.traces.dat = QDateTime::currentDateTime();
+    e.runFreq = s.startfreq;
+    G.acq.traceSelector = 4;
+    SetTraceSelector();
+
+    PieceGrid grid;
+    grid.phaseStopFreq = phaseStop;
+    grid.runStep = e.runStep;
+    grid.lastPieceStop = phaseStart;
+    grid.nextStoreFreq = phaseStart;
+    // The first point of the active line gets a row of its own.
+    grid.limitStartFreq = limit.empty() ? 100000.0f : limit.front().frequency;
+
+    const int meastime = G.emcTest.meastime;
+    bool complete = false;
+    for (;;) {
+        SetBusy();
+        SetCalculationOn();
+        QElapsedTimer dwell;
+        dwell.start();
+        const auto remaining = [&] {
+            return QString::number(meastime - int(dwell.elapsed() / 1000)) + QLatin1Char('s');
+        };
+        ShowFrequency(a.centerfreq);
+        ShowLabel3(remaining());
+        G.ui.redrawRequest = 0;
+        // The stop request and the link are checked at least once per piece.
+        bool stopped = false;
+        do {
+            ShowLabel3(remaining());
+            LinkYield();
+            if (!RunGoesOn()) {
+                stopped = true;
+                break;
+            }
+            if (dwell.elapsed() / 1000.0 <= meastime)
+                QThread::msleep(5);
+        } while (dwell.elapsed() / 1000.0 <= meastime);
+        if (stopped)
+            break;
+
+        G.ui.redrawRequest = 0;
+        ReadSweep();
+        // A piece that was not read would store the previous piece's levels
+        // at this piece's frequencies.
+        if (G.link.serialErrorFlag != 0 || !Online())
+            break;
+        StoreSweepPiece(grid);
+        grid.lastPieceStop = s.stopfreq;
+        if (!(s.stopfreq < phaseStop)) {
+            complete = true;
+            break;
+        }
+        const float pieceStop = s.stopfreq;
+        a.centerfreq = float(double(s.stopfreq) + a.span / 2.0);
+        SetCenterFreq();
+        if (float(double(a.centerfreq) + a.span / 2.0) <= pieceStop + 0.0005f) {
+            // The centre was clamped to the analyzer's highest frequency and the
+            // next piece would only repeat this one: the sweep is as complete as it can be.
+            complete = true;
+            break;
+        }
+        s.startfreq = phaseStart;
+        DrawDisplay();
+    }
+
+    if (complete) {
+        s.startfreq = phaseStart;
+        s.stopfreq = phaseStop;
+        DrawDisplay();
+        if (e.sweepPhase == 0) {
+            MarkCriticalFrequencies();
+            RunStepPhase();
+        }
+        LinkYield();
+    }
+    ClearBusy();
+}
+
+// ---- marking and step phase ----------------------------------------------------
+
+void MarkCriticalFrequencies()
+{
+    const auto& e = EmcState();
+    MeasurementFileWriter w;
+    if (!w.open(MeasurementFilePath()))
+        return;
+    const QSqlDatabase db = w.database();
+    const int bezug = G.emcTest.limitbezug;
+    const auto limit = ActiveLimitLine(db, bezug);
+    const bool logarithmic = (bezug != 0 ? G.limits.lavelog : G.limits.lmaxlog) != 0;
+    const auto rows = ReadStoredRows(db);
+    std::vector<float> freqs, levels;
+    const auto column = e.horizontalPass != 0 ? MeasurementFormat::HMemory : MeasurementFormat::VMemory;
+    for (const auto& r : rows) {
+        freqs.push_back(r.row.at(MeasurementFormat::Frequency).value_or(0));
+        levels.push_back(r.row.at(column).value_or(float(NotMeasuredLevel)));
+    }
+    const auto flags = MarkCritical(freqs, levels, limit, logarithmic, G.emcTest.leveldist);
+    w.begin();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (flags[i])
+            UpdateStoredRow(db, rows[i].rowid, {{MeasurementFormat::Sample, float(*flags[i])}});
+    w.commit();
+}
+
+void RunStepPhase()
+{
+    auto& e = EmcState();
+    auto& a = G.analyzer;
+    LinkSession session;
+    G.ui.redrawRequest = 0;
+    int rowCounter = 0;
+    SetupStepMeasurement();
+    G.display.displayFromFile = 1;
+    SetStepModeOn();
+
+    MeasurementFileWriter w;
+    if (!w.open(MeasurementFilePath()))
+        return;
+    const QSqlDatabase db = w.database();
+    auto list = ReadStoredRows(db, QStringLiteral("Sample_dBmW = 1"));
+    if (list.empty())
+        return;
+
+    const auto moveTo = [&](const StoredRow& row) {
+        e.runFreq = RoundFreq3(row.row.at(MeasurementFormat::Frequency).value_or(0));
+        a.centerfreq = float(e.runFreq);
+        SetCenterFreq();
+        ShowFrequency(a.centerfreq);
+    };
+    moveTo(list.front());
+    StartStepSweep();  // priming sweep at the first frequency, not evaluated
+    ReadStepBlock();
+
+    for (size_t k = 0; k < list.size() && RunGoesOn();) {
+        // Every row gets all its sweeps, also when Stop comes in between.
+        e.sweepCountdown = SweepsPerStep();
+        do {
+            --e.sweepCountdown;
+            StartStepSweep();
+            LinkYield();
+            if (ReadStepBlock())
+                EvaluateCriticalStep(db, list[k]);
+            ShowLabel3(QString::number(e.sweepCountdown + 1));
+        } while (e.sweepCountdown > 0 && Online());
+        if (++k < list.size())
+            moveTo(list[k]);
+        if (++rowCounter > 30) {
+            rowCounter = 0;
+            DrawDisplay();
+        }
+    }
+}
+
+// ---- run control ------------------------------------------------------------------
+
+void StopEmcTest()
+{
+    G.emcRun.stopRequest = 1;
+    if (Hooks().setEmcStartEnabled)
+        Hooks().setEmcStartEnabled(true);
+}
+
+void StartEmcTest()
+{
+    if (G.ui.emcRunning != 0)
+        return;  // the run before has not ended yet
+    LinkSession session;
+    if (!session)
+        return;
+    auto& e = EmcState();
+    auto& t = G.emcTest;
+    if (!Online())
+        ConnectAnalyzer();
+    if (!Online())
+        return;
+    LockControls();
+    G.emcRun.stopRequest = 0;
+    t.testRangeRequest = 1;
+    LoadEmcTest();
+    EraseTraces();
+
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("Select Measurement");
+    spec.filter = QStringLiteral("EMC (*.emc)");
+    spec.defaultSuffix = QStringLiteral("emc");
+    spec.mustExist = false;
+    std::optional<QString> chosen;
+    {
+        EventsRunScope scope;
+        chosen = dialogs().saveFile(spec);
+    }
+    if (!chosen || chosen->trimmed().isEmpty()) {
+        UnlockControls();
+        return;
+    }
+    G.paths.measFilePath = *chosen;
+    SetBusy();
+    if (Hooks().setCursorToPeakEnabled)
+        Hooks().setCursorToPeakEnabled(false);
+    for (QString* conn : {&G.db.measDb, &G.db.viewDb}) {
+        if (!conn->isEmpty())
+            CloseDatabase(*conn);
+        conn->clear();
+    }
+    if (!CreateMeasurementFile()) {
+        // Without its file every result of the run would be lost unseen.
+        Prompt(QStringLiteral("Select Measurement"), QStringLiteral("Bad Filename"));
+        UnlockControls();
+        return;
+    }
+    if (!Online())
+        ConnectAnalyzer();
+    if (!Online()) {
+        UnlockControls();
+        return;
+    }
+
+    const bool horizontal = t.horizontal == -1;
+    const bool vertical = t.vertical == -1;
+    if (t.testMode == 1) {
+        G.emcRun.rowsWritten = 0;
+        if (horizontal) {
+            Prompt(SteppedTitle, HorizontalPrompt);
+            e.horizontalPass = -1;
+        } else if (vertical) {
+            Prompt(SteppedTitle, VerticalPrompt);
+            e.horizontalPass = 0;
+        }
+        WriteEmcSettings();
+        StartSteppedPass();
+        if (!RunGoesOn()) {
+            // Ended during its first step: the timer must not end it a second time.
+            ArmTimer2(false);
+            EndSequence();
+        }
+        return;
+    }
+
+    // "Sweep + Step": every pass runs here, one after the other.
+    struct Pass {
+        std::optional<int16_t> horizontalPass;
+        uint8_t sweepPhase;
+        QString polarisationPrompt;
+        QString ownPrompt;
+    };
+    std::vector<Pass> plan;
+    const bool ambient = t.ambient == 1;
+    const auto addPolarisation = [&](bool h, const QString& polPrompt) {
+        if (ambient) {
+            plan.push_back({int16_t(h ? -1 : 0), uint8_t(h ? 1 : 2), polPrompt, QStringLiteral("Switch DUT Off")});
+            plan.push_back({int16_t(h ? -1 : 0), 0, QString(), QStringLiteral("Switch DUT ON")});
+        } else {
+            plan.push_back({int16_t(h ? -1 : 0), 0, polPrompt, QString()});
+        }
+    };
+    if (horizontal)
+        addPolarisation(true, QString());
+    if (vertical)
+        addPolarisation(false, horizontal ? VerticalPrompt : QString());
+    if (!horizontal && !vertical)
+        plan.push_back({std::nullopt, 0, QString(), QString()});
+
+    if (horizontal)
+        Prompt(SweepStepTitle, HorizontalPrompt);
+    else if (vertical)
+        Prompt(SweepStepTitle, VerticalPrompt);
+    WriteEmcSettings();
+
+    bool first = true;
+    for (const Pass& p : plan) {
+        if (!first && !RunGoesOn())
+            break;  // a stopped or failed pass leads to no further prompt
+        if (p.horizontalPass)
+            e.horizontalPass = *p.horizontalPass;
+        if (!p.polarisationPrompt.isEmpty())
+            Prompt(SweepStepTitle, p.polarisationPrompt);
+        if (!p.ownPrompt.isEmpty())
+            Prompt(SweepStepTitle, p.ownPrompt);
+        G.emcRun.rowsWritten = first ? 0 : 1;
+        e.sweepPhase = p.sweepPhase;
+        if (!RunGoesOn())
+            break;
+        RunSweepPhase();
+        first = false;
+    }
+    EndSequence();
 }

@@ -126,7 +126,9 @@ QString rightTrimmed(QString s)
     return s;
 }
 
-std::optional<float> numberOf(const QVariant& v)
+}  // namespace
+
+std::optional<float> StoredNumber(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
         return std::nullopt;
@@ -137,7 +139,13 @@ std::optional<float> numberOf(const QVariant& v)
     return float(d);
 }
 
-}  // namespace
+QVariant WholeMetres(float m)
+{
+    const double r = std::nearbyint(double(m));
+    if (!(r >= 0 && r <= 255))
+        return QVariant();
+    return int(r);
+}
 
 QString MeasurementFilePath()
 {
@@ -256,7 +264,7 @@ std::vector<MeasurementRow> MeasurementFileReader::query(const QString& where,
         MeasurementRow row;
         for (int c = 0; c < ColumnCount; ++c)
             if (index[c] >= 0)
-                row.value[c] = numberOf(q.value(index[c]));
+                row.value[c] = StoredNumber(q.value(index[c]));
         if (!row.value[Frequency])
             continue;
         out.push_back(row);
@@ -286,8 +294,8 @@ std::vector<CurvePoint> MeasurementFileReader::limitLine(int line) const
     if (!q.exec(QStringLiteral("select %1, %2 from Limitlines order by %1").arg(freq, level)))
         return out;
     while (q.next()) {
-        const auto f = numberOf(q.value(0));
-        const auto l = numberOf(q.value(1));
+        const auto f = StoredNumber(q.value(0));
+        const auto l = StoredNumber(q.value(1));
         if (f && l)
             out.push_back({*f, *l});
     }
@@ -306,8 +314,8 @@ std::optional<MeasurementFileReader::FrequencyRange> MeasurementFileReader::freq
     FrequencyRange r;
     r.count = q.value(0).toInt();
     if (r.count > 0) {
-        const auto lo = numberOf(q.value(1));
-        const auto hi = numberOf(q.value(2));
+        const auto lo = StoredNumber(q.value(1));
+        const auto hi = StoredNumber(q.value(2));
         if (!lo || !hi)
             return std::nullopt;
         r.lowest = *lo;

@@ -35,6 +35,11 @@ bool CreateMeasurementFileAt(const QString& path);
 // measFilePath without its trailing blanks.
 QString MeasurementFilePath();
 
+// A stored number; no value for an empty field, text or a non-finite number.
+std::optional<float> StoredNumber(const QVariant& v);
+// A distance in whole metres for a Byte field; empty when it cannot hold it.
+QVariant WholeMetres(float m);
+
 // One row of the Measurement table; a column that is empty (or missing from
 // the file) has no value.
 struct MeasurementRow {

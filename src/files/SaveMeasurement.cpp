@@ -12,19 +12,6 @@
 
 using namespace MeasurementFormat;
 
-namespace {
-
-// Whole metres in a Byte field; a value it cannot hold leaves the field empty.
-QVariant metres(float m)
-{
-    const double r = std::nearbyint(double(m));
-    if (!(r >= 0 && r <= 255))
-        return QVariant();
-    return int(r);
-}
-
-}  // namespace
-
 bool WriteMeasurementFile()
 {
     MeasurementFileWriter w;
@@ -78,11 +65,11 @@ bool WriteMeasurementFile()
     s[QStringLiteral("tglevel")] = double(a.tglevel);
     s[QStringLiteral("Mode")] = 0;
     s[QStringLiteral("viewab")] = v.viewab;
-    s[QStringLiteral("lmaxdist")] = metres(l.lmaxdist);
-    s[QStringLiteral("lavedist")] = metres(l.lavedist);
+    s[QStringLiteral("lmaxdist")] = WholeMetres(l.lmaxdist);
+    s[QStringLiteral("lavedist")] = WholeMetres(l.lavedist);
     s[QStringLiteral("lmaxlog")] = l.lmaxlog ? -1 : 0;
     s[QStringLiteral("lavelog")] = l.lavelog ? -1 : 0;
-    s[QStringLiteral("configdist")] = metres(G.workplace.configdist);
+    s[QStringLiteral("configdist")] = WholeMetres(G.workplace.configdist);
     s[QStringLiteral("grafikmin")] = G.scale.grafikmin;
     s[QStringLiteral("grafikmax")] = G.scale.grafikmax;
     s[QStringLiteral("note")] = G.print.note.value();

@@ -1,0 +1,185 @@
+#include "EmcFile.h"
+
+#include "EmcState.h"
+#include "core/DefinitionsDb.h"
+#include "core/State.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+using namespace MeasurementFormat;
+
+namespace {
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+}  // namespace
+
+bool WriteEmcSettings()
+{
+    MeasurementFileWriter w;
+    if (!w.open(MeasurementFilePath()))
+        return false;
+    bool ok = w.begin();
+    const auto& l = G.limits;
+    ok = w.writeLimitlines(LimitPoints(l.maxholdLimitNr), LimitPoints(l.averageLimitNr)) && ok;
+
+    const auto& a = G.analyzer;
+    const auto& v = G.view;
+    const auto& e = EmcState();
+    QVariantMap s;
+    s[QStringLiteral("Vernr")] = VersionEmc;
+    s[QStringLiteral("dat")] = QDateTime::currentDateTime().toString(Qt::ISODate);
+    s[QStringLiteral("centerfreq")] = double(G.scale.startfreq);
+    s[QStringLiteral("reflevel")] = double(a.reflevel);
+    s[QStringLiteral("attenuator")] = double(a.attenuator);
+    s[QStringLiteral("bandwith")] = a.bandwith;
+    s[QStringLiteral("videofilter")] = 0;
+    s[QStringLiteral("span")] = 0;
+    s[QStringLiteral("unit")] = a.unitName.value();
+    s[QStringLiteral("correctionon")] = G.workplace.correctionon;
+    s[QStringLiteral("configname")] = G.emcTest.testName.value();
+    s[QStringLiteral("readmode")] = 0;
+    s[QStringLiteral("viewsample")] = 0;
+    s[QStringLiteral("viewaverage")] = e.averageDetector;
+    s[QStringLiteral("viewmaxhold")] = e.peakDetector;
+    s[QStringLiteral("viewb")] = v.viewb;
+    s[QStringLiteral("viewqpeak")] = e.qpeakDetector;
+    s[QStringLiteral("viewlimitmax")] = v.viewlimitmax;
+    s[QStringLiteral("viewlimitave")] = v.viewlimitave;
+    s[QStringLiteral("averagename")] = l.averagename.value();
+    s[QStringLiteral("maxholdname")] = l.maxholdname.value();
+    s[QStringLiteral("tgon")] = 0;
+    s[QStringLiteral("tglevel")] = 0.0;
+    s[QStringLiteral("Mode")] = G.emcTest.testMode == 1 ? 1 : 2;
+    s[QStringLiteral("viewab")] = 0;
+    s[QStringLiteral("lmaxdist")] = WholeMetres(l.lmaxdist);
+    s[QStringLiteral("lavedist")] = WholeMetres(l.lavedist);
+    s[QStringLiteral("lmaxlog")] = l.lmaxlog ? -1 : 0;
+    s[QStringLiteral("lavelog")] = l.lavelog ? -1 : 0;
+    s[QStringLiteral("configdist")] = WholeMetres(G.workplace.configdist);
+    s[QStringLiteral("grafikmin")] = 0;
+    s[QStringLiteral("grafikmax")] = 0;
+    s[QStringLiteral("note")] = G.print.note.value();
+    s[QStringLiteral("headline")] = G.emcTest.testName.trimmed();
+    s[QStringLiteral("Ambient")] = G.emcTest.ambient;
+    s[QStringLiteral("viewambi")] = G.ambient.viewambi;
+    s[QStringLiteral("viewambih")] = G.ambient.viewambih;
+    s[QStringLiteral("viewambiv")] = G.ambient.viewambiv;
+    s[QStringLiteral("calcambi")] = G.ambient.calcambi;
+    s[QStringLiteral("ambidist")] = G.ambient.ambidist;
+    ok = w.appendSettings(s) && ok;
+    ok = w.commit() && ok;
+    return ok;
+}
+
+bool UpdateEmcLevelRange()
+{
+    MeasurementFileWriter w;
+    if (!w.open(MeasurementFilePath()))
+        return false;
+    QSqlQuery q(w.database());
+    q.prepare(QStringLiteral("update Settings set grafikmin = ?, grafikmax = ?"));
+    q.addBindValue(int(G.scale.grafikmin));
+    q.addBindValue(int(G.scale.grafikmax));
+    return q.exec() && q.numRowsAffected() > 0;
+}
+
+std::vector<StoredRow> ReadStoredRows(const QSqlDatabase& db, const QString& where,
+                                      const QVariantList& binds)
+{
+    std::vector<StoredRow> out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QString sql = QStringLiteral("select rowid, * from Measurement");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" where ") + where;
+    sql += QStringLiteral(" order by Frequency, rowid");
+    if (!q.prepare(sql))
+        return out;
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        return out;
+    const QSqlRecord rec = q.record();
+    int index[ColumnCount];
+    for (int c = 0; c < ColumnCount; ++c) {
+        index[c] = -1;
+        for (int i = 1; i < rec.count(); ++i)
+            if (rec.fieldName(i).compare(measurementFields()[c], Qt::CaseInsensitive) == 0)
+                index[c] = i;
+    }
+    while (q.next()) {
+        StoredRow r;
+        r.rowid = q.value(0).toLongLong();
+        for (int c = 0; c < ColumnCount; ++c)
+            if (index[c] >= 0)
+                r.row.value[c] = StoredNumber(q.value(index[c]));
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<StoredRow> RowsAtFrequency(const QSqlDatabase& db, float rounded)
+{
+    // Frequencies are stored rounded to 0.001 MHz in single precision, so a
+    // half-step window finds exactly the row of that rounded frequency.
+    return ReadStoredRows(db, QStringLiteral("Frequency > ? and Frequency < ?"),
+                          {double(rounded) - 0.0005, double(rounded) + 0.0005});
+}
+
+bool UpdateStoredRow(const QSqlDatabase& db, qint64 rowid,
+                     const std::vector<std::pair<Column, float>>& values)
+{
+    if (values.empty())
+        return true;
+    QStringList sets;
+    for (const auto& v : values)
+        sets << quoted(measurementFields()[v.first]) + QStringLiteral(" = ?");
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update Measurement set %1 where rowid = ?").arg(sets.join(QStringLiteral(", "))));
+    for (const auto& v : values)
+        q.addBindValue(double(v.second));
+    q.addBindValue(rowid);
+    return q.exec();
+}
+
+bool StoreStepResult(float freq, const StepBlockResult& r, bool horizontal, bool average, bool qpeak)
+{
+    MeasurementFileWriter w;
+    if (!w.open(MeasurementFilePath()))
+        return false;
+    const float rounded = RoundFreq3(freq);
+    const auto found = RowsAtFrequency(w.database(), rounded);
+    if (found.empty())
+        return w.appendRow(NewStepRow(rounded, r, horizontal, average, qpeak));
+    return UpdateStoredRow(w.database(), found.front().rowid,
+                           StepUpdates(found.front().row, r, horizontal, average, qpeak));
+}
+
+std::vector<CurvePoint> ActiveLimitLine(const QSqlDatabase& db, int limitbezug)
+{
+    std::vector<CurvePoint> out;
+    const bool average = limitbezug != 0;
+    const QString freq = average ? QStringLiteral("avefreq") : QStringLiteral("maxfreq");
+    const QString level = average ? QStringLiteral("Average_dBmW") : QStringLiteral("Maxhold_dBmW");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Cells past the end of the shorter line are empty and carry no point.
+    if (!q.exec(QStringLiteral("select %1, %2 from Limitlines where %1 is not null and %2 is not null "
+                               "order by %1, rowid")
+                    .arg(freq, level)))
+        return out;
+    while (q.next()) {
+        const auto f = StoredNumber(q.value(0));
+        const auto l = StoredNumber(q.value(1));
+        if (f && l)
+            out.push_back({*f, *l});
+    }
+    return out;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The "*.emc" file of a run: its header and the result rows, each write
+// through a connection of its own that is closed again.
+#include "EmcEvaluation.h"
+#include "files/MeasurementFile.h"
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+// The limit lines of the test and the Settings row (Vernr 102), once per run.
+bool WriteEmcSettings();
+// grafikmin/grafikmax into the Settings row.
+bool UpdateEmcLevelRange();
+
+// A Measurement row with its row id.
+struct StoredRow {
+    qint64 rowid = 0;
+    MeasurementRow row;
+};
+
+// Rows of the Measurement table of an open file; `where` is fixed text with
+// bound values only.
+std::vector<StoredRow> ReadStoredRows(const QSqlDatabase& db, const QString& where = QString(),
+                                      const QVariantList& binds = {});
+// The row whose Frequency is freq rounded to 0.001 MHz.
+std::vector<StoredRow> RowsAtFrequency(const QSqlDatabase& db, float rounded);
+bool UpdateStoredRow(const QSqlDatabase& db, qint64 rowid,
+                     const std::vector<std::pair<MeasurementFormat::Column, float>>& values);
+
+// The result of one step at `freq` (rounded here): a new row, or the greater
+// values into the row that exists.
+bool StoreStepResult(float freq, const StepBlockResult& r, bool horizontal, bool average, bool qpeak);
+
+// The points of the active limit line of the file (limitbezug 0: line 1,
+// the peak limit; else line 2, the average limit), ascending, ties in the
+// order the points were written.
+std::vector<CurvePoint> ActiveLimitLine(const QSqlDatabase& db, int limitbezug);

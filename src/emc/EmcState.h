@@ -1,0 +1,30 @@
+#pragma once
+// What the EMC test engine keeps of its own beside the shared state: the
+// run parameters of the loaded test that only the engine uses, and the
+// progress of a running pass.
+#include <QDateTime>
+#include <cstdint>
+
+struct EmcEngineState {
+    // Of the loaded test.
+    float stepWidth = 0;         // MHz (the test's step in kHz / 1000)
+    int16_t stepKHz = 0;         // the test's step as stored, for the step-width box
+    uint8_t stepSweeps = 0;      // single sweeps per frequency
+    uint8_t peakDetector = 0;
+    uint8_t qpeakDetector = 0;
+    uint8_t averageDetector = 0;
+    // Of the run.
+    int16_t horizontalPass = 0;  // -1 horizontal (L), 0 vertical (N)
+    uint8_t sweepPhase = 0;      // 0 device on, 1 ambient horizontal, 2 ambient vertical
+    double runFreq = 0;          // MHz, frequency of the sweep commanded last
+    double runStep = 0;          // MHz, grid step of the pass
+    uint8_t sweepCountdown = 0;
+    int16_t stepCounter = 0;
+    QDateTime estimateTime;
+    double qpeakValue = 0;
+    // The pass ends after the block in evaluation: the next grid frequency
+    // lies above what the analyzer can tune to.
+    bool lastStep = false;
+};
+
+EmcEngineState& EmcState();

@@ -1,0 +1,345 @@
+// The pure parts of the EMC engine, with cases worked out by hand.
+#include "emc/EmcEvaluation.h"
+
+#include <gtest/gtest.h>
+
+using namespace MeasurementFormat;
+
+namespace {
+
+std::array<int16_t, TraceArraySize> Block(std::initializer_list<int16_t> samples)
+{
+    std::array<int16_t, TraceArraySize> raw{};
+    int i = 1;
+    for (int16_t s : samples)
+        raw[size_t(i++)] = s;
+    return raw;
+}
+
+StepBlockInput Input(const std::array<int16_t, TraceArraySize>& raw, int pointCount)
+{
+    StepBlockInput in;
+    in.raw = raw.data();
+    in.pointCount = pointCount;
+    in.reflevel = -30;
+    in.attenuator = 10;
+    in.dbPerDiv = 10;
+    in.noiseValue = 50;
+    return in;
+}
+
+TEST(StepEvaluation, LevelsOfConstantBlocks)
+{
+    struct Case {
+        int dbPerDiv;
+        int16_t raw;
+        float correction;
+        int16_t peak;   // whole dB
+        int units;      // 0.4 dB units, the block's lowest and highest
+    } cases[] = {
+        {10, 227, 0, -20, -50},
+        {10, 202, 0, -30, -75},
+        {5, 202, 0, -25, -62},            // -62.5 truncated toward zero
+        {10, 40, 0, -111, -277},          // below the noise value: raw 0, 90.8 dB down
+        {10, 227, -10.457575f, -30, -76}, // 10 m limit, 3 m configuration
+    };
+    for (const Case& c : cases) {
+        const auto raw = Block({c.raw, c.raw, c.raw, c.raw});
+        auto in = Input(raw, 4);
+        in.dbPerDiv = c.dbPerDiv;
+        in.correction = c.correction;
+        const auto r = EvaluateBlock(in, 1000, -1000);
+        EXPECT_EQ(r.peak, c.peak) << c.raw << " at " << c.dbPerDiv;
+        EXPECT_EQ(r.low, c.units) << c.raw;
+        EXPECT_EQ(r.high, c.units) << c.raw;
+    }
+}
+
+TEST(StepEvaluation, AverageAndQuasiPeakOfThreeSamples)
+{
+    // -20, -20, -40 dB: amplitudes 0.1, 0.1, 0.01; sample 4 is the unused last one.
+    const auto raw = Block({227, 227, 177, 255});
+    auto in = Input(raw, 4);
+    in.average = true;
+    in.qpeak = true;
+    in.chargeDivisor = 2;
+    in.dischargeDivisor = 1100;
+    auto r = EvaluateBlock(in, 1000, -1000);
+    EXPECT_EQ(r.peak, -20);
+    EXPECT_NEAR(r.average, -23.0980, 1e-3);  // 20 log10(0.07)
+    // Charge to 0.05 on sample 2, discharge by 0.04 / 1100 on sample 3.
+    EXPECT_NEAR(r.qpeak, -26.0269, 1e-3);
+    EXPECT_EQ(r.low, -100);
+    EXPECT_EQ(r.high, -50);
+
+    in.dischargeDivisor = 320;
+    EXPECT_NEAR(EvaluateBlock(in, 1000, -1000).qpeak, -26.0423, 1e-3);
+
+    // The window the block starts from is kept where it is wider.
+    r = EvaluateBlock(in, -200, 0);
+    EXPECT_EQ(r.low, -200);
+    EXPECT_EQ(r.high, 0);
+}
+
+TEST(StepEvaluation, FullBlockIgnoresItsLastSampleAndQuasiPeakStaysBelowPeak)
+{
+    std::array<int16_t, TraceArraySize> raw{};
+    for (int i = 1; i <= SweepPoints; ++i)
+        raw[size_t(i)] = 227;
+    raw[SweepPoints] = 255;  // sample 2001
+    auto in = Input(raw, SweepPoints);
+    in.average = true;
+    in.qpeak = true;
+    const auto r = EvaluateBlock(in, 1000, -1000);
+    EXPECT_EQ(r.peak, -20);
+    EXPECT_NEAR(r.average, -20.0, 1e-9);
+    EXPECT_LE(r.qpeak, -20.0 + 1e-9);
+    EXPECT_NEAR(r.qpeak, -20.0, 1e-6);
+    EXPECT_EQ(r.high, -50);
+}
+
+TEST(StepEvaluation, QuasiPeakDivisorsByFrequency)
+{
+    QpTimeConstants qp{2, 4, 320, 1100};
+    EXPECT_EQ(QpDivisors(29.999f, qp), std::make_pair(2, 320));
+    EXPECT_EQ(QpDivisors(30.0f, qp), std::make_pair(4, 1100));
+    // A damaged table with zeros would make the detector infinite.
+    EXPECT_EQ(QpDivisors(100.0f, QpTimeConstants{}), std::make_pair(2, 1100));
+}
+
+TEST(StepEvaluation, LevelWindowOnlyGrowsAndSpansFortyDb)
+{
+    struct Case {
+        int16_t min, max;
+        int low, high;
+        int16_t wantMin, wantMax;
+    } cases[] = {
+        {1000, -1000, -120, -40, -130, -30},  // after EraseTraces
+        {1000, -1000, -60, -50, -70, 30},     // raised at the top to 100 units
+        {-200, 0, -200, 0, -200, 0},          // levels inside: unchanged
+        {-200, 0, -205, 0, -215, 0},          // 5 below: 10 more below that
+    };
+    for (const Case& c : cases) {
+        int16_t mn = c.min, mx = c.max;
+        WidenEmcLevelWindow(c.low, c.high, mn, mx);
+        EXPECT_EQ(mn, c.wantMin) << c.low;
+        EXPECT_EQ(mx, c.wantMax) << c.high;
+    }
+}
+
+TEST(StepRows, NewRowCarriesThePassAndDetectors)
+{
+    StepBlockResult r;
+    r.peak = -30;
+    r.average = -35.5;
+    r.qpeak = -32.25;
+    auto row = NewStepRow(100.0f, r, true, true, false);
+    EXPECT_EQ(*row.at(Frequency), 100.0f);
+    EXPECT_EQ(*row.at(Maxhold), -30.0f);
+    EXPECT_EQ(*row.at(HMaxhold), -30.0f);
+    EXPECT_EQ(*row.at(VMaxhold), -1000.0f);
+    EXPECT_EQ(*row.at(Average), -35.5f);
+    EXPECT_EQ(*row.at(HAverage), -35.5f);
+    EXPECT_EQ(*row.at(VAverage), -1000.0f);
+    for (Column c : {QPeak, HQPeak, VQPeak, AmbientH, AmbientV, HMemory, VMemory})
+        EXPECT_EQ(*row.at(c), -1000.0f) << c;
+    EXPECT_FALSE(row.at(Sample));
+    EXPECT_FALSE(row.at(Memory));
+
+    row = NewStepRow(100.0f, r, false, false, true);
+    EXPECT_EQ(*row.at(VMaxhold), -30.0f);
+    EXPECT_EQ(*row.at(HMaxhold), -1000.0f);
+    EXPECT_EQ(*row.at(VQPeak), -32.25f);
+    EXPECT_EQ(*row.at(Average), -1000.0f);
+}
+
+TEST(StepRows, UpdatesKeepTheGreater)
+{
+    StepBlockResult first;
+    first.peak = -30;
+    first.average = -35;
+    first.qpeak = -32;
+    const MeasurementRow stored = NewStepRow(100.0f, first, true, true, true);
+
+    // Higher peak, lower average and quasi-peak: only the two peak columns.
+    StepBlockResult second = first;
+    second.peak = -25;
+    second.average = -40;
+    second.qpeak = -33;
+    auto u = StepUpdates(stored, second, true, true, true);
+    ASSERT_EQ(u.size(), 2u);
+    EXPECT_EQ(u[0], std::make_pair(Maxhold, -25.0f));
+    EXPECT_EQ(u[1], std::make_pair(HMaxhold, -25.0f));
+
+    // Equal values change nothing.
+    EXPECT_TRUE(StepUpdates(stored, first, true, true, true).empty());
+
+    // The vertical pass replaces the -1000 of its own columns; the combined
+    // columns only where it is greater.
+    StepBlockResult vertical = first;
+    vertical.peak = -31;
+    vertical.average = -34;
+    u = StepUpdates(stored, vertical, false, true, false);
+    const std::vector<std::pair<Column, float>> want = {
+        {VMaxhold, -31.0f}, {Average, -34.0f}, {VAverage, -34.0f}};
+    EXPECT_EQ(u, want);
+
+    // An empty stored value stays empty.
+    MeasurementRow empty;
+    EXPECT_TRUE(StepUpdates(empty, second, true, true, true).empty());
+}
+
+TEST(SweepRows, NewRowsAndUpdatesByPhase)
+{
+    auto row = NewSweepRow(30.0f, -60.0f, 0, true);
+    EXPECT_EQ(*row.at(Memory), -60.0f);
+    EXPECT_EQ(*row.at(HMemory), -60.0f);
+    EXPECT_EQ(*row.at(VMemory), -1000.0f);
+    EXPECT_EQ(*row.at(Sample), -1000.0f);
+    EXPECT_EQ(*row.at(Maxhold), -1000.0f);
+    row = NewSweepRow(30.0f, -70.0f, 2, true);
+    EXPECT_EQ(*row.at(AmbientV), -70.0f);
+    EXPECT_EQ(*row.at(AmbientH), -1000.0f);
+    EXPECT_EQ(*row.at(Memory), -1000.0f);
+
+    // The vertical device pass: memory only where greater, its own column always.
+    MeasurementRow stored = NewSweepRow(30.0f, -60.0f, 0, true);
+    std::vector<std::pair<Column, float>> want = {{VMemory, -65.0f}};
+    EXPECT_EQ(SweepUpdates(stored, -65.0f, 0, false), want);
+    want = {{Memory, -55.0f}, {VMemory, -55.0f}};
+    EXPECT_EQ(SweepUpdates(stored, -55.0f, 0, false), want);
+    // The ambient is written as measured, also when lower.
+    want = {{AmbientH, -90.0f}};
+    EXPECT_EQ(SweepUpdates(stored, -90.0f, 1, true), want);
+}
+
+std::vector<float> GridOf(float start, float stop, int span, double step, float limitStart,
+                          int* pieces = nullptr)
+{
+    PieceGrid g;
+    g.phaseStopFreq = stop;
+    g.runStep = step;
+    g.lastPieceStop = start;
+    g.nextStoreFreq = start;
+    g.limitStartFreq = limitStart;
+    std::vector<float> rows;
+    float pieceStart = start;
+    int n = 0;
+    for (;;) {
+        ++n;
+        const float pieceStop = pieceStart + float(span);
+        for (const auto& p : PiecePoints(pieceStart, pieceStop, SweepPoints, g))
+            rows.push_back(p.second);
+        g.lastPieceStop = pieceStop;
+        if (!(pieceStop < stop))
+            break;
+        pieceStart = pieceStop;
+    }
+    if (pieces)
+        *pieces = n;
+    return rows;
+}
+
+TEST(SweepGrid, ThirtyToThousandInFivePiecesOfTwoHundred)
+{
+    int pieces = 0;
+    const auto rows = GridOf(30, 1000, 200, 1.0, 30, &pieces);
+    EXPECT_EQ(pieces, 5);
+    ASSERT_EQ(rows.size(), 972u);  // 30, 31, ..., 1000 and one above the stop
+    for (size_t i = 0; i < rows.size(); ++i)
+        ASSERT_FLOAT_EQ(rows[i], 30.0f + float(i)) << i;
+}
+
+TEST(SweepGrid, FirstLimitPointAboveTheStartGetsItsRowOnce)
+{
+    const auto rows = GridOf(0.15f, 1.0f, 2, 0.2, 0.5f);
+    const std::vector<float> want = {0.15f, 0.35f, 0.5f, 0.7f, 0.9f, 1.1f};
+    ASSERT_EQ(rows.size(), want.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NEAR(rows[i], want[i], 1e-6) << i;
+}
+
+TEST(SweepGrid, OverlappingPieceStoresNothingBelowThePreviousStop)
+{
+    PieceGrid g;
+    g.phaseStopFreq = 1100;
+    g.runStep = 10;
+    g.lastPieceStop = 1000;
+    g.nextStoreFreq = 990;  // lags behind: the overlap must not store again
+    const auto points = PiecePoints(850, 1050, SweepPoints, g);
+    ASSERT_FALSE(points.empty());
+    EXPECT_FLOAT_EQ(points.front().second, 1000.0f);
+    EXPECT_FLOAT_EQ(points.back().second, 1050.0f);
+}
+
+TEST(CriticalMarking, LimitInterpolation)
+{
+    const CurvePoint a{0.15f, -41}, b{0.5f, -51};
+    EXPECT_NEAR(LimitLevelAt(0.3f, a, b, true), -46.757, 1e-3);
+    EXPECT_NEAR(LimitLevelAt(0.3f, a, b, false), -45.286, 1e-3);
+    for (bool log : {true, false}) {
+        EXPECT_NEAR(LimitLevelAt(0.15f, a, b, log), -41, 1e-4);
+        EXPECT_NEAR(LimitLevelAt(0.5f, a, b, log), -51, 1e-4);
+    }
+    // Points closer than 0.001 MHz: the first point's level.
+    EXPECT_EQ(LimitLevelAt(1.0f, {1.0f, -40}, {1.0005f, -50}, false), -40.0f);
+}
+
+TEST(CriticalMarking, VerdictsAgainstTheLimit)
+{
+    const std::vector<CurvePoint> flat = {{30, -60}, {1000, -60}};
+    struct Case {
+        float level, leveldist;
+        int flag;
+    } cases[] = {
+        {-64, -6, 1}, {-64, 0, 0}, {-64, 6, 0}, {-66, -6, 1}, {-66.1f, -6, 0}, {-60, 0, 1}, {-55, 6, 0}, {-54, 6, 1},
+    };
+    for (const Case& c : cases) {
+        const auto f = MarkCritical({100}, {c.level}, flat, false, c.leveldist);
+        ASSERT_TRUE(f[0]) << c.level;
+        EXPECT_EQ(*f[0], c.flag) << c.level << " dist " << c.leveldist;
+    }
+}
+
+TEST(CriticalMarking, RowsOutsideTheLineAndVerticalSteps)
+{
+    const std::vector<CurvePoint> stepped = {{30, -77}, {230, -77}, {230, -70}, {1000, -70}};
+    const std::vector<float> freqs = {20, 30, 230, 231, 1000, 1001, 2000};
+    const std::vector<float> levels = {0, -76, -72, -72, -70, 0, 0};
+    const auto f = MarkCritical(freqs, levels, stepped, false, 0);
+    ASSERT_EQ(f.size(), freqs.size());
+    EXPECT_EQ(f[0], 0);           // below the first point
+    EXPECT_EQ(f[1], 1);           // -76 reaches -77
+    EXPECT_EQ(f[2], 1);           // at 230: the point that comes first, -77
+    EXPECT_EQ(f[3], 0);           // above 230: the -70 segment
+    EXPECT_EQ(f[4], 1);
+    EXPECT_FALSE(f[5]);           // above the last point: untouched
+    EXPECT_FALSE(f[6]);
+
+    // Logarithmic segment: 0.3 MHz against -46.76 (log) or -45.29 (linear).
+    const std::vector<CurvePoint> conducted = {{0.15f, -41}, {0.5f, -51}};
+    EXPECT_EQ(*MarkCritical({0.3f}, {-46.7f}, conducted, true, 0)[0], 1);
+    EXPECT_EQ(*MarkCritical({0.3f}, {-46.7f}, conducted, false, 0)[0], 0);
+
+    // A single point or no line: nothing is marked.
+    for (const auto& line : {std::vector<CurvePoint>{{30, -60}}, std::vector<CurvePoint>{}})
+        for (const auto& v : MarkCritical({30, 100}, {0, 0}, line, false, 0))
+            EXPECT_FALSE(v);
+}
+
+TEST(SteppedPass, EndBoundAndEstimate)
+{
+    EXPECT_FALSE(StepPassOver(101.0f, 100.0f, 1.0));  // exactly at stop + step: evaluated
+    EXPECT_TRUE(StepPassOver(101.001f, 100.0f, 1.0));
+    EXPECT_FALSE(StepPassOver(100.0f, 100.0f, 1.0));
+
+    auto e = EstimateSteps(62, 31, 100, 30, 60, 1.0, false);
+    EXPECT_FLOAT_EQ(e.secondsPerStep, 2.0f);
+    EXPECT_DOUBLE_EQ(e.stepsLeft, 40.0);
+    e = EstimateSteps(62, 31, 100, 30, 60, 1.0, true);  // a whole vertical pass to come
+    EXPECT_DOUBLE_EQ(e.stepsLeft, 110.0);
+    EXPECT_FLOAT_EQ(RoundFreq3(30.0004), 30.0f);
+    EXPECT_FLOAT_EQ(RoundFreq3(30.0005001), 30.001f);
+}
+
+}  // namespace

@@ -1,0 +1,436 @@
+// EMC runs against the analyzer simulator: a stepped run and a Sweep + Step
+// run on a narrow range, Stop, a serial failure, the start's edge cases and
+// the loading of a test.
+#include "SimFixture.h"
+
+#include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
+#include "core/State.h"
+#include "emc/EmcEngine.h"
+#include "emc/EmcState.h"
+#include "files/MeasurementFile.h"
+#include "link/Serial.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+
+using namespace MeasurementFormat;
+
+namespace {
+
+class EmcRun : public SimLink {
+protected:
+    void SetUp() override
+    {
+        SimLink::SetUp();
+        ApplyFixedSettingsDefaults();
+        QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb")));
+        OpenDefinitionsDatabase();
+        ASSERT_TRUE(MainDbOpen());
+        G.service.serialTimeout = 1;
+        EmcState() = EmcEngineState{};
+        UiHooks& h = Hooks();
+        h.enableTimer2 = [this](bool on) { timer2 = on; };
+        h.lockUi = [this](bool on) { locks.push_back(on); };
+        h.setEmcLabel1 = [this](const QString& t) { label1 = t; };
+        h.setGrafikCaption = [this](const QString& t) { grafikCaption = t; };
+        file = home.file(QStringLiteral("run.emc"));
+    }
+    void TearDown() override
+    {
+        CloseMainDb();
+        SimLink::TearDown();
+    }
+
+    // A test row; the fields given replace those of a short stepped test
+    // around the simulator's carrier at 100 MHz (-40 dBm).
+    void AddTest(const QVariantMap& changes = {})
+    {
+        QVariantMap t = {
+            {"Name", "Quick"}, {"config", "none"}, {"peak", 1}, {"average", 0}, {"peakdet", 1},
+            {"avdet", -1}, {"rbw", 1}, {"unit", "dBmW"}, {"ref", -30.0}, {"atten", 10.0},
+            {"mode", 1}, {"step", 1000}, {"steptime", 2}, {"startfreq", 99.0}, {"stopfreq", 101.0},
+            {"meastime", 0}, {"limitbezug", 0}, {"leveldist", -6.0}, {"horizontal", -1},
+            {"vertical", 0}, {"ambient", 0}};
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            t[it.key()] = it.value();
+        QStringList marks;
+        for (int i = 0; i < t.size(); ++i)
+            marks << QStringLiteral("?");
+        QSqlQuery q(MainDb());
+        ASSERT_TRUE(q.prepare(QStringLiteral("insert into test (%1) values (%2)")
+                                  .arg(t.keys().join(QLatin1Char(',')), marks.join(QLatin1Char(',')))));
+        for (const QVariant& v : t)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec());
+        G.emcTest.testName = t.value(QStringLiteral("Name")).toString();
+    }
+
+    void Online()
+    {
+        StartSim();
+        OpenOnline();
+        sim->clearLog();
+    }
+
+    // Start with the file chosen, then the step timer as the main window runs it.
+    void StartAndRun(int maxTicks = 200, const std::function<void(int)>& onTick = {})
+    {
+        home.dialogs().fileAnswers.push_back(file);
+        StartEmcTest();
+        for (ticks = 0; timer2 && ticks < maxTicks; ++ticks) {
+            if (onTick)
+                onTick(ticks);
+            timer2 = false;
+            G.ui.redrawRequest = 0;
+            RunNextStep();
+        }
+    }
+
+    std::vector<MeasurementRow> Rows()
+    {
+        MeasurementFileReader r;
+        EXPECT_TRUE(r.open(file));
+        return r.rows();
+    }
+    const MeasurementRow* RowAt(const std::vector<MeasurementRow>& rows, float f)
+    {
+        for (const auto& r : rows)
+            if (std::abs(*r.at(Frequency) - f) < 1e-4f)
+                return &r;
+        return nullptr;
+    }
+    QStringList Prompts()
+    {
+        QStringList out;
+        for (const QString& m : Messages())
+            if (m.startsWith(QStringLiteral("EMC - ")))
+                out << m.section(QLatin1Char('|'), 1);
+        return out;
+    }
+    // The run has ended: windows unlocked, no step pending, no file left open.
+    void ExpectEnded()
+    {
+        EXPECT_EQ(G.ui.emcRunning, 0);
+        ASSERT_FALSE(locks.empty());
+        EXPECT_EQ(locks.front(), true);
+        EXPECT_EQ(locks.back(), false);
+        EXPECT_FALSE(timer2);
+        EXPECT_EQ(G.ui.busy, 0);
+        for (const QString& c : QSqlDatabase::connectionNames())
+            EXPECT_FALSE(c.startsWith(QStringLiteral("meas"))) << c.toStdString();
+    }
+
+    QString file;
+    bool timer2 = false;
+    int ticks = 0;
+    std::vector<bool> locks;
+    QString label1, grafikCaption;
+};
+
+TEST_F(EmcRun, SteppedRunMeasuresEveryGridFrequencyAndStoresItsRows)
+{
+    AddTest();
+    Online();
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_EQ(Prompts(), QStringList{QStringLiteral("Set to horizontal / L position")});
+    EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
+
+    // 99, 100, 101 and the block at exactly stop + step; two sweeps each,
+    // after the priming sweep; the block past the bound ends the pass.
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 102.0f);
+    EXPECT_EQ(Count("#ss1"), 10);
+    for (const char* cf : {"#cf0099.000", "#cf0100.000", "#cf0101.000", "#cf0102.000"})
+        EXPECT_GE(Count(cf), 1) << cf;
+    EXPECT_EQ(Count("#es1"), 1);
+    EXPECT_EQ(Count("#sp0"), 1);
+
+    const MeasurementRow* carrier = RowAt(rows, 100);
+    ASSERT_TRUE(carrier);
+    EXPECT_FLOAT_EQ(*carrier->at(Maxhold), -40.0f);
+    EXPECT_FLOAT_EQ(*carrier->at(HMaxhold), -40.0f);
+    EXPECT_FLOAT_EQ(*carrier->at(VMaxhold), -1000.0f);
+    EXPECT_NEAR(*carrier->at(Average), -40.0f, 0.01);
+    EXPECT_NEAR(*carrier->at(HQPeak), -40.0f, 0.05);
+    EXPECT_LE(*carrier->at(QPeak), -40.0f + 1e-4f);
+    EXPECT_FLOAT_EQ(*carrier->at(VQPeak), -1000.0f);
+    EXPECT_FLOAT_EQ(*carrier->at(AmbientH), -1000.0f);
+    EXPECT_FALSE(carrier->at(Sample));
+    EXPECT_LT(*RowAt(rows, 99)->at(Maxhold), -90.0f);  // noise is read as the bottom of the scale
+
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(file));
+    const QVariantMap s = r.settings();
+    EXPECT_EQ(s.value("vernr").toInt(), 102);
+    EXPECT_EQ(s.value("mode").toInt(), 1);
+    EXPECT_EQ(s.value("configname").toString().trimmed(), QStringLiteral("Quick"));
+    EXPECT_EQ(s.value("headline").toString(), QStringLiteral("Quick"));
+    EXPECT_FLOAT_EQ(s.value("centerfreq").toFloat(), 99.0f);
+    EXPECT_EQ(s.value("bandwith").toInt(), 120);
+    EXPECT_EQ(s.value("viewqpeak").toInt(), 1);
+    EXPECT_EQ(s.value("lmaxdist").toInt(), 10);
+    EXPECT_EQ(s.value("grafikmin").toInt(), G.scale.grafikmin);
+    EXPECT_EQ(s.value("grafikmax").toInt(), G.scale.grafikmax);
+    EXPECT_LT(G.scale.grafikmin, -100 * 2.5);
+    EXPECT_EQ(r.limitLine(1).size(), 4u);
+    EXPECT_TRUE(r.limitLine(2).empty());
+
+    // The analyzer is back at its overview, still in remote operation.
+    EXPECT_EQ(Commands().back(), "#bw1000");
+    EXPECT_EQ(Count("#cf0500.000"), 1);
+    EXPECT_EQ(G.link.linkOnline, 1);
+    EXPECT_EQ(label1, QStringLiteral("102.000"));
+}
+
+TEST_F(EmcRun, SteppedRunWithBothPolarisationsUpdatesTheRowsOfTheFirstPass)
+{
+    AddTest({{"vertical", -1}, {"steptime", 1}, {"stopfreq", 100.0}});
+    Online();
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_EQ(Prompts(), (QStringList{QStringLiteral("Set to horizontal / L position"),
+                                      QStringLiteral("Set Antenna to vertical position")}));
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);  // 99, 100, 101
+    const MeasurementRow* carrier = RowAt(rows, 100);
+    ASSERT_TRUE(carrier);
+    EXPECT_FLOAT_EQ(*carrier->at(HMaxhold), -40.0f);
+    EXPECT_FLOAT_EQ(*carrier->at(VMaxhold), -40.0f);
+    EXPECT_NEAR(*carrier->at(VAverage), -40.0f, 0.01);
+}
+
+TEST_F(EmcRun, StopEndsASteppedRunAtTheNextTickWithoutTheSecondPass)
+{
+    AddTest({{"vertical", -1}, {"steptime", 1}, {"stopfreq", 200.0}});
+    Online();
+    StartAndRun(200, [](int tick) {
+        if (tick == 3)
+            StopEmcTest();
+    });
+    ExpectEnded();
+    EXPECT_EQ(ticks, 4);
+    EXPECT_EQ(Prompts(), QStringList{QStringLiteral("Set to horizontal / L position")});
+    EXPECT_EQ(Rows().size(), 3u);  // 99, 100, 101: the block of the stopping tick is dropped
+    EXPECT_EQ(Count("#cf0500.000"), 1);
+}
+
+TEST_F(EmcRun, SerialFailureMidRunEndsTheRunCleanly)
+{
+    AddTest({{"steptime", 1}, {"stopfreq", 200.0}});
+    Online();
+    StartAndRun(200, [this](int tick) {
+        if (tick == 3)
+            sim->setSilent(true);
+    });
+    ExpectEnded();
+    EXPECT_EQ(G.link.linkOnline, 0);
+    const QStringList errors = Messages().filter(QStringLiteral("Serial - Error"));
+    EXPECT_EQ(errors.size(), 1) << Messages().join(QLatin1Char('\n')).toStdString();
+    // Only what was received is in the file, and its header is complete.
+    const auto rows = Rows();
+    EXPECT_GE(rows.size(), 3u);
+    EXPECT_LE(rows.size(), 5u);
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(file));
+    EXPECT_EQ(r.settings().value("grafikmax").toInt(), G.scale.grafikmax);
+}
+
+TEST_F(EmcRun, SweepAndStepWithBothPolarisationsAndAmbient)
+{
+    // Pieces of 20 MHz at 120 kHz: one piece from 95 MHz, rows every 1 MHz.
+    AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}, {"vertical", -1},
+             {"ambient", -1}});
+    Online();
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_EQ(Prompts(), (QStringList{QStringLiteral("Set to horizontal / L position"),
+                                      QStringLiteral("Switch DUT Off"), QStringLiteral("Switch DUT ON"),
+                                      QStringLiteral("Set to vertical / N position"),
+                                      QStringLiteral("Switch DUT Off"), QStringLiteral("Switch DUT ON")}));
+    EXPECT_EQ(Count("#bm1"), 4);  // one piece per pass
+    EXPECT_EQ(Count("#ss1"), 2 * (1 + 2));  // per device pass: priming, then two sweeps of 100 MHz
+    EXPECT_EQ(Commands().back(), "#kl0");
+    EXPECT_EQ(G.link.linkOnline, 0);
+
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 12u);  // 95 .. 105 and one above the stop
+    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 106.0f);
+    for (const auto& r : rows) {
+        const float f = *r.at(Frequency);
+        for (Column c : {AmbientH, AmbientV, HMemory, VMemory, Memory})
+            EXPECT_GT(*r.at(c), -1000.0f) << f << " column " << c;
+        EXPECT_FLOAT_EQ(*r.at(Memory), std::max(*r.at(HMemory), *r.at(VMemory))) << f;
+        const bool carrier = std::abs(f - 100.0f) < 1e-4f;
+        EXPECT_FLOAT_EQ(*r.at(Sample), carrier ? 1.0f : 0.0f) << f;
+        if (carrier) {
+            EXPECT_NEAR(*r.at(HMaxhold), -40.0f, 0.5);
+            EXPECT_NEAR(*r.at(VMaxhold), -40.0f, 0.5);
+            EXPECT_NEAR(*r.at(QPeak), -40.0f, 0.5);
+            EXPECT_NEAR(*r.at(Memory), -40.0f, 1.0);
+        } else {
+            EXPECT_FLOAT_EQ(*r.at(Maxhold), -1000.0f) << f;
+            EXPECT_LT(*r.at(Memory), -77.0f) << f;
+        }
+    }
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(file));
+    EXPECT_EQ(r.settings().value("mode").toInt(), 2);
+    EXPECT_EQ(r.settings().value("ambient").toInt(), 1);
+}
+
+TEST_F(EmcRun, StopDuringTheDwellOfTheAmbientPassEndsTheRun)
+{
+    AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}, {"ambient", -1},
+             {"meastime", 1}});
+    Online();
+    QTimer::singleShot(100, [] { StopEmcTest(); });
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_EQ(Prompts(), (QStringList{QStringLiteral("Set to horizontal / L position"),
+                                      QStringLiteral("Switch DUT Off")}));
+    EXPECT_EQ(Count("#bm1"), 0);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(Commands().back(), "#kl0");
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(file));
+    EXPECT_EQ(r.settings().value("vernr").toInt(), 102);
+}
+
+TEST_F(EmcRun, SweepPieceThatWasNotReadIsNotStored)
+{
+    // Three bad checksums: the piece is never read, and the trace still holds
+    // the cleared levels, which must not become results.
+    AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
+    Online();
+    sim->setChecksumFaults(3);
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_EQ(Count("#bm1"), 3);
+    EXPECT_EQ(Messages().filter(QStringLiteral("Serial - Error")).size(), 1);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(Count("#ss1"), 0);
+}
+
+TEST_F(EmcRun, RangesAboveTheHighestFrequencyEndInsteadOfRepeatingIt)
+{
+    // 1050 MHz is the highest centre of the model: a stepped pass would be
+    // sent the same clamped centre for ever.
+    AddTest({{"steptime", 1}, {"startfreq", 1049.0}, {"stopfreq", 1050.0}});
+    Online();
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_LT(ticks, 10);
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 1050.0f);
+
+    // Sweep pieces of 20 MHz: centres 1010, 1030, 1050, then clamped to 1050 again.
+    locks.clear();
+    G.link.linkOnline = 1;
+    sim->clearLog();
+    home.dialogs().clear();
+    QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));
+    AddTest({{"mode", 0}, {"startfreq", 1000.0}, {"stopfreq", 1100.0}});
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_EQ(Count("#bm1"), 3);
+    rows = Rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 1060.0f);
+}
+
+TEST_F(EmcRun, StartEdgeCases)
+{
+    AddTest();
+    // No analyzer reachable: nothing is locked, no file is asked for.
+    qputenv("RK720N_PORTS", home.file(QStringLiteral("no-such-tty")).toLocal8Bit());
+    G.link.comPort = 1;
+    StartEmcTest();
+    EXPECT_TRUE(locks.empty());
+    EXPECT_EQ(G.ui.emcRunning, 0);
+    for (const auto& s : home.dialogs().shown)
+        EXPECT_NE(s.kind, QStringLiteral("save"));
+    EXPECT_FALSE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
+
+    // Online, the file dialog cancelled: unlocked, the test loaded, no file.
+    StartSim();
+    OpenOnline();
+    home.dialogs().clear();
+    StartEmcTest();
+    ExpectEnded();
+    EXPECT_FLOAT_EQ(G.scale.startfreq, 99.0f);
+    EXPECT_EQ(G.modeState.mode, 1);
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    // A file that cannot be created ends the run before anything is measured.
+    locks.clear();
+    sim->clearLog();
+    home.dialogs().fileAnswers.push_back(home.file(QStringLiteral("missing/run.emc")));
+    StartEmcTest();
+    ExpectEnded();
+    EXPECT_TRUE(Messages().contains(QStringLiteral("Select Measurement|Bad Filename")));
+    EXPECT_EQ(Count("#ss1"), 0);
+
+    // A Start while a run is on is ignored.
+    G.ui.emcRunning = -1;
+    home.dialogs().clear();
+    StartEmcTest();
+    EXPECT_TRUE(home.dialogs().shown.empty());
+    G.ui.emcRunning = 0;
+}
+
+TEST_F(EmcRun, LoadingATestWithItsFallBacks)
+{
+    AddTest({{"Name", "b-test"}, {"rbw", 3}, {"peakdet", 2}, {"peak", 99}, {"unit", "DBUV"}});
+    AddTest({{"Name", "A-Test"}, {"rbw", 2}, {"config", "Other"}, {"step", 250}, {"mode", 0}});
+    QSqlQuery(MainDb()).exec(QStringLiteral(
+        "insert into config (ConfigName, DeviceA) values ('other', 7)"));
+
+    G.emcTest.testName = QStringLiteral("  B-TEST ");
+    G.analyzer.bandwith = 9;
+    EmcState().peakDetector = 1;
+    EmcState().qpeakDetector = 0;
+    G.workplace.configname = QStringLiteral("Before");
+    G.workplace.devicea = 3;
+    G.emcTest.testRangeRequest = 0;
+    G.scale.startfreq = 1;
+    LoadEmcTest();
+    EXPECT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("b-test"));
+    EXPECT_EQ(G.analyzer.bandwith, 9);                  // rbw 3 leaves it
+    EXPECT_EQ(EmcState().qpeakDetector, 0);             // peakdet 2 leaves it
+    EXPECT_EQ(G.limits.maxholdname.trimmed(), QStringLiteral("Not set"));
+    EXPECT_EQ(G.view.viewlimitmax, 0);
+    EXPECT_EQ(G.workplace.correctionon, 0);             // configuration "none" is missing
+    EXPECT_EQ(G.workplace.configname.trimmed(), QStringLiteral("Before"));
+    EXPECT_EQ(G.workplace.devicea, 3);
+    EXPECT_EQ(G.analyzer.unitName.trimmed(), QStringLiteral("dBmW"));  // "DBUV" is no unit
+    EXPECT_FLOAT_EQ(G.scale.startfreq, 1.0f);           // no range requested
+    EXPECT_EQ(G.analyzer.span, 1000);
+
+    G.emcTest.testName = QStringLiteral("nothing of that name");
+    G.emcTest.testRangeRequest = 1;
+    LoadEmcTest();
+    EXPECT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("A-Test"));  // first by name
+    EXPECT_EQ(G.emcTest.testRangeRequest, 0);
+    EXPECT_EQ(G.analyzer.bandwith, 9);
+    EXPECT_FLOAT_EQ(EmcState().stepWidth, 0.25f);
+    EXPECT_EQ(G.workplace.correctionon, 1);
+    EXPECT_EQ(G.workplace.configname.trimmed(), QStringLiteral("other"));
+    EXPECT_EQ(G.workplace.devicea, 7);
+    EXPECT_FLOAT_EQ(G.workplace.configdist, 0.0f);
+    EXPECT_EQ(G.limits.maxholdname.trimmed(), QStringLiteral("Class B radiated 10 m QP"));
+    EXPECT_FLOAT_EQ(G.limits.lmaxdist, 10.0f);
+    EXPECT_EQ(G.modeState.mode, 2);
+    EXPECT_FLOAT_EQ(G.scale.startfreq, 99.0f);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 99.0f);
+    EXPECT_EQ(G.view.viewqpeak, 1);
+    EXPECT_EQ(G.view.viewaverage, 1);
+}
+
+}  // namespace
