@@ -258,6 +258,21 @@ void MDI::installHooks()
         if (ChartView* v = CurrentChartView())
             v->setUncalVisible(on);
     };
+    h.enableTimer2 = [this](bool on) {
+        if (on)
+            timer2_->start();
+        else
+            timer2_->stop();
+    };
+    h.lockUi = [this](bool locked) {
+        setRunLocked(locked);
+        if (Grafik* g = Forms().grafik) {
+            g->emcCommand1->setEnabled(!locked);
+            g->emcCommand2->setEnabled(locked);
+            for (QWidget* w : std::initializer_list<QWidget*>{g->fSetunit, g->fTest, g->fEquip, g->Frame1, g->Check6()})
+                w->setEnabled(!locked);
+        }
+    };
     h.switchToNormalMode = SwitchToNormalMode;
     h.switchToEmcMode = SwitchToEmcMode;
     h.previewReport = [] { PreviewReport(); };
@@ -582,6 +597,13 @@ void MDI::mnuhlp_eng_Click()
 void MDI::mnuabout_Click()
 {
     ShowAboutWindow();
+}
+
+void MDI::setRunLocked(bool locked)
+{
+    toolbar_->setEnabled(!locked);
+    for (QMenu* m : {mnuhlp_, mnuKonfiguration_, settings_, mnumode_})
+        m->menuAction()->setEnabled(!locked);
 }
 
 void MDI::setNormalModeControlsEnabled(bool on)

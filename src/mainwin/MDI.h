@@ -56,6 +56,8 @@ public:
     QPushButton* Command7() const { return command7_; }
     // "Auto", "Read", "Set/Read", "Erase" and the two data entries.
     void setNormalModeControlsEnabled(bool on);
+    // While an EMC test runs, the toolbar and the four menus are disabled.
+    void setRunLocked(bool locked);
 
     void Timer1_Timer();
     void Timer2_Timer();

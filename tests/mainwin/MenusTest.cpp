@@ -2,6 +2,7 @@
 // and loading measurements through them, the mode questions, the colour
 // definition, the manuals and the about window.
 #include "TestHome.h"
+#include "core/Hooks.h"
 #include "core/Startup.h"
 #include "core/State.h"
 #include "files/SettingSetDialogs.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFrame>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -27,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
@@ -149,6 +152,40 @@ TEST_F(Menus, TreeCaptionsOrderAndEnabledStatesFollowTheMode)
     EXPECT_EQ(MeasurementOpenSpec(0).filter, QStringLiteral("Measurement (*.MES);;EMC (*.emc)"));
     EXPECT_EQ(MeasurementOpenSpec(1).filter, QStringLiteral("EMC (*.emc);;Measurement (*.MES)"));
     EXPECT_EQ(MeasurementSaveSpec().defaultSuffix, QStringLiteral("MES"));
+}
+
+TEST_F(Menus, RunLockDisablesToolbarMenusAndTestFramesAndIsIdempotent)
+{
+    SwitchToEmcMode();
+    Grafik* g = Forms().grafik;
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(Hooks().lockUi);
+    const auto state = [&] {
+        QString s;
+        for (QAction* a : mdi->menuBar()->actions())
+            s += a->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        for (QWidget* w : std::initializer_list<QWidget*>{mdi->Picture1(), g->emcCommand1, g->emcCommand2,
+                                                          g->fSetunit, g->fTest, g->fEquip, g->Frame1, g->Check6()})
+            s += w->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    };
+    const QString idle = state();
+    for (int i = 0; i < 2; ++i) {
+        Hooks().lockUi(true);
+        EXPECT_EQ(state(), QStringLiteral("0000" "00100000"));
+    }
+    for (int i = 0; i < 2; ++i) {
+        Hooks().lockUi(false);
+        EXPECT_EQ(state(), QStringLiteral("1111" "11011111"));
+    }
+    EXPECT_EQ(idle, state());
+
+    // The step timer of a stepped run is the main window's Timer2.
+    ASSERT_TRUE(Hooks().enableTimer2);
+    Hooks().enableTimer2(true);
+    EXPECT_TRUE(mdi->Timer2()->isActive());
+    Hooks().enableTimer2(false);
+    EXPECT_FALSE(mdi->Timer2()->isActive());
 }
 
 TEST_F(Menus, SavedMeasurementLoadsBackThroughTheMenus)
