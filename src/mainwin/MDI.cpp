@@ -1,11 +1,15 @@
 #include "MDI.h"
 
+#include "AboutWindow.h"
+#include "ColorDefinition.h"
+#include "ExternalLinks.h"
 #include "FormRefs.h"
 #include "Grafik.h"
 #include "MeasureControls.h"
 #include "ModeSwitch.h"
 #include "NotYetBuilt.h"
 #include "Panels.h"
+#include "core/Busy.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/SettingsFile.h"
@@ -16,7 +20,11 @@
 #include "display/LevelMeterWindow.h"
 #include "display/ChartView.h"
 #include "emc/EmcEngine.h"
+#include "files/Autostore.h"
+#include "files/LoadMeasurement.h"
+#include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
+#include "files/SettingSetDialogs.h"
 #include "link/Commands.h"
 #include "link/Connection.h"
 #include "link/PortDialog.h"
@@ -34,12 +42,70 @@
 #include <QLineEdit>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
+
+#include <cstdio>
+
+namespace {
+
+const QString MeasurementTitle = QStringLiteral("Select Measurement");
+
+// The measurement is written under a temporary name beside the chosen file
+// and renamed over it only when complete, so a failed save leaves an older
+// file of that name as it was.
+bool SaveMeasurementAs(const QString& path)
+{
+    const QFileInfo target(path);
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    temp.setAutoRemove(true);
+    if (!temp.open())
+        return false;
+    temp.close();
+    const QString previous = G.paths.measFilePath;
+    G.paths.measFilePath = temp.fileName();
+    const bool written = CreateMeasurementFile() && WriteMeasurementFile();
+    if (!written || std::rename(QFile::encodeName(temp.fileName()).constData(),
+                                QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        G.paths.measFilePath = previous;
+        return false;
+    }
+    temp.setAutoRemove(false);
+    G.paths.measFilePath = path;
+    return true;
+}
+
+}  // namespace
+
+FileDialogSpec MeasurementOpenSpec(int mode)
+{
+    FileDialogSpec spec;
+    spec.title = MeasurementTitle;
+    const QString measurement = QStringLiteral("Measurement (*.MES)");
+    const QString emc = QStringLiteral("EMC (*.emc)");
+    // The dialog preselects its first filter: the one of the current mode.
+    spec.filter = mode != 0 ? emc + QStringLiteral(";;") + measurement : measurement + QStringLiteral(";;") + emc;
+    spec.mustExist = true;
+    return spec;
+}
+
+FileDialogSpec MeasurementSaveSpec()
+{
+    FileDialogSpec spec;
+    spec.title = MeasurementTitle;
+    spec.filter = QStringLiteral("Measurement (*.mes)");
+    spec.defaultSuffix = QStringLiteral("MES");
+    spec.mustExist = false;
+    return spec;
+}
 
 MDI::MDI(QWidget* parent) : QMainWindow(parent)
 {
@@ -49,28 +115,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(area_);
     resize(1024, 768);
 
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* exit = file->addAction(QStringLiteral("E&xit"));
-    connect(exit, &QAction::triggered, this, &MDI::mnuBeenden_Click);
-
-    QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
-    QAction* conf = settings->addAction(QStringLiteral("&Configuration"));
-    connect(conf, &QAction::triggered, this, &MDI::mnuconf_Click);
-    QAction* seldata = settings->addAction(QStringLiteral("D&atabase selection"));
-    connect(seldata, &QAction::triggered, this, &MDI::mnuseldata_Click);
-
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    mnulevelmeter_ = view->addAction(QStringLiteral("&View Levelmeter"));
-    mnulevelmeter_->setCheckable(true);
-    mnulevelmeter_->setEnabled(false);
-    connect(mnulevelmeter_, &QAction::triggered, this, &MDI::mnulevelmeter_Click);
-
-    mnuemc_ = new QAction(QStringLiteral("EMC"), this);
-    mnuemc_->setCheckable(true);
-    mnunormal_ = new QAction(QStringLiteral("Normal"), this);
-    mnunormal_->setCheckable(true);
-    mnusave_ = new QAction(QStringLiteral("&Save"), this);
-    mnulsettings_ = new QAction(QStringLiteral("Settings"), this);
+    buildMenus();
 
     // The toolbar, left to right; clicks on its free area count towards the
     // service dialog.
@@ -130,6 +175,69 @@ MDI::~MDI()
     setDialogParent(nullptr);
 }
 
+void MDI::buildMenus()
+{
+    auto entry = [this](QMenu* menu, const char* name, const QString& caption, void (MDI::*handler)()) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        if (handler)
+            connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    auto submenu = [](QMenu* parent, const char* name, const QString& caption) {
+        QMenu* m = parent->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        m->menuAction()->setObjectName(QLatin1String(name));
+        return m;
+    };
+    auto separator = [](QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QLatin1String(name)); };
+    auto top = [this](const char* name, const QString& caption) {
+        QMenu* m = menuBar()->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        m->menuAction()->setObjectName(QLatin1String(name));
+        return m;
+    };
+
+    mnuKonfiguration_ = top("mnuKonfiguration", QStringLiteral("&Data"));
+    QMenu* load = submenu(mnuKonfiguration_, "mnuload", QStringLiteral("&Load"));
+    mnulsettings_ = entry(load, "mnulsettings", QStringLiteral("&Settings"), &MDI::mnulsettings_Click);
+    entry(load, "mnulmeasure", QStringLiteral("&Measurements"), &MDI::mnulmeasure_Click);
+    QMenu* save = submenu(mnuKonfiguration_, "mnusave", QStringLiteral("&Save"));
+    mnusave_ = save->menuAction();
+    entry(save, "mnussettings", QStringLiteral("&Settings"), &MDI::mnussettings_Click);
+    mnusmeasurement_ = entry(save, "mnusmeasurement", QStringLiteral("&Measurement"), &MDI::mnusmeasurement_Click);
+    separator(mnuKonfiguration_, "mnutrena");
+    entry(mnuKonfiguration_, "mnuprint", QStringLiteral("&Print"), &MDI::mnuprint_Click);
+    entry(mnuKonfiguration_, "mnuprsetup", QStringLiteral("Prin&ter setup"), &MDI::mnuprsetup_Click);
+    separator(mnuKonfiguration_, "trn1");
+    entry(mnuKonfiguration_, "mnuseldata", QStringLiteral("D&atabase selection"), &MDI::mnuseldata_Click);
+    separator(mnuKonfiguration_, "trenn6");
+    entry(mnuKonfiguration_, "mnuBeenden", QStringLiteral("E&xit"), &MDI::mnuBeenden_Click);
+
+    settings_ = top("settings", QStringLiteral("&Settings"));
+    entry(settings_, "mnuconf", QStringLiteral("&Configuration"), &MDI::mnuconf_Click);
+    entry(settings_, "mnucolor", QStringLiteral("Color &definition"), &MDI::mnucolor_Click);
+    mnulevelmeter_ = entry(settings_, "mnulevelmeter", QStringLiteral("&View Levelmeter"), &MDI::mnulevelmeter_Click);
+    mnulevelmeter_->setCheckable(true);
+    mnulevelmeter_->setEnabled(false);
+
+    mnumode_ = top("mnumode", QStringLiteral("&Mode"));
+    mnunormal_ = entry(mnumode_, "mnunormal", QStringLiteral("&Normal"), &MDI::mnunormal_Click);
+    mnunormal_->setCheckable(true);
+    mnuemc_ = entry(mnumode_, "mnuemc", QStringLiteral("&EMC"), &MDI::mnuemc_Click);
+    mnuemc_->setCheckable(true);
+    separator(mnumode_, "trns");
+    entry(mnumode_, "mnuautostore", QStringLiteral("&Autostore"), &MDI::mnuautostore_Click);
+
+    mnuhlp_ = top("mnuhlp", QStringLiteral("?"));
+    entry(mnuhlp_, "mnuhelp", QStringLiteral("&Help"), nullptr);
+    separator(mnuhlp_, "trnq");
+    entry(mnuhlp_, "mnuhlp_deu", QStringLiteral("&Handbuch (Deutsch - PDF)"), &MDI::mnuhlp_deu_Click);
+    entry(mnuhlp_, "mnuhlp_eng", QStringLiteral("&Manual (English - PDF)"), &MDI::mnuhlp_eng_Click);
+    separator(mnuhlp_, "trnr");
+    entry(mnuhlp_, "mnuabout", QStringLiteral("&About/Support"), &MDI::mnuabout_Click);
+}
+
 void MDI::installHooks()
 {
     UiHooks& h = Hooks();
@@ -151,6 +259,23 @@ void MDI::installHooks()
         if (ChartView* v = CurrentChartView())
             v->setUncalVisible(on);
     };
+    h.enableTimer2 = [this](bool on) {
+        if (on)
+            timer2_->start();
+        else
+            timer2_->stop();
+    };
+    h.lockUi = [this](bool locked) {
+        setRunLocked(locked);
+        if (Grafik* g = Forms().grafik) {
+            g->emcCommand1->setEnabled(!locked);
+            g->emcCommand2->setEnabled(locked);
+            for (QWidget* w : std::initializer_list<QWidget*>{g->fSetunit, g->fTest, g->fEquip, g->Frame1, g->Check6()})
+                w->setEnabled(!locked);
+        }
+    };
+    h.switchToNormalMode = SwitchToNormalMode;
+    h.switchToEmcMode = SwitchToEmcMode;
     h.previewReport = [] { PreviewReport(); };
     h.drawLevelMeter = [] { DrawLevelMeter(); };
     h.printReport = [] { PrintReport(); };
@@ -306,6 +431,68 @@ void MDI::Command6_Click()
     ShowToolbox();
 }
 
+void MDI::mnulsettings_Click()
+{
+    ShowLoadSettingsDialog();
+}
+
+void MDI::mnulmeasure_Click()
+{
+    const std::optional<QString> chosen = dialogs().openFile(MeasurementOpenSpec(G.modeState.mode));
+    if (!chosen || chosen->isEmpty()) {
+        ClearBusy();
+        return;
+    }
+    // A file that cannot be loaded is refused before the link or the
+    // caption change, so the window goes on showing what it showed.
+    const QString problem = MeasurementFileProblem(*chosen);
+    if (!problem.isEmpty()) {
+        ClearBusy();
+        dialogs().message(MeasurementTitle, problem);
+        return;
+    }
+    SetBusy();
+    if (ckrm_->isChecked())
+        DisconnectAnalyzer();
+    if (LoadMeasurementFileAt(*chosen)) {
+        setWindowTitle(Caption::Program + QStringLiteral("   File: ") + G.paths.measFilePath);
+        mnusmeasurement_->setEnabled(false);
+        G.ui.redrawRequest = 1;
+    }
+    ClearBusy();
+}
+
+void MDI::mnussettings_Click()
+{
+    ShowSaveSettingsDialog();
+}
+
+void MDI::mnusmeasurement_Click()
+{
+    const std::optional<QString> chosen = dialogs().saveFile(MeasurementSaveSpec());
+    if (!chosen || chosen->trimmed().isEmpty()) {
+        ClearBusy();
+        return;
+    }
+    SetBusy();
+    const bool saved = SaveMeasurementAs(*chosen);
+    ClearBusy();
+    if (!saved)
+        dialogs().message(MeasurementTitle,
+                          QStringLiteral("The measurement could not be saved:") + QChar(13) + QChar(13) + *chosen,
+                          MsgButtons::Ok, MsgIcon::Warning);
+}
+
+void MDI::mnuprint_Click()
+{
+    OpenPrinterSettings();
+}
+
+void MDI::mnuprsetup_Click()
+{
+    ChooseReportPrinter();
+}
+
 void MDI::mnuBeenden_Click()
 {
     if (G.link.linkOnline == 1)
@@ -317,6 +504,11 @@ void MDI::mnuconf_Click()
 {
     if (G.ui.busy != 1)
         ShowPortDialog(this);
+}
+
+void MDI::mnucolor_Click()
+{
+    ShowColorDefinition();
 }
 
 void MDI::mnuseldata_Click()
@@ -334,6 +526,85 @@ void MDI::mnulevelmeter_Click()
     } else {
         ShowLevelMeter();
     }
+}
+
+void MDI::showModeChecks()
+{
+    mnunormal_->setChecked(G.modeState.mode == 0);
+    mnuemc_->setChecked(G.modeState.mode != 0);
+}
+
+void MDI::mnunormal_Click()
+{
+    showModeChecks();
+    if (G.modeState.mode == 0)
+        return;
+    if (dialogs().message(QStringLiteral("Select Normal-Mode"), QStringLiteral("Do you want to load the settings"),
+                          MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes) {
+        G.ui.modeSwitchPending = -1;
+        ShowLoadSettingsDialog();
+    } else {
+        SwitchToNormalMode();
+    }
+}
+
+void MDI::mnuemc_Click()
+{
+    showModeChecks();
+    if (G.modeState.mode != 0)
+        return;
+    if (dialogs().message(QStringLiteral("Select EMC-Mode"), QStringLiteral("Do you want to save the settings"),
+                          MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes) {
+        G.ui.modeSwitchPending = -1;
+        ShowSaveSettingsDialog();
+    } else {
+        SwitchToEmcMode();
+    }
+}
+
+void MDI::mnuautostore_Click()
+{
+    if (G.modeState.mode != 0) {
+        // Setting mode 0 under the EMC user interface would leave "Auto"
+        // disabled (nothing could be stored) and "Normal" refusing to switch.
+        SwitchToNormalMode();
+    } else {
+        mnuemc_->setChecked(false);
+        mnunormal_->setChecked(true);
+        grafik()->Label11->setVisible(false);
+        auto& v = G.view;
+        v.viewmaxhold = v.viewaverage = v.viewb = v.viewab = 0;
+        v.viewsample = 1;
+        RefreshMeasurePanel();
+        RefreshTrackingPanel();
+        RefreshDetectorPanel();
+        EraseTraces();
+        G.modeState.mode = 0;
+    }
+    ShowAutostoreWindow();
+    G.ui.redrawRequest = 1;
+}
+
+void MDI::mnuhlp_deu_Click()
+{
+    OpenManual(manual::German);
+}
+
+void MDI::mnuhlp_eng_Click()
+{
+    OpenManual(manual::English);
+}
+
+void MDI::mnuabout_Click()
+{
+    ShowAboutWindow();
+}
+
+void MDI::setRunLocked(bool locked)
+{
+    toolbar_->setEnabled(!locked);
+    for (QMenu* m : {mnuhlp_, mnuKonfiguration_, settings_, mnumode_})
+        m->menuAction()->setEnabled(!locked);
 }
 
 void MDI::setNormalModeControlsEnabled(bool on)
@@ -398,7 +669,7 @@ void MDI::Command7_Click()
             ConnectAnalyzer();
         QueryAllSettings();
         ReadSweeps();
-        mnusave_->setEnabled(true);
+        mnusmeasurement_->setEnabled(true);
     } else if (G.ui.emcRunning == 0) {
         G.ui.redrawRequest = 1;
     }

@@ -6,9 +6,16 @@
 class QAction;
 class QCheckBox;
 class QMdiArea;
+class QMenu;
 class QPushButton;
 class QTimer;
 class QToolBar;
+struct FileDialogSpec;
+
+// The file dialogs of loading and saving a measurement; loading offers the
+// filter of the current mode first.
+FileDialogSpec MeasurementOpenSpec(int mode);
+FileDialogSpec MeasurementSaveSpec();
 
 class MDI : public QMainWindow {
     Q_OBJECT
@@ -28,13 +35,18 @@ public:
     QCheckBox* ckauto() const { return ckauto_; }
     QCheckBox* ckrm() const { return ckrm_; }
     QPushButton* Command6() const { return command6_; }
+    // The four menus; an EMC run disables them.
+    QMenu* mnuKonfiguration() const { return mnuKonfiguration_; }  // "&Data"
+    QMenu* settings() const { return settings_; }                  // "&Settings"
+    QMenu* mnumode() const { return mnumode_; }                    // "&Mode"
+    QMenu* mnuhlp() const { return mnuhlp_; }                      // "?"
+    // Entries that the mode switch and the toolbar check or enable.
     QAction* mnulevelmeter() const { return mnulevelmeter_; }
-    // Mode and data entries that the mode switch checks and enables; the
-    // menus place them.
     QAction* mnuemc() const { return mnuemc_; }
     QAction* mnunormal() const { return mnunormal_; }
-    QAction* mnusave() const { return mnusave_; }
+    QAction* mnusave() const { return mnusave_; }  // the "&Save" submenu
     QAction* mnulsettings() const { return mnulsettings_; }
+    QAction* mnusmeasurement() const { return mnusmeasurement_; }
     QToolBar* Picture1() const { return toolbar_; }
     QPushButton* Command1() const { return command1_; }
     QPushButton* Command2() const { return command2_; }
@@ -44,6 +56,8 @@ public:
     QPushButton* Command7() const { return command7_; }
     // "Auto", "Read", "Set/Read", "Erase" and the two data entries.
     void setNormalModeControlsEnabled(bool on);
+    // While an EMC test runs, the toolbar and the four menus are disabled.
+    void setRunLocked(bool locked);
 
     void Timer1_Timer();
     void Timer2_Timer();
@@ -58,17 +72,33 @@ public:
     void Command5_Click();
     void Command7_Click();
     void Picture1_Click();
-    void mnuBeenden_Click();
+    void mnulsettings_Click();
+    void mnulmeasure_Click();
+    void mnussettings_Click();
+    void mnusmeasurement_Click();
+    void mnuprint_Click();
+    void mnuprsetup_Click();
     void mnuseldata_Click();
+    void mnuBeenden_Click();
     void mnuconf_Click();
+    void mnucolor_Click();
     void mnulevelmeter_Click();
+    void mnunormal_Click();
+    void mnuemc_Click();
+    void mnuautostore_Click();
+    void mnuhlp_deu_Click();
+    void mnuhlp_eng_Click();
+    void mnuabout_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildMenus();
     void installHooks();
+    // The "Normal"/"EMC" check marks show the mode, whatever a click did to them.
+    void showModeChecks();
 
     QMdiArea* area_ = nullptr;
     QTimer* timer1_ = nullptr;
@@ -77,11 +107,16 @@ private:
     QCheckBox* ckauto_ = nullptr;
     QCheckBox* ckrm_ = nullptr;
     QPushButton* command6_ = nullptr;
+    QMenu* mnuKonfiguration_ = nullptr;
+    QMenu* settings_ = nullptr;
+    QMenu* mnumode_ = nullptr;
+    QMenu* mnuhlp_ = nullptr;
     QAction* mnulevelmeter_ = nullptr;
     QAction* mnuemc_ = nullptr;
     QAction* mnunormal_ = nullptr;
     QAction* mnusave_ = nullptr;
     QAction* mnulsettings_ = nullptr;
+    QAction* mnusmeasurement_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QPushButton* command1_ = nullptr;
     QPushButton* command2_ = nullptr;

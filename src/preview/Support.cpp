@@ -162,14 +162,6 @@ QUrl SupportMailUrl(const SupportAddressee& to, const QString& body)
     return QUrl::fromEncoded("mailto:" + address + "?subject=" + subject + "&body=" + text, QUrl::StrictMode);
 }
 
-std::function<bool(const QUrl&)>& UrlOpener()
-{
-    static std::function<bool(const QUrl&)> open = [](const QUrl& url) {
-        return QDesktopServices::openUrl(url);
-    };
-    return open;
-}
-
 SupportResult SendSupportFax(const QString& question)
 {
     if (question.size() < SupportQuestionMinimum)

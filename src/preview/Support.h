@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/UrlOpener.h"
 // Support requests: the user's question with the contact details, printed as
 // a page to be faxed or composed as an e-mail for the user's mail program.
 #include <QString>
@@ -47,8 +48,6 @@ QString SupportMailBody(const UserContact& contact, const SupportAddressee& to, 
 // Every text is percent-encoded, so nothing in the body can add recipients
 // or fields.
 QUrl SupportMailUrl(const SupportAddressee& to, const QString& body);
-// Hands a URL to the platform (the user's mail program); tests replace it.
-std::function<bool(const QUrl&)>& UrlOpener();
 
 enum class SupportResult {
     TooShort,      // nothing happened

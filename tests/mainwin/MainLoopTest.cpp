@@ -7,6 +7,7 @@
 #include "mainwin/MDI.h"
 #include "rk720sim/simulator.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -140,6 +141,36 @@ TEST_F(MainLoop, LocalKeyGoesOfflineAndLowerCaseIsIgnored)
     EXPECT_FALSE(mdi->ckrm()->isChecked());
     EXPECT_EQ(G.acq.autoRead, 0);
     EXPECT_EQ(mdi->windowTitle(), QStringLiteral("RK720N - V3.00       Offline"));
+}
+
+TEST_F(MainLoop, LoadingAFileInRemoteModeReturnsTheAnalyzerToLocalFirst)
+{
+    mdi->ckauto()->setChecked(true);  // connects
+    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    mdi->ckauto()->setChecked(false);
+    ASSERT_TRUE(mdi->ckrm()->isChecked());
+    const QString good = home.file(QStringLiteral("good.mes"));
+    const QString broken = home.file(QStringLiteral("broken.mes"));
+    QFile b(broken);
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    b.write("garbage");
+    b.close();
+    home.dialogs().fileAnswers = {good, broken, good};
+    mdi->findChild<QAction*>(QStringLiteral("mnusmeasurement"))->trigger();
+    ASSERT_TRUE(QFile::exists(good));
+    sim->clearLog();
+
+    QAction* load = mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"));
+    load->trigger();  // refused: the analyzer stays remote
+    EXPECT_TRUE(sim->commands().empty());
+    EXPECT_EQ(G.link.linkOnline, 1);
+    EXPECT_TRUE(mdi->ckrm()->isChecked());
+
+    load->trigger();
+    EXPECT_EQ(sim->commands(), std::vector<std::string>{"#kl0"});
+    EXPECT_EQ(G.link.linkOnline, 0);
+    EXPECT_FALSE(mdi->ckrm()->isChecked());
+    EXPECT_EQ(mdi->windowTitle(), QStringLiteral("RK720N - V3.00   File: ") + good);
 }
 
 }  // namespace

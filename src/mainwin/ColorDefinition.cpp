@@ -1,0 +1,174 @@
+#include "ColorDefinition.h"
+
+#include "ModeSwitch.h"
+#include "core/Hooks.h"
+#include "platform/Dialogs.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+using C = ColorTable;
+
+struct ButtonDef {
+    const char* caption;
+    C::Index member;
+    bool printer;
+};
+
+// Buttons 1..26 in their numbering: the captions and members are the
+// binding pairs, the numbers of the printer half run backwards.
+constexpr ButtonDef Buttons[26] = {
+    {"Grid color", C::Grid, false},
+    {"Decade-Marker color", C::DecadeMarker, false},
+    {"Limitline color", C::Limitline, false},
+    {" Los/Gain color", C::LosGain, false},
+    {"Sample color", C::Sample, false},
+    {"Average color", C::Average, false},
+    {"Maxhold/Peak color", C::Maxhold, false},
+    {"QPeak color", C::Qpeak, false},
+    {"Memory/Sweep color", C::Memory, false},
+    {"Ambient H color", C::AmbientH, false},
+    {"Ambient V color", C::AmbientV, false},
+    {"Cursor A color", C::CursorA, false},
+    {"Cursor B color", C::CursorB, false},
+    {"Cursor B color", C::CursorB, true},
+    {"Cursor A color", C::CursorA, true},
+    {"Ambient V color", C::AmbientV, true},
+    {"Ambient H color", C::AmbientH, true},
+    {"Memory/Sweep color", C::Memory, true},
+    {"QPeak color", C::Qpeak, true},
+    {"Maxhold/Peak color", C::Maxhold, true},
+    {"Average color", C::Average, true},
+    {"Sample color", C::Sample, true},
+    {"Los/Gain color", C::LosGain, true},
+    {"Limitline color", C::Limitline, true},
+    {"Decade-Marker color", C::DecadeMarker, true},
+    {"Grid color", C::Grid, true},
+};
+
+QPointer<ColorDefinition>& instance()
+{
+    static QPointer<ColorDefinition> w;
+    return w;
+}
+
+}  // namespace
+
+QColor ColorFromTable(uint32_t rgb)
+{
+    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+uint32_t ColorToTable(const QColor& c)
+{
+    return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+}
+
+size_t ColorDefinition::TableIndex(int n)
+{
+    const ButtonDef& b = Buttons[n - 1];
+    return size_t(b.member) + (b.printer ? size_t(C::Count) : 0);
+}
+
+ColorDefinition::ColorDefinition(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("colordef"));
+    setWindowTitle(QStringLiteral("Color-Definition"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* screen = new QGroupBox(QStringLiteral("Screen"), this);
+    auto* printer = new QGroupBox(QStringLiteral("Printer"), this);
+    auto* screenGrid = new QGridLayout(screen);
+    auto* printerGrid = new QGridLayout(printer);
+    for (int n = 1; n <= 26; ++n) {
+        const ButtonDef& b = Buttons[n - 1];
+        QGroupBox* frame = b.printer ? printer : screen;
+        auto* button = new QPushButton(QString::fromLatin1(b.caption), frame);
+        button->setObjectName(QStringLiteral("Command%1").arg(n));
+        button->setToolTip(b.printer ? QStringLiteral("Change the printed color") : QStringLiteral("Change the color"));
+        auto* patch = new QLabel(frame);
+        patch->setObjectName(QStringLiteral("Label%1").arg(n));
+        patch->setMinimumSize(32, 16);
+        patch->setFrameShape(QFrame::Box);
+        patch->setAutoFillBackground(true);
+        QGridLayout* grid = b.printer ? printerGrid : screenGrid;
+        const int row = grid->rowCount();
+        grid->addWidget(button, row, 0);
+        grid->addWidget(patch, row, 1);
+        command_[size_t(n - 1)] = button;
+        label_[size_t(n - 1)] = patch;
+        connect(button, &QPushButton::clicked, this, [this, n] { Command_Click(n); });
+    }
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(screen);
+    layout->addWidget(printer);
+    Form_Load();
+}
+
+void ColorDefinition::showPatch(int n)
+{
+    QLabel* patch = Label(n);
+    QPalette p = patch->palette();
+    p.setColor(QPalette::Window, ColorFromTable(G.colors.colors[TableIndex(n)]));
+    patch->setPalette(p);
+}
+
+void ColorDefinition::Form_Load()
+{
+    for (int n = 1; n <= 26; ++n)
+        showPatch(n);
+}
+
+void ColorDefinition::Command_Click(int n)
+{
+    uint32_t& member = G.colors.colors[TableIndex(n)];
+    if (const auto chosen = dialogs().chooseColor(ColorFromTable(member)))
+        member = ColorToTable(*chosen);
+    showPatch(n);
+    // The printer colours take effect at the next print or preview.
+    if (!Buttons[n - 1].printer)
+        G.ui.redrawRequest = 1;
+}
+
+void ColorDefinition::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    // The mode's set-up colours the legend of the measurement window anew.
+    SetupModeUi();
+}
+
+void ColorDefinition::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    e->accept();
+}
+
+ColorDefinition* colordef()
+{
+    return instance();
+}
+
+void ShowColorDefinition()
+{
+    QPointer<ColorDefinition>& w = instance();
+    if (!w) {
+        w = new ColorDefinition;
+        if (Hooks().showChildWindow)
+            Hooks().showChildWindow(w);
+    }
+    w->show();
+    w->update();
+    if (QWidget* frame = w->parentWidget()) {
+        frame->show();
+        frame->raise();
+    }
+}

@@ -1,0 +1,490 @@
+// The main window's menus: their tree and enabled states per mode, saving
+// and loading measurements through them, the mode questions, the colour
+// definition, the manuals and the about window.
+#include "TestHome.h"
+#include "core/Hooks.h"
+#include "core/Startup.h"
+#include "core/State.h"
+#include "files/SettingSetDialogs.h"
+#include "mainwin/AboutWindow.h"
+#include "mainwin/ColorDefinition.h"
+#include "mainwin/ExternalLinks.h"
+#include "mainwin/FormRefs.h"
+#include "mainwin/Grafik.h"
+#include "mainwin/MDI.h"
+#include "mainwin/ModeSwitch.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFrame>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QChar CR(13);
+
+// Every entry as "path" plus " off" when disabled and " [x]" when checked;
+// separators are "-".
+void walk(const QList<QAction*>& actions, const QString& prefix, QStringList* out)
+{
+    for (QAction* a : actions) {
+        const QString path = prefix + (a->isSeparator() ? QStringLiteral("-") : a->text());
+        out->append(path + (a->isEnabled() ? QString() : QStringLiteral(" off")) +
+                    (a->isChecked() ? QStringLiteral(" [x]") : QString()));
+        if (a->menu())
+            walk(a->menu()->actions(), path + QLatin1Char('/'), out);
+    }
+}
+
+class Menus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("RK720N_PORTS", "/nonexistent/tty0");
+        mdi = std::make_unique<MDI>();
+        ASSERT_TRUE(mdi->MDIForm_Load());
+        mdi->Timer1()->stop();
+        mdi->Timer4()->stop();
+        mdi->show();
+        home.dialogs().clear();
+    }
+    void TearDown() override
+    {
+        mdi->close();
+        mdi.reset();
+        flushDeletes();
+        qunsetenv("RK720N_PORTS");
+    }
+    static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    QAction* action(const char* name) { return mdi->findChild<QAction*>(QLatin1String(name)); }
+    QStringList tree()
+    {
+        QStringList t;
+        walk(mdi->menuBar()->actions(), QString(), &t);
+        return t;
+    }
+    bool childOpen(const char* name)
+    {
+        for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList())
+            if (s->widget() && s->widget()->objectName() == QLatin1String(name))
+                return true;
+        return false;
+    }
+
+    static void SetupModeUiFor(int mode)
+    {
+        if (mode == 0)
+            SwitchToNormalMode();
+        else
+            SwitchToEmcMode();
+    }
+
+    TestHome home;
+    std::unique_ptr<MDI> mdi;
+};
+
+TEST_F(Menus, TreeCaptionsOrderAndEnabledStatesFollowTheMode)
+{
+    struct Entry {
+        const char* path;
+        const char* normal;
+        const char* emc;
+    };
+    const Entry table[] = {
+        {"&Data", "", ""},
+        {"&Data/&Load", "", ""},
+        {"&Data/&Load/&Settings", "", " off"},
+        {"&Data/&Load/&Measurements", "", ""},
+        {"&Data/&Save", "", " off"},
+        {"&Data/&Save/&Settings", "", ""},
+        {"&Data/&Save/&Measurement", "", ""},
+        {"&Data/-", "", ""},
+        {"&Data/&Print", "", ""},
+        {"&Data/Prin&ter setup", "", ""},
+        {"&Data/-", "", ""},
+        {"&Data/D&atabase selection", "", ""},
+        {"&Data/-", "", ""},
+        {"&Data/E&xit", "", ""},
+        {"&Settings", "", ""},
+        {"&Settings/&Configuration", "", ""},
+        {"&Settings/Color &definition", "", ""},
+        {"&Settings/&View Levelmeter", " off", ""},
+        {"&Mode", "", ""},
+        {"&Mode/&Normal", " [x]", ""},
+        {"&Mode/&EMC", "", " [x]"},
+        {"&Mode/-", "", ""},
+        {"&Mode/&Autostore", "", ""},
+        {"?", "", ""},
+        {"?/&Help", "", ""},
+        {"?/-", "", ""},
+        {"?/&Handbuch (Deutsch - PDF)", "", ""},
+        {"?/&Manual (English - PDF)", "", ""},
+        {"?/-", "", ""},
+        {"?/&About/Support", "", ""},
+    };
+    QStringList normal, emc;
+    for (const Entry& e : table) {
+        normal << QLatin1String(e.path) + QLatin1String(e.normal);
+        emc << QLatin1String(e.path) + QLatin1String(e.emc);
+    }
+    EXPECT_EQ(tree(), normal);
+    SwitchToEmcMode();
+    EXPECT_EQ(tree(), emc);
+    SwitchToNormalMode();
+    EXPECT_EQ(tree(), normal);
+
+    // The open dialog offers the filter of the mode first.
+    EXPECT_EQ(MeasurementOpenSpec(0).filter, QStringLiteral("Measurement (*.MES);;EMC (*.emc)"));
+    EXPECT_EQ(MeasurementOpenSpec(1).filter, QStringLiteral("EMC (*.emc);;Measurement (*.MES)"));
+    EXPECT_EQ(MeasurementSaveSpec().defaultSuffix, QStringLiteral("MES"));
+}
+
+TEST_F(Menus, RunLockDisablesToolbarMenusAndTestFramesAndIsIdempotent)
+{
+    SwitchToEmcMode();
+    Grafik* g = Forms().grafik;
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(Hooks().lockUi);
+    const auto state = [&] {
+        QString s;
+        for (QAction* a : mdi->menuBar()->actions())
+            s += a->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        for (QWidget* w : std::initializer_list<QWidget*>{mdi->Picture1(), g->emcCommand1, g->emcCommand2,
+                                                          g->fSetunit, g->fTest, g->fEquip, g->Frame1, g->Check6()})
+            s += w->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    };
+    const QString idle = state();
+    for (int i = 0; i < 2; ++i) {
+        Hooks().lockUi(true);
+        EXPECT_EQ(state(), QStringLiteral("0000" "00100000"));
+    }
+    for (int i = 0; i < 2; ++i) {
+        Hooks().lockUi(false);
+        EXPECT_EQ(state(), QStringLiteral("1111" "11011111"));
+    }
+    EXPECT_EQ(idle, state());
+
+    // The step timer of a stepped run is the main window's Timer2.
+    ASSERT_TRUE(Hooks().enableTimer2);
+    Hooks().enableTimer2(true);
+    EXPECT_TRUE(mdi->Timer2()->isActive());
+    Hooks().enableTimer2(false);
+    EXPECT_FALSE(mdi->Timer2()->isActive());
+}
+
+TEST_F(Menus, SavedMeasurementLoadsBackThroughTheMenus)
+{
+    const QString path = home.file(QStringLiteral("run1.mes"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older file of that name");
+    old.close();
+
+    G.traces.pointCount = 3;
+    G.scale.startfreq = 100;
+    G.scale.stopfreq = 300;
+    G.traces.sampleTrace[1] = -100;  // -40 dBm
+    G.traces.sampleTrace[2] = -50;
+    G.traces.sampleTrace[3] = -75;
+    G.analyzer.centerfreq = 200;
+    G.analyzer.span = 200;
+    G.view.viewmaxhold = 1;
+
+    home.dialogs().fileAnswers = {path};
+    action("mnusmeasurement")->trigger();
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
+    EXPECT_EQ(G.paths.measFilePath, path);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("run1.mes")),
+              QStringList{QStringLiteral("run1.mes")})
+        << "the file replaced the older one, no temporary file is left";
+    EXPECT_EQ(G.ui.busy, 0);
+
+    EraseTraces();
+    G.analyzer.centerfreq = 555;
+    G.view.viewmaxhold = 0;
+    G.paths.measFilePath.clear();
+    home.dialogs().fileAnswers = {path};
+    action("mnulmeasure")->trigger();
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
+    EXPECT_EQ(mdi->windowTitle(), QStringLiteral("RK720N - V3.00   File: ") + path);
+    EXPECT_EQ(G.modeState.mode, 0);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 200);
+    EXPECT_EQ(G.view.viewmaxhold, 1);
+    EXPECT_EQ(G.traces.pointCount, 3);
+    EXPECT_FLOAT_EQ(G.scale.stopfreq, 300);
+    EXPECT_EQ(G.display.displayFromFile, 1);
+    EXPECT_EQ(G.ui.redrawRequest, 1);
+    EXPECT_FALSE(action("mnusmeasurement")->isEnabled()) << "a loaded file is not saved as a live measurement";
+    EXPECT_EQ(G.ui.busy, 0);
+
+    // Cancelling either dialog changes nothing.
+    const QString caption = mdi->windowTitle();
+    action("mnulmeasure")->trigger();
+    EXPECT_EQ(mdi->windowTitle(), caption);
+    EXPECT_EQ(G.paths.measFilePath, path);
+}
+
+TEST_F(Menus, FailedSaveIsReportedAndKeepsTheCurrentFile)
+{
+    G.paths.measFilePath = QStringLiteral("/some/current.mes");
+    const QString target = home.file(QStringLiteral("no-such-folder/x.mes"));
+    home.dialogs().fileAnswers = {target};
+    action("mnusmeasurement")->trigger();
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Select Measurement|The measurement could not be saved:") + CR + CR + target});
+    EXPECT_EQ(G.paths.measFilePath, QStringLiteral("/some/current.mes"));
+    EXPECT_EQ(G.ui.busy, 0);
+}
+
+TEST_F(Menus, RefusedFileLeavesCaptionModeAndRemoteModeAlone)
+{
+    SwitchToEmcMode();
+    mdi->ckrm()->setChecked(true);
+    mdi->setWindowTitle(QStringLiteral("RK720N - V3.00       Online"));
+    G.paths.measFilePath = QStringLiteral("/some/current.emc");
+    const QString broken = home.file(QStringLiteral("broken.emc"));
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a database at all");
+    f.close();
+
+    home.dialogs().fileAnswers = {broken};
+    action("mnulmeasure")->trigger();
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Select Measurement|This is not a measurement file:") + CR + CR + broken});
+    EXPECT_EQ(mdi->windowTitle(), QStringLiteral("RK720N - V3.00       Online"));
+    EXPECT_EQ(G.modeState.mode, 1);
+    EXPECT_TRUE(mdi->mnuemc()->isChecked());
+    EXPECT_TRUE(mdi->ckrm()->isChecked());
+    EXPECT_EQ(G.paths.measFilePath, QStringLiteral("/some/current.emc"));
+    EXPECT_TRUE(action("mnusmeasurement")->isEnabled());
+    EXPECT_EQ(G.ui.busy, 0);
+}
+
+TEST_F(Menus, ModeQuestionsSwitchAtOnceOrWhenTheSettingSetDialogCloses)
+{
+    // The entry of the current mode asks nothing and keeps its check mark.
+    action("mnunormal")->trigger();
+    EXPECT_TRUE(home.dialogs().shown.empty());
+    EXPECT_TRUE(mdi->mnunormal()->isChecked());
+    EXPECT_EQ(G.modeState.mode, 0);
+
+    // No: at once.
+    home.dialogs().messageAnswers = {MsgResult::No};
+    action("mnuemc")->trigger();
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Select EMC-Mode|Do you want to save the settings")});
+    EXPECT_EQ(G.modeState.mode, 1);
+    EXPECT_TRUE(mdi->mnuemc()->isChecked());
+    EXPECT_FALSE(mdi->mnunormal()->isChecked());
+    EXPECT_FALSE(saveset());
+
+    home.dialogs().clear();
+    action("mnuemc")->trigger();
+    EXPECT_TRUE(home.dialogs().shown.empty());
+    EXPECT_TRUE(mdi->mnuemc()->isChecked());
+    EXPECT_EQ(G.modeState.mode, 1);
+
+    // Yes: the load dialog opens, and the switch waits for it to close.
+    home.dialogs().messageAnswers = {MsgResult::Yes};
+    action("mnunormal")->trigger();
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Select Normal-Mode|Do you want to load the settings")});
+    ASSERT_TRUE(loadset());
+    EXPECT_NE(G.ui.modeSwitchPending, 0);
+    EXPECT_EQ(G.modeState.mode, 1);
+    EXPECT_TRUE(mdi->mnuemc()->isChecked());
+    EXPECT_FALSE(mdi->mnunormal()->isChecked());
+    loadset()->close();
+    flushDeletes();
+    EXPECT_EQ(G.modeState.mode, 0);
+    EXPECT_EQ(G.ui.modeSwitchPending, 0);
+    EXPECT_TRUE(mdi->mnunormal()->isChecked());
+    EXPECT_TRUE(mdi->ckauto()->isEnabled());
+
+    home.dialogs().messageAnswers = {MsgResult::Yes};
+    action("mnuemc")->trigger();
+    ASSERT_TRUE(saveset());
+    EXPECT_EQ(G.modeState.mode, 0);
+    saveset()->close();
+    flushDeletes();
+    EXPECT_EQ(G.modeState.mode, 1);
+    EXPECT_EQ(G.ui.modeSwitchPending, 0);
+    EXPECT_FALSE(mdi->ckauto()->isEnabled());
+}
+
+TEST_F(Menus, DatabaseSelectionRebuildsTheMeasurementWindowInTheSameMode)
+{
+    for (int mode : {0, 1}) {
+        SetupModeUiFor(mode);
+        const QPointer<Grafik> before = Forms().grafik;
+        ASSERT_TRUE(before);
+        home.dialogs().clear();
+        home.dialogs().fileAnswers = {home.file(QStringLiteral("default.mdb"))};
+        action("mnuseldata")->trigger();
+        flushDeletes();
+        EXPECT_FALSE(before) << mode;
+        ASSERT_TRUE(Forms().grafik) << mode;
+        EXPECT_EQ(G.modeState.mode, mode);
+        EXPECT_EQ(mdi->mnuemc()->isChecked(), mode != 0);
+        EXPECT_EQ(mdi->ckauto()->isEnabled(), mode == 0);
+    }
+}
+
+TEST_F(Menus, AutostoreFromEmcModeSetsUpNormalMode)
+{
+    SwitchToEmcMode();
+    action("mnuautostore")->trigger();
+    EXPECT_EQ(G.modeState.mode, 0);
+    EXPECT_TRUE(mdi->mnunormal()->isChecked());
+    EXPECT_FALSE(mdi->mnuemc()->isChecked());
+    EXPECT_TRUE(mdi->ckauto()->isEnabled()) << "automatic storage needs \"Auto\"";
+    EXPECT_FALSE(mdi->mnulevelmeter()->isEnabled());
+    EXPECT_EQ(G.view.viewsample, 1);
+    EXPECT_EQ(G.ui.redrawRequest, 1);
+    EXPECT_TRUE(childOpen("autost"));
+}
+
+TEST_F(Menus, ColourChoiceIsStoredShownAndRedrawsOnlyForTheScreen)
+{
+    action("mnucolor")->trigger();
+    ColorDefinition* w = colordef();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Color-Definition"));
+    EXPECT_EQ(w->Command(4)->text(), QStringLiteral(" Los/Gain color"));
+    const auto patch = [w](int n) { return w->Label(n)->palette().color(QPalette::Window); };
+    EXPECT_EQ(patch(5), ColorFromTable(G.colors.screen(ColorTable::Sample)));
+
+    struct Case {
+        int button;
+        std::optional<QColor> answer;
+        size_t index;
+        bool redraw;
+    };
+    const Case cases[] = {
+        {5, QColor(1, 2, 3), ColorTable::Sample, true},
+        {12, std::nullopt, ColorTable::CursorA, true},   // cancelled
+        {14, QColor(0xAA, 0xBB, 0xCC), 25, false},       // printer "Cursor B color", the last entry
+        {26, QColor(9, 8, 7), ColorTable::Count + ColorTable::Grid, false},
+    };
+    for (const Case& c : cases) {
+        const uint32_t before = G.colors.colors[c.index];
+        G.ui.redrawRequest = 0;
+        home.dialogs().colorAnswers = {c.answer};
+        w->Command(c.button)->click();
+        const uint32_t expected = c.answer ? ColorToTable(*c.answer) : before;
+        EXPECT_EQ(G.colors.colors[c.index], expected) << c.button;
+        EXPECT_EQ(patch(c.button), ColorFromTable(expected)) << c.button;
+        EXPECT_EQ(G.ui.redrawRequest, c.redraw ? 1 : 0) << c.button;
+    }
+    EXPECT_EQ(G.colors.screen(ColorTable::Sample), 0x030201u);
+    EXPECT_EQ(G.colors.colors[25], 0xCCBBAAu);
+
+    // Closing sets the mode's user interface up again, which clears the traces.
+    SwitchToEmcMode();
+    G.traces.sampleTrace[10] = -77;
+    w->close();
+    flushDeletes();
+    EXPECT_FALSE(colordef());
+    EXPECT_EQ(G.modeState.mode, 1);
+    EXPECT_TRUE(mdi->mnuemc()->isChecked());
+    EXPECT_EQ(G.traces.sampleTrace[10], 0);
+}
+
+TEST_F(Menus, ManualsAndHomepageOpenOnlyThroughTheDesktop)
+{
+    std::vector<QUrl> opened;
+    UrlOpener() = [&](const QUrl& u) {
+        opened.push_back(u);
+        return true;
+    };
+    action("mnuhlp_eng")->trigger();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(home.dialogs().messages(), QStringList{QStringLiteral("Manual|The manual was not found:") + CR + CR +
+                                                     home.file(QStringLiteral("rk720n_e.pdf"))});
+    EXPECT_EQ(G.ui.busy, 0);
+
+    home.dialogs().clear();
+    QFile pdf(home.file(QStringLiteral("rk720n_d.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.close();
+    action("mnuhlp_deu")->trigger();
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(home.file(QStringLiteral("rk720n_d.pdf"))));
+
+    opened.clear();
+    EXPECT_TRUE(OpenHomepage(QStringLiteral("www.example.org")));
+    EXPECT_TRUE(OpenHomepage(QStringLiteral("https://example.org/support")));
+    for (const char* refused : {"", "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "mailto:a@b.c"})
+        EXPECT_FALSE(OpenHomepage(QLatin1String(refused))) << refused;
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("http://www.example.org")));
+    UrlOpener() = [](const QUrl&) { return false; };
+}
+
+TEST_F(Menus, AboutWindowShowsTheContactsAndAsksForAnEmailClient)
+{
+    QFile ini(home.file(QStringLiteral("support.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("notice=Test notice\nmaker=Test maker\nemail=help@example.org\nhomepage=www.example.org\n");
+    ini.close();
+
+    action("mnuabout")->trigger();
+    AboutWindow* w = about();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("About/Support"));
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("RK720N"));
+    EXPECT_EQ(w->Label2->text(), QStringLiteral("Test notice"));
+    EXPECT_EQ(w->Label6->text(), QStringLiteral("Test maker"));
+    EXPECT_EQ(w->Label14->text(), QStringLiteral("www.example.org"));
+    EXPECT_TRUE(w->Command2->isEnabled());
+    EXPECT_TRUE(w->Command3->isEnabled());
+
+    home.dialogs().messageAnswers = {MsgResult::No};
+    w->Command3->click();
+    EXPECT_EQ(home.dialogs().messages(),
+              (QStringList{QStringLiteral("Registration|This function works only with an correct installed "
+                                          "e-mail client!") +
+                               CR + QChar(10) + QStringLiteral("Do you have an e-mail client on your PC?"),
+                           QStringLiteral("Registration|Please use the 'Print/Fax' button")}));
+
+    w->Command1->click();
+    flushDeletes();
+    EXPECT_FALSE(about());
+    EXPECT_FALSE(childOpen("about"));
+}
+
+TEST(Extract, BarFillsOneStepPerTickAndStopsWhenFull)
+{
+    ExtractWindow w;
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(w.Timer1->interval(), 100);
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Please wait. Extracting datas"));
+    for (int i = 1; i <= 42; ++i)
+        w.Timer1_Timer();
+    EXPECT_EQ(w.ProgressBar1->value(), 42);
+    for (int i = 0; i < 100; ++i)
+        w.Timer1_Timer();
+    EXPECT_EQ(w.ProgressBar1->value(), 100);
+    EXPECT_EQ(w.ticks(), 100);
+    EXPECT_FALSE(w.Timer1->isActive());
+}
+
+}  // namespace
