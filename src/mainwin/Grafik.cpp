@@ -15,6 +15,7 @@
 #include "link/Sweeps.h"
 #include "link/Trigger.h"
 #include "platform/Twips.h"
+#include "tables/Tables.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -424,6 +425,10 @@ void Grafik::buildDefinitions(QWidget* page)
             v->addStretch(1);
         }
     }
+    // The definition editors stand in front of their pages' buttons.
+    InstallLossGainEditor(equTab->widget(0), New[0], Delete[0]);
+    InstallLimitEditor(equTab->widget(1), New[1], Delete[1]);
+    InstallKnownSignalsEditor(equTab->widget(3));
 }
 
 void Grafik::buildFrame1()
@@ -481,8 +486,22 @@ void Grafik::wire()
     connect(grtab->tabBar(), &QTabBar::tabBarClicked, this, [this] { grtab_MouseDown(); });
     connect(equTab, &QTabWidget::currentChanged, this, [this] { equTab_Click(); });
     for (int i = 0; i < 4; ++i) {
-        connect(New[i], &QPushButton::clicked, this, [i] { notyet::OpenNewDialog(i); });
-        connect(Delete[i], &QPushButton::clicked, this, [i] { notyet::OpenDeleteDialog(i); });
+        connect(New[i], &QPushButton::clicked, this, [i] {
+            if (i == 0)
+                OpenNewLossDialog();
+            else if (i == 1)
+                OpenNewLimitDialog();
+            else
+                notyet::OpenNewDialog(i);
+        });
+        connect(Delete[i], &QPushButton::clicked, this, [i] {
+            if (i == 0)
+                OpenDeleteLossDialog();
+            else if (i == 1)
+                OpenDeleteLimitDialog();
+            else
+                notyet::OpenDeleteDialog(i);
+        });
     }
 
     // Side panel and view options.
@@ -813,7 +832,7 @@ void Grafik::grtab_Click(int index)
     switch (index) {
     case 0:
         G.ui.redrawRequest = 1;
-        notyet::RefreshEditorData();
+        RefreshEditorData();
         break;
     case 1:
         if (normal) {
@@ -832,10 +851,10 @@ void Grafik::grtab_Click(int index)
         }
         break;
     case 3:
-        notyet::ShowLossGain();
-        notyet::ShowLimit();
+        ShowLossGain();
+        ShowLimit();
         notyet::ShowConfiguration();
-        notyet::ShowKnownSignal();
+        ShowKnownSignal();
         break;
     }
 }
@@ -859,10 +878,10 @@ void Grafik::grtab_MouseDown()
         }
         break;
     case 3:
-        notyet::ShowLossGain();
-        notyet::ShowLimit();
+        ShowLossGain();
+        ShowLimit();
         notyet::ShowConfiguration();
-        notyet::ShowKnownSignal();
+        ShowKnownSignal();
         break;
     default:
         break;
@@ -871,9 +890,9 @@ void Grafik::grtab_MouseDown()
 
 void Grafik::equTab_Click()
 {
-    notyet::ShowLossGain();
-    notyet::ShowLimit();
-    notyet::ShowKnownSignal();
+    ShowLossGain();
+    ShowLimit();
+    ShowKnownSignal();
     notyet::ShowConfiguration();
 }
 
