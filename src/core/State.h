@@ -293,6 +293,10 @@ struct AutostoreState {
 struct DefinitionEditState {
     int16_t limitUnitOffset = 0;
     int16_t lossGainSign = 0;
+    // The curve ranges of the two editors, set when their grids are filled and
+    // read by their previews: MHz, and stored dB (no unit offset, no sign).
+    float limitFreqMin = 0, limitFreqMax = 0, limitLevelMin = 0, limitLevelMax = 0;
+    float lossFreqMin = 0, lossFreqMax = 0, lossLevelMin = 0, lossLevelMax = 0;
     QString lastLimitName;
     QString lastLossName;
     QString lastConfigName;

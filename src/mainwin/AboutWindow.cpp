@@ -3,7 +3,6 @@
 #include "preview/Windows.h"
 
 #include "ExternalLinks.h"
-#include "NotYetBuilt.h"
 #include "core/Hooks.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"

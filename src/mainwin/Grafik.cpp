@@ -3,8 +3,8 @@
 #include "GrafikLayout.h"
 #include "MeasureControls.h"
 #include "ModeSwitch.h"
-#include "NotYetBuilt.h"
 #include "Panels.h"
+#include "emc/EmcEngine.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/State.h"
@@ -18,6 +18,7 @@
 #include "testdefs/ConfigTab.h"
 #include "testdefs/DefinitionDialogs.h"
 #include "testdefs/EmcTestTab.h"
+#include "tables/Tables.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -409,7 +410,7 @@ void Grafik::buildSettingsEmc(QWidget* page)
     grid->setRowStretch(2, 1);
     // The EMC test definition beside the view boxes.
     grid->addWidget(new EmcTestTab(fTest), 0, 2, 3, 1);
-    Hooks().loadEmcTest = [] { notyet::LoadEmcTest(); };
+    Hooks().loadEmcTest = [] { LoadEmcTest(); };
 }
 
 void Grafik::buildDefinitions(QWidget* page)
@@ -432,6 +433,10 @@ void Grafik::buildDefinitions(QWidget* page)
     }
     // The workplace configuration page.
     static_cast<QVBoxLayout*>(equTab->widget(2)->layout())->insertWidget(0, new ConfigTab(equTab->widget(2)));
+    // The definition editors stand in front of their pages' buttons.
+    InstallLossGainEditor(equTab->widget(0), New[0], Delete[0]);
+    InstallLimitEditor(equTab->widget(1), New[1], Delete[1]);
+    InstallKnownSignalsEditor(equTab->widget(3));
 }
 
 void Grafik::buildFrame1()
@@ -489,21 +494,22 @@ void Grafik::wire()
     connect(grtab->tabBar(), &QTabBar::tabBarClicked, this, [this] { grtab_MouseDown(); });
     connect(equTab, &QTabWidget::currentChanged, this, [this] { equTab_Click(); });
     for (int i = 0; i < 4; ++i) {
+        // Pages: 0 loss/gain, 1 limit lines, 2 workplace configurations, 3 EMC tests.
         connect(New[i], &QPushButton::clicked, this, [i] {
-            if (i == 2)
-                OpenNewConfigDialog();
-            else if (i == 3)
-                OpenNewTestDialog();
-            else
-                notyet::OpenNewDialog(i);
+            switch (i) {
+            case 0: OpenNewLossDialog(); break;
+            case 1: OpenNewLimitDialog(); break;
+            case 2: OpenNewConfigDialog(); break;
+            default: OpenNewTestDialog(); break;
+            }
         });
         connect(Delete[i], &QPushButton::clicked, this, [i] {
-            if (i == 2)
-                OpenDeleteConfigDialog();
-            else if (i == 3)
-                OpenDeleteTestDialog();
-            else
-                notyet::OpenDeleteDialog(i);
+            switch (i) {
+            case 0: OpenDeleteLossDialog(); break;
+            case 1: OpenDeleteLimitDialog(); break;
+            case 2: OpenDeleteConfigDialog(); break;
+            default: OpenDeleteTestDialog(); break;
+            }
         });
     }
 
@@ -835,7 +841,7 @@ void Grafik::grtab_Click(int index)
     switch (index) {
     case 0:
         G.ui.redrawRequest = 1;
-        notyet::RefreshEditorData();
+        RefreshEditorData();
         break;
     case 1:
         if (normal) {
@@ -851,14 +857,14 @@ void Grafik::grtab_Click(int index)
         if (!normal) {
             RefreshTestLists();
             ShowEmcTest();
-            notyet::LoadEmcTest();
+            LoadEmcTest();
         }
         break;
     case 3:
-        notyet::ShowLossGain();
-        notyet::ShowLimit();
+        ShowLossGain();
+        ShowLimit();
         ShowConfiguration();
-        notyet::ShowKnownSignal();
+        ShowKnownSignal();
         break;
     }
 }
@@ -878,14 +884,14 @@ void Grafik::grtab_MouseDown()
     case 2:
         if (!normal) {
             ShowEmcTest();
-            notyet::LoadEmcTest();
+            LoadEmcTest();
         }
         break;
     case 3:
-        notyet::ShowLossGain();
-        notyet::ShowLimit();
+        ShowLossGain();
+        ShowLimit();
         ShowConfiguration();
-        notyet::ShowKnownSignal();
+        ShowKnownSignal();
         break;
     default:
         break;
@@ -894,9 +900,9 @@ void Grafik::grtab_MouseDown()
 
 void Grafik::equTab_Click()
 {
-    notyet::ShowLossGain();
-    notyet::ShowLimit();
-    notyet::ShowKnownSignal();
+    ShowLossGain();
+    ShowLimit();
+    ShowKnownSignal();
     ShowConfiguration();
 }
 

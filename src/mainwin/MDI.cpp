@@ -7,7 +7,6 @@
 #include "Grafik.h"
 #include "MeasureControls.h"
 #include "ModeSwitch.h"
-#include "NotYetBuilt.h"
 #include "Panels.h"
 #include "core/Busy.h"
 #include "core/DefinitionsDb.h"

@@ -3,8 +3,8 @@
 #include "FormRefs.h"
 #include "Grafik.h"
 #include "MDI.h"
-#include "NotYetBuilt.h"
 #include "Panels.h"
+#include "emc/EmcEngine.h"
 #include "core/Startup.h"
 #include "core/State.h"
 #include "display/Display.h"
@@ -79,7 +79,7 @@ void SwitchToEmcMode()
     if (mdi)
         mdi->mnulevelmeter()->setEnabled(true);
     g->update();
-    notyet::LoadEmcTest();
+    LoadEmcTest();
     DrawDisplay();
 }
 

@@ -1,0 +1,308 @@
+#include "DefinitionDialogs.h"
+
+#include "EditorFormat.h"
+#include "Tables.h"
+#include "core/State.h"
+#include "platform/Dialogs.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+void SetItems(QComboBox* box, const QStringList& items, int current)
+{
+    const QSignalBlocker block(box);
+    QStringList now;
+    for (int i = 0; i < box->count(); ++i)
+        now << box->itemText(i);
+    if (now != items) {
+        box->clear();
+        box->addItems(items);
+    }
+    box->setCurrentIndex(current);
+}
+
+QLabel* Chevrons(const QString& color, QWidget* parent)
+{
+    auto* l = new QLabel(QStringLiteral(">>>"), parent);
+    l->setStyleSheet(QStringLiteral("color: %1; font-weight: bold").arg(color));
+    return l;
+}
+}  // namespace
+
+// ---- create and copy -------------------------------------------------------------
+
+NewDefinitionDialog::NewDefinitionDialog(DefKind kind, QWidget* parent)
+    : QWidget(parent), kind_(kind), data2_(defquery::DestinationHeads(kind)), data3_(defquery::SourceHeads(kind))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(kind == DefKind::Limit ? QStringLiteral("New / Copy Limitdefinition")
+                                          : QStringLiteral("New / Copy Loss/Gain Components"));
+    auto* v = new QVBoxLayout(this);
+    Label1 = new QLabel(QStringLiteral("New definition"), this);
+    Text1 = new QLineEdit(this);
+    Command1 = new QPushButton(QStringLiteral("Add New"), this);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    auto* frame = new QFrame(this);
+    auto* h = new QHBoxLayout(frame);
+    DBCombo1 = new QComboBox(frame);
+    DBCombo1->setToolTip(QStringLiteral("Source for the copy"));
+    DBCombo1->setStyleSheet(QStringLiteral("QComboBox { background-color: rgb(128, 255, 128) }"));
+    Command2 = new QPushButton(QStringLiteral("Copy"), frame);
+    Command2->setToolTip(QStringLiteral("Copy the data from the source (green) to the destination (red) setting"));
+    DBCombo2 = new QComboBox(frame);
+    DBCombo2->setToolTip(QStringLiteral("Destination for the copy"));
+    DBCombo2->setStyleSheet(QStringLiteral("QComboBox { background-color: rgb(255, 0, 0) }"));
+    h->addWidget(DBCombo1, 1);
+    h->addWidget(Chevrons(QStringLiteral("green"), frame));
+    h->addWidget(Command2);
+    h->addWidget(Chevrons(QStringLiteral("red"), frame));
+    h->addWidget(DBCombo2, 1);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(Text1, 1);
+    nameRow->addWidget(Command1);
+    v->addWidget(Label1);
+    v->addLayout(nameRow);
+    v->addWidget(line);
+    v->addWidget(frame);
+
+    Text1->installEventFilter(this);
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(DBCombo1, &QComboBox::activated, this, [this] { DBCombo1_Pick(); });
+    connect(DBCombo2, &QComboBox::activated, this, [this] { DBCombo2_Pick(); });
+    // Form_Load: the lists open on the definitions database.
+    data2_.refresh();
+    data3_.refresh();
+}
+
+QString& NewDefinitionDialog::lastName() const
+{
+    return kind_ == DefKind::Limit ? G.defEdit.lastLimitName : G.defEdit.lastLossName;
+}
+
+void NewDefinitionDialog::showEditor() const
+{
+    if (kind_ == DefKind::Limit)
+        ShowLimit();
+    else
+        ShowLossGain();
+}
+
+void NewDefinitionDialog::Form_Activate()
+{
+    const qint64 dest = data2_.currentRowid();
+    data3_.refresh();
+    data2_.refresh();  // another window may have added or deleted one
+    data2_.moveToRowid(dest);
+    const QString last = lastName().trimmed();
+    if (!last.isEmpty())
+        data2_.findFirst(TablesOf(kind_).nameField, last);
+    Form_Paint();
+}
+
+void NewDefinitionDialog::Form_Paint()
+{
+    if (data2_.isEmpty() || data3_.isEmpty())
+        return;
+    const QString name = TablesOf(kind_).nameField;
+    SetItems(DBCombo1, data3_.column(name), data3_.currentIndex());
+    SetItems(DBCombo2, data2_.column(name), data2_.currentIndex());
+}
+
+void NewDefinitionDialog::Form_Deactivate()
+{
+    lastName() = DBCombo2->currentText().trimmed();
+}
+
+void NewDefinitionDialog::Form_Unload()
+{
+    lastName() = DBCombo2->currentText().trimmed();
+    RefreshEditorData(kind_);
+    showEditor();
+}
+
+void NewDefinitionDialog::DBCombo1_Pick()
+{
+    if (!data3_.isEmpty())
+        data3_.setCurrentIndex(DBCombo1->currentIndex());
+}
+
+void NewDefinitionDialog::DBCombo2_Pick()
+{
+    if (!data2_.isEmpty())
+        data2_.setCurrentIndex(DBCombo2->currentIndex());
+}
+
+void NewDefinitionDialog::Command1_Click()
+{
+    const AddOutcome out = AddNewDefinition(kind_, Text1->text());
+    if (out.result == AddResult::EmptyName || out.result == AddResult::NoCounter)
+        return;
+    if (out.result == AddResult::Exists) {
+        const QString what = kind_ == DefKind::Limit ? QStringLiteral("Limitdefinition exist ( ")
+                                                     : QStringLiteral("losdefinition exist ( ");
+        dialogs().message(QStringLiteral("Add new"), what + out.name + QStringLiteral(" )"), MsgButtons::Ok);
+    } else if (out.result == AddResult::Added) {
+        data3_.refresh();
+        data2_.refresh();
+        data2_.moveToRowid(out.rowid);
+        Form_Paint();
+        lastName() = out.name;
+        RefreshEditorData(kind_);
+        SelectEditorDefinition(kind_, out.name);
+    }
+    showEditor();
+}
+
+void NewDefinitionDialog::Command2_Click()
+{
+    if (!data2_.hasCurrent() || !data3_.hasCurrent())
+        return;
+    if (!CopyDefinition(kind_, data3_.currentRowid(), data2_.currentRowid()))
+        return;
+    RefreshEditorData(kind_);
+    showEditor();
+}
+
+bool NewDefinitionDialog::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
+        Form_Activate();
+    else if (e->type() == QEvent::WindowDeactivate)
+        Form_Deactivate();
+    return QWidget::event(e);
+}
+
+bool NewDefinitionDialog::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == Text1 && e->type() == QEvent::KeyPress) {
+        const QString t = static_cast<QKeyEvent*>(e)->text();
+        if (!t.isEmpty() && !NameBoxTakesKey(Text1->text(), t.at(0), MaxDefinitionName))
+            return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void NewDefinitionDialog::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    e->accept();
+}
+
+// ---- delete ------------------------------------------------------------------------
+
+DeleteDefinitionDialog::DeleteDefinitionDialog(DefKind kind, QWidget* parent)
+    : QWidget(parent), kind_(kind), data2_(defquery::DestinationHeads(kind))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    const bool limit = kind == DefKind::Limit;
+    setWindowTitle(limit ? QStringLiteral("Delete limitdefinition") : QStringLiteral("Delete Loss/Gain Components"));
+    auto* v = new QVBoxLayout(this);
+    DBCombo2 = new QComboBox(this);
+    DBCombo2->setEditable(true);
+    DBCombo2->setInsertPolicy(QComboBox::NoInsert);
+    Command1 = new QPushButton(limit ? QStringLiteral("Delete limitdefinition") : QStringLiteral("Delete Loss/Gain components"),
+                               this);
+    Command1->setToolTip(limit ? QStringLiteral("Delete the selected limitdefinition")
+                               : QStringLiteral("Delete the selected Loss/Gain component"));
+    v->addWidget(DBCombo2);
+    v->addWidget(Command1);
+    DBCombo2->lineEdit()->installEventFilter(this);
+    connect(DBCombo2, &QComboBox::activated, this, [this] { DBCombo2_Pick(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    data2_.refresh();
+    fillList();
+}
+
+void DeleteDefinitionDialog::fillList()
+{
+    const QSignalBlocker block(DBCombo2);
+    const QString text = DBCombo2->currentText();
+    DBCombo2->clear();
+    DBCombo2->addItems(data2_.column(TablesOf(kind_).nameField));
+    DBCombo2->setCurrentIndex(-1);
+    DBCombo2->setEditText(text);
+}
+
+void DeleteDefinitionDialog::Form_Paint()
+{
+    if (!data2_.isEmpty())
+        DBCombo2->setEditText(data2_.field(TablesOf(kind_).nameField).toString());
+}
+
+void DeleteDefinitionDialog::DBCombo2_Pick()
+{
+    if (data2_.isEmpty())
+        return;
+    data2_.findFirst(TablesOf(kind_).nameField, DBCombo2->currentText());
+}
+
+void DeleteDefinitionDialog::Command1_Click()
+{
+    const QString name = DBCombo2->currentText().trimmed();
+    const int found = data2_.indexOf(TablesOf(kind_).nameField, name);
+    if (kind_ == DefKind::Limit)
+        DBCombo2->setEditText(QString());
+    if (data2_.isEmpty())
+        return;
+    if (kind_ == DefKind::LossGain)
+        DBCombo2->setEditText(QString());
+    if (found < 0 || name.isEmpty())
+        return;
+    DeleteDefinition(kind_, data2_.rowid(found));
+    data2_.refresh();
+    fillList();
+    if (data2_.isEmpty())
+        return;
+    Form_Paint();
+    RefreshEditorData(kind_);
+    if (kind_ == DefKind::Limit)
+        ShowLimit();
+    else
+        ShowLossGain();
+}
+
+void DeleteDefinitionDialog::Form_Unload()
+{
+    RefreshEditorData(kind_);
+    if (kind_ == DefKind::Limit)
+        ShowLimit();
+    else
+        ShowLossGain();
+}
+
+bool DeleteDefinitionDialog::event(QEvent* e)
+{
+    if (e->type() == QEvent::Show || e->type() == QEvent::WindowActivate)
+        Form_Paint();
+    return QWidget::event(e);
+}
+
+bool DeleteDefinitionDialog::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == DBCombo2->lineEdit()) {
+        if (e->type() == QEvent::KeyPress) {
+            const QString t = static_cast<QKeyEvent*>(e)->text();
+            if (!t.isEmpty() && !NameBoxTakesKey(DBCombo2->currentText(), t.at(0), MaxDefinitionName))
+                return true;
+        } else if (e->type() == QEvent::KeyRelease) {
+            DBCombo2_Pick();
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void DeleteDefinitionDialog::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    e->accept();
+}

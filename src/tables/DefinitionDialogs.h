@@ -1,0 +1,81 @@
+#pragma once
+// The create/copy windows ("New / Copy Limitdefinition", "New / Copy
+// Loss/Gain Components") and the delete windows ("Delete limitdefinition",
+// "Delete Loss/Gain Components"): modeless, one instance each, acting at once.
+#include "Definitions.h"
+#include "RecordView.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class NewDefinitionDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit NewDefinitionDialog(DefKind kind, QWidget* parent = nullptr);
+
+    void Form_Activate();
+    void Form_Paint();
+    void Form_Deactivate();
+    void Form_Unload();
+    void DBCombo1_Pick();  // source follows the combo
+    void DBCombo2_Pick();  // destination follows the combo
+    void Command1_Click(); // "Add New"
+    void Command2_Click(); // "Copy"
+
+    RecordView& destinations() { return data2_; }
+    RecordView& sources() { return data3_; }
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QComboBox* DBCombo1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QComboBox* DBCombo2 = nullptr;
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QString& lastName() const;
+    void showEditor() const;
+    DefKind kind_;
+    RecordView data2_;  // destinations
+    RecordView data3_;  // sources
+};
+
+class DeleteDefinitionDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit DeleteDefinitionDialog(DefKind kind, QWidget* parent = nullptr);
+
+    void Form_Paint();
+    void DBCombo2_Pick();  // key or mouse release: the current row follows the text
+    void Command1_Click();
+    void Form_Unload();
+
+    RecordView& heads() { return data2_; }
+    QComboBox* DBCombo2 = nullptr;
+    QPushButton* Command1 = nullptr;
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void fillList();
+    DefKind kind_;
+    RecordView data2_;
+};
+
+// The one instance of each; nullptr while closed.
+NewDefinitionDialog* newlim();
+NewDefinitionDialog* newlos();
+DeleteDefinitionDialog* dellim();
+DeleteDefinitionDialog* dellos();

@@ -1,0 +1,312 @@
+#include "Definitions.h"
+
+#include "RecordView.h"
+#include "core/DefinitionsDb.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+const DefTables LimitTables{QStringLiteral("LimitHead"), QStringLiteral("limitdef"), QStringLiteral("LimitName"),
+                            QStringLiteral("limitnr")};
+const DefTables LossTables{QStringLiteral("loshead"), QStringLiteral("losdef"), QStringLiteral("LosName"),
+                           QStringLiteral("losnr")};
+
+// Runs a statement with bound values; false on any failure.
+bool Exec(QSqlQuery& q, const QString& sql, const QVariantList& binds)
+{
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant& v : binds)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+// One transaction that rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db) : db_(db), open_(db.isOpen() && db_.transaction()) {}
+    ~Transaction()
+    {
+        if (open_)
+            db_.rollback();
+    }
+    bool ok() const { return open_; }
+    bool commit()
+    {
+        if (!open_)
+            return false;
+        open_ = false;
+        return db_.commit();
+    }
+
+private:
+    QSqlDatabase db_;
+    bool open_;
+};
+
+std::optional<QSqlRecord> HeadRow(DefKind k, qint64 rowid)
+{
+    QSqlQuery q(MainDb());
+    if (!Exec(q, QStringLiteral("select * from %1 where rowid = ?").arg(TablesOf(k).head), {rowid}) || !q.next())
+        return std::nullopt;
+    return q.record();
+}
+}  // namespace
+
+const DefTables& TablesOf(DefKind k)
+{
+    return k == DefKind::Limit ? LimitTables : LossTables;
+}
+
+namespace defquery {
+QString EditorHeads(DefKind k)
+{
+    return k == DefKind::Limit
+               ? QStringLiteral("select rowid as rid, * from LimitHead order by LimitName collate nocase, rowid")
+               : QStringLiteral("select rowid as rid, * from loshead order by LosName collate nocase, rowid");
+}
+QString Points(DefKind k)
+{
+    const DefTables& t = TablesOf(k);
+    return QStringLiteral("select rowid as rid, * from %1 where %2 = ? order by frequency, rowid").arg(t.points, t.nrField);
+}
+QString DestinationHeads(DefKind k)
+{
+    return k == DefKind::Limit
+               ? QStringLiteral("select rowid as rid, * from LimitHead order by rowid")
+               : QStringLiteral("select rowid as rid, * from loshead where losnr > 0 order by LosName collate nocase, rowid");
+}
+QString SourceHeads(DefKind k)
+{
+    return QStringLiteral("select rowid as rid, * from %1 order by rowid").arg(TablesOf(k).head);
+}
+QString Units()
+{
+    return QStringLiteral("select rowid as rid, * from unit order by rowid");
+}
+}  // namespace defquery
+
+std::vector<CurvePointRow> CurvePoints(DefKind k, qint32 nr)
+{
+    RecordView v(defquery::Points(k), {nr});
+    v.refresh();
+    return CurvePointsOf(v);
+}
+
+std::vector<CurvePointRow> CurvePointsOf(const RecordView& view)
+{
+    std::vector<CurvePointRow> out;
+    out.reserve(size_t(view.rowCount()));
+    for (int i = 0; i < view.rowCount(); ++i)
+        out.push_back({view.rowid(i), float(view.value(i, QStringLiteral("frequency")).toDouble()),
+                       float(view.value(i, QStringLiteral("level_dbmw")).toDouble())});
+    return out;
+}
+
+int16_t LimitUnitOffset(double unitoffset)
+{
+    if (!std::isfinite(unitoffset))
+        return 0;
+    return int16_t(std::nearbyint(std::clamp(unitoffset, -32768.0, 32767.0)));  // default mode: halves to even
+}
+
+std::optional<int16_t> LossGainSign(int lostyp)
+{
+    switch (lostyp) {
+    case 0:
+    case 1:
+        return int16_t(1);
+    case 2:
+        return int16_t(-1);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<CurveRange> ComputeCurveRange(const std::vector<CurvePointRow>& points)
+{
+    if (points.empty())
+        return std::nullopt;
+    CurveRange r;
+    const CurvePointRow& first = points.front();
+    r.freqMin = first.frequency > 1.0f ? first.frequency : 0.0f;
+    r.freqMax = first.frequency;
+    r.levelMin = r.levelMax = first.level;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const CurvePointRow& p = points[i];
+        if (p.frequency > r.freqMax)
+            r.freqMax = p.frequency;
+        if (p.level < r.levelMin)
+            r.levelMin = p.level;
+        if (p.level > r.levelMax)
+            r.levelMax = p.level;
+    }
+    return r;
+}
+
+float LimitStoredLevel(double entered, int16_t offset) { return float(entered - double(offset)); }
+double LimitShownLevel(float stored, int16_t offset) { return double(stored) + double(offset); }
+float LossStoredLevel(double entered, int16_t sign) { return float(entered * double(sign)); }
+double LossShownLevel(float stored, int16_t sign) { return double(stored) * double(sign); }
+
+bool StorePoint(DefKind k, qint32 nr, float frequency, float storedLevel)
+{
+    if (!std::isfinite(frequency) || !std::isfinite(storedLevel))
+        return false;
+    const DefTables& t = TablesOf(k);
+    qint64 existing = -1;
+    for (const CurvePointRow& p : CurvePoints(k, nr)) {
+        if (p.frequency == frequency) {
+            existing = p.rowid;
+            break;
+        }
+    }
+    QSqlQuery q(MainDb());
+    if (existing >= 0)
+        return Exec(q, QStringLiteral("update %1 set frequency = ?, level_dbmw = ? where rowid = ?").arg(t.points),
+                    {double(frequency), double(storedLevel), existing});
+    return Exec(q, QStringLiteral("insert into %1 (%2, frequency, level_dbmw) values (?, ?, ?)").arg(t.points, t.nrField),
+                {nr, double(frequency), double(storedLevel)});
+}
+
+bool DeletePoint(DefKind k, qint64 rowid)
+{
+    QSqlQuery q(MainDb());
+    return Exec(q, QStringLiteral("delete from %1 where rowid = ?").arg(TablesOf(k).points), {rowid}) &&
+           q.numRowsAffected() > 0;
+}
+
+QString CleanDefinitionName(const QString& typed)
+{
+    return typed.trimmed().left(MaxDefinitionName).trimmed();
+}
+
+AddOutcome AddNewDefinition(DefKind k, const QString& typed)
+{
+    AddOutcome out;
+    out.name = CleanDefinitionName(typed);
+    if (out.name.isEmpty()) {
+        out.result = AddResult::EmptyName;
+        return out;
+    }
+    const DefTables& t = TablesOf(k);
+    QSqlDatabase db = MainDb();
+    QSqlQuery counter(db);
+    if (!Exec(counter, QStringLiteral("select rowid, %1 from MeasureCount order by rowid limit 1").arg(t.nrField), {}) ||
+        !counter.next()) {
+        out.result = AddResult::NoCounter;
+        return out;
+    }
+    const qint64 counterRow = counter.value(0).toLongLong();
+    const qint64 last = counter.value(1).toLongLong();
+    counter.finish();
+
+    RecordView destination(defquery::DestinationHeads(k));
+    destination.refresh();
+    if (destination.indexOf(t.nameField, out.name) >= 0) {
+        out.result = AddResult::Exists;
+        return out;
+    }
+    if (last >= std::numeric_limits<qint32>::max()) {
+        out.result = AddResult::Failed;
+        return out;
+    }
+    Transaction tx(db);
+    QSqlQuery q(db);
+    const qint32 next = qint32(last + 1);
+    if (!tx.ok() ||
+        !Exec(q, QStringLiteral("update MeasureCount set %1 = ? where rowid = ?").arg(t.nrField), {next, counterRow}) ||
+        !Exec(q, QStringLiteral("insert into %1 (%2, %3) values (?, ?)").arg(t.head, t.nameField, t.nrField),
+              {out.name, next})) {
+        out.result = AddResult::Failed;
+        return out;
+    }
+    const qint64 rowid = q.lastInsertId().toLongLong();
+    if (!tx.commit()) {
+        out.result = AddResult::Failed;
+        return out;
+    }
+    out.result = AddResult::Added;
+    out.number = next;
+    out.rowid = rowid;
+    return out;
+}
+
+bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid)
+{
+    const DefTables& t = TablesOf(k);
+    const auto src = HeadRow(k, sourceRowid);
+    const auto dst = HeadRow(k, destRowid);
+    if (!src || !dst)
+        return false;
+    const qint32 srcNr = src->value(t.nrField).toInt();
+    const qint32 dstNr = dst->value(t.nrField).toInt();
+    if (k == DefKind::LossGain && dstNr <= 0)
+        return false;  // component 0 is never a destination
+    const std::vector<CurvePointRow> srcPoints = CurvePoints(k, srcNr);
+    if (srcPoints.empty())
+        return false;
+    std::vector<CurvePointRow> dstPoints = CurvePoints(k, dstNr);
+
+    QSqlDatabase db = MainDb();
+    Transaction tx(db);
+    QSqlQuery q(db);
+    if (!tx.ok())
+        return false;
+    const bool head =
+        k == DefKind::Limit
+            ? Exec(q, QStringLiteral("update LimitHead set Radiated = ?, loga = ?, Distance = ?, Memo = ?, limunit = ? "
+                                     "where rowid = ?"),
+                   {src->value(QStringLiteral("Radiated")), src->value(QStringLiteral("loga")),
+                    src->value(QStringLiteral("Distance")), src->value(QStringLiteral("Memo")),
+                    src->value(QStringLiteral("limunit")), destRowid})
+            : Exec(q, QStringLiteral("update loshead set lostyp = ?, Distance = ?, Memo = ? where rowid = ?"),
+                   {src->value(QStringLiteral("lostyp")), src->value(QStringLiteral("Distance")),
+                    src->value(QStringLiteral("Memo")), destRowid});
+    if (!head)
+        return false;
+    for (const CurvePointRow& p : srcPoints) {
+        const bool present = std::any_of(dstPoints.begin(), dstPoints.end(),
+                                         [&](const CurvePointRow& d) { return d.frequency == p.frequency; });
+        if (present)
+            continue;
+        if (!Exec(q, QStringLiteral("insert into %1 (%2, frequency, level_dbmw) values (?, ?, ?)").arg(t.points, t.nrField),
+                  {dstNr, double(p.frequency), double(p.level)}))
+            return false;
+        dstPoints.push_back(p);
+    }
+    return tx.commit();
+}
+
+bool DeleteDefinition(DefKind k, qint64 headRowid)
+{
+    const DefTables& t = TablesOf(k);
+    const auto head = HeadRow(k, headRowid);
+    if (!head)
+        return false;
+    const QVariant nr = head->value(t.nrField);
+    if (k == DefKind::LossGain && nr.toLongLong() <= 0)
+        return false;
+    QSqlDatabase db = MainDb();
+    Transaction tx(db);
+    QSqlQuery q(db);
+    return tx.ok() && Exec(q, QStringLiteral("delete from %1 where %2 = ?").arg(t.points, t.nrField), {nr}) &&
+           Exec(q, QStringLiteral("delete from %1 where rowid = ?").arg(t.head), {headRowid}) && tx.commit();
+}
+
+bool SetHeadField(DefKind k, qint64 headRowid, const QString& field, const QVariant& value)
+{
+    static const QStringList limitFields{QStringLiteral("limunit"), QStringLiteral("Distance"),
+                                         QStringLiteral("Radiated"), QStringLiteral("loga"), QStringLiteral("Memo")};
+    static const QStringList lossFields{QStringLiteral("lostyp"), QStringLiteral("Distance"), QStringLiteral("Memo")};
+    const QStringList& allowed = k == DefKind::Limit ? limitFields : lossFields;
+    const int i = allowed.indexOf(field, 0);
+    if (i < 0)
+        return false;  // only the fixed field names ever reach the statement
+    QSqlQuery q(MainDb());
+    return Exec(q, QStringLiteral("update %1 set %2 = ? where rowid = ?").arg(TablesOf(k).head, allowed[i]),
+                {value, headRowid});
+}

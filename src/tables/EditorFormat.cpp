@@ -1,0 +1,95 @@
+#include "EditorFormat.h"
+
+#include "core/State.h"
+#include "display/ChartFormat.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace {
+QChar UserSeparator()
+{
+    if (G.ui.decimalSeparator != 0)
+        return QChar(G.ui.decimalSeparator);
+    const QString p = QLocale().decimalPoint();
+    return p.isEmpty() ? QLatin1Char('.') : p.at(0);
+}
+
+QString Plain(double v, int significant)
+{
+    if (!std::isfinite(v))
+        return QString::number(v);
+    // Fixed notation with enough decimals for the significant digits asked.
+    const int magnitude = v == 0 ? 0 : int(std::floor(std::log10(std::fabs(v))));
+    const int decimals = std::clamp(significant - 1 - magnitude, 0, 30);
+    QString t = QString::number(v, 'f', decimals);
+    if (t.contains(QLatin1Char('.'))) {
+        while (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        if (t.endsWith(QLatin1Char('.')))
+            t.chop(1);
+    }
+    if (t == QLatin1String("-0"))
+        t = QStringLiteral("0");
+    return t;
+}
+
+QString WithUserSeparator(QString t)
+{
+    return t.replace(QLatin1Char('.'), UserSeparator());
+}
+}  // namespace
+
+QString GeneralNumber(float value)
+{
+    QString t;
+    for (int digits = 7; digits <= 9; ++digits) {
+        t = Plain(double(value), digits);
+        if (t.toFloat() == value)
+            break;
+    }
+    return WithUserSeparator(t);
+}
+
+QString GeneralNumber(double value)
+{
+    return WithUserSeparator(Plain(value, 15));
+}
+
+QString Fixed2(double value) { return FormatFixed(value, 2); }
+QString Fixed1(double value) { return FormatFixed(value, 1); }
+QString Fixed3(double value) { return FormatFixed(value, 3); }
+
+std::optional<double> EntryNumber(const QString& text)
+{
+    QString t = text.trimmed();
+    const QChar sep = UserSeparator();
+    if (sep != QLatin1Char('.')) {
+        if (t.contains(QLatin1Char('.')))
+            return std::nullopt;
+        t.replace(sep, QLatin1Char('.'));
+    }
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<QChar> FilterEntryKey(QChar key, bool allowMinus)
+{
+    if (key == QLatin1Char('.') || key == QLatin1Char(','))
+        return UserSeparator();
+    if ((key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == QChar(8))
+        return key;
+    if (allowMinus && key == QLatin1Char('-'))
+        return key;
+    return std::nullopt;
+}
+
+bool NameBoxTakesKey(const QString& text, QChar key, int limit)
+{
+    if (key == QChar(8) || key == QChar(127) || !key.isPrint())
+        return true;
+    return text.trimmed().size() < limit;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Texts and keys of the editors' entry fields and grids.
+#include <QChar>
+#include <QString>
+#include <optional>
+
+// A stored single as plain number text: the fewest significant digits (7 at
+// least tried first) that read back as the same single, no exponent, no
+// trailing zeros, the user's decimal separator.
+QString GeneralNumber(float value);
+// A double as plain number text in the user's format (up to 15 digits).
+QString GeneralNumber(double value);
+// "###0.00" and "###0.0" with the user's separator.
+QString Fixed2(double value);
+QString Fixed1(double value);
+QString Fixed3(double value);
+// The number an entry field holds, read with the user's decimal separator;
+// nothing for an empty or malformed text ("", "-", ",", "1,2,3").
+std::optional<double> EntryNumber(const QString& text);
+
+// Key filter of the numeric entry fields: "." and "," become the user's
+// decimal separator; digits, that separator, Backspace and (for level fields)
+// "-" pass. The character to insert, or nothing when the key is discarded.
+std::optional<QChar> FilterEntryKey(QChar key, bool allowMinus);
+
+// Whether a name box takes a typed key: printable characters only while the
+// trimmed text is below limit characters; Backspace and Delete always.
+bool NameBoxTakesKey(const QString& text, QChar key, int limit);

@@ -1,0 +1,67 @@
+#pragma once
+// The table of known frequency bands ("Known bands"): functions on table
+// knownsignals and the tab that edits it.
+#include "RecordView.h"
+
+#include <QWidget>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace knownquery {
+// 0 by name, 1 by start frequency; rows without a value first.
+QString Ordered(int order);
+}
+
+// A new band with no field set; its rowid.
+std::optional<qint64> AddKnownSignal();
+bool DeleteKnownSignal(qint64 rowid);
+// One field of a band; only the table's own fields are accepted.
+bool SetKnownField(qint64 rowid, const QString& field, const QVariant& value);
+
+// What an Enter in entry box index (0..5) stores: the field and its value,
+// and the text the box shows afterwards. Nothing when the entry stores nothing
+// (a frequency that is no number).
+struct KnownEntry {
+    QString field;
+    QVariant value;
+    QString shown;
+};
+std::optional<KnownEntry> KnownEntryFor(int index, const QString& text, double unitoffset);
+
+class KnownSignalsEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit KnownSignalsEditor(QWidget* parent = nullptr);
+
+    void ShowKnownSignal();
+    void Command4_Click(int index);  // 0 new entry, 1 delete entry
+    void Command5_Click(int index);  // 0 sort by name, 1 sort by frequency
+    void Command6_Click();           // colour
+    void Text3_Enter(int index);
+    void refreshData();
+    RecordView& known() { return known_; }
+
+    QTableWidget* DBGrid1 = nullptr;
+    QLineEdit* Text3[5] = {};     // name, bottom, top, max level, min level
+    QPlainTextEdit* Text3_5 = nullptr;  // notes
+    QLabel* Label18[11] = {};
+    QCheckBox* Check3 = nullptr;
+    QCheckBox* Check4 = nullptr;
+    QPushButton* Command4[2] = {};
+    QPushButton* Command5[2] = {};
+    QPushButton* Command6 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void fillGrid();
+    void storeEntry(int index, const QString& text);
+    RecordView known_;
+};

@@ -1,0 +1,125 @@
+#include "Tables.h"
+
+#include "CurveEditors.h"
+#include "DefinitionDialogs.h"
+#include "KnownSignals.h"
+#include "core/Hooks.h"
+
+#include <QBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+QPointer<LimitEditor> theLimitEditor;
+QPointer<LossGainEditor> theLossGainEditor;
+QPointer<KnownSignalsEditor> theKnownEditor;
+QPointer<NewDefinitionDialog> theNewLim, theNewLos;
+QPointer<DeleteDefinitionDialog> theDelLim, theDelLos;
+
+void PutOnPage(QWidget* page, QWidget* editor)
+{
+    if (auto* box = qobject_cast<QBoxLayout*>(page->layout()))
+        box->insertWidget(0, editor, 1);
+    else if (!page->layout())
+        (new QVBoxLayout(page))->addWidget(editor);
+}
+
+template <typename W, typename... Args>
+void OpenWindow(QPointer<W>& ref, Args... args)
+{
+    if (!ref)
+        ref = new W(args...);
+    if (Hooks().showChildWindow)
+        Hooks().showChildWindow(ref);
+    else
+        ref->show();
+    ref->raise();
+    ref->activateWindow();
+}
+}  // namespace
+
+void ShowLimit()
+{
+    if (theLimitEditor)
+        theLimitEditor->ShowLimit();
+}
+
+void ShowLossGain()
+{
+    if (theLossGainEditor)
+        theLossGainEditor->ShowLossGain();
+}
+
+void ShowKnownSignal()
+{
+    if (theKnownEditor)
+        theKnownEditor->ShowKnownSignal();
+}
+
+void RefreshEditorData(DefKind kind)
+{
+    if (kind == DefKind::Limit && theLimitEditor)
+        theLimitEditor->refreshData();
+    if (kind == DefKind::LossGain && theLossGainEditor)
+        theLossGainEditor->refreshData();
+}
+
+void RefreshEditorData()
+{
+    RefreshEditorData(DefKind::LossGain);
+    RefreshEditorData(DefKind::Limit);
+    if (theKnownEditor)
+        theKnownEditor->refreshData();
+}
+
+bool SelectEditorDefinition(DefKind kind, const QString& name)
+{
+    RecordView* heads = kind == DefKind::Limit ? (theLimitEditor ? &theLimitEditor->heads() : nullptr)
+                                               : (theLossGainEditor ? &theLossGainEditor->heads() : nullptr);
+    return heads && heads->findFirst(TablesOf(kind).nameField, name.trimmed());
+}
+
+void OpenNewLimitDialog() { OpenWindow(theNewLim, DefKind::Limit, nullptr); }
+void OpenNewLossDialog() { OpenWindow(theNewLos, DefKind::LossGain, nullptr); }
+void OpenDeleteLimitDialog() { OpenWindow(theDelLim, DefKind::Limit, nullptr); }
+void OpenDeleteLossDialog() { OpenWindow(theDelLos, DefKind::LossGain, nullptr); }
+
+NewDefinitionDialog* newlim() { return theNewLim; }
+NewDefinitionDialog* newlos() { return theNewLos; }
+DeleteDefinitionDialog* dellim() { return theDelLim; }
+DeleteDefinitionDialog* dellos() { return theDelLos; }
+
+LimitEditor* InstallLimitEditor(QWidget* page, QPushButton* newButton, QPushButton* deleteButton)
+{
+    theLimitEditor = new LimitEditor(page);
+    PutOnPage(page, theLimitEditor);
+    if (newButton)
+        newButton->setToolTip(QStringLiteral("Define new limit item"));
+    if (deleteButton)
+        deleteButton->setToolTip(QStringLiteral(
+            "Delete selected limit item (you can copy the datas from an existing test to the new defined)"));
+    return theLimitEditor;
+}
+
+LossGainEditor* InstallLossGainEditor(QWidget* page, QPushButton* newButton, QPushButton* deleteButton)
+{
+    theLossGainEditor = new LossGainEditor(page);
+    PutOnPage(page, theLossGainEditor);
+    if (newButton)
+        newButton->setToolTip(QStringLiteral(
+            "Define new loss/gain item  (you can copy the datas from an existing test to the new defined)"));
+    if (deleteButton)
+        deleteButton->setToolTip(QStringLiteral("Delete selected loss/gain item"));
+    return theLossGainEditor;
+}
+
+KnownSignalsEditor* InstallKnownSignalsEditor(QWidget* page)
+{
+    theKnownEditor = new KnownSignalsEditor(page);
+    PutOnPage(page, theKnownEditor);
+    return theKnownEditor;
+}
+
+LimitEditor* limitEditor() { return theLimitEditor; }
+LossGainEditor* lossGainEditor() { return theLossGainEditor; }
+KnownSignalsEditor* knownSignalsEditor() { return theKnownEditor; }

@@ -1,0 +1,240 @@
+#include "TablesFixture.h"
+#include "tables/DefinitionDialogs.h"
+#include "tables/Definitions.h"
+#include "tables/EditorFormat.h"
+#include "tables/ConfigurationView.h"
+#include "tables/RecordView.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+qint64 HeadRowid(DefKind k, const QString& name)
+{
+    RecordView v(defquery::SourceHeads(k));
+    v.refresh();
+    return v.findFirst(TablesOf(k).nameField, name) ? v.currentRowid() : -1;
+}
+
+class DefinitionsTest : public TablesFixture {};
+
+TEST_F(DefinitionsTest, AddNewTakesTheNextNumberAndRefusesDuplicatesWithoutRegardToCase)
+{
+    AddOutcome a = AddNewDefinition(DefKind::Limit, QStringLiteral("  My 'line' *?  "));
+    ASSERT_EQ(a.result, AddResult::Added);
+    EXPECT_EQ(a.number, 4);
+    EXPECT_EQ(Count(QStringLiteral("select limitnr from MeasureCount")), 4);
+    EXPECT_EQ(Scalar(QStringLiteral("select LimitName from LimitHead where limitnr = 4")).toString(),
+              QStringLiteral("My 'line' *?"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 4")), 0);
+    EXPECT_EQ(AddNewDefinition(DefKind::Limit, QStringLiteral("next")).number, 5);
+
+    for (const char* dup : {"MY 'LINE' *?", " class b conducted qp "}) {
+        const AddOutcome d = AddNewDefinition(DefKind::Limit, QLatin1String(dup));
+        EXPECT_EQ(d.result, AddResult::Exists) << dup;
+    }
+    // A pattern character matches only itself.
+    EXPECT_EQ(AddNewDefinition(DefKind::Limit, QStringLiteral("My 'line' *x")).result, AddResult::Added);
+    EXPECT_EQ(AddNewDefinition(DefKind::Limit, QStringLiteral("   ")).result, AddResult::EmptyName);
+    EXPECT_EQ(Count(QStringLiteral("select limitnr from MeasureCount")), 6);
+
+    const AddOutcome longName = AddNewDefinition(DefKind::Limit, QString(90, QLatin1Char('x')));
+    ASSERT_EQ(longName.result, AddResult::Added);
+    EXPECT_EQ(longName.name.size(), MaxDefinitionName);
+
+    Exec(QStringLiteral("delete from MeasureCount"));
+    EXPECT_EQ(AddNewDefinition(DefKind::Limit, QStringLiteral("no counter")).result, AddResult::NoCounter);
+}
+
+TEST_F(DefinitionsTest, NewLossComponentsCountFromTheirOwnCounterAndIgnoreComponentZero)
+{
+    Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp) values (0, 'Zero', 1)"));
+    const AddOutcome a = AddNewDefinition(DefKind::LossGain, QStringLiteral("zero"));
+    ASSERT_EQ(a.result, AddResult::Added);
+    EXPECT_EQ(a.number, 1);
+    EXPECT_EQ(Count(QStringLiteral("select losnr from MeasureCount")), 1);
+    EXPECT_EQ(Count(QStringLiteral("select limitnr from MeasureCount")), 3);
+    EXPECT_EQ(AddNewDefinition(DefKind::LossGain, QStringLiteral("ZERO")).result, AddResult::Exists);
+}
+
+TEST_F(DefinitionsTest, AddNewDialogShowsTheDuplicateMessageAndSelectsTheNewName)
+{
+    G.defEdit.lastLimitName.clear();
+    NewDefinitionDialog d(DefKind::Limit);
+    d.Form_Activate();
+    d.Text1->setText(QStringLiteral("class b RADIATED 10 m qp"));
+    d.Command1_Click();
+    ASSERT_EQ(home.dialogs().messages().size(), 1);
+    EXPECT_EQ(home.dialogs().messages().front(),
+              QStringLiteral("Add new|Limitdefinition exist ( class b RADIATED 10 m qp )"));
+    d.Text1->setText(QStringLiteral("Fresh"));
+    d.Command1_Click();
+    EXPECT_EQ(d.DBCombo2->currentText(), QStringLiteral("Fresh"));
+    EXPECT_EQ(G.defEdit.lastLimitName, QStringLiteral("Fresh"));
+    EXPECT_EQ(d.Text1->text(), QStringLiteral("Fresh"));
+    EXPECT_EQ(Count(QStringLiteral("select limitnr from LimitHead where LimitName = 'Fresh'")), 4);
+
+    NewDefinitionDialog los(DefKind::LossGain);
+    los.Form_Activate();
+    los.Text1->setText(QStringLiteral("Cable"));
+    los.Command1_Click();
+    EXPECT_EQ(home.dialogs().messages().size(), 1);
+    EXPECT_EQ(Count(QStringLiteral("select losnr from loshead where LosName = 'Cable'")), 1);
+}
+
+TEST_F(DefinitionsTest, CopyAddsMissingPointsAndTheHeadSettingsOnly)
+{
+    Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName) values (10, 'Dest')"));
+    Exec(QStringLiteral("insert into limitdef values (10, 30, -1), (10, 230, -2)"));
+    Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, Radiated, loga, Memo) "
+                        "values (11, 'Src', 'dBmV', 3, -1, -1, 'memo')"));
+    Exec(QStringLiteral("insert into limitdef values (11, 1000, -9), (11, 30, -7), (11, 100, -8)"));
+    const qint64 dest = HeadRowid(DefKind::Limit, QStringLiteral("Dest"));
+    ASSERT_TRUE(CopyDefinition(DefKind::Limit, HeadRowid(DefKind::Limit, QStringLiteral("Src")), dest));
+    std::vector<std::pair<float, float>> got;
+    for (const CurvePointRow& p : CurvePoints(DefKind::Limit, 10))
+        got.push_back({p.frequency, p.level});
+    const std::vector<std::pair<float, float>> want{{30.f, -1.f}, {100.f, -8.f}, {230.f, -2.f}, {1000.f, -9.f}};
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(Scalar(QStringLiteral("select limunit || Distance || Radiated || loga || Memo || LimitName || limitnr "
+                                    "from LimitHead where rowid = ?"),
+                     {dest})
+                  .toString(),
+              QStringLiteral("dBmV3.0-1-1memoDest10"));
+
+    // Onto itself: nothing added; from a source without points: nothing at all.
+    EXPECT_TRUE(CopyDefinition(DefKind::Limit, dest, dest));
+    EXPECT_EQ(CurvePoints(DefKind::Limit, 10).size(), 4u);
+    Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, Memo) values (12, 'Empty', 'other')"));
+    EXPECT_FALSE(CopyDefinition(DefKind::Limit, HeadRowid(DefKind::Limit, QStringLiteral("Empty")), dest));
+    EXPECT_EQ(Scalar(QStringLiteral("select Memo from LimitHead where rowid = ?"), {dest}).toString(),
+              QStringLiteral("memo"));
+}
+
+TEST_F(DefinitionsTest, DeleteRemovesTheHeadAndItsPointsButNeverComponentZero)
+{
+    ASSERT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 2")), 5);
+    DeleteDefinitionDialog lim(DefKind::Limit);
+    lim.DBCombo2->setEditText(QStringLiteral("  CLASS B conducted qp "));
+    lim.Command1_Click();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from LimitHead where limitnr = 2")), 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 2")), 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef")), 9);
+    EXPECT_EQ(lim.DBCombo2->currentText(), QStringLiteral("Class B radiated 10 m QP"));
+    EXPECT_EQ(lim.heads().rowCount(), 2);
+
+    // Unknown or empty names delete nothing and clear the text.
+    for (const char* name : {"", "Class B%", "Class B radiated 10 m Q?"}) {
+        lim.DBCombo2->setEditText(QLatin1String(name));
+        lim.Command1_Click();
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from LimitHead")), 2) << name;
+        EXPECT_TRUE(lim.DBCombo2->currentText().isEmpty());
+    }
+
+    Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp) values (0, 'Zero', 1), (5, 'Cable', 1)"));
+    Exec(QStringLiteral("insert into losdef values (0, 10, 1), (5, 10, 2), (5, 20, 3)"));
+    DeleteDefinitionDialog los(DefKind::LossGain);
+    EXPECT_EQ(los.DBCombo2->findText(QStringLiteral("Zero")), -1);
+    los.DBCombo2->setEditText(QStringLiteral("zero"));
+    los.Command1_Click();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from loshead where losnr = 0")), 1);
+    EXPECT_FALSE(DeleteDefinition(DefKind::LossGain, HeadRowid(DefKind::LossGain, QStringLiteral("Zero"))));
+    los.DBCombo2->setEditText(QStringLiteral("cable"));
+    los.Command1_Click();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from loshead")), 1);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from losdef")), 1);
+    // The last one gone: the list is empty and the text stays empty.
+    EXPECT_TRUE(los.heads().isEmpty());
+    EXPECT_TRUE(los.DBCombo2->currentText().isEmpty());
+}
+
+TEST_F(DefinitionsTest, PointsAreStoredOncePerFrequencyWithOffsetAndSign)
+{
+    struct Offset {
+        double unitoffset;
+        int16_t whole;
+    };
+    for (const Offset& c : {Offset{2.5, 2}, Offset{3.5, 4}, Offset{106.99, 107}, Offset{-0.5, 0}, Offset{47, 47}})
+        EXPECT_EQ(LimitUnitOffset(c.unitoffset), c.whole) << c.unitoffset;
+    EXPECT_EQ(LossGainSign(0), int16_t(1));
+    EXPECT_EQ(LossGainSign(1), int16_t(1));
+    EXPECT_EQ(LossGainSign(2), int16_t(-1));
+    EXPECT_FALSE(LossGainSign(3).has_value());
+
+    EXPECT_FLOAT_EQ(LimitStoredLevel(67, 107), -40.f);
+    EXPECT_DOUBLE_EQ(LimitShownLevel(-40.f, 107), 67.0);
+    EXPECT_FLOAT_EQ(LossStoredLevel(3, -1), -3.f);
+
+    ASSERT_TRUE(StorePoint(DefKind::LossGain, 7, 0.15f, 1));
+    ASSERT_TRUE(StorePoint(DefKind::LossGain, 7, 30.f, 2));
+    ASSERT_TRUE(StorePoint(DefKind::LossGain, 7, 0.15f, 5));  // same frequency: replaced
+    const auto pts = CurvePoints(DefKind::LossGain, 7);
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_FLOAT_EQ(pts[0].level, 5.f);
+    EXPECT_FALSE(StorePoint(DefKind::LossGain, 7, std::nanf(""), 1));
+
+    struct Range {
+        float first;
+        float freqMin;
+    };
+    for (const Range& r : {Range{0.15f, 0.f}, Range{1.0f, 0.f}, Range{30.f, 30.f}}) {
+        const auto range = ComputeCurveRange({{1, r.first, -3}, {2, 200, 4}, {3, 100, -9}});
+        ASSERT_TRUE(range);
+        EXPECT_FLOAT_EQ(range->freqMin, r.freqMin);
+        EXPECT_FLOAT_EQ(range->freqMax, 200.f);
+        EXPECT_FLOAT_EQ(range->levelMin, -9.f);
+        EXPECT_FLOAT_EQ(range->levelMax, 4.f);
+    }
+    EXPECT_FALSE(ComputeCurveRange({}));
+}
+
+TEST_F(DefinitionsTest, EntryTextsAndKeys)
+{
+    G.ui.decimalSeparator = 44;
+    EXPECT_EQ(GeneralNumber(0.15f), QStringLiteral("0,15"));
+    EXPECT_EQ(GeneralNumber(30.f), QStringLiteral("30"));
+    EXPECT_EQ(GeneralNumber(1234.567f), QStringLiteral("1234,567"));
+    EXPECT_EQ(EntryNumber(QStringLiteral("1,5")), 1.5);
+    for (const char* bad : {"", "-", ",", "1,2,3", "1.5"})
+        EXPECT_FALSE(EntryNumber(QLatin1String(bad))) << bad;
+    EXPECT_EQ(FilterEntryKey(QLatin1Char('.'), false), QChar(QLatin1Char(',')));
+    EXPECT_EQ(FilterEntryKey(QLatin1Char('-'), true), QChar(QLatin1Char('-')));
+    EXPECT_FALSE(FilterEntryKey(QLatin1Char('-'), false));
+    EXPECT_FALSE(FilterEntryKey(QLatin1Char('a'), true));
+    // Name boxes: 80 characters at most, Backspace always.
+    EXPECT_TRUE(NameBoxTakesKey(QString(79, QLatin1Char('x')), QLatin1Char('y'), 80));
+    EXPECT_FALSE(NameBoxTakesKey(QString(80, QLatin1Char('x')), QLatin1Char('y'), 80));
+    EXPECT_TRUE(NameBoxTakesKey(QString(80, QLatin1Char('x')), QChar(8), 80));
+}
+
+TEST_F(DefinitionsTest, ConfigurationShowsSlotNamesAndTheAntennaDistance)
+{
+    G.ui.decimalSeparator = 46;
+    Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values "
+                        "(1, 'Bicon', 0, 10.5), (2, 'Cable', 1, 0), (3, 'Amp', 2, 0)"));
+    ConfigurationShow s = ComputeConfiguration(QStringLiteral("Lab"), {1, 2, 3, 1, 99});
+    EXPECT_EQ(s.configName, QStringLiteral("Lab"));
+    EXPECT_EQ(s.slotNames[0], QStringLiteral("Bicon"));
+    EXPECT_EQ(s.slotNames[1], QStringLiteral("Cable"));
+    EXPECT_EQ(s.slotNames[2], QStringLiteral("Amp"));
+    EXPECT_EQ(s.slotNames[3], QString());  // an antenna is no loss/gain component
+    EXPECT_EQ(s.slotNames[4], QString());  // no such component
+    EXPECT_TRUE(s.antenna);
+    EXPECT_EQ(s.distanceText, QStringLiteral("10.5"));
+
+    s = ComputeConfiguration(QStringLiteral("Bench"), {2, 0, 0, 0, 0});
+    EXPECT_EQ(s.slotNames[0], QStringLiteral("Cable"));
+    EXPECT_FALSE(s.antenna);
+
+    QComboBox c6;
+    c6.setEditable(true);
+    QWidget frame;
+    QLabel l3, l4;
+    ShowConfigurationOn({nullptr, nullptr, nullptr, nullptr, nullptr, &c6, &frame, &l3, &l4}, s);
+    EXPECT_EQ(c6.currentText(), QStringLiteral("Cable"));
+    EXPECT_TRUE(l4.isHidden());
+}
+
+}  // namespace
