@@ -5,6 +5,7 @@
 #include "ModeSwitch.h"
 #include "Panels.h"
 #include "emc/EmcEngine.h"
+#include "emc/EmcState.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/State.h"
@@ -21,6 +22,8 @@
 #include "tables/Tables.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -140,6 +143,7 @@ Grafik::Grafik(QWidget* parent) : QWidget(parent)
 
     resize(TwipsToPixels(MinGrafikWidth), TwipsToPixels(MinGrafikHeight));
     SetChartView(this);
+    installEmcHooks();
 }
 
 Grafik::~Grafik()
@@ -413,6 +417,56 @@ void Grafik::buildSettingsEmc(QWidget* page)
     Hooks().loadEmcTest = [] { LoadEmcTest(); };
 }
 
+// What the EMC test engine shows while it loads and runs a test.
+void Grafik::installEmcHooks()
+{
+    UiHooks& h = Hooks();
+    QPointer<Grafik> self(this);
+    h.setEmcStartEnabled = [self](bool on) {
+        if (self)
+            self->emcCommand1->setEnabled(on);
+    };
+    auto label = [self](QLabel* Grafik::*which) {
+        return [self, which](const QString& text) {
+            if (!self)
+                return;
+            (self->*which)->setText(text);
+            (self->*which)->repaint();
+        };
+    };
+    h.setEmcLabel1 = label(&Grafik::emcLabel1);
+    h.setEmcLabel3 = label(&Grafik::emcLabel3);
+    h.setGrafikCaption = [self](const QString& text) {
+        if (self)
+            self->setCaption(text);
+    };
+    h.setCursorToPeakEnabled = [self](bool on) {
+        if (self)
+            self->command1_->setEnabled(on);
+    };
+    h.showEmcTest = [self](bool detectors) {
+        if (!self)
+            return;
+        // Set from code, the "QPeak" box stores its value again: the same value.
+        const uint8_t values[9] = {0, G.view.viewmaxhold, G.view.viewqpeak, G.view.viewaverage, G.view.viewb,
+                                   G.ambient.viewambih, G.ambient.viewambiv, G.ambient.calcambi, G.ambient.viewambi};
+        for (int i = detectors ? 1 : 4; i <= 8; ++i)
+            self->emcCheck[i]->setChecked(values[i] == 1);
+        self->emcText1->setText(QString::number(G.ambient.ambidist));
+        if (EmcTestTab* tab = EmcTestPage()) {
+            QComboBox* chooser = tab->testDBCombo1;
+            const QSignalBlocker quiet(chooser);
+            const int row = chooser->findText(G.emcTest.testName.trimmed(), Qt::MatchFixedString);
+            if (row >= 0)
+                chooser->setCurrentIndex(row);
+            else if (chooser->isEditable())
+                chooser->setEditText(G.emcTest.testName.trimmed());
+            tab->incwidth->setText(QString::number(EmcState().stepKHz));
+            tab->steptime->setText(QString::number(EmcState().stepSweeps));
+        }
+    };
+}
+
 void Grafik::buildDefinitions(QWidget* page)
 {
     fEquip = new QFrame(page);
@@ -530,6 +584,8 @@ void Grafik::wire()
             ChoosePaintMode(id);
     });
     connect(command1_, &QPushButton::clicked, this, [] { CursorToPeak(); });
+    connect(emcCommand1, &QPushButton::clicked, this, [] { StartEmcTest(); });
+    connect(emcCommand2, &QPushButton::clicked, this, [] { StopEmcTest(); });
     connect(Command2, &QPushButton::clicked, this, [] { CenterToCursorA(); });
     connect(command3_, &QPushButton::clicked, this, [] { DoubleCenter(); });
 

@@ -142,6 +142,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void installEmcHooks();
     void buildSidePanel(QWidget* page);
     void buildSettingsNormal(QWidget* page);
     void buildSettingsEmc(QWidget* page);
