@@ -3,11 +3,12 @@
 #include "PrintSettings.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
 #include "report/Report.h"
 #include "report/ReportSurface.h"
 
-#include <QDesktopServices>
 #include <QPrinter>
+#include <QSettings>
 
 namespace {
 
@@ -38,14 +39,23 @@ QStringList ContactLines(const UserContact& c)
 
 SupportAddressee& Support()
 {
-    static SupportAddressee to{
-        QStringLiteral("RK720N Support"),
-        QStringLiteral("Germany"),
-        QStringLiteral("+49 000 000000"),
-        QStringLiteral("RK720N Support"),
-        QStringLiteral("support@rk720n.invalid"),
-        QStringLiteral("RK720N Support"),
-    };
+    // The maker's addresses are settings of the installation ("support.ini"
+    // beside the program, section [addressee]); the defaults only mark them unset.
+    static SupportAddressee to = [] {
+        QSettings ini(ProgramFile(QStringLiteral("support.ini")), QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("addressee"));
+        auto value = [&](const char* key, const char* fallback) {
+            return ini.value(QLatin1String(key), QString::fromLatin1(fallback)).toString();
+        };
+        return SupportAddressee{
+            value("faxName", "RK720N Support"),
+            value("faxCountry", "Germany"),
+            value("faxNumber", "+49 000 000000"),
+            value("mailName", "RK720N Support"),
+            value("mailAddress", "support@rk720n.invalid"),
+            value("mailBodyName", "RK720N Support"),
+        };
+    }();
     return to;
 }
 
