@@ -106,20 +106,11 @@ std::vector<StoredRow> ReadStoredRows(const QSqlDatabase& db, const QString& whe
         q.addBindValue(b);
     if (!q.exec())
         return out;
-    const QSqlRecord rec = q.record();
-    int index[ColumnCount];
-    for (int c = 0; c < ColumnCount; ++c) {
-        index[c] = -1;
-        for (int i = 1; i < rec.count(); ++i)
-            if (rec.fieldName(i).compare(measurementFields()[c], Qt::CaseInsensitive) == 0)
-                index[c] = i;
-    }
+    const MeasurementColumns columns(q.record(), 1);  // field 0 is the rowid
     while (q.next()) {
         StoredRow r;
         r.rowid = q.value(0).toLongLong();
-        for (int c = 0; c < ColumnCount; ++c)
-            if (index[c] >= 0)
-                r.row.value[c] = StoredNumber(q.value(index[c]));
+        r.row = columns.read(q);
         out.push_back(r);
     }
     return out;

@@ -147,6 +147,25 @@ QVariant WholeMetres(float m)
     return int(r);
 }
 
+MeasurementColumns::MeasurementColumns(const QSqlRecord& record, int first)
+{
+    for (int c = 0; c < ColumnCount; ++c) {
+        index[c] = -1;
+        for (int i = first; i < record.count(); ++i)
+            if (record.fieldName(i).compare(measurementFields()[c], Qt::CaseInsensitive) == 0)
+                index[c] = i;
+    }
+}
+
+MeasurementRow MeasurementColumns::read(const QSqlQuery& query) const
+{
+    MeasurementRow row;
+    for (int c = 0; c < ColumnCount; ++c)
+        if (index[c] >= 0)
+            row.value[c] = StoredNumber(query.value(index[c]));
+    return row;
+}
+
 QString MeasurementFilePath()
 {
     return rightTrimmed(G.paths.measFilePath);
@@ -250,21 +269,11 @@ std::vector<MeasurementRow> MeasurementFileReader::query(const QString& where,
     if (!q.exec())
         return out;
     // Columns are looked up by name, whatever their case or order in the file.
-    const QSqlRecord rec = q.record();
-    int index[ColumnCount];
-    for (int c = 0; c < ColumnCount; ++c) {
-        index[c] = -1;
-        for (int i = 0; i < rec.count(); ++i)
-            if (rec.fieldName(i).compare(measurementFields()[c], Qt::CaseInsensitive) == 0)
-                index[c] = i;
-    }
-    if (index[Frequency] < 0)
+    const MeasurementColumns columns(q.record());
+    if (columns.index[Frequency] < 0)
         return out;
     while (q.next()) {
-        MeasurementRow row;
-        for (int c = 0; c < ColumnCount; ++c)
-            if (index[c] >= 0)
-                row.value[c] = StoredNumber(q.value(index[c]));
+        const MeasurementRow row = columns.read(q);
         if (!row.value[Frequency])
             continue;
         out.push_back(row);

@@ -6,6 +6,8 @@
 #include "core/State.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -45,6 +47,15 @@ QVariant WholeMetres(float m);
 struct MeasurementRow {
     std::optional<float> value[MeasurementFormat::ColumnCount];
     std::optional<float> at(MeasurementFormat::Column c) const { return value[c]; }
+};
+
+// Where each Measurement column stands in a query's record (-1: missing),
+// matched by name without regard to case; fields before `first` are skipped.
+struct MeasurementColumns {
+    int index[MeasurementFormat::ColumnCount];
+    MeasurementColumns(const QSqlRecord& record, int first = 0);
+    // The current row of the query; an empty or missing column has no value.
+    MeasurementRow read(const QSqlQuery& query) const;
 };
 
 // Writing into a created file through a connection of its own. Bulk writes
