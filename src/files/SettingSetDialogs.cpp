@@ -1,6 +1,7 @@
 #include "SettingSetDialogs.h"
 
 #include "SettingSets.h"
+#include "core/ChildWindow.h"
 #include "core/Hooks.h"
 
 #include <QCloseEvent>
@@ -51,17 +52,7 @@ bool discardKey(QLineEdit* box, QEvent* e)
 template <class W>
 void bringUp(QPointer<W>& instance)
 {
-    if (!instance) {
-        instance = new W;
-        if (Hooks().showChildWindow)
-            Hooks().showChildWindow(instance);
-    }
-    instance->show();
-    if (QWidget* frame = instance->parentWidget()) {
-        frame->show();
-        frame->raise();
-    }
-    instance->activateWindow();
+    OpenChildWindow(instance);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Serial.h"
 #include "Trigger.h"
+#include "core/ChildWindow.h"
 #include "core/Hooks.h"
 #include "core/State.h"
 
@@ -250,15 +251,5 @@ Toolbox* setsingle()
 
 void ShowToolbox()
 {
-    if (!current) {
-        current = new Toolbox;
-        if (Hooks().showChildWindow)
-            Hooks().showChildWindow(current);
-    }
-    current->show();
-    if (QWidget* frame = current->parentWidget()) {  // its window in the main window's area
-        frame->show();
-        frame->raise();
-    }
-    current->activateWindow();
+    OpenChildWindow(current);
 }

@@ -3,6 +3,7 @@
 #include "preview/Windows.h"
 
 #include "ExternalLinks.h"
+#include "core/ChildWindow.h"
 #include "core/Hooks.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -137,18 +138,7 @@ AboutWindow* about()
 
 void ShowAboutWindow()
 {
-    QPointer<AboutWindow>& w = instance();
-    if (!w) {
-        w = new AboutWindow;
-        if (Hooks().showChildWindow)
-            Hooks().showChildWindow(w);
-    }
-    w->show();
-    w->update();
-    if (QWidget* frame = w->parentWidget()) {
-        frame->show();
-        frame->raise();
-    }
+    OpenChildWindow(instance())->update();
 }
 
 ExtractWindow::ExtractWindow(QWidget* parent) : QWidget(parent)

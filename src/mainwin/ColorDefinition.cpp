@@ -1,6 +1,7 @@
 #include "ColorDefinition.h"
 
 #include "ModeSwitch.h"
+#include "core/ChildWindow.h"
 #include "core/Hooks.h"
 #include "platform/Dialogs.h"
 
@@ -159,16 +160,5 @@ ColorDefinition* colordef()
 
 void ShowColorDefinition()
 {
-    QPointer<ColorDefinition>& w = instance();
-    if (!w) {
-        w = new ColorDefinition;
-        if (Hooks().showChildWindow)
-            Hooks().showChildWindow(w);
-    }
-    w->show();
-    w->update();
-    if (QWidget* frame = w->parentWidget()) {
-        frame->show();
-        frame->raise();
-    }
+    OpenChildWindow(instance())->update();
 }

@@ -1,6 +1,7 @@
 #include "DefinitionDialogs.h"
 
 #include "Controls.h"
+#include "core/ChildWindow.h"
 #include "core/Hooks.h"
 
 #include <QCloseEvent>
@@ -50,15 +51,9 @@ W* BringUp(QPointer<W>& instance, Args&&... args)
     if (!instance) {
         instance = new W(std::forward<Args>(args)...);
         instance->Form_Load();
-        if (Hooks().showChildWindow)
-            Hooks().showChildWindow(instance);
+        AdoptChildWindow(instance);
     }
-    instance->show();
-    if (QWidget* frame = instance->parentWidget()) {
-        frame->show();
-        frame->raise();
-    }
-    instance->activateWindow();
+    RaiseChildWindow(instance);
     return instance;
 }
 
