@@ -3,6 +3,7 @@
 #include "CurveEditors.h"
 #include "DefinitionDialogs.h"
 #include "KnownSignals.h"
+#include "core/ChildWindow.h"
 #include "core/Hooks.h"
 
 #include <QBoxLayout>
@@ -24,18 +25,6 @@ void PutOnPage(QWidget* page, QWidget* editor)
         (new QVBoxLayout(page))->addWidget(editor);
 }
 
-template <typename W, typename... Args>
-void OpenWindow(QPointer<W>& ref, Args... args)
-{
-    if (!ref)
-        ref = new W(args...);
-    if (Hooks().showChildWindow)
-        Hooks().showChildWindow(ref);
-    else
-        ref->show();
-    ref->raise();
-    ref->activateWindow();
-}
 }  // namespace
 
 void ShowLimit()
@@ -79,10 +68,10 @@ bool SelectEditorDefinition(DefKind kind, const QString& name)
     return heads && heads->findFirst(TablesOf(kind).nameField, name.trimmed());
 }
 
-void OpenNewLimitDialog() { OpenWindow(theNewLim, DefKind::Limit, nullptr); }
-void OpenNewLossDialog() { OpenWindow(theNewLos, DefKind::LossGain, nullptr); }
-void OpenDeleteLimitDialog() { OpenWindow(theDelLim, DefKind::Limit, nullptr); }
-void OpenDeleteLossDialog() { OpenWindow(theDelLos, DefKind::LossGain, nullptr); }
+void OpenNewLimitDialog() { OpenChildWindow(theNewLim, DefKind::Limit, nullptr); }
+void OpenNewLossDialog() { OpenChildWindow(theNewLos, DefKind::LossGain, nullptr); }
+void OpenDeleteLimitDialog() { OpenChildWindow(theDelLim, DefKind::Limit, nullptr); }
+void OpenDeleteLossDialog() { OpenChildWindow(theDelLos, DefKind::LossGain, nullptr); }
 
 NewDefinitionDialog* newlim() { return theNewLim; }
 NewDefinitionDialog* newlos() { return theNewLos; }
