@@ -104,7 +104,9 @@ bool ReadStepBlock()
 
 // Peak, average and quasi-peak of rawTrace at centerfreq, with the
 // correction at that frequency referred to the distance of limit line 1.
-StepBlockResult EvaluateRawTrace()
+// The stepped measurement takes the quasi-peak divisors from the qpeak
+// table; the step phase of "Sweep + Step" has fixed ones.
+StepBlockResult EvaluateRawTrace(bool tableDivisors)
 {
     const auto& e = EmcState();
     const float f = G.analyzer.centerfreq;
@@ -122,7 +124,7 @@ StepBlockResult EvaluateRawTrace()
     in.correction = G.workplace.totalCorrection;
     in.average = e.averageDetector == 1;
     in.qpeak = e.qpeakDetector == 1;
-    const auto div = QpDivisors(f, G.qp);
+    const auto div = tableDivisors ? QpDivisors(f, G.qp) : CriticalQpDivisors(f);
     in.chargeDivisor = div.first;
     in.dischargeDivisor = div.second;
     return EvaluateBlock(in, G.scale.grafikmin, G.scale.grafikmax);
@@ -163,7 +165,7 @@ void UnlockControls()
 void EvaluateStep()
 {
     const auto& e = EmcState();
-    const StepBlockResult r = EvaluateRawTrace();
+    const StepBlockResult r = EvaluateRawTrace(true);
     StoreStepResult(G.analyzer.centerfreq, r, e.horizontalPass != 0, e.averageDetector == 1,
                     e.qpeakDetector == 1);
     WidenEmcLevelWindow(r.low, r.high, G.scale.grafikmin, G.scale.grafikmax);
@@ -175,7 +177,7 @@ namespace {
 void EvaluateCriticalStep(const QSqlDatabase& db, StoredRow& row)
 {
     const auto& e = EmcState();
-    const StepBlockResult r = EvaluateRawTrace();
+    const StepBlockResult r = EvaluateRawTrace(false);
     const auto updates = StepUpdates(row.row, r, e.horizontalPass != 0, e.averageDetector == 1,
                                      e.qpeakDetector == 1);
     if (UpdateStoredRow(db, row.rowid, updates))

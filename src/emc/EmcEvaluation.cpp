@@ -66,6 +66,11 @@ std::pair<int, int> QpDivisors(float f, const QpTimeConstants& qp)
     return {safe(qp.tauf1000, 2), safe(qp.tent1000, 1100)};
 }
 
+std::pair<int, int> CriticalQpDivisors(float f)
+{
+    return {2, f < 30.0f ? 320 : 1100};
+}
+
 void WidenEmcLevelWindow(int low, int high, int16_t& grafikmin, int16_t& grafikmax)
 {
     low -= 10;

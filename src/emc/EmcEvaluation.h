@@ -41,6 +41,9 @@ StepBlockResult EvaluateBlock(const StepBlockInput& in, int low, int high);
 
 // The quasi-peak divisors at a frequency: below 30 MHz and from 30 MHz.
 std::pair<int, int> QpDivisors(float f, const QpTimeConstants& qp);
+// The fixed divisors of the step phase of "Sweep + Step": charge 2 at every
+// frequency, discharge 320 below 30 MHz and 1100 from 30 MHz.
+std::pair<int, int> CriticalQpDivisors(float f);
 
 // The chart's level window after a block whose extremes are low/high: it
 // only grows, by 10 units beyond a level outside it, and spans at least 100.

@@ -105,6 +105,10 @@ TEST(StepEvaluation, QuasiPeakDivisorsByFrequency)
     EXPECT_EQ(QpDivisors(30.0f, qp), std::make_pair(4, 1100));
     // A damaged table with zeros would make the detector infinite.
     EXPECT_EQ(QpDivisors(100.0f, QpTimeConstants{}), std::make_pair(2, 1100));
+
+    // The step phase of "Sweep + Step" keeps its own divisors whatever the table holds.
+    EXPECT_EQ(CriticalQpDivisors(29.999f), std::make_pair(2, 320));
+    EXPECT_EQ(CriticalQpDivisors(30.0f), std::make_pair(2, 1100));
 }
 
 TEST(StepEvaluation, LevelWindowOnlyGrowsAndSpansFortyDb)

@@ -246,6 +246,9 @@ TEST_F(EmcRun, SweepAndStepWithBothPolarisationsAndAmbient)
     // Pieces of 20 MHz at 120 kHz: one piece from 95 MHz, rows every 1 MHz.
     AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}, {"vertical", -1},
              {"ambient", -1}});
+    // The step phase has divisors of its own: a slow charge in the qpeak
+    // table (1.3 dB short after a block) must not reach its quasi-peak.
+    G.qp.tauf1000 = 1000;
     Online();
     StartAndRun();
     ExpectEnded();
