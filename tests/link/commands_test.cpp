@@ -115,6 +115,18 @@ TEST_F(SimLink, CommandTextsAndClamping)
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(panelRefreshes, 0);
     EXPECT_EQ(G.ui.busy, 0);
+
+    // A handler that runs while another exchange holds the line sends
+    // nothing, and still leaves the centre inside the model's range.
+    G.link.linkOnline = 1;
+    {
+        LinkSession owner;
+        EventsRunScope handler;
+        G.analyzer.centerfreq = 2000.0f;
+        SetCenterFreq();
+        EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 1050.0f);
+    }
+    EXPECT_TRUE(Commands().empty());
 }
 
 TEST_F(SimLink, QueryAllSettingsReadsEverythingBack)
