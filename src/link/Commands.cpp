@@ -96,8 +96,9 @@ QString TrackingLevelCommand()
 
 void SetCenterFreq()
 {
-    if (!LinkAvailable())
-        return;
+    // The clamp holds whether or not the command can go out now (offline, or
+    // the line busy with another exchange): the state never keeps a centre
+    // the analyzer cannot take.
     float& cf = G.analyzer.centerfreq;
     if (cf < 0)
         cf = 0;

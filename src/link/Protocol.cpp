@@ -39,7 +39,8 @@ QString FormatPattern(double value, int intDigits, int decimals)
     // A tiny nudge away from zero so that a decimal half stored a hair below
     // it in binary still rounds away from zero, as the pattern does.
     double scaled = std::round(value * scale * (1.0 + 1e-12));
-    const bool negative = scaled < 0;
+    // The sign follows the value, not its rounded digits: -0.04 is "-00.0".
+    const bool negative = value < 0;
     scaled = std::fabs(scaled);
     QString digits = QString::number(scaled, 'f', 0);
     while (digits.size() < intDigits + decimals)

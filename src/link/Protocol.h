@@ -74,7 +74,8 @@ inline const QString Acknowledge = QStringLiteral("RD");
 // Plain: no leading blank, up to seven significant digits (10.0 -> "10").
 QString FormatPlain(double value);
 // At least `intDigits` integer digits and exactly `decimals` decimals, halves
-// rounded away from zero, minus sign for negative values ("00.0", "0000.000").
+// rounded away from zero, minus sign for negative values, also when their
+// digits round to zero ("00.0", "0000.000", -0.04 -> "-00.0").
 QString FormatPattern(double value, int intDigits, int decimals);
 // Text of a single as the program's decimal conversions see it (seven
 // significant digits), so 0.15f is 0.15 and not 0.150000006.

@@ -65,11 +65,20 @@ TEST_F(SimLink, CommandTextsAndClamping)
     struct Case {
         float reflevel;
         const char* wire;
-    } refs[] = {{0.0f, "#rl+00.0"}, {-5.5f, "#rl-05.5"}, {5.0f, "#rl+05.0"}, {-30.0f, "#rl-30.0"}};
+    } refs[] = {{0.0f, "#rl+00.0"}, {-5.5f, "#rl-05.5"}, {5.0f, "#rl+05.0"}, {-30.0f, "#rl-30.0"},
+                {-0.04f, "#rl-00.0"}};
     for (const Case& c : refs) {
         G.analyzer.reflevel = c.reflevel;
         EXPECT_EQ(RefLevelCommand(), QLatin1String(c.wire));
     }
+    // A level just below zero still carries a sign the analyzer takes.
+    G.analyzer.reflevel = -0.04f;
+    SetRefLevel();
+    G.analyzer.tglevel = -0.04f;
+    SetTrackingLevel();
+    EXPECT_TRUE(sim->rejected().empty()) << sim->rejected().front();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+    sim->clearLog();
 
     G.analyzer.centerfreq = 1200.0f;
     SetCenterFreq();
@@ -106,6 +115,18 @@ TEST_F(SimLink, CommandTextsAndClamping)
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(panelRefreshes, 0);
     EXPECT_EQ(G.ui.busy, 0);
+
+    // A handler that runs while another exchange holds the line sends
+    // nothing, and still leaves the centre inside the model's range.
+    G.link.linkOnline = 1;
+    {
+        LinkSession owner;
+        EventsRunScope handler;
+        G.analyzer.centerfreq = 2000.0f;
+        SetCenterFreq();
+        EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 1050.0f);
+    }
+    EXPECT_TRUE(Commands().empty());
 }
 
 TEST_F(SimLink, QueryAllSettingsReadsEverythingBack)

@@ -17,6 +17,8 @@ TEST(WireNumbers, PatternsAndPlainTexts)
         {-5.25, 2, 1, "-05.3"}, {-5.5, 2, 1, "-05.5"},   {1.0, 2, 1, "01.0"},
         {500.0, 4, 3, "0500.000"}, {1050.0, 4, 3, "1050.000"}, {0.15, 4, 3, "0000.150"},
         {433.92, 4, 3, "0433.920"}, {3050.0, 4, 3, "3050.000"},
+        // A negative value keeps its minus when its digits round to zero.
+        {-0.04, 2, 1, "-00.0"},  {-0.05, 2, 1, "-00.1"},  {-0.0, 2, 1, "00.0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatPattern(c.value, c.intDigits, c.decimals), QLatin1String(c.text)) << c.value;
