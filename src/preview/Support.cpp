@@ -184,6 +184,8 @@ SupportResult SendSupportFax(const QString& question)
                           MsgIcon::Warning);
         return SupportResult::Failed;
     }
+    // The measurement notes stay as they were: the page never uses them, and
+    // emptying them would throw away what the user wrote for the report.
     return SupportResult::Done;
 }
 
