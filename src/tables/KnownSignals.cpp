@@ -326,7 +326,8 @@ bool KnownSignalsEditor::eventFilter(QObject* watched, QEvent* e)
     const QString t = key->text();
     if (t.isEmpty())
         return false;
-    if (index == 0 && !NameBoxTakesKey(Text3[0]->text(), t.at(0), NameLimit)) {
+    // The band name counts every character it holds, blanks at its ends too.
+    if (index == 0 && t.at(0).isPrint() && Text3[0]->text().size() >= NameLimit) {
         QApplication::beep();
         return true;
     }

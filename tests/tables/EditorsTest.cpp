@@ -247,6 +247,10 @@ TEST_F(EditorsTest, KnownBandNameTakesFiftyCharacters)
     EXPECT_EQ(e.Text3[0]->text().size(), 50);
     Key(e.Text3[0], Qt::Key_Backspace, QStringLiteral("\b"));
     EXPECT_EQ(e.Text3[0]->text().size(), 49);
+    // A blank at the end counts like any other character.
+    e.Text3[0]->setText(QString(49, QLatin1Char('n')) + QLatin1Char(' '));
+    Key(e.Text3[0], Qt::Key_X, QStringLiteral("x"));
+    EXPECT_EQ(e.Text3[0]->text().size(), 50);
 }
 
 }  // namespace
