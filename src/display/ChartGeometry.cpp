@@ -165,7 +165,9 @@ LogGrid ComputeLogGrid(const LogAxisBounds& b)
     float decade = b.logDecade;
     const float stop = b.logStop;
     if (decade > 0 && std::isfinite(decade) && std::isfinite(stop)) {
-        const double ratio = double(b.logStart) / double(decade);
+        // The first digit comes from the single-precision quotient: 9.0000010 /
+        // 1.0000001 is a hair below 9 in double precision but 9 in single.
+        const float ratio = b.logStart / decade;
         int first = ratio >= 0 && ratio < 10 ? int(ratio) : 10;
         float f = b.logStart;
         for (int dec = 0; dec < MaxDecades; ++dec) {
