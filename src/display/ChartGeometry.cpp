@@ -354,10 +354,7 @@ double CursorFrequency(int32_t x, const CursorAxis& a)
 {
     double f;
     if (a.logAxis && !(a.mode == 0 && a.span == 0)) {
-        const float l1 = float(Lg(1000.0 * double(a.logStart)));
-        const float l2 = float(Lg(1000.0 * double(a.logStop)));
-        const float rise = float((double(l2) - double(l1)) * x / chart::Width);
-        f = std::pow(10.0, double(l1) + double(rise)) / 1000.0;
+        f = LogCursorFrequency(x, a.logStart, a.logStop);
     } else if (a.mode != 0 || a.span >= 1) {
         if (a.zoomOn) {
             const float end = a.zoomStart + a.zoomSpan;
@@ -371,6 +368,14 @@ double CursorFrequency(int32_t x, const CursorAxis& a)
     if (f < 0)
         f = 0;
     return f;
+}
+
+double LogCursorFrequency(int32_t x, float logStart, float logStop)
+{
+    const float l1 = float(Lg(1000.0 * double(logStart)));
+    const float l2 = float(Lg(1000.0 * double(logStop)));
+    const float rise = float((double(l2) - double(l1)) * x / chart::Width);
+    return std::pow(10.0, double(l1) + double(rise)) / 1000.0;
 }
 
 double CursorXForFreq(double f, const CursorAxis& a)
