@@ -165,7 +165,9 @@ LogGrid ComputeLogGrid(const LogAxisBounds& b)
     float decade = b.logDecade;
     const float stop = b.logStop;
     if (decade > 0 && std::isfinite(decade) && std::isfinite(stop)) {
-        const double ratio = double(b.logStart) / double(decade);
+        // The first digit comes from the single-precision quotient: 9.0000010 /
+        // 1.0000001 is a hair below 9 in double precision but 9 in single.
+        const float ratio = b.logStart / decade;
         int first = ratio >= 0 && ratio < 10 ? int(ratio) : 10;
         float f = b.logStart;
         for (int dec = 0; dec < MaxDecades; ++dec) {
@@ -352,10 +354,7 @@ double CursorFrequency(int32_t x, const CursorAxis& a)
 {
     double f;
     if (a.logAxis && !(a.mode == 0 && a.span == 0)) {
-        const float l1 = float(Lg(1000.0 * double(a.logStart)));
-        const float l2 = float(Lg(1000.0 * double(a.logStop)));
-        const float rise = float((double(l2) - double(l1)) * x / chart::Width);
-        f = std::pow(10.0, double(l1) + double(rise)) / 1000.0;
+        f = LogCursorFrequency(x, a.logStart, a.logStop);
     } else if (a.mode != 0 || a.span >= 1) {
         if (a.zoomOn) {
             const float end = a.zoomStart + a.zoomSpan;
@@ -369,6 +368,14 @@ double CursorFrequency(int32_t x, const CursorAxis& a)
     if (f < 0)
         f = 0;
     return f;
+}
+
+double LogCursorFrequency(int32_t x, float logStart, float logStop)
+{
+    const float l1 = float(Lg(1000.0 * double(logStart)));
+    const float l2 = float(Lg(1000.0 * double(logStop)));
+    const float rise = float((double(l2) - double(l1)) * x / chart::Width);
+    return std::pow(10.0, double(l1) + double(rise)) / 1000.0;
 }
 
 double CursorXForFreq(double f, const CursorAxis& a)

@@ -158,6 +158,8 @@ struct CursorAxis {
 CursorAxis CursorAxisFromState();
 // Frequency at a cursor's chart x (never negative).
 double CursorFrequency(int32_t x, const CursorAxis& a);
+// The logarithmic rule of the cursor read-outs, which the level meter follows too.
+double LogCursorFrequency(int32_t x, float logStart, float logStop);
 // Chart x that shows frequency f (the inverse), used to put a cursor on the peak.
 double CursorXForFreq(double f, const CursorAxis& a);
 

@@ -269,18 +269,6 @@ bool LimitLinesWidened()
     return false;
 }
 
-// "general date": the short date and the long time, the time left out at midnight.
-QString GeneralDate(const QDateTime& t)
-{
-    if (!t.isValid())
-        return QString();
-    const QLocale l;
-    QString text = l.toString(t.date(), QLocale::ShortFormat);
-    if (t.time() != QTime(0, 0))
-        text += QLatin1Char(' ') + l.toString(t.time(), QLocale::LongFormat);
-    return text;
-}
-
 // A loaded measurement file (or the file of a running EMC test) is drawn here,
 // read afresh through a connection of its own so rows just written are seen.
 void DrawStoredTraces()
@@ -288,7 +276,7 @@ void DrawStoredTraces()
     ChartView* v = CurrentChartView();
     if (v) {
         v->setLiveButtonsEnabled(false);
-        v->setCaption(QStringLiteral("Measure date: ") + GeneralDate(G.traces.dat));
+        v->setCaption(QStringLiteral("Measure date: ") + FormatGeneralDate(G.traces.dat));
         v->setLegendCaption(2, StoredLegendMemory(G.modeState.mode));
     }
     Surface* p1 = ChartSurface();

@@ -1,5 +1,6 @@
 #include "LevelMeter.h"
 
+#include "ChartGeometry.h"
 #include "LevelMeterWindow.h"
 #include "core/State.h"
 #include "files/MeasurementFile.h"
@@ -47,11 +48,9 @@ QColor fromBgr(uint32_t c)
 double LevelMeterFrequency(int32_t x)
 {
     const DisplayScale& s = G.scale;
-    if (s.logAxis) {
-        const double lo = std::log10(1000.0 * s.logStart);
-        const double hi = std::log10(1000.0 * s.logStop);
-        return std::pow(10.0, lo + x * (hi - lo) / 1000000.0) / 1000.0;
-    }
+    // The row shown is the one at or above the frequency that cursor A's read-out shows.
+    if (s.logAxis)
+        return LogCursorFrequency(x, s.logStart, s.logStop);
     if (s.zoomOn) {
         const double a = s.zoomStart;
         const double b = double(s.zoomStart) + double(s.zoomSpan);

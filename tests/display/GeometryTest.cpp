@@ -209,6 +209,11 @@ TEST(FrequencyGrid, LogarithmicMarksEachDecadeAndLabelsStartDecadesStop)
     // A start of 20 MHz: the first decade starts at digit 2.
     const LogGrid g2 = ComputeLogGrid(ComputeLogAxisBounds(30, 1000));
     EXPECT_FLOAT_EQ(g2.lines.front().f, 20);
+    // A start of 9 x 10^k: the first line is on the start itself, none left of the axis.
+    for (float start : {9.5f, 10.f, 100.f, 0.09f}) {
+        const LogAxisBounds b = ComputeLogAxisBounds(start, 3000);
+        EXPECT_EQ(ComputeLogGrid(b).lines.front().f, b.logStart) << "start " << start;
+    }
     // Bounds that make no axis still end and give the two end labels.
     EXPECT_EQ(ComputeLogGrid({0.1f, 0, 0}).labels.size(), 2u);
     EXPECT_EQ(ComputeLogGrid({0.1f, std::numeric_limits<float>::infinity(), 0.1f}).labels.size(), 2u);

@@ -1,6 +1,7 @@
 #include "TestHome.h"
 #include "core/Startup.h"
 #include "core/State.h"
+#include "display/ChartGeometry.h"
 #include "display/LevelMeter.h"
 #include "display/LevelMeterWindow.h"
 #include "files/MeasurementFile.h"
@@ -100,6 +101,16 @@ TEST_F(LevelMeterTest, CaptionAndCursorFrequency)
     G.scale.logStart = 10;
     G.scale.logStop = 1000;
     EXPECT_NEAR(LevelMeterFrequency(500000), 100.0, 1e-9);
+    // Exactly the frequency cursor A's read-out shows on the same axis.
+    G.scale.logStart = 20.0000019f;
+    G.scale.logStop = 1000.00006f;
+    CursorAxis axis;
+    axis.logAxis = true;
+    axis.mode = 1;
+    axis.logStart = G.scale.logStart;
+    axis.logStop = G.scale.logStop;
+    for (int32_t x : {0, 12345, 500000, 1000000})
+        EXPECT_EQ(LevelMeterFrequency(x), CursorFrequency(x, axis)) << x;
 }
 
 TEST_F(LevelMeterTest, WindowShowsTheFirstRowAtOrAboveCursorA)

@@ -135,7 +135,11 @@ TEST_F(StoredChart, NormalFileDrawsItsTracesAndItsOwnLimitLines)
     EXPECT_FALSE(ColumnHas(Col(100), Blue));
     EXPECT_FALSE(view.liveButtonsEnabled);
     EXPECT_EQ(view.legend[2], QStringLiteral("Mem B"));
-    EXPECT_TRUE(view.caption().startsWith(QStringLiteral("Measure date: ")));
+    EXPECT_EQ(view.caption(), QStringLiteral("Measure date: 5 Mar 2024"));  // midnight: no time
+    // The long time as the live caption shows it, without a zone name.
+    G.traces.dat = QDateTime(QDate(2024, 3, 5), QTime(14, 2, 11));
+    DrawDisplay();
+    EXPECT_EQ(view.caption(), QStringLiteral("Measure date: 5 Mar 2024 14:02:11"));
 }
 
 TEST_F(StoredChart, SweepStepResultsAreSticksAboveTheAmbient)
