@@ -699,8 +699,24 @@ bool Grafik::comboKey(QComboBox* box, QKeyEvent* key)
     return listed;
 }
 
+void Grafik::commitZoomBox(QLineEdit* box)
+{
+    if (box == Text2) {
+        Text2->setText(CommitZoomStart(Text2->text()));
+    } else {
+        const ZoomTexts t = CommitZoomSpan(Text4->text());
+        Text4->setText(t.span);
+        Text2->setText(t.start);
+    }
+}
+
 bool Grafik::eventFilter(QObject* watched, QEvent* e)
 {
+    // The zoom boxes take their entry also when the user leaves them.
+    if ((watched == Text2 || watched == Text4) && e->type() == QEvent::FocusOut) {
+        commitZoomBox(static_cast<QLineEdit*>(watched));
+        return false;
+    }
     const bool press = e->type() == QEvent::KeyPress;
     const bool release = e->type() == QEvent::KeyRelease;
     if (!press && !release)
@@ -716,13 +732,7 @@ bool Grafik::eventFilter(QObject* watched, QEvent* e)
     if (watched == Text2 || watched == Text4) {
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (press && enter) {
-            if (watched == Text2) {
-                Text2->setText(CommitZoomStart(Text2->text()));
-            } else {
-                const ZoomTexts t = CommitZoomSpan(Text4->text());
-                Text4->setText(t.span);
-                Text2->setText(t.start);
-            }
+            commitZoomBox(static_cast<QLineEdit*>(watched));
             return true;
         }
         return false;

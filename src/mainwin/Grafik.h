@@ -153,6 +153,8 @@ private:
     void scheduleRedraw();
     bool numericKey(QLineEdit* box, QKeyEvent* key, bool release);
     bool comboKey(QComboBox* box, QKeyEvent* key);
+    // Enter or leaving Text2 / Text4.
+    void commitZoomBox(QLineEdit* box);
 
     Picture* picture1_ = nullptr;
     Picture* picture2_ = nullptr;

@@ -11,6 +11,9 @@
 #include "mainwin/Panels.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -116,6 +119,33 @@ TEST_F(GrafikWindow, TabsSnapBackDuringAnEmcRun)
     g->grtab->setCurrentIndex(1);
     EXPECT_EQ(g->grtab->currentIndex(), 1);
     EXPECT_EQ(g->measText1->text(), QStringLiteral("123.400"));
+}
+
+TEST_F(GrafikWindow, ZoomBoxesTakeTheirEntryOnEnterAndWhenLeft)
+{
+    SwitchToEmcMode();
+    G.scale.startfreq = 0;
+    G.scale.stopfreq = 1000;
+    G.scale.zoomStart = 10;
+    G.scale.zoomSpan = 100;
+    g->Check6()->setChecked(true);
+    ASSERT_TRUE(g->Text2->isEnabled());
+    auto leave = [](QWidget* w) {
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(w, &out);
+    };
+    g->Text4->setText(QStringLiteral("20"));
+    leave(g->Text4);
+    EXPECT_FLOAT_EQ(G.scale.zoomSpan, 20.0f);
+    EXPECT_EQ(g->Text4->text(), QStringLiteral("20.000"));
+    g->Text2->setText(QStringLiteral("995"));
+    leave(g->Text2);
+    EXPECT_FLOAT_EQ(G.scale.zoomStart, 980.0f);
+    EXPECT_EQ(g->Text2->text(), QStringLiteral("980.000"));
+    g->Text2->setText(QStringLiteral("40"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(g->Text2, &enter);
+    EXPECT_FLOAT_EQ(G.scale.zoomStart, 40.0f);
 }
 
 TEST_F(GrafikWindow, MeasurePanelResolvesConfigurationAndUnit)
