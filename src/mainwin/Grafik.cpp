@@ -545,7 +545,10 @@ void Grafik::wire()
     connect(picture1_, &Picture::mousePressed, this, &Grafik::Picture1_MouseDown);
     connect(picture1_, &Picture::doubleClicked, this, &Grafik::Picture1_DblClick);
     connect(grtab, &QTabWidget::currentChanged, this, &Grafik::grtab_Click);
-    connect(grtab->tabBar(), &QTabBar::tabBarClicked, this, [this] { grtab_MouseDown(); });
+    // The tab bar reports the press before it changes the tab; the page to
+    // refresh is the one shown after the press.
+    connect(grtab->tabBar(), &QTabBar::tabBarClicked, this,
+            [this] { QTimer::singleShot(0, this, &Grafik::grtab_MouseDown); });
     connect(equTab, &QTabWidget::currentChanged, this, [this] { equTab_Click(); });
     for (int i = 0; i < 4; ++i) {
         // Pages: 0 loss/gain, 1 limit lines, 2 workplace configurations, 3 EMC tests.

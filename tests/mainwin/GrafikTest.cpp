@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,6 +121,35 @@ TEST_F(GrafikWindow, TabsSnapBackDuringAnEmcRun)
     g->grtab->setCurrentIndex(1);
     EXPECT_EQ(g->grtab->currentIndex(), 1);
     EXPECT_EQ(g->measText1->text(), QStringLiteral("123.400"));
+}
+
+TEST_F(GrafikWindow, PressOnATabRefreshesThePageShownAfterThePress)
+{
+    QTabBar* bar = g->grtab->tabBar();
+    auto press = [&](int tab) {
+        const QPoint at = bar->tabRect(tab).center();
+        QMouseEvent down(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(bar, &up);
+        QCoreApplication::processEvents();
+    };
+    G.analyzer.centerfreq = 100;
+    press(1);
+    ASSERT_EQ(g->grtab->currentIndex(), 1);
+    EXPECT_EQ(g->measText1->text(), QStringLiteral("100.000"));
+    // Leaving the settings page does not refresh it on the way out.
+    G.analyzer.centerfreq = 200;
+    press(3);
+    ASSERT_EQ(g->grtab->currentIndex(), 3);
+    EXPECT_EQ(g->measText1->text(), QStringLiteral("100.000"));
+    // Pressing the page shown refreshes it.
+    press(1);
+    G.analyzer.centerfreq = 300;
+    press(1);
+    EXPECT_EQ(g->measText1->text(), QStringLiteral("300.000"));
 }
 
 TEST_F(GrafikWindow, ZoomBoxesTakeTheirEntryOnEnterAndWhenLeft)
