@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -759,6 +760,13 @@ void Grafik::scheduleRedraw()
         if (!isMinimized())
             DrawDisplay();
     });
+}
+
+// Closed by the user, the window leaves its placement for the next start.
+void Grafik::closeEvent(QCloseEvent* e)
+{
+    StorePlacement();
+    QWidget::closeEvent(e);
 }
 
 void Grafik::resizeEvent(QResizeEvent* e)

@@ -9,6 +9,7 @@
 #include "mainwin/MeasureControls.h"
 #include "mainwin/ModeSwitch.h"
 #include "mainwin/Panels.h"
+#include "platform/Twips.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include "display/Picture.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -150,6 +152,21 @@ TEST_F(GrafikWindow, PressOnATabRefreshesThePageShownAfterThePress)
     G.analyzer.centerfreq = 300;
     press(1);
     EXPECT_EQ(g->measText1->text(), QStringLiteral("300.000"));
+}
+
+TEST_F(GrafikWindow, ClosingTheWindowKeepsItsPlacement)
+{
+    QWidget* frame = g->parentWidget();
+    ASSERT_TRUE(frame);
+    frame->showNormal();
+    frame->setGeometry(20, 30, 900, 700);
+    const QRect at = frame->geometry();
+    frame->close();
+    EXPECT_EQ(G.layout.grafikWindowState, 0);
+    EXPECT_EQ(G.layout.grafikLeft, int16_t(std::round(PixelsToTwips(at.x()))));
+    EXPECT_EQ(G.layout.grafikTop, int16_t(std::round(PixelsToTwips(at.y()))));
+    EXPECT_EQ(G.layout.grafikWidth, int16_t(std::round(PixelsToTwips(at.width()))));
+    EXPECT_EQ(G.layout.grafikHeight, int16_t(std::round(PixelsToTwips(at.height()))));
 }
 
 TEST_F(GrafikWindow, ZoomBoxesTakeTheirEntryOnEnterAndWhenLeft)
