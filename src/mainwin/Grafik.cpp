@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -545,7 +546,10 @@ void Grafik::wire()
     connect(picture1_, &Picture::mousePressed, this, &Grafik::Picture1_MouseDown);
     connect(picture1_, &Picture::doubleClicked, this, &Grafik::Picture1_DblClick);
     connect(grtab, &QTabWidget::currentChanged, this, &Grafik::grtab_Click);
-    connect(grtab->tabBar(), &QTabBar::tabBarClicked, this, [this] { grtab_MouseDown(); });
+    // The tab bar reports the press before it changes the tab; the page to
+    // refresh is the one shown after the press.
+    connect(grtab->tabBar(), &QTabBar::tabBarClicked, this,
+            [this] { QTimer::singleShot(0, this, &Grafik::grtab_MouseDown); });
     connect(equTab, &QTabWidget::currentChanged, this, [this] { equTab_Click(); });
     for (int i = 0; i < 4; ++i) {
         // Pages: 0 loss/gain, 1 limit lines, 2 workplace configurations, 3 EMC tests.
@@ -699,8 +703,24 @@ bool Grafik::comboKey(QComboBox* box, QKeyEvent* key)
     return listed;
 }
 
+void Grafik::commitZoomBox(QLineEdit* box)
+{
+    if (box == Text2) {
+        Text2->setText(CommitZoomStart(Text2->text()));
+    } else {
+        const ZoomTexts t = CommitZoomSpan(Text4->text());
+        Text4->setText(t.span);
+        Text2->setText(t.start);
+    }
+}
+
 bool Grafik::eventFilter(QObject* watched, QEvent* e)
 {
+    // The zoom boxes take their entry also when the user leaves them.
+    if ((watched == Text2 || watched == Text4) && e->type() == QEvent::FocusOut) {
+        commitZoomBox(static_cast<QLineEdit*>(watched));
+        return false;
+    }
     const bool press = e->type() == QEvent::KeyPress;
     const bool release = e->type() == QEvent::KeyRelease;
     if (!press && !release)
@@ -716,13 +736,7 @@ bool Grafik::eventFilter(QObject* watched, QEvent* e)
     if (watched == Text2 || watched == Text4) {
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (press && enter) {
-            if (watched == Text2) {
-                Text2->setText(CommitZoomStart(Text2->text()));
-            } else {
-                const ZoomTexts t = CommitZoomSpan(Text4->text());
-                Text4->setText(t.span);
-                Text2->setText(t.start);
-            }
+            commitZoomBox(static_cast<QLineEdit*>(watched));
             return true;
         }
         return false;
@@ -746,6 +760,13 @@ void Grafik::scheduleRedraw()
         if (!isMinimized())
             DrawDisplay();
     });
+}
+
+// Closed by the user, the window leaves its placement for the next start.
+void Grafik::closeEvent(QCloseEvent* e)
+{
+    StorePlacement();
+    QWidget::closeEvent(e);
 }
 
 void Grafik::resizeEvent(QResizeEvent* e)

@@ -139,6 +139,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -153,6 +154,8 @@ private:
     void scheduleRedraw();
     bool numericKey(QLineEdit* box, QKeyEvent* key, bool release);
     bool comboKey(QComboBox* box, QKeyEvent* key);
+    // Enter or leaving Text2 / Text4.
+    void commitZoomBox(QLineEdit* box);
 
     Picture* picture1_ = nullptr;
     Picture* picture2_ = nullptr;

@@ -9,8 +9,14 @@
 #include "mainwin/MeasureControls.h"
 #include "mainwin/ModeSwitch.h"
 #include "mainwin/Panels.h"
+#include "platform/Twips.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +28,7 @@
 #include <QTimer>
 #include "display/Picture.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -116,6 +123,77 @@ TEST_F(GrafikWindow, TabsSnapBackDuringAnEmcRun)
     g->grtab->setCurrentIndex(1);
     EXPECT_EQ(g->grtab->currentIndex(), 1);
     EXPECT_EQ(g->measText1->text(), QStringLiteral("123.400"));
+}
+
+TEST_F(GrafikWindow, PressOnATabRefreshesThePageShownAfterThePress)
+{
+    QTabBar* bar = g->grtab->tabBar();
+    auto press = [&](int tab) {
+        const QPoint at = bar->tabRect(tab).center();
+        QMouseEvent down(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(bar, &up);
+        QCoreApplication::processEvents();
+    };
+    G.analyzer.centerfreq = 100;
+    press(1);
+    ASSERT_EQ(g->grtab->currentIndex(), 1);
+    EXPECT_EQ(g->measText1->text(), QStringLiteral("100.000"));
+    // Leaving the settings page does not refresh it on the way out.
+    G.analyzer.centerfreq = 200;
+    press(3);
+    ASSERT_EQ(g->grtab->currentIndex(), 3);
+    EXPECT_EQ(g->measText1->text(), QStringLiteral("100.000"));
+    // Pressing the page shown refreshes it.
+    press(1);
+    G.analyzer.centerfreq = 300;
+    press(1);
+    EXPECT_EQ(g->measText1->text(), QStringLiteral("300.000"));
+}
+
+TEST_F(GrafikWindow, ClosingTheWindowKeepsItsPlacement)
+{
+    QWidget* frame = g->parentWidget();
+    ASSERT_TRUE(frame);
+    frame->showNormal();
+    frame->setGeometry(20, 30, 900, 700);
+    const QRect at = frame->geometry();
+    frame->close();
+    EXPECT_EQ(G.layout.grafikWindowState, 0);
+    EXPECT_EQ(G.layout.grafikLeft, int16_t(std::round(PixelsToTwips(at.x()))));
+    EXPECT_EQ(G.layout.grafikTop, int16_t(std::round(PixelsToTwips(at.y()))));
+    EXPECT_EQ(G.layout.grafikWidth, int16_t(std::round(PixelsToTwips(at.width()))));
+    EXPECT_EQ(G.layout.grafikHeight, int16_t(std::round(PixelsToTwips(at.height()))));
+}
+
+TEST_F(GrafikWindow, ZoomBoxesTakeTheirEntryOnEnterAndWhenLeft)
+{
+    SwitchToEmcMode();
+    G.scale.startfreq = 0;
+    G.scale.stopfreq = 1000;
+    G.scale.zoomStart = 10;
+    G.scale.zoomSpan = 100;
+    g->Check6()->setChecked(true);
+    ASSERT_TRUE(g->Text2->isEnabled());
+    auto leave = [](QWidget* w) {
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(w, &out);
+    };
+    g->Text4->setText(QStringLiteral("20"));
+    leave(g->Text4);
+    EXPECT_FLOAT_EQ(G.scale.zoomSpan, 20.0f);
+    EXPECT_EQ(g->Text4->text(), QStringLiteral("20.000"));
+    g->Text2->setText(QStringLiteral("995"));
+    leave(g->Text2);
+    EXPECT_FLOAT_EQ(G.scale.zoomStart, 980.0f);
+    EXPECT_EQ(g->Text2->text(), QStringLiteral("980.000"));
+    g->Text2->setText(QStringLiteral("40"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(g->Text2, &enter);
+    EXPECT_FLOAT_EQ(G.scale.zoomStart, 40.0f);
 }
 
 TEST_F(GrafikWindow, MeasurePanelResolvesConfigurationAndUnit)
