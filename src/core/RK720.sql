@@ -172,3 +172,17 @@ INSERT INTO knownsignals (signal, startfreq, stopfreq, "max-level", "min-level",
   VALUES ('GSM 900 downlink', 925, 960, -20, -90, 'Base stations', 16761024, -1, -1);
 INSERT INTO knownsignals (signal, startfreq, stopfreq, "max-level", "min-level", memo, screencolor, hor, ver)
   VALUES ('DAB', 174, 240, -30, -90, 'VHF band III', 12640511, -1, -1);
+
+-- Two ready-made tests without a workplace configuration (no correction):
+-- radiated emissions swept, then stepped where they come near the class B
+-- limit, and conducted emissions stepped with quasi-peak and average.
+INSERT INTO test (Name, memo, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,
+                  steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical,
+                  ambient, tgon)
+  VALUES ('Radiated 30 - 1000 MHz', 'Sweep + Step against class B, 10 m', '', 1, 0, 1, 0, 1, 'dBµV',
+          -30, 10, 0, 100, 1, 30, 1000, 10, 0, -6, -1, -1, -1, 0);
+INSERT INTO test (Name, memo, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,
+                  steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical,
+                  ambient, tgon)
+  VALUES ('Conducted 0.15 - 30 MHz', 'Step, quasi-peak and average against class B', '', 2, 3, 1, -1, 2,
+          'dBµV', -30, 10, 1, 10, 1, 0.15, 30, 1, 0, 0, -1, -1, 0, 0);

@@ -50,6 +50,7 @@ TEST(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
         const QString conn = NewConnectionName(QStringLiteral("fixture"));
         ASSERT_TRUE(OpenDatabaseFile(home.file(QStringLiteral("default.mdb")), conn, DbMode::ReadWrite));
         QSqlQuery q(QSqlDatabase::database(conn));
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from test")));
         ASSERT_TRUE(q.exec(QStringLiteral(
             "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
             " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"

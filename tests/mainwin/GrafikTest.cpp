@@ -46,6 +46,7 @@ protected:
         g = Forms().grafik;
         ASSERT_TRUE(g);
         ASSERT_TRUE(MainDbOpen());
+        QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));  // no ready-made tests here
     }
     void TearDown() override
     {

@@ -23,6 +23,7 @@ protected:
         QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb")));
         OpenDefinitionsDatabase();
         ASSERT_TRUE(MainDbOpen());
+        exec("delete from test");  // the tests below bring their own
         Hooks().loadEmcTest = [this] { ++loads; };
         // Components: an antenna at 3 m, a loss, a gain.
         exec("insert into loshead (losnr, LosName, lostyp, Distance) values (11, 'Bicon', 0, 3)");
