@@ -648,7 +648,9 @@ void StartEmcTest()
         }
         WriteEmcSettings();
         StartSteppedPass();
-        if (!RunGoesOn()) {
+        // Without a polarisation the timer's next step finds a stop or a lost
+        // link and ends the run as a stepped run, in remote operation.
+        if ((horizontal || vertical) && !RunGoesOn()) {
             // Ended during its first step: the timer must not end it a second time.
             ArmTimer2(false);
             EndSequence();

@@ -220,6 +220,27 @@ TEST_F(EmcRun, StopEndsASteppedRunAtTheNextTickWithoutTheSecondPass)
     EXPECT_EQ(Count("#cf0500.000"), 1);
 }
 
+TEST_F(EmcRun, SteppedRunWithoutPolarisationStoppedInItsFirstStepEndsOnTheTimer)
+{
+    // No polarisation was asked for, so the step timer ends the run: the
+    // analyzer stays in remote operation, as at the end of every stepped run.
+    AddTest({{"horizontal", 0}, {"steptime", 1}, {"stopfreq", 200.0}});
+    Online();
+    Hooks().setEmcLabel1 = [this](const QString& t) {
+        if (label1.isEmpty())
+            StopEmcTest();  // during the first step
+        label1 = t;
+    };
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_TRUE(Prompts().isEmpty());
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(Count("#kl0"), 0);
+    EXPECT_EQ(Count("#cf0500.000"), 1);
+    EXPECT_EQ(G.link.linkOnline, 1);
+    EXPECT_TRUE(Rows().empty());
+}
+
 TEST_F(EmcRun, SerialFailureMidRunEndsTheRunCleanly)
 {
     AddTest({{"steptime", 1}, {"stopfreq", 200.0}});
