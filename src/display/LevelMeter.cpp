@@ -1,6 +1,7 @@
 #include "LevelMeter.h"
 
 #include "ChartGeometry.h"
+#include "ChartFormat.h"
 #include "LevelMeterWindow.h"
 #include "core/State.h"
 #include "files/MeasurementFile.h"
@@ -94,7 +95,7 @@ LevelMeterPicture ComputeLevelMeter(const MeasurementRow* row)
         b.v = roundToInt16(double(*level) * 2.5);
         if (b.v > gmin) {
             b.drawn = true;
-            b.value = QLocale().toString(double(*level) + double(G.analyzer.unitoffset), 'f', 1);
+            b.value = FormatFixed(double(*level) + double(G.analyzer.unitoffset), 1);
         }
     }
     if (row && row->at(Frequency))
