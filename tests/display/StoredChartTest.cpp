@@ -162,6 +162,27 @@ TEST_F(StoredChart, SweepStepResultsAreSticksAboveTheAmbient)
     EXPECT_EQ(view.legend[2], QStringLiteral("Sweep"));
 }
 
+TEST_F(StoredChart, SteppedEmcFileDrawsItsResultsAsLines)
+{
+    G.modeState.mode = 1;
+    G.view.viewmaxhold = 1;
+    G.view.viewaverage = 1;
+    G.display.displayFromFile = 1;
+    // Stepped results: peak and average by polarisation, -1000 where not measured.
+    G.paths.measFilePath = makeFile({row(100, {{Maxhold, -40}, {Average, -100}, {HMaxhold, -40}, {VMaxhold, -1000}}),
+                                     row(900, {{Maxhold, -40}, {Average, -100}, {HMaxhold, -40}, {VMaxhold, -1000}})},
+                                    {}, {});
+    DrawDisplay();
+    EXPECT_TRUE(Near(Col(500), Row(-100), Red));
+    EXPECT_TRUE(Near(Col(500), Row(-250), Blue));
+    EXPECT_EQ(view.legend[2], QStringLiteral("Sweep"));
+
+    // The vertical view: the not-measured peak lies far below the window.
+    G.displayOptions.paintMode = 2;
+    DrawDisplay();
+    EXPECT_FALSE(ColumnHas(Col(500), Red));
+}
+
 TEST_F(StoredChart, ABrokenFileDrawsNothingAndNeverCrashes)
 {
     G.view.viewmaxhold = 1;
