@@ -146,18 +146,30 @@ void ConnectAnalyzer()
     if (Failed())
         return EndFailedConnect();
 
+    // The probes only look for the analyzer: a rate at which it does not
+    // answer is no failure of its own, so one box tells the outcome of the
+    // whole search instead of one per probe.
+    const uint8_t quiet = l.quietErrors;
+    l.quietErrors = 1;
     IdentifyAnalyzer();
+    bool portLost = false;
     if (l.analyzerIdentified != 1) {
         for (int rate : proto::BaudRates) {
             if (!LinkPortOpenAt(l.comPort, rate)) {
-                l.serialErrorText = QStringLiteral(" Unit not found ");
-                ReportSerialError();
-                return EndFailedConnect();
+                portLost = true;
+                break;
             }
             IdentifyAnalyzer();
             if (l.analyzerIdentified == 1)
                 break;
         }
+    }
+    l.quietErrors = quiet;
+    l.serialErrorFlag = 0;
+    if (portLost) {
+        l.serialErrorText = QStringLiteral(" Unit not found ");
+        ReportSerialError();
+        return EndFailedConnect();
     }
     if (l.analyzerIdentified != 1) {
         l.serialErrorText = QStringLiteral("Unit not found");

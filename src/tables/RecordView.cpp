@@ -23,7 +23,7 @@ bool RecordView::refresh()
     rows_.clear();
     current_ = -1;
     QSqlDatabase db = MainDb();
-    if (!db.isOpen())
+    if (!db.isOpen() || source_.isEmpty())  // no definition chosen: no rows
         return false;
     QSqlQuery q(db);
     q.setForwardOnly(true);

@@ -66,6 +66,24 @@ TEST_F(SimLink, UnknownModelIsReportedOnceAndStaysOffline)
     EXPECT_EQ(G.ui.busy, 0);
 }
 
+TEST_F(SimLink, ModelQueryLeftUnansweredIsReportedOnceForTheWholeSearch)
+{
+    config.baud = 0;
+    StartSim();
+    sim->setSuppressReplies(-1);  // "#KV" is echoed but never answered
+    ConnectAnalyzer();
+    EXPECT_EQ(Messages(), QStringList{Box("Unit not found")});
+    EXPECT_EQ(G.link.linkOnline, 0);
+    EXPECT_EQ(G.ui.busy, 0);
+
+    // One reply lost on the way: the search finds the analyzer and says nothing.
+    home.dialogs().clear();
+    sim->setSuppressReplies(1);
+    ConnectAnalyzer();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(G.link.linkOnline, 1);
+}
+
 TEST_F(SimLink, MissingPortIsReportedOnce)
 {
     StartSim(2);
