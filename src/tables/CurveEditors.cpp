@@ -127,6 +127,23 @@ qint32 CurveEditor::currentNr() const
     return heads_.field(TablesOf(kind_).nrField).toInt();
 }
 
+void CurveEditor::commitHeadFields(const QString& distanceText, const QString& memo)
+{
+    if (boundRow_ < 0 || heads_.currentRowid() != boundRow_)
+        return;
+    bool wrote = false;
+    const auto distance = EntryNumber(distanceText);
+    const QVariant stored = heads_.field(QStringLiteral("Distance"));
+    if (distance && (stored.isNull() || float(stored.toDouble()) != float(*distance)))
+        wrote |= SetHeadField(kind_, boundRow_, QStringLiteral("Distance"), double(float(*distance)));
+    if (memo != heads_.field(QStringLiteral("Memo")).toString())
+        wrote |= SetHeadField(kind_, boundRow_, QStringLiteral("Memo"), memo);
+    if (wrote) {
+        heads_.refresh();
+        heads_.moveToRowid(boundRow_);
+    }
+}
+
 void CurveEditor::bindPoints()
 {
     points_.setSource(defquery::Points(kind_), {currentNr()});
@@ -357,20 +374,7 @@ void LimitEditor::drawPreview()
 
 void LimitEditor::commitBound()
 {
-    if (boundRow_ < 0 || heads_.currentRowid() != boundRow_)
-        return;
-    bool wrote = false;
-    const auto distance = EntryNumber(limText3->text());
-    const QVariant stored = heads_.field(QStringLiteral("Distance"));
-    if (distance && (stored.isNull() || float(stored.toDouble()) != float(*distance)))
-        wrote |= SetHeadField(DefKind::Limit, boundRow_, QStringLiteral("Distance"), double(float(*distance)));
-    const QString memo = limText4->toPlainText();
-    if (memo != heads_.field(QStringLiteral("Memo")).toString())
-        wrote |= SetHeadField(DefKind::Limit, boundRow_, QStringLiteral("Memo"), memo);
-    if (wrote) {
-        heads_.refresh();
-        heads_.moveToRowid(boundRow_);
-    }
+    commitHeadFields(limText3->text(), limText4->toPlainText());
 }
 
 void LimitEditor::ShowLimit()
@@ -571,20 +575,7 @@ void LossGainEditor::drawPreview()
 
 void LossGainEditor::commitBound()
 {
-    if (boundRow_ < 0 || heads_.currentRowid() != boundRow_)
-        return;
-    bool wrote = false;
-    const auto distance = EntryNumber(LGText3->text());
-    const QVariant stored = heads_.field(QStringLiteral("Distance"));
-    if (distance && (stored.isNull() || float(stored.toDouble()) != float(*distance)))
-        wrote |= SetHeadField(DefKind::LossGain, boundRow_, QStringLiteral("Distance"), double(float(*distance)));
-    const QString memo = LGText4->toPlainText();
-    if (memo != heads_.field(QStringLiteral("Memo")).toString())
-        wrote |= SetHeadField(DefKind::LossGain, boundRow_, QStringLiteral("Memo"), memo);
-    if (wrote) {
-        heads_.refresh();
-        heads_.moveToRowid(boundRow_);
-    }
+    commitHeadFields(LGText3->text(), LGText4->toPlainText());
 }
 
 void LossGainEditor::ShowLossGain()

@@ -53,6 +53,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     // Bound head fields: written when changed, before another row is shown.
     virtual void commitBound() {}
+    // Writes the head row's distance and memo where they differ from the row.
+    void commitHeadFields(const QString& distanceText, const QString& memo);
     // The entry area: labels, fields, grid and preview, for the subclass layout.
     QWidget* buildPointArea();
     void clearPictures();
