@@ -127,6 +127,21 @@ qint32 CurveEditor::currentNr() const
     return heads_.field(TablesOf(kind_).nrField).toInt();
 }
 
+void CurveEditor::chooseDefinition(int index, bool byEnter)
+{
+    if (heads_.isEmpty())
+        return;
+    commitBound();
+    if (index >= 0 && index < heads_.rowCount()) {
+        heads_.setCurrentIndex(index);
+        text1->setText(QStringLiteral("0"));
+        text2->setText(QStringLiteral("0"));
+        if (byEnter)
+            QApplication::beep();
+    }
+    showCurrent();
+}
+
 void CurveEditor::commitHeadFields(const QString& distanceText, const QString& memo)
 {
     if (boundRow_ < 0 || heads_.currentRowid() != boundRow_)
@@ -413,18 +428,7 @@ void LimitEditor::ShowLimit()
 
 void LimitEditor::limDBCombo1_Choose(bool byEnter)
 {
-    if (heads_.isEmpty())
-        return;
-    commitBound();
-    const int i = limDBCombo1->currentIndex();
-    if (i >= 0 && i < heads_.rowCount()) {
-        heads_.setCurrentIndex(i);
-        text1->setText(QStringLiteral("0"));
-        text2->setText(QStringLiteral("0"));
-        if (byEnter)
-            QApplication::beep();
-    }
-    ShowLimit();
+    chooseDefinition(limDBCombo1->currentIndex(), byEnter);
 }
 
 void LimitEditor::limDBCombo2_Choose()
@@ -604,18 +608,7 @@ void LossGainEditor::ShowLossGain()
 
 void LossGainEditor::LGDBCombo1_Choose(bool byEnter)
 {
-    if (heads_.isEmpty())
-        return;
-    commitBound();
-    const int i = LGDBCombo1->currentIndex();
-    if (i >= 0 && i < heads_.rowCount()) {
-        heads_.setCurrentIndex(i);
-        text1->setText(QStringLiteral("0"));
-        text2->setText(QStringLiteral("0"));
-        if (byEnter)
-            QApplication::beep();
-    }
-    ShowLossGain();
+    chooseDefinition(LGDBCombo1->currentIndex(), byEnter);
 }
 
 void LossGainEditor::lgOption1_MouseUp(int index)

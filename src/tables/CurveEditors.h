@@ -53,6 +53,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     // Bound head fields: written when changed, before another row is shown.
     virtual void commitBound() {}
+    // The definition at row index of the chooser becomes current (the entry
+    // fields start again at 0), then the editor shows it.
+    void chooseDefinition(int index, bool byEnter);
+    virtual void showCurrent() = 0;
     // Writes the head row's distance and memo where they differ from the row.
     void commitHeadFields(const QString& distanceText, const QString& memo);
     // The entry area: labels, fields, grid and preview, for the subclass layout.
@@ -93,6 +97,7 @@ protected:
     void storeRange(const CurveRange& r) override;
     void drawPreview() override;
     void commitBound() override;
+    void showCurrent() override { ShowLimit(); }
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -124,5 +129,6 @@ protected:
     void storeRange(const CurveRange& r) override;
     void drawPreview() override;
     void commitBound() override;
+    void showCurrent() override { ShowLossGain(); }
     bool eventFilter(QObject* watched, QEvent* e) override;
 };
