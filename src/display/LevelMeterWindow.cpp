@@ -70,7 +70,13 @@ LevelMeterWindow::LevelMeterWindow()
     graph_ = new Graph(this, this);
     layout->addWidget(label1_);
     layout->addWidget(graph_, 1);
-    resize(TwipsToPixels(4770), TwipsToPixels(2535));
+    label1_->setMinimumHeight(TwipsToPixels(300));
+    resize(sizeHint());
+}
+
+QSize LevelMeterWindow::sizeHint() const
+{
+    return {TwipsToPixels(DesignWidth), TwipsToPixels(DesignHeight)};
 }
 
 LevelMeterWindow::~LevelMeterWindow()
@@ -94,7 +100,26 @@ void LevelMeterWindow::Form_Load()
     if (Hooks().showChildWindow)
         Hooks().showChildWindow(this);
     QWidget* f = frame();
-    f->move(TwipsToPixels(G.layout.levelmeterLeft), TwipsToPixels(G.layout.levelmeterTop));
+    // The frame around the window is sized for the window's design client area.
+    if (f != this)
+        f->resize(f->sizeHint());
+    QPoint at(TwipsToPixels(G.layout.levelmeterLeft), TwipsToPixels(G.layout.levelmeterTop));
+    // The first place, before the user chose one, lies beside the measurement
+    // window when the main window's area has room there, not over the chart.
+    WindowPlacement chart;
+    if (G.layout.levelmeterLeft == DefaultLeft && G.layout.levelmeterTop == DefaultTop && Hooks().grafikPlacement &&
+        Hooks().grafikPlacement(&chart) && chart.state == 0 && f->parentWidget()) {
+        const QRect g(TwipsToPixels(chart.left), TwipsToPixels(chart.top), TwipsToPixels(chart.width),
+                      TwipsToPixels(chart.height));
+        const QSize area = f->parentWidget()->size();
+        if (QRect(at, f->size()).intersects(g)) {
+            if (g.right() + 1 + f->width() <= area.width())
+                at = QPoint(g.right() + 1, g.top());
+            else if (g.bottom() + 1 + f->height() <= area.height())
+                at = QPoint(g.left(), g.bottom() + 1);
+        }
+    }
+    f->move(at);
     if (G.layout.levelmeterWindowState == 2)
         f->showMaximized();
     else if (G.layout.levelmeterWindowState == 1)

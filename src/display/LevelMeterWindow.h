@@ -25,6 +25,11 @@ public:
 
     ~LevelMeterWindow() override;
 
+    // The design client area and the first place, in twips.
+    static constexpr int DesignWidth = 4770, DesignHeight = 2535;
+    static constexpr int DefaultLeft = 7300, DefaultTop = 0;
+    QSize sizeHint() const override;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 

@@ -22,6 +22,8 @@
 #include "tables/Tables.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <cmath>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QButtonGroup>
@@ -157,7 +159,7 @@ void Grafik::buildSidePanel(QWidget* page)
 {
     Picture4 = new QWidget(page);
     Picture4->setObjectName(QStringLiteral("Picture4"));
-    Picture4->setFixedWidth(TwipsToPixels(1140));
+    Picture4->resize(TwipsToPixels(SidePanelWidth), Picture4->height());
     auto* side = new QVBoxLayout(Picture4);
     side->setContentsMargins(2, 0, 2, 0);
     side->setSpacing(2);
@@ -171,6 +173,10 @@ void Grafik::buildSidePanel(QWidget* page)
     for (QWidget* w : std::initializer_list<QWidget*>{check5_, emcCommand1, emcCommand2, command1_,
                                                       Command2, command3_, check1_})
         side->addWidget(w);
+    // The style's smallest button is wider than these captions need; the
+    // panel is as wide as its texts.
+    for (QPushButton* b : {emcCommand1, emcCommand2, command1_, Command2, command3_})
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 2 * b->fontMetrics().averageCharWidth());
 
     const char* captions[9] = {"Average", "Max. Hld", "Mem B", "QPeak", "Cursor A",
                                "Cursor B", "Cur. A-B (dB)", "Ambi. V", "Ambi. H"};
@@ -526,6 +532,14 @@ void Grafik::buildFrame1()
     Command7[1]->setToolTip(QStringLiteral("Subtract 50% of the Span from the Startfrequency"));
     Command7[0] = new QPushButton(QStringLiteral("+"), Frame1);
     Command7[0]->setToolTip(QStringLiteral("Add 50% of the Span from the Startfrequency"));
+    // The zoom boxes show a whole frequency ("1000.000"); the two step
+    // buttons need no more than their sign.
+    for (QLineEdit* box : {Text2, Text4}) {
+        const QFontMetrics fm = box->fontMetrics();
+        box->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00000.000")) + 2 * fm.averageCharWidth());
+    }
+    for (QPushButton* b : {Command7[1], Command7[0]})
+        b->setMinimumWidth(3 * b->fontMetrics().height());
     for (QWidget* w : std::initializer_list<QWidget*>{check6_, Label4, Text2, Label7, Text4, Command7[1], Command7[0]})
         h->addWidget(w);
     h->addStretch(1);
@@ -784,7 +798,7 @@ void Grafik::arrange()
     const bool emc = G.modeState.mode != 0;
     const double w = PixelsToTwips(frame->width());
     const double h = PixelsToTwips(frame->height());
-    const GrafikLayout l = ComputeGrafikLayout(w, h, emc);
+    const GrafikLayout l = ComputeGrafikLayout(w, h, emc, room(emc));
     if (l.width != w || l.height != h)
         frame->resize(std::max(frame->width(), TwipsToPixels(l.width)),
                       std::max(frame->height(), TwipsToPixels(l.height)));
@@ -805,11 +819,35 @@ void Grafik::arrange()
     };
     place(picture2_, l.picture2);
     place(picture3_, l.picture3);
-    place(Picture4, l.picture4, true);
+    place(Picture4, l.picture4);
     place(picture1_, l.picture1);
     check1_->setChecked(G.scale.logAxis == 1);
     check5_->setChecked(G.displayOptions.knownBandsVisible != 0);
     G.ui.layoutBusy = 0;
+}
+
+// The twips of the arrangement were chosen for other fonts: the pages, the
+// side panel and the view frame get what their texts need, and the smallest
+// window grows by that.
+GrafikRoom Grafik::room(bool emc) const
+{
+    auto tw = [](int px) { return std::ceil(PixelsToTwips(px)); };
+    QSize pages = fSetunit->minimumSizeHint().expandedTo(fTest->minimumSizeHint());
+    // equTab is 130 twips narrower and 260 twips lower than the pages.
+    const QSize defs = equTab->minimumSizeHint();
+    GrafikRoom r;
+    r.sideWidth = tw(Picture4->minimumSizeHint().width());
+    const double below = emc ? 550 + 400 : 400;
+    const double chartMin = 1500;  // twips of chart left between the scales and the side panel
+    r.minWidth = std::max({tw(pages.width()) + 240, tw(defs.width()) + 250 + 120,
+                           660 + chartMin + 20 + 60 + std::max(r.sideWidth, SidePanelWidth) + 120,
+                           emc ? tw(Frame1->minimumSizeHint().width()) + 120 : 0.0});
+    // The window's own frame (title bar, borders) lies within its outer size.
+    const QWidget* frame = parentWidget() ? parentWidget() : this;
+    const double deco = frame != this ? std::max(0.0, tw(frame->height() - height()) - 400) : 0.0;
+    r.minHeight = deco + std::max({tw(pages.height()) + 420 + below, tw(defs.height()) + 680 + below,
+                                   tw(Picture4->minimumSizeHint().height()) + 860 + below});
+    return r;
 }
 
 void Grafik::setupForMode(bool emc)

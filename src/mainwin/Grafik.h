@@ -22,6 +22,7 @@ class QTabWidget;
 struct MeasurePanelShow;
 struct DetectorPanelShow;
 struct TrackingPanelShow;
+struct GrafikRoom;
 
 class Grafik : public QWidget, public ChartView {
     Q_OBJECT
@@ -151,6 +152,7 @@ private:
     void buildFrame1();
     void wire();
     void enableZoomControls(bool on);
+    GrafikRoom room(bool emc) const;
     void scheduleRedraw();
     bool numericKey(QLineEdit* box, QKeyEvent* key, bool release);
     bool comboKey(QComboBox* box, QKeyEvent* key);

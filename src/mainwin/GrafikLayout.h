@@ -15,11 +15,23 @@ struct GrafikLayout {
 inline constexpr double MinGrafikWidth = 10215;
 inline constexpr double MinGrafikHeight = 8050;
 
-inline GrafikLayout ComputeGrafikLayout(double width, double height, bool emc)
+inline constexpr double SidePanelWidth = 1140;
+
+// What the controls need beyond the twips of the arrangement with the fonts
+// they are shown in: a larger smallest window and a wider side panel.
+struct GrafikRoom {
+    double minWidth = MinGrafikWidth, minHeight = MinGrafikHeight;
+    double sideWidth = SidePanelWidth;
+};
+
+inline GrafikLayout ComputeGrafikLayout(double width, double height, bool emc, const GrafikRoom& room = {})
 {
     GrafikLayout l;
-    l.width = width < MinGrafikWidth ? MinGrafikWidth : width;
-    l.height = height < MinGrafikHeight ? MinGrafikHeight : height;
+    const double minWidth = room.minWidth > MinGrafikWidth ? room.minWidth : MinGrafikWidth;
+    const double minHeight = room.minHeight > MinGrafikHeight ? room.minHeight : MinGrafikHeight;
+    const double side = room.sideWidth > SidePanelWidth ? room.sideWidth : SidePanelWidth;
+    l.width = width < minWidth ? minWidth : width;
+    l.height = height < minHeight ? minHeight : height;
     const double w = l.width - 120;
     const double h = emc ? l.height - 550 - 400 : l.height - 400;
     l.grtab = QRectF(0, 0, w, h);
@@ -28,9 +40,12 @@ inline GrafikLayout ComputeGrafikLayout(double width, double height, bool emc)
         l.frame1 = QRectF(0, l.height - 1030, l.width - 120, 0);
     l.pages = QRectF(0, 0, w - 120, h - 420);
     l.equTab = QRectF(0, 0, w - 250, h - 680);
+    // The chart starts where the level scale ends, so that nothing drawn at
+    // its left edge lies under the scale; the frequency scale starts with the
+    // chart and ends inside the tab page.
     l.picture2 = QRectF(60, 375, 600, h - 400 - 60);
-    l.picture3 = QRectF(600, h - 800 + 400 - 90, w - 600 - 100 + 60, 400);
-    l.picture4 = QRectF(w - 1200, 375, 0, h - 800 - 60);
-    l.picture1 = QRectF(600, 375, w - 1200 - 600 - 20, h - 800 - 60);
+    l.picture3 = QRectF(660, h - 800 + 400 - 90, w - 660 - 100, 400);
+    l.picture4 = QRectF(w - side - 60, 375, side, h - 800 - 60);
+    l.picture1 = QRectF(660, 375, w - side - 60 - 660 - 20, h - 800 - 60);
     return l;
 }

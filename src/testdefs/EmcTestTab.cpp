@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace testdefs;
 
@@ -32,6 +33,9 @@ QLineEdit* Entry(const QString& tip, QWidget* parent)
     auto* e = new QLineEdit(parent);
     e->setToolTip(tip);
     e->setMaximumWidth(90);
+    // Room for a whole frequency, "1000.000".
+    const QFontMetrics fm = e->fontMetrics();
+    e->setMinimumWidth(std::min(90, fm.horizontalAdvance(QStringLiteral("00000.000")) + 2 * fm.averageCharWidth()));
     return e;
 }
 
@@ -65,8 +69,11 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     testDBCombo1 = NameCombo(this, QStringLiteral("Select the EMC-Test"));
     Text1 = new QLineEdit(this);
     Text1->setToolTip(QStringLiteral("User defined Text"));
-    grid->addWidget(testDBCombo1, 0, 0, 1, 2);
-    grid->addWidget(Text1, 0, 2, 1, 2);
+    // The user's text is the longer of the two: it gets the larger share.
+    auto* head = new QHBoxLayout;
+    head->addWidget(testDBCombo1, 2);
+    head->addWidget(Text1, 3);
+    grid->addLayout(head, 0, 0, 1, 4);
 
     auto* conf = new QGroupBox(QStringLiteral("Workplace configuration"), this);
     auto* cl = new QHBoxLayout(conf);

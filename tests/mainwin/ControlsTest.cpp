@@ -192,8 +192,19 @@ TEST(GrafikLayoutTest, EnlargesAndGivesEmcModeTheViewFrame)
     EXPECT_EQ(n.grtab.width(), 10095);
     EXPECT_EQ(n.grtab.height(), 7650);
     EXPECT_FALSE(n.frame1Visible);
-    EXPECT_EQ(n.picture1, QRectF(600, 375, 10095 - 1820, 7650 - 860));
+    EXPECT_EQ(n.picture1, QRectF(660, 375, 10095 - 1880, 7650 - 860));
     EXPECT_EQ(n.picture4.left(), 10095 - 1200);
+    // The chart begins where the level scale ends; the frequency scale starts with it.
+    EXPECT_EQ(n.picture2.right(), n.picture1.left());
+    EXPECT_EQ(n.picture3.left(), n.picture1.left());
+    EXPECT_LE(n.picture1.right(), n.picture4.left());
+    // Controls that need more room than the twips give widen the side panel
+    // and the smallest window; the chart keeps the rest.
+    GrafikLayout wide = ComputeGrafikLayout(9000, 7000, false, GrafikRoom{12000, 9000, 1500});
+    EXPECT_EQ(wide.width, 12000);
+    EXPECT_EQ(wide.height, 9000);
+    EXPECT_EQ(wide.picture4.left(), 11880 - 1560);
+    EXPECT_EQ(wide.picture1.right(), 11880 - 1560 - 20);
     GrafikLayout e = ComputeGrafikLayout(10215, 9000, true);
     EXPECT_EQ(e.width, 10215);
     EXPECT_EQ(e.grtab.height(), 9000 - 950);

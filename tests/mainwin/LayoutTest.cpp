@@ -1,0 +1,407 @@
+// Every window of the program as it first opens: no two visible controls or
+// labels lie over each other, no control is cut by the frame around it, each
+// caption and each value fits its control by the font it is shown in, and a
+// window's content has at least its design size and the room its layout asks
+// for. One table of windows, one test.
+//
+// With RK720N_SHOTS set to a folder, each window is also saved there as a PNG
+// (its frame in the main window's area, as the user sees it).
+#include "TestHome.h"
+#include "core/State.h"
+#include "display/LevelMeter.h"
+#include "display/LevelMeterWindow.h"
+#include "display/Picture.h"
+#include "files/Autostore.h"
+#include "files/AutostoreWindow.h"
+#include "files/SettingSetDialogs.h"
+#include "link/Monitor.h"
+#include "link/PortDialog.h"
+#include "link/Toolbox.h"
+#include "mainwin/AboutWindow.h"
+#include "mainwin/ColorDefinition.h"
+#include "mainwin/FormRefs.h"
+#include "mainwin/Grafik.h"
+#include "mainwin/MDI.h"
+#include "mainwin/ModeSwitch.h"
+#include "platform/Twips.h"
+#include "preview/NotesWindow.h"
+#include "preview/PrintWindows.h"
+#include "preview/Windows.h"
+#include "tables/DefinitionDialogs.h"
+#include "tables/Tables.h"
+#include "testdefs/DefinitionDialogs.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+template <class W>
+QWidget* Find()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* t = dynamic_cast<W*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+QWidget* MeasurementTab(bool emc, int tab, int sub = -1)
+{
+    if (emc)
+        SwitchToEmcMode();
+    Grafik* g = grafik();
+    g->grtab->setCurrentIndex(tab);
+    if (sub >= 0)
+        g->equTab->setCurrentIndex(sub);
+    return g;
+}
+
+struct WindowRow {
+    const char* name;
+    std::function<QWidget*(MDI&)> open;  // opens the window, returns its content
+    QSize designTwips;                   // the content's design size, when the window has one
+    const char* knownFault = nullptr;    // why the row cannot pass yet; its faults are only reported
+};
+
+const std::vector<WindowRow>& Windows()
+{
+    static const std::vector<WindowRow> rows = {
+        {"main window", [](MDI& m) -> QWidget* { return &m; }, {}},
+        {"measurement normal, Signal-Window", [](MDI&) { return MeasurementTab(false, 0); }, {}},
+        {"measurement normal, Settings-Normal", [](MDI&) { return MeasurementTab(false, 1); }, {}},
+        {"measurement normal, Settings-EMC", [](MDI&) { return MeasurementTab(false, 2); }, {}},
+        {"measurement normal, Loss/Gain Components", [](MDI&) { return MeasurementTab(false, 3, 0); }, {}},
+        {"measurement normal, Limit definition", [](MDI&) { return MeasurementTab(false, 3, 1); }, {}},
+        {"measurement normal, Workplace configuration", [](MDI&) { return MeasurementTab(false, 3, 2); }, {}},
+        {"measurement normal, Known bands", [](MDI&) { return MeasurementTab(false, 3, 3); }, {}},
+        {"measurement EMC, Signal-Window", [](MDI&) { return MeasurementTab(true, 0); }, {}},
+        {"measurement EMC, Settings-Normal", [](MDI&) { return MeasurementTab(true, 1); }, {}},
+        {"measurement EMC, Settings-EMC", [](MDI&) { return MeasurementTab(true, 2); }, {}},
+        {"measurement EMC, Loss/Gain Components", [](MDI&) { return MeasurementTab(true, 3, 0); }, {}},
+        {"measurement EMC, Limit definition", [](MDI&) { return MeasurementTab(true, 3, 1); }, {}},
+        {"measurement EMC, Workplace configuration", [](MDI&) { return MeasurementTab(true, 3, 2); }, {}},
+        {"measurement EMC, Known bands", [](MDI&) { return MeasurementTab(true, 3, 3); }, {}},
+        {"level meter",
+         [](MDI&) {
+             SwitchToEmcMode();
+             ShowLevelMeter();
+             return static_cast<QWidget*>(LevelMeterWindow::instance());
+         },
+         {4770, 2535}},
+        {"about", [](MDI&) { ShowAboutWindow(); return Find<AboutWindow>(); }, {}},
+        {"extracting", [](MDI&) { return static_cast<QWidget*>(new ExtractWindow); }, {}},
+        {"automatic storage", [](MDI&) { ShowAutostoreWindow(); return Find<AutostoreWindow>(); }, {}},
+        {"save setting set", [](MDI&) { ShowSaveSettingsDialog(); return Find<SaveSettingsDialog>(); }, {}},
+        {"load setting set", [](MDI&) { ShowLoadSettingsDialog(); return Find<LoadSettingsDialog>(); }, {}},
+        {"colour definition", [](MDI&) { ShowColorDefinition(); return Find<ColorDefinition>(); }, {}},
+        {"toolbox", [](MDI&) { ShowToolbox(); return Find<Toolbox>(); }, {}},
+        {"serial port setup",
+         [](MDI& m) {
+             auto* d = new PortDialog(&m);
+             d->setAttribute(Qt::WA_DeleteOnClose);
+             d->show();
+             return static_cast<QWidget*>(d);
+         },
+         {}},
+        {"transmission monitor", [](MDI&) { return static_cast<QWidget*>(Tr(true)); }, {}},
+        {"new EMC test", [](MDI&) { OpenNewTestDialog(); return Find<NewCopyDialog>(); }, {}},
+        {"delete EMC test", [](MDI&) { OpenDeleteTestDialog(); return Find<DeleteDialog>(); }, {}},
+        {"new workplace configuration", [](MDI&) { OpenNewConfigDialog(); return Find<NewCopyDialog>(); }, {}},
+        {"delete workplace configuration", [](MDI&) { OpenDeleteConfigDialog(); return Find<DeleteDialog>(); }, {}},
+        {"new limit line", [](MDI&) { OpenNewLimitDialog(); return Find<NewDefinitionDialog>(); }, {}},
+        {"delete limit line", [](MDI&) { OpenDeleteLimitDialog(); return Find<DeleteDefinitionDialog>(); }, {}},
+        {"new loss/gain component", [](MDI&) { OpenNewLossDialog(); return Find<NewDefinitionDialog>(); }, {}},
+        {"delete loss/gain component", [](MDI&) { OpenDeleteLossDialog(); return Find<DeleteDefinitionDialog>(); },
+         {}},
+        {"printer settings", [](MDI&) { OpenPrinterSettings(); return Find<PrinterSettingsWindow>(); }, {}},
+        {"print preview", [](MDI&) { OpenPrintPreview(); return Find<PrintPreviewWindow>(); }, {}},
+        {"notes", [](MDI&) { OpenNotes(); return Find<NotesWindow>(); }, {}},
+        {"fax support", [](MDI&) { OpenFaxSupport(); return Find<NotesWindow>(); }, {}},
+        {"e-mail support", [](MDI&) { OpenMailSupport(); return Find<NotesWindow>(); }, {}},
+    };
+    return rows;
+}
+
+// Inner parts of composite controls are checked through their owner.
+bool IsInternal(const QWidget* w, const QWidget* root)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget()) {
+        if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
+            qobject_cast<const QAbstractItemView*>(p) || qobject_cast<const QTabBar*>(p) ||
+            qobject_cast<const QScrollBar*>(p) || qobject_cast<const QTextEdit*>(p) ||
+            qobject_cast<const QPlainTextEdit*>(p))
+            return true;
+    }
+    return qobject_cast<const QScrollBar*>(w) || qobject_cast<const QTabBar*>(w) ||
+           w->objectName().startsWith(QLatin1String("qt_"));
+}
+
+bool IsControl(const QWidget* w)
+{
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        return !l->text().isEmpty() || l->autoFillBackground() || !l->styleSheet().isEmpty();
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QProgressBar*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           dynamic_cast<const Picture*>(w);
+}
+
+QString Describe(const QWidget* w)
+{
+    QString text;
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        text = b->text();
+    else if (auto* l = qobject_cast<const QLabel*>(w))
+        text = l->text();
+    else if (auto* e = qobject_cast<const QLineEdit*>(w))
+        text = e->text();
+    QString name = w->objectName();
+    return QStringLiteral("%1%2 \"%3\"")
+        .arg(QLatin1String(w->metaObject()->className()), name.isEmpty() ? QString() : QLatin1Char(' ') + name,
+             text.left(30));
+}
+
+// The part of w the user can see: its rectangle cut by every frame around it.
+QRect VisibleRect(const QWidget* w, const QWidget* root, bool* scrolled)
+{
+    QRect r(w->mapTo(root, QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea*>(p))
+            *scrolled = true;
+        r &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
+        if (p == root)
+            break;
+    }
+    return r;
+}
+
+int TextWidth(const QFontMetrics& fm, const QString& text)
+{
+    int width = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        width = std::max(width, fm.horizontalAdvance(line));
+    return width;
+}
+
+QString ButtonText(QString text)
+{
+    // A mnemonic marker takes no room; "&&" shows one ampersand.
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+// The room the text of w needs beyond what it has (width, height), or an
+// empty string when it fits.
+QString TextFault(const QWidget* w)
+{
+    const QFontMetrics fm = w->fontMetrics();
+    QString text;
+    QRect room;
+    if (auto* l = qobject_cast<const QLabel*>(w)) {
+        if (l->text().isEmpty() || l->wordWrap() || Qt::mightBeRichText(l->text()))
+            return {};
+        text = l->text();
+        room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+        if (l->indent() > 0)
+            room.adjust(l->indent(), 0, 0, 0);
+    } else if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        if (b->text().isEmpty() || qobject_cast<const QToolButton*>(w))
+            return {};
+        text = ButtonText(b->text());
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = text;
+        const QStyle::SubElement element = qobject_cast<const QCheckBox*>(w)      ? QStyle::SE_CheckBoxContents
+                                           : qobject_cast<const QRadioButton*>(w) ? QStyle::SE_RadioButtonContents
+                                                                                  : QStyle::SE_PushButtonContents;
+        room = w->style()->subElementRect(element, &opt, w);
+    } else if (auto* e = qobject_cast<const QLineEdit*>(w)) {
+        text = e->displayText();
+        if (text.isEmpty())
+            return {};
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.rect = e->rect();
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+        room.adjust(2, 0, -2, 0);  // the line edit's own horizontal margin
+    } else if (auto* c = qobject_cast<const QComboBox*>(w)) {
+        if (c->isEditable() || c->currentText().isEmpty())
+            return {};  // the line edit inside is checked
+        text = c->currentText();
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = false;
+        opt.frame = c->hasFrame();
+        room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    } else {
+        return {};
+    }
+    const int lines = int(text.count(QLatin1Char('\n'))) + 1;
+    const int needW = TextWidth(fm, text), needH = lines * fm.height();
+    if (needW <= room.width() && needH <= room.height() + 1)
+        return {};
+    return QStringLiteral("%1 needs %2x%3 for its text, has %4x%5")
+        .arg(Describe(w))
+        .arg(needW)
+        .arg(needH)
+        .arg(room.width())
+        .arg(room.height());
+}
+
+QStringList LayoutFaults(QWidget* root, QSize designTwips)
+{
+    QStringList faults;
+    struct Item {
+        QWidget* w;
+        QRect r;
+    };
+    std::vector<Item> items;
+    const QList<QWidget*> all = root->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (!w->isVisible() || !w->isVisibleTo(root) || w->isWindow())
+            continue;
+        const QString text = TextFault(w);
+        if (!text.isEmpty() && !qobject_cast<const QAbstractItemView*>(w->parentWidget()))
+            faults << text;
+        if (!IsControl(w) || IsInternal(w, root))
+            continue;
+        bool scrolled = false;
+        const QRect whole(w->mapTo(root, QPoint(0, 0)), w->size());
+        const QRect seen = VisibleRect(w, root, &scrolled);
+        if (!scrolled && seen != whole)
+            faults << QStringLiteral("%1 is cut by its frame: %2,%3 %4x%5 of %6,%7 %8x%9 seen")
+                          .arg(Describe(w))
+                          .arg(seen.x())
+                          .arg(seen.y())
+                          .arg(seen.width())
+                          .arg(seen.height())
+                          .arg(whole.x())
+                          .arg(whole.y())
+                          .arg(whole.width())
+                          .arg(whole.height());
+        if (!scrolled)
+            items.push_back({w, whole});
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        for (size_t j = i + 1; j < items.size(); ++j) {
+            const Item& a = items[i];
+            const Item& b = items[j];
+            if (a.w->isAncestorOf(b.w) || b.w->isAncestorOf(a.w))
+                continue;
+            const QRect both = a.r & b.r;
+            if (both.width() > 1 && both.height() > 1)
+                faults << QStringLiteral("%1 and %2 overlap by %3x%4")
+                              .arg(Describe(a.w), Describe(b.w))
+                              .arg(both.width())
+                              .arg(both.height());
+        }
+    }
+    if (designTwips.isValid()) {
+        const QSize design(TwipsToPixels(designTwips.width()), TwipsToPixels(designTwips.height()));
+        if (root->width() < design.width() || root->height() < design.height())
+            faults << QStringLiteral("the content is %1x%2, its design size %3x%4")
+                          .arg(root->width())
+                          .arg(root->height())
+                          .arg(design.width())
+                          .arg(design.height());
+    }
+    if (root->layout()) {
+        const QSize need = root->minimumSizeHint();
+        if (root->width() < need.width() || root->height() < need.height())
+            faults << QStringLiteral("the content is %1x%2, its layout needs %3x%4")
+                          .arg(root->width())
+                          .arg(root->height())
+                          .arg(need.width())
+                          .arg(need.height());
+    }
+    return faults;
+}
+
+QString FileName(QString name)
+{
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber())
+            c = QLatin1Char('_');
+    return name + QStringLiteral(".png");
+}
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST(Layout, EveryWindowAtItsFirstSize)
+{
+    const QString shots = qEnvironmentVariable("RK720N_SHOTS");
+    if (!shots.isEmpty())
+        QDir().mkpath(shots);
+    qputenv("RK720N_PORTS", "/nonexistent/tty0");
+    int failing = 0;
+    for (const WindowRow& row : Windows()) {
+        SCOPED_TRACE(row.name);
+        TestHome home;
+        home.dialogs().messageAnswers.push_back(MsgResult::Yes);  // "a mail program is installed"
+        {
+            auto mdi = std::make_unique<MDI>();
+            ASSERT_TRUE(mdi->MDIForm_Load());
+            mdi->Timer1()->stop();
+            mdi->Timer4()->stop();
+            mdi->show();
+            Settle();
+            QWidget* w = row.open(*mdi);
+            ASSERT_TRUE(w) << row.name << " did not open";
+            Settle();
+            const QStringList faults = LayoutFaults(w, row.designTwips);
+            if (!shots.isEmpty()) {
+                QWidget* frame = w->parentWidget() && !w->isWindow() ? w->parentWidget() : w;
+                frame->grab().save(QDir(shots).filePath(FileName(QLatin1String(row.name))));
+            }
+            if (row.knownFault) {
+                if (!faults.isEmpty())
+                    std::cout << "[ known ] " << row.name << " (" << row.knownFault << "): "
+                              << faults.join(QStringLiteral("; ")).toStdString() << "\n";
+            } else if (!faults.isEmpty()) {
+                ++failing;
+                ADD_FAILURE() << row.name << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+            }
+            mdi->close();
+        }
+        Settle();
+    }
+    qunsetenv("RK720N_PORTS");
+    EXPECT_EQ(failing, 0);
+}
+
+}  // namespace
