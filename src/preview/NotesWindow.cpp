@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +56,9 @@ NotesWindow::NotesWindow()
     auto button = [this](const char* caption, double left, double width, bool visible) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
         Place(b, left, 2820, width, 315);
+        // The twips were chosen for another font: a caption gets its width.
+        const int need = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))) + 6;
+        b->resize(std::max(b->width(), need), b->height());
         b->setVisible(visible);
         return b;
     };

@@ -142,6 +142,8 @@ PrinterSettingsWindow::PrinterSettingsWindow()
         b.box = new QCheckBox(QString::fromLatin1(b.caption), this);
         b.box->setToolTip(QString::fromLatin1(b.tip));
         Place(b.box, b.left, b.top, b.width, b.height);
+        // The twips were chosen for another font: the box grows to its caption.
+        b.box->resize(b.box->size().expandedTo(QSize(b.box->sizeHint().width(), b.box->fontMetrics().height())));
         const PrintOption option = b.option;
         QCheckBox* box = b.box;
         // The user's click only: setting the box from the options stores nothing.

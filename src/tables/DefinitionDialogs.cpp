@@ -61,6 +61,11 @@ NewDefinitionDialog::NewDefinitionDialog(DefKind kind, QWidget* parent)
     DBCombo2 = new QComboBox(frame);
     DBCombo2->setToolTip(QStringLiteral("Destination for the copy"));
     DBCombo2->setStyleSheet(QStringLiteral("QComboBox { background-color: rgb(255, 0, 0) }"));
+    // Both lists show a whole usual name, not the first letters.
+    for (QComboBox* box : {DBCombo1, DBCombo2}) {
+        box->setMinimumContentsLength(26);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
     h->addWidget(DBCombo1, 1);
     h->addWidget(Chevrons(QStringLiteral("green"), frame));
     h->addWidget(Command2);

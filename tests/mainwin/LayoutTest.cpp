@@ -142,7 +142,15 @@ const std::vector<WindowRow>& Windows()
         {"print preview", [](MDI&) { OpenPrintPreview(); return Find<PrintPreviewWindow>(); }, {}},
         {"notes", [](MDI&) { OpenNotes(); return Find<NotesWindow>(); }, {}},
         {"fax support", [](MDI&) { OpenFaxSupport(); return Find<NotesWindow>(); }, {}},
-        {"e-mail support", [](MDI&) { OpenMailSupport(); return Find<NotesWindow>(); }, {}},
+        {"e-mail support",
+         [](MDI&) {
+             // "Do you have an e-mail client on your PC?"
+             if (auto* d = dynamic_cast<ScriptedDialogs*>(&dialogs()))
+                 d->messageAnswers.push_back(MsgResult::Yes);
+             OpenMailSupport();
+             return Find<NotesWindow>();
+         },
+         {}},
     };
     return rows;
 }
@@ -244,7 +252,10 @@ QString TextFault(const QWidget* w)
                                                                                   : QStyle::SE_PushButtonContents;
         room = w->style()->subElementRect(element, &opt, w);
     } else if (auto* e = qobject_cast<const QLineEdit*>(w)) {
+        // Blanks that pad a fixed-width text to its end show nothing.
         text = e->displayText();
+        while (!text.isEmpty() && text.back().isSpace())
+            text.chop(1);
         if (text.isEmpty())
             return {};
         QStyleOptionFrame opt;
@@ -372,7 +383,6 @@ TEST(Layout, EveryWindowAtItsFirstSize)
     for (const WindowRow& row : Windows()) {
         SCOPED_TRACE(row.name);
         TestHome home;
-        home.dialogs().messageAnswers.push_back(MsgResult::Yes);  // "a mail program is installed"
         {
             auto mdi = std::make_unique<MDI>();
             ASSERT_TRUE(mdi->MDIForm_Load());
