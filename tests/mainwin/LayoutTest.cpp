@@ -53,7 +53,9 @@
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QButtonGroup>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -412,6 +414,60 @@ TEST(Layout, EveryWindowAtItsFirstSize)
     }
     qunsetenv("RK720N_PORTS");
     EXPECT_EQ(failing, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The widget a mouse click at the centre of w lands on, as the user clicks it.
+QWidget* UnderMouse(QWidget* w)
+{
+    QWidget* top = w->window();
+    return top->childAt(w->mapTo(top, w->rect().center()));
+}
+
+TEST(Layout, OptionsAreChosenWhereTheyAreSeen)
+{
+    qputenv("RK720N_PORTS", "/nonexistent/tty0");
+    TestHome home;
+    auto mdi = std::make_unique<MDI>();
+    ASSERT_TRUE(mdi->MDIForm_Load());
+    mdi->Timer1()->stop();
+    mdi->Timer4()->stop();
+    mdi->show();
+    Grafik* g = grafik();
+    g->grtab->setCurrentIndex(1);
+    Settle();
+    for (QButtonGroup* group : {g->ospan, g->obw, g->oatt, g->odet, g->omemb})
+        for (QAbstractButton* b : group->buttons())
+            EXPECT_EQ(UnderMouse(b), b) << b->text().toStdString();
+
+    SwitchToEmcMode();
+    g->grtab->setCurrentIndex(2);
+    Settle();
+    QAbstractButton* att40 = nullptr;
+    for (QRadioButton* b : g->fTest->findChildren<QRadioButton*>()) {
+        if (!b->isVisible())
+            continue;
+        EXPECT_EQ(UnderMouse(b), b) << b->text().toStdString();
+        if (b->text() == QLatin1String("40 dB"))
+            att40 = b;
+    }
+    ASSERT_TRUE(att40);
+    QWidget* hit = UnderMouse(att40);
+    ASSERT_TRUE(hit);
+    const QPointF at = hit->mapFrom(g->window(), att40->mapTo(g->window(), att40->rect().center()));
+    const QPointF global = hit->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(hit, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(hit, &release);
+    EXPECT_EQ(G.emcTest.testAtten, 40.0f);
+    mdi->close();
+    mdi.reset();
+    Settle();
+    qunsetenv("RK720N_PORTS");
 }
 
 }  // namespace
