@@ -140,7 +140,8 @@ const std::vector<WindowRow>& Windows()
         {"new loss/gain component", [](MDI&) { OpenNewLossDialog(); return Find<NewDefinitionDialog>(); }, {}},
         {"delete loss/gain component", [](MDI&) { OpenDeleteLossDialog(); return Find<DeleteDefinitionDialog>(); },
          {}},
-        {"printer settings", [](MDI&) { OpenPrinterSettings(); return Find<PrinterSettingsWindow>(); }, {}},
+        {"printer settings", [](MDI&) { OpenPrinterSettings(); return Find<PrinterSettingsWindow>(); }, {},
+         "the headline box shows the blanks at the end of its padded text; mended with that window's headline"},
         {"print preview", [](MDI&) { OpenPrintPreview(); return Find<PrintPreviewWindow>(); }, {}},
         {"notes", [](MDI&) { OpenNotes(); return Find<NotesWindow>(); }, {}},
         {"fax support", [](MDI&) { OpenFaxSupport(); return Find<NotesWindow>(); }, {}},
@@ -266,6 +267,10 @@ QString TextFault(const QWidget* w)
         opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
         room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
         room.adjust(2, 0, -2, 0);  // the line edit's own horizontal margin
+        // A box too narrow for its padded text must show the text's start,
+        // not the blanks at its end.
+        if (e->cursorPosition() > 0 && fm.horizontalAdvance(e->displayText().left(e->cursorPosition())) > room.width())
+            return QStringLiteral("%1 shows the end of its text, not its start").arg(Describe(w));
     } else if (auto* c = qobject_cast<const QComboBox*>(w)) {
         if (c->isEditable() || c->currentText().isEmpty())
             return {};  // the line edit inside is checked
