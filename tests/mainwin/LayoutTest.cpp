@@ -476,3 +476,39 @@ TEST(Layout, OptionsAreChosenWhereTheyAreSeen)
 }
 
 }  // namespace
+
+namespace {
+
+// At its first place the level meter opens at its design size beside the
+// measurement window when the main window's area has room there.
+TEST(Layout, LevelMeterOpensBesideTheChart)
+{
+    qputenv("RK720N_PORTS", "/nonexistent/tty0");
+    TestHome home;
+    auto mdi = std::make_unique<MDI>();
+    ASSERT_TRUE(mdi->MDIForm_Load());
+    mdi->Timer1()->stop();
+    mdi->Timer4()->stop();
+    mdi->resize(1700, 1000);
+    mdi->show();
+    SwitchToEmcMode();
+    Settle();
+    ShowLevelMeter();
+    Settle();
+    LevelMeterWindow* meter = LevelMeterWindow::instance();
+    ASSERT_TRUE(meter);
+    EXPECT_GE(meter->width(), TwipsToPixels(LevelMeterWindow::DesignWidth));
+    EXPECT_GE(meter->height(), TwipsToPixels(LevelMeterWindow::DesignHeight));
+    QWidget* area = mdi->mdiArea()->viewport();
+    Grafik* g = grafik();
+    const QRect chart(g->Picture1()->mapTo(area, QPoint(0, 0)), g->Picture1()->size());
+    const QRect placed(meter->mapTo(area, QPoint(0, 0)), meter->size());
+    EXPECT_FALSE(placed.intersects(chart));
+    EXPECT_TRUE(area->rect().contains(placed));
+    mdi->close();
+    mdi.reset();
+    Settle();
+    qunsetenv("RK720N_PORTS");
+}
+
+}  // namespace
