@@ -387,8 +387,13 @@ void MDI::Timer4_Timer()
     if (!LinkAvailable())
         return;
     timer4Period_.start();
-    if (!LinkPortOpen() || G.ui.emcRunning != 0)
+    if (!LinkPortOpen())
         return;
+    if (G.ui.emcRunning != 0) {
+        // Keys pressed while a test runs have no effect, whenever they came.
+        TakeKeyInput();
+        return;
+    }
     if (InBufferCount() == 0 && !KeyInputWaiting())
         return;
     timer4_->stop();
