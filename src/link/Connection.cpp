@@ -91,6 +91,8 @@ void IdentifyAnalyzer()
             const int c = ReadInputByte();
             MonitorReceived(uint8_t(c));
             echoed = c == uint8_t(ch);
+            if (!echoed)
+                KeepUnexpectedByte(c);
         }
         if (!echoed)
             return;
@@ -116,7 +118,7 @@ void IdentifyAnalyzer()
             continue;
         }
         const qint64 elapsed = clock.elapsed();
-        if (elapsed > limit)
+        if (elapsed > limit || LinkPortFailed())
             break;
         LinkPortPoll(int(std::min<qint64>(limit - elapsed + 1, 50)));
     }

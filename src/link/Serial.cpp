@@ -24,6 +24,27 @@ int pendingPos = 0;
 int yieldLevel = 0;
 int ownerLevel = -1;
 
+// Bytes that came outside any answer: discarded before a send, or found in
+// place of an echo. A key message the analyzer sends while other traffic runs
+// arrives this way; the key-message poll takes them with the waiting input.
+QByteArray keyInput;
+
+void KeepForKeyPoll(const QByteArray& bytes)
+{
+    keyInput += bytes;
+    // Stray bytes of failed exchanges must not pile up: keep the messages
+    // found so far and the last byte, which may begin the next one.
+    constexpr int Cap = 64;
+    if (keyInput.size() > Cap) {
+        QByteArray kept;
+        for (const char* message : {"PR", "LO"})
+            if (keyInput.contains(message))
+                kept += message;
+        kept += keyInput.back();
+        keyInput = kept;
+    }
+}
+
 int Pending()
 {
     return int(pending.size()) - pendingPos;
@@ -97,6 +118,7 @@ bool EchoCheckedTransmission()
             const int c = ReadInputByte();
             MonitorReceived(uint8_t(c));
             if (c != uint8_t(ch)) {
+                KeepUnexpectedByte(c);
                 restart = true;
                 break;
             }
@@ -184,6 +206,7 @@ void LinkPortClose()
 {
     pending.clear();
     pendingPos = 0;
+    keyInput.clear();
     if (Comm1().isOpen())
         Comm1().close();
 }
@@ -239,9 +262,37 @@ int InBufferCount()
 
 void DiscardInput()
 {
+    QByteArray dropped = pending.mid(pendingPos);
     pending.clear();
     pendingPos = 0;
+    for (int b; (b = Comm1().readByte(0)) >= 0;)
+        dropped.append(char(b));
     Comm1().clearInput();
+    if (!dropped.isEmpty())
+        KeepForKeyPoll(dropped);
+}
+
+void KeepUnexpectedByte(int byte)
+{
+    if (byte >= 0)
+        KeepForKeyPoll(QByteArray(1, char(byte)));
+}
+
+bool KeyInputWaiting()
+{
+    return !keyInput.isEmpty();
+}
+
+QString TakeKeyInput()
+{
+    const QString text = QString::fromLatin1(keyInput);
+    keyInput.clear();
+    return text;
+}
+
+bool LinkPortFailed()
+{
+    return Comm1().failed();
 }
 
 int ReadInputByte()
@@ -273,6 +324,10 @@ bool WaitForInput(int count)
         if (elapsed > limit)
             return false;
         LinkPortPoll(int(std::min<qint64>(limit - elapsed + 1, 50)));
+        // A port that failed on its own (hung up, adapter pulled) will send
+        // nothing more: the wait ends now as it would at its time-out.
+        if (Pending() < count && LinkPortFailed())
+            return false;
     }
 }
 

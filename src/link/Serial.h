@@ -29,6 +29,13 @@ QString ReadInputChar();
 // Bytes waiting on the port; the bytes waiting are discarded.
 int InBufferCount();
 void DiscardInput();
+// A byte read where an echo was expected. Such bytes and the discarded ones
+// are kept for the key-message poll: a key message that arrives while other
+// traffic runs is thus served at the poll's next chance instead of being lost.
+void KeepUnexpectedByte(int byte);
+bool KeyInputWaiting();
+// The kept bytes, oldest first, each as the character of its code; empties them.
+QString TakeKeyInput();
 // The one failure report of a transaction: "Serial - Error" box with
 // serialErrorText, link offline. With quietErrors = 1 the box is not shown,
 // everything else happens.
@@ -76,6 +83,9 @@ void LinkPortClose();
 // Closes, sets port number and rate, opens; false when that failed.
 bool LinkPortOpenAt(int comPort, int baud);
 bool LinkPortWrite(char c);
+// True once the open port failed on its own (hung up, adapter pulled); every
+// wait then ends at once, as at its time-out.
+bool LinkPortFailed();
 // Pulls what the port has within at most ms milliseconds. False when the port
 // is closed, or returned well before ms with nothing: a device that hung up
 // (the far end gone, an adapter unplugged) stays open but answers every wait

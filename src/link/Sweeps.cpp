@@ -105,8 +105,12 @@ void RequestSweepData()
             for (int attempt = 0; attempt < 3 && !echoed; ++attempt) {
                 DiscardInput();
                 LinkPortWrite(ch);
-                if (WaitForInput(1))
-                    echoed = ReadInputByte() == uint8_t(ch);
+                if (WaitForInput(1)) {
+                    const int c = ReadInputByte();
+                    echoed = c == uint8_t(ch);
+                    if (!echoed)
+                        KeepUnexpectedByte(c);
+                }
             }
             if (!echoed) {
                 ReportSerialError();

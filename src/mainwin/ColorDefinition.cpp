@@ -1,8 +1,10 @@
 #include "ColorDefinition.h"
 
-#include "ModeSwitch.h"
+#include "FormRefs.h"
+#include "Grafik.h"
 #include "core/ChildWindow.h"
 #include "core/Hooks.h"
+#include "display/Display.h"
 #include "platform/Dialogs.h"
 
 #include <QCloseEvent>
@@ -143,8 +145,12 @@ void ColorDefinition::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    // The mode's set-up colours the legend of the measurement window anew.
-    SetupModeUi();
+    // Closing applies the colours to the legend and the chart and nothing
+    // else: the whole mode set-up would erase the traces just read, reset the
+    // views and the zoom, reload the EMC test and drop a loaded file's display.
+    if (Grafik* g = Forms().grafik)
+        g->colorLegend(G.modeState.mode != 0);
+    DrawDisplay();
 }
 
 void ColorDefinition::closeEvent(QCloseEvent* e)

@@ -63,6 +63,16 @@ void Patch(QLabel* l, ColorTable::Index i)
     l->setStyleSheet(QStringLiteral("background-color: %1").arg(ScreenColor(i).name()));
 }
 
+// A read-back never writes under the caret: while the box has the keyboard
+// focus and holds text the user has not committed, that text stays until
+// Enter commits it or the user leaves the box.
+void ShowReadBack(QLineEdit* box, const QString& text)
+{
+    if (box->isModified() && (box->hasFocus() || box->window()->focusWidget() == box))
+        return;
+    box->setText(text);
+}
+
 QButtonGroup* Options(QWidget* owner, QGroupBox* box, const QStringList& captions,
                       const QStringList& tips, int columns = 1)
 {
@@ -862,14 +872,7 @@ void Grafik::setupForMode(bool emc)
         b->setVisible(!emc);
     Label2[1]->setText(emc ? QStringLiteral("Peak") : QStringLiteral("Max. Hld"));
     Label2[2]->setText(emc ? QStringLiteral("Sweep") : QStringLiteral("Mem B"));
-    Patch(Label3[0], emc ? ColorTable::Qpeak : ColorTable::Sample);
-    Patch(Label3[1], ColorTable::Average);
-    Patch(Label3[2], ColorTable::Maxhold);
-    Patch(Label3[3], ColorTable::Memory);
-    if (emc) {
-        Patch(Label3[5], ColorTable::AmbientH);
-        Patch(Label3[4], ColorTable::AmbientV);
-    }
+    colorLegend(emc);
     fTest->setVisible(emc);
     lNotValid2->setVisible(!emc);
     fSetunit->setVisible(!emc);
@@ -880,6 +883,18 @@ void Grafik::setupForMode(bool emc)
     emcLabel3->setEnabled(emc);
     if (emc)
         Label11->setVisible(false);
+}
+
+void Grafik::colorLegend(bool emc)
+{
+    Patch(Label3[0], emc ? ColorTable::Qpeak : ColorTable::Sample);
+    Patch(Label3[1], ColorTable::Average);
+    Patch(Label3[2], ColorTable::Maxhold);
+    Patch(Label3[3], ColorTable::Memory);
+    if (emc) {
+        Patch(Label3[5], ColorTable::AmbientH);
+        Patch(Label3[4], ColorTable::AmbientV);
+    }
 }
 
 void Grafik::showMeasurePanel(const MeasurePanelShow& s)
@@ -905,8 +920,8 @@ void Grafik::showMeasurePanel(const MeasurePanelShow& s)
         Label5->adjustSize();
     }
     ShowCombo(DBmeasur1, Views().measData1, QStringLiteral("unitname"), s.unitText);
-    measText1->setText(s.centerText);
-    measText2->setText(s.refText);
+    ShowReadBack(measText1, s.centerText);
+    ShowReadBack(measText2, s.refText);
 }
 
 void Grafik::showDetectorPanel(const DetectorPanelShow& s)
@@ -936,7 +951,7 @@ void Grafik::showDetectorPanel(const DetectorPanelShow& s)
 void Grafik::showTrackingPanel(const TrackingPanelShow& s)
 {
     tgLabel4->setText(s.unit);
-    tgText1->setText(s.level);
+    ShowReadBack(tgText1, s.level);
     ctrack->setChecked(s.on);
 }
 

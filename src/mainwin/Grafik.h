@@ -44,6 +44,8 @@ public:
     void showTrackingPanel(const TrackingPanelShow& s);
     // Legend, cursor buttons, pages and EMC buttons of a mode.
     void setupForMode(bool emc);
+    // The legend's colour patches of a mode, from the colour table.
+    void colorLegend(bool emc);
 
     // Handlers.
     void grtab_Click(int index);

@@ -52,6 +52,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -162,7 +163,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     timer2_->setSingleShot(true);
     connect(timer2_, &QTimer::timeout, this, &MDI::Timer2_Timer);
     timer4_ = new QTimer(this);
-    timer4_->setInterval(1000);
+    timer4_->setInterval(Timer4Interval);
     connect(timer4_, &QTimer::timeout, this, &MDI::Timer4_Timer);
 
     installHooks();
@@ -244,11 +245,16 @@ void MDI::installHooks()
     h.mainCaption = [this] { return windowTitle(); };
     h.setAutoChecked = [this](bool on) { ckauto_->setChecked(on); };
     h.setRemoteChecked = [this](bool on) { ckrm_->setChecked(on); };
+    // Every transaction pauses the key-message poll. Resuming keeps the poll's
+    // own one-second period: restarting it with each transaction would let
+    // the poll never come due while "Auto" reads every second.
     h.enableTimer4 = [this](bool on) {
-        if (on)
-            timer4_->start();
-        else
+        if (!on) {
             timer4_->stop();
+        } else if (!timer4_->isActive()) {
+            const qint64 since = timer4Period_.isValid() ? timer4Period_.elapsed() : 0;
+            timer4_->start(int(std::clamp<qint64>(Timer4Interval - since, 0, Timer4Interval)));
+        }
     };
     h.showChildWindow = [this](QWidget* w) {
         QMdiSubWindow* sub = area_->addSubWindow(w);
@@ -317,6 +323,7 @@ bool MDI::MDIForm_Load()
     G.ui.redrawRequest = 1;
     timer1_->start();
     timer4_->start();
+    timer4Period_.start();
     return true;
 }
 
@@ -344,8 +351,10 @@ void MDI::Timer1_Timer()
     if (timer1Running_)
         return;
     timer1Running_ = true;
-    // While an EMC test runs, the test owns the analyzer.
-    if (G.acq.autoRead == 1 && G.ui.emcRunning == 0)
+    // EMC mode keeps "Auto" checked (greyed) for the return to normal mode,
+    // but reads nothing: a read would switch the analyzer to memory B and
+    // overwrite the sweep trace, and a running test owns the analyzer.
+    if (G.acq.autoRead == 1 && G.ui.emcRunning == 0 && G.modeState.mode == 0)
         ReadSweeps();
     auto& a = G.autostore;
     if (a.autostoreOn == 1 && G.acq.autoRead == 1 &&
@@ -371,15 +380,29 @@ void MDI::Timer2_Timer()
 
 void MDI::Timer4_Timer()
 {
-    if (!LinkPortOpen() || G.ui.emcRunning != 0 || !LinkAvailable())
+    // A resumed poll may have been started for the rest of its period.
+    if (timer4_->interval() != Timer4Interval)
+        timer4_->setInterval(Timer4Interval);
+    // Inside an exchange the poll stays due and runs once the line is free.
+    if (!LinkAvailable())
         return;
-    if (InBufferCount() == 0)
+    timer4Period_.start();
+    if (!LinkPortOpen())
+        return;
+    if (G.ui.emcRunning != 0) {
+        // Keys pressed while a test runs have no effect, whenever they came.
+        TakeKeyInput();
+        return;
+    }
+    if (InBufferCount() == 0 && !KeyInputWaiting())
         return;
     timer4_->stop();
     QString text;
     {
         LinkSession session;
         if (session) {
+            // What other traffic set aside came first.
+            text = TakeKeyInput();
             while (InBufferCount() > 0)
                 text += ReadInputChar();
         }

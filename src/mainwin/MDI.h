@@ -1,6 +1,7 @@
 #pragma once
 // The main window: menus, toolbar, caption, the timers of the main loop, and
 // the area in which the measurement window lives.
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 class QAction;
@@ -126,4 +127,7 @@ private:
     QPushButton* command7_ = nullptr;
     bool unloaded_ = false;
     bool timer1Running_ = false;
+    static constexpr int Timer4Interval = 1000;
+    // Since the key-message poll last came due.
+    QElapsedTimer timer4Period_;
 };

@@ -263,9 +263,11 @@ void SaveSettings()
 
 void RecallSettings()
 {
-    RecallSettingMemory();
+    // Connect first: offline the recall would send nothing and the read-back
+    // would show settings that were never recalled.
     if (G.link.linkOnline == 0)
         ConnectAnalyzer();
+    RecallSettingMemory();
     CalculationAgain();
     QueryAllSettings();
 }

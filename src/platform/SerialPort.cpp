@@ -95,6 +95,23 @@ bool CommPort::isOpen() const
     return port_ && port_->isOpen();
 }
 
+bool CommPort::failed() const
+{
+    if (!isOpen())
+        return false;
+    // A hang-up reads as end of file (ReadError), a vanished device as EIO
+    // (ResourceError); a time-out of a wait is no failure of the device.
+    switch (port_->error()) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::DeviceNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int CommPort::inBufferCount()
 {
     if (!isOpen())

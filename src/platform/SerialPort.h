@@ -37,6 +37,9 @@ public:
     bool write(const QByteArray& bytes);
     // One byte, waiting up to timeoutMs (0 = only what is already there); -1 if none.
     int readByte(int timeoutMs);
+    // True once the device itself failed while open (hung up, adapter pulled):
+    // it stays open but will not answer again until it is opened anew.
+    bool failed() const;
 
 private:
     std::unique_ptr<QSerialPort> port_;

@@ -7,8 +7,12 @@
 #include "link/Serial.h"
 #include "link/Sweeps.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 using rk720sim::EchoFault;
 
@@ -208,4 +212,92 @@ TEST_F(SimLink, HandlersDuringAnExchangeSkipTheirTraffic)
     EXPECT_TRUE(Messages().isEmpty());
     EXPECT_TRUE(G.traces.sampleTime.isValid());
     EXPECT_TRUE(LinkAvailable());
+}
+
+// A port whose device vanishes (a USB adapter pulled out) fails the exchange
+// in progress at once, with the message and the offline state of a time-out.
+TEST_F(SimLink, VanishedPortFailsTheExchangeAtOnce)
+{
+    struct Case {
+        const char* what;
+        std::function<void(rk720sim::Simulator&)> fault;
+        std::function<bool(rk720sim::Simulator&)> unplugWhen;  // waits on the simulator's side
+        std::function<void()> exchange;
+        QString message;
+    };
+    const auto query = [] {
+        G.link.serialCommand = "#vf";
+        SendQuery();
+    };
+    const Case cases[] = {
+        {"waiting for an echo", [](rk720sim::Simulator& s) { s.setSilent(true); },
+         [](rk720sim::Simulator& s) {
+             while (s.bytesReceived() < 1)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             return true;
+         },
+         query, Box(" Data send error ( #vf )")},
+        {"waiting for a reply", [](rk720sim::Simulator& s) { s.setSuppressReplies(1); },
+         [](rk720sim::Simulator& s) {
+             if (!s.waitForCommand("#vf", std::chrono::seconds(20)))
+                 return false;
+             // The echo of the CR reaches the program before the line goes.
+             std::this_thread::sleep_for(std::chrono::milliseconds(200));
+             return true;
+         },
+         query, Box(" Data read error ( #vf\r )")},
+        {"reading a sweep block", [](rk720sim::Simulator& s) { s.setPace(true); },
+         [](rk720sim::Simulator& s) {
+             if (!s.waitForCommand("#bm1", std::chrono::seconds(20)))
+                 return false;
+             std::this_thread::sleep_for(std::chrono::milliseconds(200));  // part of the block is out
+             return true;
+         },
+         [] { ReadSweeps(); }, Box(" Sample read error (#bm1)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartSim();
+        OpenOnline();
+        G.view = ViewFlags{};
+        G.view.viewsample = 1;
+        G.service.serialTimeout = 60;
+        autoChecked = -1;
+        home.dialogs().clear();
+        c.fault(*sim);
+        std::thread pull([&c, this] {
+            if (c.unplugWhen(*sim))
+                sim->unplug();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        c.exchange();
+        const qint64 took = clock.elapsed();
+        pull.join();
+        EXPECT_EQ(Messages(), QStringList{c.message});
+        EXPECT_EQ(G.link.linkOnline, 0);
+        EXPECT_EQ(G.link.serialErrorFlag, 1);
+        EXPECT_EQ(autoChecked, 0);
+        // Ended by the hang-up, not by waiting out the time-out.
+        EXPECT_LT(took, qint64(G.service.serialTimeout) * 1000);
+        LinkPortClose();
+    }
+}
+
+// A key message that waits on the line when a transaction starts is not
+// thrown away with the stale input: the key-message poll gets it.
+TEST_F(SimLink, KeyMessageBeforeATransactionIsKeptForThePoll)
+{
+    StartSim();
+    OpenOnline();
+    sim->pressPrintKey();
+    while (sim->bytesSent() < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    G.link.serialCommand = "#vf";
+    EXPECT_TRUE(SendQuery());
+    EXPECT_EQ(G.link.serialReply, "vf0");
+    EXPECT_TRUE(KeyInputWaiting());
+    EXPECT_TRUE(TakeKeyInput().contains(QStringLiteral("PR")));
+    EXPECT_FALSE(KeyInputWaiting());
 }

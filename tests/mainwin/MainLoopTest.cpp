@@ -4,18 +4,28 @@
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "core/State.h"
+#include "mainwin/FormRefs.h"
+#include "mainwin/Grafik.h"
 #include "mainwin/MDI.h"
 #include "rk720sim/simulator.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -171,6 +181,145 @@ TEST_F(MainLoop, LoadingAFileInRemoteModeReturnsTheAnalyzerToLocalFirst)
     EXPECT_EQ(G.link.linkOnline, 0);
     EXPECT_FALSE(mdi->ckrm()->isChecked());
     EXPECT_EQ(mdi->windowTitle(), QStringLiteral("RK720N - V3.00   File: ") + good);
+}
+
+// "Auto" stays checked, greyed, in EMC mode, where a read would switch the
+// analyzer to memory B and overwrite the sweep trace: the tick reads nothing
+// until normal mode is back.
+TEST_F(MainLoop, AutoLeftCheckedInEmcModeReadsNothing)
+{
+    mdi->ckauto()->setChecked(true);  // connects
+    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    home.dialogs().messageAnswers = {MsgResult::No};  // no settings to save
+    mdi->findChild<QAction*>(QStringLiteral("mnuemc"))->trigger();
+    ASSERT_NE(G.modeState.mode, 0);
+    EXPECT_TRUE(mdi->ckauto()->isChecked());
+    EXPECT_FALSE(mdi->ckauto()->isEnabled());
+    Grafik* g = grafik();
+    if (!g->emcCheck[4]->isChecked())
+        g->emcCheck[4]->click();  // the sweep trace is shown
+    ASSERT_EQ(G.view.viewb, 1);
+    sim->clearLog();
+    mdi->Timer1_Timer();
+    mdi->Timer1_Timer();
+    EXPECT_TRUE(sim->commands().empty());
+
+    home.dialogs().messageAnswers = {MsgResult::No};  // no settings to load
+    mdi->findChild<QAction*>(QStringLiteral("mnunormal"))->trigger();
+    ASSERT_EQ(G.modeState.mode, 0);
+    mdi->Timer1_Timer();
+    EXPECT_EQ(count("#bm1"), 1);
+}
+
+// "Recall" while offline: the analyzer is connected first, so the recall is
+// sent and the read-back shows the recalled settings.
+TEST_F(MainLoop, RecallWhileOfflineConnectsThenRecallsThenReadsBack)
+{
+    Grafik* g = grafik();
+    g->cset->setCurrentIndex(3);
+    emit g->cset->activated(3);
+    ASSERT_EQ(G.analyzer.settingMemory, 3);
+    rk720sim::State stored = sim->state();
+    stored.centerMHz = 250.0;
+    sim->setState(stored);
+    mdi->ckrm()->click();  // remote, then "Save" into memory 3
+    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    g->detecCommand[2]->click();
+    mdi->ckrm()->click();  // back to local: offline
+    ASSERT_EQ(G.link.linkOnline, 0);
+    rk720sim::State other = sim->state();
+    other.centerMHz = 700.0;
+    sim->setState(other);
+    sim->clearLog();
+
+    g->detecCommand[3]->click();
+    const auto c = sim->commands();
+    const auto at = [&c](const std::string& command) { return std::find(c.begin(), c.end(), command) - c.begin(); };
+    const auto last = [&c](const std::string& command) {
+        return std::find(c.rbegin(), c.rend(), command).base() - c.begin() - 1;
+    };
+    ASSERT_LT(at("#rc3"), int(c.size())) << "the recall was sent";
+    EXPECT_LT(at("#kl1"), at("#rc3"));
+    EXPECT_LT(at("#rc3"), last("#cf"));
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 250.0f);
+    EXPECT_EQ(g->measText1->text(), QStringLiteral("250.000"));
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+}
+
+// While "Auto" reads, the read-back after each sweep leaves alone the text
+// that the user is typing; Enter commits it, and leaving a box without
+// committing lets the next read-back show the analyzer's value again.
+TEST_F(MainLoop, FocusedBoxKeepsTypedTextThroughARead)
+{
+    mdi->show();
+    Grafik* g = grafik();
+    g->grtab->setCurrentIndex(1);  // "Settings-Normal"
+    mdi->ckauto()->setChecked(true);
+    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    mdi->Timer1_Timer();
+    ASSERT_EQ(g->measText2->text(), QStringLiteral("-20.0"));  // -30 dBm reference + 10 dB attenuator
+    const QString centre = g->measText1->text();
+
+    const auto key = [](QLineEdit* box, int k, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+        QApplication::sendEvent(box, &release);
+    };
+    const auto type = [&key](QLineEdit* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        key(box, Qt::Key_Delete, QString());
+        for (QChar c : text)
+            key(box, 0, QString(c));
+    };
+
+    // Typed into the centre frequency, then left for the reference level.
+    type(g->measText1, QStringLiteral("12"));
+    type(g->measText2, QStringLiteral("-4"));
+    mdi->Timer1_Timer();
+    EXPECT_EQ(g->measText2->text(), QStringLiteral("-4"));
+    EXPECT_EQ(g->measText1->text(), centre) << "a box the user has left shows the read-back";
+    key(g->measText2, 0, QStringLiteral("0"));
+    mdi->Timer1_Timer();
+    EXPECT_EQ(g->measText2->text(), QStringLiteral("-40"));
+    EXPECT_DOUBLE_EQ(sim->state().refLevelDbm, -30.0) << "nothing is sent before Enter";
+
+    key(g->measText2, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_DOUBLE_EQ(sim->state().refLevelDbm, -50.0);
+    EXPECT_EQ(g->measText2->text(), QStringLiteral("-40.0"));
+    // Committed: the read-backs write the box again, still with the focus.
+    rk720sim::State changed = sim->state();
+    changed.refLevelDbm = -35.0;
+    sim->setState(changed);
+    mdi->Timer1_Timer();
+    EXPECT_EQ(g->measText2->text(), QStringLiteral("-25.0"));
+}
+
+// A "PR" that comes while "Auto" reads every second is served: it is kept
+// through the next transaction and the poll comes due between the reads.
+TEST_F(MainLoop, PrintKeyWhileAutoReadsPrints)
+{
+    mdi->ckauto()->setChecked(true);
+    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    mdi->Timer1()->start();
+    mdi->Timer4()->start();
+    const size_t blocks = sim->blocksSent();
+    // The key is pressed right after a sweep block was asked for, while the
+    // read goes on with the next transactions.
+    std::thread key([this, blocks] {
+        if (sim->waitForCommand("#bm1", std::chrono::seconds(10), blocks + 2))
+            sim->pressPrintKey();
+    });
+    QElapsedTimer t;
+    t.start();
+    while (prints == 0 && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    key.join();
+    mdi->Timer1()->stop();
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(G.link.linkOnline, 0) << "the analyzer is returned to local after the report";
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

@@ -396,15 +396,28 @@ TEST_F(Menus, ColourChoiceIsStoredShownAndRedrawsOnlyForTheScreen)
     EXPECT_EQ(G.colors.screen(ColorTable::Sample), 0x030201u);
     EXPECT_EQ(G.colors.colors[25], 0xCCBBAAu);
 
-    // Closing sets the mode's user interface up again, which clears the traces.
+    // Closing applies the colours to the legend and changes nothing else:
+    // the traces, the views, the zoom and a loaded file's display stay.
     SwitchToEmcMode();
+    const uint8_t mode = G.modeState.mode;
+    home.dialogs().colorAnswers = {QColor(0x12, 0x34, 0x56)};
+    w->Command(8)->click();  // "QPeak color", the first patch of the EMC legend
     G.traces.sampleTrace[10] = -77;
+    G.view.viewmaxhold = 0;
+    G.view.viewqpeak = 1;
+    G.scale.zoomOn = -1;
+    G.display.displayFromFile = 1;
     w->close();
     flushDeletes();
     EXPECT_FALSE(colordef());
-    EXPECT_EQ(G.modeState.mode, 1);
+    EXPECT_EQ(G.modeState.mode, mode);
     EXPECT_TRUE(mdi->mnuemc()->isChecked());
-    EXPECT_EQ(G.traces.sampleTrace[10], 0);
+    EXPECT_EQ(G.traces.sampleTrace[10], -77);
+    EXPECT_EQ(G.view.viewmaxhold, 0);
+    EXPECT_EQ(G.view.viewqpeak, 1);
+    EXPECT_EQ(G.scale.zoomOn, -1);
+    EXPECT_EQ(G.display.displayFromFile, 1);
+    EXPECT_TRUE(grafik()->Label3[0]->styleSheet().contains(QStringLiteral("#123456")));
 }
 
 TEST_F(Menus, ManualsAndHomepageOpenOnlyThroughTheDesktop)

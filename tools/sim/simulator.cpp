@@ -530,6 +530,8 @@ void Simulator::stop() {
     }
 }
 
+void Simulator::unplug() { stop(); }
+
 bool Simulator::running() const { return d->isRunning; }
 std::string Simulator::devicePath() const { return d->path; }
 

@@ -142,6 +142,10 @@ public:
     void setShortBlock(bool on, std::size_t bytes = 2043);
     // Never echo nor answer; bytes are still counted in received().
     void setSilent(bool on);
+    // The line vanishes as when a USB adapter is pulled out: the analyzer
+    // stops and both sides of the pty are closed, so the client's open port
+    // hangs up and its device is gone. The log stays readable.
+    void unplug();
     // Forces the "#uc" reply (0 or 1); -1 derives it from span and bandwidth.
     void setUncal(int value);
 
