@@ -50,7 +50,7 @@ protected:
     void AddTest(const QVariantMap& changes = {})
     {
         QVariantMap t = {
-            {"Name", "Quick"}, {"config", "none"}, {"peak", 1}, {"average", 0}, {"peakdet", 1},
+            {"Name", "Quick"}, {"config", " "}, {"peak", 1}, {"average", 0}, {"peakdet", 1},
             {"avdet", -1}, {"rbw", 1}, {"unit", "dBmW"}, {"ref", -30.0}, {"atten", 10.0},
             {"mode", 1}, {"step", 1000}, {"steptime", 2}, {"startfreq", 99.0}, {"stopfreq", 101.0},
             {"meastime", 0}, {"limitbezug", 0}, {"leveldist", -6.0}, {"horizontal", -1},
@@ -341,32 +341,51 @@ TEST_F(EmcRun, SweepPieceThatWasNotReadIsNotStored)
     EXPECT_EQ(Count("#ss1"), 0);
 }
 
-TEST_F(EmcRun, RangesAboveTheHighestFrequencyEndInsteadOfRepeatingIt)
+TEST_F(EmcRun, RangesAboveTheHighestFrequencyStopThereAndSaySo)
 {
+    const QString notice = QStringLiteral(
+        "The analyzer measures up to 1050.000 MHz: the results of this test stop at 1050.000 MHz.");
     // 1050 MHz is the highest centre of the model: a stepped pass would be
     // sent the same clamped centre for ever.
-    AddTest({{"steptime", 1}, {"startfreq", 1049.0}, {"stopfreq", 1050.0}});
+    AddTest({{"steptime", 1}, {"startfreq", 1048.0}, {"stopfreq", 1060.0}});
     Online();
     StartAndRun();
     ExpectEnded();
     EXPECT_LT(ticks, 10);
+    EXPECT_EQ(Messages().filter(notice).size(), 1);
     auto rows = Rows();
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 1050.0f);
 
-    // Sweep pieces of 20 MHz: centres 1010, 1030, 1050, then clamped to 1050 again.
+    // Sweep pieces of 20 MHz: centres 1010, 1030, 1050 (1040 .. 1060), then
+    // clamped to 1050 again. A limit line over the whole range with a carrier
+    // above the top: nothing above 1050 MHz becomes a row, is marked or is
+    // measured at the clamped centre.
+    QSqlQuery q(MainDb());
+    q.exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) "
+                          "values (90, 'Top', 'dBmW', 3, 0)"));
+    q.exec(QStringLiteral("insert into limitdef values (90, 1000, -60), (90, 1100, -60)"));
+    sim->setCarriers({{1045.0, -40.0}, {1055.0, -30.0}});
     locks.clear();
     G.link.linkOnline = 1;
     sim->clearLog();
     home.dialogs().clear();
-    QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));
-    AddTest({{"mode", 0}, {"startfreq", 1000.0}, {"stopfreq", 1100.0}});
+    q.exec(QStringLiteral("delete from test"));
+    AddTest({{"mode", 0}, {"startfreq", 1000.0}, {"stopfreq", 1100.0}, {"peak", 90}});
     StartAndRun();
     ExpectEnded();
+    EXPECT_EQ(Messages().filter(notice).size(), 1);
     EXPECT_EQ(Count("#bm1"), 3);
     rows = Rows();
     ASSERT_FALSE(rows.empty());
-    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 1060.0f);
+    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 1050.0f);
+    const MeasurementRow* carrier = RowAt(rows, 1045);
+    ASSERT_TRUE(carrier);
+    EXPECT_FLOAT_EQ(*carrier->at(Sample), 1.0f);
+    EXPECT_NEAR(*carrier->at(Maxhold), -40.0f, 0.5);
+    for (const auto& c : Commands())
+        if (c.rfind("#cf", 0) == 0 && c.size() > 3)
+            EXPECT_LE(std::stod(c.substr(3)), 1050.0) << c;
 }
 
 TEST_F(EmcRun, StartEdgeCases)
