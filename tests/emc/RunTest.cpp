@@ -11,6 +11,7 @@
 #include "files/MeasurementFile.h"
 #include "link/Serial.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -19,6 +20,8 @@
 #include <QTimer>
 #include <csignal>
 #include <optional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 using namespace MeasurementFormat;
@@ -494,6 +497,31 @@ TEST_F(EmcRun, FileThatStopsTakingRowsEndsTheSteppedRunWithOneMessage)
                                          "The run has ended. The file no longer exists: no result of the "
                                          "run is kept.")
                               .arg(file)});
+}
+
+TEST_F(EmcRun, FullDiskEndsTheRunAndSaysTheDiskIsFull)
+{
+    // A file system of 32 KiB, mounted for this thread alone.
+    const QString dir = home.file(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=32k") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    file = dir + QStringLiteral("/run.emc");
+    AddTest({{"steptime", 1}, {"stopfreq", 999.0}});
+    Online();
+    StartAndRun(1000);
+    const auto rows = Rows();
+    const QStringList failures = Messages().filter(QStringLiteral("Writing to"));
+    umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
+    ExpectEnded();
+    ASSERT_FALSE(rows.empty());
+    ASSERT_LT(rows.size(), 901u);
+    const float last = *rows.back().at(Frequency);
+    EXPECT_EQ(failures, QStringList{QStringLiteral("EMC - Stepped|Writing to \"%1\" failed: the disk is full.\r"
+                                                   "The run has ended. Results of the horizontal / L pass are "
+                                                   "stored up to %2 MHz.")
+                                        .arg(file, QString::number(last, 'f', 3))});
 }
 
 TEST_F(EmcRun, FileThatStopsTakingRowsEndsTheSweepAndStepRunThroughItsEnd)
