@@ -433,9 +433,10 @@ bool StoreSweepPiece(PieceGrid& grid)
     } else {
         const auto first = RowsAtFrequency(db, RoundFreq3(grid.nextStoreFreq));
         if (first.empty()) {
-            if (ok && !w.commit())
+            ok = ok && w.commit();
+            if (!ok)
                 NoteWriteFailure(WriteFailureReason(db));
-            return !WriteFailed();
+            return ok;
         }
         // The rows of the first pass lie on the same grid: walk them in order.
         const float from = *first.front().row.at(MeasurementFormat::Frequency);
