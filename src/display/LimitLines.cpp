@@ -40,15 +40,18 @@ void addSegment(LimitDrawing& out, float fa, float La, float fb, float Lb, const
             return La;
         return float(La + (Lb - La) * (log10Clamped(x) - log10Clamped(fa)) / den);
     };
-    const double h = (double(fb) - double(fa)) / 50.0;
-    const float hs = float(h);
-    const float bound = float(double(fb) - h);
-    if (!(hs > 0))
+    constexpr int SubSteps = 50;
+    const double h = (double(fb) - double(fa)) / SubSteps;
+    if (!(h > 0))
         return;
-    // A counter in single precision, as the sub-steps are nominally fifty.
-    int guard = 0;
-    for (float f = fa; f <= bound && guard < 100; f += hs, ++guard)
-        out.pieces.push_back({f, fixLevel(levelAt(f)), f + hs, fixLevel(levelAt(double(f) + hs))});
+    // Fifty sub-steps counted whole, the last one ending at fb itself: a
+    // single-precision counter passes its bound early and leaves the end of
+    // the segment undrawn.
+    for (int k = 0; k < SubSteps; ++k) {
+        const float f1 = float(double(fa) + k * h);
+        const float f2 = k + 1 == SubSteps ? fb : float(double(fa) + (k + 1) * h);
+        out.pieces.push_back({f1, fixLevel(levelAt(f1)), f2, fixLevel(k + 1 == SubSteps ? Lb : levelAt(f2))});
+    }
 }
 
 struct Cut {

@@ -88,7 +88,7 @@ StoredParams StoredParamsFromState()
 StoredDrawing ComputeStoredTraces(const std::vector<MeasurementRow>& rows, const StoredParams& p)
 {
     StoredDrawing out;
-    if (rows.size() < 2)
+    if (rows.empty() || (rows.size() < 2 && p.mode != 2))
         return out;
     static const Trace lineOrder[] = {TSample, TAverage, TMaxhold, TQPeak, TMemory};
 
@@ -110,6 +110,32 @@ StoredDrawing ComputeStoredTraces(const std::vector<MeasurementRow>& rows, const
         return out;
     }
 
+    // The sticks of a Sweep + Step row: above the higher of its counted
+    // ambients plus the margin, only at a critical frequency.
+    const auto sticksOf = [&](const Held& row) {
+        if (row.v[TSample] <= 0)
+            return;
+        int32_t threshold = -10000;
+        if (p.ambient.viewambih == 1 && p.ambient.calcambi == 1)
+            threshold = row.v[TAmbientH];
+        if (p.ambient.viewambiv == 1 && p.ambient.calcambi == 1 && row.v[TAmbientV] > threshold)
+            threshold = row.v[TAmbientV];
+        if (p.ambient.calcambi == 1) {
+            const double margin = std::nearbyint(double(p.ambient.ambidist) * 2.5);
+            const double sum = double(threshold) + margin;
+            // A margin or sum beyond 16 bits is not added.
+            if (std::fabs(margin) <= 32767 && sum >= -32768 && sum <= 32767)
+                threshold = int32_t(sum);
+        }
+        static const Trace stickOrder[] = {TMaxhold, TQPeak, TAverage};
+        for (Trace t : stickOrder) {
+            if (!shown(t, p.view) || row.v[t] <= threshold)
+                continue;
+            if (p.grafikmin < row.v[t])
+                out.sticks.push_back({colorOf[t], row.f, p.grafikmin, row.v[t]});
+        }
+    };
+
     Held prev;
     readRow(rows[0], p.paintMode, prev);
     for (size_t i = 1; i < rows.size(); ++i) {
@@ -125,37 +151,18 @@ StoredDrawing ComputeStoredTraces(const std::vector<MeasurementRow>& rows, const
         } else {
             if (shown(TMemory, p.view))
                 out.lines.push_back({colorOf[TMemory], prev.f, prev.v[TMemory], cur.f, cur.v[TMemory]});
-            int32_t threshold = -10000;
-            if (p.ambient.viewambih == 1) {
-                if (p.ambient.viewambi == 1)
-                    out.lines.push_back({colorOf[TAmbientH], prev.f, prev.v[TAmbientH], cur.f, cur.v[TAmbientH]});
-                if (p.ambient.calcambi == 1)
-                    threshold = prev.v[TAmbientH];
-            }
-            if (p.ambient.viewambiv == 1) {
-                if (p.ambient.viewambi == 1)
-                    out.lines.push_back({colorOf[TAmbientV], prev.f, prev.v[TAmbientV], cur.f, cur.v[TAmbientV]});
-                if (p.ambient.calcambi == 1 && prev.v[TAmbientV] > threshold)
-                    threshold = prev.v[TAmbientV];
-            }
-            if (p.ambient.calcambi == 1) {
-                const double margin = std::nearbyint(double(p.ambient.ambidist) * 2.5);
-                const double sum = double(threshold) + margin;
-                // A margin or sum beyond 16 bits is not added.
-                if (std::fabs(margin) <= 32767 && sum >= -32768 && sum <= 32767)
-                    threshold = int32_t(sum);
-            }
-            if (prev.v[TSample] > 0) {
-                static const Trace stickOrder[] = {TMaxhold, TQPeak, TAverage};
-                for (Trace t : stickOrder) {
-                    if (!shown(t, p.view) || prev.v[t] <= threshold)
-                        continue;
-                    if (p.grafikmin < prev.v[t])
-                        out.sticks.push_back({colorOf[t], prev.f, p.grafikmin, prev.v[t]});
-                }
-            }
+            if (p.ambient.viewambih == 1 && p.ambient.viewambi == 1)
+                out.lines.push_back({colorOf[TAmbientH], prev.f, prev.v[TAmbientH], cur.f, cur.v[TAmbientH]});
+            if (p.ambient.viewambiv == 1 && p.ambient.viewambi == 1)
+                out.lines.push_back({colorOf[TAmbientV], prev.f, prev.v[TAmbientV], cur.f, cur.v[TAmbientV]});
+            sticksOf(prev);
         }
         prev = cur;
     }
+    // Each row's sticks are drawn with the segments leaving it, so the last row
+    // read has none of its own: a critical frequency at the top of the range
+    // would vanish from the chart, the report and the preview.
+    if (p.mode == 2 && !(prev.f > p.stopfreq))
+        sticksOf(prev);
     return out;
 }

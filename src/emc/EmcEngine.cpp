@@ -8,6 +8,8 @@
 #include "core/Hooks.h"
 #include "core/Startup.h"
 #include "core/State.h"
+#include "core/DefinitionsDb.h"
+#include "display/ChartFormat.h"
 #include "display/Display.h"
 #include "files/MeasurementFile.h"
 #include "link/Commands.h"
@@ -19,7 +21,9 @@
 #include "platform/Dialogs.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSqlQuery>
 #include <QThread>
@@ -46,7 +50,7 @@ bool Online()
 
 bool RunGoesOn()
 {
-    return G.emcRun.stopRequest != 1 && Online();
+    return G.emcRun.stopRequest != 1 && Online() && !WriteFailed();
 }
 
 // An OK-only prompt; window events run while it is open, serial calls from
@@ -92,14 +96,78 @@ uint8_t SweepsPerStep()
     return std::max<uint8_t>(EmcState().stepSweeps, 1);
 }
 
+// "#ss1": the analyzer answers with a block, which must be read before
+// anything else is sent.
+void CommandStepSweep()
+{
+    StartStepSweep();
+    EmcState().blockPending = Online();
+}
+
 // The step block the analyzer sends after "#ss1"; true only when it arrived
 // whole with its "RD", so a block that was not received is never evaluated.
 bool ReadStepBlock()
 {
+    EmcState().blockPending = false;
     if (!Online())
         return false;
     ReadStepSweep();
     return Online() && G.link.serialErrorFlag == 0;
+}
+
+QString PassName()
+{
+    return EmcState().horizontalPass != 0 ? QStringLiteral("horizontal / L")
+                                          : QStringLiteral("vertical / N");
+}
+
+// What the pass stores from now on, for the report of a failed write.
+void BeginStoring(const QString& what)
+{
+    auto& e = EmcState();
+    e.storedBefore = e.storedBefore || e.storedUpTo.has_value();
+    e.storing = what;
+    e.storedUpTo.reset();
+}
+
+void Stored(float f)
+{
+    auto& e = EmcState();
+    if (!e.storedUpTo || f > *e.storedUpTo)
+        e.storedUpTo = f;
+}
+
+// The one message of a run whose file stopped taking its results: the file,
+// the reason and what is stored. onlyLevelWindow: the run's last write, the
+// level window, was the first to fail, so every result is in the file.
+void ReportWriteFailure(const QString& title, bool onlyLevelWindow)
+{
+    auto& e = EmcState();
+    if (!e.writeFailed || e.writeReported)
+        return;
+    e.writeReported = true;
+    const QString path = MeasurementFilePath();
+    QString text = QStringLiteral("Writing to \"%1\" failed: %2.\r")
+                       .arg(QDir::toNativeSeparators(path), e.writeReason);
+    if (!QFileInfo::exists(path)) {
+        text += QStringLiteral("The run has ended. The file no longer exists: no result of the run is kept.");
+    } else if (onlyLevelWindow) {
+        text += QStringLiteral("Every result of the run is stored; the level window of the chart is not.");
+    } else if (e.storing.isEmpty()) {
+        text += QStringLiteral("The run has ended before its first measurement: no result is stored.");
+    } else {
+        QString what = e.storing;
+        if (e.storedUpTo) {
+            what[0] = what[0].toUpper();
+            text += QStringLiteral("The run has ended. ") + what + QStringLiteral(" are stored up to ") +
+                    Fixed(*e.storedUpTo, 3) + QStringLiteral(" MHz.");
+        } else {
+            text += QStringLiteral("The run has ended. No ") + what + QStringLiteral(" are stored.");
+        }
+        if (e.storedBefore)
+            text += QStringLiteral("\rEverything measured before is stored.");
+    }
+    Prompt(title, text);
 }
 
 // Peak, average and quasi-peak of rawTrace at centerfreq, with the
@@ -132,13 +200,15 @@ StepBlockResult EvaluateRawTrace(bool tableDivisors)
 
 // The analyzer back to its overview, the windows unlocked, the level window
 // stored: the end of every run that ends inside the Start handler.
-void EndSequence()
+void EndSequence(const QString& title)
 {
+    const bool failedBefore = WriteFailed();
     UpdateEmcLevelRange();
     ResetToOverview();
     DisconnectAnalyzer();
     G.ui.redrawRequest = 1;
     UnlockControls();
+    ReportWriteFailure(title, !failedBefore);
 }
 
 }  // namespace
@@ -166,8 +236,9 @@ void EvaluateStep()
 {
     const auto& e = EmcState();
     const StepBlockResult r = EvaluateRawTrace(true);
-    StoreStepResult(G.analyzer.centerfreq, r, e.horizontalPass != 0, e.averageDetector == 1,
-                    e.qpeakDetector == 1);
+    if (StoreStepResult(G.analyzer.centerfreq, r, e.horizontalPass != 0, e.averageDetector == 1,
+                        e.qpeakDetector == 1))
+        Stored(RoundFreq3(G.analyzer.centerfreq));
     WidenEmcLevelWindow(r.low, r.high, G.scale.grafikmin, G.scale.grafikmax);
 }
 
@@ -180,9 +251,13 @@ void EvaluateCriticalStep(const QSqlDatabase& db, StoredRow& row)
     const StepBlockResult r = EvaluateRawTrace(false);
     const auto updates = StepUpdates(row.row, r, e.horizontalPass != 0, e.averageDetector == 1,
                                      e.qpeakDetector == 1);
-    if (UpdateStoredRow(db, row.rowid, updates))
+    if (UpdateStoredRow(db, row.rowid, updates)) {
         for (const auto& u : updates)
             row.row.value[u.first] = u.second;  // the next sweep of this row compares with it
+        Stored(row.row.at(MeasurementFormat::Frequency).value_or(0));
+    } else {
+        NoteWriteFailure(WriteFailureReason(db));
+    }
     WidenEmcLevelWindow(r.low, r.high, G.scale.grafikmin, G.scale.grafikmax);
 }
 
@@ -203,6 +278,7 @@ void StartSteppedPass()
     G.display.displayFromFile = 1;
     e.stepCounter = 0;
     e.lastStep = false;
+    BeginStoring(QStringLiteral("results of the ") + PassName() + QStringLiteral(" pass"));
     G.traces.dat = QDateTime::currentDateTime();
     e.runFreq = G.scale.startfreq;
     e.runStep = e.stepWidth;
@@ -213,13 +289,13 @@ void StartSteppedPass()
     QueryCenterFreq();
     ShowFrequency(a.centerfreq);
     LinkYield();
-    StartStepSweep();  // priming sweep, read and not evaluated
+    CommandStepSweep();  // priming sweep, read and not evaluated
     ReadStepBlock();
 
     // The first measuring sweep is made at the start frequency, so every grid
     // frequency from the start on is measured stepSweeps times.
     e.sweepCountdown = uint8_t(SweepsPerStep() - 1);
-    StartStepSweep();
+    CommandStepSweep();
     e.estimateTime = QDateTime::currentDateTime();
     ArmTimer2(true);
 }
@@ -232,7 +308,7 @@ void EndOfSteppedPass()
     const auto& t = G.emcTest;
     ArmTimer2(false);
     if (G.emcRun.stopRequest == 0 && t.horizontal == -1 && t.vertical == -1 &&
-        G.emcRun.rowsWritten == 0 && Online()) {
+        G.emcRun.rowsWritten == 0 && Online() && !WriteFailed()) {
         G.emcRun.rowsWritten = 1;
         e.horizontalPass = 0;
         Prompt(SteppedTitle, QStringLiteral("Set Antenna to vertical position"));
@@ -245,7 +321,9 @@ void EndOfSteppedPass()
     ResetToOverview();
     ClearBusy();
     UnlockControls();
+    const bool failedBefore = WriteFailed();
     UpdateEmcLevelRange();
+    ReportWriteFailure(SteppedTitle, !failedBefore);
 }
 
 void MakeTimeEstimate()
@@ -265,7 +343,7 @@ void MakeTimeEstimate()
     if (Hooks().setGrafikCaption)
         Hooks().setGrafikCaption(QStringLiteral("Time per Step : ") + Fixed(est.secondsPerStep, 2) +
                                  QStringLiteral("s - Ready at : ") +
-                                 QLocale().toString(ready.time(), QLocale::LongFormat));
+                                 FormatLongTime(ready));
 }
 
 }  // namespace
@@ -287,7 +365,7 @@ void RunNextStep()
     }
     ReadStepBlock();
     if (StepPassOver(a.centerfreq, G.scale.stopfreq, e.runStep) || G.emcRun.stopRequest != 0 ||
-        !Online()) {
+        !Online() || WriteFailed()) {
         EndOfSteppedPass();
         return;
     }
@@ -295,7 +373,7 @@ void RunNextStep()
     // Command the next sweep before evaluating this block: the analyzer
     // sweeps while the block is evaluated and stored.
     if (e.sweepCountdown > 0) {
-        StartStepSweep();
+        CommandStepSweep();
         --e.sweepCountdown;
     } else {
         const double next = e.runFreq + e.runStep;
@@ -309,7 +387,7 @@ void RunNextStep()
             const float kept = a.centerfreq;
             a.centerfreq = float(e.runFreq);
             SetCenterFreq();
-            StartStepSweep();
+            CommandStepSweep();
             a.centerfreq = kept;
             e.sweepCountdown = uint8_t(SweepsPerStep() - 1);
         }
@@ -328,45 +406,60 @@ namespace {
 
 // Stores the piece startfreq..stopfreq of maxholdTrace on the storage grid.
 // In an update pass a piece whose first grid frequency has no row stores
-// nothing and leaves the grid where it was.
-void StoreSweepPiece(PieceGrid& grid)
+// nothing and leaves the grid where it was. False when a write failed.
+bool StoreSweepPiece(PieceGrid& grid)
 {
     const auto& e = EmcState();
     const auto& s = G.scale;
     MeasurementFileWriter w;
-    if (!w.open(MeasurementFilePath()))
-        return;
+    if (!OpenRunFile(w))
+        return false;
     PieceGrid walk = grid;
     const auto points = PiecePoints(s.startfreq, s.stopfreq, G.traces.pointCount, walk);
     const bool horizontal = e.horizontalPass != 0;
     const auto level = [](int i) {
         return float(G.traces.maxholdTrace[size_t(std::clamp(i, 0, TraceArraySize - 1))] / 2.5);
     };
-    w.begin();
+    const QSqlDatabase db = w.database();
+    bool ok = w.begin();
+    std::optional<float> last;
     if (G.emcRun.rowsWritten == 0) {
-        for (const auto& p : points)
-            w.appendRow(NewSweepRow(p.second, level(p.first), e.sweepPhase, horizontal));
+        for (const auto& p : points) {
+            if (!ok)
+                break;
+            ok = w.appendRow(NewSweepRow(p.second, level(p.first), e.sweepPhase, horizontal));
+            last = p.second;
+        }
     } else {
-        const QSqlDatabase db = w.database();
         const auto first = RowsAtFrequency(db, RoundFreq3(grid.nextStoreFreq));
         if (first.empty()) {
-            w.commit();
-            return;
+            ok = ok && w.commit();
+            if (!ok)
+                NoteWriteFailure(WriteFailureReason(db));
+            return ok;
         }
         // The rows of the first pass lie on the same grid: walk them in order.
         const float from = *first.front().row.at(MeasurementFormat::Frequency);
         const auto rows = ReadStoredRows(db, QStringLiteral("Frequency > ?"), {double(from) - 0.0005});
         size_t k = 0;
         for (const auto& p : points) {
-            if (k >= rows.size())
+            if (k >= rows.size() || !ok)
                 break;
-            UpdateStoredRow(db, rows[k].rowid,
-                            SweepUpdates(rows[k].row, level(p.first), e.sweepPhase, horizontal));
+            ok = UpdateStoredRow(db, rows[k].rowid,
+                                 SweepUpdates(rows[k].row, level(p.first), e.sweepPhase, horizontal));
+            last = rows[k].row.at(MeasurementFormat::Frequency);
             ++k;
         }
     }
-    w.commit();
+    ok = ok && w.commit();
+    if (!ok) {
+        NoteWriteFailure(WriteFailureReason(db));
+        return false;
+    }
+    if (last)
+        Stored(*last);
     grid = walk;
+    return true;
 }
 
 }  // namespace
@@ -399,6 +492,9 @@ void RunSweepPhase()
 
     const float phaseStart = s.startfreq;
     const float phaseStop = s.stopfreq;
+    BeginStoring((e.sweepPhase == 0 ? QStringLiteral("sweep levels of the ")
+                                    : QStringLiteral("ambient levels of the ")) +
+                 PassName() + QStringLiteral(" pass"));
     e.runStep = e.stepWidth;
     a.span = PieceSpan(a.bandwith);
     a.centerfreq = float(double(s.startfreq) + a.span / 2.0);
@@ -423,6 +519,7 @@ void RunSweepPhase()
 
     PieceGrid grid;
     grid.phaseStopFreq = phaseStop;
+    grid.topFreq = G.link.maxFrequency;
     grid.runStep = e.runStep;
     grid.lastPieceStop = phaseStart;
     grid.nextStoreFreq = phaseStart;
@@ -463,7 +560,8 @@ void RunSweepPhase()
         // at this piece's frequencies.
         if (G.link.serialErrorFlag != 0 || !Online())
             break;
-        StoreSweepPiece(grid);
+        if (!StoreSweepPiece(grid))
+            break;
         grid.lastPieceStop = s.stopfreq;
         if (!(s.stopfreq < phaseStop)) {
             complete = true;
@@ -488,7 +586,8 @@ void RunSweepPhase()
         DrawDisplay();
         if (e.sweepPhase == 0) {
             MarkCriticalFrequencies();
-            RunStepPhase();
+            if (!WriteFailed())
+                RunStepPhase();
         }
         LinkYield();
     }
@@ -501,7 +600,7 @@ void MarkCriticalFrequencies()
 {
     const auto& e = EmcState();
     MeasurementFileWriter w;
-    if (!w.open(MeasurementFilePath()))
+    if (!OpenRunFile(w))
         return;
     const QSqlDatabase db = w.database();
     const int bezug = G.emcTest.limitbezug;
@@ -515,11 +614,20 @@ void MarkCriticalFrequencies()
         levels.push_back(r.row.at(column).value_or(float(NotMeasuredLevel)));
     }
     const auto flags = MarkCritical(freqs, levels, limit, logarithmic, G.emcTest.leveldist);
-    w.begin();
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (flags[i])
-            UpdateStoredRow(db, rows[i].rowid, {{MeasurementFormat::Sample, float(*flags[i])}});
-    w.commit();
+    bool ok = w.begin();
+    for (size_t i = 0; i < rows.size() && ok; ++i) {
+        if (!flags[i])
+            continue;
+        // A frequency found critical in an earlier pass of the run stays
+        // critical, so this pass's step phase measures it too and its results
+        // stay visible.
+        if (*flags[i] == 0 && rows[i].row.at(MeasurementFormat::Sample) == 1.0f)
+            continue;
+        ok = UpdateStoredRow(db, rows[i].rowid, {{MeasurementFormat::Sample, float(*flags[i])}});
+    }
+    ok = ok && w.commit();
+    if (!ok)
+        NoteWriteFailure(WriteFailureReason(db));
 }
 
 void RunStepPhase()
@@ -529,12 +637,13 @@ void RunStepPhase()
     LinkSession session;
     G.ui.redrawRequest = 0;
     int rowCounter = 0;
+    BeginStoring(QStringLiteral("detector results of the ") + PassName() + QStringLiteral(" pass"));
     SetupStepMeasurement();
     G.display.displayFromFile = 1;
     SetStepModeOn();
 
     MeasurementFileWriter w;
-    if (!w.open(MeasurementFilePath()))
+    if (!OpenRunFile(w))
         return;
     const QSqlDatabase db = w.database();
     auto list = ReadStoredRows(db, QStringLiteral("Sample_dBmW = 1"));
@@ -548,7 +657,7 @@ void RunStepPhase()
         ShowFrequency(a.centerfreq);
     };
     moveTo(list.front());
-    StartStepSweep();  // priming sweep at the first frequency, not evaluated
+    CommandStepSweep();  // priming sweep at the first frequency, not evaluated
     ReadStepBlock();
 
     for (size_t k = 0; k < list.size() && RunGoesOn();) {
@@ -556,12 +665,12 @@ void RunStepPhase()
         e.sweepCountdown = SweepsPerStep();
         do {
             --e.sweepCountdown;
-            StartStepSweep();
+            CommandStepSweep();
             LinkYield();
             if (ReadStepBlock())
                 EvaluateCriticalStep(db, list[k]);
             ShowLabel3(QString::number(e.sweepCountdown + 1));
-        } while (e.sweepCountdown > 0 && Online());
+        } while (e.sweepCountdown > 0 && Online() && !WriteFailed());
         if (++k < list.size())
             moveTo(list[k]);
         if (++rowCounter > 30) {
@@ -572,6 +681,46 @@ void RunStepPhase()
 }
 
 // ---- run control ------------------------------------------------------------------
+
+namespace {
+
+// Why the loaded test must not start, or nothing: a configuration it names
+// that does not exist (its results would lack the correction without a
+// word), a "Sweep + Step" test whose active limit line has no point (nothing
+// could be marked), a range that begins above the analyzer's highest frequency.
+QString StartRefusal()
+{
+    const auto& t = G.emcTest;
+    const auto& l = G.limits;
+    const QString test = t.testName.trimmed();
+    const QString missing = EmcState().missingConfiguration;
+    if (!missing.isEmpty())
+        return QStringLiteral("The workplace configuration \"%1\" of the test \"%2\" does not exist: "
+                              "its results would lack the correction. Choose a configuration for the "
+                              "test or clear it.")
+            .arg(missing, test);
+    if (t.testMode != 1) {
+        const bool average = t.limitbezug != 0;
+        const int32_t nr = average ? l.averageLimitNr : l.maxholdLimitNr;
+        const QString kind = average ? QStringLiteral("average") : QStringLiteral("peak");
+        if (nr == 0)
+            return QStringLiteral("The test \"%1\" has no %2 limit line (Not set): a Sweep + Step test "
+                                  "marks its critical frequencies on it.")
+                .arg(test, kind);
+        if (LimitPoints(nr).empty())
+            return QStringLiteral("The %1 limit line \"%2\" of the test \"%3\" has no points: a Sweep + "
+                                  "Step test marks its critical frequencies on it.")
+                .arg(kind, (average ? l.averagename : l.maxholdname).trimmed(), test);
+    }
+    const float highest = G.link.maxFrequency;
+    if (highest > 0 && RoundFreq3(G.scale.startfreq) > highest)
+        return QStringLiteral("The test \"%1\" starts at %2 MHz, above the analyzer's highest frequency "
+                              "of %3 MHz: nothing of it can be measured.")
+            .arg(test, Fixed(G.scale.startfreq, 3), Fixed(highest, 3));
+    return QString();
+}
+
+}  // namespace
 
 void StopEmcTest()
 {
@@ -597,6 +746,23 @@ void StartEmcTest()
     G.emcRun.stopRequest = 0;
     t.testRangeRequest = 1;
     LoadEmcTest();
+    const QString title = t.testMode == 1 ? SteppedTitle : SweepStepTitle;
+    if (const QString refusal = StartRefusal(); !refusal.isEmpty()) {
+        Prompt(title, refusal);
+        UnlockControls();
+        return;
+    }
+    e.writeFailed = false;
+    e.writeReported = false;
+    e.writeReason.clear();
+    e.storing.clear();
+    e.storedUpTo.reset();
+    e.storedBefore = false;
+    e.blockPending = false;
+    const float highest = G.link.maxFrequency;
+    if (highest > 0 && G.scale.stopfreq > highest)
+        Prompt(title, QStringLiteral("The analyzer measures up to %1 MHz: the results of this test stop at %1 MHz.")
+                          .arg(Fixed(highest, 3)));
     EraseTraces();
 
     FileDialogSpec spec;
@@ -646,14 +812,18 @@ void StartEmcTest()
             Prompt(SteppedTitle, VerticalPrompt);
             e.horizontalPass = 0;
         }
-        WriteEmcSettings();
-        StartSteppedPass();
+        if (WriteEmcSettings())
+            StartSteppedPass();
         // Without a polarisation the timer's next step finds a stop or a lost
         // link and ends the run as a stepped run, in remote operation.
-        if ((horizontal || vertical) && !RunGoesOn()) {
+        if (WriteFailed() || ((horizontal || vertical) && !RunGoesOn())) {
             // Ended during its first step: the timer must not end it a second time.
             ArmTimer2(false);
-            EndSequence();
+            // The sweep under way is read first, as at a stop between steps:
+            // a command sent into its block would fail.
+            if (e.blockPending)
+                ReadStepBlock();
+            EndSequence(SteppedTitle);
         }
         return;
     }
@@ -690,7 +860,7 @@ void StartEmcTest()
 
     bool first = true;
     for (const Pass& p : plan) {
-        if (!first && !RunGoesOn())
+        if ((!first && !RunGoesOn()) || WriteFailed())
             break;  // a stopped or failed pass leads to no further prompt
         if (p.horizontalPass)
             e.horizontalPass = *p.horizontalPass;
@@ -705,5 +875,5 @@ void StartEmcTest()
         RunSweepPhase();
         first = false;
     }
-    EndSequence();
+    EndSequence(SweepStepTitle);
 }

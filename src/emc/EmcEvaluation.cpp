@@ -19,6 +19,10 @@ StepBlockResult EvaluateBlock(const StepBlockInput& in, int low, int high)
     int highest = NotMeasuredLevel;
     double sum = 0;
     double qp = 0;
+    // The reading is the highest value the detector reaches: a signal early in
+    // the block has decayed by its end, and a detector read there would show
+    // a burst below its own average.
+    double qpHighest = 0;
     for (int i = 1; i <= m && i < TraceArraySize; ++i) {
         int raw = in.raw[i];
         if (raw < in.noiseValue)
@@ -35,23 +39,25 @@ StepBlockResult EvaluateBlock(const StepBlockInput& in, int low, int high)
         if (i == 1) {
             sum = a / m;
             highest = db;
-            continue;
+        } else {
+            if (db > highest)
+                highest = db;
+            if (in.average)
+                sum += a / m;
         }
-        if (db > highest)
-            highest = db;
-        if (in.average)
-            sum += a / m;
         if (in.qpeak) {
             const double d = a - qp;
             if (d > 0)
                 qp += d / in.chargeDivisor;
             else if (d < 0)
                 qp += d / in.dischargeDivisor;
+            if (qp > qpHighest)
+                qpHighest = qp;
         }
     }
     r.peak = int16_t(highest);
     r.average = AmplitudeToDb(sum);
-    r.qpeak = AmplitudeToDb(qp);
+    r.qpeak = AmplitudeToDb(qpHighest);
     r.low = low;
     r.high = high;
     return r;
@@ -193,6 +199,8 @@ std::vector<std::pair<int, float>> PiecePoints(float startfreq, float stopfreq, 
     for (int i = 1; i <= pointCount; ++i) {
         const float f = startfreq + d * float(i - 1);
         const float rf = RoundFreq3(f);
+        if (g.topFreq > 0 && rf > RoundFreq3(g.topFreq))
+            break;
         if (!(lastStop <= rf && RoundFreq3(g.nextStoreFreq) <= rf))
             continue;
         out.emplace_back(i, rf);

@@ -36,7 +36,8 @@ struct StepBlockResult {
 };
 
 // Peak, average and quasi-peak over samples 1 .. pointCount - 1 of a block;
-// low/high start at the given window and widen to the levels met.
+// low/high start at the given window and widen to the levels met. The
+// quasi-peak is the highest value its detector reaches in the block.
 StepBlockResult EvaluateBlock(const StepBlockInput& in, int low, int high);
 
 // The quasi-peak divisors at a frequency: below 30 MHz and from 30 MHz.
@@ -75,6 +76,9 @@ struct PieceGrid {
     float lastPieceStop = 0;
     float nextStoreFreq = 0;
     float limitStartFreq = 100000;
+    // The analyzer's highest frequency (0: none known): no point above it
+    // gets a row, as the analyzer cannot be tuned there to measure it.
+    float topFreq = 0;
 };
 // The points of the piece startfreq..stopfreq (1-based indices) that get a
 // row, each with its rounded frequency; advances nextStoreFreq and uses up

@@ -5,9 +5,15 @@
 #include "core/State.h"
 
 #include <QDateTime>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <dlfcn.h>
 
 using namespace MeasurementFormat;
 
@@ -18,16 +24,106 @@ QString quoted(const QString& name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
+QString SystemReason(int e)
+{
+    return QString::fromLocal8Bit(std::strerror(e));
+}
+
+// SQLite keeps the system's errno of its last failed I/O call on the
+// connection; Qt does not pass it on, so it is asked of the library that the
+// driver has loaded (nothing is loaded here that the driver did not load).
+struct SqliteCalls {
+    int (*extendedErrcode)(void*) = nullptr;
+    int (*systemErrno)(void*) = nullptr;
+    const char* (*errmsg)(void*) = nullptr;
+};
+
+const SqliteCalls& Sqlite()
+{
+    static const SqliteCalls calls = [] {
+        SqliteCalls c;
+        void* lib = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        if (!lib)
+            return c;
+        c.extendedErrcode = reinterpret_cast<int (*)(void*)>(dlsym(lib, "sqlite3_extended_errcode"));
+        c.systemErrno = reinterpret_cast<int (*)(void*)>(dlsym(lib, "sqlite3_system_errno"));
+        c.errmsg = reinterpret_cast<const char* (*)(void*)>(dlsym(lib, "sqlite3_errmsg"));
+        return c;
+    }();
+    return calls;
+}
+
 }  // namespace
+
+QString DescribeWriteFailure(int sqliteCode, int systemErrno, const QString& sqliteMessage)
+{
+    constexpr int SqliteFull = 13;
+    if ((sqliteCode & 0xff) == SqliteFull || systemErrno == ENOSPC || systemErrno == EDQUOT)
+        return QStringLiteral("the disk is full");
+    if (systemErrno != 0)
+        return SystemReason(systemErrno);
+    if (!sqliteMessage.trimmed().isEmpty())
+        return sqliteMessage.trimmed();
+    return QStringLiteral("the file could not be written");
+}
+
+QString WriteFailureReason(const QSqlDatabase& db)
+{
+    int code = 0, sysErrno = 0;
+    QString message;
+    const QSqlError e = db.lastError();
+    code = e.nativeErrorCode().toInt();
+    message = e.databaseText();
+    const SqliteCalls& c = Sqlite();
+    if (db.isValid() && db.driver()) {
+        const QVariant h = db.driver()->handle();
+        void* handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0
+                           ? *static_cast<void* const*>(h.constData())
+                           : nullptr;
+        if (handle) {
+            if (c.extendedErrcode)
+                code = c.extendedErrcode(handle);
+            if (c.systemErrno)
+                sysErrno = c.systemErrno(handle);
+            if (c.errmsg && message.isEmpty())
+                message = QString::fromUtf8(c.errmsg(handle));
+        }
+    }
+    return DescribeWriteFailure(code, sysErrno, message);
+}
+
+void NoteWriteFailure(const QString& reason)
+{
+    auto& e = EmcState();
+    if (e.writeFailed)
+        return;
+    e.writeFailed = true;
+    e.writeReason = reason;
+}
+
+bool WriteFailed()
+{
+    return EmcState().writeFailed;
+}
+
+bool OpenRunFile(MeasurementFileWriter& w)
+{
+    const QString path = MeasurementFilePath();
+    QString error;
+    if (w.open(path, &error))
+        return true;
+    NoteWriteFailure(QFileInfo::exists(path) ? error : SystemReason(ENOENT));
+    return false;
+}
 
 bool WriteEmcSettings()
 {
     MeasurementFileWriter w;
-    if (!w.open(MeasurementFilePath()))
+    if (!OpenRunFile(w))
         return false;
     bool ok = w.begin();
     const auto& l = G.limits;
-    ok = w.writeLimitlines(LimitPoints(l.maxholdLimitNr), LimitPoints(l.averageLimitNr)) && ok;
+    ok = ok && w.writeLimitlines(LimitPoints(l.maxholdLimitNr), LimitPoints(l.averageLimitNr));
 
     const auto& a = G.analyzer;
     const auto& v = G.view;
@@ -73,21 +169,27 @@ bool WriteEmcSettings()
     s[QStringLiteral("viewambiv")] = G.ambient.viewambiv;
     s[QStringLiteral("calcambi")] = G.ambient.calcambi;
     s[QStringLiteral("ambidist")] = G.ambient.ambidist;
-    ok = w.appendSettings(s) && ok;
-    ok = w.commit() && ok;
+    ok = ok && w.appendSettings(s);
+    ok = ok && w.commit();
+    if (!ok)
+        NoteWriteFailure(WriteFailureReason(w.database()));
     return ok;
 }
 
 bool UpdateEmcLevelRange()
 {
     MeasurementFileWriter w;
-    if (!w.open(MeasurementFilePath()))
+    if (!OpenRunFile(w))
         return false;
     QSqlQuery q(w.database());
     q.prepare(QStringLiteral("update Settings set grafikmin = ?, grafikmax = ?"));
     q.addBindValue(int(G.scale.grafikmin));
     q.addBindValue(int(G.scale.grafikmax));
-    return q.exec() && q.numRowsAffected() > 0;
+    if (!q.exec()) {
+        NoteWriteFailure(WriteFailureReason(w.database()));
+        return false;
+    }
+    return q.numRowsAffected() > 0;
 }
 
 std::vector<StoredRow> ReadStoredRows(const QSqlDatabase& db, const QString& where,
@@ -143,14 +245,17 @@ bool UpdateStoredRow(const QSqlDatabase& db, qint64 rowid,
 bool StoreStepResult(float freq, const StepBlockResult& r, bool horizontal, bool average, bool qpeak)
 {
     MeasurementFileWriter w;
-    if (!w.open(MeasurementFilePath()))
+    if (!OpenRunFile(w))
         return false;
     const float rounded = RoundFreq3(freq);
     const auto found = RowsAtFrequency(w.database(), rounded);
-    if (found.empty())
-        return w.appendRow(NewStepRow(rounded, r, horizontal, average, qpeak));
-    return UpdateStoredRow(w.database(), found.front().rowid,
-                           StepUpdates(found.front().row, r, horizontal, average, qpeak));
+    const bool ok = found.empty()
+                        ? w.appendRow(NewStepRow(rounded, r, horizontal, average, qpeak))
+                        : UpdateStoredRow(w.database(), found.front().rowid,
+                                          StepUpdates(found.front().row, r, horizontal, average, qpeak));
+    if (!ok)
+        NoteWriteFailure(WriteFailureReason(w.database()));
+    return ok;
 }
 
 std::vector<CurvePoint> ActiveLimitLine(const QSqlDatabase& db, int limitbezug)

@@ -8,6 +8,20 @@
 #include <utility>
 #include <vector>
 
+// ---- failed writes ----------------------------------------------------------
+// Every writer below records the first write of a run that fails (the file
+// cannot be opened, a statement or its commit fails); the run ends on it.
+// The reason in the user's words: "the disk is full" when SQLite says full
+// or the system says ENOSPC/EDQUOT, else the system's reason, else SQLite's.
+QString DescribeWriteFailure(int sqliteCode, int systemErrno, const QString& sqliteMessage);
+// The reason of the last failed statement on the connection.
+QString WriteFailureReason(const QSqlDatabase& db);
+// Records the reason when it is the run's first failure.
+void NoteWriteFailure(const QString& reason);
+bool WriteFailed();
+// Opens the run's file for writing; a failure is recorded.
+bool OpenRunFile(MeasurementFileWriter& w);
+
 // The limit lines of the test and the Settings row (Vernr 102), once per run.
 bool WriteEmcSettings();
 // grafikmin/grafikmax into the Settings row.

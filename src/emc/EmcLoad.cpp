@@ -145,8 +145,14 @@ void LoadEmcTest()
     auto& w = G.workplace;
     const std::vector<Row> configs = rowsOf(QStringLiteral("select * from config"));
     const Row* c = nullptr;
-    if (const auto name = text(r, "config"))
+    e.missingConfiguration.clear();
+    if (const auto name = text(r, "config")) {
         c = findByName(configs, "configname", *name);
+        // A blank name is the test's "no configuration"; any other name that
+        // matches none was deleted or renamed since.
+        if (!c && !name->trimmed().isEmpty())
+            e.missingConfiguration = name->trimmed();
+    }
     if (c) {
         if (const auto n = text(*c, "configname"))
             w.configname = *n;

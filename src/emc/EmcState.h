@@ -3,7 +3,9 @@
 // run parameters of the loaded test that only the engine uses, and the
 // progress of a running pass.
 #include <QDateTime>
+#include <QString>
 #include <cstdint>
+#include <optional>
 
 struct EmcEngineState {
     // Of the loaded test.
@@ -25,6 +27,23 @@ struct EmcEngineState {
     // The pass ends after the block in evaluation: the next grid frequency
     // lies above what the analyzer can tune to.
     bool lastStep = false;
+    // A "#ss1" whose block has not been read yet: the run may end only after it.
+    bool blockPending = false;
+    // The configuration the loaded test names when no configuration of that
+    // name exists (empty when it names none, or one that exists).
+    QString missingConfiguration;
+
+    // The first write into the run's file that failed ends the run; its
+    // reason waits here for the run's end, which reports it once.
+    bool writeFailed = false;
+    bool writeReported = false;
+    QString writeReason;
+    // What the pass stores now ("results of the horizontal / L pass"), the
+    // highest frequency of it stored so far, and whether anything was stored
+    // before this pass began.
+    QString storing;
+    std::optional<float> storedUpTo;
+    bool storedBefore = false;
 };
 
 EmcEngineState& EmcState();

@@ -22,7 +22,9 @@ void Setting(const QString& command)
     SendCommand();
 }
 
-// The reply value of a query, nothing when no reply line was taken.
+// The reply value of a query, nothing when no reply line was taken. A reply
+// without the query's code or without a number is a read error: taken as
+// 0 it would shift every level converted with it.
 std::optional<double> Query(const QString& command)
 {
     if (!LinkAvailable())
@@ -30,7 +32,12 @@ std::optional<double> Query(const QString& command)
     G.link.serialCommand = command;
     if (!SendQuery() || G.link.serialErrorFlag == 1)
         return std::nullopt;
-    return ReplyValue(G.link.serialReply);
+    const auto value = ReplyNumber(G.link.serialReply, command);
+    if (!value) {
+        G.link.serialErrorText = QStringLiteral(" Data read error ( ") + G.link.serialCommand + QStringLiteral(" )");
+        ReportSerialError();
+    }
+    return value;
 }
 
 template <typename T>

@@ -53,7 +53,9 @@ QString FormatPattern(double value, int intDigits, int decimals)
     return text;
 }
 
-double LeadingNumber(QStringView text)
+namespace {
+
+std::optional<double> LeadingNumberOf(QStringView text)
 {
     int i = 0;
     const int n = int(text.size());
@@ -77,7 +79,7 @@ double LeadingNumber(QStringView text)
         ++i;
     }
     if (!digits)
-        return 0;
+        return std::nullopt;
     // An exponent counts only when digits follow it.
     if (i < n && (text[i] == QLatin1Char('E') || text[i] == QLatin1Char('e'))) {
         int j = i + 1;
@@ -92,12 +94,30 @@ double LeadingNumber(QStringView text)
     }
     bool ok = false;
     const double v = num.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+double LeadingNumber(QStringView text)
+{
+    return LeadingNumberOf(text).value_or(0);
 }
 
 double ReplyValue(const QString& reply)
 {
     return LeadingNumber(QStringView(reply).mid(qMin<qsizetype>(2, reply.size())));
+}
+
+std::optional<double> ReplyNumber(const QString& reply, const QString& query)
+{
+    const QStringView code = QStringView(query).mid(1, 2);
+    if (code.size() != 2 || reply.size() < 2 ||
+        QStringView(reply).left(2).compare(code, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return LeadingNumberOf(QStringView(reply).mid(2));
 }
 
 std::optional<int> IntegerInRange(double value, int lo, int hi)

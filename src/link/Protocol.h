@@ -87,6 +87,10 @@ double SingleValue(float value);
 double LeadingNumber(QStringView text);
 // The value of a query reply: the leading number from its third character on.
 double ReplyValue(const QString& reply);
+// The value of the reply to `query` ("#rl"): nothing when the reply does not
+// open with the query's code ("rl") or holds no number after it, so a
+// garbled reply is never taken as 0.
+std::optional<double> ReplyNumber(const QString& reply, const QString& query);
 // A reply value for an integer field: rounded half to even, nothing when it
 // lies outside lo..hi.
 std::optional<int> IntegerInRange(double value, int lo, int hi);

@@ -40,8 +40,13 @@ TEST(LimitLines, InterpolationAgainstTheAxis)
     const std::vector<CurvePoint> pts = {{30, -40}, {1000, -60}};
     // Logarithmic flag on a linear axis: about fifty pieces, halfway at the geometric mean.
     const auto d = ComputeLimitLine(pts, linear(30, 1000), true);
-    ASSERT_GE(d.pieces.size(), 49u);
-    ASSERT_LE(d.pieces.size(), 51u);
+    ASSERT_EQ(d.pieces.size(), 50u);
+    // Drawn to its end point, joined piece to piece.
+    EXPECT_FLOAT_EQ(d.pieces.front().f1, 30.0f);
+    EXPECT_FLOAT_EQ(d.pieces.back().f2, 1000.0f);
+    EXPECT_EQ(d.pieces.back().y2, -150);
+    for (size_t i = 1; i < d.pieces.size(); ++i)
+        EXPECT_FLOAT_EQ(d.pieces[i].f1, d.pieces[i - 1].f2) << i;
     const double mid = std::sqrt(30.0 * 1000.0);
     for (const auto& p : d.pieces)
         if (p.f1 <= mid && p.f2 >= mid)

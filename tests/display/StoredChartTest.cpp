@@ -158,8 +158,22 @@ TEST_F(StoredChart, SweepStepResultsAreSticksAboveTheAmbient)
     EXPECT_TRUE(Near(Col(200), Row(-160), Red));   // critical and above the ambient
     EXPECT_FALSE(ColumnHas(Col(400), Red));        // not critical
     EXPECT_FALSE(ColumnHas(Col(600), Red));        // below the ambient
-    EXPECT_FALSE(ColumnHas(Col(800), Red));        // the last row never gets a stick
+    EXPECT_TRUE(ColumnHas(Col(800), Red));         // the last row has its stick too
     EXPECT_EQ(view.legend[2], QStringLiteral("Sweep"));
+}
+
+TEST_F(StoredChart, SubSteppedLimitSegmentReachesItsEndPoint)
+{
+    // A logarithmic limit on a linear axis is drawn in sub-steps; the last of
+    // them ends at 1000 MHz (-80 dBm, -200 units), as the report draws it.
+    G.view.viewlimitmax = 1;
+    G.limits.lmaxlog = -1;
+    G.display.displayFromFile = 1;
+    G.paths.measFilePath = makeFile({}, {{30, -40}, {1000, -80}}, {});
+    DrawDisplay();
+    EXPECT_TRUE(Near(Col(500), Row(2.5 * (-40 - 40 * std::log10(500 / 30.0) / std::log10(1000 / 30.0))), Red));
+    EXPECT_TRUE(Near(Col(995), Row(-199.9), Red));
+    EXPECT_TRUE(Near(W - 1, Row(-200), Red));
 }
 
 TEST_F(StoredChart, SteppedEmcFileDrawsItsResultsAsLines)

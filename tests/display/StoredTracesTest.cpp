@@ -74,20 +74,29 @@ TEST(StoredTraces, SweepStepSticksRiseAboveTheAmbientPlusMargin)
     const std::vector<MeasurementRow> rows = {critical(100, -39.6f),  // -99: no stick
                                               critical(200, -39.2f),  // -98: stick
                                               row(300, {{Sample, 0}, {Maxhold, -10}}),
-                                              critical(400, -10)};    // last row: never a stick
+                                              critical(400, -10),     // the last row has its stick too
+                                              critical(1500, -10)};   // beyond the chart
     const StoredDrawing d = ComputeStoredTraces(rows, p);
-    ASSERT_EQ(d.sticks.size(), 1u);
+    ASSERT_EQ(d.sticks.size(), 2u);
     EXPECT_FLOAT_EQ(d.sticks[0].f, 200);
     EXPECT_EQ(d.sticks[0].y1, -300);
     EXPECT_EQ(d.sticks[0].y2, -98);
+    EXPECT_FLOAT_EQ(d.sticks[1].f, 400);
+    EXPECT_EQ(d.sticks[1].y2, -25);
     EXPECT_EQ(d.lines.size(), 6u);  // ambient H and V polylines, three segments each
 
     // Without the ambient calculation every critical result shows; viewambi only hides lines.
     p.ambient.calcambi = 0;
     p.ambient.viewambi = 0;
     const StoredDrawing all = ComputeStoredTraces(rows, p);
-    EXPECT_EQ(all.sticks.size(), 2u);
+    EXPECT_EQ(all.sticks.size(), 3u);
     EXPECT_TRUE(all.lines.empty());
+
+    // A run of one critical frequency: its only row is the last one read.
+    p.stopfreq = 1000;
+    const StoredDrawing one = ComputeStoredTraces({critical(1000, -20)}, p);
+    ASSERT_EQ(one.sticks.size(), 1u);
+    EXPECT_FLOAT_EQ(one.sticks[0].f, 1000);
 }
 
 TEST(StoredTraces, ZeroSpanSpacesRowsEvenly)

@@ -2,6 +2,7 @@
 #include "emc/EmcEvaluation.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace MeasurementFormat;
 
@@ -67,13 +68,14 @@ TEST(StepEvaluation, AverageAndQuasiPeakOfThreeSamples)
     auto r = EvaluateBlock(in, 1000, -1000);
     EXPECT_EQ(r.peak, -20);
     EXPECT_NEAR(r.average, -23.0980, 1e-3);  // 20 log10(0.07)
-    // Charge to 0.05 on sample 2, discharge by 0.04 / 1100 on sample 3.
-    EXPECT_NEAR(r.qpeak, -26.0269, 1e-3);
+    // The detector takes sample 1 too: 0.05, then 0.075 on sample 2, then it
+    // discharges on sample 3; the highest value, 0.075, is the reading.
+    EXPECT_NEAR(r.qpeak, -22.4988, 1e-3);
     EXPECT_EQ(r.low, -100);
     EXPECT_EQ(r.high, -50);
 
     in.dischargeDivisor = 320;
-    EXPECT_NEAR(EvaluateBlock(in, 1000, -1000).qpeak, -26.0423, 1e-3);
+    EXPECT_NEAR(EvaluateBlock(in, 1000, -1000).qpeak, -22.4988, 1e-3);
 
     // The window the block starts from is kept where it is wider.
     r = EvaluateBlock(in, -200, 0);
@@ -96,6 +98,68 @@ TEST(StepEvaluation, FullBlockIgnoresItsLastSampleAndQuasiPeakStaysBelowPeak)
     EXPECT_LE(r.qpeak, -20.0 + 1e-9);
     EXPECT_NEAR(r.qpeak, -20.0, 1e-6);
     EXPECT_EQ(r.high, -50);
+}
+
+TEST(StepEvaluation, QuasiPeakIsTheHighestValueOfItsDetectorInTheBlock)
+{
+    // Reference level + attenuation 0 dBm: raw 227 is 0 dB (amplitude 1);
+    // raw 0 is below the noise value and reads -91 dB (a = 2.818e-5).
+    // Worked by hand, charge divisor 2:
+    //   n samples at 0 dB in a row charge the detector to 1 - 2^-n
+    //   (ten samples: -0.0085 dB) wherever they lie in the block;
+    //   one sample charges it from the noise to 0.5 (-6.0206 dB);
+    //   a one-sample pulse every 100 samples, 20 pulses from sample 1: after
+    //   pulse k the detector holds p_k = (1 + r p_{k-1}) / 2 with the
+    //   discharge r = (1 - 1/D)^99 of the 99 samples between, so p_20 =
+    //   0.5 (1 - (r/2)^20) / (1 - r/2): D 1100, r 0.91389 -> -0.7174 dB;
+    //   D 320, r 0.73355 -> -2.0518 dB.
+    //   Average: (n + (2000 - n) 2.818e-5) / 2000: n 10 -> -45.972 dB,
+    //   n 20 -> -39.976 dB, n 1 -> -65.545 dB.
+    struct Case {
+        const char* name;
+        std::vector<int> high;  // samples at 0 dB, the rest raw 0
+        int discharge;
+        double average;
+        double qpeak;
+    };
+    std::vector<int> all, early, late, train;
+    for (int i = 1; i <= 2000; ++i)
+        all.push_back(i);
+    for (int i = 1; i <= 10; ++i) {
+        early.push_back(i);
+        late.push_back(1990 + i);
+    }
+    for (int i = 1; i <= 1901; i += 100)
+        train.push_back(i);
+    const Case cases[] = {
+        {"CW", all, 1100, 0.0, 0.0},
+        {"burst early", early, 1100, -45.972, -0.0085},
+        {"burst early, band B", early, 320, -45.972, -0.0085},
+        {"burst late", late, 1100, -45.972, -0.0085},
+        {"impulse in the first sample", {1}, 1100, -65.545, -6.0206},
+        {"impulse in the last used sample", {2000}, 1100, -65.545, -6.0206},
+        {"pulse train", train, 1100, -39.976, -0.7174},
+        {"pulse train, band B", train, 320, -39.976, -2.0518},
+    };
+    for (const Case& c : cases) {
+        std::array<int16_t, TraceArraySize> raw{};
+        for (int i : c.high)
+            raw[size_t(i)] = 227;
+        raw[SweepPoints] = 255;  // sample 2001 is not used
+        auto in = Input(raw, SweepPoints);
+        in.reflevel = -10;
+        in.attenuator = 10;
+        in.average = true;
+        in.qpeak = true;
+        in.chargeDivisor = 2;
+        in.dischargeDivisor = c.discharge;
+        const auto r = EvaluateBlock(in, 1000, -1000);
+        EXPECT_EQ(r.peak, 0) << c.name;
+        EXPECT_NEAR(r.average, c.average, 2e-3) << c.name;
+        EXPECT_NEAR(r.qpeak, c.qpeak, 2e-3) << c.name;
+        EXPECT_LE(r.qpeak, r.peak + 1e-9) << c.name;
+        EXPECT_GE(r.qpeak, r.average) << c.name;
+    }
 }
 
 TEST(StepEvaluation, QuasiPeakDivisorsByFrequency)
@@ -273,6 +337,22 @@ TEST(SweepGrid, OverlappingPieceStoresNothingBelowThePreviousStop)
     const auto points = PiecePoints(850, 1050, SweepPoints, g);
     ASSERT_FALSE(points.empty());
     EXPECT_FLOAT_EQ(points.front().second, 1000.0f);
+    EXPECT_FLOAT_EQ(points.back().second, 1050.0f);
+}
+
+TEST(SweepGrid, NoRowAboveTheAnalyzersHighestFrequency)
+{
+    // The last piece of a range above a 1050 MHz analyzer: its centre is
+    // clamped to 1050, so its upper half was never tuned to.
+    PieceGrid g;
+    g.phaseStopFreq = 1100;
+    g.runStep = 1;
+    g.lastPieceStop = 1040;
+    g.nextStoreFreq = 1041;
+    g.topFreq = 1050;
+    const auto points = PiecePoints(1040, 1060, SweepPoints, g);
+    ASSERT_EQ(points.size(), 10u);  // 1041 .. 1050
+    EXPECT_FLOAT_EQ(points.front().second, 1041.0f);
     EXPECT_FLOAT_EQ(points.back().second, 1050.0f);
 }
 

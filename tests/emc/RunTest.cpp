@@ -11,15 +11,73 @@
 #include "files/MeasurementFile.h"
 #include "link/Serial.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
+#include <csignal>
+#include <optional>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 using namespace MeasurementFormat;
 
 namespace {
+
+// While it lives, no file of this process can grow past `bytes`: the next
+// write that needs a new page of the run's file fails inside SQLite as on a
+// file system that takes nothing more, and the system names the reason.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = old_;
+        r.rlim_cur = rlim_t(bytes);
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// The scripted dialogs, with something done while a message is open (the
+// user presses Stop, the analyzer's input changes).
+class PromptHooks : public Dialogs {
+public:
+    explicit PromptHooks(ScriptedDialogs& inner) : inner_(inner) { setDialogs(this); }
+    ~PromptHooks() override { setDialogs(&inner_); }
+    std::function<void(const QString&)> onMessage;
+
+    MsgResult message(const QString& title, const QString& text, MsgButtons buttons, MsgIcon icon) override
+    {
+        if (onMessage)
+            onMessage(text);
+        return inner_.message(title, text, buttons, icon);
+    }
+    std::optional<QString> openFile(const FileDialogSpec& s) override { return inner_.openFile(s); }
+    std::optional<QString> saveFile(const FileDialogSpec& s) override { return inner_.saveFile(s); }
+    std::optional<QString> inputText(const QString& t, const QString& p, const QString& i) override
+    {
+        return inner_.inputText(t, p, i);
+    }
+    std::optional<QColor> chooseColor(const QColor& c) override { return inner_.chooseColor(c); }
+    bool choosePrinter(QPrinter* p) override { return inner_.choosePrinter(p); }
+
+private:
+    ScriptedDialogs& inner_;
+};
 
 class EmcRun : public SimLink {
 protected:
@@ -50,7 +108,7 @@ protected:
     void AddTest(const QVariantMap& changes = {})
     {
         QVariantMap t = {
-            {"Name", "Quick"}, {"config", "none"}, {"peak", 1}, {"average", 0}, {"peakdet", 1},
+            {"Name", "Quick"}, {"config", " "}, {"peak", 1}, {"average", 0}, {"peakdet", 1},
             {"avdet", -1}, {"rbw", 1}, {"unit", "dBmW"}, {"ref", -30.0}, {"atten", 10.0},
             {"mode", 1}, {"step", 1000}, {"steptime", 2}, {"startfreq", 99.0}, {"stopfreq", 101.0},
             {"meastime", 0}, {"limitbezug", 0}, {"leveldist", -6.0}, {"horizontal", -1},
@@ -341,32 +399,250 @@ TEST_F(EmcRun, SweepPieceThatWasNotReadIsNotStored)
     EXPECT_EQ(Count("#ss1"), 0);
 }
 
-TEST_F(EmcRun, RangesAboveTheHighestFrequencyEndInsteadOfRepeatingIt)
+TEST_F(EmcRun, RangesAboveTheHighestFrequencyStopThereAndSaySo)
 {
+    const QString notice = QStringLiteral(
+        "The analyzer measures up to 1050.000 MHz: the results of this test stop at 1050.000 MHz.");
     // 1050 MHz is the highest centre of the model: a stepped pass would be
     // sent the same clamped centre for ever.
-    AddTest({{"steptime", 1}, {"startfreq", 1049.0}, {"stopfreq", 1050.0}});
+    AddTest({{"steptime", 1}, {"startfreq", 1048.0}, {"stopfreq", 1060.0}});
     Online();
     StartAndRun();
     ExpectEnded();
     EXPECT_LT(ticks, 10);
+    EXPECT_EQ(Messages().filter(notice).size(), 1);
     auto rows = Rows();
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 1050.0f);
 
-    // Sweep pieces of 20 MHz: centres 1010, 1030, 1050, then clamped to 1050 again.
+    // Sweep pieces of 20 MHz: centres 1010, 1030, 1050 (1040 .. 1060), then
+    // clamped to 1050 again. A limit line over the whole range with a carrier
+    // above the top: nothing above 1050 MHz becomes a row, is marked or is
+    // measured at the clamped centre.
+    QSqlQuery q(MainDb());
+    q.exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) "
+                          "values (90, 'Top', 'dBmW', 3, 0)"));
+    q.exec(QStringLiteral("insert into limitdef values (90, 1000, -60), (90, 1100, -60)"));
+    sim->setCarriers({{1045.0, -40.0}, {1055.0, -30.0}});
     locks.clear();
     G.link.linkOnline = 1;
     sim->clearLog();
     home.dialogs().clear();
-    QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));
-    AddTest({{"mode", 0}, {"startfreq", 1000.0}, {"stopfreq", 1100.0}});
+    q.exec(QStringLiteral("delete from test"));
+    AddTest({{"mode", 0}, {"startfreq", 1000.0}, {"stopfreq", 1100.0}, {"peak", 90}});
     StartAndRun();
     ExpectEnded();
+    EXPECT_EQ(Messages().filter(notice).size(), 1);
     EXPECT_EQ(Count("#bm1"), 3);
     rows = Rows();
     ASSERT_FALSE(rows.empty());
-    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 1060.0f);
+    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 1050.0f);
+    const MeasurementRow* carrier = RowAt(rows, 1045);
+    ASSERT_TRUE(carrier);
+    EXPECT_FLOAT_EQ(*carrier->at(Sample), 1.0f);
+    EXPECT_NEAR(*carrier->at(Maxhold), -40.0f, 0.5);
+    for (const auto& c : Commands())
+        if (c.rfind("#cf", 0) == 0 && c.size() > 3)
+            EXPECT_LE(std::stod(c.substr(3)), 1050.0) << c;
+}
+
+TEST_F(EmcRun, FileThatStopsTakingRowsEndsTheSteppedRunWithOneMessage)
+{
+    // 301 frequencies from 99 MHz; after 40 steps the file may not grow.
+    AddTest({{"steptime", 1}, {"stopfreq", 399.0}});
+    Online();
+    std::optional<FileSizeLimit> limit;
+    StartAndRun(400, [&](int tick) {
+        if (tick == 40)
+            limit.emplace(QFileInfo(file).size());
+    });
+    limit.reset();
+    ExpectEnded();
+    EXPECT_LT(ticks, 150);
+    EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
+    EXPECT_EQ(Count("#cf0500.000"), 1);  // back at the overview
+
+    // The rows kept are those of 99 MHz upwards without a gap, and the one
+    // message says where they end.
+    const auto rows = Rows();
+    ASSERT_GE(rows.size(), 40u);
+    ASSERT_LT(rows.size(), 301u);
+    const float last = *rows.back().at(Frequency);
+    EXPECT_FLOAT_EQ(last, 99.0f + float(rows.size() - 1));
+    const QStringList failures = Messages().filter(QStringLiteral("Writing to"));
+    ASSERT_EQ(failures.size(), 1) << Messages().join('\n').toStdString();
+    EXPECT_EQ(failures[0], QStringLiteral("EMC - Stepped|Writing to \"%1\" failed: File too large.\r"
+                                          "The run has ended. Results of the horizontal / L pass are "
+                                          "stored up to %2 MHz.")
+                               .arg(file, QString::number(last, 'f', 3)));
+    // The time estimate shows the time as the rest of the window, without a zone.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Time per Step : \\d+\\.\\d\\ds - Ready at : "
+                                                  "\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(grafikCaption)
+                    .hasMatch())
+        << grafikCaption.toStdString();
+
+    // The file removed while the run goes on.
+    locks.clear();
+    home.dialogs().clear();
+    file = home.file(QStringLiteral("gone.emc"));
+    StartAndRun(400, [&](int tick) {
+        if (tick == 5)
+            QFile::remove(file);
+    });
+    ExpectEnded();
+    EXPECT_LT(ticks, 10);
+    EXPECT_EQ(Messages().filter(QStringLiteral("Writing to")),
+              QStringList{QStringLiteral("EMC - Stepped|Writing to \"%1\" failed: No such file or directory.\r"
+                                         "The run has ended. The file no longer exists: no result of the "
+                                         "run is kept.")
+                              .arg(file)});
+}
+
+TEST_F(EmcRun, FullDiskEndsTheRunAndSaysTheDiskIsFull)
+{
+    // A file system of 32 KiB, mounted for this thread alone.
+    const QString dir = home.file(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=32k") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    file = dir + QStringLiteral("/run.emc");
+    AddTest({{"steptime", 1}, {"stopfreq", 999.0}});
+    Online();
+    StartAndRun(1000);
+    const auto rows = Rows();
+    const QStringList failures = Messages().filter(QStringLiteral("Writing to"));
+    umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
+    ExpectEnded();
+    ASSERT_FALSE(rows.empty());
+    ASSERT_LT(rows.size(), 901u);
+    const float last = *rows.back().at(Frequency);
+    EXPECT_EQ(failures, QStringList{QStringLiteral("EMC - Stepped|Writing to \"%1\" failed: the disk is full.\r"
+                                                   "The run has ended. Results of the horizontal / L pass are "
+                                                   "stored up to %2 MHz.")
+                                        .arg(file, QString::number(last, 'f', 3))});
+}
+
+TEST_F(EmcRun, FileThatStopsTakingRowsEndsTheSweepAndStepRunThroughItsEnd)
+{
+    // Fifteen pieces of 20 MHz from 95 MHz; from the fifth piece on the file may not grow.
+    AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 395.0}});
+    Online();
+    std::optional<FileSizeLimit> limit;
+    Hooks().setEmcLabel1 = [&](const QString& t) {
+        label1 = t;
+        if (t == QStringLiteral("185.000") && !limit)
+            limit.emplace(QFileInfo(file).size());
+    };
+    StartAndRun();
+    limit.reset();
+    ExpectEnded();
+    EXPECT_EQ(Commands().back(), "#kl0");  // overview, then local
+    EXPECT_EQ(Count("#cf0500.000"), 1);
+    EXPECT_EQ(Count("#ss1"), 0);  // no step phase on a partial sweep
+    EXPECT_LT(Count("#bm1"), 15);
+    const auto rows = Rows();
+    ASSERT_GE(rows.size(), 80u);
+    const float last = *rows.back().at(Frequency);
+    EXPECT_FLOAT_EQ(last, 95.0f + float(rows.size() - 1));
+    EXPECT_EQ(Messages().filter(QStringLiteral("Writing to")),
+              QStringList{QStringLiteral("EMC - Sweep + Step|Writing to \"%1\" failed: File too large.\r"
+                                         "The run has ended. Sweep levels of the horizontal / L pass are "
+                                         "stored up to %2 MHz.")
+                              .arg(file, QString::number(last, 'f', 3))});
+}
+
+TEST_F(EmcRun, FrequencyCriticalInTheHorizontalPassStaysCriticalAfterTheVertical)
+{
+    AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}, {"vertical", -1}});
+    Online();
+    PromptHooks hooks(home.dialogs());
+    hooks.onMessage = [this](const QString& text) {
+        if (text == QStringLiteral("Set to vertical / N position"))
+            sim->setCarriers({});  // the emission shows in the horizontal polarisation only
+    };
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_EQ(Count("#ss1"), 2 * (1 + 2));  // both step phases measure 100 MHz
+    const auto rows = Rows();
+    const MeasurementRow* carrier = RowAt(rows, 100);
+    ASSERT_TRUE(carrier);
+    EXPECT_FLOAT_EQ(*carrier->at(Sample), 1.0f);
+    EXPECT_NEAR(*carrier->at(HMaxhold), -40.0f, 0.5);
+    EXPECT_NEAR(*carrier->at(Maxhold), -40.0f, 0.5);
+    EXPECT_LT(*carrier->at(VMaxhold), -70.0f);
+    EXPECT_GT(*carrier->at(VMaxhold), -1000.0f);  // measured in the vertical step phase
+    EXPECT_LT(*carrier->at(VMemory), -70.0f);
+    for (const auto& r : rows)
+        if (std::abs(*r.at(Frequency) - 100.0f) > 1e-4f)
+            EXPECT_FLOAT_EQ(*r.at(Sample), 0.0f) << *r.at(Frequency);
+}
+
+TEST_F(EmcRun, StopAtTheFirstPromptEndsAfterTheBlockUnderWay)
+{
+    // At the line's own pace the first measuring block is still arriving
+    // when Start finds the stop.
+    config.pace = true;
+    AddTest({{"steptime", 1}, {"stopfreq", 200.0}});
+    Online();
+    PromptHooks hooks(home.dialogs());
+    hooks.onMessage = [](const QString& text) {
+        if (text == QStringLiteral("Set to horizontal / L position"))
+            StopEmcTest();
+    };
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty())
+        << Messages().join('\n').toStdString();
+    EXPECT_EQ(ticks, 0);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(Commands().back(), "#kl0");
+    EXPECT_FALSE(sim->state().stepMode);
+    EXPECT_FALSE(sim->state().remote);
+    EXPECT_EQ(sim->state().centerMHz, 500.0);
+}
+
+TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
+{
+    QSqlQuery q(MainDb());
+    q.exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) "
+                          "values (91, 'Empty line', 'dBmW', 3, 0)"));
+    struct Case {
+        QVariantMap test;
+        QString message;
+    } cases[] = {
+        {{{"mode", 0}, {"peak", 0}},
+         QStringLiteral("EMC - Sweep + Step|The test \"Quick\" has no peak limit line (Not set): a Sweep + "
+                        "Step test marks its critical frequencies on it.")},
+        {{{"mode", 0}, {"limitbezug", 1}, {"average", 91}},
+         QStringLiteral("EMC - Sweep + Step|The average limit line \"Empty line\" of the test \"Quick\" has "
+                        "no points: a Sweep + Step test marks its critical frequencies on it.")},
+        {{{"config", "Lab 2"}},
+         QStringLiteral("EMC - Stepped|The workplace configuration \"Lab 2\" of the test \"Quick\" does not "
+                        "exist: its results would lack the correction. Choose a configuration for the test "
+                        "or clear it.")},
+        {{{"startfreq", 1100.0}, {"stopfreq", 1200.0}},
+         QStringLiteral("EMC - Stepped|The test \"Quick\" starts at 1100.000 MHz, above the analyzer's highest "
+                        "frequency of 1050.000 MHz: nothing of it can be measured.")},
+    };
+    Online();
+    for (const Case& c : cases) {
+        q.exec(QStringLiteral("delete from test"));
+        AddTest(c.test);
+        locks.clear();
+        home.dialogs().clear();
+        sim->clearLog();
+        home.dialogs().fileAnswers.push_back(file);
+        StartEmcTest();
+        ExpectEnded();
+        EXPECT_EQ(Messages(), QStringList{c.message});
+        for (const auto& shown : home.dialogs().shown)
+            EXPECT_NE(shown.kind, QStringLiteral("save"));
+        home.dialogs().fileAnswers.clear();
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_TRUE(Commands().empty());
+    }
 }
 
 TEST_F(EmcRun, StartEdgeCases)

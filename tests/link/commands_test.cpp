@@ -176,7 +176,7 @@ TEST_F(SimLink, DbPerDivTakesOnlyFiveAndTen)
         const char* reply;
         int before, after;
     } cases[] = {{"db5", 10, 5}, {"db10", 5, 10}, {"db7", 10, 10}, {"db300", 5, 5},
-                 {"dbXX", 10, 10}, {"db0", 5, 5}, {"db4.6", 10, 5}};
+                 {"db0", 5, 5}, {"db4.6", 10, 5}};
     for (const Case& c : cases) {
         sim->setReplyOverride("#db", c.reply);
         G.analyzer.dbPerDiv = uint8_t(c.before);

@@ -64,6 +64,24 @@ TEST(ReplyValues, LeadingNumberFromTheThirdCharacter)
     EXPECT_EQ(IntegerInRange(-32768, -32768, 32767), -32768);
 }
 
+TEST(ReplyValues, AReplyNeedsItsCodeAndANumber)
+{
+    struct Case {
+        const char* query;
+        const char* reply;
+        std::optional<double> value;
+    } cases[] = {
+        {"#rl", "rl-30.0", -30.0}, {"#cf", "cf0500.000", 500.0}, {"#at", "at 20", 20.0},
+        {"#db", "DB5", 5.0},       {"#cf", "cf12.5MHz", 12.5},   {"#rl", "zz", std::nullopt},
+        {"#at", "xx", std::nullopt}, {"#rl", "rl", std::nullopt}, {"#rl", "rl-", std::nullopt},
+        {"#rl", "at10", std::nullopt}, {"#rl", "-30.0", std::nullopt}, {"#rl", "", std::nullopt},
+        {"#db", "dbXX", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplyNumber(QString::fromLatin1(c.reply), QString::fromLatin1(c.query)), c.value)
+            << c.query << " " << c.reply;
+}
+
 TEST(Models, ExactReplyLinesOnly)
 {
     ASSERT_NE(FindModel("7321-4"), nullptr);

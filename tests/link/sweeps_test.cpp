@@ -56,6 +56,34 @@ TEST_F(SimSweep, ReadSweepsConvertsTheSampleTrace)
     EXPECT_EQ(timer4, 1);
 }
 
+TEST_F(SimSweep, GarbledReadBackBeforeABlockIsAReadErrorAndNothingIsConverted)
+{
+    // Taken as 0, "zz" for the reference level would put every level 30 dB
+    // too high, "xx" for the attenuation 10 dB too low.
+    struct Case {
+        const char* query;
+        const char* reply;
+    } cases[] = {{"#rl", "zz"}, {"#at", "xx"}, {"#rl", "rl"}, {"#at", "-30.0"}, {"#rl", "at10"}};
+    for (const Case& c : cases) {
+        home.dialogs().clear();
+        OpenOnline();
+        sim->clearLog();
+        G.analyzer.reflevel = -30;
+        G.analyzer.attenuator = 10;
+        G.traces.sampleTrace.fill(0);
+        sim->setReplyOverride(c.query, c.reply);
+        ReadSweeps();
+        sim->clearReplyOverride(c.query);
+        EXPECT_EQ(Messages(), QStringList{Box(QStringLiteral(" Data read error ( %1\r )").arg(c.query))})
+            << c.query << " " << c.reply;
+        EXPECT_EQ(Count("#bm1"), 0) << c.reply;
+        EXPECT_TRUE(AllZero(G.traces.sampleTrace)) << c.reply;
+        EXPECT_FLOAT_EQ(G.analyzer.reflevel, -30.0f) << c.reply;
+        EXPECT_FLOAT_EQ(G.analyzer.attenuator, 10.0f) << c.reply;
+        EXPECT_EQ(G.link.linkOnline, 0) << c.reply;
+    }
+}
+
 TEST_F(SimSweep, ShownTracesAreReadInOrder)
 {
     G.view.viewaverage = 1;

@@ -4,6 +4,7 @@
 #include "report/Report.h"
 #include "report/ReportProfile.h"
 #include "report/ReportRenderer.h"
+#include "files/MeasurementFile.h"
 
 namespace {
 
@@ -87,6 +88,48 @@ TEST_F(Preview, DrawsFrameGridLimitLineAndTraceAtPreviewScale)
     const QPoint grid(int((300000 - l.left) * img.width() / (l.right - l.left)),
                       int((-190 - l.top) * img.height() / (l.bottom - l.top)));
     EXPECT_EQ(img.pixelColor(grid), Black);
+}
+
+TEST_F(Preview, SweepAndStepResultOfTheLastRowHasItsStick)
+{
+    // A critical frequency at the top of the range: the last row of the file.
+    using namespace MeasurementFormat;
+    const QString path = home.file(QStringLiteral("s.emc"));
+    ASSERT_TRUE(CreateMeasurementFileAt(path));
+    {
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(path));
+        for (float f : {200.0f, 600.0f}) {
+            MeasurementRow r;
+            r.value[Frequency] = f;
+            r.value[Sample] = f > 500 ? 1.0f : 0.0f;
+            r.value[Maxhold] = -50;  // -125 units
+            ASSERT_TRUE(w.appendRow(r));
+        }
+    }
+    G.paths.measFilePath = path;
+    G.display.displayFromFile = 1;
+    G.modeState.mode = 2;
+    G.view = ViewFlags{};
+    G.view.viewmaxhold = 1;
+    G.ambient = AmbientOptions{};
+    G.print.printVertical = 0;
+    G.display.previewOpen = 1;
+    PreviewReport();
+    const QImage& img = PreviewSurface().image();
+    const ReportPage l = ReportPageLayout(ReportProfile::Preview(), false);
+    auto column = [&](double x) {
+        int n = 0;
+        const int px = int((x - l.left) * img.width() / (l.right - l.left));
+        for (int dx = -1; dx <= 1; ++dx)
+            for (double y = -195; y < -130; y += 5) {
+                const int py = int((y - l.top) * img.height() / (l.bottom - l.top));
+                n += img.pixelColor(px + dx, py) == Red ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_GE(column(600000), 10);
+    EXPECT_EQ(column(200000), 0);  // not critical
 }
 
 TEST_F(Preview, GuardsLeaveThePictureAndTheStateAlone)

@@ -501,11 +501,12 @@ TEST_F(Report, SweepAndStepSticksAndCursors)
     RecordingTarget t = print();
     const RecordingPage& page = *t.pages[0];
     // Sweep line at -60 dBm (-150) in the memory colour; a peak stick at 100 MHz from the
-    // bottom up to -50 dBm (-125); none at 200 MHz (not critical) or 300 MHz (last row).
+    // bottom up to -50 dBm (-125); none at 200 MHz (not critical); the last row,
+    // 300 MHz, has its stick too.
     EXPECT_TRUE(lineThrough(page, at(page, 150000, -150), QColor(0, 128, 128), 3));
     EXPECT_TRUE(lineThrough(page, at(page, 100000, -130), Red, 3));
     EXPECT_FALSE(lineThrough(page, at(page, 200000, -130), Red));
-    EXPECT_FALSE(lineThrough(page, at(page, 300000, -130), Red));
+    EXPECT_TRUE(lineThrough(page, at(page, 300000, -130), Red, 3));
     // Cursors clamped into the chart and written back; marks and read-outs.
     EXPECT_EQ(G.cursor.cursorAX, 1000000);
     EXPECT_EQ(G.cursor.cursorBX, 0);
