@@ -157,8 +157,9 @@ TEST_F(Windows, HeadlineIsStoredOnEnterAndWhenLeftAndTypingStopsAt61)
 TEST_F(Windows, PrintPrintsTheReportAndClosesBothWindows)
 {
     const QString path = home.file(QStringLiteral("report.pdf"));
-    ReportPrinter().setOutputFormat(QPrinter::PdfFormat);
-    ReportPrinter().setOutputFileName(path);
+    ReportPrinterChoice() = PrinterChoice{};
+    ReportPrinterChoice().toFile = true;
+    home.dialogs().fileAnswers.push_back(path);
     OpenPrinterSettings();
     PrinterSettingsWindow::instance()->Command1->click();
     EXPECT_EQ(PdfPages(path), 1);
@@ -166,7 +167,7 @@ TEST_F(Windows, PrintPrintsTheReportAndClosesBothWindows)
     EXPECT_EQ(PrintPreviewWindow::instance(), nullptr);
     EXPECT_EQ(G.display.previewOpen, 0);
     EXPECT_EQ(G.display.reportBusy, 0);
-    ReportPrinter().setOutputFileName(QString());
+    ReportPrinterChoice() = PrinterChoice{};
 }
 
 TEST_F(Windows, NotesAreEditedPaddedAndCut)

@@ -609,9 +609,10 @@ TEST_F(Report, PrintsToPdfAndImages)
         G.print.printNotes = c.notes;
         const QString path = home.file(QStringLiteral("report.pdf"));
         QFile::remove(path);
-        ReportPrinter().setOutputFormat(QPrinter::PdfFormat);
-        ReportPrinter().setOutputFileName(path);
-        PrintReport();
+        ReportPrinterChoice() = PrinterChoice{};
+        ReportPrinterChoice().toFile = true;
+        home.dialogs().fileAnswers.push_back(path);
+        EXPECT_TRUE(PrintReport(PrintJobKind::Interactive));
         EXPECT_EQ(PdfPages(path), c.pages);
     }
 
