@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTemporaryFile>
 #include <cstdio>
 
 namespace {
@@ -152,7 +151,6 @@ bool PrintJob::prepare()
         if (!chosen || chosen->trimmed().isEmpty())
             return false;  // the user cancelled: nothing to tell
         target_ = QFileInfo(*chosen).absoluteFilePath();
-        c.pdfFile = target_;
     } else {
         if (c.pdfFile.isEmpty()) {
             fail(QStringLiteral("no printer is installed and no PDF file has been chosen. Choose a printer or "
@@ -169,10 +167,15 @@ bool PrintJob::prepare()
              QStringLiteral(" does not exist."));
         return false;
     }
-    QTemporaryFile part(info.absoluteDir().filePath(QStringLiteral(".") + info.completeBaseName() +
-                                                    QStringLiteral("-XXXXXX.part")));
-    part.setAutoRemove(false);
-    if (!part.open()) {
+    // A file of its own (not a temporary file, whose rights only its owner has).
+    QFile part;
+    for (int n = 1; n < 1000 && !part.isOpen(); ++n) {
+        part.setFileName(info.absoluteDir().filePath(QStringLiteral(".") + info.completeBaseName() +
+                                                     QStringLiteral("-%1.part").arg(n)));
+        if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !QFileInfo::exists(part.fileName()))
+            break;
+    }
+    if (!part.isOpen()) {
         fail(QStringLiteral("the file ") + QDir::toNativeSeparators(target_) + QStringLiteral(" cannot be written (") +
              part.errorString() + QStringLiteral(")."));
         return false;
@@ -226,5 +229,7 @@ bool PrintJob::complete(const PrinterTarget& target)
         return false;
     }
     partFile_.clear();
+    if (kind_ == PrintJobKind::Interactive)
+        ReportPrinterChoice().pdfFile = target_;  // automatic jobs write beside it
     return true;
 }
