@@ -100,6 +100,11 @@ public:
         if (auto* buttons = dlg.findChild<QDialogButtonBox*>()) {
             if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
                 ok->setText(QStringLiteral("OK"));
+            // Copies and page ranges belong to a print, not to the setup.
+            for (QAbstractButton* b : buttons->buttons())
+                if (buttons->buttonRole(b) != QDialogButtonBox::AcceptRole &&
+                    buttons->buttonRole(b) != QDialogButtonBox::RejectRole)
+                    b->hide();
         }
         return dlg.exec() == QDialog::Accepted;
     }

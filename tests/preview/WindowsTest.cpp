@@ -159,8 +159,13 @@ TEST_F(Windows, PrintPrintsTheReportAndClosesBothWindows)
     const QString path = home.file(QStringLiteral("report.pdf"));
     ReportPrinterChoice() = PrinterChoice{};
     ReportPrinterChoice().toFile = true;
-    home.dialogs().fileAnswers.push_back(path);
     OpenPrinterSettings();
+    // A print that did not happen (the file dialog cancelled) keeps both windows.
+    PrinterSettingsWindow::instance()->Command1->click();
+    ASSERT_NE(PrinterSettingsWindow::instance(), nullptr);
+    EXPECT_NE(PrintPreviewWindow::instance(), nullptr);
+    EXPECT_FALSE(QFile::exists(path));
+    home.dialogs().fileAnswers.push_back(path);
     PrinterSettingsWindow::instance()->Command1->click();
     EXPECT_EQ(PdfPages(path), 1);
     EXPECT_EQ(PrinterSettingsWindow::instance(), nullptr);

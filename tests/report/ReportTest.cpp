@@ -898,6 +898,28 @@ TEST_F(PrintJobs, EveryJobWritesAFileOfItsOwn)
     EXPECT_TRUE(partFiles().isEmpty());
 }
 
+TEST_F(PrintJobs, PrinterSetupPrintsNothingAndItsFileIsProposedNext)
+{
+    home.dialogs().printerAnswers.push_back(true);
+    EXPECT_TRUE(ChooseReportPrinter());
+    EXPECT_TRUE(pdfFiles().isEmpty());
+    EXPECT_TRUE(ReportPrinterChoice().toFile);
+    const QString chosen = ReportPrinterChoice().pdfFile;
+    EXPECT_EQ(QFileInfo(chosen).absolutePath(), QFileInfo(home.path()).absoluteFilePath());
+
+    home.dialogs().clear();
+    home.dialogs().fileAnswers.push_back(chosen);
+    EXPECT_TRUE(PrintReport(PrintJobKind::Interactive));
+    ASSERT_EQ(home.dialogs().shown.size(), 1u);
+    EXPECT_EQ(home.dialogs().shown[0].text, chosen);
+    EXPECT_EQ(PdfPages(chosen), 1);
+
+    // Cancelled, the setup changes nothing.
+    const PrinterChoice before = ReportPrinterChoice();
+    EXPECT_FALSE(ChooseReportPrinter());
+    EXPECT_EQ(ReportPrinterChoice().pdfFile, before.pdfFile);
+}
+
 TEST_F(PrintJobs, SecondJobPrintsTheSameCleanPage)
 {
     // The first job in colour ends with coloured text; the second one starts black.
