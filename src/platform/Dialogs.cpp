@@ -1,6 +1,8 @@
 #include "Dialogs.h"
 
 #include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -92,7 +94,36 @@ public:
     bool choosePrinter(QPrinter* printer) override
     {
         QPrintDialog dlg(printer, parentWidget);
+        dlg.setWindowTitle(QStringLiteral("Printer setup"));
+        // Only the printer, a PDF file and the paper: nothing is printed here.
+        dlg.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+        if (auto* buttons = dlg.findChild<QDialogButtonBox*>()) {
+            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+                ok->setText(QStringLiteral("OK"));
+            // Copies and page ranges belong to a print, not to the setup.
+            for (QAbstractButton* b : buttons->buttons())
+                if (buttons->buttonRole(b) != QDialogButtonBox::AcceptRole &&
+                    buttons->buttonRole(b) != QDialogButtonBox::RejectRole)
+                    b->hide();
+        }
         return dlg.exec() == QDialog::Accepted;
+    }
+
+    void notify(const QString& title, const QString& text) override
+    {
+        static QPointer<QMessageBox> box;
+        if (!box) {
+            box = new QMessageBox(parentWidget);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setIcon(QMessageBox::Warning);
+            box->setStandardButtons(QMessageBox::Ok);
+            box->setWindowModality(Qt::NonModal);
+            box->setTextFormat(Qt::PlainText);
+        }
+        box->setWindowTitle(title);
+        box->setText(withLineBreaks(text));
+        box->show();
+        box->raise();
     }
 };
 

@@ -36,7 +36,16 @@ public:
     virtual std::optional<QString> inputText(const QString& title, const QString& prompt,
                                              const QString& initial) = 0;
     virtual std::optional<QColor> chooseColor(const QColor& initial) = 0;
+    // The printer dialog in setup mode: chooses the printer (or a PDF file)
+    // and its paper without printing.
     virtual bool choosePrinter(QPrinter* printer) = 0;
+    // A message that does not wait for the user, for what the program does by
+    // itself (automatic printing): while one is still shown, its text is
+    // replaced instead of opening another.
+    virtual void notify(const QString& title, const QString& text)
+    {
+        message(title, text, MsgButtons::Ok, MsgIcon::Warning);
+    }
 
     // Convenience for the common case of an OK-only box.
     void info(const QString& title, const QString& text) { message(title, text); }

@@ -207,7 +207,9 @@ bool PrinterSettingsWindow::eventFilter(QObject* watched, QEvent* event)
 void PrinterSettingsWindow::Command1_Click()
 {
     StoreHeadline(Text1->text());
-    PrintReport();
+    // A print that did not happen keeps the windows, so the user can try again.
+    if (!PrintReport(PrintJobKind::Interactive))
+        return;
     ClosePrintPreview();
     childwindow::Close(this);
 }

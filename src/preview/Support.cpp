@@ -7,7 +7,7 @@
 #include "report/Report.h"
 #include "report/ReportSurface.h"
 
-#include <QPrinter>
+#include <QDateTime>
 #include <QSettings>
 
 namespace {
@@ -177,13 +177,16 @@ SupportResult SendSupportFax(const QString& question)
     if (question.size() < SupportQuestionMinimum)
         return SupportResult::TooShort;
     const auto lines = SupportPageLines(G.contact, Support(), SupportReference(), question);
-    PrinterTarget target(ReportPrinter());
-    if (!RenderSupportPage(target, lines)) {
-        // The question would be lost with the window: keep it open instead.
-        dialogs().message(Title, QStringLiteral("The support page could not be printed."), MsgButtons::Ok,
-                          MsgIcon::Warning);
+    PrintJob job(PrintJobKind::Interactive, QStringLiteral("support page"),
+                 QStringLiteral("Supportform ") +
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")));
+    // A page that was not printed keeps the window and its question open.
+    if (!job.prepare())
         return SupportResult::Failed;
-    }
+    PrinterTarget target(job.printer());
+    RenderSupportPage(target, lines);
+    if (!job.complete(target))
+        return SupportResult::Failed;
     // The measurement notes stay as they were: the page never uses them, and
     // emptying them would throw away what the user wrote for the report.
     return SupportResult::Done;

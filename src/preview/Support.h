@@ -52,7 +52,7 @@ QUrl SupportMailUrl(const SupportAddressee& to, const QString& body);
 enum class SupportResult {
     TooShort,      // nothing happened
     InvalidEmail,  // "e-mail not valid" was shown
-    Failed,        // the page could not be printed or no mail program started; shown
+    Failed,        // not printed or no mail program started; told unless the user cancelled
     Done,          // printed, or handed to the mail program
 };
 // "Print/Fax": the support page on the report printer.

@@ -7,20 +7,8 @@
 #include "core/State.h"
 #include "platform/Dialogs.h"
 
-#include <QPrinter>
-
-QPrinter& ReportPrinter()
-{
-    // Lives as long as the program; the print system may still be needed by
-    // other static objects at exit, so it is never destroyed.
-    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
-    return *printer;
-}
-
-bool ChooseReportPrinter()
-{
-    return dialogs().choosePrinter(&ReportPrinter());
-}
+#include <QDateTime>
+#include <QFileInfo>
 
 void PrintReportTo(ReportTarget& target)
 {
@@ -50,10 +38,24 @@ void DrawReportTo(ReportTarget& target, const ReportProfile& profile)
     ClearBusy();
 }
 
-void PrintReport()
+QString ProposedReportName()
+{
+    const QString file = G.paths.measFilePath.trimmed();
+    if (G.display.displayFromFile != 0 && !file.isEmpty())
+        return QFileInfo(file).completeBaseName();
+    return QStringLiteral("Report ") +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+}
+
+bool PrintReport(PrintJobKind kind)
 {
     if (G.display.reportBusy == 1)
-        return;
-    PrinterTarget target(ReportPrinter());
+        return false;
+    PrintJob job(kind, QStringLiteral("report"), ProposedReportName());
+    if (!job.prepare())
+        return false;
+    PrinterTarget target(job.printer());
     PrintReportTo(target);
+    target.finish();
+    return job.complete(target);
 }

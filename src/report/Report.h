@@ -1,12 +1,15 @@
 #pragma once
 // The printed report of what the signal window shows.
-class QPrinter;
+#include "PrintJob.h"
+
 class ReportTarget;
 struct ReportProfile;
 
-// Prints one report page (and the notes) on the report printer; returns at
-// once while a report or preview is being produced.
-void PrintReport();
+// Prints one report page (and the notes) as one print job on a printer
+// prepared afresh (see PrintJob); returns at once while a report or preview
+// is being produced. True when the report reached its printer or file; a
+// failure has been told in words.
+bool PrintReport(PrintJobKind kind = PrintJobKind::Automatic);
 
 // The same report on any target (a printer, a PDF file, images): the guard,
 // the hourglass and the zoom window as PrintReport, then the pages.
@@ -15,8 +18,6 @@ void PrintReportTo(ReportTarget& target);
 // the print preview.
 void DrawReportTo(ReportTarget& target, const ReportProfile& profile);
 
-// The printer the reports print on: the system's default printer until the
-// user chooses another.
-QPrinter& ReportPrinter();
-// The platform's printer dialog for the report printer; true when accepted.
-bool ChooseReportPrinter();
+// The name an interactive print proposes for its PDF file (no suffix): the
+// shown measurement file's, else "Report" with the date and time.
+QString ProposedReportName();

@@ -362,7 +362,8 @@ private:
             if (!tr.shown)
                 continue;
             const ChartPolyline runs = TracePolyline(tr.levels->data(), t.pointCount, m_, !byFrequency);
-            PaintPolyline(*painter, s_.frame(), runs, ChartPen(printerInk(tr.color), s_.drawWidth));
+            painter->setPen(Qt::NoPen);
+            PaintPolyline(*painter, s_.frame(), runs, s_.pen(printerInk(tr.color)));
         }
     }
 

@@ -37,16 +37,20 @@ QPainter* PrinterTarget::beginPage(bool portrait)
     printer_.setPageOrientation(OrientationOf(portrait));
     if (painter_.isActive()) {
         // A file still open after its job ended gets the next page appended.
-        if (!printer_.newPage())
+        if (!printer_.newPage()) {
+            failed_ = true;
             return nullptr;
+        }
         jobEnded_ = false;
         ++pages_;
         return &painter_;
     }
     // No printer installed: nothing can be printed, and the report still ends
     // as usual (the caller shows no message for a missing printer).
-    if (!printer_.isValid() || !painter_.begin(&printer_))
+    if (!printer_.isValid() || !painter_.begin(&printer_)) {
+        failed_ = true;
         return nullptr;
+    }
     jobEnded_ = false;
     ++pages_;
     return &painter_;
@@ -65,14 +69,21 @@ void PrinterTarget::endDoc()
         jobEnded_ = true;
         return;
     }
-    painter_.end();
+    if (!painter_.end())
+        failed_ = true;
 }
 
 void PrinterTarget::finish()
 {
-    if (painter_.isActive())
-        painter_.end();
+    if (painter_.isActive() && !painter_.end())
+        failed_ = true;
     jobEnded_ = false;
+}
+
+double PrinterTarget::pixelsPerDot() const
+{
+    const int dpi = printer_.resolution();
+    return dpi > 0 ? double(dpi) / ReportDotsPerInch : 1.0;
 }
 
 // ImageTarget -----------------------------------------------------------------
@@ -149,6 +160,8 @@ QFont ReportSurface::font() const
     f.setPointSizeF(fontSize > 0 ? fontSize : 1.0);
     f.setBold(fontBold);
     f.setUnderline(fontUnderline);
+    // Ligature glyphs would make the words of a PDF unsearchable.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -164,6 +177,9 @@ void ReportSurface::print(const QString& text)
     // Far off the page nothing can be seen and text engines may misbehave.
     if (Finite(at.x()) && Finite(at.y()) && std::fabs(at.x()) < 1e7 && std::fabs(at.y()) < 1e7) {
         painter_->setFont(f);
+        // A pen equal to the painter's own is not passed on to the device,
+        // whose colour may still be that of other drawing: always pass it.
+        painter_->setPen(Qt::NoPen);
         painter_->setPen(foreColor);
         painter_->drawText(QPointF(at.x(), at.y() + fm.ascent()), text);
     }
@@ -199,9 +215,18 @@ void ReportSurface::line(double x1, double y1, double x2, double y2, const QColo
                         painter_->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
     if (notXor)
         painter_->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-    PaintLine(*painter_, frame_, ChartLine{x1, y1, x2, y2}, ChartPen(c, drawWidth, drawStyle));
+    painter_->setPen(Qt::NoPen);
+    PaintLine(*painter_, frame_, ChartLine{x1, y1, x2, y2}, pen(c));
     if (notXor)
         painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+QPen ReportSurface::pen(const QColor& c) const
+{
+    QPen p = ChartPen(c, drawWidth, drawStyle);
+    const double dots = drawWidth > 1 ? drawWidth : 1;
+    p.setWidthF(dots * target_.pixelsPerDot());
+    return p;
 }
 
 void ReportSurface::box(double x1, double y1, double x2, double y2, const QColor& c)

@@ -28,7 +28,13 @@ public:
     virtual void endDoc() = 0;
     // The report is complete: everything still held is handed over.
     virtual void finish() {}
+    // Device pixels per line dot: line widths are dots of the report's fixed
+    // resolution, so they print alike on any printer or PDF.
+    virtual double pixelsPerDot() const { return 1.0; }
 };
+
+// Line widths of the printed report are dots at this resolution.
+constexpr int ReportDotsPerInch = 600;
 
 // A printer. A real printer gets one job per endDoc, so a landscape chart
 // page comes out before the user is asked to turn the paper. Output to a
@@ -42,8 +48,11 @@ public:
     QRectF pageRect() const override;
     void endDoc() override;
     void finish() override;
+    double pixelsPerDot() const override;
     // Pages drawn into the current file or job so far.
     int pagesStarted() const { return pages_; }
+    // A page could not be opened or a job not be ended.
+    bool failed() const { return failed_; }
 
 private:
     bool toFile() const;
@@ -51,6 +60,7 @@ private:
     QPainter painter_;
     bool jobEnded_ = false;  // file output: the job is over but the file still open
     int pages_ = 0;
+    bool failed_ = false;
 };
 
 // Pages as images (the preview's picture, tests): a new white image per page.
@@ -124,6 +134,9 @@ public:
     void line(double x1, double y1, double x2, double y2, const QColor& c);
     // The box form of a line: a filled rectangle.
     void box(double x1, double y1, double x2, double y2, const QColor& c);
+
+    // The pen of the following lines: colour, drawWidth and drawStyle.
+    QPen pen(const QColor& c) const;
 
     double scaleLeft() const { return left_; }
     const ChartFrame& frame() const { return frame_; }

@@ -7,6 +7,7 @@
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/MDI.h"
+#include "report/Report.h"
 #include "rk720sim/simulator.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -129,6 +131,37 @@ TEST_F(MainLoop, PrintKeyReadsPrintsAndReturnsToLocal)
     EXPECT_EQ(sim->commands().back(), "#kl0");
     EXPECT_EQ(G.link.linkOnline, 0);
     EXPECT_TRUE(mdi->Timer4()->isActive());
+}
+
+TEST_F(MainLoop, PrintKeyWithoutPrinterTellsOnceThenWritesANewPdf)
+{
+    Hooks().printReport = [] { PrintReport(); };
+    ReportPrinterChoice() = PrinterChoice{};
+    ReportPrinterChoice().toFile = true;  // as on a machine without a printer
+    auto pressPrint = [&] {
+        sentBefore = sim->bytesSent();
+        sim->sendUnsolicited("PR");
+        waitForInput();
+        mdi->Timer4_Timer();
+    };
+
+    // No PDF chosen yet: said in words, and the analyzer is back in local.
+    pressPrint();
+    ASSERT_EQ(home.dialogs().messages().size(), 1);
+    EXPECT_TRUE(home.dialogs().messages()[0].contains(QStringLiteral("no PDF file has been chosen")));
+    EXPECT_EQ(sim->commands().back(), "#kl0");
+    EXPECT_TRUE(QDir(home.path()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+
+    // With a file chosen, the next press writes a new file beside it.
+    ReportPrinterChoice().pdfFile = home.file(QStringLiteral("customer.pdf"));
+    home.dialogs().clear();
+    pressPrint();
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
+    const QStringList files = QDir(home.path()).entryList({QStringLiteral("customer-*.pdf")});
+    EXPECT_EQ(files.size(), 1);
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("customer.pdf"))));
+    EXPECT_EQ(G.link.linkOnline, 0);
+    ReportPrinterChoice() = PrinterChoice{};
 }
 
 TEST_F(MainLoop, LocalKeyGoesOfflineAndLowerCaseIsIgnored)

@@ -145,14 +145,18 @@ TEST_F(SupportRequest, FaxPageLinesAndColumns)
 TEST_F(SupportRequest, FaxPagePrintsToPdfAndKeepsTheNotes)
 {
     const QString path = home.file(QStringLiteral("support.pdf"));
-    ReportPrinter().setOutputFormat(QPrinter::PdfFormat);
-    ReportPrinter().setOutputFileName(path);
+    ReportPrinterChoice() = PrinterChoice{};
+    ReportPrinterChoice().toFile = true;
+    home.dialogs().fileAnswers.push_back(path);
     G.print.note = QStringLiteral("measurement notes");
     EXPECT_EQ(SendSupportFax(QStringLiteral("Why?\r\nBecause.")), SupportResult::Done);
     EXPECT_EQ(PdfPages(path), 1);
     EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("measurement notes"));
     EXPECT_TRUE(home.dialogs().messages().isEmpty());
-    ReportPrinter().setOutputFileName(QString());
+    ASSERT_FALSE(home.dialogs().shown.empty());
+    EXPECT_EQ(home.dialogs().shown.back().kind, QStringLiteral("save"));
+    EXPECT_TRUE(home.dialogs().shown.back().text.contains(QStringLiteral("Supportform ")));
+    ReportPrinterChoice() = PrinterChoice{};
 }
 
 }  // namespace

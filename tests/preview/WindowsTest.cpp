@@ -157,16 +157,22 @@ TEST_F(Windows, HeadlineIsStoredOnEnterAndWhenLeftAndTypingStopsAt61)
 TEST_F(Windows, PrintPrintsTheReportAndClosesBothWindows)
 {
     const QString path = home.file(QStringLiteral("report.pdf"));
-    ReportPrinter().setOutputFormat(QPrinter::PdfFormat);
-    ReportPrinter().setOutputFileName(path);
+    ReportPrinterChoice() = PrinterChoice{};
+    ReportPrinterChoice().toFile = true;
     OpenPrinterSettings();
+    // A print that did not happen (the file dialog cancelled) keeps both windows.
+    PrinterSettingsWindow::instance()->Command1->click();
+    ASSERT_NE(PrinterSettingsWindow::instance(), nullptr);
+    EXPECT_NE(PrintPreviewWindow::instance(), nullptr);
+    EXPECT_FALSE(QFile::exists(path));
+    home.dialogs().fileAnswers.push_back(path);
     PrinterSettingsWindow::instance()->Command1->click();
     EXPECT_EQ(PdfPages(path), 1);
     EXPECT_EQ(PrinterSettingsWindow::instance(), nullptr);
     EXPECT_EQ(PrintPreviewWindow::instance(), nullptr);
     EXPECT_EQ(G.display.previewOpen, 0);
     EXPECT_EQ(G.display.reportBusy, 0);
-    ReportPrinter().setOutputFileName(QString());
+    ReportPrinterChoice() = PrinterChoice{};
 }
 
 TEST_F(Windows, NotesAreEditedPaddedAndCut)

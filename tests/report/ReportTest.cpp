@@ -13,7 +13,11 @@
 #include "report/ReportRenderer.h"
 #include "report/ReportSurface.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <map>
 #include <QLocale>
 #include <QPrinter>
 #include <QSqlQuery>
@@ -610,9 +614,10 @@ TEST_F(Report, PrintsToPdfAndImages)
         G.print.printNotes = c.notes;
         const QString path = home.file(QStringLiteral("report.pdf"));
         QFile::remove(path);
-        ReportPrinter().setOutputFormat(QPrinter::PdfFormat);
-        ReportPrinter().setOutputFileName(path);
-        PrintReport();
+        ReportPrinterChoice() = PrinterChoice{};
+        ReportPrinterChoice().toFile = true;
+        home.dialogs().fileAnswers.push_back(path);
+        EXPECT_TRUE(PrintReport(PrintJobKind::Interactive));
         EXPECT_EQ(PdfPages(path), c.pages);
     }
 
@@ -640,6 +645,346 @@ TEST_F(Report, PrintsToPdfAndImages)
     EXPECT_TRUE(near(px(1000000, 0), Black));
     EXPECT_TRUE(near(px(550000, -100), Green));
     EXPECT_FALSE(near(px(550000, -150), Green));
+}
+
+}  // namespace
+
+namespace {
+
+// A PDF as the report printer wrote it: its objects with their decompressed
+// streams, enough to read the text, the colours and the line widths of a page.
+class PdfFile {
+public:
+    explicit PdfFile(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray pdf = f.readAll();
+        const QRegularExpression objStart(QStringLiteral("(\\d+) 0 obj"));
+        for (int at = 0;;) {
+            const auto m = objStart.match(QString::fromLatin1(pdf), at);
+            if (!m.hasMatch())
+                break;
+            const int begin = int(m.capturedEnd());
+            const int end = pdf.indexOf("endobj", begin);
+            if (end < 0)
+                break;
+            QByteArray body = pdf.mid(begin, end - begin);
+            Obj o;
+            const int s = body.indexOf("stream");
+            o.dict = s >= 0 ? body.left(s) : body;
+            if (s >= 0) {
+                int start = s + 6;
+                while (start < body.size() && (body.at(start) == '\r' || body.at(start) == '\n'))
+                    ++start;
+                QByteArray data = body.mid(start, body.lastIndexOf("endstream") - start);
+                if (o.dict.contains("FlateDecode"))  // qUncompress wants a size in front; it grows as needed
+                    data = qUncompress(QByteArray("\x00\x10\x00\x00", 4) + data);
+                o.stream = data;
+            }
+            objs[m.captured(1).toInt()] = o;
+            at = end;
+        }
+    }
+
+    // The page content streams, in the order of the pages.
+    std::vector<QByteArray> pages() const
+    {
+        std::vector<QByteArray> out;
+        const QRegularExpression contents(QStringLiteral("/Contents (\\d+) 0 R"));
+        for (const auto& [n, o] : objs) {
+            if (!o.dict.contains("/Type /Page\n") && !o.dict.contains("/Type /Page "))
+                continue;
+            const auto m = contents.match(QString::fromLatin1(o.dict));
+            if (m.hasMatch() && objs.count(m.captured(1).toInt()))
+                out.push_back(objs.at(m.captured(1).toInt()).stream);
+        }
+        return out;
+    }
+
+    // The Unicode maps of all fonts, joined.
+    QByteArray unicodeMaps() const
+    {
+        QByteArray all;
+        for (const auto& [n, o] : objs)
+            if (o.stream.contains("begincmap"))
+                all += o.stream;
+        return all;
+    }
+
+    // The texts of a page, one per text block, decoded through the fonts' maps.
+    QStringList texts(const QByteArray& page) const
+    {
+        QStringList out;
+        QString current;
+        std::map<int, QChar> font;
+        for (const QByteArray& raw : page.split('\n')) {
+            const QByteArray line = raw.trimmed();
+            if (line == "BT") {
+                current.clear();
+            } else if (line == "ET") {
+                out << current;
+            } else if (line.startsWith('/') && line.contains(" Tf")) {
+                font = fontMap(line.mid(1, line.indexOf(' ') - 1));
+            } else if (line.endsWith("> Tj")) {
+                const QByteArray hex = line.mid(line.indexOf('<') + 1, line.indexOf('>') - line.indexOf('<') - 1);
+                const auto it = font.find(hex.toInt(nullptr, 16));
+                const QChar c = it == font.end() ? QChar(u'?') : it->second;
+                current += c == QChar(9) ? QChar(u' ') : c;
+            }
+        }
+        return out;
+    }
+
+private:
+    struct Obj {
+        QByteArray dict, stream;
+    };
+
+    // Glyph code to character of the font named in the page's resources.
+    std::map<int, QChar> fontMap(const QByteArray& name) const
+    {
+        std::map<int, QChar> map;
+        const QRegularExpression ref(QStringLiteral("/") + QString::fromLatin1(name) + QStringLiteral(" (\\d+) 0 R"));
+        const QRegularExpression toUnicode(QStringLiteral("/ToUnicode (\\d+) 0 R"));
+        for (const auto& [n, o] : objs) {
+            const auto r = ref.match(QString::fromLatin1(o.dict));
+            if (!r.hasMatch() || !objs.count(r.captured(1).toInt()))
+                continue;
+            const auto t = toUnicode.match(QString::fromLatin1(objs.at(r.captured(1).toInt()).dict));
+            if (!t.hasMatch() || !objs.count(t.captured(1).toInt()))
+                continue;
+            // Ranges "<first> <last> [<u1> <u2> ...]" and "<first> <first> <u>".
+            const QString cmap = QString::fromLatin1(objs.at(t.captured(1).toInt()).stream);
+            const QRegularExpression range(QStringLiteral("<([0-9A-Fa-f]+)> <[0-9A-Fa-f]+> \\[([^\\]]*)\\]"));
+            for (auto it = range.globalMatch(cmap); it.hasNext();) {
+                const auto m = it.next();
+                int code = m.captured(1).toInt(nullptr, 16);
+                for (const QString& u : m.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    map[code++] = QChar(u.mid(1, u.size() - 2).left(4).toUShort(nullptr, 16));
+            }
+            break;
+        }
+        return map;
+    }
+
+    std::map<int, Obj> objs;
+};
+
+// The stroked lines of a page: the width of each in points and how many
+// points its path has.
+struct PdfStroke {
+    double points;
+    int vertices;
+};
+std::vector<PdfStroke> Strokes(const QByteArray& page)
+{
+    std::vector<PdfStroke> out;
+    double scale = 1, width = 1;
+    int vertices = 0;
+    for (const QByteArray& raw : page.split('\n')) {
+        const QList<QByteArray> t = raw.trimmed().split(' ');
+        if (t.size() >= 7 && t.last() == "cm" && scale == 1) {
+            scale = t[0].toDouble();  // device dots to points
+        } else if (t.size() >= 2 && t[1] == "w") {
+            width = t[0].toDouble();
+        } else if (t.size() == 3 && (t[2] == "m" || t[2] == "l")) {
+            ++vertices;
+        } else if (t.size() == 1 && t[0] == "S") {
+            out.push_back({width * scale, vertices});
+            vertices = 0;
+        } else if (t.size() == 1 && (t[0] == "n" || t[0] == "f")) {
+            vertices = 0;
+        }
+    }
+    return out;
+}
+
+class PrintJobs : public Report {
+protected:
+    void SetUp() override
+    {
+        Report::SetUp();
+        G.view.viewsample = 1;
+        G.print.printVertical = 1;
+        G.print.printNotes = 0;
+        ReportPrinterChoice() = PrinterChoice{};
+        ReportPrinterChoice().toFile = true;  // the tests' printer: PDF files
+    }
+    void TearDown() override
+    {
+        ReportPrinterChoice() = PrinterChoice{};
+        Report::TearDown();
+    }
+    QStringList pdfFiles() const
+    {
+        QStringList out = QDir(home.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+        for (QString& f : out)
+            f = home.file(f);
+        return out;
+    }
+    QStringList partFiles() const
+    {
+        return QDir(home.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+    }
+};
+
+TEST_F(PrintJobs, AFailedPrintIsToldAndTheNextOneWritesItsFile)
+{
+    // No file chosen yet: an automatic print says why it printed nothing.
+    EXPECT_FALSE(PrintReport());
+    ASSERT_EQ(home.dialogs().messages().size(), 1);
+    EXPECT_TRUE(home.dialogs().messages()[0].startsWith(QStringLiteral("Print|The report was not printed: ")));
+    EXPECT_TRUE(home.dialogs().messages()[0].contains(QStringLiteral("no PDF file has been chosen")));
+
+    // A folder that is not there: told once, nothing left behind.
+    home.dialogs().clear();
+    home.dialogs().fileAnswers.push_back(home.file(QStringLiteral("gone/report.pdf")));
+    EXPECT_FALSE(PrintReport(PrintJobKind::Interactive));
+    EXPECT_EQ(home.dialogs().messages().size(), 1);
+
+    // Cancelled: nothing printed, nothing to tell.
+    home.dialogs().clear();
+    EXPECT_FALSE(PrintReport(PrintJobKind::Interactive));
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+    EXPECT_TRUE(pdfFiles().isEmpty());
+
+    // The next print writes its file, proposed by date and time.
+    home.dialogs().clear();
+    const QString path = home.file(QStringLiteral("customer.pdf"));
+    home.dialogs().fileAnswers.push_back(path);
+    EXPECT_TRUE(PrintReport(PrintJobKind::Interactive));
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+    ASSERT_EQ(home.dialogs().shown.size(), 1u);
+    EXPECT_EQ(home.dialogs().shown[0].kind, QStringLiteral("save"));
+    EXPECT_TRUE(QFileInfo(home.dialogs().shown[0].text).fileName().startsWith(QStringLiteral("Report 20")));
+    EXPECT_EQ(PdfPages(path), 1);
+    EXPECT_EQ(pdfFiles(), QStringList{path});
+    EXPECT_TRUE(partFiles().isEmpty());
+    EXPECT_EQ(G.display.reportBusy, 0);
+}
+
+TEST_F(PrintJobs, EveryJobWritesAFileOfItsOwn)
+{
+    const QString chosen = home.file(QStringLiteral("customer.pdf"));
+    home.dialogs().fileAnswers.push_back(chosen);
+    ASSERT_TRUE(PrintReport(PrintJobKind::Interactive));
+    QFile f(chosen);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray customer = f.readAll();
+    f.close();
+
+    // The print key, a trigger and automatic storage: each a new file beside it.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(PrintReport());
+    const QStringList files = pdfFiles();
+    ASSERT_EQ(files.size(), 4);
+    for (const QString& file : files) {
+        EXPECT_EQ(PdfPages(file), 1) << file.toStdString();
+        EXPECT_TRUE(QFileInfo(file).completeBaseName().startsWith(QStringLiteral("customer"))) << file.toStdString();
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), customer);
+    f.close();
+
+    // An interactive print proposes a new name beside the last file, from the measurement file shown.
+    G.display.displayFromFile = 1;
+    G.paths.measFilePath = home.file(QStringLiteral("motor.mes"));
+    home.dialogs().clear();
+    EXPECT_FALSE(PrintReport(PrintJobKind::Interactive));  // cancelled
+    ASSERT_EQ(home.dialogs().shown.size(), 1u);
+    EXPECT_EQ(home.dialogs().shown[0].text, home.file(QStringLiteral("motor.pdf")));
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+    EXPECT_TRUE(partFiles().isEmpty());
+}
+
+TEST_F(PrintJobs, PrinterSetupPrintsNothingAndItsFileIsProposedNext)
+{
+    home.dialogs().printerAnswers.push_back(true);
+    EXPECT_TRUE(ChooseReportPrinter());
+    EXPECT_TRUE(pdfFiles().isEmpty());
+    EXPECT_TRUE(ReportPrinterChoice().toFile);
+    const QString chosen = ReportPrinterChoice().pdfFile;
+    EXPECT_EQ(QFileInfo(chosen).absolutePath(), QFileInfo(home.path()).absoluteFilePath());
+
+    home.dialogs().clear();
+    home.dialogs().fileAnswers.push_back(chosen);
+    EXPECT_TRUE(PrintReport(PrintJobKind::Interactive));
+    ASSERT_EQ(home.dialogs().shown.size(), 1u);
+    EXPECT_EQ(home.dialogs().shown[0].text, chosen);
+    EXPECT_EQ(PdfPages(chosen), 1);
+
+    // Cancelled, the setup changes nothing.
+    const PrinterChoice before = ReportPrinterChoice();
+    EXPECT_FALSE(ChooseReportPrinter());
+    EXPECT_EQ(ReportPrinterChoice().pdfFile, before.pdfFile);
+}
+
+TEST_F(PrintJobs, SecondJobPrintsTheSameCleanPage)
+{
+    // The first job in colour ends with coloured text; the second one starts black.
+    G.print.printColor = 1;
+    G.view.viewmaxhold = 1;
+    const QString first = home.file(QStringLiteral("first.pdf"));
+    const QString second = home.file(QStringLiteral("second.pdf"));
+    home.dialogs().fileAnswers = {first, second};
+    ASSERT_TRUE(PrintReport(PrintJobKind::Interactive));
+    G.print.printVertical = 0;  // landscape with notes: the settings block on a page of its own
+    G.print.printNotes = 1;
+    G.analyzer.videofilter = 0;
+    ASSERT_TRUE(PrintReport(PrintJobKind::Interactive));
+
+    const PdfFile pdf(second);
+    const std::vector<QByteArray> pages = pdf.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    for (const QByteArray& page : pages) {
+        // Every text block is given its colour; the headline's is black.
+        const QList<QByteArray> lines = page.split('\n');
+        QByteArray fill;
+        bool headline = true;
+        for (const QByteArray& l : lines) {
+            if (l.endsWith(" scn"))
+                fill = l;
+            if (l == "BT") {
+                EXPECT_FALSE(fill.isEmpty());
+                if (headline)
+                    EXPECT_EQ(fill, QByteArray("/CSp cs 0 0 0 scn"));
+                headline = false;
+                fill.clear();
+            }
+        }
+        EXPECT_FALSE(headline);
+        EXPECT_EQ(pdf.texts(page).value(0), QStringLiteral("Test report"));
+    }
+
+    // Words can be found: no ligature glyphs, the settings block reads as written.
+    const QStringList notesPage = pdf.texts(pages[1]);
+    EXPECT_TRUE(notesPage.contains(QStringLiteral("Videofilter: Off"))) << notesPage.join(u'|').toStdString();
+    const QByteArray maps = pdf.unicodeMaps().toUpper();
+    for (const char* ligature : {"<FB00>", "<FB01>", "<FB02>", "<FB03>", "<FB04>"})
+        EXPECT_FALSE(maps.contains(ligature)) << ligature;
+
+    // Lines keep their width in dots of 600 dpi: none thinner than one dot,
+    // the traces three dots wide, the frame four.
+    const std::vector<PdfStroke> strokes = Strokes(pages[0]);
+    ASSERT_FALSE(strokes.empty());
+    const double dot = 72.0 / 600;
+    double traceWidth = 0;
+    int traceVertices = 0;
+    std::set<long> widths;
+    for (const PdfStroke& s : strokes) {
+        EXPECT_GE(s.points, dot - 1e-6);
+        widths.insert(std::lround(s.points / dot));
+        if (s.vertices > traceVertices) {
+            traceVertices = s.vertices;
+            traceWidth = s.points;
+        }
+    }
+    EXPECT_GT(traceVertices, 100);
+    EXPECT_NEAR(traceWidth, 3 * dot, 1e-6);
+    EXPECT_TRUE(widths.count(1));  // the grid
+    EXPECT_TRUE(widths.count(4));  // the frame
 }
 
 }  // namespace

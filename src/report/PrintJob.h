@@ -1,0 +1,66 @@
+#pragma once
+// One print job from start to end: a printer prepared afresh from the
+// choices of "Printer setup", the PDF file a job writes when the output is a
+// file, and the one message that says when a job did not arrive.
+#include <QPageLayout>
+#include <QString>
+#include <memory>
+
+class QPrinter;
+class PrinterTarget;
+
+// Printing the user started and waits for ("&Print", the support page) or
+// printing the program starts by itself (the analyzer's print key, a
+// trigger, an automatic store).
+enum class PrintJobKind { Interactive, Automatic };
+
+// What "Printer setup" chose; every job starts from these.
+struct PrinterChoice {
+    QString printerName;   // empty: the system's default printer
+    bool toFile = false;   // "Print to File" chosen
+    QString pdfFile;       // the PDF file last chosen; automatic jobs write beside it
+    QPageLayout layout;    // paper and margins; invalid: the printer's own
+};
+PrinterChoice& ReportPrinterChoice();
+
+// True when the system has a printer installed.
+bool PrinterInstalled();
+// The output goes to a PDF file: chosen so, or no printer installed.
+bool PrintsToFile();
+
+// The platform's printer dialog in setup mode (no printing); true when the
+// user accepted, and then the choices are kept for the next print.
+bool ChooseReportPrinter();
+
+// A PDF name that does not exist yet: folder/base.pdf, else base-2.pdf, ...
+QString UniquePdfPath(const QString& folder, const QString& base);
+// Where an automatic job writes beside the chosen file: its name with the
+// date and time added (and a number when that exists too).
+QString AutomaticPdfPath(const QString& chosen);
+
+class PrintJob {
+public:
+    // what: the job's words in messages ("report", "support page");
+    // proposedBase: the file name an interactive job proposes (no suffix).
+    PrintJob(PrintJobKind kind, QString what, QString proposedBase);
+    ~PrintJob();
+
+    // Prepares the printer or the file. False when there is nothing to print
+    // on; the reason has been told unless the user cancelled the file dialog.
+    bool prepare();
+    QPrinter& printer();
+    // Ends the job after drawing: the file is put in place, a failure told
+    // once. True when the output reached its printer or file.
+    bool complete(const PrinterTarget& target);
+    // The file written (PDF output), once complete.
+    QString outputFile() const { return target_; }
+
+private:
+    void fail(const QString& reason);
+    PrintJobKind kind_;
+    QString what_;
+    QString proposedBase_;
+    std::unique_ptr<QPrinter> printer_;
+    QString target_;     // the PDF file the job ends in
+    QString partFile_;   // where it is written until complete
+};
