@@ -175,7 +175,8 @@ QString systemReason(int error)
 QString reasonFor(const QString& folder, const QString& reason)
 {
     const QStorageInfo storage(folder);
-    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < 64 * 1024)
+    if ((storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < 64 * 1024) ||
+        reason == QLatin1String("database or disk is full"))  // SQLite's words for ENOSPC
         return QStringLiteral("disk full");
     return reason.isEmpty() ? QStringLiteral("unknown error") : reason;
 }
