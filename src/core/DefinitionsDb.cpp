@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -41,14 +42,35 @@ void takeConstant(const QSqlRecord& rec, const char* field, int16_t& target)
     target = int16_t(twice);
 }
 
+// Every table the program reads or writes; a file without them is no
+// definitions database, whatever its version table says.
+const char* const programTables[] = {"version", "qpeak",     "test",         "config",   "loshead",
+                                     "losdef",  "LimitHead", "limitdef",     "unit",     "knownsignals",
+                                     "settings", "MeasureCount"};
+
+bool hasProgramTables(const QSqlDatabase& db)
+{
+    for (const char* table : programTables)
+        if (!HasTable(db, QLatin1String(table)))
+            return false;
+    return true;
+}
+
 // Opens path as a candidate; the caller decides whether it becomes mainDb.
 QString openCandidate(const QString& path)
 {
     const QString name = NewConnectionName(QStringLiteral("mainDb"));
     if (!OpenDatabaseFile(path, name, DbMode::ReadWrite))
         return QString();
+    if (!hasProgramTables(QSqlDatabase::database(name, false))) {
+        CloseDatabase(name);
+        return QString();
+    }
     return name;
 }
+
+// The template that start-up found unusable after copying it.
+QString unusableTemplate;
 
 void adopt(const QString& connection)
 {
@@ -174,10 +196,16 @@ void OpenDefinitionsDatabase()
 {
     const QString path = G.paths.mainDbPath.trimmed();
     switch (tryDatabase(path)) {
-    case VersionVerdict::Unusable:
-        dialogs().message(title, QStringLiteral("Database defekt or not found ") + CR + CR + path);
+    case VersionVerdict::Unusable: {
+        QString text = QStringLiteral("Database defekt or not found ") + CR + CR + path;
+        // The copy made from a broken template is gone; name the template.
+        if (!unusableTemplate.isEmpty() &&
+            QFileInfo(path).absoluteFilePath() == QFileInfo(ProgramFile(DefaultDbName)).absoluteFilePath())
+            text += QString(CR) + CR + QStringLiteral("The template database is unusable: ") + unusableTemplate;
+        dialogs().message(title, text);
         SelectDatabase();
         break;
+    }
     case VersionVerdict::Refused:
         SelectDatabase();
         break;
@@ -218,6 +246,26 @@ void SelectDatabase()
         break;
     }
     ClearBusy();
+}
+
+bool IsUsableDefinitionsDatabase(const QString& path)
+{
+    const QString name = NewConnectionName(QStringLiteral("check"));
+    if (!OpenDatabaseFile(path, name, DbMode::ReadOnly))
+        return false;
+    bool usable = false;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        QSqlQuery q(db);
+        usable = hasProgramTables(db) && q.exec(QStringLiteral("select versionnr from version")) && q.next();
+    }
+    CloseDatabase(name);
+    return usable;
+}
+
+void NoteUnusableTemplate(const QString& templatePath)
+{
+    unusableTemplate = templatePath;
 }
 
 void BindDataControls()

@@ -15,6 +15,11 @@ constexpr float CurrentDbVersion = 1.1f;
 void OpenDefinitionsDatabase();
 // Lets the user choose another database file.
 void SelectDatabase();
+// True when the file at path opens as a definitions database: every table of
+// the program and a version row.
+bool IsUsableDefinitionsDatabase(const QString& path);
+// Start-up found the template unusable; a failing database step names it.
+void NoteUnusableTemplate(const QString& templatePath);
 // Points the data-bound views at mainDbPath.
 void BindDataControls();
 

@@ -4,10 +4,17 @@
 #include "State.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Twips.h"
 
+#include <QByteArrayView>
 #include <QFile>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <QSaveFile>
 #include <QtEndian>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -45,12 +52,7 @@ public:
         qToLittleEndian(v, b);
         out_.append(b, 4);
     }
-    void text(const QString& s, int width)
-    {
-        QByteArray b = ToWindows1252(s.left(width));
-        b = b.leftJustified(width, ' ', true);
-        out_.append(b);
-    }
+    void text(const QString& s, int width) { out_.append(EncodeSettingsText(s, width)); }
     QByteArray out_;
 };
 
@@ -96,14 +98,14 @@ public:
     {
         const char* p;
         if (take(n, &p))
-            t = FromWindows1252(QByteArray(p, n));
+            t = DecodeSettingsText(QByteArray(p, n));
     }
     template <int N>
     void text(FixedText<N>& t)
     {
         const char* p;
         if (take(N, &p))
-            t = FromWindows1252(QByteArray(p, N));
+            t = DecodeSettingsText(QByteArray(p, N));
     }
 
 private:
@@ -145,7 +147,96 @@ void takeState(int16_t& field, int state)
         field = int16_t(state);
 }
 
+bool hasHighBytes(const QByteArray& b)
+{
+    for (const char c : b)
+        if (uint8_t(c) >= 0x80)
+            return true;
+    return false;
+}
+
+bool isValidUtf8(const QByteArray& b)
+{
+    return QByteArrayView(b).isValidUtf8();
+}
+
+constexpr std::array<int32_t, 5> BaudRates = {4800, 9600, 19200, 38400, 115200};
+
+// The strip under a window's top edge, where it is grabbed, lies on no
+// screen: such a window could never be reached.
+bool offEveryScreen(int16_t left, int16_t top, int widthPx)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (screens.isEmpty() || !primary)
+        return false;  // nothing to judge by
+    const QRect strip(TwipsToPixels(left), TwipsToPixels(top), std::max(widthPx, 1), 24);
+    const QPoint origin = primary->availableGeometry().topLeft();
+    for (const QScreen* s : screens) {
+        const QRect seen = s->availableGeometry().translated(-origin).intersected(strip);
+        if (seen.width() >= 16 && seen.height() >= 8)
+            return false;
+    }
+    return true;
+}
+
+// Values outside their range take the field's default, so a damaged or
+// foreign-made file can never put the program into a state it cannot show.
+void checkRanges()
+{
+    WindowLayout& l = G.layout;
+    if (G.link.comPort < 1 || G.link.comPort > 4)
+        G.link.comPort = 2;
+    if (std::find(BaudRates.begin(), BaudRates.end(), G.link.baudRate) == BaudRates.end())
+        G.link.baudRate = 19200;
+    if (G.modeState.mode > 2)
+        G.modeState.mode = 0;
+    if (l.grafikWindowState < 0 || l.grafikWindowState > 2)
+        l.grafikWindowState = 0;
+    if (l.levelmeterWindowState < 0 || l.levelmeterWindowState > 2)
+        l.levelmeterWindowState = 0;
+    if (l.grafikWidth <= 0)
+        l.grafikWidth = 7200;
+    if (l.grafikHeight <= 0)
+        l.grafikHeight = 7200;
+    if (offEveryScreen(l.grafikLeft, l.grafikTop, TwipsToPixels(l.grafikWidth))) {
+        l.grafikLeft = 0;
+        l.grafikTop = 0;
+    }
+    if (offEveryScreen(l.levelmeterLeft, l.levelmeterTop, 100)) {
+        l.levelmeterLeft = 7300;
+        l.levelmeterTop = 0;
+    }
+}
+
 }  // namespace
+
+QByteArray EncodeSettingsText(const QString& s, int width)
+{
+    const QString t = s.left(width);
+    QByteArray b = ToWindows1252(t);
+    // Windows-1252 as before, unless a character does not fit it or the
+    // bytes would read back as UTF-8; then UTF-8, cut at a whole character.
+    if (FromWindows1252(b) != t || (hasHighBytes(b) && isValidUtf8(b))) {
+        b = t.toUtf8();
+        if (b.size() > width) {
+            int cut = width;
+            while (cut > 0 && (uint8_t(b[cut]) & 0xC0) == 0x80)
+                --cut;
+            b.truncate(cut);
+        }
+    }
+    return b.leftJustified(width, ' ', true);
+}
+
+QString DecodeSettingsText(const QByteArray& bytes)
+{
+    // Older files hold Windows-1252, which is practically never valid UTF-8
+    // once it uses a character beyond ASCII.
+    if (hasHighBytes(bytes) && isValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return FromWindows1252(bytes);
+}
 
 QByteArray ToWindows1252(const QString& s)
 {
@@ -232,6 +323,7 @@ SettingsReadResult DecodeSettingsRecord(const QByteArray& bytes)
     contactFields(G.contact, contact);
     for (auto* f : contact)
         r.text(*f);
+    checkRanges();
     return r.ok() ? SettingsReadResult::Ok : SettingsReadResult::Short;
 }
 

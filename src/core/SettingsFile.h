@@ -23,6 +23,12 @@ void LoadDefaultSettings();
 // Shut-down: asks the user, takes the window layout and writes the file.
 void SaveDefaultSettings();
 
+// A text field of `width` bytes, blank padded: Windows-1252 when the text fits
+// it, else UTF-8 (a path in Greek, Cyrillic or CJK letters survives).
+QByteArray EncodeSettingsText(const QString& s, int width);
+// A field that is valid UTF-8 reads as UTF-8, any other as Windows-1252.
+QString DecodeSettingsText(const QByteArray& bytes);
+
 // Windows-1252, one byte per character; characters it cannot hold become "?".
 QByteArray ToWindows1252(const QString& s);
 QString FromWindows1252(const QByteArray& bytes);

@@ -24,13 +24,21 @@ bool CheckDatabaseRuntime()
 
 void ProvideDefaultDatabase()
 {
+    NoteUnusableTemplate(QString());
     // A folder of that name counts as present, as for any entry of that name.
     if (FileExists(ProgramFile(DefaultDbName)))
         return;
     // A failed copy is reported by the database step that follows.
-    QFile::copy(ProgramFile(TemplateDbName), ProgramFile(DefaultDbName));
+    if (!QFile::copy(ProgramFile(TemplateDbName), ProgramFile(DefaultDbName)))
+        return;
     QFile::setPermissions(ProgramFile(DefaultDbName),
                           QFile::permissions(ProgramFile(DefaultDbName)) | QFile::WriteOwner);
+    // A copy of a broken template holds nothing of the user's: it goes, so
+    // the next start copies again, and the database step names the template.
+    if (!IsUsableDefinitionsDatabase(ProgramFile(DefaultDbName))) {
+        QFile::remove(ProgramFile(DefaultDbName));
+        NoteUnusableTemplate(ProgramFile(TemplateDbName));
+    }
 }
 
 void InitSharedState()

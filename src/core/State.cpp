@@ -100,7 +100,7 @@ void ApplyDefaults()
 
     G.autostore.autostoreInterval = 60;
     G.autostore.autostoreBaseName =
-        ProgramFolder().trimmed() + QStringLiteral("/AutomessXXX.mes");
+        ProgramFolder().trimmed() + QStringLiteral("/Automess");
 
     G.emcTest.ambient = 1;
     G.ambient.viewambih = 1;

@@ -8,10 +8,17 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <cmath>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace MeasurementFormat {
 
@@ -99,24 +106,95 @@ QStringList creationStatements()
     return out;
 }
 
-bool buildInto(const QString& tempPath)
+bool buildInto(const QString& tempPath, QString* reason)
 {
     const QString conn = NewConnectionName(QStringLiteral("create"));
-    bool ok = OpenDatabaseFile(tempPath, conn, DbMode::ReadWrite);
+    bool ok = OpenDatabaseFile(tempPath, conn, DbMode::ReadWrite, reason);
     if (ok) {
         QSqlDatabase db = QSqlDatabase::database(conn, false);
         ok = db.transaction();
+        if (!ok)
+            *reason = db.lastError().databaseText();
         for (const QString& sql : creationStatements()) {
             QSqlQuery q(db);
-            if (!ok || !q.exec(sql)) {
-                ok = false;
+            if (!ok)
                 break;
+            if (!q.exec(sql)) {
+                *reason = DatabaseSystemReason(db);
+                if (reason->isEmpty())
+                    *reason = q.lastError().databaseText();
+                ok = false;
             }
         }
-        ok = ok && db.commit();
+        if (ok && !db.commit()) {
+            *reason = DatabaseSystemReason(db);
+            if (reason->isEmpty())
+                *reason = db.lastError().databaseText();
+            ok = false;
+        }
     }
     CloseDatabase(conn);
     return ok;
+}
+
+// The hidden temporary files of a target are named "." + stem + "." + six
+// letters or digits, with SQLite's journal beside them; the stem is the
+// target's name, cut so the journal's name still fits a file name.
+QString temporaryStem(const QString& fileName)
+{
+    constexpr int maxStemBytes = 255 - 1 - 7 - int(sizeof("-journal") - 1);
+    QString stem = fileName;
+    while (QFile::encodeName(stem).size() > maxStemBytes)
+        stem.chop(stem.size() >= 2 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
+    return stem;
+}
+
+void removeWithJournal(const QString& path)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// Leftovers of a write to the same target that was killed midway.
+void removeStaleTemporaries(const QDir& folder, const QString& stem)
+{
+    static const QRegularExpression tail(QStringLiteral("^[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
+    const QString prefix = QLatin1Char('.') + stem + QLatin1Char('.');
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (name.startsWith(prefix) && tail.match(name.mid(prefix.size())).hasMatch())
+            QFile::remove(folder.filePath(name));
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The disk is full rather than the database engine's own words for it.
+QString reasonFor(const QString& folder, const QString& reason)
+{
+    const QStorageInfo storage(folder);
+    if ((storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < 64 * 1024) ||
+        reason == QLatin1String("database or disk is full"))  // SQLite's words for ENOSPC
+        return QStringLiteral("disk full");
+    return reason.isEmpty() ? QStringLiteral("unknown error") : reason;
+}
+
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 QString rightTrimmed(QString s)
@@ -134,7 +212,7 @@ std::optional<float> StoredNumber(const QVariant& v)
         return std::nullopt;
     bool ok = false;
     const double d = v.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
+    if (!ok || !std::isfinite(float(d)))
         return std::nullopt;
     return float(d);
 }
@@ -178,29 +256,75 @@ bool CreateMeasurementFile()
 
 bool CreateMeasurementFileAt(const QString& rawPath)
 {
-    const QString path = rightTrimmed(rawPath);
-    if (path.isEmpty())
-        return false;
-    const QFileInfo target(path);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                            QStringLiteral(".XXXXXX"));
-        temp.setAutoRemove(true);
-        if (!temp.open())
-            continue;
-        temp.close();
-        if (!buildInto(temp.fileName()))
-            continue;
-        // rename() replaces the old file in one step.
-        if (std::rename(QFile::encodeName(temp.fileName()).constData(),
-                        QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-            continue;
-        temp.setAutoRemove(false);
-        QFile::setPermissions(target.absoluteFilePath(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        return true;
+        const FileWriteResult r = WriteWholeMeasurementFile(rawPath);
+        if (r.ok)
+            return true;
+        if (r.badName)
+            return false;
     }
     return false;
+}
+
+FileWriteResult WriteWholeMeasurementFile(const QString& rawPath, const FillMeasurementFile& fill)
+{
+    FileWriteResult result;
+    const QString path = rightTrimmed(rawPath);
+    if (path.isEmpty()) {
+        result.badName = true;
+        result.reason = QStringLiteral("no file name");
+        return result;
+    }
+    QFileInfo target(path);
+    // A link stays a link: the file it points to is the one replaced.
+    if (target.isSymLink())
+        target = QFileInfo(target.symLinkTarget());
+    const QString targetPath = target.absoluteFilePath();
+    const QString folder = target.absolutePath();
+    if (target.isDir()) {
+        result.badName = true;
+        result.reason = QStringLiteral("a folder of that name exists");
+        return result;
+    }
+    const QString stem = temporaryStem(target.fileName());
+    removeStaleTemporaries(QDir(folder), stem);
+
+    QTemporaryFile temp(folder + QStringLiteral("/.") + stem + QStringLiteral(".XXXXXX"));
+    temp.setAutoRemove(false);
+    errno = 0;
+    if (!temp.open()) {
+        result.badName = true;
+        result.reason = errno != 0 ? systemReason(errno) : temp.errorString();
+        return result;
+    }
+    const QString tempPath = temp.fileName();
+    temp.close();
+
+    QString reason;
+    bool ok = buildInto(tempPath, &reason);
+    if (ok && fill)
+        ok = fill(tempPath, &reason);
+    if (ok) {
+        struct stat old {};
+        const mode_t mode = ::stat(QFile::encodeName(targetPath).constData(), &old) == 0
+                                ? mode_t(old.st_mode & 07777)
+                                : newFileMode();
+        ::chmod(QFile::encodeName(tempPath).constData(), mode);
+        // rename() replaces the old file in one step, and only now.
+        if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(targetPath).constData()) != 0) {
+            reason = systemReason(errno);
+            ok = false;
+        }
+    }
+    if (!ok) {
+        removeWithJournal(tempPath);
+        result.reason = reasonFor(folder, reason);
+        return result;
+    }
+    QFile::remove(tempPath + QStringLiteral("-journal"));
+    syncFolder(folder);
+    result.ok = true;
+    return result;
 }
 
 MeasurementFileReader::~MeasurementFileReader()
@@ -317,7 +441,11 @@ std::optional<MeasurementFileReader::FrequencyRange> MeasurementFileReader::freq
         return std::nullopt;
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select count(Frequency), min(Frequency), max(Frequency) from Measurement")) ||
+    // The rows the readers skip (a frequency that is empty, text or not a
+    // finite single) count for nothing here either.
+    if (!q.exec(QStringLiteral("select count(Frequency), min(Frequency), max(Frequency) from Measurement "
+                               "where typeof(Frequency) in ('integer', 'real') "
+                               "and abs(Frequency) <= 3.4028234663852886e38")) ||
         !q.next())
         return std::nullopt;
     FrequencyRange r;
@@ -342,8 +470,11 @@ bool MeasurementFileWriter::open(const QString& path, QString* error)
 {
     close();
     const QString conn = NewConnectionName(QStringLiteral("meas"));
-    if (!OpenDatabaseFile(rightTrimmed(path), conn, DbMode::ReadWrite, error))
+    if (!OpenDatabaseFile(rightTrimmed(path), conn, DbMode::ReadWrite, &error_)) {
+        if (error)
+            *error = error_;
         return false;
+    }
     connection_ = conn;
     return true;
 }
@@ -359,14 +490,23 @@ QSqlDatabase MeasurementFileWriter::database() const
     return connection_.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(connection_, false);
 }
 
+bool MeasurementFileWriter::failed(const QString& error)
+{
+    const QString system = DatabaseSystemReason(database());
+    error_ = system.isEmpty() ? error : system;
+    return false;
+}
+
 bool MeasurementFileWriter::begin()
 {
-    return database().transaction();
+    QSqlDatabase db = database();
+    return db.transaction() || failed(db.lastError().databaseText());
 }
 
 bool MeasurementFileWriter::commit()
 {
-    return database().commit();
+    QSqlDatabase db = database();
+    return db.commit() || failed(db.lastError().databaseText());
 }
 
 bool MeasurementFileWriter::appendRow(const MeasurementRow& row)
@@ -387,7 +527,7 @@ bool MeasurementFileWriter::appendRow(const MeasurementRow& row)
                   .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     for (const QVariant& v : values)
         q.addBindValue(v);
-    return q.exec();
+    return q.exec() || failed(q.lastError().databaseText());
 }
 
 bool MeasurementFileWriter::writeLimitlines(const std::vector<CurvePoint>& line1,
@@ -404,7 +544,7 @@ bool MeasurementFileWriter::writeLimitlines(const std::vector<CurvePoint>& line1
         q.addBindValue(k < line1.size() ? QVariant(double(line1[k].frequency)) : null);
         q.addBindValue(k < line1.size() ? QVariant(double(line1[k].level)) : null);
         if (!q.exec())
-            return false;
+            return failed(q.lastError().databaseText());
     }
     return true;
 }
@@ -424,10 +564,11 @@ bool MeasurementFileWriter::appendSettings(const QVariantMap& fields)
     }
     QSqlQuery q(database());
     if (names.isEmpty())
-        return q.exec(QStringLiteral("insert into Settings default values"));
+        return q.exec(QStringLiteral("insert into Settings default values")) ||
+               failed(q.lastError().databaseText());
     q.prepare(QStringLiteral("insert into Settings (%1) values (%2)")
                   .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     for (const QVariant& v : values)
         q.addBindValue(v);
-    return q.exec();
+    return q.exec() || failed(q.lastError().databaseText());
 }

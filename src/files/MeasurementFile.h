@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,10 +28,30 @@ constexpr int VersionNormal = 100;
 constexpr int VersionEmc = 102;
 }  // namespace MeasurementFormat
 
+// How writing a whole file ended: done, or why not.
+struct FileWriteResult {
+    bool ok = false;
+    bool badName = false;  // the folder cannot take a file of that name
+    QString reason;        // the system's reason ("disk full", ...), for the user
+    explicit operator bool() const { return ok; }
+};
+
+// Fills the freshly created file at tempPath; false (with a reason) when a
+// write failed.
+using FillMeasurementFile = std::function<bool(const QString& tempPath, QString* reason)>;
+
+// The one writer of whole measurement files. The three tables are created
+// under a hidden temporary name in the target's folder, `fill` writes into
+// that file, and only a complete file is renamed over the target (trailing
+// blanks removed). Any failure removes the temporary file and its journal
+// and leaves an earlier file at the target as it was. A file that replaces
+// another keeps that file's permissions; leftovers of an earlier write to
+// the same target that was killed are removed first. Shows no message.
+FileWriteResult WriteWholeMeasurementFile(const QString& path, const FillMeasurementFile& fill = {});
+
 // Creates the file at measFilePath (trailing blanks removed) with the three
-// empty tables. The file is built under a temporary name in the same folder
-// and renamed over the target only when complete, so a failure leaves any
-// old file as it was. No message is shown; false on failure.
+// empty tables, through WriteWholeMeasurementFile. No message is shown;
+// false on failure.
 bool CreateMeasurementFile();
 bool CreateMeasurementFileAt(const QString& path);
 
@@ -81,9 +102,13 @@ public:
     bool writeLimitlines(const std::vector<CurvePoint>& line1, const std::vector<CurvePoint>& line2);
     // Appends the Settings row from field name -> value (names of settingsFields()).
     bool appendSettings(const QVariantMap& fields);
+    // Why the last write that failed failed, as the database said it.
+    QString lastError() const { return error_; }
 
 private:
+    bool failed(const QString& error);
     QString connection_;
+    QString error_;
 };
 
 // Read-only access through a connection of its own; never creates a file.

@@ -8,14 +8,19 @@
 #include "platform/Dialogs.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <optional>
 #include <cmath>
 
 using namespace MeasurementFormat;
 
-bool WriteMeasurementFile()
+namespace {
+
+bool writeInto(MeasurementFileWriter& w, const QString& path)
 {
-    MeasurementFileWriter w;
-    if (!w.open(MeasurementFilePath()))
+    if (!w.open(path))
         return false;
     bool ok = w.begin();
 
@@ -75,9 +80,43 @@ bool WriteMeasurementFile()
     s[QStringLiteral("note")] = G.print.note.value();
     s[QStringLiteral("headline")] = G.print.headline.value();
     ok = w.appendSettings(s) && ok;
-    ok = w.commit() && ok;
+    // A write that failed has been rolled back; commit only a whole file.
+    ok = ok && w.commit();
     return ok;
 }
+
+}  // namespace
+
+bool WriteMeasurementFile()
+{
+    return WriteMeasurementFileAt(MeasurementFilePath());
+}
+
+bool WriteMeasurementFileAt(const QString& path, QString* reason)
+{
+    MeasurementFileWriter w;
+    const bool ok = writeInto(w, path);
+    if (!ok && reason)
+        *reason = w.lastError();
+    return ok;
+}
+
+FileWriteResult SaveMeasurementFile(const QString& path)
+{
+    return WriteWholeMeasurementFile(path, [](const QString& temp, QString* reason) {
+        return WriteMeasurementFileAt(temp, reason);
+    });
+}
+
+QString SaveFailureText(const QString& what, const QString& path, const FileWriteResult& r)
+{
+    const QChar CR(13);
+    QString text = what + CR + CR + path.trimmed();
+    if (!r.reason.isEmpty())
+        text += QString(CR) + CR + r.reason;
+    return text;
+}
+
 
 QString AutostorePath(int32_t n)
 {
@@ -85,21 +124,75 @@ QString AutostorePath(int32_t n)
            QStringLiteral(".mes");
 }
 
+namespace {
+
+constexpr int32_t LastNumber = 2147483600;
+
+// The highest number among the files (or folders) that stores with this base
+// name would be written to, the one without a number counting as 0.
+std::optional<qint64> highestStoredNumber(const QString& base)
+{
+    const QFileInfo info(base + QStringLiteral(".mes"));
+    const QString prefix = base.endsWith(QLatin1Char('/')) ? QString() : QFileInfo(base).fileName();
+    const QString suffix = QStringLiteral(".mes");
+    std::optional<qint64> highest;
+    const QStringList names =
+        info.absoluteDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (name.size() < prefix.size() + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
+            continue;
+        const QString digits = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+        qint64 n = 0;
+        bool number = true;
+        for (const QChar c : digits) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                number = false;
+                break;
+            }
+            n = std::min<qint64>(n * 10 + (c.unicode() - '0'), LastNumber);
+        }
+        if (number && (!highest || n > *highest))
+            highest = n;
+    }
+    return highest;
+}
+
+// The failure last reported, so a store that fails for the same reason at
+// every interval says so once; cleared by a store that works.
+QString reportedFailure;
+
+}  // namespace
+
 void AutoSaveMeasurement()
 {
     SetBusy();
-    G.paths.measFilePath = AutostorePath(G.autostore.autostoreCounter);
-    // No deletion beforehand: the creation replaces an old file of that name
-    // only once the new one is complete, so a failed store loses nothing.
-    const bool created = CreateMeasurementFile();
-    const bool written = created && WriteMeasurementFile();
+    auto& a = G.autostore;
+    // A new series (after "Stop", "Exit" or reopening the window) goes on
+    // after the files an earlier one left, so it overwrites none of them.
+    const QString base = a.autostoreBaseName.trimmed();
+    if (const auto highest = highestStoredNumber(base); highest && *highest >= a.autostoreCounter)
+        a.autostoreCounter = int32_t(std::min<qint64>(*highest + 1, LastNumber));
+    G.paths.measFilePath = AutostorePath(a.autostoreCounter);
+    // The file is written aside and replaces nothing until it is whole.
+    const FileWriteResult r = SaveMeasurementFile(G.paths.measFilePath);
     ClearBusy();
-    if (!written)
-        dialogs().message(QStringLiteral("Auto Save"), QStringLiteral("Bad Filename"));
-    if (G.autostore.autostorePrint == 1 && Hooks().printReport)
+    if (r.ok) {
+        reportedFailure.clear();
+    } else {
+        const QString failure = base + QLatin1Char('\n') + r.reason;
+        if (failure != reportedFailure) {
+            reportedFailure = failure;
+            dialogs().message(QStringLiteral("Auto Save"),
+                              SaveFailureText(r.badName ? QStringLiteral("Bad Filename")
+                                                        : QStringLiteral("The measurement could not be stored:"),
+                                              G.paths.measFilePath, r),
+                              MsgButtons::Ok, MsgIcon::Warning);
+        }
+    }
+    if (a.autostorePrint == 1 && Hooks().printReport)
         Hooks().printReport();
-    if (G.autostore.autostoreCounter < 2147483600)
-        ++G.autostore.autostoreCounter;
+    if (a.autostoreCounter < LastNumber)
+        ++a.autostoreCounter;
     if (Hooks().autostoreFileStored)
         Hooks().autostoreFileStored(MeasurementFilePath().trimmed());
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "MeasurementFile.h"
+
 #include <QString>
 #include <cstdint>
 // Saving the live measurement as a normal-mode file, once or at an interval.
@@ -7,6 +9,14 @@
 // file at measFilePath. False when the file could not be opened or a row
 // could not be stored; shows nothing.
 bool WriteMeasurementFile();
+// The same into the file at path; reason says why a write failed.
+bool WriteMeasurementFileAt(const QString& path, QString* reason = nullptr);
+
+// Saves the live measurement as a whole normal-mode file at path, written
+// aside and renamed over the target only when complete.
+FileWriteResult SaveMeasurementFile(const QString& path);
+// The text of a failed save's message: what, the file and the reason.
+QString SaveFailureText(const QString& what, const QString& path, const FileWriteResult& r);
 
 // Stores the current measurement as the next automatic-storage file.
 void AutoSaveMeasurement();

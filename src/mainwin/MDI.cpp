@@ -59,30 +59,6 @@ namespace {
 
 const QString MeasurementTitle = QStringLiteral("Select Measurement");
 
-// The measurement is written under a temporary name beside the chosen file
-// and renamed over it only when complete, so a failed save leaves an older
-// file of that name as it was.
-bool SaveMeasurementAs(const QString& path)
-{
-    const QFileInfo target(path);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    temp.setAutoRemove(true);
-    if (!temp.open())
-        return false;
-    temp.close();
-    const QString previous = G.paths.measFilePath;
-    G.paths.measFilePath = temp.fileName();
-    const bool written = CreateMeasurementFile() && WriteMeasurementFile();
-    if (!written || std::rename(QFile::encodeName(temp.fileName()).constData(),
-                                QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        G.paths.measFilePath = previous;
-        return false;
-    }
-    temp.setAutoRemove(false);
-    G.paths.measFilePath = path;
-    return true;
-}
-
 }  // namespace
 
 FileDialogSpec MeasurementOpenSpec(int mode)
@@ -497,11 +473,13 @@ void MDI::mnusmeasurement_Click()
         return;
     }
     SetBusy();
-    const bool saved = SaveMeasurementAs(*chosen);
+    const FileWriteResult saved = SaveMeasurementFile(*chosen);
+    if (saved)
+        G.paths.measFilePath = *chosen;
     ClearBusy();
     if (!saved)
         dialogs().message(MeasurementTitle,
-                          QStringLiteral("The measurement could not be saved:") + QChar(13) + QChar(13) + *chosen,
+                          SaveFailureText(QStringLiteral("The measurement could not be saved:"), *chosen, saved),
                           MsgButtons::Ok, MsgIcon::Warning);
 }
 

@@ -4,7 +4,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QSqlDriver>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
 
 bool SqliteDriverAvailable()
 {
@@ -70,4 +74,25 @@ bool HasTable(const QSqlDatabase& db, const QString& table)
     q.prepare(QStringLiteral("select 1 from sqlite_master where type='table' and lower(name)=lower(?)"));
     q.addBindValue(table);
     return q.exec() && q.next();
+}
+
+QString DatabaseSystemReason(const QSqlDatabase& db)
+{
+    // Asked of the SQLite library that the driver has loaded, and only of
+    // that one: a driver with its own copy leaves the engine's words in use.
+    using SystemErrno = int (*)(void*);
+    static const SystemErrno systemErrno = []() -> SystemErrno {
+        void* lib = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        return lib ? reinterpret_cast<SystemErrno>(dlsym(lib, "sqlite3_system_errno")) : nullptr;
+    }();
+    if (!systemErrno || !db.driver())
+        return QString();
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return QString();
+    void* sqlite = *static_cast<void* const*>(handle.data());
+    const int error = sqlite ? systemErrno(sqlite) : 0;
+    if (error == ENOSPC)
+        return QStringLiteral("disk full");
+    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString();
 }

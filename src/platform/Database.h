@@ -18,3 +18,6 @@ bool SqliteDriverAvailable();
 bool HasTable(const QSqlDatabase& db, const QString& table);
 // A fresh connection name with the given prefix.
 QString NewConnectionName(const QString& prefix);
+// The operating system's reason for the last failed write of the database
+// ("disk full", "File too large", ...); empty when there is none to tell.
+QString DatabaseSystemReason(const QSqlDatabase& db);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
@@ -27,6 +28,8 @@ public:
     {
         QMessageBox box(parentWidget);
         box.setWindowTitle(title);
+        // Texts quote files, the database and the serial line: never markup or a link.
+        box.setTextFormat(Qt::PlainText);
         box.setText(withLineBreaks(text));
         switch (icon) {
         case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
@@ -75,12 +78,17 @@ public:
     std::optional<QString> inputText(const QString& title, const QString& prompt,
                                      const QString& initial) override
     {
-        bool ok = false;
-        const QString s = QInputDialog::getText(parentWidget, title, withLineBreaks(prompt),
-                                                QLineEdit::Normal, initial, &ok);
-        if (!ok)
+        QInputDialog dlg(parentWidget);
+        dlg.setWindowTitle(title);
+        dlg.setInputMode(QInputDialog::TextInput);
+        dlg.setLabelText(withLineBreaks(prompt));
+        dlg.setTextValue(initial);
+        // The prompt may quote a stored name: plain text, as in the message boxes.
+        for (QLabel* label : dlg.findChildren<QLabel*>())
+            label->setTextFormat(Qt::PlainText);
+        if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;
-        return s;
+        return dlg.textValue();
     }
 
     std::optional<QColor> chooseColor(const QColor& initial) override

@@ -174,3 +174,74 @@ TEST_F(DefinitionsDbTest, FailedSelectionKeepsTheDatabaseAndPathInUse)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DefinitionsDbTest, AChosenDatabaseWithoutTheProgramsTablesIsRefused)
+{
+    makeDb(dbPath(), {1.1});
+    OpenDefinitionsDatabase();
+    ASSERT_TRUE(MainDbOpen());
+    const QString inUse = G.db.mainDb;
+
+    // Only a version table, with a current version row.
+    const QString bare = home.file(QStringLiteral("bare.mdb"));
+    {
+        const QString conn = QStringLiteral("bare");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+            db.setDatabaseName(bare);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("create table version (versionnr REAL)")));
+            ASSERT_TRUE(q.exec(QStringLiteral("insert into version values (1.1)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(conn);
+    }
+    home.dialogs().clear();
+    home.dialogs().fileAnswers = {bare};
+    SelectDatabase();
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Init Database|Database defekt or a wrong format") + CR + CR + bare});
+    EXPECT_EQ(G.paths.mainDbPath, home.file(QStringLiteral("default.mdb")));
+    EXPECT_EQ(G.db.mainDb, inUse);
+
+    // The same file named at start-up is refused there too.
+    CloseMainDb();
+    G.paths.mainDbPath = bare;
+    home.dialogs().clear();
+    OpenDefinitionsDatabase();
+    EXPECT_EQ(home.dialogs().messages().value(0),
+              QStringLiteral("Init Database|Database defekt or not found ") + CR + CR + bare);
+    EXPECT_FALSE(MainDbOpen());
+}
+
+TEST_F(DefinitionsDbTest, ABrokenTemplateIsNotKeptAsTheDefaultDatabaseAndIsNamed)
+{
+    const QString templ = home.file(TemplateDbName);
+    QFile broken(templ);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4096, 'x'));
+    broken.close();
+
+    ProvideDefaultDatabase();
+    EXPECT_FALSE(QFileInfo::exists(dbPath()));  // the useless copy is gone
+    home.dialogs().clear();
+    OpenDefinitionsDatabase();
+    EXPECT_EQ(home.dialogs().messages().value(0),
+              QStringLiteral("Init Database|Database defekt or not found ") + CR + CR + dbPath() + CR + CR +
+                  QStringLiteral("The template database is unusable: ") + templ);
+    EXPECT_FALSE(MainDbOpen());
+
+    // Mended, the template is copied at the next start.
+    ASSERT_TRUE(QFile::remove(templ));
+    ASSERT_TRUE(QFile::copy(TestHome::templateDb(), templ));
+    ProvideDefaultDatabase();
+    home.dialogs().clear();
+    OpenDefinitionsDatabase();
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+    EXPECT_TRUE(MainDbOpen());
+}
+
+}  // namespace

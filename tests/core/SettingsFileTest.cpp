@@ -4,10 +4,17 @@
 #include "core/State.h"
 
 #include <QFile>
+#include <functional>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
+
+void SaveDefaultsAnswering(TestHome& home)
+{
+    home.dialogs().messageAnswers = {MsgResult::Yes};
+    SaveDefaultSettings();
+}
 
 QByteArray readFile(const QString& path)
 {
@@ -107,6 +114,113 @@ TEST_F(SettingsFileTest, LongPathKeepsItsFirst200Characters)
     EXPECT_EQ(b.size(), SettingsRecordSize);
     EXPECT_EQ(b.mid(29, 200), QByteArray(200, 'a'));
     EXPECT_EQ(b.at(229), char(0xC0));  // the colours still start where they belong
+}
+
+TEST_F(SettingsFileTest, APathOutsideWindows1252IsWrittenAsUtf8AndOldFilesReadAsBefore)
+{
+    // A program folder named in Greek, Cyrillic and CJK letters survives a
+    // write and a read through the file.
+    const QString path = QStringLiteral("/home/\u03b1\u03b2\u03b3/\u0434\u0430\u043d\u043d\u044b\u0435/\u6e2c\u5b9a/default.mdb");
+    G.paths.mainDbPath = path;
+    G.contact.city = QStringLiteral("K\u00f6ln");  // fits Windows-1252: stays one byte
+    SaveDefaultsAnswering(home);
+    const QByteArray b = readFile(home.file(SettingsFileName));
+    ASSERT_EQ(b.size(), SettingsRecordSize);
+    EXPECT_EQ(b.mid(29, 200), path.toUtf8().leftJustified(200, ' '));
+    EXPECT_EQ(b.mid(815, 80), QByteArray("K\xf6ln").leftJustified(80, ' '));
+
+    InitSharedState();
+    home.dialogs().clear();
+    LoadDefaultSettings();
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+    EXPECT_EQ(G.paths.mainDbPath.trimmed(), path);
+    EXPECT_EQ(G.contact.city.trimmed(), QStringLiteral("K\u00f6ln"));
+
+    // Field by field, byte for byte.
+    struct Case {
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {QByteArray("/data/Mess\xe4ung.mdb"), QStringLiteral("/data/Mess\u00e4ung.mdb")},  // an existing file
+        {QByteArray("\x80 \x9f\xff"), QStringLiteral("\u20ac \u0178\u00ff")},
+        {QByteArray("/\xce\xb1.mdb"), QStringLiteral("/\u03b1.mdb")},
+        {QByteArray("plain"), QStringLiteral("plain")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecodeSettingsText(c.bytes.leftJustified(200, ' ')).trimmed(), c.text) << c.bytes.toStdString();
+        EXPECT_EQ(EncodeSettingsText(c.text, 200), c.bytes.leftJustified(200, ' ')) << c.bytes.toStdString();
+    }
+    // Windows-1252 text whose bytes would read as UTF-8 is written as UTF-8.
+    const QString mojibake = QStringLiteral("\u00c3\u00a9");
+    EXPECT_EQ(DecodeSettingsText(EncodeSettingsText(mojibake, 80)).trimmed(), mojibake);
+    // A long UTF-8 path is cut at a whole character, never inside one.
+    const QByteArray cut = EncodeSettingsText(QString(150, QChar(0x03b1)), 200);
+    EXPECT_EQ(cut, QString(100, QChar(0x03b1)).toUtf8());
+    EXPECT_EQ(EncodeSettingsText(QStringLiteral("a") + QString(150, QChar(0x03b1)), 200),
+              (QStringLiteral("a") + QString(99, QChar(0x03b1))).toUtf8() + ' ');
+}
+
+TEST_F(SettingsFileTest, ValuesOutsideTheirRangeTakeTheirDefaults)
+{
+    InitSharedState();
+    G.layout = WindowLayout{1, 300, 400, 6000, 5000, 1000, 2000, 2};
+    G.modeState.mode = 2;
+    G.link.comPort = 4;
+    G.link.baudRate = 38400;
+    const QByteArray good = EncodeSettingsRecord();
+    auto with16 = [&](int offset, int16_t v) {
+        QByteArray b = good;
+        qToLittleEndian(v, b.data() + offset);
+        return b;
+    };
+    auto with32 = [&](int offset, int32_t v) {
+        QByteArray b = good;
+        qToLittleEndian(v, b.data() + offset);
+        return b;
+    };
+    QByteArray badMode = good;
+    badMode[22] = char(68);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::function<bool()> holds;
+    };
+    const Case cases[] = {
+        {"port 17476", with16(23, 17476), [] { return G.link.comPort == 2; }},
+        {"port 0", with16(23, 0), [] { return G.link.comPort == 2; }},
+        {"baud 1145324612", with32(25, 1145324612), [] { return G.link.baudRate == 19200; }},
+        {"baud 4800", with32(25, 4800), [] { return G.link.baudRate == 4800; }},
+        {"mode 68", badMode, [] { return G.modeState.mode == 0; }},
+        {"window state 3", with16(6, 3), [] { return G.layout.grafikWindowState == 0; }},
+        {"level meter state -1", with16(20, -1), [] { return G.layout.levelmeterWindowState == 0; }},
+        {"window far right", with16(8, 32000),
+         [] { return G.layout.grafikLeft == 0 && G.layout.grafikTop == 0 && G.layout.grafikWidth == 6000; }},
+        {"window above the screen", with16(10, -2000), [] { return G.layout.grafikLeft == 0 && G.layout.grafikTop == 0; }},
+        {"width 0", with16(12, 0), [] { return G.layout.grafikWidth == 7200; }},
+        {"level meter far down", with16(18, 30000),
+         [] { return G.layout.levelmeterLeft == 7300 && G.layout.levelmeterTop == 0; }},
+        {"window partly off the left edge", with16(8, -3000), [] { return G.layout.grafikLeft == -3000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InitSharedState();
+        writeFile(home.file(SettingsFileName), c.bytes);
+        home.dialogs().clear();
+        LoadDefaultSettings();
+        EXPECT_TRUE(home.dialogs().messages().isEmpty());
+        EXPECT_TRUE(c.holds());
+        // The other fields are read as they stand.
+        if (QByteArray(c.what).startsWith("port") || QByteArray(c.what).startsWith("baud"))
+            EXPECT_EQ(G.modeState.mode, 2);
+        else
+            EXPECT_EQ(G.link.comPort, 4);
+    }
+    // What is saved back is the default, not the bad value.
+    writeFile(home.file(SettingsFileName), with16(23, 17476));
+    InitSharedState();
+    LoadDefaultSettings();
+    EXPECT_EQ(i16At(EncodeSettingsRecord(), 23), 2);
 }
 
 TEST_F(SettingsFileTest, MissingForeignShortOrRandomFileGivesOneMessageAndFixedDefaults)

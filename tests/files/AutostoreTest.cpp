@@ -102,35 +102,70 @@ TEST_F(AutostoreTest, StoresAreNumberedFromNoneAndTheCounterStopsAtItsLimit)
     EXPECT_TRUE(home.dialogs().messages().isEmpty());
 }
 
-TEST_F(AutostoreTest, AFailedStoreIsReportedPrintedCountedAndLosesNoOldFile)
+TEST_F(AutostoreTest, AFailedStoreIsReportedOnceWithItsReasonAndStillPrintedAndCounted)
 {
     G.autostore.autostorePrint = 1;
-    // A folder of the file's name cannot be replaced by a file.
-    G.autostore.autostoreBaseName = home.file(QStringLiteral("blocked"));
-    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("blocked.mes")));
+    G.autostore.autostoreBaseName = home.file(QStringLiteral("gone/run"));
     AutoSaveMeasurement();
-    EXPECT_EQ(home.dialogs().messages(), QStringList{QStringLiteral("Auto Save|Bad Filename")});
+    const QChar CR(13);
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Auto Save|Bad Filename") + CR + CR + home.file(QStringLiteral("gone/run.mes")) +
+                          CR + CR + QStringLiteral("No such file or directory")});
     EXPECT_EQ(prints, 1);
     EXPECT_EQ(G.autostore.autostoreCounter, 1);
     EXPECT_EQ(G.ui.busy, 0);
 
-    // An earlier store of the same name stays when the new one cannot be
-    // made: a name that only just fits leaves no room for the name the new
-    // file is built under.
-    G.autostore.autostoreCounter = 0;
-    G.autostore.autostoreBaseName = home.file(QString(246, QLatin1Char('k')));
-    const QString kept = AutostorePath(0);
-    {
-        QFile f(kept);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("an earlier store");
-    }
-    home.dialogs().clear();
+    // The same failure at the next interval is not shown again.
     AutoSaveMeasurement();
-    EXPECT_EQ(home.dialogs().messages(), QStringList{QStringLiteral("Auto Save|Bad Filename")});
-    QFile f(kept);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("an earlier store"));
+    EXPECT_EQ(home.dialogs().messages().size(), 1);
+    EXPECT_EQ(prints, 2);
+    EXPECT_EQ(G.autostore.autostoreCounter, 2);
+
+    // Once a store works, a later failure is told again.
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("gone")));
+    AutoSaveMeasurement();
+    EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("gone/run2.mes"))));
+    ASSERT_TRUE(QDir(home.file(QStringLiteral("gone"))).removeRecursively());
+    AutoSaveMeasurement();
+    EXPECT_EQ(home.dialogs().messages().size(), 2);
+}
+
+TEST_F(AutostoreTest, ASecondSeriesKeepsTheFilesOfTheFirst)
+{
+    // The default base name carries no extension of its own.
+    EXPECT_EQ(G.autostore.autostoreBaseName, home.file(QStringLiteral("Automess")));
+    ShowAutostoreWindow();
+    AutostoreWindow* w = autost();
+    ASSERT_NE(w, nullptr);
+    G.traces.sampleTrace[1] = -75;  // -30 dBm in the first series
+    AutoSaveMeasurement();
+    AutoSaveMeasurement();
+    const QStringList first{home.file(QStringLiteral("Automess.mes")), home.file(QStringLiteral("Automess1.mes"))};
+    for (const QString& p : first)
+        ASSERT_TRUE(QFileInfo::exists(p)) << p.toStdString();
+
+    // "S&top", then "E&xit" and reopening: each starts the count at 0 again,
+    // yet the next series goes on after the files that are there.
+    G.traces.sampleTrace[1] = -100;  // -40 dBm in the second
+    w->Command4_Click();
+    AutoSaveMeasurement();
+    EXPECT_EQ(w->Label1->text(), home.file(QStringLiteral("Automess2.mes")));
+    w->Command3_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ShowAutostoreWindow();
+    EXPECT_EQ(G.autostore.autostoreCounter, 0);
+    AutoSaveMeasurement();
+    EXPECT_EQ(autost()->Label1->text(), home.file(QStringLiteral("Automess3.mes")));
+
+    for (const QString& p : first) {
+        MeasurementFileReader r;
+        ASSERT_TRUE(r.open(p));
+        const auto rows = r.rows();
+        ASSERT_EQ(rows.size(), 2001u) << p.toStdString();
+        EXPECT_FLOAT_EQ(*rows[0].at(MeasurementFormat::Sample), -30.f) << p.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("Automess4.mes"))));
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
 }
 
 TEST_F(AutostoreTest, StartPauseStopAndExitMoveBetweenTheStates)

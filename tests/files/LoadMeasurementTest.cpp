@@ -4,7 +4,11 @@
 #include "files/SaveMeasurement.h"
 #include "platform/Database.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QSqlDatabase>
+#include <QTimer>
 #include <QSqlQuery>
 #include <functional>
 
@@ -269,6 +273,54 @@ TEST_F(LoadMeasurementTest, FieldsAreFoundInAnyCaseAndMissingOnesKeepTheirMember
     EXPECT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("Kept config"));
     EXPECT_EQ(G.traces.pointCount, 2);  // a row without a frequency carries no point
     EXPECT_FLOAT_EQ(G.scale.stopfreq, 1000.f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadMeasurementTest, ARowWhoseFrequencyIsNoNumberIsSkippedNotTheWholeFile)
+{
+    const QString path = makeFile(QStringLiteral("text-cell.mes"),
+                                  {{QStringLiteral("Vernr"), 100}, {QStringLiteral("Mode"), 0}}, {30.f, 500.f, 90.f});
+    {
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(path));
+        QSqlQuery q(w.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into Measurement (Frequency, Maxhold_dBmW) values ('abc', -20)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into Measurement (Frequency, Maxhold_dBmW) values (1e300, -20)")));
+    }
+    EXPECT_TRUE(MeasurementFileProblem(path).isEmpty());
+    ASSERT_TRUE(LoadMeasurementFileAt(path));
+    EXPECT_EQ(G.traces.pointCount, 3);
+    EXPECT_FLOAT_EQ(G.scale.startfreq, 30.f);
+    EXPECT_FLOAT_EQ(G.scale.stopfreq, 500.f);
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(path));
+    EXPECT_EQ(r.rows().size(), 3u);  // the chart's reader skips the same rows
+}
+
+TEST_F(LoadMeasurementTest, MarkupFromAFileIsShownAsPlainText)
+{
+    const QString link = QStringLiteral("<a href=\"file:///etc/passwd\">click</a>");
+    const QString path = makeFile(QStringLiteral("html.mes"), {{QStringLiteral("Vernr"), link}}, {1.f});
+    setDialogs(nullptr);  // the program's own message boxes
+    Qt::TextFormat format = Qt::RichText;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        format = box->textFormat();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            shown = label->text();
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+        box->accept();
+    });
+    EXPECT_FALSE(LoadMeasurementFileAt(path));
+    setDialogs(&home.dialogs());
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_TRUE(shown.contains(link)) << shown.toStdString();
 }
 
 }  // namespace

@@ -71,7 +71,10 @@ TEST_F(SaveMeasurementTest, AutoSaveNamesFilesByCounterAndReportsABadName)
 
     G.autostore.autostoreBaseName = home.file(QStringLiteral("missing/auto"));
     AutoSaveMeasurement();
-    EXPECT_EQ(home.dialogs().messages(), QStringList{QStringLiteral("Auto Save|Bad Filename")});
+    const QChar CR(13);
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Auto Save|Bad Filename") + CR + CR + home.file(QStringLiteral("missing/auto8.mes")) +
+                          CR + CR + QStringLiteral("No such file or directory")});
     EXPECT_EQ(G.autostore.autostoreCounter, 9);
 }
 

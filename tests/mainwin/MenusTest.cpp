@@ -247,7 +247,8 @@ TEST_F(Menus, FailedSaveIsReportedAndKeepsTheCurrentFile)
     home.dialogs().fileAnswers = {target};
     action("mnusmeasurement")->trigger();
     EXPECT_EQ(home.dialogs().messages(),
-              QStringList{QStringLiteral("Select Measurement|The measurement could not be saved:") + CR + CR + target});
+              QStringList{QStringLiteral("Select Measurement|The measurement could not be saved:") + CR + CR + target +
+                          CR + CR + QStringLiteral("No such file or directory")});
     EXPECT_EQ(G.paths.measFilePath, QStringLiteral("/some/current.mes"));
     EXPECT_EQ(G.ui.busy, 0);
 }
