@@ -151,6 +151,10 @@ void NewDefinitionDialog::Command1_Click()
         const QString what = kind_ == DefKind::Limit ? QStringLiteral("Limitdefinition exist ( ")
                                                      : QStringLiteral("losdefinition exist ( ");
         dialogs().message(QStringLiteral("Add new"), what + out.name + QStringLiteral(" )"), MsgButtons::Ok);
+    } else if (out.result == AddResult::Failed) {
+        dialogs().message(QStringLiteral("Add new"),
+                          out.name + QStringLiteral(" could not be added: the database refused the change."),
+                          MsgButtons::Ok);
     } else if (out.result == AddResult::Added) {
         data3_.refresh();
         data2_.refresh();
@@ -167,8 +171,15 @@ void NewDefinitionDialog::Command2_Click()
 {
     if (!data2_.hasCurrent() || !data3_.hasCurrent())
         return;
-    if (!CopyDefinition(kind_, data3_.currentRowid(), data2_.currentRowid()))
+    bool refused = false;
+    if (!CopyDefinition(kind_, data3_.currentRowid(), data2_.currentRowid(), &refused)) {
+        if (refused)
+            dialogs().message(QStringLiteral("Copy"),
+                              DBCombo2->currentText().trimmed() +
+                                  QStringLiteral(" could not be copied: the database refused the change."),
+                              MsgButtons::Ok);
         return;
+    }
     RefreshEditorData(kind_);
     showEditor();
 }

@@ -1,6 +1,9 @@
 #include "EmcTestTab.h"
 
 #include "Controls.h"
+#include "core/Hooks.h"
+#include "link/Trigger.h"
+#include "platform/PasteFilter.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -221,10 +224,13 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
         const TestFlag f = flag;
         connect(box, &QCheckBox::clicked, this, [f](bool on) { StoreFlag(f, on); });
     }
-    for (QLineEdit* box : {testText1, testText2, testText3, testText4, testText5, steptime, incwidth})
+    for (QLineEdit* box : {testText1, testText2, testText3, testText4, testText5, steptime, incwidth}) {
         box->installEventFilter(this);
+        FilterPastedText(box, [](QChar c) { return FilterNumericKey(c); });
+    }
     for (QComboBox* box : {testDBCombo1, testDBCombo2, testDBCombo3, testDBCombo4, testDBCombo5})
         box->installEventFilter(this);
+    Hooks().selectEmcTest = [] { ShowLoadedEmcTest(); };
 }
 
 EmcTestTab::~EmcTestTab() = default;
@@ -291,6 +297,13 @@ void EmcTestTab::testDBCombo_MouseUp(TestItem item)
 
 void EmcTestTab::commit(QLineEdit* box)
 {
+    if (committing_)
+        return;
+    committing_ = true;
+    const struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{committing_};
     auto selectedRbw = [this]() -> std::optional<int> {
         const int id = rbw->checkedId();
         return id >= 0 ? std::optional<int>(id) : std::nullopt;
