@@ -361,7 +361,11 @@ bool EmcTestTab::eventFilter(QObject* watched, QEvent* e)
         return chooserKey(box, e);
     if (auto* box = qobject_cast<QLineEdit*>(watched)) {
         if (e->type() == QEvent::FocusOut) {
-            commit(box);
+            // Only what the user typed is committed on leaving: a box that
+            // still shows what the program put there (a field without a value
+            // keeps the text of the test shown before) writes nothing.
+            if (box->isModified())
+                commit(box);
             return false;
         }
         return NumericKeyPress(box, e, [this, box] { commit(box); });
