@@ -4,6 +4,8 @@
 // result file that names its test. Each sequence ends with the stored rows:
 // the one on screen changed, every other one as it was.
 #include "TestDefsFixture.h"
+#include "files/LoadMeasurement.h"
+#include "files/MeasurementFile.h"
 #include "testdefs/ConfigTab.h"
 #include "testdefs/DefinitionDialogs.h"
 #include "testdefs/EmcTestTab.h"
@@ -198,10 +200,21 @@ TEST_F(CurrentRecordTest, AResultNamingItsTestMakesItTheTabsTest)
 {
     EmcTestTab tab;
     ASSERT_TRUE(ChooseTest(Conducted));
-    // As loading a result file does: the file names the test it was measured with.
-    G.emcTest.testName = Radiated;
-    ASSERT_TRUE(bool(Hooks().selectEmcTest));
-    Hooks().selectEmcTest();
+    // A result measured with the radiated test.
+    const QString path = home.file(QStringLiteral("radiated.emc"));
+    ASSERT_TRUE(CreateMeasurementFileAt(path));
+    {
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(path));
+        MeasurementRow row;
+        row.value[MeasurementFormat::Frequency] = 100.f;
+        ASSERT_TRUE(w.appendRow(row));
+        ASSERT_TRUE(w.appendSettings({{QStringLiteral("vernr"), 102},
+                                      {QStringLiteral("Mode"), 1},
+                                      {QStringLiteral("configname"), Radiated},
+                                      {QStringLiteral("unit"), QStringLiteral("dBmW")}}));
+    }
+    ASSERT_TRUE(LoadMeasurementFileAt(path));
     EXPECT_EQ(tab.testDBCombo1->currentText(), Radiated);
     EXPECT_EQ(tab.testText1->text(), QStringLiteral("30.000"));
     const auto before = allTests();
