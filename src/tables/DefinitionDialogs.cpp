@@ -272,10 +272,11 @@ void DeleteDefinitionDialog::Command1_Click()
     DeleteDefinition(kind_, data2_.rowid(found));
     data2_.refresh();
     fillList();
+    // The editor lets go of a deleted definition at once, also of the last one.
+    RefreshEditorData(kind_);
     if (data2_.isEmpty())
         return;
     Form_Paint();
-    RefreshEditorData(kind_);
     if (kind_ == DefKind::Limit)
         ShowLimit();
     else
