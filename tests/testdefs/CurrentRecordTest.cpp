@@ -184,13 +184,16 @@ TEST_F(CurrentRecordTest, OneEnterShowsTheStartStopMessageOnce)
 {
     FocusTakingDialogs focusTaking;
     setDialogs(&focusTaking);
+    const struct Restore {
+        TestHome& home;
+        ~Restore() { setDialogs(&home.dialogs()); }
+    } restore{home};
     EmcTestTab tab;
     ASSERT_TRUE(ChooseTest(Radiated));
     focusTaking.focused = tab.testText1;
     tab.testText1->clear();
     TypeInto(tab.testText1, QStringLiteral("999.8"));
     Enter(tab.testText1);
-    setDialogs(&home.dialogs());
     EXPECT_EQ(focusTaking.messages(), QStringList{QStringLiteral("Testsettings|(Stopfrequency - Startfrequency) < 500kHz")});
     EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("startfreq")).toFloat(), 999.8f);
     EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("stopfreq")).toFloat(), 1000.3f);
