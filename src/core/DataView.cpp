@@ -36,6 +36,21 @@ void DataView::refresh()
     current_ = rows_.empty() ? -1 : 0;
 }
 
+bool DataView::reload()
+{
+    const auto id = currentRowid();
+    refresh();
+    if (!id)
+        return false;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].value(RowidField).toLongLong() == *id) {
+            current_ = int(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 void DataView::ensureLoaded()
 {
     if (!loaded_)

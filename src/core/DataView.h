@@ -26,6 +26,11 @@ public:
     static DataView onTable(const QString& table, const QString& clause = {});
 
     void refresh();
+    // Re-reads the rows and keeps the current row on the same record (by its
+    // rowid) when it is still there; false when it is gone, and then the
+    // first row is current. Whatever changed the table, the view never goes
+    // on showing or writing a record that is no longer stored.
+    bool reload();
     // Reads the rows on first use, so a view that was never bound still works.
     void ensureLoaded();
     bool isEmpty() const { return rows_.empty(); }

@@ -74,6 +74,9 @@ struct UiHooks {
     // The EMC test engine's loader of the selected test, which the EMC test
     // definitions call after a test is chosen and when their dialogs close.
     std::function<void()> loadEmcTest;
+    // The EMC test tab takes the test named testName as the test it shows and
+    // edits (after a result file named the test it was measured with).
+    std::function<void()> selectEmcTest;
 };
 
 UiHooks& Hooks();

@@ -145,7 +145,7 @@ INSERT INTO LimitHead (limitnr, LimitName, limunit, Distance, Radiated, loga, Me
   VALUES (1, 'Class B radiated 10 m QP', 'dBµV', 10, -1, 0, 'Quasi-peak, 30 MHz to 1 GHz');
 INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (1, 30, -77);
 INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (1, 230, -77);
-INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (1, 230, -70);
+INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (1, 230.001, -70);
 INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (1, 1000, -70);
 
 INSERT INTO LimitHead (limitnr, LimitName, limunit, Distance, Radiated, loga, Memo)
@@ -153,7 +153,7 @@ INSERT INTO LimitHead (limitnr, LimitName, limunit, Distance, Radiated, loga, Me
 INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (2, 0.15, -41);
 INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (2, 0.5, -51);
 INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (2, 5, -51);
-INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (2, 5, -47);
+INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (2, 5.001, -47);
 INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (2, 30, -47);
 
 INSERT INTO LimitHead (limitnr, LimitName, limunit, Distance, Radiated, loga, Memo)
@@ -161,7 +161,7 @@ INSERT INTO LimitHead (limitnr, LimitName, limunit, Distance, Radiated, loga, Me
 INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (3, 0.15, -51);
 INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (3, 0.5, -61);
 INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (3, 5, -61);
-INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (3, 5, -57);
+INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (3, 5.001, -57);
 INSERT INTO limitdef (limitnr, frequency, level_dbmw) VALUES (3, 30, -57);
 
 INSERT INTO MeasureCount (limitnr, losnr) VALUES (3, 0);

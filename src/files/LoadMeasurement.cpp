@@ -212,8 +212,12 @@ bool LoadMeasurementFileAt(const QString& rawPath)
     // The unit's offset comes from the definitions database, for every mode,
     // so the levels are not shown with the offset of the unit used before.
     const bool emc = G.modeState.mode != 0;
-    if (emc)
+    if (emc) {
         G.emcTest.testName = G.workplace.configname.value();
+        // The test tab shows, edits and runs the test the file names.
+        if (h.selectEmcTest)
+            h.selectEmcTest();
+    }
     QString unit = G.analyzer.unitName.trimmed();
     float offset = 0;
     if (LookUpUnit(unit, &unit, &offset)) {

@@ -5,6 +5,7 @@
 #include "core/ChildWindow.h"
 #include "core/Hooks.h"
 #include "core/State.h"
+#include "platform/PasteFilter.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -109,6 +110,8 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     Text1->installEventFilter(this);
     Text2->installEventFilter(this);
+    for (QLineEdit* box : {Text1, Text2})
+        FilterPastedText(box, [](QChar c) { return FilterNumericKey(c); });
 
     TriggerStatusDisplay() = [this](const QString& text) {
         Label3->setText(text);

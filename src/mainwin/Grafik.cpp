@@ -471,13 +471,9 @@ void Grafik::installEmcHooks()
             self->emcCheck[i]->setChecked(values[i] == 1);
         self->emcText1->setText(QString::number(G.ambient.ambidist));
         if (EmcTestTab* tab = EmcTestPage()) {
-            QComboBox* chooser = tab->testDBCombo1;
-            const QSignalBlocker quiet(chooser);
-            const int row = chooser->findText(G.emcTest.testName.trimmed(), Qt::MatchFixedString);
-            if (row >= 0)
-                chooser->setCurrentIndex(row);
-            else if (chooser->isEditable())
-                chooser->setEditText(G.emcTest.testName.trimmed());
+            // The tab's current test follows the loaded one, so that what it
+            // shows, what its controls write and what "Start" runs are one test.
+            ShowLoadedEmcTest();
             tab->incwidth->setText(QString::number(EmcState().stepKHz));
             tab->steptime->setText(QString::number(EmcState().stepSweeps));
         }

@@ -97,9 +97,12 @@ MeasurePanelShow ComputeMeasurePanel()
         else
             ShowDistance(s);
     } else {
+        // Naming another configuration, or claiming a correction that the
+        // zeroed slots no longer make, would be recorded with a measurement.
         w.configname = QStringLiteral("Not set");
-        if (v.measData2.hasCurrent())
-            s.configText = v.measData2.field(QStringLiteral("ConfigName")).toString();
+        s.configText = w.configname.trimmed();
+        w.correctionon = 0;
+        s.correction = false;
         w.devicea = w.deviceb = w.devicec = w.deviced = w.devicee = 0;
         w.configdist = 0;
     }

@@ -4,9 +4,11 @@
 #include "Preview.h"
 #include "core/State.h"
 #include "display/Picture.h"
+#include "platform/PasteFilter.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,6 +117,8 @@ QWidget* CurveEditor::buildPointArea()
     text1->installEventFilter(this);
     text2->installEventFilter(this);
     grid->installEventFilter(this);
+    FilterPastedText(text1, [](QChar c) { return FilterEntryKey(c, false); });
+    FilterPastedText(text2, [](QChar c) { return FilterEntryKey(c, true); });
     connect(grid, &QTableWidget::cellClicked, this, [this] { Grid_Click(); });
     connect(grid, &QTableWidget::currentCellChanged, this, [this] { Grid_Click(); });
     for (Picture* p : {picture1, picture2, picture3})
@@ -134,6 +138,7 @@ void CurveEditor::chooseDefinition(int index, bool byEnter)
     commitBound();
     if (index >= 0 && index < heads_.rowCount()) {
         heads_.setCurrentIndex(index);
+        chosenPoint_ = -1;
         text1->setText(QStringLiteral("0"));
         text2->setText(QStringLiteral("0"));
         if (byEnter)
@@ -213,6 +218,7 @@ void CurveEditor::Grid_Click()
     const qint64 rowid = item->data(Qt::UserRole).toLongLong();
     for (const CurvePointRow& p : CurvePointsOf(points_)) {
         if (p.rowid == rowid) {
+            chosenPoint_ = rowid;
             text1->setText(GeneralNumber(p.frequency));
             text2->setText(GeneralNumber(float(shownLevel(p.level))));
             return;
@@ -232,6 +238,7 @@ void CurveEditor::Grid_KeyDown(int key)
     if (!item || !item->data(Qt::UserRole).isValid())
         return;
     if (DeletePoint(kind_, item->data(Qt::UserRole).toLongLong())) {
+        chosenPoint_ = -1;
         points_.refresh();
         FillGrid();
         QApplication::beep();
@@ -243,13 +250,19 @@ void CurveEditor::EnterPoint()
     const auto f = EntryNumber(text1->text());
     const auto level = EntryNumber(text2->text());
     const QVariant nr = heads_.field(TablesOf(kind_).nrField);
-    // No point without a definition, a frequency and a level.
-    if (!heads_.hasCurrent() || nr.isNull() || !f || !level) {
+    // No point without a definition, a frequency and a level; a number beyond
+    // a single's range is refused like any other entry that cannot be stored.
+    const float stored = level ? storedLevel(*level) : 0.0f;
+    if (!heads_.hasCurrent() || nr.isNull() || !f || !level || !std::isfinite(float(*f)) ||
+        !std::isfinite(stored)) {
         QApplication::beep();
         return;
     }
-    if (!StorePoint(kind_, nr.toInt(), float(*f), storedLevel(*level)))
+    if (!StorePoint(kind_, nr.toInt(), float(*f), stored, chosenPoint_)) {
+        QApplication::beep();
         return;
+    }
+    chosenPoint_ = -1;
     points_.refresh();
     text1->clear();
     text2->clear();
@@ -338,6 +351,7 @@ LimitEditor::LimitEditor(QWidget* parent)
     limDBCombo2->installEventFilter(this);
     limText3->installEventFilter(this);
     limText4->installEventFilter(this);
+    FilterPastedText(limText3, [](QChar c) { return FilterEntryKey(c, false); });
     connect(limDBCombo1, &QComboBox::activated, this, [this] { limDBCombo1_Choose(false); });
     connect(limDBCombo2, &QComboBox::activated, this, [this] { limDBCombo2_Choose(); });
     connect(limCheck1, &QCheckBox::toggled, limText3, &QWidget::setEnabled);
@@ -538,6 +552,7 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
     LGDBCombo1->installEventFilter(this);
     LGText3->installEventFilter(this);
     LGText4->installEventFilter(this);
+    FilterPastedText(LGText3, [](QChar c) { return FilterEntryKey(c, false); });
     connect(LGDBCombo1, &QComboBox::activated, this, [this] { LGDBCombo1_Choose(false); });
     connect(lgOption1, &QButtonGroup::idClicked, this, [this](int id) { lgOption1_MouseUp(id); });
     connect(LGText3, &QLineEdit::editingFinished, this, [this] { commitBound(); });
@@ -597,6 +612,17 @@ void LossGainEditor::ShowLossGain()
         LGLabel3->setVisible(typ.toInt() == 0);
         LGText3->setVisible(typ.toInt() == 0);
         G.defEdit.lossGainSign = *sign;
+    } else {
+        // A component without a type (a new one) shows no type, and its
+        // levels are taken as entered: the type and sign of the component
+        // shown before are never carried over.
+        lgOption1->setExclusive(false);
+        for (QAbstractButton* b : lgOption1->buttons())
+            b->setChecked(false);
+        lgOption1->setExclusive(true);
+        LGLabel3->setVisible(false);
+        LGText3->setVisible(false);
+        G.defEdit.lossGainSign = 1;
     }
     LGText3->setText(DistanceText(heads_.field(QStringLiteral("Distance"))));
     LGText4->setPlainText(heads_.field(QStringLiteral("Memo")).toString());

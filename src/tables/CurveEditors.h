@@ -68,6 +68,10 @@ protected:
     RecordView heads_;
     RecordView points_;
     qint64 boundRow_ = -1;  // the head row the bound fields show
+    // The point the user loaded from the grid: two points may share a
+    // frequency (a step from another database), and an edit goes to the one
+    // the user pointed at.
+    qint64 chosenPoint_ = -1;
 };
 
 class LimitEditor : public CurveEditor {

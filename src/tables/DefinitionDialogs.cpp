@@ -156,6 +156,10 @@ void NewDefinitionDialog::Command1_Click()
         const QString what = kind_ == DefKind::Limit ? QStringLiteral("Limitdefinition exist ( ")
                                                      : QStringLiteral("losdefinition exist ( ");
         dialogs().message(QStringLiteral("Add new"), what + out.name + QStringLiteral(" )"), MsgButtons::Ok);
+    } else if (out.result == AddResult::Failed) {
+        dialogs().message(QStringLiteral("Add new"),
+                          out.name + QStringLiteral(" could not be added: the database refused the change."),
+                          MsgButtons::Ok);
     } else if (out.result == AddResult::Added) {
         data3_.refresh();
         data2_.refresh();
@@ -172,8 +176,15 @@ void NewDefinitionDialog::Command2_Click()
 {
     if (!data2_.hasCurrent() || !data3_.hasCurrent())
         return;
-    if (!CopyDefinition(kind_, data3_.currentRowid(), data2_.currentRowid()))
+    bool refused = false;
+    if (!CopyDefinition(kind_, data3_.currentRowid(), data2_.currentRowid(), &refused)) {
+        if (refused)
+            dialogs().message(QStringLiteral("Copy"),
+                              DBCombo2->currentText().trimmed() +
+                                  QStringLiteral(" could not be copied: the database refused the change."),
+                              MsgButtons::Ok);
         return;
+    }
     RefreshEditorData(kind_);
     showEditor();
 }
@@ -266,10 +277,11 @@ void DeleteDefinitionDialog::Command1_Click()
     DeleteDefinition(kind_, data2_.rowid(found));
     data2_.refresh();
     fillList();
+    // The editor lets go of a deleted definition at once, also of the last one.
+    RefreshEditorData(kind_);
     if (data2_.isEmpty())
         return;
     Form_Paint();
-    RefreshEditorData(kind_);
     if (kind_ == DefKind::Limit)
         ShowLimit();
     else

@@ -152,17 +152,22 @@ double LimitShownLevel(float stored, int16_t offset) { return double(stored) + d
 float LossStoredLevel(double entered, int16_t sign) { return float(entered * double(sign)); }
 double LossShownLevel(float stored, int16_t sign) { return double(stored) * double(sign); }
 
-bool StorePoint(DefKind k, qint32 nr, float frequency, float storedLevel)
+bool StorePoint(DefKind k, qint32 nr, float frequency, float storedLevel, qint64 chosenRowid)
 {
     if (!std::isfinite(frequency) || !std::isfinite(storedLevel))
         return false;
     const DefTables& t = TablesOf(k);
     qint64 existing = -1;
-    for (const CurvePointRow& p : CurvePoints(k, nr)) {
-        if (p.frequency == frequency) {
+    const std::vector<CurvePointRow> points = CurvePoints(k, nr);
+    for (const CurvePointRow& p : points) {
+        if (p.rowid == chosenRowid && p.frequency == frequency) {
             existing = p.rowid;
             break;
         }
+    }
+    for (size_t i = 0; existing < 0 && i < points.size(); ++i) {
+        if (points[i].frequency == frequency)
+            existing = points[i].rowid;
     }
     QSqlQuery q(MainDb());
     if (existing >= 0)
@@ -201,8 +206,13 @@ AddOutcome AddNewDefinition(DefKind k, const QString& typed)
         return out;
     }
     const qint64 counterRow = counter.value(0).toLongLong();
-    const qint64 last = counter.value(1).toLongLong();
+    qint64 last = counter.value(1).toLongLong();
     counter.finish();
+    QSqlQuery inUse(db);
+    if (Exec(inUse, QStringLiteral("select max(%1) from %2").arg(t.nrField, t.head), {}) && inUse.next() &&
+        !inUse.value(0).isNull())
+        last = std::max(last, inUse.value(0).toLongLong());
+    inUse.finish();
 
     RecordView destination(defquery::DestinationHeads(k));
     destination.refresh();
@@ -235,8 +245,10 @@ AddOutcome AddNewDefinition(DefKind k, const QString& typed)
     return out;
 }
 
-bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid)
+bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid, bool* refused)
 {
+    if (refused)
+        *refused = false;
     const DefTables& t = TablesOf(k);
     const auto src = HeadRow(k, sourceRowid);
     const auto dst = HeadRow(k, destRowid);
@@ -249,13 +261,18 @@ bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid)
     const std::vector<CurvePointRow> srcPoints = CurvePoints(k, srcNr);
     if (srcPoints.empty())
         return false;
-    std::vector<CurvePointRow> dstPoints = CurvePoints(k, dstNr);
+    const std::vector<CurvePointRow> dstPoints = CurvePoints(k, dstNr);
 
     QSqlDatabase db = MainDb();
     Transaction tx(db);
     QSqlQuery q(db);
-    if (!tx.ok())
+    auto fail = [refused] {
+        if (refused)
+            *refused = true;
         return false;
+    };
+    if (!tx.ok())
+        return fail();
     const bool head =
         k == DefKind::Limit
             ? Exec(q, QStringLiteral("update LimitHead set Radiated = ?, loga = ?, Distance = ?, Memo = ?, limunit = ? "
@@ -267,7 +284,7 @@ bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid)
                    {src->value(QStringLiteral("lostyp")), src->value(QStringLiteral("Distance")),
                     src->value(QStringLiteral("Memo")), destRowid});
     if (!head)
-        return false;
+        return fail();
     for (const CurvePointRow& p : srcPoints) {
         const bool present = std::any_of(dstPoints.begin(), dstPoints.end(),
                                          [&](const CurvePointRow& d) { return d.frequency == p.frequency; });
@@ -275,10 +292,9 @@ bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid)
             continue;
         if (!Exec(q, QStringLiteral("insert into %1 (%2, frequency, level_dbmw) values (?, ?, ?)").arg(t.points, t.nrField),
                   {dstNr, double(p.frequency), double(p.level)}))
-            return false;
-        dstPoints.push_back(p);
+            return fail();
     }
-    return tx.commit();
+    return tx.commit() || fail();
 }
 
 bool DeleteDefinition(DefKind k, qint64 headRowid)

@@ -63,10 +63,11 @@ double LimitShownLevel(float stored, int16_t offset);
 float LossStoredLevel(double entered, int16_t sign);
 double LossShownLevel(float stored, int16_t sign);
 
-// Stores a point of definition nr: the point at that frequency (compared at
-// single precision) gets the level, else a new point is added. False when
-// nothing was stored (no number, no database).
-bool StorePoint(DefKind k, qint32 nr, float frequency, float storedLevel);
+// Stores a point of definition nr: the point the user chose (chosenRowid,
+// when it is a point of nr at that frequency) gets the level; else the point
+// at that frequency (compared at single precision); else a new point is
+// added. False when nothing was stored (no number, no database).
+bool StorePoint(DefKind k, qint32 nr, float frequency, float storedLevel, qint64 chosenRowid = -1);
 bool DeletePoint(DefKind k, qint64 rowid);
 
 // A definition name as stored: without leading and trailing blanks, at most
@@ -81,15 +82,19 @@ struct AddOutcome {
     qint32 number = 0;  // the number given (Added)
     qint64 rowid = -1;  // the new head row (Added)
 };
-// "Add New": a head row with the name and the next number of MeasureCount,
-// counter and row in one transaction. A name that the destination list holds
+// "Add New": a head row with the name and the next number, one above the
+// larger of MeasureCount's counter and the highest number in use (a counter
+// left behind never hands out a number that holds points), counter and row
+// in one transaction. A name that the destination list holds
 // (compared without regard to case) is refused.
 AddOutcome AddNewDefinition(DefKind k, const QString& typed);
 
 // "Copy": the source's head settings onto the destination and every source
-// point whose frequency the destination lacks, in one transaction. Nothing
-// happens when the source has no points. True when the copy was stored.
-bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid);
+// point whose frequency the destination lacked before the copy (so a step
+// stored as two points at one frequency arrives whole), in one transaction.
+// Nothing happens when the source has no points. True when the copy was
+// stored; refused (when given) is set when the database refused it.
+bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid, bool* refused = nullptr);
 
 // Deletes the head row and every point of its number, in one transaction.
 // A loss/gain component numbered 0 or lower is never deleted.

@@ -5,6 +5,7 @@
 #include "core/State.h"
 #include "display/Surface.h"
 #include "platform/Dialogs.h"
+#include "platform/PasteFilter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -122,6 +123,11 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
         Text3[i] = new QLineEdit(this);
         Text3[i]->setToolTip(QLatin1String(tips[i]));
         Text3[i]->installEventFilter(this);
+        // The numbers' boxes turn "." and "," into the user's separator, typed or pasted.
+        if (i > 0)
+            FilterPastedText(Text3[i], [](QChar c) -> std::optional<QChar> {
+                return c == QLatin1Char('.') || c == QLatin1Char(',') ? FilterEntryKey(c, false) : c;
+            });
     }
     Text3_5 = new QPlainTextEdit(this);
     Text3_5->setMaximumHeight(80);
@@ -172,7 +178,17 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
     connect(Command5[1], &QPushButton::clicked, this, [this] { Command5_Click(1); });
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     connect(DBGrid1, &QTableWidget::currentCellChanged, this, [this](int row) {
-        known_.setCurrentIndex(row);
+        const qint64 target = row >= 0 && row < known_.rowCount() ? known_.rowid(row) : -1;
+        if (commitBound()) {
+            known_.refresh();
+            fillGrid();
+        }
+        if (target < 0 || !known_.moveToRowid(target))
+            known_.setCurrentIndex(row);
+        if (known_.hasCurrent()) {
+            const QSignalBlocker block(DBGrid1);
+            DBGrid1->setCurrentCell(known_.currentIndex(), 0);
+        }
         ShowKnownSignal();
     });
     connect(Check3, &QCheckBox::clicked, this, [this](bool on) {
@@ -215,8 +231,10 @@ void KnownSignalsEditor::ShowKnownSignal()
     const QString unit = G.analyzer.unitName.trimmed();
     Label18[6]->setText(unit);
     Label18[8]->setText(unit);
+    shownRow_ = -1;
     if (!known_.hasCurrent())
         return;
+    shownRow_ = known_.currentRowid();
     const double offset = double(G.analyzer.unitoffset);
     auto number = [&](const char* f) {
         const QVariant v = known_.field(QLatin1String(f));
@@ -240,9 +258,25 @@ void KnownSignalsEditor::ShowKnownSignal()
                                             .name()));
 }
 
+bool KnownSignalsEditor::commitBound()
+{
+    bool wrote = false;
+    for (int i = 0; i < 3; ++i) {
+        if (shownRow_ < 0 || !Text3[i]->isModified())
+            continue;
+        Text3[i]->setModified(false);
+        const auto entry = KnownEntryFor(i, Text3[i]->text(), double(G.analyzer.unitoffset));
+        if (entry && SetKnownField(shownRow_, entry->field, entry->value))
+            wrote = true;
+    }
+    return wrote;
+}
+
 void KnownSignalsEditor::Command4_Click(int index)
 {
     known_.ensureLoaded();
+    if (commitBound())
+        refreshData();
     if (index == 0) {
         const auto row = AddKnownSignal();
         known_.refresh();
@@ -263,6 +297,7 @@ void KnownSignalsEditor::Command4_Click(int index)
 
 void KnownSignalsEditor::Command5_Click(int index)
 {
+    commitBound();
     known_.setSource(knownquery::Ordered(index));
     known_.refresh();
     fillGrid();
@@ -288,7 +323,8 @@ void KnownSignalsEditor::storeEntry(int index, const QString& text)
     if (!known_.hasCurrent())
         return;
     const auto entry = KnownEntryFor(index, text, double(G.analyzer.unitoffset));
-    if (!entry || !SetKnownField(known_.currentRowid(), entry->field, entry->value))
+    const qint64 row = shownRow_ >= 0 ? shownRow_ : known_.currentRowid();
+    if (!entry || !SetKnownField(row, entry->field, entry->value))
         return;
     refreshData();
     if (index < 5)
@@ -307,6 +343,19 @@ void KnownSignalsEditor::Text3_Enter(int index)
 
 bool KnownSignalsEditor::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::FocusOut) {
+        for (int i = 0; i < 3; ++i) {
+            if (watched != Text3[i] || !Text3[i]->isModified())
+                continue;
+            const QString text = Text3[i]->text();
+            if (commitBound()) {
+                refreshData();
+                if (const auto entry = KnownEntryFor(i, text, double(G.analyzer.unitoffset)))
+                    Text3[i]->setText(entry->shown);
+            }
+        }
+        return QWidget::eventFilter(watched, e);
+    }
     if (e->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);

@@ -63,5 +63,10 @@ protected:
 private:
     void fillGrid();
     void storeEntry(int index, const QString& text);
+    // The bound boxes (name, bottom and top frequency) are stored into the
+    // band they show when they are left or another band is chosen, not only
+    // on Enter; true when something was written.
+    bool commitBound();
     RecordView known_;
+    qint64 shownRow_ = -1;  // the band the boxes show
 };

@@ -1,6 +1,9 @@
 #include "EmcTestTab.h"
 
 #include "Controls.h"
+#include "core/Hooks.h"
+#include "link/Trigger.h"
+#include "platform/PasteFilter.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -228,10 +231,13 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
         const TestFlag f = flag;
         connect(box, &QCheckBox::clicked, this, [f](bool on) { StoreFlag(f, on); });
     }
-    for (QLineEdit* box : {testText1, testText2, testText3, testText4, testText5, steptime, incwidth})
+    for (QLineEdit* box : {testText1, testText2, testText3, testText4, testText5, steptime, incwidth}) {
         box->installEventFilter(this);
+        FilterPastedText(box, [](QChar c) { return FilterNumericKey(c); });
+    }
     for (QComboBox* box : {testDBCombo1, testDBCombo2, testDBCombo3, testDBCombo4, testDBCombo5})
         box->installEventFilter(this);
+    Hooks().selectEmcTest = [] { ShowLoadedEmcTest(); };
 }
 
 EmcTestTab::~EmcTestTab() = default;
@@ -298,6 +304,13 @@ void EmcTestTab::testDBCombo_MouseUp(TestItem item)
 
 void EmcTestTab::commit(QLineEdit* box)
 {
+    if (committing_)
+        return;
+    committing_ = true;
+    const struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{committing_};
     auto selectedRbw = [this]() -> std::optional<int> {
         const int id = rbw->checkedId();
         return id >= 0 ? std::optional<int>(id) : std::nullopt;
@@ -355,7 +368,11 @@ bool EmcTestTab::eventFilter(QObject* watched, QEvent* e)
         return chooserKey(box, e);
     if (auto* box = qobject_cast<QLineEdit*>(watched)) {
         if (e->type() == QEvent::FocusOut) {
-            commit(box);
+            // Only what the user typed is committed on leaving: a box that
+            // still shows what the program put there (a field without a value
+            // keeps the text of the test shown before) writes nothing.
+            if (box->isModified())
+                commit(box);
             return false;
         }
         return NumericKeyPress(box, e, [this, box] { commit(box); });

@@ -57,6 +57,9 @@ protected:
 
 private:
     bool chooserKey(QComboBox* box, QEvent* e);
+    // A message of a commit takes the focus: the box's focus-out must not
+    // commit the same entry a second time inside it.
+    bool committing_ = false;
 };
 
 // The one tab of the measurement window; nullptr while there is none.

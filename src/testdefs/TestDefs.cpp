@@ -399,6 +399,9 @@ bool ChooseTest(const QString& text)
     G.emcTest.testRangeRequest = 1;
     if (Hooks().loadEmcTest)
         Hooks().loadEmcTest();
+    // The loader falls back to the first test for a name it does not find:
+    // the tab shows and edits the test that was loaded.
+    ShowLoadedEmcTest();
     return true;
 }
 
@@ -572,14 +575,30 @@ bool IsTest(const DefinitionKind& kind)
 {
     return &kind == &TestKind();
 }
+
+// Said once when the database refuses an insert or an update of a dialog.
+QString FailedText(const DefinitionKind& kind, const QString& name, bool copy = false)
+{
+    return kind.kindWord + QStringLiteral(" ( ") + name + QStringLiteral(" ) could not be ") +
+           (copy ? QStringLiteral("copied") : QStringLiteral("added")) +
+           QStringLiteral(": the database refused the change.");
+}
 }  // namespace
 
 void RefreshKind(const DefinitionKind& kind)
 {
-    if (IsTest(kind))
+    // The dialogs change the table through views of their own: the tab's
+    // view is read again so that it shows (and writes) the stored record,
+    // and lists the new names. A deleted record is not shown any longer.
+    if (IsTest(kind)) {
+        DataView& t = TestViews().testData1;
+        if (!t.reload())
+            t.findFirst(QStringLiteral("Name"), G.emcTest.testName.trimmed());
         ShowEmcTest();
-    else
+    } else {
+        TestViews().conData2.reload();
         ShowConfiguration();
+    }
 }
 
 void TakeUpKind(const DefinitionKind& kind)
@@ -588,6 +607,7 @@ void TakeUpKind(const DefinitionKind& kind)
         TestViews().testData1.refresh();
         if (Hooks().loadEmcTest)
             Hooks().loadEmcTest();
+        ShowLoadedEmcTest();
     } else {
         TestViews().conData2.refresh();
         ShowConfiguration();
@@ -609,6 +629,7 @@ AddResult AddNewDefinition(const DefinitionKind& kind, DataView& source, DataVie
         dialogs().message(AddNewTitle, kind.kindWord + QStringLiteral(" exist ( ") + name + QStringLiteral(" )"));
         result = AddResult::Duplicate;
     } else if (!dest.add({{kind.nameField, name}})) {
+        dialogs().message(AddNewTitle, FailedText(kind, name));
         result = AddResult::Failed;
     } else {
         source.refresh();
@@ -616,7 +637,9 @@ AddResult AddNewDefinition(const DefinitionKind& kind, DataView& source, DataVie
         dest.findFirst(kind.nameField, name);
         *kind.lastName = dest.field(kind.nameField).toString();
         if (!IsTest(kind) && !kind.lastName->isEmpty()) {
-            TestViews().conData2.findFirst(QStringLiteral("ConfigName"), kind.lastName->trimmed());
+            DataView& conf = TestViews().conData2;
+            conf.reload();
+            conf.findFirst(QStringLiteral("ConfigName"), kind.lastName->trimmed());
             ShowConfiguration();
         }
     }
@@ -633,9 +656,12 @@ bool CopyDefinition(const DefinitionKind& kind, DataView& source, DataView& dest
     DataView::Fields fields;
     for (const QString& f : kind.copyFields)
         fields.emplace_back(f, source.field(f));
-    dest.update(fields);
+    const bool copied = dest.update(fields);
+    if (!copied)
+        dialogs().message(QStringLiteral("Copy"),
+                          FailedText(kind, dest.field(kind.nameField).toString().trimmed(), true));
     RefreshKind(kind);
-    return true;
+    return copied;
 }
 
 QString DeleteDefinition(const DefinitionKind& kind, DataView& view, const QString& shownName)
@@ -669,6 +695,16 @@ void ShowEmcTest()
     if (s.shown)
         if (EmcTestTab* page = EmcTestPage())
             page->showTest(s);
+}
+
+void ShowLoadedEmcTest()
+{
+    DataView& t = TestViews().testData1;
+    t.refresh();
+    if (t.isEmpty())
+        return;
+    t.findFirst(QStringLiteral("Name"), G.emcTest.testName.trimmed());
+    ShowEmcTest();
 }
 
 void ShowConfiguration()

@@ -158,6 +158,10 @@ QString DeleteDefinition(const DefinitionKind& kind, DataView& view, const QStri
 // Shows the current test on the EMC test tab and sets the members of the
 // shown test.
 void ShowEmcTest();
+// Makes the test named testName (as LoadEmcTest took it; the first test when
+// no test bears it) the tab's current test and shows it: after a test was
+// loaded, the tab shows and edits the test that runs.
+void ShowLoadedEmcTest();
 // Re-reads the component lists and shows the current configuration.
 void ShowConfiguration();
 // Brings the EMC test tab's lists of configurations and limit lines up to date.

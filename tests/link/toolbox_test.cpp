@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -153,6 +154,18 @@ TEST_F(ToolboxWindow, KeyFilterAndEnter)
     tb->Text2->clear();
     Type(tb->Text2, "abc2.5");
     EXPECT_EQ(tb->Text2->text(), "2,5");
+}
+
+TEST_F(ToolboxWindow, PastedTextObeysTheKeyFilter)
+{
+    for (QLineEdit* box : {tb->Text1, tb->Text2}) {
+        box->clear();
+        QApplication::clipboard()->setText(QStringLiteral("ab-1x2,5"));
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+        QApplication::sendEvent(box, &paste);
+        EXPECT_EQ(box->text(), "-12.5") << box->objectName().toStdString();
+    }
+    EXPECT_TRUE(Commands().empty());
 }
 
 TEST_F(ToolboxWindow, MouseUpHandlersRunForAnyButtonButNotFromTheKeyboard)

@@ -10,6 +10,7 @@
 #include "mainwin/ModeSwitch.h"
 #include "mainwin/Panels.h"
 #include "platform/Twips.h"
+#include "testdefs/DefinitionDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -259,6 +260,32 @@ TEST_F(GrafikWindow, MeasurePanelResolvesConfigurationAndUnit)
     EXPECT_TRUE(CorrectionChanged(true, QStringLiteral("Bench")));
     EXPECT_EQ(w.configname.trimmed(), QStringLiteral("Bench"));
     EXPECT_EQ(w.correctionon, 1);
+}
+
+TEST_F(GrafikWindow, DeletingTheConfigurationInUseShowsNotSetAndNoCorrection)
+{
+    sql(QStringLiteral("insert into config (ConfigName, DeviceA) values ('Alpha', 0)"));
+    sql(QStringLiteral("insert into config (ConfigName, DeviceA) values ('Lab', 0)"));
+    auto& w = G.workplace;
+    w.configname = QStringLiteral("Lab");
+    G.display.displayFromFile = 0;
+    ASSERT_TRUE(CorrectionChanged(true, QStringLiteral("Lab")));
+    ASSERT_TRUE(g->cCorrection->isChecked());
+
+    OpenDeleteConfigDialog();
+    DeleteDialog* del = delconf();
+    ASSERT_NE(del, nullptr);
+    del->DBCombo2->setEditText(QStringLiteral("Lab"));
+    del->DBCombo2_Select();
+    del->Command1_Click();
+    del->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    RefreshMeasurePanel();
+    EXPECT_EQ(g->DBmeasur2->currentText(), QStringLiteral("Not set")) << "never another configuration's name";
+    EXPECT_FALSE(g->cCorrection->isChecked());
+    EXPECT_EQ(w.correctionon, 0);
+    EXPECT_EQ(w.configname.trimmed(), QStringLiteral("Not set"));
+    EXPECT_EQ(w.devicea + w.deviceb + w.devicec + w.deviced + w.devicee, 0);
 }
 
 TEST_F(GrafikWindow, DetectorPanelSettlesTheCorrectionDistance)

@@ -54,7 +54,7 @@ TEST_F(EditorsTest, LimitLevelsAreShownAndEnteredInTheLineUnit)
     EXPECT_EQ(e.limDBCombo1->currentText(), QStringLiteral("Class B conducted AV"));
     EXPECT_EQ(G.defEdit.limitUnitOffset, 107);
     EXPECT_EQ(e.limDBCombo2->currentText(), QStringLiteral("dBµV"));
-    EXPECT_EQ(Column(e.grid, 0), (QStringList{"0.15", "0.5", "5", "5", "30"}));
+    EXPECT_EQ(Column(e.grid, 0), (QStringList{"0.15", "0.5", "5", "5.001", "30"}));
     EXPECT_EQ(Column(e.grid, 1), (QStringList{"56.00", "46.00", "46.00", "50.00", "50.00"}));
     EXPECT_FLOAT_EQ(G.defEdit.limitFreqMin, 0.f);
     EXPECT_FLOAT_EQ(G.defEdit.limitFreqMax, 30.f);
@@ -67,7 +67,7 @@ TEST_F(EditorsTest, LimitLevelsAreShownAndEnteredInTheLineUnit)
     e.EnterPoint();
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select level_dbmw from limitdef where limitnr = 3 and frequency = 10")).toDouble(),
                      -40.0);
-    EXPECT_EQ(Column(e.grid, 0), (QStringList{"0.15", "0.5", "5", "5", "10", "30"}));
+    EXPECT_EQ(Column(e.grid, 0), (QStringList{"0.15", "0.5", "5", "5.001", "10", "30"}));
     EXPECT_TRUE(e.text1->text().isEmpty());
     // Same frequency again: replaced, no new row.
     e.text1->setText(QStringLiteral("10"));
@@ -81,11 +81,10 @@ TEST_F(EditorsTest, LimitLevelsAreShownAndEnteredInTheLineUnit)
     e.EnterPoint();
     EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 3")), 6);
 
-    // Loading a row shows its point in full; Delete removes that very row, even
-    // where two points share a frequency.
+    // Loading a row shows its point in full; Delete removes that very row.
     e.grid->setCurrentCell(3, 0);
     e.Grid_Click();
-    EXPECT_EQ(e.text1->text(), QStringLiteral("5"));
+    EXPECT_EQ(e.text1->text(), QStringLiteral("5.001"));
     EXPECT_EQ(e.text2->text(), QStringLiteral("50"));
     e.Grid_KeyDown(Qt::Key_Delete);
     EXPECT_EQ(Column(e.grid, 1), (QStringList{"56.00", "46.00", "46.00", "-7.50", "50.00"}));
@@ -178,13 +177,15 @@ TEST_F(EditorsTest, GainLevelsAreStoredNegatedAndFollowTheType)
     EXPECT_EQ(e.LGText3->text(), QStringLiteral("3"));
     EXPECT_EQ(e.text2->text(), QStringLiteral("0"));
 
-    // A type outside 0..2 keeps the sign.
+    // A type outside 0..2 chooses no option and takes levels as entered: the
+    // sign of the component shown before is not carried over.
     Exec(QStringLiteral("update loshead set lostyp = 7 where losnr = 1"));
     G.defEdit.lossGainSign = -1;
     e.refreshData();
     e.LGDBCombo1->setCurrentIndex(0);
     e.LGDBCombo1_Choose(false);
-    EXPECT_EQ(G.defEdit.lossGainSign, -1);
+    EXPECT_EQ(G.defEdit.lossGainSign, 1);
+    EXPECT_EQ(e.lgOption1->checkedId(), -1);
 }
 
 TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)

@@ -272,8 +272,10 @@ TEST_F(TestDefsFixture, ChoosingATestShowsItAndAsksTheLoaderForItsRange)
     EmcTestTab tab;
     EXPECT_TRUE(ChooseTest(QStringLiteral("  CONDUCTED ")));
     EXPECT_EQ(tab.testDBCombo1->currentText(), Conducted);
-    EXPECT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("CONDUCTED"));
-    EXPECT_EQ(G.emcTest.testRangeRequest, 1);
+    // The loader took the test with its stored name and its range.
+    EXPECT_EQ(G.emcTest.testName.trimmed(), Conducted);
+    EXPECT_EQ(G.emcTest.testRangeRequest, 0);
+    EXPECT_FLOAT_EQ(G.scale.startfreq, 0.15f);
     EXPECT_EQ(loads, 1);
     EXPECT_TRUE(ChooseTest(QStringLiteral("deleted meanwhile")));
     EXPECT_EQ(tab.testDBCombo1->currentText(), Conducted) << "the first test stays current";

@@ -6,6 +6,7 @@
 #include "core/Hooks.h"
 #include "core/Startup.h"
 #include "core/State.h"
+#include "emc/EmcEngine.h"
 #include "testdefs/TestDefs.h"
 
 #include <QFile>
@@ -24,7 +25,11 @@ protected:
         OpenDefinitionsDatabase();
         ASSERT_TRUE(MainDbOpen());
         exec("delete from test");  // the tests below bring their own
-        Hooks().loadEmcTest = [this] { ++loads; };
+        // The real loader, counted: what it loads is what the tab must show.
+        Hooks().loadEmcTest = [this] {
+            ++loads;
+            LoadEmcTest();
+        };
         // Components: an antenna at 3 m, a loss, a gain.
         exec("insert into loshead (losnr, LosName, lostyp, Distance) values (11, 'Bicon', 0, 3)");
         exec("insert into loshead (losnr, LosName, lostyp, Distance) values (12, 'Cable 5m', 1, 0)");

@@ -1,0 +1,86 @@
+#include "PasteFilter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+
+namespace {
+
+class PasteGuard : public QObject {
+public:
+    PasteGuard(QLineEdit* box, KeyFilter filter) : QObject(box), box_(box), filter_(std::move(filter))
+    {
+        box->setAcceptDrops(false);
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched != box_)
+            return false;
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->matches(QKeySequence::Paste)) {
+            paste();
+            return true;
+        }
+        if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) &&
+            static_cast<QMouseEvent*>(e)->button() == Qt::MiddleButton) {
+            // The selection paste of X11.
+            if (e->type() == QEvent::MouseButtonRelease && QApplication::clipboard()->supportsSelection())
+                paste(QClipboard::Selection);
+            return true;
+        }
+        if (e->type() == QEvent::ContextMenu) {
+            QPointer<QMenu> menu = box_->createStandardContextMenu();
+            for (QAction* a : menu->actions()) {
+                if (a->objectName() == QLatin1String("edit-paste")) {
+                    QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+                    QObject::connect(a, &QAction::triggered, this, [this] { paste(); });
+                }
+            }
+            menu->exec(static_cast<QContextMenuEvent*>(e)->globalPos());
+            delete menu;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void paste(QClipboard::Mode mode = QClipboard::Clipboard)
+    {
+        if (box_->isReadOnly())
+            return;
+        const QString text = FilterText(QApplication::clipboard()->text(mode), filter_);
+        if (!text.isEmpty())
+            box_->insert(text);
+    }
+
+    QLineEdit* box_;
+    KeyFilter filter_;
+};
+
+}  // namespace
+
+QString FilterText(const QString& text, const KeyFilter& filter)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (!c.isPrint())
+            continue;
+        if (const auto taken = filter(c))
+            out += *taken;
+    }
+    return out;
+}
+
+void FilterPastedText(QLineEdit* box, KeyFilter filter)
+{
+    if (box)
+        new PasteGuard(box, std::move(filter));
+}

@@ -1,0 +1,244 @@
+// The curve editors, their create/copy dialog and the known bands write the
+// record (and the point) on screen: a step's upper point, a copy of a stepped
+// line, a new component, a band left with a typed name, pasted text.
+#include "TablesFixture.h"
+#include "link/Trigger.h"
+#include "platform/PasteFilter.h"
+#include "tables/CurveEditors.h"
+#include "tables/DefinitionDialogs.h"
+#include "tables/Definitions.h"
+#include "tables/KnownSignals.h"
+#include "tables/Tables.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace {
+
+void Paste(QWidget* box, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    QApplication::sendEvent(box, &press);
+}
+
+class ShownRecordTest : public TablesFixture {
+protected:
+    void SetUp() override
+    {
+        TablesFixture::SetUp();
+        G.ui.decimalSeparator = 46;
+    }
+    static std::vector<std::pair<float, float>> Points(DefKind k, qint32 nr)
+    {
+        std::vector<std::pair<float, float>> out;
+        for (const CurvePointRow& p : CurvePoints(k, nr))
+            out.push_back({p.frequency, p.level});
+        return out;
+    }
+    static int RowOf(QTableWidget* grid, qint64 rowid)
+    {
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 0) && grid->item(r, 0)->data(Qt::UserRole).toLongLong() == rowid)
+                return r;
+        return -1;
+    }
+};
+
+TEST_F(ShownRecordTest, TheTemplateStoresEachStepAtTwoFrequencies)
+{
+    const std::vector<std::pair<float, float>> radiated{{30.f, -77.f}, {230.f, -77.f}, {230.001f, -70.f}, {1000.f, -70.f}};
+    EXPECT_EQ(Points(DefKind::Limit, 1), radiated);
+    EXPECT_EQ(Points(DefKind::Limit, 2)[2], std::make_pair(5.f, -51.f));
+    EXPECT_EQ(Points(DefKind::Limit, 2)[3], std::make_pair(5.001f, -47.f));
+    EXPECT_EQ(Points(DefKind::Limit, 3)[2], std::make_pair(5.f, -61.f));
+    EXPECT_EQ(Points(DefKind::Limit, 3)[3], std::make_pair(5.001f, -57.f));
+    for (int nr : {1, 2, 3})
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from (select frequency from limitdef where limitnr = ? "
+                                       "group by frequency having count(*) > 1)"),
+                        {nr}),
+                  0)
+            << "line " << nr << " holds at most one point per frequency";
+}
+
+TEST_F(ShownRecordTest, CopyOfASteppedLineKeepsEveryPoint)
+{
+    // The template's radiated line and a line from elsewhere with its step at one frequency.
+    Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName) values (20, 'Old step')"));
+    Exec(QStringLiteral("insert into limitdef values (20, 30, -77), (20, 230, -77), (20, 230, -70), (20, 1000, -70)"));
+    struct Case {
+        const char* source;
+        qint32 sourceNr;
+    };
+    for (const Case& c : {Case{"Class B radiated 10 m QP", 1}, Case{"Old step", 20}}) {
+        const AddOutcome dest = AddNewDefinition(DefKind::Limit, QStringLiteral("Copy of ") + QLatin1String(c.source));
+        ASSERT_EQ(dest.result, AddResult::Added);
+        RecordView src(defquery::SourceHeads(DefKind::Limit));
+        src.refresh();
+        ASSERT_TRUE(src.findFirst(QStringLiteral("LimitName"), QLatin1String(c.source)));
+        ASSERT_TRUE(CopyDefinition(DefKind::Limit, src.currentRowid(), dest.rowid));
+        EXPECT_EQ(Points(DefKind::Limit, dest.number), Points(DefKind::Limit, c.sourceNr)) << c.source;
+    }
+}
+
+TEST_F(ShownRecordTest, EditingOneOfTwoPointsAtAFrequencyChangesThatPoint)
+{
+    Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit) values (20, '0 Old step', 'dBmW')"));
+    Exec(QStringLiteral("insert into limitdef values (20, 30, -77), (20, 230, -77), (20, 230, -70), (20, 1000, -70)"));
+    const qint64 lower = Scalar(QStringLiteral("select rowid from limitdef where limitnr = 20 and level_dbmw = -77 "
+                                               "and frequency = 230")).toLongLong();
+    const qint64 upper = Scalar(QStringLiteral("select rowid from limitdef where limitnr = 20 and level_dbmw = -70 "
+                                               "and frequency = 230")).toLongLong();
+    LimitEditor e;
+    e.ShowLimit();
+    ASSERT_EQ(e.limDBCombo1->currentText(), QStringLiteral("0 Old step"));
+    for (auto [row, level] : {std::pair{upper, -60.0}, std::pair{lower, -80.0}}) {
+        const int r = RowOf(e.grid, row);
+        ASSERT_GE(r, 0);
+        e.grid->setCurrentCell(r, 0);
+        e.Grid_Click();
+        e.text2->setText(QString::number(level));
+        e.EnterPoint();
+        EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select level_dbmw from limitdef where rowid = ?"), {row}).toDouble(),
+                         level);
+    }
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 20")), 4);
+    EXPECT_EQ(Points(DefKind::Limit, 20),
+              (std::vector<std::pair<float, float>>{{30.f, -77.f}, {230.f, -80.f}, {230.f, -60.f}, {1000.f, -70.f}}));
+
+    // A level beyond a single's range is refused like any entry that cannot be stored.
+    e.text1->setText(QStringLiteral("500"));
+    e.text2->setText(QString(46, QLatin1Char('9')));
+    e.EnterPoint();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 20")), 4);
+    EXPECT_EQ(e.text1->text(), QStringLiteral("500")) << "the entry stays for the user to mend";
+}
+
+TEST_F(ShownRecordTest, AddNewNumbersAboveEveryNumberInUse)
+{
+    Exec(QStringLiteral("update MeasureCount set limitnr = 1, losnr = 0"));  // a counter left behind
+    Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp) values (7, 'Used', 1)"));
+    Exec(QStringLiteral("insert into losdef values (7, 100, 1)"));
+    const AddOutcome lim = AddNewDefinition(DefKind::Limit, QStringLiteral("Next line"));
+    ASSERT_EQ(lim.result, AddResult::Added);
+    EXPECT_EQ(lim.number, 4);
+    EXPECT_TRUE(Points(DefKind::Limit, 4).empty());
+    const AddOutcome los = AddNewDefinition(DefKind::LossGain, QStringLiteral("Next part"));
+    ASSERT_EQ(los.result, AddResult::Added);
+    EXPECT_EQ(los.number, 8);
+    EXPECT_EQ(Count(QStringLiteral("select losnr from MeasureCount")), 8);
+    EXPECT_EQ(Points(DefKind::LossGain, 7).size(), 1u) << "the line in use keeps its points";
+}
+
+TEST_F(ShownRecordTest, AFailedAddOrCopySaysSoOnce)
+{
+    NewDefinitionDialog d(DefKind::Limit);
+    d.Form_Activate();
+    Exec(QStringLiteral("create trigger no_add before insert on LimitHead begin select raise(abort, 'no'); end"));
+    Exec(QStringLiteral("create trigger no_copy before update on LimitHead begin select raise(abort, 'no'); end"));
+    d.Text1->setText(QStringLiteral("Refused"));
+    d.Command1_Click();
+    ASSERT_EQ(home.dialogs().messages().size(), 1);
+    EXPECT_TRUE(home.dialogs().messages().front().startsWith(QStringLiteral("Add new|Refused could not be added")));
+    home.dialogs().clear();
+    d.Command2_Click();
+    ASSERT_EQ(home.dialogs().messages().size(), 1);
+    EXPECT_TRUE(home.dialogs().messages().front().startsWith(QStringLiteral("Copy|")));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from LimitHead")), 3);
+}
+
+TEST_F(ShownRecordTest, ANewComponentShowsNoTypeAndTakesNoOtherSign)
+{
+    Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp) values (1, 'Amp', 2)"));
+    QWidget page;
+    LossGainEditor* e = InstallLossGainEditor(&page, nullptr, nullptr);
+    ShowLossGain();
+    ASSERT_EQ(e->LGDBCombo1->currentText(), QStringLiteral("Amp"));
+    ASSERT_EQ(G.defEdit.lossGainSign, -1);
+
+    NewDefinitionDialog d(DefKind::LossGain);
+    d.Form_Activate();
+    d.Text1->setText(QStringLiteral("Brand new"));
+    d.Command1_Click();
+    ASSERT_EQ(e->LGDBCombo1->currentText(), QStringLiteral("Brand new"));
+    EXPECT_EQ(e->lgOption1->checkedId(), -1);
+    EXPECT_EQ(G.defEdit.lossGainSign, 1);
+    e->text1->setText(QStringLiteral("100"));
+    e->text2->setText(QStringLiteral("3"));
+    e->EnterPoint();
+    const qint32 nr = Scalar(QStringLiteral("select losnr from loshead where LosName = 'Brand new'")).toInt();
+    EXPECT_EQ(Points(DefKind::LossGain, nr), (std::vector<std::pair<float, float>>{{100.f, 3.f}}));
+    EXPECT_TRUE(Scalar(QStringLiteral("select lostyp from loshead where losnr = ?"), {nr}).isNull());
+}
+
+TEST_F(ShownRecordTest, ABandLeftOrChangedKeepsItsTypedName)
+{
+    KnownSignalsEditor e;
+    e.ShowKnownSignal();
+    const QString first = e.Text3[0]->text();
+    auto signal = [](const QString& name, const char* field) {
+        return Scalar(QStringLiteral("select \"%1\" from knownsignals where signal = ?").arg(QLatin1String(field)),
+                      {name});
+    };
+    const double secondStart = Scalar(QStringLiteral("select startfreq from knownsignals order by signal limit 1 "
+                                                     "offset 1")).toDouble();
+    // Typed, then another band chosen: stored into the band it was typed for.
+    e.Text3[0]->setText(QString());
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("Z"));
+    for (int i = 0; i < 3; ++i)
+        QApplication::sendEvent(e.Text3[0], &key);
+    e.Text3[1]->setText(QString());
+    QKeyEvent one(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    QApplication::sendEvent(e.Text3[1], &one);
+    e.DBGrid1->setCurrentCell(1, 0);
+    EXPECT_DOUBLE_EQ(signal(QStringLiteral("ZZZ"), "startfreq").toDouble(), 1.0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from knownsignals where signal = ?"), {first}), 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from knownsignals where startfreq = ?"), {secondStart}), 1);
+
+    // Typed, then left: stored into the shown band.
+    const QString shown = e.Text3[0]->text();
+    QKeyEvent y(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+    QApplication::sendEvent(e.Text3[0], &y);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(e.Text3[0], &out);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from knownsignals where signal = ?"), {shown + QLatin1Char('y')}),
+              1);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from knownsignals")), 3);
+}
+
+TEST_F(ShownRecordTest, PastedTextObeysTheKeyFilters)
+{
+    LimitEditor e;
+    e.ShowLimit();
+    struct Case {
+        QLineEdit* box;
+        const char* pasted;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {e.text1, "-5", "5"},        // no minus in a frequency
+        {e.text1, "1e3", "13"},      // no exponent
+        {e.text1, "2,5", "2.5"},     // the user's separator
+        {e.text2, "-4.5 dB", "-4.5"},
+        {e.limText3, "abc10", "10"},
+    };
+    for (const Case& c : cases) {
+        c.box->clear();
+        Paste(c.box, QLatin1String(c.pasted));
+        EXPECT_EQ(c.box->text(), QLatin1String(c.shown)) << c.pasted;
+    }
+
+    // A box with the trigger box's filter.
+    QLineEdit trigger;
+    FilterPastedText(&trigger, [](QChar c) { return FilterNumericKey(c); });
+    Paste(&trigger, QStringLiteral("ab-12x"));
+    EXPECT_EQ(trigger.text(), QStringLiteral("-12"));
+}
+
+}  // namespace
