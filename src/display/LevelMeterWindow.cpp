@@ -1,5 +1,6 @@
 #include "LevelMeterWindow.h"
 
+#include "core/ChildWindow.h"
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "platform/Twips.h"
@@ -91,8 +92,7 @@ void LevelMeterWindow::closeEvent(QCloseEvent* e)
 
 void LevelMeterWindow::Form_Load()
 {
-    if (Hooks().showChildWindow)
-        Hooks().showChildWindow(this);
+    AdoptChildWindow(this);
     QWidget* f = frame();
     f->move(TwipsToPixels(G.layout.levelmeterLeft), TwipsToPixels(G.layout.levelmeterTop));
     if (G.layout.levelmeterWindowState == 2)
@@ -153,10 +153,6 @@ void ShowLevelMeter()
 
 void UnloadLevelMeter()
 {
-    if (LevelMeterWindow* w = LevelMeterWindow::instance()) {
-        QWidget* f = w->parentWidget();
-        w->close();
-        if (f)
-            f->close();
-    }
+    if (LevelMeterWindow* w = LevelMeterWindow::instance())
+        CloseChildWindow(w);
 }

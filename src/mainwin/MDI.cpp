@@ -254,6 +254,10 @@ void MDI::installHooks()
         QMdiSubWindow* sub = area_->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
     };
+    h.loadChartWindow = [this] {
+        if (!unloaded_)
+            grafik();
+    };
     h.setUncalVisible = [](bool on) {
         if (ChartView* v = CurrentChartView())
             v->setUncalVisible(on);
@@ -535,6 +539,8 @@ void MDI::showModeChecks()
 
 void MDI::mnunormal_Click()
 {
+    // The mode's window comes back even when the mode stays.
+    grafik();
     showModeChecks();
     if (G.modeState.mode == 0)
         return;
@@ -549,6 +555,7 @@ void MDI::mnunormal_Click()
 
 void MDI::mnuemc_Click()
 {
+    grafik();
     showModeChecks();
     if (G.modeState.mode != 0)
         return;
@@ -636,6 +643,9 @@ void MDI::Command1_Click()
 
 void MDI::Command2_Click()
 {
+    // The toolbar's commands show their result in the measurement window,
+    // which comes back when it was closed.
+    grafik();
     if (G.link.linkOnline == 0)
         ConnectAnalyzer();
     QueryAllSettings();
@@ -644,6 +654,7 @@ void MDI::Command2_Click()
 
 void MDI::Command3_Click()
 {
+    grafik();
     if (G.link.linkOnline == 0)
         ConnectAnalyzer();
     SendAllSettings();
@@ -653,6 +664,7 @@ void MDI::Command3_Click()
 
 void MDI::Command4_Click()
 {
+    grafik();
     EraseTraces();
 }
 
@@ -663,6 +675,7 @@ void MDI::Command5_Click()
 
 void MDI::Command7_Click()
 {
+    grafik();
     if (G.modeState.mode == 0) {
         if (G.link.linkOnline == 0)
             ConnectAnalyzer();

@@ -1,6 +1,6 @@
 #include "PrintWindows.h"
 
-#include "ChildWindow.h"
+#include "core/ChildWindow.h"
 #include "Preview.h"
 #include "PrintSettings.h"
 #include "core/State.h"
@@ -52,8 +52,8 @@ void PrintPreviewWindow::Form_Load()
     // Open before the first resize, which draws the page.
     G.display.previewOpen = 1;
     PreviewSurface().setDpi(int(LogicalDpi()));
-    childwindow::Show(this, 1000, 1600);
-    QWidget* f = childwindow::Frame(this);
+    ShowChildWindowAt(this, 1000, 1600);
+    QWidget* f = ChildFrame(this);
     f->resize(TwipsToPixels(8000), TwipsToPixels(5700));
 }
 
@@ -101,7 +101,7 @@ void OpenPrintPreview()
 void ClosePrintPreview()
 {
     if (preview)
-        childwindow::Close(preview);
+        CloseChildWindow(preview);
 }
 
 // Printer settings -------------------------------------------------------------
@@ -207,14 +207,14 @@ void PrinterSettingsWindow::Command1_Click()
     StoreHeadline(Text1->text());
     PrintReport();
     ClosePrintPreview();
-    childwindow::Close(this);
+    CloseChildWindow(this);
 }
 
 void PrinterSettingsWindow::Command2_Click()
 {
     StoreHeadline(Text1->text());
     ClosePrintPreview();
-    childwindow::Close(this);
+    CloseChildWindow(this);
 }
 
 void PrinterSettingsWindow::closeEvent(QCloseEvent* e)
@@ -239,7 +239,7 @@ void OpenPrinterSettings()
     if (!settings) {
         auto* w = new PrinterSettingsWindow;
         settings = w;
-        childwindow::Show(w, 0, 0);
+        ShowChildWindowAt(w, 0, 0);
     }
     settings->Form_Paint();
 }
