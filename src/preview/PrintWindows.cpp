@@ -1,6 +1,7 @@
 #include "PrintWindows.h"
 
 #include "core/ChildWindow.h"
+#include "platform/UserToggle.h"
 #include "Preview.h"
 #include "PrintSettings.h"
 #include "core/State.h"
@@ -144,9 +145,9 @@ PrinterSettingsWindow::PrinterSettingsWindow()
         Place(b.box, b.left, b.top, b.width, b.height);
         const PrintOption option = b.option;
         QCheckBox* box = b.box;
-        // The user's click only: setting the box from the options stores nothing.
-        connect(box, &QCheckBox::clicked, this, [this, option, box] {
-            if (StorePrintOption(option, box->isChecked()))
+        // The user's change only: setting the box from the options stores nothing.
+        OnUserToggle(box, this, [this, option](bool on) {
+            if (StorePrintOption(option, on))
                 Form_Paint();
         });
     }
@@ -167,11 +168,13 @@ PrinterSettingsWindow::~PrinterSettingsWindow()
 void PrinterSettingsWindow::Form_Paint()
 {
     Text1->setText(HeadlineBoxText());
-    Check6->setChecked(PrintOptionValue(PrintOption::Notes));
-    Check5->setChecked(PrintOptionValue(PrintOption::Date));
-    Check7->setChecked(PrintOptionValue(PrintOption::Color));
-    Check1->setChecked(PrintOptionValue(PrintOption::Cursor));
-    Check2->setChecked(PrintOptionValue(PrintOption::Vertical));
+    // The headline is padded to its full width: show its start, not the blanks.
+    Text1->setCursorPosition(0);
+    SetQuietly(Check6, PrintOptionValue(PrintOption::Notes));
+    SetQuietly(Check5, PrintOptionValue(PrintOption::Date));
+    SetQuietly(Check7, PrintOptionValue(PrintOption::Color));
+    SetQuietly(Check1, PrintOptionValue(PrintOption::Cursor));
+    SetQuietly(Check2, PrintOptionValue(PrintOption::Vertical));
     OpenPrintPreview();
     PreviewReport();
 }
