@@ -132,7 +132,8 @@ PrinterSettingsWindow::PrinterSettingsWindow()
         const char* tip;
         double left, top, width, height;
     } boxes[] = {
-        {Check1, PrintOption::Cursor, "Print Cursor", "Print the cursor", 60, 630, 1335, 195},
+        // "Print Cursor" is wider than its design width: the caption needs it.
+        {Check1, PrintOption::Cursor, "Print Cursor", "Print the cursor", 60, 630, 1650, 195},
         {Check5, PrintOption::Date, "Date", "Print the date", 1755, 660, 1215, 225},
         {Check7, PrintOption::Color, "Color", "Print in color (If the printer support this funktion)", 3060,
          660, 735, 195},

@@ -111,6 +111,9 @@ QWidget* CurveEditor::buildPointArea()
     preview->setColumnStretch(1, 1);
     g->addLayout(preview, 0, 2, 3, 1);
     g->setColumnStretch(2, 1);
+    // The point list and the preview take the height the page has to spare.
+    g->setRowStretch(2, 1);
+    grid->setMinimumHeight(grid->verticalHeader()->defaultSectionSize() * 5 + 2 * grid->frameWidth());
 
     text1->installEventFilter(this);
     text2->installEventFilter(this);
@@ -323,6 +326,7 @@ LimitEditor::LimitEditor(QWidget* parent)
     top->addWidget(limDBCombo1, 0, 0, 1, 3);
     top->addWidget(limDBCombo2, 0, 3);
     top->addWidget(area, 1, 0, 1, 4);
+    top->setRowStretch(1, 1);
     top->addWidget(limFrame2, 2, 0);
     auto* memo = new QGridLayout;
     memo->addWidget(TextLabel(QStringLiteral("Memo:"), this), 0, 0);
@@ -524,6 +528,7 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
 
     top->addWidget(LGDBCombo1, 0, 0, 1, 4);
     top->addWidget(area, 1, 0, 1, 4);
+    top->setRowStretch(1, 1);
     top->addWidget(LGFrame2, 2, 0);
     auto* memo = new QGridLayout;
     memo->addWidget(TextLabel(QStringLiteral("Memo:"), this), 0, 0);
