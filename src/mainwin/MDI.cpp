@@ -34,6 +34,7 @@
 #include "preview/Windows.h"
 #include "report/Report.h"
 #include "platform/Dialogs.h"
+#include "platform/UserToggle.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -142,7 +143,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     bar->installEventFilter(this);
     // "Auto" reacts to values set from code too; "RM" only to the user.
     connect(ckauto_, &QCheckBox::toggled, this, [this] { ckauto_Click(); });
-    connect(ckrm_, &QCheckBox::clicked, this, &MDI::ckrm_MouseUp);
+    OnUserToggle(ckrm_, this, [this] { ckrm_MouseUp(); });
     connect(command1_, &QPushButton::clicked, this, &MDI::Command1_Click);
     connect(command2_, &QPushButton::clicked, this, &MDI::Command2_Click);
     connect(command3_, &QPushButton::clicked, this, &MDI::Command3_Click);
@@ -243,7 +244,7 @@ void MDI::installHooks()
     h.setMainCaption = [this](const QString& c) { setWindowTitle(c); };
     h.mainCaption = [this] { return windowTitle(); };
     h.setAutoChecked = [this](bool on) { ckauto_->setChecked(on); };
-    h.setRemoteChecked = [this](bool on) { ckrm_->setChecked(on); };
+    h.setRemoteChecked = [this](bool on) { SetQuietly(ckrm_, on); };
     h.enableTimer4 = [this](bool on) {
         if (on)
             timer4_->start();
@@ -401,7 +402,7 @@ void MDI::Timer4_Timer()
     }
     if (text.contains(QLatin1String("LO"))) {
         G.link.linkOnline = 0;
-        ckrm_->setChecked(false);
+        SetQuietly(ckrm_, false);
         ckauto_->setChecked(false);
         setWindowTitle(Caption::Program + Caption::Offline);
     }

@@ -5,6 +5,7 @@
 #include "core/State.h"
 #include "display/Picture.h"
 #include "platform/Twips.h"
+#include "platform/UserToggle.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -346,12 +347,12 @@ LimitEditor::LimitEditor(QWidget* parent)
     connect(limDBCombo2, &QComboBox::activated, this, [this] { limDBCombo2_Choose(); });
     connect(limCheck1, &QCheckBox::toggled, limText3, &QWidget::setEnabled);
     connect(limCheck2, &QCheckBox::toggled, this, [this] { FillGrid(); });
-    connect(limCheck1, &QCheckBox::clicked, this, [this](bool on) {
+    OnUserToggle(limCheck1, this, [this](bool on) {
         commitBound();
         SetHeadField(DefKind::Limit, heads_.currentRowid(), QStringLiteral("Radiated"), on ? -1 : 0);
         refreshData();
     });
-    connect(limCheck2, &QCheckBox::clicked, this, [this](bool on) {
+    OnUserToggle(limCheck2, this, [this](bool on) {
         commitBound();
         SetHeadField(DefKind::Limit, heads_.currentRowid(), QStringLiteral("loga"), on ? -1 : 0);
         refreshData();
@@ -544,7 +545,7 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
     LGText3->installEventFilter(this);
     LGText4->installEventFilter(this);
     connect(LGDBCombo1, &QComboBox::activated, this, [this] { LGDBCombo1_Choose(false); });
-    connect(lgOption1, &QButtonGroup::idClicked, this, [this](int id) { lgOption1_MouseUp(id); });
+    OnUserChoice(lgOption1, this, [this](int id) { lgOption1_MouseUp(id); });
     connect(LGText3, &QLineEdit::editingFinished, this, [this] { commitBound(); });
 }
 
@@ -598,7 +599,7 @@ void LossGainEditor::ShowLossGain()
     bindPoints();
     const QVariant typ = heads_.field(QStringLiteral("lostyp"));
     if (const auto sign = typ.isNull() ? std::nullopt : LossGainSign(typ.toInt())) {
-        lgOption1->button(typ.toInt())->setChecked(true);
+        SetQuietly(lgOption1->button(typ.toInt()), true);
         LGLabel3->setVisible(typ.toInt() == 0);
         LGText3->setVisible(typ.toInt() == 0);
         G.defEdit.lossGainSign = *sign;
