@@ -13,6 +13,9 @@
 #include "mainwin/Panels.h"
 #include "preview/PrintWindows.h"
 #include "preview/Windows.h"
+#include "testdefs/Controls.h"
+#include "testdefs/EmcTestTab.h"
+#include "testdefs/TestDefs.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -222,28 +225,61 @@ TEST_F(BoxInput, UserOnlyBoxesActForEveryInputAndNotForTheProgram)
 // shown from the state it acts not.
 TEST_F(BoxInput, UserOnlyOptionsActForEveryInput)
 {
-    SwitchToNormalMode();
-    Grafik* g = Forms().grafik;
-    QButtonGroup* view = g->omemb;  // "Read / View": A, Memory B, A - B
-    ShowPageOf(g, view->button(0));
-    const struct {
-        int id;
-        Input how;
-    } steps[] = {{1, Input::Accessibility}, {2, Input::Space}, {0, Input::Mouse}, {2, Input::Accessibility}};
-    for (const auto& s : steps) {
-        SCOPED_TRACE(Name(s.how));
-        Use(view->button(s.id), s.how);
-        EXPECT_EQ(G.view.viewb, s.id == 1 ? 1 : 0);
-        EXPECT_EQ(G.view.viewab, s.id == 2 ? 1 : 0);
-        Redraw();
-        EXPECT_EQ(view->checkedId(), s.id);
+    struct GroupRow {
+        const char* caption;
+        int mode;
+        std::function<QButtonGroup*(Grafik*)> group;
+        std::function<int()> state;  // the option the state stands for
+        std::function<void(int)> programSets;
+    };
+    const GroupRow table[] = {
+        {"Read / View", 0, [](Grafik* g) { return g->omemb; },
+         [] { return G.view.viewb ? 1 : G.view.viewab ? 2 : 0; },
+         [](int id) {
+             G.view.viewb = id == 1 ? 1 : 0;
+             G.view.viewab = id == 2 ? 1 : 0;
+             RefreshDetectorPanel();
+         }},
+        // The EMC test's attenuator, stored into the test at once.
+        {"Attenuator", 1, [](Grafik*) { return EmcTestPage()->att; },
+         [] { return int(G.emcTest.testAtten) / 10; },
+         // The test tab shows the stored option through the group's selector,
+         // which stores nothing.
+         [](int id) { testdefs::SelectOption(EmcTestPage()->att, id); }},
+    };
+    for (const GroupRow& row : table) {
+        SCOPED_TRACE(row.caption);
+        if (row.mode == 0)
+            SwitchToNormalMode();
+        else
+            SwitchToEmcMode();
+        Grafik* g = Forms().grafik;
+        QButtonGroup* group = row.group(g);
+        ASSERT_TRUE(group);
+        ShowPageOf(g, group->button(0));
+        const struct {
+            int id;
+            Input how;
+        } steps[] = {{1, Input::Accessibility}, {2, Input::Space}, {0, Input::Mouse}, {2, Input::Accessibility}};
+        for (const auto& st : steps) {
+            SCOPED_TRACE(Name(st.how));
+            ASSERT_TRUE(group->button(st.id)->isVisible());
+            Use(group->button(st.id), st.how);
+            EXPECT_EQ(row.state(), st.id);
+            Redraw();
+            if (row.mode != 0)
+                ShowEmcTest();
+            EXPECT_EQ(group->checkedId(), st.id);
+        }
+        G.ui.redrawRequest = 0;
+        const int stored = row.state();
+        row.programSets(1);
+        EXPECT_EQ(group->checkedId(), 1);
+        // "Read / View" was given its state by the program itself; the
+        // test tab's selector leaves the stored option alone.
+        EXPECT_EQ(row.state(), row.mode == 0 ? 1 : stored);
+        EXPECT_EQ(G.ui.redrawRequest, 0);
     }
-    G.ui.redrawRequest = 0;
-    G.view.viewb = 1;
-    G.view.viewab = 0;
-    RefreshDetectorPanel();
-    EXPECT_EQ(view->checkedId(), 1);
-    EXPECT_EQ(G.ui.redrawRequest, 0);
 }
 
 }  // namespace
