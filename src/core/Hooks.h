@@ -24,6 +24,9 @@ struct UiHooks {
     std::function<void(bool)> enableTimer4;
     // Shows a child window inside the main window's area.
     std::function<void(QWidget*)> showChildWindow;
+    // Creates the measurement window when it was closed: whatever uses the
+    // window brings it back, set up for the current mode.
+    std::function<void()> loadChartWindow;
     // Neighbours that lower layers call but must not link: the printed
     // report, and the "AutoStore" window's display of the stored file name.
     std::function<void()> printReport;

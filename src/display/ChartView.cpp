@@ -1,5 +1,6 @@
 #include "ChartView.h"
 #include "OffscreenChartView.h"
+#include "core/Hooks.h"
 
 namespace {
 ChartView* registered = nullptr;
@@ -7,6 +8,12 @@ ChartView* registered = nullptr;
 
 ChartView* CurrentChartView()
 {
+    static bool loading = false;
+    if (!registered && !loading && Hooks().loadChartWindow) {
+        loading = true;
+        Hooks().loadChartWindow();
+        loading = false;
+    }
     return registered;
 }
 

@@ -1,5 +1,6 @@
 #include "LevelMeterWindow.h"
 
+#include "core/ChildWindow.h"
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "platform/Twips.h"
@@ -97,8 +98,7 @@ void LevelMeterWindow::closeEvent(QCloseEvent* e)
 
 void LevelMeterWindow::Form_Load()
 {
-    if (Hooks().showChildWindow)
-        Hooks().showChildWindow(this);
+    AdoptChildWindow(this);
     QWidget* f = frame();
     // The frame around the window is sized for the window's design client area.
     if (f != this)
@@ -178,10 +178,6 @@ void ShowLevelMeter()
 
 void UnloadLevelMeter()
 {
-    if (LevelMeterWindow* w = LevelMeterWindow::instance()) {
-        QWidget* f = w->parentWidget();
-        w->close();
-        if (f)
-            f->close();
-    }
+    if (LevelMeterWindow* w = LevelMeterWindow::instance())
+        CloseChildWindow(w);
 }

@@ -1,6 +1,7 @@
 #include "AutostoreWindow.h"
 
 #include "Autostore.h"
+#include "core/ChildWindow.h"
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
@@ -37,25 +38,9 @@ void setCaption(QPushButton* b, autostore::ButtonCaption c)
         b->setText(QStringLiteral("Pause"));
 }
 
-void show(AutostoreWindow* w)
-{
-    w->show();
-    if (QWidget* frame = w->parentWidget()) {  // its window in the main window's area
-        frame->show();
-        frame->raise();
-    }
-    w->activateWindow();
-}
-
 AutostoreWindow* open(bool byStore)
 {
-    if (!current) {
-        current = new AutostoreWindow(byStore);
-        if (Hooks().showChildWindow)
-            Hooks().showChildWindow(current);
-    }
-    show(current);
-    return current;
+    return OpenChildWindow(current, byStore);
 }
 
 void installHooks()
@@ -166,7 +151,7 @@ void AutostoreWindow::Command4_Click()
 void AutostoreWindow::Command3_Click()
 {
     if (autostore::Exit())
-        close();
+        CloseChildWindow(this);
 }
 
 void AutostoreWindow::Text1_Commit()

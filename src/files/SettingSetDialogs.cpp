@@ -105,7 +105,7 @@ void SaveSettingsDialog::DBGrid1_Pick(int row)
 void SaveSettingsDialog::Command1_MouseUp()
 {
     if (SaveCommand(Text1->text()))
-        close();
+        CloseChildWindow(this);
 }
 
 void SaveSettingsDialog::Form_Unload()
@@ -202,7 +202,7 @@ void LoadSettingsDialog::DBCombo1_Select()
 void LoadSettingsDialog::Command1_MouseUp()
 {
     if (LoadCommand(DBCombo1->currentText()) != LoadOutcome::NoSets)
-        close();
+        CloseChildWindow(this);
 }
 
 void LoadSettingsDialog::Command2_Click()

@@ -1,5 +1,6 @@
 #include "Monitor.h"
 
+#include "core/ChildWindow.h"
 #include "core/Hooks.h"
 #include "core/State.h"
 
@@ -53,10 +54,8 @@ TransmissionMonitor* Tr(bool create)
 {
     if (!instance && create) {
         instance = new TransmissionMonitor;
-        if (Hooks().showChildWindow)
-            Hooks().showChildWindow(instance);
-        else
-            instance->show();
+        AdoptChildWindow(instance);
+        RaiseChildWindow(instance);
     }
     return instance;
 }

@@ -6,6 +6,7 @@
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "platform/PasteFilter.h"
+#include "platform/UserToggle.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -42,7 +43,6 @@ protected:
 };
 
 using MouseUpButton = MouseUpControl<QPushButton>;
-using MouseUpCheckBox = MouseUpControl<QCheckBox>;
 
 }  // namespace
 
@@ -64,9 +64,8 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     Command2->setToolTip(QStringLiteral("Wait for a triggersignal"));
     Command3 = new QPushButton(QStringLiteral("Stop"), this);
     Command3->setToolTip(QStringLiteral("Set the analyser back into the normal mode"));
-    auto* check = new MouseUpCheckBox(QStringLiteral("Print after trigger and wait for trigger"), this);
-    check->onMouseUp = [this] { Check1_MouseUp(); };
-    Check1 = check;
+    Check1 = new QCheckBox(QStringLiteral("Print after trigger and wait for trigger"), this);
+    OnUserToggle(Check1, this, [this] { Check1_MouseUp(); });
     Label4 = new QLabel(QStringLiteral("Read signal after trigger"), this);
     Label3 = new QLabel(trigger::StatusIdle, this);
     Label3->setFrameShape(QFrame::Panel);
@@ -100,10 +99,9 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     grid->addWidget(Label4, 3, 0, 1, 4);
     grid->addWidget(Frame1, 4, 0, 1, 4);
 
-    // The keyboard would not run the MouseUp handlers, so these controls take
-    // no keyboard focus: the check box cannot show a value the state lacks.
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(Command1), static_cast<QAbstractButton*>(Check1),
-                               static_cast<QAbstractButton*>(Command4),
+    // The keyboard would not run the buttons' MouseUp handlers, so they take
+    // no keyboard focus.
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(Command1), static_cast<QAbstractButton*>(Command4),
                                static_cast<QAbstractButton*>(Command5)})
         b->setFocusPolicy(Qt::NoFocus);
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
@@ -207,7 +205,7 @@ void Toolbox::Form_Paint()
     Label3->setText(G.trigger.triggerActive == 1 ? trigger::StatusWaiting : trigger::StatusIdle);
     Label2->setText(G.analyzer.unitName.trimmed());
     Text1->setText(TriggerBoxText());
-    Check1->setChecked(G.print.printAfterTrigger == 1);
+    SetQuietly(Check1, G.print.printAfterTrigger == 1);
 }
 
 void Toolbox::Form_Unload()

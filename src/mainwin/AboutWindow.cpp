@@ -105,7 +105,7 @@ void AboutWindow::Form_Load()
 
 void AboutWindow::Command1_Click()
 {
-    close();
+    CloseChildWindow(this);
 }
 
 void AboutWindow::Command2_Click()

@@ -2,6 +2,8 @@
 
 #include "Grafik.h"
 #include "MDI.h"
+#include "core/ChildWindow.h"
+#include "core/State.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,11 +20,12 @@ Grafik* grafik()
     if (!f.grafik) {
         auto* g = new Grafik;
         f.grafik = g;
-        if (f.mdi) {
-            QMdiSubWindow* sub = f.mdi->mdiArea()->addSubWindow(g);
-            sub->setAttribute(Qt::WA_DeleteOnClose);
-        }
+        if (f.mdi)
+            AdoptChildWindow(g);
         g->Form_Load();
+        // Brought back after a close, it shows the mode the program is in.
+        g->setupForMode(G.modeState.mode != 0);
+        g->arrange();
     }
     return f.grafik;
 }

@@ -16,6 +16,7 @@
 #include "link/Sweeps.h"
 #include "link/Trigger.h"
 #include "platform/Twips.h"
+#include "platform/UserToggle.h"
 #include "testdefs/ConfigTab.h"
 #include "testdefs/DefinitionDialogs.h"
 #include "testdefs/EmcTestTab.h"
@@ -91,8 +92,7 @@ QButtonGroup* Options(QWidget* owner, QGroupBox* box, const QStringList& caption
 
 void Select(QButtonGroup* g, int id)
 {
-    if (QAbstractButton* b = g->button(id))
-        b->setChecked(true);
+    SetQuietly(g->button(id), true);
 }
 
 QCheckBox* Box(const QString& caption, const QString& tip, QWidget* parent)
@@ -467,8 +467,12 @@ void Grafik::installEmcHooks()
         // Set from code, the "QPeak" box stores its value again: the same value.
         const uint8_t values[9] = {0, G.view.viewmaxhold, G.view.viewqpeak, G.view.viewaverage, G.view.viewb,
                                    G.ambient.viewambih, G.ambient.viewambiv, G.ambient.calcambi, G.ambient.viewambi};
-        for (int i = detectors ? 1 : 4; i <= 8; ++i)
-            self->emcCheck[i]->setChecked(values[i] == 1);
+        for (int i = detectors ? 1 : 4; i <= 8; ++i) {
+            if (i == 2)
+                self->emcCheck[i]->setChecked(values[i] == 1);
+            else
+                SetQuietly(self->emcCheck[i], values[i] == 1);
+        }
         self->emcText1->setText(QString::number(G.ambient.ambidist));
         if (EmcTestTab* tab = EmcTestPage()) {
             // The tab's current test follows the loaded one, so that what it
@@ -592,11 +596,11 @@ void Grafik::wire()
     }
 
     // Side panel and view options.
-    connect(check1_, &QCheckBox::clicked, this, [](bool on) {
+    OnUserToggle(check1_, this, [](bool on) {
         G.scale.logAxis = on ? 1 : 0;
         G.ui.redrawRequest = 1;
     });
-    connect(check5_, &QCheckBox::clicked, this, [](bool on) {
+    OnUserToggle(check5_, this, [](bool on) {
         G.displayOptions.knownBandsVisible = on ? -1 : 0;
         G.ui.redrawRequest = 1;
     });
@@ -621,31 +625,31 @@ void Grafik::wire()
         if (i == 2)
             connect(emcCheck[i], &QCheckBox::toggled, this, [m](bool on) { *m = on ? 1 : 0; });
         else
-            connect(emcCheck[i], &QCheckBox::clicked, this, [m](bool on) { *m = on ? 1 : 0; });
+            OnUserToggle(emcCheck[i], this, [m](bool on) { *m = on ? 1 : 0; });
     }
 
     // Analyzer settings.
-    connect(ospan, &QButtonGroup::idClicked, this, [](int id) { ChooseSpan(id); });
-    connect(obw, &QButtonGroup::idClicked, this, [](int id) { ChooseBandwidth(id); });
-    connect(oatt, &QButtonGroup::idClicked, this, [](int id) { ChooseAttenuator(id); });
+    OnUserChoice(ospan, this, [](int id) { ChooseSpan(id); });
+    OnUserChoice(obw, this, [](int id) { ChooseBandwidth(id); });
+    OnUserChoice(oatt, this, [](int id) { ChooseAttenuator(id); });
     connect(CVideo, &QCheckBox::toggled, this, [](bool on) { VideoFilterChanged(on); });
     connect(db, &QCheckBox::toggled, this, [](bool on) { DbPerDivChanged(on); });
-    connect(ctrack, &QCheckBox::clicked, this, [](bool on) { TrackingSwitched(on); });
+    OnUserToggle(ctrack, this, [](bool on) { TrackingSwitched(on); });
 
     // Detector, memory, limit lines, unit and configuration.
-    connect(odet, &QButtonGroup::idClicked, this, [](int id) { ChooseDisplayMode(id); });
-    connect(omemb, &QButtonGroup::idClicked, this, [](int id) { ChooseMemoryView(id); });
-    connect(detecCheck[1], &QCheckBox::clicked, this, [](bool on) { TraceViewChanged(TraceView::Sample, on); });
-    connect(detecCheck[2], &QCheckBox::clicked, this, [](bool on) { TraceViewChanged(TraceView::Average, on); });
-    connect(detecCheck[3], &QCheckBox::clicked, this, [](bool on) { TraceViewChanged(TraceView::Maxhold, on); });
-    connect(detecCheck[5], &QCheckBox::clicked, this, [this](bool on) {
-        detecCheck[5]->setChecked(LimitViewChanged(1, on, detecDBCombo1->currentText()));
+    OnUserChoice(odet, this, [](int id) { ChooseDisplayMode(id); });
+    OnUserChoice(omemb, this, [](int id) { ChooseMemoryView(id); });
+    OnUserToggle(detecCheck[1], this, [](bool on) { TraceViewChanged(TraceView::Sample, on); });
+    OnUserToggle(detecCheck[2], this, [](bool on) { TraceViewChanged(TraceView::Average, on); });
+    OnUserToggle(detecCheck[3], this, [](bool on) { TraceViewChanged(TraceView::Maxhold, on); });
+    OnUserToggle(detecCheck[5], this, [this](bool on) {
+        SetQuietly(detecCheck[5], LimitViewChanged(1, on, detecDBCombo1->currentText()));
     });
-    connect(detecCheck[6], &QCheckBox::clicked, this, [this](bool on) {
-        detecCheck[6]->setChecked(LimitViewChanged(2, on, detecDBCombo2->currentText()));
+    OnUserToggle(detecCheck[6], this, [this](bool on) {
+        SetQuietly(detecCheck[6], LimitViewChanged(2, on, detecDBCombo2->currentText()));
     });
-    connect(detecCheck[7], &QCheckBox::clicked, this, [this](bool on) {
-        detecCheck[7]->setChecked(CalculationChanged(on));
+    OnUserToggle(detecCheck[7], this, [this](bool on) {
+        SetQuietly(detecCheck[7], CalculationChanged(on));
     });
     connect(detecCommand[1], &QPushButton::clicked, this, [] { SaveMemoryB(); });
     connect(detecCommand[2], &QPushButton::clicked, this, [] { SaveSettings(); });
@@ -656,8 +660,8 @@ void Grafik::wire()
     connect(detecDBCombo2, &QComboBox::activated, this, [this] { ApplyLimitName(2, detecDBCombo2->currentText(), true); });
     connect(DBmeasur1, &QComboBox::activated, this, [this] { ApplyUnitName(DBmeasur1->currentText(), true); });
     connect(DBmeasur2, &QComboBox::activated, this, [this] { ApplyConfigName(DBmeasur2->currentText(), true); });
-    connect(cCorrection, &QCheckBox::clicked, this, [this](bool on) {
-        cCorrection->setChecked(CorrectionChanged(on, DBmeasur2->currentText()));
+    OnUserToggle(cCorrection, this, [this](bool on) {
+        SetQuietly(cCorrection, CorrectionChanged(on, DBmeasur2->currentText()));
     });
 
     for (QObject* o : std::initializer_list<QObject*>{measText1, measText2, tgText1, emcText1, Text2, Text4, cset})
@@ -827,8 +831,8 @@ void Grafik::arrange()
     place(picture3_, l.picture3);
     place(Picture4, l.picture4);
     place(picture1_, l.picture1);
-    check1_->setChecked(G.scale.logAxis == 1);
-    check5_->setChecked(G.displayOptions.knownBandsVisible != 0);
+    SetQuietly(check1_, G.scale.logAxis == 1);
+    SetQuietly(check5_, G.displayOptions.knownBandsVisible != 0);
     G.ui.layoutBusy = 0;
 }
 
@@ -903,7 +907,7 @@ void Grafik::showMeasurePanel(const MeasurePanelShow& s)
         Select(obw, s.bwIndex);
     // Changing these two runs their handlers, which send the value again.
     CVideo->setChecked(s.video);
-    cCorrection->setChecked(s.correction);
+    SetQuietly(cCorrection, s.correction);
     db->setChecked(s.db5);
     ShowCombo(DBmeasur2, Views().measData2, QStringLiteral("ConfigName"), s.configText);
     measLabel3->setVisible(s.distanceVisible);
@@ -930,15 +934,15 @@ void Grafik::showDetectorPanel(const DetectorPanelShow& s)
         cset->addItems(s.memoryNames);
         cset->setCurrentIndex(cset->findText(s.memoryText));
     }
-    detecCheck[1]->setChecked(s.sample);
-    detecCheck[2]->setChecked(s.average);
-    detecCheck[3]->setChecked(s.maxhold);
-    detecCheck[6]->setChecked(s.limitave);
-    detecCheck[5]->setChecked(s.limitmax);
+    SetQuietly(detecCheck[1], s.sample);
+    SetQuietly(detecCheck[2], s.average);
+    SetQuietly(detecCheck[3], s.maxhold);
+    SetQuietly(detecCheck[6], s.limitave);
+    SetQuietly(detecCheck[5], s.limitmax);
     Select(omemb, s.memoryView);
     ShowCombo(detecDBCombo1, Views().detecData1, QStringLiteral("LimitName"), s.limit1Text);
     ShowCombo(detecDBCombo2, Views().detecData2, QStringLiteral("LimitName"), s.limit2Text);
-    detecCheck[7]->setChecked(s.calc);
+    SetQuietly(detecCheck[7], s.calc);
     odet->button(3)->setEnabled(s.calc);
     odet->button(4)->setEnabled(s.calc);
     detecCommand[4]->setEnabled(s.calc);
@@ -948,7 +952,7 @@ void Grafik::showTrackingPanel(const TrackingPanelShow& s)
 {
     tgLabel4->setText(s.unit);
     ShowReadBack(tgText1, s.level);
-    ctrack->setChecked(s.on);
+    SetQuietly(ctrack, s.on);
 }
 
 // ---- tabs and chart mouse ---------------------------------------------------------
@@ -1082,8 +1086,8 @@ void Grafik::setDistanceCaption(const QString& text)
 void Grafik::setDistanceVisible(bool visible) { Label5->setVisible(visible); }
 void Grafik::setUnitCaption(const QString& text) { Label6->setText(text); }
 void Grafik::setLogEnabled(bool enabled) { check1_->setEnabled(enabled); }
-void Grafik::setLogChecked(bool checked) { check1_->setChecked(checked); }
-void Grafik::setKnownBandsChecked(bool checked) { check5_->setChecked(checked); }
+void Grafik::setLogChecked(bool checked) { SetQuietly(check1_, checked); }
+void Grafik::setKnownBandsChecked(bool checked) { SetQuietly(check5_, checked); }
 void Grafik::setZoomChecked(bool checked) { check6_->setChecked(checked); }
 
 void Grafik::setZoomTexts(const QString& start, const QString& span)
@@ -1133,8 +1137,8 @@ void Grafik::Form_Load()
     const WindowLayout& l = G.layout;
     frame->setGeometry(TwipsToPixels(l.grafikLeft), TwipsToPixels(l.grafikTop), TwipsToPixels(l.grafikWidth),
                        TwipsToPixels(l.grafikHeight));
-    check1_->setChecked(G.scale.logAxis == 1);
-    check5_->setChecked(G.displayOptions.knownBandsVisible != 0);
+    SetQuietly(check1_, G.scale.logAxis == 1);
+    SetQuietly(check5_, G.displayOptions.knownBandsVisible != 0);
     if (l.grafikWindowState == 2)
         frame->showMaximized();
     else if (l.grafikWindowState == 1)

@@ -34,6 +34,7 @@
 #include "preview/Windows.h"
 #include "report/Report.h"
 #include "platform/Dialogs.h"
+#include "platform/UserToggle.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -119,7 +120,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     bar->installEventFilter(this);
     // "Auto" reacts to values set from code too; "RM" only to the user.
     connect(ckauto_, &QCheckBox::toggled, this, [this] { ckauto_Click(); });
-    connect(ckrm_, &QCheckBox::clicked, this, &MDI::ckrm_MouseUp);
+    OnUserToggle(ckrm_, this, [this] { ckrm_MouseUp(); });
     connect(command1_, &QPushButton::clicked, this, &MDI::Command1_Click);
     connect(command2_, &QPushButton::clicked, this, &MDI::Command2_Click);
     connect(command3_, &QPushButton::clicked, this, &MDI::Command3_Click);
@@ -220,7 +221,7 @@ void MDI::installHooks()
     h.setMainCaption = [this](const QString& c) { setWindowTitle(c); };
     h.mainCaption = [this] { return windowTitle(); };
     h.setAutoChecked = [this](bool on) { ckauto_->setChecked(on); };
-    h.setRemoteChecked = [this](bool on) { ckrm_->setChecked(on); };
+    h.setRemoteChecked = [this](bool on) { SetQuietly(ckrm_, on); };
     // Every transaction pauses the key-message poll. Resuming keeps the poll's
     // own one-second period: restarting it with each transaction would let
     // the poll never come due while "Auto" reads every second.
@@ -235,6 +236,10 @@ void MDI::installHooks()
     h.showChildWindow = [this](QWidget* w) {
         QMdiSubWindow* sub = area_->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+    };
+    h.loadChartWindow = [this] {
+        if (!unloaded_)
+            grafik();
     };
     h.setUncalVisible = [](bool on) {
         if (ChartView* v = CurrentChartView())
@@ -396,7 +401,7 @@ void MDI::Timer4_Timer()
     }
     if (text.contains(QLatin1String("LO"))) {
         G.link.linkOnline = 0;
-        ckrm_->setChecked(false);
+        SetQuietly(ckrm_, false);
         ckauto_->setChecked(false);
         setWindowTitle(Caption::Program + Caption::Offline);
     }
@@ -536,6 +541,8 @@ void MDI::showModeChecks()
 
 void MDI::mnunormal_Click()
 {
+    // The mode's window comes back even when the mode stays.
+    grafik();
     showModeChecks();
     if (G.modeState.mode == 0)
         return;
@@ -550,6 +557,7 @@ void MDI::mnunormal_Click()
 
 void MDI::mnuemc_Click()
 {
+    grafik();
     showModeChecks();
     if (G.modeState.mode != 0)
         return;
@@ -637,6 +645,9 @@ void MDI::Command1_Click()
 
 void MDI::Command2_Click()
 {
+    // The toolbar's commands show their result in the measurement window,
+    // which comes back when it was closed.
+    grafik();
     if (G.link.linkOnline == 0)
         ConnectAnalyzer();
     QueryAllSettings();
@@ -645,6 +656,7 @@ void MDI::Command2_Click()
 
 void MDI::Command3_Click()
 {
+    grafik();
     if (G.link.linkOnline == 0)
         ConnectAnalyzer();
     SendAllSettings();
@@ -654,6 +666,7 @@ void MDI::Command3_Click()
 
 void MDI::Command4_Click()
 {
+    grafik();
     EraseTraces();
 }
 
@@ -664,6 +677,7 @@ void MDI::Command5_Click()
 
 void MDI::Command7_Click()
 {
+    grafik();
     if (G.modeState.mode == 0) {
         if (G.link.linkOnline == 0)
             ConnectAnalyzer();

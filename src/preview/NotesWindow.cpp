@@ -1,6 +1,6 @@
 #include "NotesWindow.h"
 
-#include "ChildWindow.h"
+#include "core/ChildWindow.h"
 #include "Notes.h"
 #include "PrintSettings.h"
 #include "Support.h"
@@ -34,7 +34,7 @@ NotesWindow* LoadNotesWindow()
     if (!current) {
         auto* w = new NotesWindow;
         current = w;
-        childwindow::Show(w, 0, 0);
+        ShowChildWindowAt(w, 0, 0);
     }
     return current;
 }
@@ -113,7 +113,7 @@ void NotesWindow::closeEvent(QCloseEvent* e)
 
 void NotesWindow::closeWindow()
 {
-    childwindow::Close(this);
+    CloseChildWindow(this);
 }
 
 bool NotesWindow::eventFilter(QObject* watched, QEvent* event)

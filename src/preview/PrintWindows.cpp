@@ -1,6 +1,7 @@
 #include "PrintWindows.h"
 
-#include "ChildWindow.h"
+#include "core/ChildWindow.h"
+#include "platform/UserToggle.h"
 #include "Preview.h"
 #include "PrintSettings.h"
 #include "core/State.h"
@@ -52,8 +53,8 @@ void PrintPreviewWindow::Form_Load()
     // Open before the first resize, which draws the page.
     G.display.previewOpen = 1;
     PreviewSurface().setDpi(int(LogicalDpi()));
-    childwindow::Show(this, 1000, 1600);
-    QWidget* f = childwindow::Frame(this);
+    ShowChildWindowAt(this, 1000, 1600);
+    QWidget* f = ChildFrame(this);
     f->resize(TwipsToPixels(8000), TwipsToPixels(5700));
 }
 
@@ -101,7 +102,7 @@ void OpenPrintPreview()
 void ClosePrintPreview()
 {
     if (preview)
-        childwindow::Close(preview);
+        CloseChildWindow(preview);
 }
 
 // Printer settings -------------------------------------------------------------
@@ -131,7 +132,8 @@ PrinterSettingsWindow::PrinterSettingsWindow()
         const char* tip;
         double left, top, width, height;
     } boxes[] = {
-        {Check1, PrintOption::Cursor, "Print Cursor", "Print the cursor", 60, 630, 1335, 195},
+        // "Print Cursor" is wider than its design width: the caption needs it.
+        {Check1, PrintOption::Cursor, "Print Cursor", "Print the cursor", 60, 630, 1650, 195},
         {Check5, PrintOption::Date, "Date", "Print the date", 1755, 660, 1215, 225},
         {Check7, PrintOption::Color, "Color", "Print in color (If the printer support this funktion)", 3060,
          660, 735, 195},
@@ -146,9 +148,9 @@ PrinterSettingsWindow::PrinterSettingsWindow()
         b.box->resize(b.box->size().expandedTo(QSize(b.box->sizeHint().width(), b.box->fontMetrics().height())));
         const PrintOption option = b.option;
         QCheckBox* box = b.box;
-        // The user's click only: setting the box from the options stores nothing.
-        connect(box, &QCheckBox::clicked, this, [this, option, box] {
-            if (StorePrintOption(option, box->isChecked()))
+        // The user's change only: setting the box from the options stores nothing.
+        OnUserToggle(box, this, [this, option](bool on) {
+            if (StorePrintOption(option, on))
                 Form_Paint();
         });
     }
@@ -169,11 +171,13 @@ PrinterSettingsWindow::~PrinterSettingsWindow()
 void PrinterSettingsWindow::Form_Paint()
 {
     Text1->setText(HeadlineBoxText());
-    Check6->setChecked(PrintOptionValue(PrintOption::Notes));
-    Check5->setChecked(PrintOptionValue(PrintOption::Date));
-    Check7->setChecked(PrintOptionValue(PrintOption::Color));
-    Check1->setChecked(PrintOptionValue(PrintOption::Cursor));
-    Check2->setChecked(PrintOptionValue(PrintOption::Vertical));
+    // The headline is padded to its full width: show its start, not the blanks.
+    Text1->setCursorPosition(0);
+    SetQuietly(Check6, PrintOptionValue(PrintOption::Notes));
+    SetQuietly(Check5, PrintOptionValue(PrintOption::Date));
+    SetQuietly(Check7, PrintOptionValue(PrintOption::Color));
+    SetQuietly(Check1, PrintOptionValue(PrintOption::Cursor));
+    SetQuietly(Check2, PrintOptionValue(PrintOption::Vertical));
     OpenPrintPreview();
     PreviewReport();
 }
@@ -211,14 +215,14 @@ void PrinterSettingsWindow::Command1_Click()
     if (!PrintReport(PrintJobKind::Interactive))
         return;
     ClosePrintPreview();
-    childwindow::Close(this);
+    CloseChildWindow(this);
 }
 
 void PrinterSettingsWindow::Command2_Click()
 {
     StoreHeadline(Text1->text());
     ClosePrintPreview();
-    childwindow::Close(this);
+    CloseChildWindow(this);
 }
 
 void PrinterSettingsWindow::closeEvent(QCloseEvent* e)
@@ -243,7 +247,7 @@ void OpenPrinterSettings()
     if (!settings) {
         auto* w = new PrinterSettingsWindow;
         settings = w;
-        childwindow::Show(w, 0, 0);
+        ShowChildWindowAt(w, 0, 0);
     }
     settings->Form_Paint();
 }

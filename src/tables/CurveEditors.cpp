@@ -6,6 +6,7 @@
 #include "display/Picture.h"
 #include "platform/PasteFilter.h"
 #include "platform/Twips.h"
+#include "platform/UserToggle.h"
 
 #include <QApplication>
 #include <cmath>
@@ -113,6 +114,9 @@ QWidget* CurveEditor::buildPointArea()
     preview->setColumnStretch(1, 1);
     g->addLayout(preview, 0, 2, 3, 1);
     g->setColumnStretch(2, 1);
+    // The point list and the preview take the height the page has to spare.
+    g->setRowStretch(2, 1);
+    grid->setMinimumHeight(grid->verticalHeader()->defaultSectionSize() * 5 + 2 * grid->frameWidth());
 
     text1->installEventFilter(this);
     text2->installEventFilter(this);
@@ -336,6 +340,7 @@ LimitEditor::LimitEditor(QWidget* parent)
     top->addWidget(limDBCombo1, 0, 0, 1, 3);
     top->addWidget(limDBCombo2, 0, 3);
     top->addWidget(area, 1, 0, 1, 4);
+    top->setRowStretch(1, 1);
     top->addWidget(limFrame2, 2, 0);
     auto* memo = new QGridLayout;
     memo->addWidget(TextLabel(QStringLiteral("Memo:"), this), 0, 0);
@@ -356,12 +361,12 @@ LimitEditor::LimitEditor(QWidget* parent)
     connect(limDBCombo2, &QComboBox::activated, this, [this] { limDBCombo2_Choose(); });
     connect(limCheck1, &QCheckBox::toggled, limText3, &QWidget::setEnabled);
     connect(limCheck2, &QCheckBox::toggled, this, [this] { FillGrid(); });
-    connect(limCheck1, &QCheckBox::clicked, this, [this](bool on) {
+    OnUserToggle(limCheck1, this, [this](bool on) {
         commitBound();
         SetHeadField(DefKind::Limit, heads_.currentRowid(), QStringLiteral("Radiated"), on ? -1 : 0);
         refreshData();
     });
-    connect(limCheck2, &QCheckBox::clicked, this, [this](bool on) {
+    OnUserToggle(limCheck2, this, [this](bool on) {
         commitBound();
         SetHeadField(DefKind::Limit, heads_.currentRowid(), QStringLiteral("loga"), on ? -1 : 0);
         refreshData();
@@ -538,6 +543,7 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
 
     top->addWidget(LGDBCombo1, 0, 0, 1, 4);
     top->addWidget(area, 1, 0, 1, 4);
+    top->setRowStretch(1, 1);
     top->addWidget(LGFrame2, 2, 0);
     auto* memo = new QGridLayout;
     memo->addWidget(TextLabel(QStringLiteral("Memo:"), this), 0, 0);
@@ -554,7 +560,7 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
     LGText4->installEventFilter(this);
     FilterPastedText(LGText3, [](QChar c) { return FilterEntryKey(c, false); });
     connect(LGDBCombo1, &QComboBox::activated, this, [this] { LGDBCombo1_Choose(false); });
-    connect(lgOption1, &QButtonGroup::idClicked, this, [this](int id) { lgOption1_MouseUp(id); });
+    OnUserChoice(lgOption1, this, [this](int id) { lgOption1_MouseUp(id); });
     connect(LGText3, &QLineEdit::editingFinished, this, [this] { commitBound(); });
 }
 
@@ -608,7 +614,7 @@ void LossGainEditor::ShowLossGain()
     bindPoints();
     const QVariant typ = heads_.field(QStringLiteral("lostyp"));
     if (const auto sign = typ.isNull() ? std::nullopt : LossGainSign(typ.toInt())) {
-        lgOption1->button(typ.toInt())->setChecked(true);
+        SetQuietly(lgOption1->button(typ.toInt()), true);
         LGLabel3->setVisible(typ.toInt() == 0);
         LGText3->setVisible(typ.toInt() == 0);
         G.defEdit.lossGainSign = *sign;

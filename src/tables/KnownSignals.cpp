@@ -6,6 +6,7 @@
 #include "display/Surface.h"
 #include "platform/Dialogs.h"
 #include "platform/PasteFilter.h"
+#include "platform/UserToggle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -191,11 +192,11 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
         }
         ShowKnownSignal();
     });
-    connect(Check3, &QCheckBox::clicked, this, [this](bool on) {
+    OnUserToggle(Check3, this, [this](bool on) {
         if (known_.hasCurrent() && SetKnownField(known_.currentRowid(), QStringLiteral("hor"), on ? -1 : 0))
             refreshData();
     });
-    connect(Check4, &QCheckBox::clicked, this, [this](bool on) {
+    OnUserToggle(Check4, this, [this](bool on) {
         if (known_.hasCurrent() && SetKnownField(known_.currentRowid(), QStringLiteral("ver"), on ? -1 : 0))
             refreshData();
     });

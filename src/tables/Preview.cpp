@@ -1,11 +1,14 @@
 #include "Preview.h"
 
 #include "core/State.h"
+#include "display/ChartFormat.h"
 #include "display/ChartPaint.h"
 #include "display/Display.h"
 #include "display/Surface.h"
 
+#include <QFontMetricsF>
 #include <cmath>
+#include <limits>
 
 ChartMapping PreviewMapping(float freqMin, float freqMax)
 {
@@ -102,6 +105,19 @@ PreviewGeometry ComputePreview(const PreviewInput& in)
     return g;
 }
 
+std::vector<bool> FreqLabelsThatFit(const std::vector<std::pair<double, double>>& labels, double right, double gap)
+{
+    std::vector<bool> written;
+    double freeFrom = -std::numeric_limits<double>::infinity();
+    for (const auto& [left, width] : labels) {
+        const bool fits = left >= freeFrom && left + width <= right;
+        written.push_back(fits);
+        if (fits)
+            freeFrom = left + width + gap;
+    }
+    return written;
+}
+
 void PaintPreview(const PreviewGeometry& g, Surface& picture, Surface& strip, Surface& freqStrip, uint32_t gridColor,
                   uint32_t curveColor, LevelLabelFn levelLabel)
 {
@@ -114,8 +130,21 @@ void PaintPreview(const PreviewGeometry& g, Surface& picture, Surface& strip, Su
     {
         QPainter& p = freqStrip.painter();
         const ChartFrame frame = FrameOf(freqStrip);
+        // A narrow preview has no room for ten labels: those that would run
+        // into the one before keep their tick only.
+        const QFontMetricsF fm(freqStrip.font);
+        std::vector<std::pair<double, double>> spans;
         for (const auto& l : g.freqLabels)
-            PaintFreqLabel(p, frame, l.x, l.f, labelColor, freqStrip.font);
+            spans.emplace_back(frame.map(l.x, 8).x(), fm.horizontalAdvance(FormatFreqLabel(l.f)));
+        const std::vector<bool> written =
+            FreqLabelsThatFit(spans, frame.rect.right() + 1, fm.horizontalAdvance(QLatin1Char(' ')));
+        for (size_t i = 0; i < g.freqLabels.size(); ++i) {
+            const auto& l = g.freqLabels[i];
+            if (written[i])
+                PaintFreqLabel(p, frame, l.x, l.f, labelColor, freqStrip.font);
+            else
+                PaintLine(p, frame, ChartLine{l.x, 10, l.x, 7}, ChartPen(labelColor));
+        }
         freqStrip.end();
     }
     {

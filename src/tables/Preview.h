@@ -49,6 +49,12 @@ std::vector<ChartLine> PreviewSegment(const ChartMapping& m, float f1, float l1,
                                       bool logarithmic);
 PreviewGeometry ComputePreview(const PreviewInput& in);
 
+// Which frequency labels are written, from the left: a label is written at
+// its place when it starts clear of the last written one (with gap between
+// them) and ends within the strip (right); the others keep their tick only.
+// Each label is (left edge, width) in pixels.
+std::vector<bool> FreqLabelsThatFit(const std::vector<std::pair<double, double>>& labels, double right, double gap);
+
 // Colour of every tick and label: red 5, practically black.
 constexpr uint32_t PreviewLabelColor = 5;
 

@@ -19,8 +19,13 @@ QPointer<DeleteDefinitionDialog> theDelLim, theDelLos;
 
 void PutOnPage(QWidget* page, QWidget* editor)
 {
-    if (auto* box = qobject_cast<QBoxLayout*>(page->layout()))
+    if (auto* box = qobject_cast<QBoxLayout*>(page->layout())) {
         box->insertWidget(0, editor, 1);
+        // The editor takes the page's height; the buttons stay at its foot.
+        for (int i = 1; i < box->count(); ++i)
+            if (box->itemAt(i)->spacerItem())
+                box->setStretch(i, 0);
+    }
     else if (!page->layout())
         (new QVBoxLayout(page))->addWidget(editor);
 }

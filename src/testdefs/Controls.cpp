@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "link/Trigger.h"
+#include "platform/UserToggle.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -17,35 +18,25 @@ void MouseUpButton::mouseReleaseEvent(QMouseEvent* e)
         onMouseUp();
 }
 
-void MouseUpOption::mouseReleaseEvent(QMouseEvent* e)
-{
-    const bool over = rect().contains(e->position().toPoint());
-    QRadioButton::mouseReleaseEvent(e);
-    if (onMouseUp && isEnabled() && over)
-        onMouseUp();
-}
-
 QButtonGroup* MouseUpOptions(QWidget* owner, QLayout* layout, const QStringList& captions,
                              const QStringList& tips, std::function<void(int)> handler)
 {
     auto* group = new QButtonGroup(owner);
     for (int i = 0; i < captions.size(); ++i) {
-        auto* b = new MouseUpOption(captions[i], owner);
+        auto* b = new QRadioButton(captions[i], owner);
         b->setToolTip(tips.value(i, tips.isEmpty() ? QString() : tips.last()));
-        b->onMouseUp = [handler, i] { handler(i); };
         group->addButton(b, i);
         if (layout)
             layout->addWidget(b);
     }
+    // Chosen by mouse, keyboard or accessibility alike.
+    OnUserChoice(group, owner, handler);
     return group;
 }
 
 void SelectOption(QButtonGroup* group, int id)
 {
-    if (QAbstractButton* b = group->button(id)) {
-        const QSignalBlocker block(b);
-        b->setChecked(true);
-    }
+    SetQuietly(group->button(id), true);
 }
 
 QComboBox* NameCombo(QWidget* parent, const QString& tip)

@@ -23,19 +23,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
-// An option button whose group handler runs for the mouse only: a choice
-// made with the keyboard, or by the program, stores nothing.
-class MouseUpOption : public QRadioButton {
-public:
-    using QRadioButton::QRadioButton;
-    std::function<void()> onMouseUp;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override;
-};
-
-// An option group with its documented indices as ids; handler(index) runs
-// on the release of a mouse button over an element.
+// An option group with its documented indices as ids; handler(index) (the
+// group's MouseUp handler) runs when the user chooses an element, by mouse,
+// keyboard or accessibility alike, never for the program's choice.
 QButtonGroup* MouseUpOptions(QWidget* owner, QLayout* layout, const QStringList& captions,
                              const QStringList& tips, std::function<void(int)> handler);
 // Selects element id without running a handler; an id outside the group

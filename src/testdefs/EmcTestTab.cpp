@@ -4,6 +4,7 @@
 #include "core/Hooks.h"
 #include "link/Trigger.h"
 #include "platform/PasteFilter.h"
+#include "platform/UserToggle.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -229,7 +230,7 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
                                                      {testCheck4, TestFlag::Ambient}};
     for (const auto& [box, flag] : flags) {
         const TestFlag f = flag;
-        connect(box, &QCheckBox::clicked, this, [f](bool on) { StoreFlag(f, on); });
+        OnUserToggle(box, this, [f](bool on) { StoreFlag(f, on); });
     }
     for (QLineEdit* box : {testText1, testText2, testText3, testText4, testText5, steptime, incwidth}) {
         box->installEventFilter(this);

@@ -7,6 +7,7 @@
 #include "link/Serial.h"
 #include "link/Toolbox.h"
 #include "link/Trigger.h"
+#include "platform/UserToggle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -168,7 +169,7 @@ TEST_F(ToolboxWindow, PastedTextObeysTheKeyFilter)
     EXPECT_TRUE(Commands().empty());
 }
 
-TEST_F(ToolboxWindow, MouseUpHandlersRunForAnyButtonButNotFromTheKeyboard)
+TEST_F(ToolboxWindow, MouseUpButtonsIgnoreTheKeyboardWhileTheBoxTakesEveryInput)
 {
     G.analyzer.centerfreq = 500.0f;
     tb->Command5->click();  // keyboard or code: no step
@@ -182,10 +183,18 @@ TEST_F(ToolboxWindow, MouseUpHandlersRunForAnyButtonButNotFromTheKeyboard)
     MouseClick(tb->Check1, Qt::LeftButton);
     EXPECT_TRUE(tb->Check1->isChecked());
     EXPECT_EQ(G.print.printAfterTrigger, 1);
-    tb->Check1->setChecked(false);  // from code: the state keeps its value
+    SetQuietly(tb->Check1, false);  // the program's own setting: the state keeps its value
     EXPECT_EQ(G.print.printAfterTrigger, 1);
     tb->Form_Paint();
     EXPECT_TRUE(tb->Check1->isChecked());
+
+    // The space key changes the box as the mouse does.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(tb->Check1, &press);
+    QApplication::sendEvent(tb->Check1, &release);
+    EXPECT_FALSE(tb->Check1->isChecked());
+    EXPECT_EQ(G.print.printAfterTrigger, 0);
 }
 
 // With the workplace correction on, the level taken from cursor A is shown as

@@ -11,6 +11,8 @@
 #include "mainwin/Panels.h"
 #include "platform/Twips.h"
 #include "testdefs/DefinitionDialogs.h"
+#include "tables/CurveEditors.h"
+#include "tables/Tables.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +30,10 @@
 #include <QTabWidget>
 #include <QTimer>
 #include "display/Picture.h"
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
@@ -327,6 +333,34 @@ TEST_F(GrafikWindow, DetectorPanelSettlesTheCorrectionDistance)
     EXPECT_FALSE(g->detecCommand[4]->isEnabled());
     EXPECT_EQ(g->cset->count(), 10);
     EXPECT_EQ(g->cset->currentText(), QStringLiteral("3"));
+}
+
+}  // namespace
+
+namespace {
+
+// At the measurement window's first size the point lists of the two curve
+// editors show several points, not two rows above an empty page.
+TEST_F(GrafikWindow, CurveEditorsShowSeveralPointsAtTheFirstSize)
+{
+    g->grtab->setCurrentIndex(3);
+    const struct {
+        int page;
+        CurveEditor* editor;
+    } editors[] = {{0, lossGainEditor()}, {1, limitEditor()}};
+    for (const auto& e : editors) {
+        SCOPED_TRACE(e.page);
+        ASSERT_TRUE(e.editor);
+        g->equTab->setCurrentIndex(e.page);
+        QCoreApplication::processEvents();
+        QTableWidget* grid = e.editor->grid;
+        ASSERT_TRUE(grid->isVisible());
+        EXPECT_GE(grid->viewport()->height(), 5 * grid->verticalHeader()->defaultSectionSize());
+        // The editor fills its page: the buttons below it are at the page's foot.
+        const QWidget* page = g->equTab->widget(e.page);
+        const QWidget* lowest = g->Delete[e.page];
+        EXPECT_GE(lowest->geometry().bottom(), page->height() - 3 * lowest->height());
+    }
 }
 
 }  // namespace

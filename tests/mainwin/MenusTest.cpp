@@ -256,7 +256,7 @@ TEST_F(Menus, FailedSaveIsReportedAndKeepsTheCurrentFile)
 TEST_F(Menus, RefusedFileLeavesCaptionModeAndRemoteModeAlone)
 {
     SwitchToEmcMode();
-    mdi->ckrm()->setChecked(true);
+    Hooks().setRemoteChecked(true);
     mdi->setWindowTitle(QStringLiteral("RK720N - V3.00       Online"));
     G.paths.measFilePath = QStringLiteral("/some/current.emc");
     const QString broken = home.file(QStringLiteral("broken.emc"));

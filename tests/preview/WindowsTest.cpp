@@ -56,6 +56,8 @@ TEST_F(Windows, PrinterSettingsShowTheOptionsAndOpenThePreview)
     EXPECT_EQ(PreviewSurface().image().size(), p->size());
 
     EXPECT_EQ(s->Text1->text(), QStringLiteral("My headline").leftJustified(80));
+    // Shown from its start, not scrolled to the padding blanks.
+    EXPECT_EQ(s->Text1->cursorPosition(), 0);
     EXPECT_EQ(s->Text1->toolTip(), QStringLiteral("Set the headline"));
     const struct {
         QCheckBox* box;
@@ -145,7 +147,8 @@ TEST_F(Windows, HeadlineIsStoredOnEnterAndWhenLeftAndTypingStopsAt61)
     EXPECT_EQ(box->text(), QString(60, QLatin1Char('a')) + QLatin1Char('b'));
     PressEnter(box);
     EXPECT_EQ(G.print.headline.value(), (QString(60, QLatin1Char('a')) + QLatin1Char('b')).leftJustified(80));
-    EXPECT_EQ(box->text().size(), 80);  // shown again as stored
+    EXPECT_EQ(box->text().size(), 80);  // shown again as stored, from its start
+    EXPECT_EQ(box->cursorPosition(), 0);
 
     // Pasted and left: cut at 80.
     box->setText(QString(90, QLatin1Char('x')));

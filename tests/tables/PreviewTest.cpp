@@ -73,6 +73,28 @@ TEST(PreviewGeometry, GridLabelsScalesAndTheFlatRange)
         EXPECT_DOUBLE_EQ(l.x, 0.0);
 }
 
+// Labels keep their places from the left; one that would run into the one
+// before it, or past the strip's end, is left out (its tick stays).
+TEST(PreviewGeometry, FrequencyLabelsThatWouldOverlapAreLeftOut)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> labels;
+        double right;
+        std::vector<bool> written;
+    } cases[] = {
+        {"room for all", {{0, 30}, {40, 30}, {80, 30}}, 200, {true, true, true}},
+        {"every other one fits", {{0, 40}, {30, 40}, {60, 40}, {90, 40}}, 200, {true, false, true, false}},
+        {"touching the gap is clear", {{0, 30}, {34, 30}}, 200, {true, true}},
+        {"one short of the gap overlaps", {{0, 30}, {33, 30}}, 200, {true, false}},
+        {"the last runs past the strip", {{0, 30}, {50, 30}, {180, 30}}, 200, {true, true, false}},
+        {"a left-out label frees nothing", {{0, 50}, {20, 50}, {52, 20}, {56, 10}}, 200,
+         {true, false, false, true}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FreqLabelsThatFit(c.labels, c.right, 4), c.written) << c.name;
+}
+
 class PreviewPaint : public TablesFixture {};
 
 TEST_F(PreviewPaint, LimitPreviewOnOffscreenSurfaces)
