@@ -3,17 +3,16 @@
 #include "EmcState.h"
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
+#include "platform/Database.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
 
 using namespace MeasurementFormat;
 
@@ -27,30 +26,6 @@ QString quoted(const QString& name)
 QString SystemReason(int e)
 {
     return QString::fromLocal8Bit(std::strerror(e));
-}
-
-// SQLite keeps the system's errno of its last failed I/O call on the
-// connection; Qt does not pass it on, so it is asked of the library that the
-// driver has loaded (nothing is loaded here that the driver did not load).
-struct SqliteCalls {
-    int (*extendedErrcode)(void*) = nullptr;
-    int (*systemErrno)(void*) = nullptr;
-    const char* (*errmsg)(void*) = nullptr;
-};
-
-const SqliteCalls& Sqlite()
-{
-    static const SqliteCalls calls = [] {
-        SqliteCalls c;
-        void* lib = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
-        if (!lib)
-            return c;
-        c.extendedErrcode = reinterpret_cast<int (*)(void*)>(dlsym(lib, "sqlite3_extended_errcode"));
-        c.systemErrno = reinterpret_cast<int (*)(void*)>(dlsym(lib, "sqlite3_system_errno"));
-        c.errmsg = reinterpret_cast<const char* (*)(void*)>(dlsym(lib, "sqlite3_errmsg"));
-        return c;
-    }();
-    return calls;
 }
 
 }  // namespace
@@ -69,27 +44,8 @@ QString DescribeWriteFailure(int sqliteCode, int systemErrno, const QString& sql
 
 QString WriteFailureReason(const QSqlDatabase& db)
 {
-    int code = 0, sysErrno = 0;
-    QString message;
-    const QSqlError e = db.lastError();
-    code = e.nativeErrorCode().toInt();
-    message = e.databaseText();
-    const SqliteCalls& c = Sqlite();
-    if (db.isValid() && db.driver()) {
-        const QVariant h = db.driver()->handle();
-        void* handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0
-                           ? *static_cast<void* const*>(h.constData())
-                           : nullptr;
-        if (handle) {
-            if (c.extendedErrcode)
-                code = c.extendedErrcode(handle);
-            if (c.systemErrno)
-                sysErrno = c.systemErrno(handle);
-            if (c.errmsg && message.isEmpty())
-                message = QString::fromUtf8(c.errmsg(handle));
-        }
-    }
-    return DescribeWriteFailure(code, sysErrno, message);
+    const DatabaseFailure f = LastDatabaseFailure(db);
+    return DescribeWriteFailure(f.code, f.systemErrno, f.message);
 }
 
 void NoteWriteFailure(const QString& reason)

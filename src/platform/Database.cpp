@@ -76,22 +76,60 @@ bool HasTable(const QSqlDatabase& db, const QString& table)
     return q.exec() && q.next();
 }
 
+namespace {
+
+// SQLite calls that Qt does not pass on, asked of the library that the driver
+// has loaded, and only of that one: a driver with its own copy leaves the
+// engine's words as Qt gives them.
+struct SqliteCalls {
+    int (*extendedErrcode)(void*) = nullptr;
+    int (*systemErrno)(void*) = nullptr;
+    const char* (*errmsg)(void*) = nullptr;
+};
+
+const SqliteCalls& Sqlite()
+{
+    static const SqliteCalls calls = [] {
+        SqliteCalls c;
+        void* lib = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        if (!lib)
+            return c;
+        c.extendedErrcode = reinterpret_cast<int (*)(void*)>(dlsym(lib, "sqlite3_extended_errcode"));
+        c.systemErrno = reinterpret_cast<int (*)(void*)>(dlsym(lib, "sqlite3_system_errno"));
+        c.errmsg = reinterpret_cast<const char* (*)(void*)>(dlsym(lib, "sqlite3_errmsg"));
+        return c;
+    }();
+    return calls;
+}
+
+}  // namespace
+
+DatabaseFailure LastDatabaseFailure(const QSqlDatabase& db)
+{
+    DatabaseFailure f;
+    const QSqlError e = db.lastError();
+    f.code = e.nativeErrorCode().toInt();
+    f.message = e.databaseText();
+    if (!db.isValid() || !db.driver())
+        return f;
+    const QVariant h = db.driver()->handle();
+    void* handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<void* const*>(h.constData())
+                                                                         : nullptr;
+    if (!handle)
+        return f;
+    const SqliteCalls& c = Sqlite();
+    if (c.extendedErrcode)
+        f.code = c.extendedErrcode(handle);
+    if (c.systemErrno)
+        f.systemErrno = c.systemErrno(handle);
+    if (c.errmsg && f.message.isEmpty())
+        f.message = QString::fromUtf8(c.errmsg(handle));
+    return f;
+}
+
 QString DatabaseSystemReason(const QSqlDatabase& db)
 {
-    // Asked of the SQLite library that the driver has loaded, and only of
-    // that one: a driver with its own copy leaves the engine's words in use.
-    using SystemErrno = int (*)(void*);
-    static const SystemErrno systemErrno = []() -> SystemErrno {
-        void* lib = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
-        return lib ? reinterpret_cast<SystemErrno>(dlsym(lib, "sqlite3_system_errno")) : nullptr;
-    }();
-    if (!systemErrno || !db.driver())
-        return QString();
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return QString();
-    void* sqlite = *static_cast<void* const*>(handle.data());
-    const int error = sqlite ? systemErrno(sqlite) : 0;
+    const int error = LastDatabaseFailure(db).systemErrno;
     if (error == ENOSPC)
         return QStringLiteral("disk full");
     return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString();

@@ -18,6 +18,15 @@ bool SqliteDriverAvailable();
 bool HasTable(const QSqlDatabase& db, const QString& table);
 // A fresh connection name with the given prefix.
 QString NewConnectionName(const QString& prefix);
+// What SQLite knows of the last failure on the connection: its extended
+// result code, the system's errno of the failed I/O call (0 when none) and its
+// own words. Qt passes only part of this on.
+struct DatabaseFailure {
+    int code = 0;
+    int systemErrno = 0;
+    QString message;
+};
+DatabaseFailure LastDatabaseFailure(const QSqlDatabase& db);
 // The operating system's reason for the last failed write of the database
 // ("disk full", "File too large", ...); empty when there is none to tell.
 QString DatabaseSystemReason(const QSqlDatabase& db);
