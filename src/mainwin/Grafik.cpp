@@ -853,8 +853,12 @@ GrafikRoom Grafik::room(bool emc) const
                            660 + chartMin + 20 + 60 + std::max(r.sideWidth, SidePanelWidth) + 120,
                            emc ? tw(Frame1->minimumSizeHint().width()) + 120 : 0.0});
     // The window's own frame (title bar, borders) lies within its outer size.
+    // It is taken from the frame's margins, not from the frame's height less
+    // ours: until the frame is shown and laid out, our height lags behind the
+    // frame's, and the difference would grow the window by that lag.
     const QWidget* frame = parentWidget() ? parentWidget() : this;
-    const double deco = frame != this ? std::max(0.0, tw(frame->height() - height()) - 400) : 0.0;
+    const QMargins margins = frame->contentsMargins();
+    const double deco = frame != this ? std::max(0.0, tw(margins.top() + margins.bottom()) - 400) : 0.0;
     r.minHeight = deco + std::max({tw(pages.height()) + 420 + below, tw(defs.height()) + 680 + below,
                                    tw(Picture4->minimumSizeHint().height()) + 860 + below});
     return r;

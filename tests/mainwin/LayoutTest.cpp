@@ -1,8 +1,9 @@
 // Every window of the program as it first opens: no two visible controls or
 // labels lie over each other, no control is cut by the frame around it, each
-// caption and each value fits its control by the font it is shown in, and a
+// caption and each value fits its control by the font it is shown in, a
 // window's content has at least its design size and the room its layout asks
-// for. One table of windows, one test.
+// for, and a child window of the main window's area lies wholly inside that
+// area at the main window's first size. One table of windows, one test.
 //
 // With RK720N_SHOTS set to a folder, each window is also saved there as a PNG
 // (its frame in the main window's area, as the user sees it).
@@ -364,6 +365,31 @@ QStringList LayoutFaults(QWidget* root, QSize designTwips)
     return faults;
 }
 
+// A child window of the main window's area opens wholly inside that area
+// at the main window's first size: a part outside it is cut off for the user.
+QString AreaFault(QWidget* w, MDI& mdi)
+{
+    QWidget* area = mdi.mdiArea()->viewport();
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(p);
+        if (!sub)
+            continue;
+        if (sub->mdiArea() != mdi.mdiArea())
+            return {};
+        const QRect placed(sub->mapTo(area, QPoint(0, 0)), sub->size());
+        if (area->rect().contains(placed))
+            return {};
+        return QStringLiteral("the window lies at %1,%2 %3x%4, partly outside the main window's area %5x%6")
+            .arg(placed.x())
+            .arg(placed.y())
+            .arg(placed.width())
+            .arg(placed.height())
+            .arg(area->width())
+            .arg(area->height());
+    }
+    return {};
+}
+
 QString FileName(QString name)
 {
     for (QChar& c : name)
@@ -400,7 +426,9 @@ TEST(Layout, EveryWindowAtItsFirstSize)
             QWidget* w = row.open(*mdi);
             ASSERT_TRUE(w) << row.name << " did not open";
             Settle();
-            const QStringList faults = LayoutFaults(w, row.designTwips);
+            QStringList faults = LayoutFaults(w, row.designTwips);
+            if (const QString outside = AreaFault(w, *mdi); !outside.isEmpty())
+                faults << outside;
             if (!shots.isEmpty()) {
                 QWidget* frame = w->parentWidget() && !w->isWindow() ? w->parentWidget() : w;
                 frame->grab().save(QDir(shots).filePath(FileName(QLatin1String(row.name))));
