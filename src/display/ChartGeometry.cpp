@@ -2,6 +2,7 @@
 
 #include "ChartFormat.h"
 #include "core/State.h"
+#include "link/Sweeps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +13,6 @@ constexpr int MaxDecades = 45;
 // No level window is tall enough for more grid lines than this.
 constexpr int MaxLevelLines = 10000;
 }  // namespace
-
-double Lg(double x)
-{
-    if (!(x >= 1e-10))
-        x = 1e-10;  // also catches NaN
-    return std::log10(x);
-}
 
 LogAxisBounds ComputeLogAxisBounds(float startfreq, float stopfreq)
 {
@@ -87,11 +81,11 @@ double ChartMapping::x(double f) const
             return f == f ? 0.0 : f;
         return std::trunc((f - double(startfreq)) * chart::Width / width);
     }
-    const double lo = Lg(double(logStart) * 1000.0);
-    const double width = Lg(double(logStop) * 1000.0) - lo;
+    const double lo = Log10(double(logStart) * 1000.0);
+    const double width = Log10(double(logStop) * 1000.0) - lo;
     if (width == 0 || !std::isfinite(width))
         return f == f ? 0.0 : f;
-    return (Lg(f * 1000.0) - lo) * chart::Width / width;
+    return (Log10(f * 1000.0) - lo) * chart::Width / width;
 }
 
 double ChartMapping::xFirst(double f) const
@@ -105,8 +99,8 @@ double ChartMapping::freqAt(double x) const
 {
     if (!logAxis)
         return double(startfreq) + x * (double(stopfreq) - double(startfreq)) / chart::Width;
-    const double lo = Lg(double(logStart) * 1000.0);
-    const double hi = Lg(double(logStop) * 1000.0);
+    const double lo = Log10(double(logStart) * 1000.0);
+    const double hi = Log10(double(logStop) * 1000.0);
     return std::pow(10.0, lo + (hi - lo) * x / chart::Width) / 1000.0;
 }
 
@@ -372,8 +366,8 @@ double CursorFrequency(int32_t x, const CursorAxis& a)
 
 double LogCursorFrequency(int32_t x, float logStart, float logStop)
 {
-    const float l1 = float(Lg(1000.0 * double(logStart)));
-    const float l2 = float(Lg(1000.0 * double(logStop)));
+    const float l1 = float(Log10(1000.0 * double(logStart)));
+    const float l2 = float(Log10(1000.0 * double(logStop)));
     const float rise = float((double(l2) - double(l1)) * x / chart::Width);
     return std::pow(10.0, double(l1) + double(rise)) / 1000.0;
 }
@@ -382,8 +376,8 @@ double CursorXForFreq(double f, const CursorAxis& a)
 {
     auto ratio = [](double num, double den) { return den == 0 || !std::isfinite(den) ? 0.0 : num / den; };
     if (a.logAxis && !(a.mode == 0 && a.span == 0)) {
-        const double lo = Lg(1000.0 * double(a.logStart));
-        return ratio((Lg(1000.0 * f) - lo) * chart::Width, Lg(1000.0 * double(a.logStop)) - lo);
+        const double lo = Log10(1000.0 * double(a.logStart));
+        return ratio((Log10(1000.0 * f) - lo) * chart::Width, Log10(1000.0 * double(a.logStop)) - lo);
     }
     if (a.mode != 0 || a.span >= 1) {
         if (a.zoomOn)

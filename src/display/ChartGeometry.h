@@ -19,9 +19,6 @@ constexpr int32_t WidthUnits = 1000000;
 constexpr int32_t CursorCatch = 10000;
 }  // namespace chart
 
-// Base-10 logarithm; an argument below 1E-10 counts as 1E-10.
-double Lg(double x);
-
 struct LogAxisBounds {
     float logStart = 0;
     float logStop = 0;

@@ -13,6 +13,7 @@
 #include "core/Busy.h"
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
+#include "link/Sweeps.h"
 
 #include <QLocale>
 #include <cmath>
@@ -144,7 +145,7 @@ void DistanceCaption(ChartView* v)
     QString text = QStringLiteral("Distance from DUT: ") + BasicStr(configdist) + QStringLiteral("m");
     if (lmaxdist > 0 && lmaxdist != configdist)
         text += QStringLiteral(" offset ")
-                + FormatFixed(-20.0 * Lg(double(lmaxdist) / double(configdist)), 1)
+                + FormatFixed(-20.0 * Log10(double(lmaxdist) / double(configdist)), 1)
                 + QStringLiteral("dB");
     v->setDistanceCaption(text);
 }
