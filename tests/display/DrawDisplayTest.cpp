@@ -144,6 +144,21 @@ TEST_F(Redraw, KnownBandsFollowThePolarisationAndAFailedQueryDrawsNone)
     EXPECT_EQ(Pixel(95, Row(-110)), White);
 }
 
+// The bands are drawn before the grid; they stand on the logarithmic axis of
+// this redraw, not on the bounds a former redraw left behind.
+TEST_F(Redraw, KnownBandsOfTheFirstLogarithmicRedrawStandOnItsAxis)
+{
+    OpenDefinitions();
+    G.displayOptions.knownBandsVisible = -1;
+    DrawDisplay();
+    G.scale.startfreq = 0.15f;
+    G.scale.stopfreq = 999;
+    G.scale.logAxis = 1;
+    DrawDisplay();
+    // 0.1 .. 1000 MHz in four decades: 95 MHz stands (log10(95) + 1) / 4 = 0.7444 across.
+    EXPECT_EQ(Pixel(Col(744430), Row(-110)), Rgb(12648384));
+}
+
 TEST_F(Redraw, ZeroOrNegativeDivisionDrawsNoLevelGrid)
 {
     G.analyzer.dbPerDiv = 0;
@@ -178,22 +193,29 @@ TEST_F(Redraw, LogAxisNeedsTenTimesTheStart)
     EXPECT_TRUE(view.logEnabled);
 }
 
-TEST_F(Redraw, ZoomWindowStandsInDuringTheRedrawOnly)
+// The zoom window is the axis of the chart's mapping; the shared scale keeps
+// the analyzer's axis all the time, also for the preview drawn from it.
+TEST_F(Redraw, ZoomWindowIsTheAxisOfTheMappingOnly)
 {
     G.scale.zoomOn = -1;
     G.scale.zoomStart = -5;  // below the start: moved up
     G.scale.zoomSpan = 10;
     G.display.previewOpen = 1;
-    float seenStart = -1, seenStop = -1;
+    float seenStart = -1, seenStop = -1, scaleStart = -1, scaleStop = -1;
     int busyInPreview = -1;
     Hooks().previewReport = [&] {
-        seenStart = G.scale.startfreq;
-        seenStop = G.scale.stopfreq;
+        const ChartMapping m = CurrentChartMapping();
+        seenStart = m.startfreq;
+        seenStop = m.stopfreq;
+        scaleStart = G.scale.startfreq;
+        scaleStop = G.scale.stopfreq;
         busyInPreview = G.display.displayBusy;
     };
     DrawDisplay();
     EXPECT_FLOAT_EQ(seenStart, 0);
     EXPECT_FLOAT_EQ(seenStop, 10);
+    EXPECT_FLOAT_EQ(scaleStart, 0);
+    EXPECT_FLOAT_EQ(scaleStop, 1000);
     EXPECT_EQ(busyInPreview, 1);
     EXPECT_FLOAT_EQ(G.scale.startfreq, 0);
     EXPECT_FLOAT_EQ(G.scale.stopfreq, 1000);
