@@ -289,12 +289,13 @@ TEST_F(Redraw, PeakOfTheLiveTraces)
     G.traces.memoryTrace[1001] = -20;
     DrawDisplay();
     EXPECT_EQ(G.peak.peakLevel, -20);
-    EXPECT_FLOAT_EQ(G.peak.peakFreq, TracePointFreq(0, 1000, 2001, 1001));
-    EXPECT_TRUE(Near(Col(FreqToChartX(100)), Row(-280), Rgb(G.colors.screen(ColorTable::Memory))));
+    // Point 1001 of 2001 on 0 .. 1000 MHz: 1000 MHz x 1000 / 2001.
+    EXPECT_FLOAT_EQ(G.peak.peakFreq, 499.750125f);
+    EXPECT_TRUE(Near(Col(100000), Row(-280), Rgb(G.colors.screen(ColorTable::Memory))));  // 100 MHz
     // Zero span: the peak is a chart position.
     G.analyzer.span = 0;
     DrawDisplay();
-    EXPECT_FLOAT_EQ(G.peak.peakFreq, ZeroSpanPointX(2001, 1001));
+    EXPECT_FLOAT_EQ(G.peak.peakFreq, 499750.125f);  // 1,000,000 x 1000 / 2001
     // Zero span prints only its caption on the frequency scale.
     bool magenta = false;
     const QImage& scale = view.freqScale()->image();

@@ -1,4 +1,4 @@
-#include "TestHome.h"
+#include "TestDefinitions.h"
 #include "core/DefinitionsDb.h"
 #include "core/Startup.h"
 #include "core/State.h"
@@ -19,9 +19,7 @@ protected:
     {
         InitSharedState();
         ApplyFixedSettingsDefaults();
-        QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb")));
-        OpenDefinitionsDatabase();
-        ASSERT_TRUE(MainDbOpen());
+        ASSERT_TRUE(OpenTestDefinitions(home));
     }
     void TearDown() override { CloseMainDb(); }
     TestHome home;

@@ -4,6 +4,7 @@
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "core/State.h"
+#include "link/Serial.h"
 #include "mainwin/MDI.h"
 #include "rk720sim/simulator.h"
 
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -61,16 +63,14 @@ protected:
         const auto c = sim->commands();
         return int(std::count(c.begin(), c.end(), command));
     }
-    void waitForInput()
+    // Until the simulator has sent the n bytes and the link holds them all.
+    void waitForInput(size_t n)
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 2000 && sim->bytesSent() == sentBefore)
+        while (t.elapsed() < 2000 && sim->bytesSent() < sentBefore + n)
             QCoreApplication::processEvents();
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 50)
-            QCoreApplication::processEvents();
+        ASSERT_TRUE(WaitForInput(int(n)));
     }
 
     TestHome home;
@@ -110,7 +110,7 @@ TEST_F(MainLoop, PrintKeyReadsPrintsAndReturnsToLocal)
     G.modeState.mode = 1;
     sentBefore = sim->bytesSent();
     sim->sendUnsolicited("xPRy");
-    waitForInput();
+    waitForInput(4);
     mdi->Timer4_Timer();
     EXPECT_EQ(G.modeState.mode, 0);  // switched to normal mode first
     EXPECT_EQ(count("#kl1"), 1);
@@ -127,14 +127,14 @@ TEST_F(MainLoop, LocalKeyGoesOfflineAndLowerCaseIsIgnored)
     ASSERT_EQ(G.link.linkOnline, 1);
     sentBefore = sim->bytesSent();
     sim->sendUnsolicited("pr lo");
-    waitForInput();
+    waitForInput(5);
     mdi->Timer4_Timer();
     EXPECT_EQ(G.link.linkOnline, 1);
     EXPECT_EQ(prints, 0);
 
     sentBefore = sim->bytesSent();
     sim->pressLocalKey();
-    waitForInput();
+    waitForInput(std::strlen(rk720sim::kLocalKeyMessage));
     mdi->Timer4_Timer();
     EXPECT_EQ(G.link.linkOnline, 0);
     EXPECT_FALSE(mdi->ckauto()->isChecked());

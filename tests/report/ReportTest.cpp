@@ -1,6 +1,6 @@
 // The printed report: drawn on recording pages, images and PDF files.
 #include "Recorder.h"
-#include "TestHome.h"
+#include "TestDefinitions.h"
 #include "core/Busy.h"
 #include "core/DefinitionsDb.h"
 #include "core/Startup.h"
@@ -48,9 +48,7 @@ protected:
     {
         QLocale::setDefault(QLocale::c());
         InitSharedState();
-        QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb")));
-        G.paths.mainDbPath = home.file(QStringLiteral("default.mdb"));
-        OpenDefinitionsDatabase();
+        OpenTestDefinitions(home);
         QSqlQuery(MainDb()).exec(QStringLiteral("delete from knownsignals"));
         auto& s = G.scale;
         s.startfreq = 0;
@@ -581,19 +579,6 @@ TEST_F(Report, BadInputStillPrintsThePage)
         TearDown();
     }
     SetUp();
-}
-
-int PdfPages(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray pdf = f.readAll();
-    int n = 0;
-    for (int i = pdf.indexOf("/Type /Page"); i >= 0; i = pdf.indexOf("/Type /Page", i + 1))
-        if (pdf.mid(i, 12) != "/Type /Pages")
-            ++n;
-    return n;
 }
 
 TEST_F(Report, PrintsToPdfAndImages)

@@ -1,6 +1,6 @@
 #pragma once
 // A copy of the template definitions database opened as the main database.
-#include "TestHome.h"
+#include "TestDefinitions.h"
 #include "core/DefinitionsDb.h"
 #include "core/Startup.h"
 #include "core/State.h"
@@ -15,9 +15,7 @@ protected:
     {
         InitSharedState();
         ApplyFixedSettingsDefaults();
-        QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb")));
-        OpenDefinitionsDatabase();
-        ASSERT_TRUE(MainDbOpen());
+        ASSERT_TRUE(OpenTestDefinitions(home));
     }
     void TearDown() override { CloseMainDb(); }
 
