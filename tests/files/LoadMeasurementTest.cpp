@@ -28,8 +28,9 @@ protected:
             row.value[Maxhold] = -40.f;
             EXPECT_TRUE(w.appendRow(row));
         }
-        if (!settings.isEmpty())
+        if (!settings.isEmpty()) {
             EXPECT_TRUE(w.appendSettings(settings));
+        }
         return path;
     }
     // A database holding only the given tables.

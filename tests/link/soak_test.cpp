@@ -188,8 +188,9 @@ TEST_F(LinkSoak, FaultsLeaveTheLinkConsistent)
         ClearFaults();
 
         EXPECT_EQ(G.ui.linkBusy, 0);
-        if (!keepsHourglass)
+        if (!keepsHourglass) {
             EXPECT_EQ(G.ui.busy, 0);
+        }
         EXPECT_TRUE(G.link.linkOnline == 0 || G.link.linkOnline == 1) << G.link.linkOnline;
         EXPECT_TRUE(G.scale.grafikmin <= G.scale.grafikmax
                     || (G.scale.grafikmin == 1000 && G.scale.grafikmax == -1000))
@@ -220,8 +221,9 @@ TEST_F(LinkSoak, FaultsLeaveTheLinkConsistent)
         ClearBusy();
         if (G.link.linkOnline != 1) {
             G.link.serialErrorFlag = 0;
-            if (!LinkPortOpen())
+            if (!LinkPortOpen()) {
                 ASSERT_TRUE(LinkPortOpenAt(G.link.comPort, G.link.baudRate));
+            }
             G.link.linkOnline = 1;
         }
     }

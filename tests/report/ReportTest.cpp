@@ -441,8 +441,9 @@ TEST_F(Report, FrequencyLabelsOfEachAxis)
             EXPECT_NE(page.find(l), nullptr) << qPrintable(l);
         for (const QString& l : c.absent)
             EXPECT_EQ(page.find(l), nullptr) << qPrintable(l);
-        if (c.start < 0)  // a line of width 2 at 0 MHz instead of the start label
+        if (c.start < 0) {  // a line of width 2 at 0 MHz instead of the start label
             EXPECT_TRUE(lineThrough(page, at(page, 10000, -100), Black, 2));
+        }
     }
 }
 
