@@ -117,6 +117,7 @@ struct KnownBandRow {
     double minLevel = 0, maxLevel = 0;   // dBm
     bool hor = false, ver = false;
     uint32_t color = 0;                  // 0x00BBGGRR
+    QString name;                        // the signal's name
 };
 struct BandBox {
     double f1 = 0, f2 = 0;  // MHz, clipped to the axis

@@ -7,6 +7,7 @@
 #include "display/ChartFormat.h"
 #include "display/ChartGeometry.h"
 #include "display/Display.h"
+#include "display/KnownBands.h"
 #include "link/Protocol.h"
 #include "link/Commands.h"
 #include "link/Connection.h"
@@ -443,20 +444,7 @@ double FrequencyAtChartX(double x)
 
 std::optional<QString> KnownBandName(double f)
 {
-    QSqlDatabase db = MainDb();
-    if (!db.isOpen() || !std::isfinite(f))
-        return std::nullopt;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select signal, startfreq, stopfreq from knownsignals where stopfreq > ? order by startfreq"));
-    q.addBindValue(f);
-    if (!q.exec())
-        return std::nullopt;
-    while (q.next()) {
-        if (q.value(1).toDouble() <= f && q.value(2).toDouble() >= f)
-            return q.value(0).toString();
-    }
-    return std::nullopt;
+    return KnownBandNameAt(MainDb(), f);
 }
 
 // ---- toolbar ------------------------------------------------------------------

@@ -1,11 +1,13 @@
 // The redraw on an offscreen chart view: state it keeps, controls it sets and
 // what lands on the pixels.
 #include "TestHome.h"
+#include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/Startup.h"
 #include "core/State.h"
 #include "display/ChartGeometry.h"
 #include "display/Display.h"
+#include "display/KnownBands.h"
 #include "display/OffscreenChartView.h"
 #include "platform/Database.h"
 
@@ -157,6 +159,19 @@ TEST_F(Redraw, KnownBandsOfTheFirstLogarithmicRedrawStandOnItsAxis)
     DrawDisplay();
     // 0.1 .. 1000 MHz in four decades: 95 MHz stands (log10(95) + 1) / 4 = 0.7444 across.
     EXPECT_EQ(Pixel(Col(744430), Row(-110)), Rgb(12648384));
+}
+
+// The band a right click on the chart names: start inside, stop outside.
+TEST_F(Redraw, KnownBandNameAtAFrequency)
+{
+    OpenDefinitions();
+    EXPECT_EQ(KnownBandNameAt(MainDb(), 95), QStringLiteral("FM broadcast"));
+    EXPECT_EQ(KnownBandNameAt(MainDb(), 87.5), QStringLiteral("FM broadcast"));
+    EXPECT_EQ(KnownBandNameAt(MainDb(), 108), std::nullopt);
+    EXPECT_EQ(KnownBandNameAt(MainDb(), 940), QStringLiteral("GSM 900 downlink"));
+    EXPECT_EQ(KnownBandNameAt(MainDb(), 150), std::nullopt);
+    EXPECT_EQ(KnownBandNameAt(MainDb(), std::nan("")), std::nullopt);
+    EXPECT_EQ(KnownBandNameAt(QSqlDatabase(), 95), std::nullopt);
 }
 
 TEST_F(Redraw, ZeroOrNegativeDivisionDrawsNoLevelGrid)

@@ -320,11 +320,11 @@ TEST(LevelGrid, NoStepOrNoWindowDrawsNothingAndNeverLoopsWithoutEnd)
 TEST(KnownBands, SkippedClippedFilteredAndScanEndsAboveTheAxis)
 {
     std::vector<KnownBandRow> rows = {
-        {10, 40, -90, -20, true, true, 1},      // ends below the start: skipped
-        {45, 60, -200, 200, true, false, 2},    // clipped at the start and to the window
-        {70, 80, -80, -30, false, true, 3},
-        {90, 300, -80, -30, true, true, 4},     // clipped at the stop
-        {250, 260, -80, -30, true, true, 5},    // starts above: the scan ends
+        {10, 40, -90, -20, true, true, 1, {}},    // ends below the start: skipped
+        {45, 60, -200, 200, true, false, 2, {}},  // clipped at the start and to the window
+        {70, 80, -80, -30, false, true, 3, {}},
+        {90, 300, -80, -30, true, true, 4, {}},   // clipped at the stop
+        {250, 260, -80, -30, true, true, 5, {}},  // starts above: the scan ends
     };
     auto all = KnownBandBoxes(rows, 50, 200, -300, 0, 0);
     ASSERT_EQ(all.size(), 3u);
