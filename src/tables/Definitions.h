@@ -10,7 +10,8 @@
 #include <optional>
 #include <vector>
 
-class RecordView;
+class DataView;
+using RecordView = DataView;
 
 enum class DefKind { Limit, LossGain };
 
