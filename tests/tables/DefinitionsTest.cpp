@@ -2,7 +2,7 @@
 #include "tables/DefinitionDialogs.h"
 #include "tables/Definitions.h"
 #include "tables/EditorFormat.h"
-#include "tables/RecordView.h"
+#include "core/DataView.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -12,7 +12,7 @@ namespace {
 
 qint64 HeadRowid(DefKind k, const QString& name)
 {
-    RecordView v(defquery::SourceHeads(k));
+    DataView v(defquery::SourceHeads(k));
     v.refresh();
     return v.findFirst(TablesOf(k).nameField, name) ? v.currentRowid() : -1;
 }
