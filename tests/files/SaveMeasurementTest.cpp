@@ -13,17 +13,7 @@ using namespace MeasurementFormat;
 
 namespace {
 
-class SaveMeasurementTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        InitSharedState();
-        ApplyFixedSettingsDefaults();
-        ASSERT_TRUE(OpenTestDefinitions(home));
-    }
-    void TearDown() override { CloseMainDb(); }
-    TestHome home;
-};
+class SaveMeasurementTest : public DefinitionsFixture {};
 
 TEST_F(SaveMeasurementTest, WritesEveryPointTheLimitLinesAndTheSettingsRow)
 {

@@ -3,10 +3,12 @@
 // database open, and the page count of a PDF file the printer wrote.
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
+#include "core/Startup.h"
 #include "core/State.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <gtest/gtest.h>
 
 // Copies the template into the program folder as "default.mdb" and opens it
 // as the definitions database, the way the program opens it; true when open.
@@ -18,6 +20,21 @@ inline bool OpenTestDefinitions(const TestHome& home)
     OpenDefinitionsDatabase();
     return MainDbOpen();
 }
+
+// A fresh shared state with the fixed defaults and the definitions database
+// open, closed again at the end.
+class DefinitionsFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitSharedState();
+        ApplyFixedSettingsDefaults();
+        ASSERT_TRUE(OpenTestDefinitions(home));
+    }
+    void TearDown() override { CloseMainDb(); }
+
+    TestHome home;
+};
 
 // Pages of a PDF file written by the printer (-1 when it cannot be read).
 inline int PdfPages(const QString& path)

@@ -9,16 +9,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
-class TablesFixture : public ::testing::Test {
+class TablesFixture : public DefinitionsFixture {
 protected:
-    void SetUp() override
-    {
-        InitSharedState();
-        ApplyFixedSettingsDefaults();
-        ASSERT_TRUE(OpenTestDefinitions(home));
-    }
-    void TearDown() override { CloseMainDb(); }
-
     static void Exec(const QString& sql, const QVariantList& binds = {})
     {
         QSqlQuery q(MainDb());
@@ -36,6 +28,4 @@ protected:
         return q.exec() && q.next() ? q.value(0) : QVariant();
     }
     static int Count(const QString& sql, const QVariantList& binds = {}) { return Scalar(sql, binds).toInt(); }
-
-    TestHome home;
 };
