@@ -1,12 +1,18 @@
 #include "DataView.h"
 
 #include "core/DefinitionsDb.h"
+#include "core/State.h"
 
 #include <QSqlQuery>
 #include <algorithm>
 
 namespace {
-const QString RowidField = QStringLiteral("rk_rowid");
+const QString RowidField = QStringLiteral("rid");
+}
+
+DataView::DataView(QString source, QVariantList binds)
+    : source_(std::move(source)), binds_(std::move(binds))
+{
 }
 
 DataView DataView::onTable(const QString& table, const QString& clause)
@@ -19,32 +25,44 @@ DataView DataView::onTable(const QString& table, const QString& clause)
     return v;
 }
 
-void DataView::refresh()
+void DataView::setSource(QString source, QVariantList binds)
+{
+    source_ = std::move(source);
+    binds_ = std::move(binds);
+}
+
+bool DataView::refresh()
 {
     loaded_ = true;
+    loadedFrom_ = G.paths.mainDbPath;
     rows_.clear();
     current_ = -1;
     QSqlDatabase db = MainDb();
-    if (!db.isOpen())
-        return;
+    if (!db.isOpen() || source_.isEmpty())  // no definition chosen: no rows
+        return false;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(source_))
-        return;
+    if (!q.prepare(source_))
+        return false;
+    for (const QVariant& v : binds_)
+        q.addBindValue(v);
+    if (!q.exec())
+        return false;
     while (q.next())
         rows_.push_back(q.record());
     current_ = rows_.empty() ? -1 : 0;
+    return true;
 }
 
 bool DataView::reload()
 {
-    const auto id = currentRowid();
+    const qint64 id = currentRowid();
     refresh();
-    if (!id)
+    if (id < 0)
         return false;
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].value(RowidField).toLongLong() == *id) {
-            current_ = int(i);
+    for (int i = 0; i < rowCount(); ++i) {
+        if (rowid(i) == id) {
+            current_ = i;
             return true;
         }
     }
@@ -53,22 +71,20 @@ bool DataView::reload()
 
 void DataView::ensureLoaded()
 {
-    if (!loaded_)
+    if (!loaded_ || loadedFrom_ != G.paths.mainDbPath)
         refresh();
 }
 
-bool DataView::findFirst(const QString& name, const QVariant& value)
+qint64 DataView::currentRowid() const
 {
-    ensureLoaded();
-    const bool text = value.typeId() == QMetaType::QString;
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        const QVariant v = rows_[i].value(name);
-        if (!v.isValid() || v.isNull())
-            continue;
-        const bool equal = text ? v.toString().compare(value.toString(), Qt::CaseInsensitive) == 0
-                                : v.toDouble() == value.toDouble();
-        if (equal) {
-            current_ = int(i);
+    return hasCurrent() ? rowid(current_) : -1;
+}
+
+bool DataView::moveToRowid(qint64 id)
+{
+    for (int i = 0; i < rowCount(); ++i) {
+        if (rowid(i) == id) {
+            current_ = i;
             return true;
         }
     }
@@ -77,9 +93,18 @@ bool DataView::findFirst(const QString& name, const QVariant& value)
 
 QVariant DataView::field(const QString& name) const
 {
-    if (!hasCurrent())
-        return {};
-    return rows_[size_t(current_)].value(name);
+    return hasCurrent() ? rows_[size_t(current_)].value(name) : QVariant();
+}
+
+QVariant DataView::value(int row, const QString& name) const
+{
+    return (row >= 0 && row < rowCount()) ? rows_[size_t(row)].value(name) : QVariant();
+}
+
+qint64 DataView::rowid(int row) const
+{
+    const QVariant v = value(row, RowidField);
+    return v.isValid() && !v.isNull() ? v.toLongLong() : -1;
 }
 
 QStringList DataView::column(const QString& name) const
@@ -90,21 +115,36 @@ QStringList DataView::column(const QString& name) const
     return out;
 }
 
-std::optional<qint64> DataView::currentRowid() const
+int DataView::indexOf(const QString& name, const QVariant& value) const
 {
-    if (table_.isEmpty() || !hasCurrent())
-        return std::nullopt;
-    const QVariant id = rows_[size_t(current_)].value(RowidField);
-    if (!id.isValid() || id.isNull())
-        return std::nullopt;
-    return id.toLongLong();
+    const bool text = value.typeId() == QMetaType::QString;
+    for (int i = 0; i < rowCount(); ++i) {
+        const QVariant v = rows_[size_t(i)].value(name);
+        if (!v.isValid() || v.isNull())
+            continue;
+        const bool equal = text ? v.toString().compare(value.toString(), Qt::CaseInsensitive) == 0
+                                : float(v.toDouble()) == float(value.toDouble());
+        if (equal)
+            return i;
+    }
+    return -1;
+}
+
+bool DataView::findFirst(const QString& name, const QVariant& value)
+{
+    ensureLoaded();
+    const int i = indexOf(name, value);
+    if (i < 0)
+        return false;
+    current_ = i;
+    return true;
 }
 
 bool DataView::update(const Fields& fields)
 {
-    const auto id = currentRowid();
+    const qint64 id = table_.isEmpty() ? -1 : currentRowid();
     QSqlDatabase db = MainDb();
-    if (!id || fields.empty() || !db.isOpen())
+    if (id < 0 || fields.empty() || !db.isOpen())
         return false;
     QStringList sets;
     for (const auto& f : fields)
@@ -113,13 +153,13 @@ bool DataView::update(const Fields& fields)
     q.prepare(QStringLiteral("update %1 set %2 where rowid = ?").arg(table_, sets.join(QStringLiteral(", "))));
     for (const auto& f : fields)
         q.addBindValue(f.second);
-    q.addBindValue(*id);
+    q.addBindValue(id);
     if (!q.exec() || q.numRowsAffected() < 1)
         return false;
     // The row as stored, so that a text cut or a type taken by the database shows.
     QSqlQuery r(db);
     r.prepare(QStringLiteral("select rowid as %1, * from %2 where rowid = ?").arg(RowidField, table_));
-    r.addBindValue(*id);
+    r.addBindValue(id);
     if (r.exec() && r.next())
         rows_[size_t(current_)] = r.record();
     return true;
@@ -147,13 +187,13 @@ std::optional<qint64> DataView::add(const Fields& fields)
 
 bool DataView::deleteCurrent()
 {
-    const auto id = currentRowid();
+    const qint64 id = table_.isEmpty() ? -1 : currentRowid();
     QSqlDatabase db = MainDb();
-    if (!id || !db.isOpen())
+    if (id < 0 || !db.isOpen())
         return false;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("delete from %1 where rowid = ?").arg(table_));
-    q.addBindValue(*id);
+    q.addBindValue(id);
     if (!q.exec() || q.numRowsAffected() != 1)
         return false;
     rows_.erase(rows_.begin() + current_);

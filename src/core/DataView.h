@@ -1,13 +1,14 @@
 #pragma once
-// A stand-in for a data control: a fixed query on the definitions database,
-// its rows read into memory and one current row. Refreshing re-reads the rows
-// and makes the first current; a search that finds nothing leaves the current
-// row where it was.
+// A stand-in for a data control: a fixed query on the definitions database
+// (with bound values), its rows read into memory with their rowid, and one
+// current row. Refreshing re-reads the rows and makes the first current; a
+// search that finds nothing leaves the current row where it was. Every query
+// names its rowid "rid".
 //
-// A view made with onTable() reads the rows of one table with their rowid,
-// so that its current row can be edited, and rows added or deleted, by that
-// key. Values always travel as bound parameters; the table and field names
-// are the program's own, never a user's text.
+// A view made with onTable() reads the rows of one table, so that its
+// current row can be edited, and rows added or deleted, by that key. Values
+// always travel as bound parameters; the table and field names are the
+// program's own, never a user's text.
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
@@ -20,29 +21,49 @@ class DataView {
 public:
     using Fields = std::vector<std::pair<QString, QVariant>>;
 
+    DataView() = default;
     // A read-only view on any query.
-    explicit DataView(QString source) : source_(std::move(source)) {}
+    explicit DataView(QString source, QVariantList binds = {});
     // An editable view on table, optionally with a clause ("order by ...").
     static DataView onTable(const QString& table, const QString& clause = {});
 
-    void refresh();
+    // A new query; takes effect at the next refresh.
+    void setSource(QString source, QVariantList binds = {});
+    const QString& source() const { return source_; }
+    // Re-reads the rows; the first becomes current. False when the query
+    // could not run (no database, no query): the view is then empty.
+    bool refresh();
     // Re-reads the rows and keeps the current row on the same record (by its
     // rowid) when it is still there; false when it is gone, and then the
     // first row is current. Whatever changed the table, the view never goes
     // on showing or writing a record that is no longer stored.
     bool reload();
-    // Reads the rows on first use, so a view that was never bound still works.
+    // Reads the rows on first use and again after another database was
+    // opened, so a view never shows (or edits by key) rows of another file.
     void ensureLoaded();
+
     bool isEmpty() const { return rows_.empty(); }
     int rowCount() const { return int(rows_.size()); }
-    bool hasCurrent() const { return current_ >= 0 && current_ < int(rows_.size()); }
-    // The first row whose field equals value: texts compared without regard to
-    // case, numbers as numbers. A found row becomes current.
-    bool findFirst(const QString& field, const QVariant& value);
+    bool hasCurrent() const { return current_ >= 0 && current_ < rowCount(); }
+    int currentIndex() const { return current_; }
+    void setCurrentIndex(int i) { current_ = (i >= 0 && i < rowCount()) ? i : current_; }
+    // The rowid of the current row, -1 when there is none.
+    qint64 currentRowid() const;
+    bool moveToRowid(qint64 rowid);
+
     // A field of the current row; invalid when there is none.
     QVariant field(const QString& name) const;
+    QVariant value(int row, const QString& name) const;
+    qint64 rowid(int row) const;
     // One column of all rows, for the lists of the combo boxes.
     QStringList column(const QString& name) const;
+
+    // The first row, in list order, whose field equals value: texts compared
+    // as whole values without regard to case, numbers at single precision.
+    // A found row becomes current; otherwise the current row stays.
+    bool findFirst(const QString& name, const QVariant& value);
+    // The index of such a row, or -1; the current row does not move.
+    int indexOf(const QString& name, const QVariant& value) const;
 
     // Editing (views made with onTable() only). Each returns false, and
     // changes nothing, when there is no current row or the database refuses.
@@ -54,11 +75,12 @@ public:
     // Deletes the current row from the table; the rows in memory are not
     // re-read, so a refresh has to follow.
     bool deleteCurrent();
-    std::optional<qint64> currentRowid() const;
 
 private:
     QString source_;
+    QVariantList binds_;
     QString table_;  // empty: read-only
+    QString loadedFrom_;
     std::vector<QSqlRecord> rows_;
     int current_ = -1;
     bool loaded_ = false;

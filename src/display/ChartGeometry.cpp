@@ -2,6 +2,7 @@
 
 #include "ChartFormat.h"
 #include "core/State.h"
+#include "link/Sweeps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +13,6 @@ constexpr int MaxDecades = 45;
 // No level window is tall enough for more grid lines than this.
 constexpr int MaxLevelLines = 10000;
 }  // namespace
-
-double Lg(double x)
-{
-    if (!(x >= 1e-10))
-        x = 1e-10;  // also catches NaN
-    return std::log10(x);
-}
 
 LogAxisBounds ComputeLogAxisBounds(float startfreq, float stopfreq)
 {
@@ -66,6 +60,23 @@ LogAxisBounds ComputeLogAxisBounds(float startfreq, float stopfreq)
     return b;  // an undefined or endless stop: logStop stays 0
 }
 
+ZoomWindow ComputeZoomWindow(float startfreq, float stopfreq, float zoomStart, float zoomSpan)
+{
+    ZoomWindow z{startfreq, stopfreq, zoomStart};
+    if (z.zoomStart > z.startfreq)
+        z.startfreq = z.zoomStart;
+    else
+        z.zoomStart = z.startfreq;
+    const float end = z.zoomStart + zoomSpan;
+    if (end < z.stopfreq) {
+        z.stopfreq = end;
+    } else {
+        z.zoomStart = z.stopfreq - zoomSpan;
+        z.startfreq = z.zoomStart;
+    }
+    return z;
+}
+
 ChartMapping ChartMapping::FromScale(const DisplayScale& s)
 {
     ChartMapping m;
@@ -74,8 +85,27 @@ ChartMapping ChartMapping::FromScale(const DisplayScale& s)
     m.logAxis = s.logAxis == 1;
     m.logStart = s.logStart;
     m.logStop = s.logStop;
+    m.logDecade = s.logDecade;
     m.grafikmin = s.grafikmin;
     m.grafikmax = s.grafikmax;
+    return m;
+}
+
+ChartMapping ChartMapping::ForState(const DisplayScale& s, int mode, int32_t span)
+{
+    ChartMapping m = FromScale(s);
+    if (s.zoomOn != 0) {
+        const ZoomWindow z = ComputeZoomWindow(s.startfreq, s.stopfreq, s.zoomStart, s.zoomSpan);
+        m.startfreq = z.startfreq;
+        m.stopfreq = z.stopfreq;
+    }
+    m.zeroSpan = mode == 0 && span <= 0;
+    if (m.logAxis) {
+        const LogAxisBounds b = ComputeLogAxisBounds(m.startfreq, m.stopfreq);
+        m.logStart = b.logStart;
+        m.logStop = b.logStop;
+        m.logDecade = b.logDecade;
+    }
     return m;
 }
 
@@ -87,11 +117,11 @@ double ChartMapping::x(double f) const
             return f == f ? 0.0 : f;
         return std::trunc((f - double(startfreq)) * chart::Width / width);
     }
-    const double lo = Lg(double(logStart) * 1000.0);
-    const double width = Lg(double(logStop) * 1000.0) - lo;
+    const double lo = Log10(double(logStart) * 1000.0);
+    const double width = Log10(double(logStop) * 1000.0) - lo;
     if (width == 0 || !std::isfinite(width))
         return f == f ? 0.0 : f;
-    return (Lg(f * 1000.0) - lo) * chart::Width / width;
+    return (Log10(f * 1000.0) - lo) * chart::Width / width;
 }
 
 double ChartMapping::xFirst(double f) const
@@ -103,11 +133,23 @@ double ChartMapping::xFirst(double f) const
 
 double ChartMapping::freqAt(double x) const
 {
-    if (!logAxis)
-        return double(startfreq) + x * (double(stopfreq) - double(startfreq)) / chart::Width;
-    const double lo = Lg(double(logStart) * 1000.0);
-    const double hi = Lg(double(logStop) * 1000.0);
-    return std::pow(10.0, lo + (hi - lo) * x / chart::Width) / 1000.0;
+    double f;
+    if (zeroSpan) {
+        f = startfreq;
+    } else if (logAxis) {
+        const float l1 = float(Log10(1000.0 * double(logStart)));
+        const float l2 = float(Log10(1000.0 * double(logStop)));
+        const float rise = float((double(l2) - double(l1)) * x / chart::Width);
+        f = std::pow(10.0, double(l1) + double(rise)) / 1000.0;
+    } else {
+        f = double(startfreq) + x * (double(stopfreq) - double(startfreq)) / chart::Width;
+    }
+    return f < 0 ? 0.0 : f;
+}
+
+double ChartMapping::cursorX(double f) const
+{
+    return zeroSpan ? f : x(f);
 }
 
 std::optional<ChartLine> FreqLine(const ChartMapping& m, float f1, double y1, float f2, double y2)
@@ -334,67 +376,6 @@ PeakResult FindPeak(const std::array<PeakSearchTrace, 4>& traces, int32_t pointC
     return peak;
 }
 
-CursorAxis CursorAxisFromState()
-{
-    CursorAxis a;
-    a.logAxis = G.scale.logAxis != 0;
-    a.mode = G.modeState.mode;
-    a.span = G.analyzer.span;
-    a.zoomOn = G.scale.zoomOn != 0;
-    a.zoomStart = G.scale.zoomStart;
-    a.zoomSpan = G.scale.zoomSpan;
-    a.startfreq = G.scale.startfreq;
-    a.stopfreq = G.scale.stopfreq;
-    a.logStart = G.scale.logStart;
-    a.logStop = G.scale.logStop;
-    return a;
-}
-
-double CursorFrequency(int32_t x, const CursorAxis& a)
-{
-    double f;
-    if (a.logAxis && !(a.mode == 0 && a.span == 0)) {
-        f = LogCursorFrequency(x, a.logStart, a.logStop);
-    } else if (a.mode != 0 || a.span >= 1) {
-        if (a.zoomOn) {
-            const float end = a.zoomStart + a.zoomSpan;
-            f = (double(end) - double(a.zoomStart)) / chart::Width * x + double(a.zoomStart);
-        } else {
-            f = double(a.startfreq) + x * (double(a.stopfreq) - double(a.startfreq)) / chart::Width;
-        }
-    } else {
-        f = a.zoomOn ? a.zoomStart : a.startfreq;
-    }
-    if (f < 0)
-        f = 0;
-    return f;
-}
-
-double LogCursorFrequency(int32_t x, float logStart, float logStop)
-{
-    const float l1 = float(Lg(1000.0 * double(logStart)));
-    const float l2 = float(Lg(1000.0 * double(logStop)));
-    const float rise = float((double(l2) - double(l1)) * x / chart::Width);
-    return std::pow(10.0, double(l1) + double(rise)) / 1000.0;
-}
-
-double CursorXForFreq(double f, const CursorAxis& a)
-{
-    auto ratio = [](double num, double den) { return den == 0 || !std::isfinite(den) ? 0.0 : num / den; };
-    if (a.logAxis && !(a.mode == 0 && a.span == 0)) {
-        const double lo = Lg(1000.0 * double(a.logStart));
-        return ratio((Lg(1000.0 * f) - lo) * chart::Width, Lg(1000.0 * double(a.logStop)) - lo);
-    }
-    if (a.mode != 0 || a.span >= 1) {
-        if (a.zoomOn)
-            return std::trunc(ratio((f - double(a.zoomStart)) * chart::Width,
-                                    double(a.zoomStart + a.zoomSpan) - double(a.zoomStart)));
-        return std::trunc(ratio((f - double(a.startfreq)) * chart::Width,
-                                double(a.stopfreq) - double(a.startfreq)));
-    }
-    return f;  // zero span: the peak already holds a chart position
-}
-
 int32_t ClampCursorX(int32_t x)
 {
     return std::clamp<int32_t>(x, 0, chart::WidthUnits);
@@ -410,12 +391,12 @@ int32_t ClampCursorY(int32_t y, int16_t grafikmin, int16_t grafikmax)
 }
 
 CursorReadout ComputeCursorReadout(int32_t ax, int32_t ay, int32_t bx, int32_t by,
-                                   const CursorAxis& axis, int16_t grafikmin, int16_t grafikmax,
-                                   float unitoffset)
+                                   const ChartMapping& m, float unitoffset)
 {
     CursorReadout r;
-    const double fa = CursorFrequency(ax, axis);
-    const double fb = CursorFrequency(bx, axis);
+    const int16_t grafikmin = m.grafikmin, grafikmax = m.grafikmax;
+    const double fa = m.freqAt(ax);
+    const double fb = m.freqAt(bx);
     r.freqA = float(fa);
     r.texts.freqa = FormatCursorFreq(float(fa));
     r.texts.freqb = FormatCursorFreq(float(fb));

@@ -19,9 +19,6 @@ constexpr int32_t WidthUnits = 1000000;
 constexpr int32_t CursorCatch = 10000;
 }  // namespace chart
 
-// Base-10 logarithm; an argument below 1E-10 counts as 1E-10.
-double Lg(double x);
-
 struct LogAxisBounds {
     float logStart = 0;
     float logStop = 0;
@@ -31,17 +28,36 @@ struct LogAxisBounds {
 // single precision as the axis has always been computed.
 LogAxisBounds ComputeLogAxisBounds(float startfreq, float stopfreq);
 
-// One frequency axis and level window, passed to every drawing and hit test.
-struct ChartMapping {
+// The axis shown while zoom is on: the zoom window, its start moved up to the
+// axis start when it lies below it, and the whole window moved back when it
+// reaches beyond the stop (zoomStart is where the window ends up).
+struct ZoomWindow {
     float startfreq = 0;
+    float stopfreq = 0;
+    float zoomStart = 0;
+};
+ZoomWindow ComputeZoomWindow(float startfreq, float stopfreq, float zoomStart, float zoomSpan);
+
+// One frequency axis and level window, built once per redraw, print or hit
+// test and passed to every drawing and every reading of a chart position.
+struct ChartMapping {
+    float startfreq = 0;  // the axis shown (the zoom window while zoom is on)
     float stopfreq = 0;
     bool logAxis = false;
     float logStart = 0;
     float logStop = 0;
+    float logDecade = 0.001f;
     int16_t grafikmin = 0;
     int16_t grafikmax = 0;
+    // Normal mode at span 0 or less: the chart runs over time at startfreq.
+    bool zeroSpan = false;
 
+    // The scale as it stands (no zoom, no zero span).
     static ChartMapping FromScale(const DisplayScale& s);
+    // The axis a redraw or a print shows: the zoom window while zoom is on,
+    // zero span in normal mode at span 0 or less, and the bounds of the
+    // logarithmic axis from the axis shown.
+    static ChartMapping ForState(const DisplayScale& s, int mode, int32_t span);
 
     // Chart x of a frequency in MHz: linear truncated toward zero, logarithmic
     // fractional. An axis of zero width puts everything at 0; NaN stays NaN.
@@ -49,8 +65,12 @@ struct ChartMapping {
     // The first end of a line or box and a stick: on the logarithmic axis
     // exactly 0 MHz maps to the left edge instead of far left of it.
     double xFirst(double f) const;
-    // Inverse of x() on the plain axis (no zoom, no zero-span rule).
+    // The frequency shown at chart x, the only inverse of x(): the start in
+    // zero span, never below 0. The logarithmic axis keeps the single-
+    // precision steps its read-outs have always shown.
     double freqAt(double x) const;
+    // Where a cursor shows frequency f; in zero span f is already a chart x.
+    double cursorX(double f) const;
 };
 
 struct ChartLine {
@@ -97,6 +117,7 @@ struct KnownBandRow {
     double minLevel = 0, maxLevel = 0;   // dBm
     bool hor = false, ver = false;
     uint32_t color = 0;                  // 0x00BBGGRR
+    QString name;                        // the signal's name
 };
 struct BandBox {
     double f1 = 0, f2 = 0;  // MHz, clipped to the axis
@@ -146,23 +167,6 @@ PeakResult FindPeak(const std::array<PeakSearchTrace, 4>& traces, int32_t pointC
 
 // Cursors ---------------------------------------------------------------------
 
-struct CursorAxis {
-    bool logAxis = false;
-    int mode = 0;  // 0 normal, else EMC (never zero span)
-    int span = 0;  // MHz; 0 or less in normal mode is zero span
-    bool zoomOn = false;
-    float zoomStart = 0, zoomSpan = 0;
-    float startfreq = 0, stopfreq = 0;
-    float logStart = 0, logStop = 0;
-};
-CursorAxis CursorAxisFromState();
-// Frequency at a cursor's chart x (never negative).
-double CursorFrequency(int32_t x, const CursorAxis& a);
-// The logarithmic rule of the cursor read-outs, which the level meter follows too.
-double LogCursorFrequency(int32_t x, float logStart, float logStop);
-// Chart x that shows frequency f (the inverse), used to put a cursor on the peak.
-double CursorXForFreq(double f, const CursorAxis& a);
-
 int32_t ClampCursorX(int32_t x);
 int32_t ClampCursorY(int32_t y, int16_t grafikmin, int16_t grafikmax);
 
@@ -177,8 +181,7 @@ struct CursorReadout {
 };
 // The six read-outs for cursors at chart positions (already clamped).
 CursorReadout ComputeCursorReadout(int32_t ax, int32_t ay, int32_t bx, int32_t by,
-                                   const CursorAxis& axis, int16_t grafikmin, int16_t grafikmax,
-                                   float unitoffset);
+                                   const ChartMapping& m, float unitoffset);
 
 // Which cursor a mouse move over the chart takes: 0 none, 1 A, 2 B.
 int CursorUnderMouse(double x, int32_t ax, int32_t bx, int dragging);

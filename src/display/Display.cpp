@@ -13,6 +13,7 @@
 #include "core/Busy.h"
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
+#include "link/Sweeps.h"
 
 #include <QLocale>
 #include <cmath>
@@ -26,10 +27,6 @@ const QColor ZeroSpanCaptionColor(128, 0, 128);
 // Limit lines only ever widen the level window, so passes end; this bounds
 // them even if they did not.
 constexpr int MaxPasses = 8;
-
-// The real axis while the zoom window stands in for it.
-float savedStartfreq = 0;
-float savedStopfreq = 0;
 
 // Opens a surface's painter for one drawing and closes it again only if this
 // drawing opened it, so a redraw keeps one painter for all its steps.
@@ -53,16 +50,6 @@ Surface* ChartSurface()
 {
     ChartView* v = CurrentChartView();
     return v ? v->chart() : nullptr;
-}
-
-ChartMapping CurrentMapping()
-{
-    return ChartMapping::FromScale(G.scale);
-}
-
-bool ZeroSpan()
-{
-    return G.modeState.mode == 0 && G.analyzer.span <= 0;
 }
 
 int32_t RoundToLong(double v)
@@ -117,9 +104,10 @@ void PrepareSurfaces(ChartView* v)
     p1->drawWidth = 1;
 }
 
-void CheckLogAllowed(ChartView* v)
+// The logarithmic axis needs a decade at least on the axis shown.
+void CheckLogAllowed(ChartView* v, const ZoomWindow& axis)
 {
-    if (float(10.0 * double(G.scale.startfreq)) > G.scale.stopfreq) {
+    if (float(10.0 * double(axis.startfreq)) > axis.stopfreq) {
         G.scale.logAxis = 0;
         if (v) {
             v->setLogEnabled(false);
@@ -144,30 +132,28 @@ void DistanceCaption(ChartView* v)
     QString text = QStringLiteral("Distance from DUT: ") + BasicStr(configdist) + QStringLiteral("m");
     if (lmaxdist > 0 && lmaxdist != configdist)
         text += QStringLiteral(" offset ")
-                + FormatFixed(-20.0 * Lg(double(lmaxdist) / double(configdist)), 1)
+                + FormatFixed(-20.0 * Log10(double(lmaxdist) / double(configdist)), 1)
                 + QStringLiteral("dB");
     v->setDistanceCaption(text);
 }
 
-void KnownBandsStep()
+void KnownBandsStep(const ChartMapping& m)
 {
     if (G.displayOptions.knownBandsVisible == 0)
         return;
-    const KnownBandRead read = ReadKnownBands(MainDb(), G.scale.stopfreq);
+    const KnownBandRead read = ReadKnownBands(MainDb(), m.stopfreq);
     if (!read.ok)
         return;  // a failed query draws no bands
-    const auto boxes = KnownBandBoxes(read.rows, G.scale.startfreq, G.scale.stopfreq,
-                                      G.scale.grafikmin, G.scale.grafikmax,
+    const auto boxes = KnownBandBoxes(read.rows, m.startfreq, m.stopfreq, m.grafikmin, m.grafikmax,
                                       G.displayOptions.paintMode);
     for (const BandBox& b : boxes)
-        DrawFreqBox(b.f1, b.f2, b.y1, b.y2, b.color);
+        DrawFreqBox(m, b.f1, b.f2, b.y1, b.y2, b.color);
 }
 
-void FrequencyGrid(ChartView* v)
+void FrequencyGrid(ChartView* v, const ChartMapping& s)
 {
     const uint32_t grid = G.colors.screen(ColorTable::Grid);
-    auto& s = G.scale;
-    if (ZeroSpan()) {
+    if (s.zeroSpan) {
         if (!v)
             return;
         Surface* p3 = v->freqScale();
@@ -178,35 +164,35 @@ void FrequencyGrid(ChartView* v)
                   ZeroSpanCaptionColor, p3->font);
         return;
     }
-    if (s.logAxis == 0) {
+    if (!s.logAxis) {
         if (s.startfreq < 0) {
             if (Surface* p1 = ChartSurface())
                 p1->drawWidth = 2;
-            DrawFreqLine(0, s.grafikmin, 0, s.grafikmax, 0);
+            DrawFreqLine(s, 0, s.grafikmin, 0, s.grafikmax, 0);
             if (Surface* p1 = ChartSurface())
                 p1->drawWidth = 1;
         } else {
-            DrawFreqLabel(s.startfreq, LabelColor);
+            DrawFreqLabel(s, s.startfreq, LabelColor);
         }
         for (float f : LinearGridFreqs(s.startfreq, s.stopfreq)) {
-            DrawFreqLine(f, s.grafikmin, f, s.grafikmax, grid);
-            DrawFreqLabel(f, LabelColor);
+            DrawFreqLine(s, f, s.grafikmin, f, s.grafikmax, grid);
+            DrawFreqLabel(s, f, LabelColor);
         }
-        DrawFreqLabel(s.stopfreq, LabelColor);
+        DrawFreqLabel(s, s.stopfreq, LabelColor);
         return;
     }
-    CalcLogAxisBounds();
+    CalcLogAxisBounds(s);
     const LogGrid g = ComputeLogGrid({s.logStart, s.logStop, s.logDecade});
     const uint32_t decade = G.colors.screen(ColorTable::DecadeMarker);
     size_t label = 0;
-    DrawFreqLabel(g.labels[label++], LabelColor);
+    DrawFreqLabel(s, g.labels[label++], LabelColor);
     for (const LogGrid::Line& line : g.lines) {
-        DrawFreqLine(line.f, s.grafikmin, line.f, s.grafikmax, line.decade ? decade : grid);
+        DrawFreqLine(s, line.f, s.grafikmin, line.f, s.grafikmax, line.decade ? decade : grid);
         if (line.decade && label < g.labels.size())
-            DrawFreqLabel(g.labels[label++], LabelColor);
+            DrawFreqLabel(s, g.labels[label++], LabelColor);
     }
     while (label < g.labels.size())
-        DrawFreqLabel(g.labels[label++], LabelColor);
+        DrawFreqLabel(s, g.labels[label++], LabelColor);
 }
 
 void LevelGrid()
@@ -236,7 +222,7 @@ std::vector<CurvePoint> LimitSource(int line)
 
 // Limit lines are drawn here; they may widen the level window, which asks for
 // another pass (the extremes start afresh with each pass).
-bool LimitLinesWidened()
+bool LimitLinesWidened(const ChartMapping& m)
 {
     Surface* p1 = ChartSurface();
     if (p1) {
@@ -244,7 +230,7 @@ bool LimitLinesWidened()
         p1->drawWidth = 2;
     }
     LimitExtremes extremes;
-    const LimitAxis axis{G.scale.startfreq, G.scale.stopfreq, G.scale.logAxis == 1, ZeroSpan()};
+    const LimitAxis axis{m.startfreq, m.stopfreq, m.logAxis, m.zeroSpan};
     struct Line {
         int nr;
         bool shown;
@@ -258,7 +244,7 @@ bool LimitLinesWidened()
         const LimitDrawing d = ComputeLimitLine(LimitSource(line.nr), axis, line.log);
         const uint32_t color = G.colors.screen(line.color);
         for (const LimitPiece& piece : d.pieces)
-            DrawFreqLine(piece.f1, piece.y1, piece.f2, piece.y2, color);
+            DrawFreqLine(m, piece.f1, piece.y1, piece.f2, piece.y2, color);
         if (d.horizontalY)
             ChartLineOnSurface(p1, ChartLine{0, *d.horizontalY, chart::Width, *d.horizontalY},
                                FromRgbValue(color));
@@ -271,7 +257,7 @@ bool LimitLinesWidened()
 
 // A loaded measurement file (or the file of a running EMC test) is drawn here,
 // read afresh through a connection of its own so rows just written are seen.
-void DrawStoredTraces()
+void DrawStoredTraces(const ChartMapping& m)
 {
     ChartView* v = CurrentChartView();
     if (v) {
@@ -285,7 +271,9 @@ void DrawStoredTraces()
     MeasurementFileReader reader;
     if (!reader.open(MeasurementFilePath()))
         return;
-    const StoredDrawing d = ComputeStoredTraces(reader.rows(), StoredParamsFromState());
+    StoredParams params = StoredParamsFromState();
+    params.stopfreq = m.stopfreq;
+    const StoredDrawing d = ComputeStoredTraces(reader.rows(), params);
     if (d.byChartX) {
         if (!p1)
             return;
@@ -295,29 +283,9 @@ void DrawStoredTraces()
         return;
     }
     for (const StoredLine& l : d.lines)
-        DrawFreqLine(l.x1, l.y1, l.x2, l.y2, G.colors.screen(ColorTable::Index(l.colorIndex)));
+        DrawFreqLine(m, l.x1, l.y1, l.x2, l.y2, G.colors.screen(ColorTable::Index(l.colorIndex)));
     for (const StoredStick& st : d.sticks)
-        DrawFreqStick(st.f, st.y1, st.y2, G.colors.screen(ColorTable::Index(st.colorIndex)));
-}
-
-void ZoomSubstitution()
-{
-    auto& s = G.scale;
-    savedStartfreq = s.startfreq;
-    savedStopfreq = s.stopfreq;
-    if (s.zoomOn == 0)
-        return;
-    if (s.zoomStart > s.startfreq)
-        s.startfreq = s.zoomStart;
-    else
-        s.zoomStart = s.startfreq;
-    const float end = s.zoomStart + s.zoomSpan;
-    if (end < s.stopfreq) {
-        s.stopfreq = end;
-    } else {
-        s.zoomStart = s.stopfreq - s.zoomSpan;
-        s.startfreq = s.zoomStart;
-    }
+        DrawFreqStick(m, st.f, st.y1, st.y2, G.colors.screen(ColorTable::Index(st.colorIndex)));
 }
 
 struct TraceRow {
@@ -341,17 +309,29 @@ std::array<TraceRow, 4> TraceTable()
 }
 
 // A cursor's cross-hair with the not-xor pen.
-void DrawCursorLines(QImage& image, const ChartFrame& f, int32_t x, int32_t y, const QColor& c,
-                     int style)
+void DrawCursorLines(QImage& image, const ChartFrame& f, const ChartMapping& m, int32_t x, int32_t y,
+                     const QColor& c, int style)
 {
-    NotXorAxisLine(image, f, ChartLine{double(x), double(G.scale.grafikmin), double(x), double(G.scale.grafikmax)}, c, style);
+    NotXorAxisLine(image, f, ChartLine{double(x), double(m.grafikmin), double(x), double(m.grafikmax)}, c, style);
     NotXorAxisLine(image, f, ChartLine{0, double(y), chart::Width, double(y)}, c, style);
 }
 }  // namespace
 
+ChartMapping CurrentChartMapping()
+{
+    return ChartMapping::ForState(G.scale, G.modeState.mode, G.analyzer.span);
+}
+
+void ApplyZoomWindow()
+{
+    auto& s = G.scale;
+    if (s.zoomOn != 0)
+        s.zoomStart = ComputeZoomWindow(s.startfreq, s.stopfreq, s.zoomStart, s.zoomSpan).zoomStart;
+}
+
 double FreqToChartX(double f)
 {
-    return CurrentMapping().x(f);
+    return CurrentChartMapping().x(f);
 }
 
 void CalcLogAxisBounds()
@@ -362,41 +342,48 @@ void CalcLogAxisBounds()
     G.scale.logDecade = b.logDecade;
 }
 
-void DrawFreqLine(float f1, int16_t y1, float f2, int16_t y2, uint32_t color)
+void CalcLogAxisBounds(const ChartMapping& m)
+{
+    G.scale.logStart = m.logStart;
+    G.scale.logStop = m.logStop;
+    G.scale.logDecade = m.logDecade;
+}
+
+void DrawFreqLine(const ChartMapping& m, float f1, int16_t y1, float f2, int16_t y2, uint32_t color)
 {
     Surface* s = ChartSurface();
     if (!s)
         return;
-    if (auto l = FreqLine(CurrentMapping(), f1, y1, f2, y2))
+    if (auto l = FreqLine(m, f1, y1, f2, y2))
         ChartLineOnSurface(s, *l, FromRgbValue(color));
 }
 
-void DrawFreqStick(float f, int16_t y1, int16_t y2, uint32_t color)
+void DrawFreqStick(const ChartMapping& m, float f, int16_t y1, int16_t y2, uint32_t color)
 {
     Surface* s = ChartSurface();
     if (!s)
         return;
-    if (auto l = FreqStick(CurrentMapping(), f, y1, y2))
+    if (auto l = FreqStick(m, f, y1, y2))
         ChartLineOnSurface(s, *l, FromRgbValue(color));
 }
 
-void DrawFreqBox(double f1, double f2, double y1, double y2, uint32_t color)
+void DrawFreqBox(const ChartMapping& m, double f1, double f2, double y1, double y2, uint32_t color)
 {
     Surface* s = ChartSurface();
     if (!s)
         return;
-    if (auto b = FreqBox(CurrentMapping(), f1, f2, y1, y2)) {
+    if (auto b = FreqBox(m, f1, f2, y1, y2)) {
         PaintScope scope(s);
         PaintBox(s->painter(), FrameOf(*s), *b, FromRgbValue(color));
     }
 }
 
-void DrawFreqLabel(float f, uint32_t color)
+void DrawFreqLabel(const ChartMapping& m, float f, uint32_t color)
 {
     ChartView* v = CurrentChartView();
     if (!v)
         return;
-    if (auto x = FreqLabelX(CurrentMapping(), f)) {
+    if (auto x = FreqLabelX(m, f)) {
         Surface* p3 = v->freqScale();
         PaintScope scope(p3);
         p3->foreColor = FromRgbValue(color);
@@ -428,37 +415,43 @@ void DrawDisplay()
         return;
     G.display.displayBusy = 1;
     SetBusy();
-    ZoomSubstitution();
+    ApplyZoomWindow();
     ChartView* v = CurrentChartView();
 
+    ChartMapping m;
     for (int pass = 0; pass < MaxPasses; ++pass) {
         G.peak.peakLevel = -1000;
         PrepareSurfaces(v);
-        CheckLogAllowed(v);
+        const auto& s = G.scale;
+        CheckLogAllowed(v, s.zoomOn != 0 ? ComputeZoomWindow(s.startfreq, s.stopfreq, s.zoomStart, s.zoomSpan)
+                                          : ZoomWindow{s.startfreq, s.stopfreq, s.zoomStart});
+        // The level window of this pass, which limit lines may widen.
+        m = CurrentChartMapping();
         if (Surface* p1 = ChartSurface())
             p1->drawWidth = 1;
         DistanceCaption(v);
-        KnownBandsStep();
-        FrequencyGrid(v);
+        KnownBandsStep(m);
+        FrequencyGrid(v, m);
         if (v)
             v->setUnitCaption(G.analyzer.unitName.trimmed());
         LevelGrid();
-        if (!LimitLinesWidened())
+        if (!LimitLinesWidened(m))
             break;
     }
+    m = CurrentChartMapping();
 
     if (Surface* p1 = ChartSurface())
         p1->drawWidth = 1;
     if (v)
         v->setCaption(QString());
     if (G.display.displayFromFile == 0)
-        DrawLiveTraces();
+        DrawLiveTraces(m);
     else
-        DrawStoredTraces();
-    FinishRedraw();
+        DrawStoredTraces(m);
+    FinishRedraw(m);
 }
 
-void DrawLiveTraces()
+void DrawLiveTraces(const ChartMapping& m)
 {
     ChartView* v = CurrentChartView();
     Surface* p1 = ChartSurface();
@@ -468,7 +461,6 @@ void DrawLiveTraces()
         p1->drawWidth = 1;
 
     const bool zeroSpan = G.analyzer.span <= 0;
-    const ChartMapping m = CurrentMapping();
     const auto table = TraceTable();
     if (p1) {
         PaintScope scope(p1);
@@ -486,8 +478,7 @@ void DrawLiveTraces()
     std::array<PeakSearchTrace, 4> search{};
     for (size_t i = 0; i < table.size(); ++i)
         search[i] = {table[i].levels->data(), table[i].shown};
-    const PeakResult peak = FindPeak(search, G.traces.pointCount, G.scale.startfreq,
-                                     G.scale.stopfreq, zeroSpan,
+    const PeakResult peak = FindPeak(search, G.traces.pointCount, m.startfreq, m.stopfreq, zeroSpan,
                                      {G.peak.peakFreq, G.peak.peakLevel});
     G.peak.peakFreq = peak.freq;
     G.peak.peakLevel = peak.level;
@@ -502,20 +493,16 @@ void DrawLiveTraces()
     }
 }
 
-void FinishRedraw()
+void FinishRedraw(const ChartMapping& m)
 {
     G.cursor.chartRedrawn = 1;
-    DrawCursors();
+    DrawCursors(m);
     if (G.ui.levelmeterOpen != 0)
         neighbours::DrawLevelMeter();
     if (G.display.previewOpen == 1)
         neighbours::PreviewReport();
     G.display.displayBusy = 0;
     ChartView* v = CurrentChartView();
-    if (G.scale.zoomOn != 0) {
-        G.scale.startfreq = savedStartfreq;
-        G.scale.stopfreq = savedStopfreq;
-    }
     if (v) {
         v->setZoomChecked(G.scale.zoomOn != 0);
         v->setZoomTexts(FormatFixed(G.scale.zoomStart, 3), FormatFixed(G.scale.zoomSpan, 3));
@@ -529,10 +516,14 @@ void FinishRedraw()
 
 void DrawCursors()
 {
+    DrawCursors(CurrentChartMapping());
+}
+
+void DrawCursors(const ChartMapping& s)
+{
     ChartView* v = CurrentChartView();
     Surface* p1 = v ? v->chart() : nullptr;
     auto& c = G.cursor;
-    const auto& s = G.scale;
 
     const int savedMode = p1 ? p1->drawMode : drawmode::CopyPen;
     if (p1) {
@@ -555,11 +546,11 @@ void DrawCursors()
         c.chartRedrawn = 0;
         if (image) {
             if (erase)
-                DrawCursorLines(*image, frame, c.cursorAPrevX, c.cursorAPrevY, colorA, drawstyle::Dash);
-            DrawCursorLines(*image, frame, c.cursorAX, c.cursorAY, colorA, drawstyle::Dash);
+                DrawCursorLines(*image, frame, s, c.cursorAPrevX, c.cursorAPrevY, colorA, drawstyle::Dash);
+            DrawCursorLines(*image, frame, s, c.cursorAX, c.cursorAY, colorA, drawstyle::Dash);
             if (erase)
-                DrawCursorLines(*image, frame, c.cursorBPrevX, c.cursorBPrevY, colorB, drawstyle::Dot);
-            DrawCursorLines(*image, frame, c.cursorBX, c.cursorBY, colorB, drawstyle::Dot);
+                DrawCursorLines(*image, frame, s, c.cursorBPrevX, c.cursorBPrevY, colorB, drawstyle::Dot);
+            DrawCursorLines(*image, frame, s, c.cursorBX, c.cursorBY, colorB, drawstyle::Dot);
             p1->end();
         }
         c.cursorAPrevX = c.cursorAX;
@@ -569,8 +560,7 @@ void DrawCursors()
     }
 
     const CursorReadout r = ComputeCursorReadout(c.cursorAX, c.cursorAY, c.cursorBX, c.cursorBY,
-                                                 CursorAxisFromState(), s.grafikmin, s.grafikmax,
-                                                 G.analyzer.unitoffset);
+                                                 s, G.analyzer.unitoffset);
     c.cursorAFreq = r.freqA;
     if (r.levelValid)
         c.cursorALevel = r.levelA;
@@ -619,7 +609,7 @@ bool ChartMouseMove(Qt::MouseButtons buttons, double x, double y)
 
 void CursorToPeak()
 {
-    G.cursor.cursorAX = RoundToLong(CursorXForFreq(G.peak.peakFreq, CursorAxisFromState()));
+    G.cursor.cursorAX = RoundToLong(CurrentChartMapping().cursorX(G.peak.peakFreq));
     G.cursor.cursorAY = G.peak.peakLevel;
     DrawCursors();
 }

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <cmath>
 
 KnownBandRead ReadKnownBands(const QSqlDatabase& db, float stopfreq)
 {
@@ -21,7 +22,8 @@ KnownBandRead ReadKnownBands(const QSqlDatabase& db, float stopfreq)
     const int iHor = rec.indexOf(QStringLiteral("hor"));
     const int iVer = rec.indexOf(QStringLiteral("ver"));
     const int iColor = rec.indexOf(QStringLiteral("screencolor"));
-    if (iStart < 0 || iStop < 0 || iMin < 0 || iMax < 0 || iHor < 0 || iVer < 0 || iColor < 0)
+    const int iName = rec.indexOf(QStringLiteral("signal"));
+    if (iStart < 0 || iStop < 0 || iMin < 0 || iMax < 0 || iHor < 0 || iVer < 0 || iColor < 0 || iName < 0)
         return r;
     while (q.next()) {
         KnownBandRow row;
@@ -32,10 +34,23 @@ KnownBandRead ReadKnownBands(const QSqlDatabase& db, float stopfreq)
         row.hor = q.value(iHor).toLongLong() != 0;
         row.ver = q.value(iVer).toLongLong() != 0;
         row.color = uint32_t(q.value(iColor).toLongLong());
+        row.name = q.value(iName).toString();
         r.rows.push_back(row);
         if (BandEndsScan(row.startfreq, stopfreq))
             break;
     }
     r.ok = true;
     return r;
+}
+
+std::optional<QString> KnownBandNameAt(const QSqlDatabase& db, double f)
+{
+    if (!std::isfinite(f))
+        return std::nullopt;
+    const KnownBandRead read = ReadKnownBands(db, float(f));
+    for (const KnownBandRow& row : read.rows) {
+        if (row.startfreq <= f && row.stopfreq > f)
+            return row.name;
+    }
+    return std::nullopt;
 }

@@ -3,6 +3,8 @@
 #include "ChartGeometry.h"
 
 #include <QSqlDatabase>
+#include <QString>
+#include <optional>
 #include <vector>
 
 struct KnownBandRead {
@@ -13,3 +15,7 @@ struct KnownBandRead {
 // one that starts above stopfreq (no later band can be visible). A failed read
 // gives no rows at all.
 KnownBandRead ReadKnownBands(const QSqlDatabase& db, float stopfreq);
+
+// The name of the first band, by start frequency, that holds frequency f
+// (start <= f < stop); none without a database, a table or such a band.
+std::optional<QString> KnownBandNameAt(const QSqlDatabase& db, double f);

@@ -2,6 +2,7 @@
 
 #include "ChartGeometry.h"
 #include "ChartFormat.h"
+#include "Display.h"
 #include "LevelMeterWindow.h"
 #include "core/State.h"
 #include "files/MeasurementFile.h"
@@ -46,18 +47,10 @@ QColor fromBgr(uint32_t c)
 
 }  // namespace
 
-double LevelMeterFrequency(int32_t x)
+double LevelMeterFrequency(int32_t x, const ChartMapping& m)
 {
-    const DisplayScale& s = G.scale;
     // The row shown is the one at or above the frequency that cursor A's read-out shows.
-    if (s.logAxis)
-        return LogCursorFrequency(x, s.logStart, s.logStop);
-    if (s.zoomOn) {
-        const double a = s.zoomStart;
-        const double b = double(s.zoomStart) + double(s.zoomSpan);
-        return a + x * (b - a) / 1000000.0;
-    }
-    return s.startfreq + x * (double(s.stopfreq) - double(s.startfreq)) / 1000000.0;
+    return m.freqAt(x);
 }
 
 QString LevelMeterCaption(float frequency)
@@ -145,7 +138,7 @@ void DrawLevelMeter()
     const QString path = G.paths.measFilePath.trimmed();
     if (path.isEmpty())
         return;
-    const double f = LevelMeterFrequency(G.cursor.cursorAX);
+    const double f = LevelMeterFrequency(G.cursor.cursorAX, CurrentChartMapping());
     // Its own read-only connection each time; nothing survives from an earlier file.
     MeasurementFileReader reader;
     std::vector<MeasurementRow> rows;

@@ -30,8 +30,9 @@ struct LevelMeterPicture {
     std::array<LevelMeterBar, 10> bars;
 };
 
-// The frequency in MHz at chart position x of cursor A on the current axis.
-double LevelMeterFrequency(int32_t cursorX);
+struct ChartMapping;
+// The frequency in MHz at chart position x of cursor A on the axis m.
+double LevelMeterFrequency(int32_t cursorX, const ChartMapping& m);
 // The caption line for a row's frequency: "Measure-Freq.: 030.000MHz".
 QString LevelMeterCaption(float frequency);
 // The picture for a row (or none: labels only), from the shared level window.

@@ -1,6 +1,7 @@
 #include "LimitLines.h"
 
 #include "ChartGeometry.h"
+#include "link/Sweeps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,7 +185,7 @@ LimitDrawing ComputeReportLimitLine(const std::vector<CurvePoint>& points, const
                 auto level = [&](double x) -> double {
                     if (axis.logAxis)
                         return la + (lb - la) * (x - xa) / (xb - xa);
-                    return la + (lb - la) * (Lg(x) - Lg(xa)) / (Lg(xb) - Lg(xa));
+                    return la + (lb - la) * (Log10(x) - Log10(xa)) / (Log10(xb) - Log10(xa));
                 };
                 auto y = [&](double x) -> int16_t {
                     if (steps.rounded)

@@ -178,11 +178,6 @@ QString MeasurementFileProblem(const QString& path)
     return examine(trimmedRight(path)).problem;
 }
 
-bool LoadMeasurementFile()
-{
-    return LoadMeasurementFileAt(G.paths.measFilePath);
-}
-
 bool LoadMeasurementFileAt(const QString& rawPath)
 {
     const QString path = trimmedRight(rawPath);

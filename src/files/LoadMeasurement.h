@@ -4,15 +4,12 @@
 // display is told to draw the file from then on.
 #include <QString>
 
-// Loads the file named by measFilePath (trailing blanks removed). A file
-// that cannot be opened as a measurement file, has no Settings row or
-// carries an unknown version is refused with a message ("Select
-// Measurement") before anything changes; false then. Sends nothing to the
+// Loads the file at path (trailing blanks removed). A file that cannot be
+// opened as a measurement file, has no Settings row or carries an unknown
+// version is refused with a message ("Select Measurement") before anything
+// changes; false then, and the current file stays in place: measFilePath
+// takes the path only when the file is loaded. Sends nothing to the
 // analyzer and requests a redraw.
-bool LoadMeasurementFile();
-
-// The same for the file at path; measFilePath takes the path only when the
-// file is loaded, so a refused file leaves the current one in place.
 bool LoadMeasurementFileAt(const QString& path);
 
 // The text of the message for a refused file, or empty when the file at

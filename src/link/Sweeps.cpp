@@ -366,25 +366,24 @@ void ConvertSweepData()
 
 // ---- logarithms ---------------------------------------------------------------
 
-double Log10(double& x)
+double Log10(double x)
 {
-    if (x < 1e-10)
-        x = 1e-10;
-    return std::log(x) / std::log(10.0);
+    if (!(x >= 1e-10))
+        x = 1e-10;  // also catches NaN
+    return std::log10(x);
 }
 
-double AmplitudeToDb(double& x)
+double AmplitudeToDb(double x)
 {
     return 20.0 * Log10(x);
 }
 
-double Pow10(double& x)
+double Pow10(double x)
 {
     return std::pow(10.0, x);
 }
 
-double DbToAmplitude(double& x)
+double DbToAmplitude(double x)
 {
-    double e = x / 20.0;
-    return Pow10(e);
+    return Pow10(x / 20.0);
 }

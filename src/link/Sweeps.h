@@ -53,8 +53,9 @@ void WidenLevelWindow(int bottom, int top, int16_t& grafikmin, int16_t& grafikma
 void ConvertSweepData();
 
 // ---- logarithms ---------------------------------------------------------------
-// x below 1E-10 is raised to 1E-10 in the caller's variable first.
-double Log10(double& x);
-double AmplitudeToDb(double& x);
-double Pow10(double& x);
-double DbToAmplitude(double& x);
+// The one base-10 logarithm of the program: an argument below 1E-10 (0,
+// negative, undefined) counts as 1E-10, so the result is never below -10.
+double Log10(double x);
+double AmplitudeToDb(double x);
+double Pow10(double x);
+double DbToAmplitude(double x);

@@ -53,6 +53,10 @@ WaitEnd WaitForTrigger()
     QString& reply = G.link.serialReply;
     int silentPolls = 0;
     for (;;) {
+        // A stop pressed before this wait (during a print) wins over an answer
+        // that came in right behind the arming.
+        if (G.trigger.triggerActive == 0)
+            return WaitEnd::Stopped;
         if (InBufferCount() == 0) {
             LinkYield();
             if (G.trigger.triggerActive == 0)

@@ -5,6 +5,9 @@
 #include "core/Startup.h"
 #include "core/State.h"
 #include "display/ChartFormat.h"
+#include "display/ChartGeometry.h"
+#include "display/Display.h"
+#include "display/KnownBands.h"
 #include "link/Protocol.h"
 #include "link/Commands.h"
 #include "link/Connection.h"
@@ -140,20 +143,8 @@ QString CommitTrackingLevel(const QString& text)
 
 void CenterToCursorA()
 {
-    auto& a = G.analyzer;
-    const auto& s = G.scale;
-    const double x = G.cursor.cursorAX;
-    if (s.logAxis == 1 && a.span != 0) {
-        double lo = double(s.logStart) * 1000.0;
-        double hi = double(s.logStop) * 1000.0;
-        const double l0 = Log10(lo);
-        const double d = Log10(hi) - l0;
-        a.centerfreq = float(std::pow(10.0, l0 + d * x / 1000000.0) / 1000.0);
-    } else if (a.span > 0) {
-        a.centerfreq = float(s.startfreq + (double(s.stopfreq) - s.startfreq) * x / 1000000.0);
-    } else {
-        a.centerfreq = s.startfreq;
-    }
+    // The frequency cursor A's read-out shows, zoom window included.
+    G.analyzer.centerfreq = float(CurrentChartMapping().freqAt(G.cursor.cursorAX));
     SetCenterFreq();
     CalculationAgain();
     ReadBackWhenOnline();
@@ -450,33 +441,12 @@ void CommitAmbientDistance(const QString& text)
 
 double FrequencyAtChartX(double x)
 {
-    const auto& s = G.scale;
-    const double part = x / 1000000.0;
-    if (s.logAxis == 1) {
-        const double lo = std::log10(double(s.logStart));
-        return std::pow(10.0, lo + part * (std::log10(double(s.logStop)) - lo));
-    }
-    if (s.zoomOn != 0)
-        return part * s.zoomSpan + s.zoomStart;
-    return part * (double(s.stopfreq) - s.startfreq) + s.startfreq;
+    return CurrentChartMapping().freqAt(x);
 }
 
 std::optional<QString> KnownBandName(double f)
 {
-    QSqlDatabase db = MainDb();
-    if (!db.isOpen() || !std::isfinite(f))
-        return std::nullopt;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select signal, startfreq, stopfreq from knownsignals where stopfreq > ? order by startfreq"));
-    q.addBindValue(f);
-    if (!q.exec())
-        return std::nullopt;
-    while (q.next()) {
-        if (q.value(1).toDouble() <= f && q.value(2).toDouble() >= f)
-            return q.value(0).toString();
-    }
-    return std::nullopt;
+    return KnownBandNameAt(MainDb(), f);
 }
 
 // ---- toolbar ------------------------------------------------------------------

@@ -173,35 +173,40 @@ MsgResult ScriptedDialogs::message(const QString& title, const QString& text, Ms
     return MsgResult::Ok;
 }
 
+namespace {
+// The next scripted answer; none when the script is used up. The text is
+// taken apart from its presence: GCC takes a copied optional<QString> for
+// uninitialized here.
+std::optional<QString> TakeAnswer(std::deque<std::optional<QString>>& answers)
+{
+    if (answers.empty())
+        return std::nullopt;
+    const bool given = answers.front().has_value();
+    const QString text = given ? *answers.front() : QString();
+    answers.pop_front();
+    if (!given)
+        return std::nullopt;
+    return text;
+}
+}  // namespace
+
 std::optional<QString> ScriptedDialogs::openFile(const FileDialogSpec& spec)
 {
     shown.push_back({QStringLiteral("open"), spec.title, spec.initialPath});
-    if (fileAnswers.empty())
-        return std::nullopt;
-    auto r = fileAnswers.front();
-    fileAnswers.pop_front();
-    return r;
+    return TakeAnswer(fileAnswers);
 }
 
 std::optional<QString> ScriptedDialogs::saveFile(const FileDialogSpec& spec)
 {
     shown.push_back({QStringLiteral("save"), spec.title, spec.initialPath});
-    if (fileAnswers.empty())
-        return std::nullopt;
-    auto r = fileAnswers.front();
-    fileAnswers.pop_front();
-    return r;
+    return TakeAnswer(fileAnswers);
 }
 
 std::optional<QString> ScriptedDialogs::inputText(const QString& title, const QString& prompt,
                                                   const QString&)
 {
     shown.push_back({QStringLiteral("input"), title, prompt});
-    if (inputAnswers.empty())
-        return std::nullopt;
-    auto r = inputAnswers.front();
-    inputAnswers.pop_front();
-    return r;
+    return TakeAnswer(inputAnswers);
 }
 
 std::optional<QColor> ScriptedDialogs::chooseColor(const QColor&)

@@ -32,11 +32,6 @@ QString PortDevice(int comPort)
     return list.at(comPort - 1);
 }
 
-int PortCount()
-{
-    return int(configuredDevices().size());
-}
-
 CommPort::CommPort() = default;
 CommPort::~CommPort() = default;
 

@@ -9,8 +9,6 @@ class QSerialPort;
 
 // Device behind "Com<n>": the defaults, or the RK720N_PORTS list (":"-separated).
 QString PortDevice(int comPort);
-// Number of ports offered to the user (at least four).
-int PortCount();
 
 class CommPort {
 public:

@@ -5,6 +5,7 @@
 #include "ReportSurface.h"
 #include "core/Busy.h"
 #include "core/State.h"
+#include "display/Display.h"
 #include "platform/Dialogs.h"
 
 #include <QDateTime>
@@ -19,21 +20,15 @@ void DrawReportTo(ReportTarget& target, const ReportProfile& profile)
 {
     if (G.display.reportBusy == 1)
         return;
-    const float savedStart = G.scale.startfreq;
-    const float savedStop = G.scale.stopfreq;
-    const bool zoomed = G.scale.zoomOn != 0;
-    if (zoomed)
-        ApplyZoomWindow();
+    // The report shows the zoom window as the chart does (the mapping of
+    // the chart is built from the state by the renderer).
+    ApplyZoomWindow();
     SetBusy();
     G.display.reportBusy = 1;
 
     RenderReport(target, profile);
     target.finish();
 
-    if (zoomed) {
-        G.scale.startfreq = savedStart;
-        G.scale.stopfreq = savedStop;
-    }
     G.display.reportBusy = 0;
     ClearBusy();
 }

@@ -48,7 +48,7 @@ public:
             page_ = ReportPageLayout(p_, portrait);
             s_.setScale(page_.left, page_.top, page_.right, page_.bottom);
         }
-        m_ = ChartMapping::FromScale(G.scale);
+        m_ = CurrentChartMapping();
         header(p_.textSize, true);
         if (G.displayOptions.knownBandsVisible != 0)
             knownBands();
@@ -211,7 +211,7 @@ private:
 
     void knownBands()
     {
-        const auto& sc = G.scale;
+        const ChartMapping& sc = m_;
         const KnownBandRead read = ReadKnownBands(MainDb(), sc.stopfreq);
         if (!read.ok)
             return;
@@ -226,7 +226,7 @@ private:
 
     void frameAndGrid()
     {
-        auto& sc = G.scale;
+        const ChartMapping& sc = m_;
         const double lo = sc.grafikmin, hi = sc.grafikmax;
         s_.drawWidth = p_.frameWidth;
         s_.line(0, lo, 0, hi, Black);
@@ -242,7 +242,7 @@ private:
             s_.currentX = 1000;
             s_.print(QStringLiteral("Zerospan / Freq: ") + FormatZeroSpanFreq(sc.startfreq));
             s_.endLine();
-        } else if (sc.logAxis == 0) {
+        } else if (!sc.logAxis) {
             if (sc.startfreq < 0) {
                 s_.drawWidth = 2;
                 freqLine(0, sc.grafikmin, 0, sc.grafikmax, 0);
@@ -256,8 +256,7 @@ private:
             }
             freqLabel(sc.stopfreq, 0);
         } else {
-            CalcLogAxisBounds();
-            m_ = ChartMapping::FromScale(sc);
+            CalcLogAxisBounds(sc);
             const LogGrid g = ComputeLogGrid({sc.logStart, sc.logStop, sc.logDecade});
             size_t label = 0;
             freqLabel(g.labels[label++], 0);
@@ -299,7 +298,7 @@ private:
         };
         if (p_.limitWidthOnceForBoth)
             s_.drawWidth = p_.limitWidth;
-        const LimitAxis axis{G.scale.startfreq, G.scale.stopfreq, G.scale.logAxis != 0,
+        const LimitAxis axis{m_.startfreq, m_.stopfreq, m_.logAxis,
                              !EmcMode() && G.analyzer.span <= 0};
         for (const Line& line : lines) {
             if (!line.shown)
@@ -373,7 +372,9 @@ private:
         MeasurementFileReader reader;
         if (!reader.open(MeasurementFilePath()))
             return;
-        const StoredDrawing d = ComputeStoredTraces(reader.rows(), StoredParamsFromState());
+        StoredParams params = StoredParamsFromState();
+        params.stopfreq = m_.stopfreq;
+        const StoredDrawing d = ComputeStoredTraces(reader.rows(), params);
         for (const StoredLine& l : d.lines) {
             const uint32_t color = G.colors.printer(ColorTable::Index(l.colorIndex));
             if (d.byChartX)
@@ -556,19 +557,4 @@ ReportPage ReportPageLayout(const ReportProfile& profile, bool portrait, bool no
 void RenderReport(ReportTarget& target, const ReportProfile& profile)
 {
     Renderer(target, profile).run();
-}
-
-void ApplyZoomWindow()
-{
-    auto& s = G.scale;
-    if (s.zoomStart <= s.startfreq)
-        s.zoomStart = s.startfreq;
-    s.startfreq = s.zoomStart;
-    const float end = s.zoomStart + s.zoomSpan;
-    if (end < s.stopfreq) {
-        s.stopfreq = end;
-    } else {
-        s.zoomStart = s.stopfreq - s.zoomSpan;
-        s.startfreq = s.zoomStart;
-    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Drawing of the report page (and the notes) from the shared state onto a
-// report target. The caller holds the re-entry guard, the hourglass and the
-// zoom window; see PrintReportTo in Report.h.
+// report target. The caller holds the re-entry guard and the hourglass and
+// has moved the zoom window into the axis; see PrintReportTo in Report.h.
 #include "ReportProfile.h"
 
 class ReportTarget;
@@ -17,6 +17,3 @@ ReportPage ReportPageLayout(const ReportProfile& profile, bool portrait, bool no
 // Headline, legend, the chart with its sections, the notes; ends the job.
 void RenderReport(ReportTarget& target, const ReportProfile& profile);
 
-// The axis of a report while zoom is on: the zoom window, moved into the
-// axis when it reaches beyond it (zoomStart keeps the move).
-void ApplyZoomWindow();

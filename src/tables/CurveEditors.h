@@ -4,7 +4,7 @@
 // definition, its head settings, a point grid with two entry fields and the
 // preview. Thin windows over Definitions.h and Preview.h.
 #include "Definitions.h"
-#include "RecordView.h"
+#include "core/DataView.h"
 
 #include <QWidget>
 
@@ -24,8 +24,8 @@ class CurveEditor : public QWidget {
 public:
     CurveEditor(DefKind kind, QWidget* parent);
 
-    RecordView& heads() { return heads_; }
-    RecordView& points() { return points_; }
+    DataView& heads() { return heads_; }
+    DataView& points() { return points_; }
 
     // Rebuilds the grid from the points, sets the ranges and draws the preview.
     void FillGrid();
@@ -65,8 +65,8 @@ protected:
     void redrawPreview();
 
     DefKind kind_;
-    RecordView heads_;
-    RecordView points_;
+    DataView heads_;
+    DataView points_;
     qint64 boundRow_ = -1;  // the head row the bound fields show
     // The point the user loaded from the grid: two points may share a
     // frequency (a step from another database), and an edit goes to the one
@@ -93,7 +93,7 @@ public:
     QPlainTextEdit* limText4 = nullptr;
     QLineEdit* limText5 = nullptr;
     QLineEdit* limText6 = nullptr;
-    RecordView& units() { return units_; }
+    DataView& units() { return units_; }
 
 protected:
     double shownLevel(float stored) const override;
@@ -105,7 +105,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    RecordView units_;
+    DataView units_;
 };
 
 class LossGainEditor : public CurveEditor {

@@ -3,7 +3,7 @@
 // Loss/Gain Components") and the delete windows ("Delete limitdefinition",
 // "Delete Loss/Gain Components"): modeless, one instance each, acting at once.
 #include "Definitions.h"
-#include "RecordView.h"
+#include "core/DataView.h"
 
 #include <QWidget>
 
@@ -26,8 +26,8 @@ public:
     void Command1_Click(); // "Add New"
     void Command2_Click(); // "Copy"
 
-    RecordView& destinations() { return data2_; }
-    RecordView& sources() { return data3_; }
+    DataView& destinations() { return data2_; }
+    DataView& sources() { return data3_; }
 
     QLabel* Label1 = nullptr;
     QLineEdit* Text1 = nullptr;
@@ -45,8 +45,8 @@ private:
     QString& lastName() const;
     void showEditor() const;
     DefKind kind_;
-    RecordView data2_;  // destinations
-    RecordView data3_;  // sources
+    DataView data2_;  // destinations
+    DataView data3_;  // sources
 };
 
 class DeleteDefinitionDialog : public QWidget {
@@ -59,7 +59,7 @@ public:
     void Command1_Click();
     void Form_Unload();
 
-    RecordView& heads() { return data2_; }
+    DataView& heads() { return data2_; }
     QComboBox* DBCombo2 = nullptr;
     QPushButton* Command1 = nullptr;
 
@@ -71,7 +71,7 @@ protected:
 private:
     void fillList();
     DefKind kind_;
-    RecordView data2_;
+    DataView data2_;
 };
 
 // The one instance of each; nullptr while closed.

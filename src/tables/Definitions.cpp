@@ -1,6 +1,6 @@
 #include "Definitions.h"
 
-#include "RecordView.h"
+#include "core/DataView.h"
 #include "core/DefinitionsDb.h"
 
 #include <QSqlQuery>
@@ -91,12 +91,12 @@ QString Units()
 
 std::vector<CurvePointRow> CurvePoints(DefKind k, qint32 nr)
 {
-    RecordView v(defquery::Points(k), {nr});
+    DataView v(defquery::Points(k), {nr});
     v.refresh();
     return CurvePointsOf(v);
 }
 
-std::vector<CurvePointRow> CurvePointsOf(const RecordView& view)
+std::vector<CurvePointRow> CurvePointsOf(const DataView& view)
 {
     std::vector<CurvePointRow> out;
     out.reserve(size_t(view.rowCount()));
@@ -214,7 +214,7 @@ AddOutcome AddNewDefinition(DefKind k, const QString& typed)
         last = std::max(last, inUse.value(0).toLongLong());
     inUse.finish();
 
-    RecordView destination(defquery::DestinationHeads(k));
+    DataView destination(defquery::DestinationHeads(k));
     destination.refresh();
     if (destination.indexOf(t.nameField, out.name) >= 0) {
         out.result = AddResult::Exists;

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-class RecordView;
+class DataView;
 
 enum class DefKind { Limit, LossGain };
 
@@ -42,7 +42,7 @@ struct CurvePointRow {
     float level = 0;      // as stored
 };
 std::vector<CurvePointRow> CurvePoints(DefKind k, qint32 nr);
-std::vector<CurvePointRow> CurvePointsOf(const RecordView& view);
+std::vector<CurvePointRow> CurvePointsOf(const DataView& view);
 
 // The whole-dB offset of a unit, halves rounded to the even neighbour.
 int16_t LimitUnitOffset(double unitoffset);

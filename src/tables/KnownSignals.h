@@ -1,7 +1,7 @@
 #pragma once
 // The table of known frequency bands ("Known bands"): functions on table
 // knownsignals and the tab that edits it.
-#include "RecordView.h"
+#include "core/DataView.h"
 
 #include <QWidget>
 #include <optional>
@@ -45,7 +45,7 @@ public:
     void Command6_Click();           // colour
     void Text3_Enter(int index);
     void refreshData();
-    RecordView& known() { return known_; }
+    DataView& known() { return known_; }
 
     QTableWidget* DBGrid1 = nullptr;
     QLineEdit* Text3[5] = {};     // name, bottom, top, max level, min level
@@ -67,6 +67,6 @@ private:
     // band they show when they are left or another band is chosen, not only
     // on Enter; true when something was written.
     bool commitBound();
-    RecordView known_;
+    DataView known_;
     qint64 shownRow_ = -1;  // the band the boxes show
 };

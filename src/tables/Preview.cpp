@@ -5,6 +5,7 @@
 #include "display/ChartPaint.h"
 #include "display/Display.h"
 #include "display/Surface.h"
+#include "link/Sweeps.h"
 
 #include <QFontMetricsF>
 #include <cmath>
@@ -31,7 +32,7 @@ std::vector<ChartLine> PreviewSegment(const ChartMapping& m, float f1, float l1,
     }
     const double lf1 = std::log10(double(f1));
     const double slope = (double(l2) - double(l1)) / (std::log10(double(f2)) - lf1);
-    auto y = [&](double f) { return double(l1) + (Lg(f) - lf1) * slope; };
+    auto y = [&](double f) { return double(l1) + (Log10(f) - lf1) * slope; };
     const double step = (double(f2) - double(f1)) / 50.0;
     const double bound = double(f2) - step;
     auto piece = [&](double fa, double ya, double fb, double yb) {

@@ -68,7 +68,7 @@ void RefreshEditorData()
 
 bool SelectEditorDefinition(DefKind kind, const QString& name)
 {
-    RecordView* heads = kind == DefKind::Limit ? (theLimitEditor ? &theLimitEditor->heads() : nullptr)
+    DataView* heads = kind == DefKind::Limit ? (theLimitEditor ? &theLimitEditor->heads() : nullptr)
                                                : (theLossGainEditor ? &theLossGainEditor->heads() : nullptr);
     return heads && heads->findFirst(TablesOf(kind).nameField, name.trimmed());
 }

@@ -266,8 +266,9 @@ TEST_F(SettingsFileTest, MissingForeignShortOrRandomFileGivesOneMessageAndFixedD
         EXPECT_EQ(G.paths.mainDbPath, home.file(QStringLiteral("default.mdb")));
         EXPECT_EQ(G.contact.vatId.trimmed(), QStringLiteral("Not applicable"));
         // An unusable file is never replaced or truncated by reading it.
-        if (c.content)
+        if (c.content) {
             EXPECT_EQ(readFile(home.file(SettingsFileName)), *c.content);
+        }
     }
 }
 

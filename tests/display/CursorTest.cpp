@@ -9,21 +9,20 @@
 
 namespace {
 
-CursorAxis LinearAxis(float start, float stop, int span = 1000)
+ChartMapping LinearAxis(float start, float stop, int16_t grafikmin = -300, int16_t grafikmax = 0)
 {
-    CursorAxis a;
-    a.mode = 0;
-    a.span = span;
-    a.startfreq = start;
-    a.stopfreq = stop;
-    return a;
+    ChartMapping m;
+    m.startfreq = start;
+    m.stopfreq = stop;
+    m.grafikmin = grafikmin;
+    m.grafikmax = grafikmax;
+    return m;
 }
 
 struct ReadoutCase {
     const char* what;
-    CursorAxis axis;
+    ChartMapping axis;
     int32_t ax, ay, bx, by;
-    int16_t grafikmin, grafikmax;
     float unitoffset;
     const char *freqa, *freqb, *freqab, *leva, *levb, *levab;
 };
@@ -36,50 +35,41 @@ protected:
 
 TEST_F(CursorReadouts, LinearLogarithmicZeroSpanAndZoomedAxes)
 {
-    CursorAxis log = LinearAxis(0.15f, 1000);
+    ChartMapping log = LinearAxis(0.15f, 1000);
     log.logAxis = true;
     log.logStart = 0.1f;
     log.logStop = 1000.00006f;
-    CursorAxis zeroSpan = LinearAxis(0.15f, 0.15f, 0);
-    CursorAxis emcSpan0 = LinearAxis(0, 1000, 0);
-    emcSpan0.mode = 1;
-    CursorAxis zoom = LinearAxis(0, 1000);
-    zoom.zoomOn = true;
-    zoom.zoomStart = 100;
-    zoom.zoomSpan = 10;
-    CursorAxis zeroSpanZoom = zeroSpan;
-    zeroSpanZoom.zoomOn = true;
-    zeroSpanZoom.zoomStart = 2;
-    CursorAxis logZeroSpan = log;  // normal mode, span 0: the log rule gives way
-    logZeroSpan.span = 0;
+    ChartMapping zeroSpan = LinearAxis(0.15f, 0.15f);
+    zeroSpan.zeroSpan = true;
+    ChartMapping zeroSpanZoom = LinearAxis(2, 12);
+    zeroSpanZoom.zeroSpan = true;
+    ChartMapping logZeroSpan = log;  // zero span: the log rule gives way
+    logZeroSpan.zeroSpan = true;
 
     const ReadoutCase cases[] = {
-        {"linear", LinearAxis(0, 1000), 100000, -100, 200000, -50, -300, 0, 0,
+        {"linear", LinearAxis(0, 1000), 100000, -100, 200000, -50, 0,
          "100.000M", "200.000M", "100.000M", "-40.0", "-20.0", "-20.0"},
-        {"right edge", LinearAxis(0, 1500), 1000000, 0, 0, 0, -300, 0, 0,
+        {"right edge", LinearAxis(0, 1500), 1000000, 0, 0, 0, 0,
          "1.500G", "0.0K", "1.500G", "0.0", "0.0", "0.0"},
-        {"unit offset cancels in the difference", LinearAxis(0, 1000), 0, -100, 0, -50, -300, 0, 107,
+        {"unit offset cancels in the difference", LinearAxis(0, 1000), 0, -100, 0, -50, 107,
          "0.0K", "0.0K", "0.0K", "67.0", "87.0", "-20.0"},
-        {"logarithmic", log, 250000, 0, 1000000, 0, -300, 0, 0,
+        {"logarithmic", log, 250000, 0, 1000000, 0, 0,
          "1.000M", "1.000G", "999.000M", "0.0", "0.0", "0.0"},
-        {"zero span", zeroSpan, 100000, 0, 900000, 0, -300, 0, 0,
+        {"zero span", zeroSpan, 100000, 0, 900000, 0, 0,
          "150.0K", "150.0K", "0.0K", "0.0", "0.0", "0.0"},
-        {"zero span zoomed", zeroSpanZoom, 100000, 0, 900000, 0, -300, 0, 0,
+        {"zero span zoomed", zeroSpanZoom, 100000, 0, 900000, 0, 0,
          "2.000M", "2.000M", "0.0K", "0.0", "0.0", "0.0"},
-        {"log in zero span", logZeroSpan, 500000, 0, 0, 0, -300, 0, 0,
+        {"log in zero span", logZeroSpan, 500000, 0, 0, 0, 0,
          "150.0K", "150.0K", "0.0K", "0.0", "0.0", "0.0"},
-        {"EMC mode has no zero span", emcSpan0, 500000, 0, 0, 0, -300, 0, 0,
-         "500.000M", "0.0K", "500.000M", "0.0", "0.0", "0.0"},
-        {"zoom window", zoom, 500000, 0, 1000000, 0, -300, 0, 0,
+        {"zoom window", LinearAxis(100, 110), 500000, 0, 1000000, 0, 0,
          "105.000M", "110.000M", "5.000M", "0.0", "0.0", "0.0"},
-        {"axis below 0 MHz", LinearAxis(-5, 95), 0, 0, 100000, 0, -300, 0, 0,
+        {"axis below 0 MHz", LinearAxis(-5, 95), 0, 0, 100000, 0, 0,
          "0.0K", "5.000M", "5.000M", "0.0", "0.0", "0.0"},
-        {"no level window", LinearAxis(0, 1000), 0, 0, 0, 0, 1000, -1000, 0,
+        {"no level window", LinearAxis(0, 1000, 1000, -1000), 0, 0, 0, 0, 0,
          "0.0K", "0.0K", "0.0K", "---", "---", "---"},
     };
     for (const ReadoutCase& c : cases) {
-        const CursorReadout r = ComputeCursorReadout(c.ax, c.ay, c.bx, c.by, c.axis, c.grafikmin,
-                                                     c.grafikmax, c.unitoffset);
+        const CursorReadout r = ComputeCursorReadout(c.ax, c.ay, c.bx, c.by, c.axis, c.unitoffset);
         EXPECT_EQ(r.texts.freqa, QString::fromLatin1(c.freqa)) << c.what;
         EXPECT_EQ(r.texts.freqb, QString::fromLatin1(c.freqb)) << c.what;
         EXPECT_EQ(r.texts.freqab, QString::fromLatin1(c.freqab)) << c.what;
@@ -197,9 +187,11 @@ TEST_F(CursorState_, CursorToPeakUsesTheAxisTheChartShowed)
     EXPECT_EQ(G.cursor.cursorAX, 999500);
     // Logarithmic axis.
     G.analyzer.span = 1000;
+    // Logarithmic axis: 0.15 .. 999 MHz is drawn from 0.1 to 1000 MHz, four
+    // decades, so 1 MHz stands one decade in.
     G.scale.logAxis = 1;
-    G.scale.logStart = 0.1f;
-    G.scale.logStop = 1000.00006f;
+    G.scale.startfreq = 0.15f;
+    G.scale.stopfreq = 999;
     G.peak.peakFreq = 1;
     CursorToPeak();
     EXPECT_NEAR(G.cursor.cursorAX, 250000, 1);

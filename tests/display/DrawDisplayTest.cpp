@@ -1,11 +1,13 @@
 // The redraw on an offscreen chart view: state it keeps, controls it sets and
 // what lands on the pixels.
 #include "TestHome.h"
+#include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/Startup.h"
 #include "core/State.h"
 #include "display/ChartGeometry.h"
 #include "display/Display.h"
+#include "display/KnownBands.h"
 #include "display/OffscreenChartView.h"
 #include "platform/Database.h"
 
@@ -144,6 +146,34 @@ TEST_F(Redraw, KnownBandsFollowThePolarisationAndAFailedQueryDrawsNone)
     EXPECT_EQ(Pixel(95, Row(-110)), White);
 }
 
+// The bands are drawn before the grid; they stand on the logarithmic axis of
+// this redraw, not on the bounds a former redraw left behind.
+TEST_F(Redraw, KnownBandsOfTheFirstLogarithmicRedrawStandOnItsAxis)
+{
+    OpenDefinitions();
+    G.displayOptions.knownBandsVisible = -1;
+    DrawDisplay();
+    G.scale.startfreq = 0.15f;
+    G.scale.stopfreq = 999;
+    G.scale.logAxis = 1;
+    DrawDisplay();
+    // 0.1 .. 1000 MHz in four decades: 95 MHz stands (log10(95) + 1) / 4 = 0.7444 across.
+    EXPECT_EQ(Pixel(Col(744430), Row(-110)), Rgb(12648384));
+}
+
+// The band a right click on the chart names: start inside, stop outside.
+TEST_F(Redraw, KnownBandNameAtAFrequency)
+{
+    OpenDefinitions();
+    EXPECT_EQ(KnownBandNameAt(MainDb(), 95), QStringLiteral("FM broadcast"));
+    EXPECT_EQ(KnownBandNameAt(MainDb(), 87.5), QStringLiteral("FM broadcast"));
+    EXPECT_EQ(KnownBandNameAt(MainDb(), 108), std::nullopt);
+    EXPECT_EQ(KnownBandNameAt(MainDb(), 940), QStringLiteral("GSM 900 downlink"));
+    EXPECT_EQ(KnownBandNameAt(MainDb(), 150), std::nullopt);
+    EXPECT_EQ(KnownBandNameAt(MainDb(), std::nan("")), std::nullopt);
+    EXPECT_EQ(KnownBandNameAt(QSqlDatabase(), 95), std::nullopt);
+}
+
 TEST_F(Redraw, ZeroOrNegativeDivisionDrawsNoLevelGrid)
 {
     G.analyzer.dbPerDiv = 0;
@@ -178,22 +208,29 @@ TEST_F(Redraw, LogAxisNeedsTenTimesTheStart)
     EXPECT_TRUE(view.logEnabled);
 }
 
-TEST_F(Redraw, ZoomWindowStandsInDuringTheRedrawOnly)
+// The zoom window is the axis of the chart's mapping; the shared scale keeps
+// the analyzer's axis all the time, also for the preview drawn from it.
+TEST_F(Redraw, ZoomWindowIsTheAxisOfTheMappingOnly)
 {
     G.scale.zoomOn = -1;
     G.scale.zoomStart = -5;  // below the start: moved up
     G.scale.zoomSpan = 10;
     G.display.previewOpen = 1;
-    float seenStart = -1, seenStop = -1;
+    float seenStart = -1, seenStop = -1, scaleStart = -1, scaleStop = -1;
     int busyInPreview = -1;
     Hooks().previewReport = [&] {
-        seenStart = G.scale.startfreq;
-        seenStop = G.scale.stopfreq;
+        const ChartMapping m = CurrentChartMapping();
+        seenStart = m.startfreq;
+        seenStop = m.stopfreq;
+        scaleStart = G.scale.startfreq;
+        scaleStop = G.scale.stopfreq;
         busyInPreview = G.display.displayBusy;
     };
     DrawDisplay();
     EXPECT_FLOAT_EQ(seenStart, 0);
     EXPECT_FLOAT_EQ(seenStop, 10);
+    EXPECT_FLOAT_EQ(scaleStart, 0);
+    EXPECT_FLOAT_EQ(scaleStop, 1000);
     EXPECT_EQ(busyInPreview, 1);
     EXPECT_FLOAT_EQ(G.scale.startfreq, 0);
     EXPECT_FLOAT_EQ(G.scale.stopfreq, 1000);
@@ -267,12 +304,13 @@ TEST_F(Redraw, PeakOfTheLiveTraces)
     G.traces.memoryTrace[1001] = -20;
     DrawDisplay();
     EXPECT_EQ(G.peak.peakLevel, -20);
-    EXPECT_FLOAT_EQ(G.peak.peakFreq, TracePointFreq(0, 1000, 2001, 1001));
-    EXPECT_TRUE(Near(Col(FreqToChartX(100)), Row(-280), Rgb(G.colors.screen(ColorTable::Memory))));
+    // Point 1001 of 2001 on 0 .. 1000 MHz: 1000 MHz x 1000 / 2001.
+    EXPECT_FLOAT_EQ(G.peak.peakFreq, 499.750125f);
+    EXPECT_TRUE(Near(Col(100000), Row(-280), Rgb(G.colors.screen(ColorTable::Memory))));  // 100 MHz
     // Zero span: the peak is a chart position.
     G.analyzer.span = 0;
     DrawDisplay();
-    EXPECT_FLOAT_EQ(G.peak.peakFreq, ZeroSpanPointX(2001, 1001));
+    EXPECT_FLOAT_EQ(G.peak.peakFreq, 499750.125f);  // 1,000,000 x 1000 / 2001
     // Zero span prints only its caption on the frequency scale.
     bool magenta = false;
     const QImage& scale = view.freqScale()->image();

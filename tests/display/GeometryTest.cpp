@@ -1,6 +1,7 @@
 // Chart mapping, logarithmic bounds, grids, known bands and traces: pure values.
 #include "display/ChartFormat.h"
 #include "display/ChartGeometry.h"
+#include "core/State.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -37,6 +38,79 @@ struct XCase {
     float start, stop, f;
     double x;
 };
+
+// The chart mapping of a redraw, a print or a click, both ways: frequency to
+// chart x and chart x back to the frequency shown there.
+TEST(ChartMapping, ZoomZeroSpanAndLogarithmicAxisBothWays)
+{
+    struct Case {
+        const char* what;
+        float start, stop;
+        bool log;
+        bool zoom;
+        float zoomStart, zoomSpan;
+        int mode, span;
+        double f;   // shown at x ...
+        double x;   // ... and back
+        double shownAtX;
+    };
+    const Case cases[] = {
+        {"linear", 0, 1000, false, false, 0, 0, 0, 1000, 250, 250000, 250},
+        {"linear, axis below 0 MHz", -5, 95, false, false, 0, 0, 0, 100, 0, 50000, 0},
+        {"logarithmic, 0.1 .. 1000 MHz", 0.15f, 999, true, false, 0, 0, 0, 1000, 10, 500000, 10},
+        {"logarithmic left edge", 0.15f, 999, true, false, 0, 0, 0, 1000, 0.1, 0, 0.1},
+        {"zoom window", 0, 1000, false, true, 100, 10, 0, 1000, 105, 500000, 105},
+        {"zoom start below the axis", 50, 1000, false, true, 20, 10, 0, 1000, 55, 500000, 55},
+        {"zoom beyond the stop", 0, 1000, false, true, 995, 10, 0, 1000, 995, 500000, 995},
+        {"EMC mode at span 0", 0, 1000, false, false, 0, 0, 1, 0, 500, 500000, 500},
+    };
+    for (const Case& c : cases) {
+        DisplayScale s;
+        s.startfreq = c.start;
+        s.stopfreq = c.stop;
+        s.logAxis = c.log ? 1 : 0;
+        s.zoomOn = c.zoom ? -1 : 0;
+        s.zoomStart = c.zoomStart;
+        s.zoomSpan = c.zoomSpan;
+        s.grafikmin = -300;
+        s.grafikmax = 0;
+        const ChartMapping m = ChartMapping::ForState(s, c.mode, c.span);
+        // The logarithmic bounds are singles: a hundredth of a chart unit off.
+        EXPECT_NEAR(m.x(c.f), c.x, 0.02) << c.what;
+        EXPECT_NEAR(m.freqAt(c.x), c.shownAtX, 1e-6) << c.what;
+        EXPECT_NEAR(m.cursorX(c.f), c.x, 0.02) << c.what;
+    }
+    // Zero span: every x shows the start; a cursor position is a chart x already.
+    DisplayScale s;
+    s.startfreq = 0.15f;
+    s.stopfreq = 0.15f;
+    s.logAxis = 1;
+    const ChartMapping zero = ChartMapping::ForState(s, 0, 0);
+    EXPECT_TRUE(zero.zeroSpan);
+    for (double x : {0.0, 123456.0, 1000000.0})
+        EXPECT_DOUBLE_EQ(zero.freqAt(x), double(0.15f)) << x;
+    EXPECT_EQ(zero.cursorX(999500), 999500);
+}
+
+TEST(ZoomWindow, MovesIntoTheAxis)
+{
+    struct Case {
+        float start, stop, zoomStart, zoomSpan;
+        float shownStart, shownStop, movedZoomStart;
+    };
+    const Case cases[] = {
+        {0, 1000, 100, 10, 100, 110, 100},
+        {50, 1000, 20, 10, 50, 60, 50},    // up to the start
+        {0, 1000, 995, 10, 990, 1000, 990},  // back from the stop
+        {0, 100, 0, 500, -400, 100, -400},   // wider than the axis: ends at the stop
+    };
+    for (const Case& c : cases) {
+        const ZoomWindow z = ComputeZoomWindow(c.start, c.stop, c.zoomStart, c.zoomSpan);
+        EXPECT_EQ(z.startfreq, c.shownStart) << c.zoomStart;
+        EXPECT_EQ(z.stopfreq, c.shownStop) << c.zoomStart;
+        EXPECT_EQ(z.zoomStart, c.movedZoomStart) << c.zoomStart;
+    }
+}
 
 TEST(FreqToChartX, LinearAxisTruncatesTowardZeroAndDoesNotClipRight)
 {
@@ -246,11 +320,11 @@ TEST(LevelGrid, NoStepOrNoWindowDrawsNothingAndNeverLoopsWithoutEnd)
 TEST(KnownBands, SkippedClippedFilteredAndScanEndsAboveTheAxis)
 {
     std::vector<KnownBandRow> rows = {
-        {10, 40, -90, -20, true, true, 1},      // ends below the start: skipped
-        {45, 60, -200, 200, true, false, 2},    // clipped at the start and to the window
-        {70, 80, -80, -30, false, true, 3},
-        {90, 300, -80, -30, true, true, 4},     // clipped at the stop
-        {250, 260, -80, -30, true, true, 5},    // starts above: the scan ends
+        {10, 40, -90, -20, true, true, 1, {}},    // ends below the start: skipped
+        {45, 60, -200, 200, true, false, 2, {}},  // clipped at the start and to the window
+        {70, 80, -80, -30, false, true, 3, {}},
+        {90, 300, -80, -30, true, true, 4, {}},   // clipped at the stop
+        {250, 260, -80, -30, true, true, 5, {}},  // starts above: the scan ends
     };
     auto all = KnownBandBoxes(rows, 50, 200, -300, 0, 0);
     ASSERT_EQ(all.size(), 3u);

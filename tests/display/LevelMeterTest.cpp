@@ -2,6 +2,7 @@
 #include "core/Startup.h"
 #include "core/State.h"
 #include "display/ChartGeometry.h"
+#include "display/Display.h"
 #include "display/LevelMeter.h"
 #include "display/LevelMeterWindow.h"
 #include "files/MeasurementFile.h"
@@ -89,28 +90,24 @@ TEST_F(LevelMeterTest, CaptionAndCursorFrequency)
 {
     EXPECT_EQ(LevelMeterCaption(1000.f), QStringLiteral("Measure-Freq.: 1000.000MHz"));
     EXPECT_EQ(LevelMeterCaption(0.15f), QStringLiteral("Measure-Freq.: 000.150MHz"));
+    G.analyzer.span = 970;
     G.scale.startfreq = 30;
     G.scale.stopfreq = 1000;
-    EXPECT_DOUBLE_EQ(LevelMeterFrequency(100000), 127.0);
-    EXPECT_DOUBLE_EQ(LevelMeterFrequency(0), 30.0);
+    EXPECT_DOUBLE_EQ(LevelMeterFrequency(100000, CurrentChartMapping()), 127.0);
+    EXPECT_DOUBLE_EQ(LevelMeterFrequency(0, CurrentChartMapping()), 30.0);
     G.scale.zoomOn = -1;
     G.scale.zoomStart = 100;
     G.scale.zoomSpan = 50;
-    EXPECT_DOUBLE_EQ(LevelMeterFrequency(500000), 125.0);
+    EXPECT_DOUBLE_EQ(LevelMeterFrequency(500000, CurrentChartMapping()), 125.0);
+    // 15 .. 999 MHz is drawn from 10 to 1000 MHz: two decades.
+    G.scale.zoomOn = 0;
+    G.scale.startfreq = 15;
+    G.scale.stopfreq = 999;
     G.scale.logAxis = 1;
-    G.scale.logStart = 10;
-    G.scale.logStop = 1000;
-    EXPECT_NEAR(LevelMeterFrequency(500000), 100.0, 1e-9);
-    // Exactly the frequency cursor A's read-out shows on the same axis.
-    G.scale.logStart = 20.0000019f;
-    G.scale.logStop = 1000.00006f;
-    CursorAxis axis;
-    axis.logAxis = true;
-    axis.mode = 1;
-    axis.logStart = G.scale.logStart;
-    axis.logStop = G.scale.logStop;
-    for (int32_t x : {0, 12345, 500000, 1000000})
-        EXPECT_EQ(LevelMeterFrequency(x), CursorFrequency(x, axis)) << x;
+    EXPECT_NEAR(LevelMeterFrequency(500000, CurrentChartMapping()), 100.0, 1e-9);
+    // Zero span: the one frequency the chart shows.
+    G.analyzer.span = 0;
+    EXPECT_DOUBLE_EQ(LevelMeterFrequency(700000, CurrentChartMapping()), 15.0);
 }
 
 TEST_F(LevelMeterTest, WindowShowsTheFirstRowAtOrAboveCursorA)

@@ -49,8 +49,9 @@ TEST(LimitLines, InterpolationAgainstTheAxis)
         EXPECT_FLOAT_EQ(d.pieces[i].f1, d.pieces[i - 1].f2) << i;
     const double mid = std::sqrt(30.0 * 1000.0);
     for (const auto& p : d.pieces)
-        if (p.f1 <= mid && p.f2 >= mid)
+        if (p.f1 <= mid && p.f2 >= mid) {
             EXPECT_NEAR((p.y1 + p.y2) / 2.0, -125, 3);
+        }
     // Logarithmic flag on a logarithmic axis, equal levels, or a sliver: straight.
     EXPECT_EQ(ComputeLimitLine(pts, LimitAxis{30, 1000, true, false}, true).pieces.size(), 1u);
     EXPECT_EQ(ComputeLimitLine({{30, -40}, {1000, -40}}, linear(30, 1000), true).pieces.size(), 1u);

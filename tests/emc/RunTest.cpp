@@ -442,8 +442,9 @@ TEST_F(EmcRun, RangesAboveTheHighestFrequencyStopThereAndSaySo)
     EXPECT_FLOAT_EQ(*carrier->at(Sample), 1.0f);
     EXPECT_NEAR(*carrier->at(Maxhold), -40.0f, 0.5);
     for (const auto& c : Commands())
-        if (c.rfind("#cf", 0) == 0 && c.size() > 3)
+        if (c.rfind("#cf", 0) == 0 && c.size() > 3) {
             EXPECT_LE(std::stod(c.substr(3)), 1050.0) << c;
+        }
 }
 
 TEST_F(EmcRun, FileThatStopsTakingRowsEndsTheSteppedRunWithOneMessage)
@@ -575,8 +576,9 @@ TEST_F(EmcRun, FrequencyCriticalInTheHorizontalPassStaysCriticalAfterTheVertical
     EXPECT_GT(*carrier->at(VMaxhold), -1000.0f);  // measured in the vertical step phase
     EXPECT_LT(*carrier->at(VMemory), -70.0f);
     for (const auto& r : rows)
-        if (std::abs(*r.at(Frequency) - 100.0f) > 1e-4f)
+        if (std::abs(*r.at(Frequency) - 100.0f) > 1e-4f) {
             EXPECT_FLOAT_EQ(*r.at(Sample), 0.0f) << *r.at(Frequency);
+        }
 }
 
 TEST_F(EmcRun, StopAtTheFirstPromptEndsAfterTheBlockUnderWay)

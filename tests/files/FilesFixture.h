@@ -1,7 +1,7 @@
 #pragma once
 // A program folder with the definitions database open, and fake mode
 // switches that record their calls and clear the traces as the real ones do.
-#include "TestHome.h"
+#include "TestDefinitions.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/Startup.h"
@@ -17,9 +17,7 @@ protected:
     {
         InitSharedState();
         ApplyFixedSettingsDefaults();
-        QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb")));
-        OpenDefinitionsDatabase();
-        ASSERT_TRUE(MainDbOpen());
+        ASSERT_TRUE(OpenTestDefinitions(home));
         home.dialogs().clear();
         Hooks() = UiHooks{};
         Hooks().switchToNormalMode = [this] {

@@ -32,8 +32,9 @@ protected:
             row.value[Maxhold] = -40.f;
             EXPECT_TRUE(w.appendRow(row));
         }
-        if (!settings.isEmpty())
+        if (!settings.isEmpty()) {
             EXPECT_TRUE(w.appendSettings(settings));
+        }
         return path;
     }
     // A database holding only the given tables.
@@ -95,8 +96,8 @@ TEST_F(LoadMeasurementTest, SavedNormalFileComesBackWithItsSettingsAndRange)
     G.ambient.ambidist = 9;
     G.emcTest.ambient = 0;
     G.analyzer.unitoffset = 0;
-    G.paths.measFilePath = saved.paths.measFilePath + QStringLiteral("   ");
-    ASSERT_TRUE(LoadMeasurementFile());
+    G.paths.measFilePath = QStringLiteral("elsewhere.mes");
+    ASSERT_TRUE(LoadMeasurementFileAt(saved.paths.measFilePath + QStringLiteral("   ")));
 
     EXPECT_EQ(switches, QStringList{QStringLiteral("normal")});
     EXPECT_TRUE(home.dialogs().messages().isEmpty());

@@ -1,4 +1,4 @@
-#include "TestHome.h"
+#include "TestDefinitions.h"
 #include "core/DefinitionsDb.h"
 #include "core/Startup.h"
 #include "core/State.h"
@@ -13,19 +13,7 @@ using namespace MeasurementFormat;
 
 namespace {
 
-class SaveMeasurementTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        InitSharedState();
-        ApplyFixedSettingsDefaults();
-        QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb")));
-        OpenDefinitionsDatabase();
-        ASSERT_TRUE(MainDbOpen());
-    }
-    void TearDown() override { CloseMainDb(); }
-    TestHome home;
-};
+class SaveMeasurementTest : public DefinitionsFixture {};
 
 TEST_F(SaveMeasurementTest, WritesEveryPointTheLimitLinesAndTheSettingsRow)
 {

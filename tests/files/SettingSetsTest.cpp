@@ -105,8 +105,9 @@ TEST_F(SettingSetsTest, NamesOfFourToEightyCharactersAreStored)
         const int before = rowCount();
         EXPECT_EQ(SaveCommand(c.typed), c.stored);
         EXPECT_EQ(rowCount(), before + (c.stored ? 1 : 0));
-        if (c.stored)
+        if (c.stored) {
             EXPECT_TRUE(Find(c.typed.trimmed()).has_value());
+        }
         EXPECT_EQ(home.dialogs().messages(),
                   c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
     }

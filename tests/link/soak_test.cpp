@@ -12,10 +12,19 @@
 
 #include <QThread>
 #include <array>
+#include <cmath>
 #include <random>
 #include <sstream>
 
 namespace {
+
+// The level of a raw sample as the analyzer's description gives it: 2.5 level
+// units per dB of reference level plus attenuation, and dB/div tenths of a
+// level unit per step away from 227, cut toward zero.
+int16_t LevelOfRaw(int raw, const rk720sim::State& s)
+{
+    return int16_t(std::trunc(2.5 * (s.refLevelDbm + s.attenuatorDb) + (raw - 227) * s.dbPerDiv / 10.0));
+}
 
 enum class Fault {
     None, WrongEcho, Garbage, Checksum, Checksum3, PrintKey, LocalKey, StrayRd,  // quick
@@ -179,8 +188,9 @@ TEST_F(LinkSoak, FaultsLeaveTheLinkConsistent)
         ClearFaults();
 
         EXPECT_EQ(G.ui.linkBusy, 0);
-        if (!keepsHourglass)
+        if (!keepsHourglass) {
             EXPECT_EQ(G.ui.busy, 0);
+        }
         EXPECT_TRUE(G.link.linkOnline == 0 || G.link.linkOnline == 1) << G.link.linkOnline;
         EXPECT_TRUE(G.scale.grafikmin <= G.scale.grafikmax
                     || (G.scale.grafikmin == 1000 && G.scale.grafikmax == -1000))
@@ -202,10 +212,7 @@ TEST_F(LinkSoak, FaultsLeaveTheLinkConsistent)
             const auto block = sim->lastBlock();
             const auto s = sim->state();
             for (int i : {1, 500, 1001, 2001})
-                EXPECT_EQ(after[0][size_t(i)],
-                          RawToLevel(block[size_t(i - 1)], float(s.refLevelDbm),
-                                     float(s.attenuatorDb), s.dbPerDiv))
-                    << i;
+                EXPECT_EQ(after[0][size_t(i)], LevelOfRaw(block[size_t(i - 1)], s)) << i;
         }
         if (::testing::Test::HasFailure())
             break;
@@ -214,8 +221,9 @@ TEST_F(LinkSoak, FaultsLeaveTheLinkConsistent)
         ClearBusy();
         if (G.link.linkOnline != 1) {
             G.link.serialErrorFlag = 0;
-            if (!LinkPortOpen())
+            if (!LinkPortOpen()) {
                 ASSERT_TRUE(LinkPortOpenAt(G.link.comPort, G.link.baudRate));
+            }
             G.link.linkOnline = 1;
         }
     }

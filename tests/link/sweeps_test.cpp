@@ -31,11 +31,13 @@ protected:
         G.view = ViewFlags{};
         G.view.viewsample = 1;
     }
-    // The level the conversion gives for byte i of the last block.
+    // The level of byte i of the last block at reference -30 dBm, 10 dB
+    // attenuation and 10 dB/div: 2.5 x (-30 + 10) + (raw - 227) x 10 / 10,
+    // that is raw - 277 level units.
     int16_t Expected(int i)
     {
         const auto block = sim->lastBlock();
-        return RawToLevel(block[size_t(i - 1)], -30.0f, 10.0f, 10);
+        return int16_t(int(block[size_t(i - 1)]) - 277);
     }
 };
 

@@ -130,18 +130,28 @@ TEST_F(TriggerLink, TriggerAnswerBehindTheArmingAcknowledgement)
 
 TEST_F(TriggerLink, PrintAfterTriggerArmsAgainUntilStopped)
 {
-    sim->setTriggerAutoFire(0ms);
+    // The analyzer fires whenever the test says so, once per wait.
+    QTimer firing;
+    QObject::connect(&firing, &QTimer::timeout, [this] {
+        if (TriggerMeasurementRunning() && G.ui.busy == 1 && sim->state().triggerArmed)
+            sim->fireTrigger();
+    });
+    firing.start(5);
     G.print.printAfterTrigger = 1;
     Hooks().printReport = [this] {
         ++prints;
         EXPECT_EQ(timer4, 0);  // the key-message poll stays off until the end
         EXPECT_FALSE(LinkAvailable());  // the report's own boxes cannot start traffic
-        if (prints == 3)
+        if (prints == 3) {
             G.trigger.triggerActive = 0;  // "Stop" while printing
+            // and the analyzer fires right with the arming that follows
+            sim->fireWithNextArming();
+        }
     };
     Run();
     EXPECT_EQ(prints, 3);
-    // A stop during the print is served by the next wait: armed once more.
+    // A stop during the print is served by the next wait: armed once more,
+    // and the answer already waiting behind the arming is not read.
     EXPECT_EQ(Count("#tr-30.0"), 4);
     EXPECT_EQ(Count("#tr0"), 1);
     EXPECT_EQ(Commands().back(), "#tr0");

@@ -134,6 +134,7 @@ TEST_F(Controls, AmbientDistanceIsAWholeNumberOfDb)
 TEST_F(Controls, ChartXToFrequencyForTheBandLookUp)
 {
     auto& s = G.scale;
+    G.analyzer.span = 100;
     s.startfreq = 100;
     s.stopfreq = 200;
     EXPECT_DOUBLE_EQ(FrequencyAtChartX(500000), 150);
@@ -141,9 +142,11 @@ TEST_F(Controls, ChartXToFrequencyForTheBandLookUp)
     s.zoomStart = 120;
     s.zoomSpan = 10;
     EXPECT_DOUBLE_EQ(FrequencyAtChartX(500000), 125);
+    // 0.15 .. 999 MHz is drawn from 0.1 to 1000 MHz: the middle is 10 MHz.
+    s.zoomOn = 0;
+    s.startfreq = 0.15f;
+    s.stopfreq = 999;
     s.logAxis = 1;
-    s.logStart = 0.1f;
-    s.logStop = 1000;
     EXPECT_NEAR(FrequencyAtChartX(500000), 10, 1e-4);
 }
 

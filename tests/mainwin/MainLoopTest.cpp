@@ -6,6 +6,7 @@
 #include "core/State.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
+#include "link/Serial.h"
 #include "mainwin/MDI.h"
 #include "report/Report.h"
 #include "rk720sim/simulator.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -73,16 +75,17 @@ protected:
         const auto c = sim->commands();
         return int(std::count(c.begin(), c.end(), command));
     }
-    void waitForInput()
+    // Until the simulator has sent the n bytes and the link holds them all.
+    void waitForInput(size_t n)
     {
+        // Every transaction resumes the key-message poll; the test serves the
+        // bytes itself, so the poll must not take them first.
+        mdi->Timer4()->stop();
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 2000 && sim->bytesSent() == sentBefore)
+        while (t.elapsed() < 2000 && sim->bytesSent() < sentBefore + n)
             QCoreApplication::processEvents();
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 50)
-            QCoreApplication::processEvents();
+        ASSERT_TRUE(WaitForInput(int(n)));
     }
 
     TestHome home;
@@ -122,7 +125,7 @@ TEST_F(MainLoop, PrintKeyReadsPrintsAndReturnsToLocal)
     G.modeState.mode = 1;
     sentBefore = sim->bytesSent();
     sim->sendUnsolicited("xPRy");
-    waitForInput();
+    waitForInput(4);
     mdi->Timer4_Timer();
     EXPECT_EQ(G.modeState.mode, 0);  // switched to normal mode first
     EXPECT_EQ(count("#kl1"), 1);
@@ -141,7 +144,7 @@ TEST_F(MainLoop, PrintKeyWithoutPrinterTellsOnceThenWritesANewPdf)
     auto pressPrint = [&] {
         sentBefore = sim->bytesSent();
         sim->sendUnsolicited("PR");
-        waitForInput();
+        waitForInput(2);
         mdi->Timer4_Timer();
     };
 
@@ -170,14 +173,14 @@ TEST_F(MainLoop, LocalKeyGoesOfflineAndLowerCaseIsIgnored)
     ASSERT_EQ(G.link.linkOnline, 1);
     sentBefore = sim->bytesSent();
     sim->sendUnsolicited("pr lo");
-    waitForInput();
+    waitForInput(5);
     mdi->Timer4_Timer();
     EXPECT_EQ(G.link.linkOnline, 1);
     EXPECT_EQ(prints, 0);
 
     sentBefore = sim->bytesSent();
     sim->pressLocalKey();
-    waitForInput();
+    waitForInput(std::strlen(rk720sim::kLocalKeyMessage));
     mdi->Timer4_Timer();
     EXPECT_EQ(G.link.linkOnline, 0);
     EXPECT_FALSE(mdi->ckauto()->isChecked());

@@ -1,7 +1,7 @@
 #pragma once
 // A definitions database, a level window of -200..0 and a flat sample trace
 // at -40 dBm, as the report tests use; the preview open on a picture of its own.
-#include "TestHome.h"
+#include "TestDefinitions.h"
 #include "core/DefinitionsDb.h"
 #include "core/Startup.h"
 #include "core/State.h"
@@ -12,29 +12,13 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
-// Pages of a PDF file written by the printer (-1 when it cannot be read).
-inline int PdfPages(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray pdf = f.readAll();
-    int n = 0;
-    for (int i = pdf.indexOf("/Type /Page"); i >= 0; i = pdf.indexOf("/Type /Page", i + 1))
-        if (pdf.mid(i, 12) != "/Type /Pages")
-            ++n;
-    return n;
-}
-
 class PreviewFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale::c());
         InitSharedState();
-        QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb")));
-        G.paths.mainDbPath = home.file(QStringLiteral("default.mdb"));
-        OpenDefinitionsDatabase();
+        OpenTestDefinitions(home);
         QSqlQuery(MainDb()).exec(QStringLiteral("delete from knownsignals"));
         auto& s = G.scale;
         s.startfreq = 0;

@@ -1,6 +1,6 @@
 // The printed report: drawn on recording pages, images and PDF files.
 #include "Recorder.h"
-#include "TestHome.h"
+#include "TestDefinitions.h"
 #include "core/Busy.h"
 #include "core/DefinitionsDb.h"
 #include "core/Startup.h"
@@ -52,9 +52,7 @@ protected:
     {
         QLocale::setDefault(QLocale::c());
         InitSharedState();
-        QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb")));
-        G.paths.mainDbPath = home.file(QStringLiteral("default.mdb"));
-        OpenDefinitionsDatabase();
+        OpenTestDefinitions(home);
         QSqlQuery(MainDb()).exec(QStringLiteral("delete from knownsignals"));
         auto& s = G.scale;
         s.startfreq = 0;
@@ -447,8 +445,9 @@ TEST_F(Report, FrequencyLabelsOfEachAxis)
             EXPECT_NE(page.find(l), nullptr) << qPrintable(l);
         for (const QString& l : c.absent)
             EXPECT_EQ(page.find(l), nullptr) << qPrintable(l);
-        if (c.start < 0)  // a line of width 2 at 0 MHz instead of the start label
+        if (c.start < 0) {  // a line of width 2 at 0 MHz instead of the start label
             EXPECT_TRUE(lineThrough(page, at(page, 10000, -100), Black, 2));
+        }
     }
 }
 
@@ -586,19 +585,6 @@ TEST_F(Report, BadInputStillPrintsThePage)
         TearDown();
     }
     SetUp();
-}
-
-int PdfPages(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray pdf = f.readAll();
-    int n = 0;
-    for (int i = pdf.indexOf("/Type /Page"); i >= 0; i = pdf.indexOf("/Type /Page", i + 1))
-        if (pdf.mid(i, 12) != "/Type /Pages")
-            ++n;
-    return n;
 }
 
 TEST_F(Report, PrintsToPdfAndImages)
@@ -948,8 +934,9 @@ TEST_F(PrintJobs, SecondJobPrintsTheSameCleanPage)
                 fill = l;
             if (l == "BT") {
                 EXPECT_FALSE(fill.isEmpty());
-                if (headline)
+                if (headline) {
                     EXPECT_EQ(fill, QByteArray("/CSp cs 0 0 0 scn"));
+                }
                 headline = false;
                 fill.clear();
             }

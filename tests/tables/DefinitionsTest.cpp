@@ -2,8 +2,7 @@
 #include "tables/DefinitionDialogs.h"
 #include "tables/Definitions.h"
 #include "tables/EditorFormat.h"
-#include "tables/ConfigurationView.h"
-#include "tables/RecordView.h"
+#include "core/DataView.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -13,7 +12,7 @@ namespace {
 
 qint64 HeadRowid(DefKind k, const QString& name)
 {
-    RecordView v(defquery::SourceHeads(k));
+    DataView v(defquery::SourceHeads(k));
     v.refresh();
     return v.findFirst(TablesOf(k).nameField, name) ? v.currentRowid() : -1;
 }
@@ -207,34 +206,6 @@ TEST_F(DefinitionsTest, EntryTextsAndKeys)
     EXPECT_TRUE(NameBoxTakesKey(QString(79, QLatin1Char('x')), QLatin1Char('y'), 80));
     EXPECT_FALSE(NameBoxTakesKey(QString(80, QLatin1Char('x')), QLatin1Char('y'), 80));
     EXPECT_TRUE(NameBoxTakesKey(QString(80, QLatin1Char('x')), QChar(8), 80));
-}
-
-TEST_F(DefinitionsTest, ConfigurationShowsSlotNamesAndTheAntennaDistance)
-{
-    G.ui.decimalSeparator = 46;
-    Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values "
-                        "(1, 'Bicon', 0, 10.5), (2, 'Cable', 1, 0), (3, 'Amp', 2, 0)"));
-    ConfigurationShow s = ComputeConfiguration(QStringLiteral("Lab"), {1, 2, 3, 1, 99});
-    EXPECT_EQ(s.configName, QStringLiteral("Lab"));
-    EXPECT_EQ(s.slotNames[0], QStringLiteral("Bicon"));
-    EXPECT_EQ(s.slotNames[1], QStringLiteral("Cable"));
-    EXPECT_EQ(s.slotNames[2], QStringLiteral("Amp"));
-    EXPECT_EQ(s.slotNames[3], QString());  // an antenna is no loss/gain component
-    EXPECT_EQ(s.slotNames[4], QString());  // no such component
-    EXPECT_TRUE(s.antenna);
-    EXPECT_EQ(s.distanceText, QStringLiteral("10.5"));
-
-    s = ComputeConfiguration(QStringLiteral("Bench"), {2, 0, 0, 0, 0});
-    EXPECT_EQ(s.slotNames[0], QStringLiteral("Cable"));
-    EXPECT_FALSE(s.antenna);
-
-    QComboBox c6;
-    c6.setEditable(true);
-    QWidget frame;
-    QLabel l3, l4;
-    ShowConfigurationOn({nullptr, nullptr, nullptr, nullptr, nullptr, &c6, &frame, &l3, &l4}, s);
-    EXPECT_EQ(c6.currentText(), QStringLiteral("Cable"));
-    EXPECT_TRUE(l4.isHidden());
 }
 
 }  // namespace

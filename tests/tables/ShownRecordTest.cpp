@@ -79,7 +79,7 @@ TEST_F(ShownRecordTest, CopyOfASteppedLineKeepsEveryPoint)
     for (const Case& c : {Case{"Class B radiated 10 m QP", 1}, Case{"Old step", 20}}) {
         const AddOutcome dest = AddNewDefinition(DefKind::Limit, QStringLiteral("Copy of ") + QLatin1String(c.source));
         ASSERT_EQ(dest.result, AddResult::Added);
-        RecordView src(defquery::SourceHeads(DefKind::Limit));
+        DataView src(defquery::SourceHeads(DefKind::Limit));
         src.refresh();
         ASSERT_TRUE(src.findFirst(QStringLiteral("LimitName"), QLatin1String(c.source)));
         ASSERT_TRUE(CopyDefinition(DefKind::Limit, src.currentRowid(), dest.rowid));

@@ -1,6 +1,6 @@
 #pragma once
 // A copy of the template definitions database opened as the main database.
-#include "TestHome.h"
+#include "TestDefinitions.h"
 #include "core/DefinitionsDb.h"
 #include "core/Startup.h"
 #include "core/State.h"
@@ -9,18 +9,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
-class TablesFixture : public ::testing::Test {
+class TablesFixture : public DefinitionsFixture {
 protected:
-    void SetUp() override
-    {
-        InitSharedState();
-        ApplyFixedSettingsDefaults();
-        QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb")));
-        OpenDefinitionsDatabase();
-        ASSERT_TRUE(MainDbOpen());
-    }
-    void TearDown() override { CloseMainDb(); }
-
     static void Exec(const QString& sql, const QVariantList& binds = {})
     {
         QSqlQuery q(MainDb());
@@ -38,6 +28,4 @@ protected:
         return q.exec() && q.next() ? q.value(0) : QVariant();
     }
     static int Count(const QString& sql, const QVariantList& binds = {}) { return Scalar(sql, binds).toInt(); }
-
-    TestHome home;
 };

@@ -38,6 +38,24 @@ TEST_F(ConfigurationTest, ShowsTheChainWithTheAntennaAndItsDistance)
     EXPECT_FALSE(tab.conFrame2->isVisible());
 }
 
+TEST_F(ConfigurationTest, AntennaOnlyInSlotAAndItsDistanceAsStored)
+{
+    G.ui.decimalSeparator = 46;
+    exec("update loshead set Distance = 10.5 where losnr = 11");
+    exec("update config set DeviceD = 11 where ConfigName = 'Lab'");
+    TestViews().conData2.refresh();
+    ASSERT_TRUE(ChooseConfiguration(QStringLiteral("Lab")));
+    const ConfigurationShow s = ComputeConfigurationShow();
+    ASSERT_TRUE(s.shown);
+    EXPECT_EQ(s.name, QStringLiteral("Lab"));
+    EXPECT_EQ(s.slotNames[0], QStringLiteral("Bicon"));
+    EXPECT_EQ(s.slotNames[1], QStringLiteral("Cable 5m"));
+    EXPECT_EQ(s.slotNames[2], QStringLiteral("Preamp"));
+    EXPECT_EQ(s.slotNames[3], QString());  // an antenna is no loss/gain component
+    EXPECT_TRUE(s.antenna);
+    EXPECT_EQ(s.distance, QStringLiteral("10.5"));
+}
+
 TEST_F(ConfigurationTest, ChoosingASlotStoresThatSlotOnly)
 {
     ChooseComponent(2, QStringLiteral("cable 5M"));

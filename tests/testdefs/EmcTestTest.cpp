@@ -222,7 +222,7 @@ TEST_F(TestDefsFixture, StartAndStopKeepHalfAMegahertzApart)
         {30, 500, true, "1050", 1049.5f, 1050, true},
     };
     for (const Case& c : cases) {
-        const size_t before = home.dialogs().messages().size();
+        const qsizetype before = home.dialogs().messages().size();
         ASSERT_TRUE(TestViews().testData1.update(
             {{QStringLiteral("startfreq"), c.start}, {QStringLiteral("stopfreq"), c.stop}}));
         if (c.enterStart)
@@ -233,9 +233,10 @@ TEST_F(TestDefsFixture, StartAndStopKeepHalfAMegahertzApart)
         EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("stopfreq")).toFloat(), c.wantStop) << c.entered;
         const bool shown = home.dialogs().messages().size() > before;
         EXPECT_EQ(shown, c.message) << c.entered;
-        if (shown)
+        if (shown) {
             EXPECT_EQ(home.dialogs().messages().back(),
                       QStringLiteral("Testsettings|(Stopfrequency - Startfrequency) < 500kHz"));
+        }
     }
     // The box texts of a rule that moved the other frequency.
     ASSERT_TRUE(TestViews().testData1.update({{QStringLiteral("startfreq"), 30}, {QStringLiteral("stopfreq"), 1000.3}}));

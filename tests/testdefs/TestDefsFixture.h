@@ -1,7 +1,7 @@
 #pragma once
 // A copy of the template database opened as the definitions database, with
 // a few tests, configurations and components of our own.
-#include "TestHome.h"
+#include "TestDefinitions.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/Startup.h"
@@ -21,9 +21,7 @@ protected:
     {
         InitSharedState();
         ApplyFixedSettingsDefaults();
-        QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb")));
-        OpenDefinitionsDatabase();
-        ASSERT_TRUE(MainDbOpen());
+        ASSERT_TRUE(OpenTestDefinitions(home));
         exec("delete from test");  // the tests below bring their own
         // The real loader, counted: what it loads is what the tab must show.
         Hooks().loadEmcTest = [this] {

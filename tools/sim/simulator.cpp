@@ -112,6 +112,7 @@ struct Simulator::Impl {
     int uncalOverride = -1;
     std::string triggerAnswer;
     std::chrono::milliseconds autoFireDelay{-1};
+    bool fireWithArming = false;
 
     // Log.
     std::vector<std::string> commands;
@@ -419,6 +420,14 @@ struct Simulator::Impl {
             }
         } else if (code == "tr") {
             st.triggerArmed = arg != "0";
+            if (st.triggerArmed && fireWithArming) {
+                st.triggerLevelDbm = v;
+                fireWithArming = false;
+                st.triggerArmed = false;
+                rd(out);
+                out += triggerAnswer;
+                return;
+            }
             if (st.triggerArmed) {
                 st.triggerLevelDbm = v;
                 if (autoFireDelay.count() >= 0) autoFireAt = Clock::now() + autoFireDelay;
@@ -647,6 +656,11 @@ void Simulator::setTriggerAnswer(std::string bytes) {
 void Simulator::setTriggerAutoFire(std::chrono::milliseconds delay) {
     std::lock_guard<std::mutex> lk(d->m);
     d->autoFireDelay = delay;
+}
+
+void Simulator::fireWithNextArming() {
+    std::lock_guard<std::mutex> lk(d->m);
+    d->fireWithArming = true;
 }
 
 void Simulator::setCarriers(std::vector<Carrier> carriers) {

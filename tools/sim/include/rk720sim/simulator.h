@@ -165,6 +165,9 @@ public:
     void setTriggerAnswer(std::string bytes);
     // Fires every arming automatically after delay (negative = off).
     void setTriggerAutoFire(std::chrono::milliseconds delay);
+    // The next arming fires at once: its "RD" and the trigger answer leave
+    // in one write, as an analyzer whose level is already exceeded answers.
+    void fireWithNextArming();
 
     // ---- shaping the sweeps ----------------------------------------------
     void setCarriers(std::vector<Carrier> carriers);

@@ -1,0 +1,51 @@
+#pragma once
+// Set-up that the suites share: a program folder with the definitions
+// database open, and the page count of a PDF file the printer wrote.
+#include "TestHome.h"
+#include "core/DefinitionsDb.h"
+#include "core/Startup.h"
+#include "core/State.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <gtest/gtest.h>
+
+// Copies the template into the program folder as "default.mdb" and opens it
+// as the definitions database, the way the program opens it; true when open.
+inline bool OpenTestDefinitions(const TestHome& home)
+{
+    const QString path = home.file(QStringLiteral("default.mdb"));
+    QFile::copy(home.file(QStringLiteral("RK720.mdb")), path);
+    G.paths.mainDbPath = path;
+    OpenDefinitionsDatabase();
+    return MainDbOpen();
+}
+
+// A fresh shared state with the fixed defaults and the definitions database
+// open, closed again at the end.
+class DefinitionsFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitSharedState();
+        ApplyFixedSettingsDefaults();
+        ASSERT_TRUE(OpenTestDefinitions(home));
+    }
+    void TearDown() override { CloseMainDb(); }
+
+    TestHome home;
+};
+
+// Pages of a PDF file written by the printer (-1 when it cannot be read).
+inline int PdfPages(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray pdf = f.readAll();
+    int n = 0;
+    for (int i = pdf.indexOf("/Type /Page"); i >= 0; i = pdf.indexOf("/Type /Page", i + 1))
+        if (pdf.mid(i, 12) != "/Type /Pages")
+            ++n;
+    return n;
+}
