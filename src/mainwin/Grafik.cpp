@@ -570,10 +570,13 @@ void Grafik::wire()
     connect(picture1_, &Picture::mousePressed, this, &Grafik::Picture1_MouseDown);
     connect(picture1_, &Picture::doubleClicked, this, &Grafik::Picture1_DblClick);
     connect(grtab, &QTabWidget::currentChanged, this, &Grafik::grtab_Click);
-    // The tab bar reports the press before it changes the tab; the page to
-    // refresh is the one shown after the press.
-    connect(grtab->tabBar(), &QTabBar::tabBarClicked, this,
-            [this] { QTimer::singleShot(0, this, &Grafik::grtab_MouseDown); });
+    // The tab bar reports the press before it changes the tab; a press that
+    // changes it is served by currentChanged, one on the page shown refreshes
+    // that page once the press is over.
+    connect(grtab->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index < 0 || index == grtab->currentIndex())
+            QTimer::singleShot(0, this, [this] { grtab_Click(grtab->currentIndex()); });
+    });
     connect(equTab, &QTabWidget::currentChanged, this, [this] { equTab_Click(); });
     for (int i = 0; i < 4; ++i) {
         // Pages: 0 loss/gain, 1 limit lines, 2 workplace configurations, 3 EMC tests.
@@ -957,6 +960,8 @@ void Grafik::showTrackingPanel(const TrackingPanelShow& s)
 
 // ---- tabs and chart mouse ---------------------------------------------------------
 
+// The one tab switch: a tab becoming current and a press on the tab already
+// shown refresh the page alike.
 void Grafik::grtab_Click(int index)
 {
     if (tabSnapBack_)
@@ -995,35 +1000,6 @@ void Grafik::grtab_Click(int index)
         ShowLimit();
         ShowConfiguration();
         ShowKnownSignal();
-        break;
-    }
-}
-
-void Grafik::grtab_MouseDown()
-{
-    const bool normal = G.modeState.mode == 0;
-    switch (grtab->currentIndex()) {
-    case 1:
-        if (normal) {
-            RefreshTrackingPanel();
-            RefreshDetectorPanel();
-            RefreshMeasurePanel();
-            RefreshTrackingPanel();
-        }
-        break;
-    case 2:
-        if (!normal) {
-            ShowEmcTest();
-            LoadEmcTest();
-        }
-        break;
-    case 3:
-        ShowLossGain();
-        ShowLimit();
-        ShowConfiguration();
-        ShowKnownSignal();
-        break;
-    default:
         break;
     }
 }

@@ -49,7 +49,6 @@ public:
 
     // Handlers.
     void grtab_Click(int index);
-    void grtab_MouseDown();
     void equTab_Click();
     void Picture1_MouseDown(Qt::MouseButton button, QPointF at);
     void Picture1_MouseMove(Qt::MouseButtons buttons, QPointF at);
