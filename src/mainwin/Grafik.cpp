@@ -152,6 +152,7 @@ Grafik::Grafik(QWidget* parent) : QWidget(parent)
     buildSettingsEmc(page2);
     buildDefinitions(page3);
     buildFrame1();
+    nameControls();
     wire();
 
     resize(TwipsToPixels(MinGrafikWidth), TwipsToPixels(MinGrafikHeight));
@@ -508,6 +509,62 @@ void Grafik::buildDefinitions(QWidget* page)
     InstallLossGainEditor(equTab->widget(0), New[0], Delete[0]);
     InstallLimitEditor(equTab->widget(1), New[1], Delete[1]);
     InstallKnownSignalsEditor(equTab->widget(3));
+}
+
+void Grafik::nameControls()
+{
+    // The names tests find the controls by.
+    equTab->setObjectName(QStringLiteral("equTab"));
+    paintmode->setObjectName(QStringLiteral("paintmode"));
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label7->setObjectName(QStringLiteral("Label7"));
+    Command2->setObjectName(QStringLiteral("Command2"));
+    emcCommand1->setObjectName(QStringLiteral("emcCommand1"));
+    emcCommand2->setObjectName(QStringLiteral("emcCommand2"));
+    emcLabel1->setObjectName(QStringLiteral("emcLabel1"));
+    emcLabel3->setObjectName(QStringLiteral("emcLabel3"));
+    ospan->setObjectName(QStringLiteral("ospan"));
+    obw->setObjectName(QStringLiteral("obw"));
+    oatt->setObjectName(QStringLiteral("oatt"));
+    CVideo->setObjectName(QStringLiteral("CVideo"));
+    db->setObjectName(QStringLiteral("db"));
+    measText1->setObjectName(QStringLiteral("measText1"));
+    measText2->setObjectName(QStringLiteral("measText2"));
+    DBmeasur1->setObjectName(QStringLiteral("DBmeasur1"));
+    DBmeasur2->setObjectName(QStringLiteral("DBmeasur2"));
+    cCorrection->setObjectName(QStringLiteral("cCorrection"));
+    measLabel3->setObjectName(QStringLiteral("measLabel3"));
+    measLabel4->setObjectName(QStringLiteral("measLabel4"));
+    detecDBCombo1->setObjectName(QStringLiteral("detecDBCombo1"));
+    detecDBCombo2->setObjectName(QStringLiteral("detecDBCombo2"));
+    odet->setObjectName(QStringLiteral("odet"));
+    cset->setObjectName(QStringLiteral("cset"));
+    omemb->setObjectName(QStringLiteral("omemb"));
+    tgText1->setObjectName(QStringLiteral("tgText1"));
+    ctrack->setObjectName(QStringLiteral("ctrack"));
+    tgLabel4->setObjectName(QStringLiteral("tgLabel4"));
+    emcText1->setObjectName(QStringLiteral("emcText1"));
+    lNotvalid1->setObjectName(QStringLiteral("lNotvalid1"));
+    lNotValid2->setObjectName(QStringLiteral("lNotValid2"));
+    check1_->setObjectName(QStringLiteral("Check1"));
+    check5_->setObjectName(QStringLiteral("Check5"));
+    check6_->setObjectName(QStringLiteral("Check6"));
+    command1_->setObjectName(QStringLiteral("Command1"));
+    command3_->setObjectName(QStringLiteral("Command3"));
+    for (int i = 0; i < 2; ++i)
+        Command7[i]->setObjectName(QStringLiteral("Command7%1").arg(i));
+    for (int i = 0; i < 6; ++i)
+        Label3[i]->setObjectName(QStringLiteral("Label3%1").arg(i));
+    for (int i = 0; i < 4; ++i)
+        New[i]->setObjectName(QStringLiteral("New%1").arg(i));
+    for (int i = 0; i < 4; ++i)
+        Delete[i]->setObjectName(QStringLiteral("Delete%1").arg(i));
+    for (int i : {1, 2, 3, 5, 6, 7})
+        detecCheck[i]->setObjectName(QStringLiteral("detecCheck%1").arg(i));
+    for (int i = 1; i < 5; ++i)
+        detecCommand[i]->setObjectName(QStringLiteral("detecCommand%1").arg(i));
+    for (int i = 1; i < 9; ++i)
+        emcCheck[i]->setObjectName(QStringLiteral("emcCheck%1").arg(i));
 }
 
 void Grafik::buildFrame1()

@@ -151,6 +151,7 @@ private:
     void buildSettingsEmc(QWidget* page);
     void buildDefinitions(QWidget* page);
     void buildFrame1();
+    void nameControls();
     void wire();
     void enableZoomControls(bool on);
     GrafikRoom room(bool emc) const;
