@@ -957,6 +957,26 @@ void Grafik::colorLegend(bool emc)
     }
 }
 
+void Grafik::setCurrentTab(int index)
+{
+    grtab->setCurrentIndex(index);
+}
+
+void Grafik::setRunLocked(bool locked)
+{
+    emcCommand1->setEnabled(!locked);
+    emcCommand2->setEnabled(locked);
+    for (QWidget* w : std::initializer_list<QWidget*>{fSetunit, fTest, fEquip, Frame1, check6_})
+        w->setEnabled(!locked);
+}
+
+void Grafik::setTrackingControlsEnabled(bool on)
+{
+    tgText1->setEnabled(on);
+    ctrack->setEnabled(on);
+    tgLabel4->setEnabled(on);
+}
+
 void Grafik::showMeasurePanel(const MeasurePanelShow& s)
 {
     if (s.spanIndex >= 0)

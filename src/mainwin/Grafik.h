@@ -46,6 +46,11 @@ public:
     void setupForMode(bool emc);
     // The legend's colour patches of a mode, from the colour table.
     void colorLegend(bool emc);
+    // Shows a page of the tab control as if the user chose it.
+    void setCurrentTab(int index);
+    // While a test runs, only "Stop" and the chart stay usable.
+    void setRunLocked(bool locked);
+    void setTrackingControlsEnabled(bool on);
 
     // Handlers.
     void grtab_Click(int index);
