@@ -277,7 +277,7 @@ TEST_F(GrafikWindow, DeletingTheConfigurationInUseShowsNotSetAndNoCorrection)
     w.configname = QStringLiteral("Lab");
     G.display.displayFromFile = 0;
     ASSERT_TRUE(CorrectionChanged(true, QStringLiteral("Lab")));
-    ASSERT_TRUE(g->cCorrection->isChecked());
+    ASSERT_TRUE(Control<QCheckBox>(g, "cCorrection")->isChecked());
 
     OpenDeleteConfigDialog();
     DeleteDialog* del = delconf();
@@ -288,8 +288,8 @@ TEST_F(GrafikWindow, DeletingTheConfigurationInUseShowsNotSetAndNoCorrection)
     del->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     RefreshMeasurePanel();
-    EXPECT_EQ(g->DBmeasur2->currentText(), QStringLiteral("Not set")) << "never another configuration's name";
-    EXPECT_FALSE(g->cCorrection->isChecked());
+    EXPECT_EQ(Control<QComboBox>(g, "DBmeasur2")->currentText(), QStringLiteral("Not set")) << "never another configuration's name";
+    EXPECT_FALSE(Control<QCheckBox>(g, "cCorrection")->isChecked());
     EXPECT_EQ(w.correctionon, 0);
     EXPECT_EQ(w.configname.trimmed(), QStringLiteral("Not set"));
     EXPECT_EQ(w.devicea + w.deviceb + w.devicec + w.deviced + w.devicee, 0);
@@ -344,7 +344,8 @@ namespace {
 // editors show several points, not two rows above an empty page.
 TEST_F(GrafikWindow, CurveEditorsShowSeveralPointsAtTheFirstSize)
 {
-    g->grtab->setCurrentIndex(3);
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(3);
+    QTabWidget* equTab = Control<QTabWidget>(g, "equTab");
     const struct {
         int page;
         CurveEditor* editor;
@@ -352,14 +353,14 @@ TEST_F(GrafikWindow, CurveEditorsShowSeveralPointsAtTheFirstSize)
     for (const auto& e : editors) {
         SCOPED_TRACE(e.page);
         ASSERT_TRUE(e.editor);
-        g->equTab->setCurrentIndex(e.page);
+        equTab->setCurrentIndex(e.page);
         QCoreApplication::processEvents();
         QTableWidget* grid = e.editor->grid;
         ASSERT_TRUE(grid->isVisible());
         EXPECT_GE(grid->viewport()->height(), 5 * grid->verticalHeader()->defaultSectionSize());
         // The editor fills its page: the buttons below it are at the page's foot.
-        const QWidget* page = g->equTab->widget(e.page);
-        const QWidget* lowest = g->Delete[e.page];
+        const QWidget* page = equTab->widget(e.page);
+        const QWidget* lowest = Control<QWidget>(g, QStringLiteral("Delete%1").arg(e.page));
         EXPECT_GE(lowest->geometry().bottom(), page->height() - 3 * lowest->height());
     }
 }

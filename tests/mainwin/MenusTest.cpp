@@ -419,7 +419,7 @@ TEST_F(Menus, ColourChoiceIsStoredShownAndRedrawsOnlyForTheScreen)
     EXPECT_EQ(G.view.viewqpeak, 1);
     EXPECT_EQ(G.scale.zoomOn, -1);
     EXPECT_EQ(G.display.displayFromFile, 1);
-    EXPECT_TRUE(grafik()->Label3[0]->styleSheet().contains(QStringLiteral("#123456")));
+    EXPECT_TRUE(Control<QLabel>(grafik(), "Label30")->styleSheet().contains(QStringLiteral("#123456")));
 }
 
 TEST_F(Menus, ManualsAndHomepageOpenOnlyThroughTheDesktop)
