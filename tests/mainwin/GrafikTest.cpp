@@ -161,6 +161,12 @@ TEST_F(GrafikWindow, PressOnATabRefreshesThePageShownAfterThePress)
     G.analyzer.centerfreq = 300;
     press(1);
     EXPECT_EQ(Control<QLineEdit>(g, "measText1")->text(), QStringLiteral("300.000"));
+    // A press on the page shown refreshes it as a switch to it does, its lists too.
+    sql(QStringLiteral("insert into LimitHead (limitnr, LimitName, Distance, loga) values (7, 'Fresh line', 3, 0)"));
+    QComboBox* limits = Control<QComboBox>(g, "detecDBCombo1");
+    ASSERT_LT(limits->findText(QStringLiteral("Fresh line")), 0);
+    press(1);
+    EXPECT_GE(limits->findText(QStringLiteral("Fresh line")), 0);
 }
 
 TEST_F(GrafikWindow, ClosingTheWindowKeepsItsPlacement)
