@@ -3,8 +3,9 @@
 // the tab control with the chart, the settings panels and the definition
 // pages, the side panel beside the chart and the EMC view frame below the
 // tabs. It hands its chart and the controls the display writes to the signal
-// display as its ChartView. Its handlers read controls and call the
-// procedures of MeasureControls.h and Panels.h.
+// display as its ChartView. Its panels hold the controls; the window connects
+// their signals to the procedures of MeasureControls.h and Panels.h and shows
+// results through their setters.
 #include "display/ChartView.h"
 
 #include <QFrame>
