@@ -116,6 +116,23 @@ void ShowCombo(QComboBox* box, const DataView& view, const QString& field, const
     if (text)
         box->setEditText(*text);
 }
+
+// A numeric box takes the characters of a number; the filter may turn a key
+// into another character.
+bool FilterNumericInput(QLineEdit* box, QKeyEvent* key)
+{
+    const QString text = key->text();
+    if (text.isEmpty())
+        return false;
+    const auto take = FilterNumericKey(text.at(0));
+    if (!take)
+        return true;
+    if (*take != text.at(0)) {
+        box->insert(QString(*take));
+        return true;
+    }
+    return false;
+}
 }  // namespace
 
 Grafik::Grafik(QWidget* parent) : QWidget(parent)
@@ -167,19 +184,23 @@ Grafik::~Grafik()
 
 void Grafik::buildSidePanel(QWidget* page)
 {
-    Picture4 = new QWidget(page);
-    Picture4->setObjectName(QStringLiteral("Picture4"));
-    Picture4->resize(TwipsToPixels(SidePanelWidth), Picture4->height());
-    auto* side = new QVBoxLayout(Picture4);
+    side_ = new SidePanel(page);
+}
+
+SidePanel::SidePanel(QWidget* page) : QWidget(page)
+{
+    setObjectName(QStringLiteral("Picture4"));
+    resize(TwipsToPixels(SidePanelWidth), height());
+    auto* side = new QVBoxLayout(this);
     side->setContentsMargins(2, 0, 2, 0);
     side->setSpacing(2);
-    check5_ = Box(QStringLiteral("Known b."), QStringLiteral("View the known signal"), Picture4);
-    emcCommand1 = new QPushButton(QStringLiteral("Start"), Picture4);
-    emcCommand2 = new QPushButton(QStringLiteral("Stop"), Picture4);
-    command1_ = new QPushButton(QStringLiteral("CA -> PK"), Picture4);
-    Command2 = new QPushButton(QStringLiteral("CA = CF"), Picture4);
-    command3_ = new QPushButton(QStringLiteral("2 * CF"), Picture4);
-    check1_ = Box(QStringLiteral("Log"), QStringLiteral("Scale the frequency axis logarithmic"), Picture4);
+    check5_ = ::Box(QStringLiteral("Known b."), QStringLiteral("View the known signal"), this);
+    emcCommand1 = new QPushButton(QStringLiteral("Start"), this);
+    emcCommand2 = new QPushButton(QStringLiteral("Stop"), this);
+    command1_ = new QPushButton(QStringLiteral("CA -> PK"), this);
+    Command2 = new QPushButton(QStringLiteral("CA = CF"), this);
+    command3_ = new QPushButton(QStringLiteral("2 * CF"), this);
+    check1_ = ::Box(QStringLiteral("Log"), QStringLiteral("Scale the frequency axis logarithmic"), this);
     for (QWidget* w : std::initializer_list<QWidget*>{check5_, emcCommand1, emcCommand2, command1_,
                                                       Command2, command3_, check1_})
         side->addWidget(w);
@@ -191,19 +212,19 @@ void Grafik::buildSidePanel(QWidget* page)
     const char* captions[9] = {"Average", "Max. Hld", "Mem B", "QPeak", "Cursor A",
                                "Cursor B", "Cur. A-B (dB)", "Ambi. V", "Ambi. H"};
     for (int i = 0; i < 9; ++i) {
-        Label2[i] = new QLabel(QLatin1String(captions[i]), Picture4);
+        Label2[i] = new QLabel(QLatin1String(captions[i]), this);
         Label2[i]->setObjectName(QStringLiteral("Label2_%1").arg(i));
     }
     for (int i = 0; i < 6; ++i) {
-        Label3[i] = new QLabel(Picture4);
+        Label3[i] = new QLabel(this);
         Label3[i]->setFixedSize(TwipsToPixels(200), TwipsToPixels(120));
     }
-    freqa_ = ReadoutLabel(Picture4, "freqa");
-    leva_ = ReadoutLabel(Picture4, "leva");
-    freqb_ = ReadoutLabel(Picture4, "freqb");
-    levb_ = ReadoutLabel(Picture4, "levb");
-    freqab_ = ReadoutLabel(Picture4, "freqab");
-    levab_ = ReadoutLabel(Picture4, "levab");
+    freqa_ = ReadoutLabel(this, "freqa");
+    leva_ = ReadoutLabel(this, "leva");
+    freqb_ = ReadoutLabel(this, "freqb");
+    levb_ = ReadoutLabel(this, "levb");
+    freqab_ = ReadoutLabel(this, "freqab");
+    levab_ = ReadoutLabel(this, "levab");
     side->addWidget(Label2[4]);
     side->addWidget(freqa_);
     side->addWidget(leva_);
@@ -213,10 +234,10 @@ void Grafik::buildSidePanel(QWidget* page)
     side->addWidget(Label2[6]);
     side->addWidget(freqab_);
     side->addWidget(levab_);
-    Label6 = new QLabel(Picture4);
+    Label6 = new QLabel(this);
     Label6->setObjectName(QStringLiteral("Label6"));
     side->addWidget(Label6);
-    Label11 = new QLabel(QStringLiteral("UNCAL"), Picture4);
+    Label11 = new QLabel(QStringLiteral("UNCAL"), this);
     Label11->setObjectName(QStringLiteral("Label11"));
     Label11->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     Label11->setVisible(G.link.uncal == 1);
@@ -224,7 +245,7 @@ void Grafik::buildSidePanel(QWidget* page)
 
     // Legend rows: the caption and its colour patch; Label1 and Label2(3)
     // share the first row.
-    Label1 = new QLabel(QStringLiteral("Sample"), Picture4);
+    Label1 = new QLabel(QStringLiteral("Sample"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     auto row = [&](QWidget* a, QWidget* b, QLabel* patch) {
         auto* h = new QHBoxLayout;
@@ -241,22 +262,48 @@ void Grafik::buildSidePanel(QWidget* page)
     row(Label2[2], nullptr, Label3[3]);
     row(Label2[8], nullptr, Label3[5]);
     row(Label2[7], nullptr, Label3[4]);
-    emcLabel1 = new QLabel(Picture4);
-    emcLabel3 = new QLabel(Picture4);
+    emcLabel1 = new QLabel(this);
+    emcLabel3 = new QLabel(this);
     side->addWidget(emcLabel1);
     side->addWidget(emcLabel3);
     side->addStretch(1);
+
+    // The names tests find the controls by.
+    check1_->setObjectName(QStringLiteral("Check1"));
+    check5_->setObjectName(QStringLiteral("Check5"));
+    command1_->setObjectName(QStringLiteral("Command1"));
+    Command2->setObjectName(QStringLiteral("Command2"));
+    command3_->setObjectName(QStringLiteral("Command3"));
+    emcCommand1->setObjectName(QStringLiteral("emcCommand1"));
+    emcCommand2->setObjectName(QStringLiteral("emcCommand2"));
+    emcLabel1->setObjectName(QStringLiteral("emcLabel1"));
+    emcLabel3->setObjectName(QStringLiteral("emcLabel3"));
+    for (int i = 0; i < 6; ++i)
+        Label3[i]->setObjectName(QStringLiteral("Label3%1").arg(i));
+
+    OnUserToggle(check1_, this, [this](bool on) { emit logClicked(on); });
+    OnUserToggle(check5_, this, [this](bool on) { emit knownBandsClicked(on); });
+    connect(command1_, &QPushButton::clicked, this, &SidePanel::cursorToPeakClicked);
+    connect(emcCommand1, &QPushButton::clicked, this, &SidePanel::emcStartClicked);
+    connect(emcCommand2, &QPushButton::clicked, this, &SidePanel::emcStopClicked);
+    connect(Command2, &QPushButton::clicked, this, &SidePanel::centerToCursorClicked);
+    connect(command3_, &QPushButton::clicked, this, &SidePanel::doubleCenterClicked);
 }
 
 void Grafik::buildSettingsNormal(QWidget* page)
 {
-    fSetunit = new QFrame(page);
-    fSetunit->setObjectName(QStringLiteral("fSetunit"));
+    settings_ = new SettingsPanel(page);
     lNotvalid1 = new QLabel(QStringLiteral("Mode->Normal not selected"), page);
+    lNotvalid1->setObjectName(QStringLiteral("lNotvalid1"));
     lNotvalid1->move(TwipsToPixels(240), TwipsToPixels(240));
-    auto* grid = new QGridLayout(fSetunit);
+}
 
-    auto* span = new QGroupBox(QStringLiteral("Span"), fSetunit);
+SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
+{
+    setObjectName(QStringLiteral("fSetunit"));
+    auto* grid = new QGridLayout(this);
+
+    auto* span = new QGroupBox(QStringLiteral("Span"), this);
     QStringList spanTips;
     for (int i = 0; i < 12; ++i)
         spanTips << (i == 10 ? QStringLiteral("Switch to zero span") : QStringLiteral("Select the frequency span"));
@@ -266,11 +313,11 @@ void Grafik::buildSettingsNormal(QWidget* page)
                      QStringLiteral("10 MHz"), QStringLiteral("5 MHz"), QStringLiteral("2 MHz"),
                      QStringLiteral("1 MHz"), QStringLiteral("Zero Span"), QStringLiteral("30 MHz")},
                     spanTips, 2);
-    auto* bw = new QGroupBox(QStringLiteral("Bandwidth"), fSetunit);
+    auto* bw = new QGroupBox(QStringLiteral("Bandwidth"), this);
     const QString bwTip = QStringLiteral("Select the bandwidth for the measurement");
     obw = Options(this, bw, {QStringLiteral("1000 kHz"), QStringLiteral("120 kHz"), QStringLiteral("9 kHz")},
                   {bwTip, bwTip, bwTip});
-    auto* att = new QGroupBox(QStringLiteral("Attenuator"), fSetunit);
+    auto* att = new QGroupBox(QStringLiteral("Attenuator"), this);
     const QString attTip = QStringLiteral("Select the Attenuator for the measurement");
     oatt = Options(this, att,
                    {QStringLiteral("0   dB"), QStringLiteral("10 dB"), QStringLiteral("20 dB"),
@@ -278,10 +325,10 @@ void Grafik::buildSettingsNormal(QWidget* page)
                    {QStringLiteral("Select the Attenuator for the measurement >>>>> 0dB be careful <<<<"),
                     attTip, attTip, attTip, attTip});
 
-    auto* levels = new QWidget(fSetunit);
+    auto* levels = new QWidget(this);
     auto* lv = new QVBoxLayout(levels);
-    CVideo = Box(QStringLiteral("Video Filter"), QStringLiteral("Switch the video filter to the On/Off position"), levels);
-    db = Box(QStringLiteral("5dB/DIV."), QStringLiteral("Select the resolution/Div."), levels);
+    CVideo = ::Box(QStringLiteral("Video Filter"), QStringLiteral("Switch the video filter to the On/Off position"), levels);
+    db = ::Box(QStringLiteral("5dB/DIV."), QStringLiteral("Select the resolution/Div."), levels);
     measText1 = new QLineEdit(levels);
     measText1->setToolTip(QStringLiteral("Set the centerfrequency in xxxx.xxxMHz"));
     measText2 = new QLineEdit(levels);
@@ -298,12 +345,12 @@ void Grafik::buildSettingsNormal(QWidget* page)
     lv->addWidget(DBmeasur1);
     lv->addStretch(1);
 
-    auto* emc = new QGroupBox(QStringLiteral("EMC"), fSetunit);
+    auto* emc = new QGroupBox(QStringLiteral("EMC"), this);
     auto* ev = new QVBoxLayout(emc);
     DBmeasur2 = new QComboBox(emc);
     DBmeasur2->setEditable(true);
     DBmeasur2->setToolTip(QStringLiteral("Select the workplace configuration"));
-    cCorrection = Box(QStringLiteral("Correction On"),
+    cCorrection = ::Box(QStringLiteral("Correction On"),
                       QStringLiteral("Use the selected workplace settings the correct the signal"), emc);
     measLabel3 = new QLabel(QStringLiteral("Distance in m"), emc);
     measLabel4 = new QLabel(emc);
@@ -316,13 +363,13 @@ void Grafik::buildSettingsNormal(QWidget* page)
     detecDBCombo2 = new QComboBox(emc);
     detecDBCombo2->setEditable(true);
     detecDBCombo2->setToolTip(QStringLiteral("Select the average limitline"));
-    detecCheck[5] = Box(QStringLiteral("View Max. Hold limit"), QStringLiteral("View the selected max. hold limitline"), emc);
-    detecCheck[6] = Box(QStringLiteral("View Average limit"), QStringLiteral("View the selected average limitline"), emc);
+    detecCheck[5] = ::Box(QStringLiteral("View Max. Hold limit"), QStringLiteral("View the selected max. hold limitline"), emc);
+    detecCheck[6] = ::Box(QStringLiteral("View Average limit"), QStringLiteral("View the selected average limitline"), emc);
     for (QWidget* w : std::initializer_list<QWidget*>{DBmeasur2, cCorrection, measLabel3, measLabel4, detecDBCombo1,
                                                       detecCheck[5], detecDBCombo2, detecCheck[6]})
         ev->addWidget(w);
 
-    auto* analyzer = new QGroupBox(QStringLiteral("Analyzer"), fSetunit);
+    auto* analyzer = new QGroupBox(QStringLiteral("Analyzer"), this);
     auto* av = new QVBoxLayout(analyzer);
     auto* odetBox = new QGroupBox(analyzer);
     odet = Options(this, odetBox,
@@ -335,13 +382,13 @@ void Grafik::buildSettingsNormal(QWidget* page)
                     QStringLiteral("The peak signal is displayed at the analyser")});
     detecCommand[1] = new QPushButton(QStringLiteral("Save A -> B"), analyzer);
     detecCommand[1]->setToolTip(QStringLiteral("Store the displayed signal in the memory"));
-    detecCheck[7] = Box(QStringLiteral("Calculation On"), QStringLiteral("Switch the signal processing On/Off"), analyzer);
+    detecCheck[7] = ::Box(QStringLiteral("Calculation On"), QStringLiteral("Switch the signal processing On/Off"), analyzer);
     detecCommand[4] = new QPushButton(QStringLiteral("Reset Calculation"), analyzer);
     detecCommand[4]->setToolTip(QStringLiteral("Delete the signal processing memory"));
     for (QWidget* w : std::initializer_list<QWidget*>{odetBox, detecCommand[1], detecCheck[7], detecCommand[4]})
         av->addWidget(w);
 
-    auto* settings = new QGroupBox(QStringLiteral("Settings"), fSetunit);
+    auto* settings = new QGroupBox(QStringLiteral("Settings"), this);
     auto* sv = new QVBoxLayout(settings);
     cset = new QComboBox(settings);
     cset->setToolTip(QStringLiteral("Select the setting memory"));
@@ -353,25 +400,25 @@ void Grafik::buildSettingsNormal(QWidget* page)
     sv->addWidget(detecCommand[2]);
     sv->addWidget(detecCommand[3]);
 
-    auto* readView = new QGroupBox(QStringLiteral("Read / View"), fSetunit);
+    auto* readView = new QGroupBox(QStringLiteral("Read / View"), this);
     auto* rv = new QVBoxLayout(readView);
     auto* membBox = new QGroupBox(readView);
     omemb = Options(this, membBox, {QStringLiteral("Memory Off"), QStringLiteral("Memory B"), QStringLiteral("Memory A-B")},
                     {QStringLiteral("Memory B is not displayed"),
                      QStringLiteral("Read the memory B signal and display it at the PC"),
                      QStringLiteral("Read the memory A-B signal and display it at the PC")});
-    detecCheck[1] = Box(QStringLiteral("Sample"), QStringLiteral("Read the sample signal and display it at the PC"), readView);
-    detecCheck[2] = Box(QStringLiteral("Average"), QStringLiteral("Read the average signal and display it at the PC"), readView);
-    detecCheck[3] = Box(QStringLiteral("Max. Hold"), QStringLiteral("Read the peak signal and display it at the PC"), readView);
+    detecCheck[1] = ::Box(QStringLiteral("Sample"), QStringLiteral("Read the sample signal and display it at the PC"), readView);
+    detecCheck[2] = ::Box(QStringLiteral("Average"), QStringLiteral("Read the average signal and display it at the PC"), readView);
+    detecCheck[3] = ::Box(QStringLiteral("Max. Hold"), QStringLiteral("Read the peak signal and display it at the PC"), readView);
     for (QWidget* w : std::initializer_list<QWidget*>{membBox, detecCheck[1], detecCheck[2], detecCheck[3]})
         rv->addWidget(w);
 
-    auto* tracking = new QGroupBox(fSetunit);
+    auto* tracking = new QGroupBox(this);
     auto* tv = new QGridLayout(tracking);
     tgText1 = new QLineEdit(tracking);
     tgText1->setToolTip(QStringLiteral("Set the Level of the tracking generator"));
     tgLabel4 = new QLabel(QStringLiteral("dBuV/m"), tracking);
-    ctrack = Box(QStringLiteral("Tracking-generator"),
+    ctrack = ::Box(QStringLiteral("Tracking-generator"),
                  QStringLiteral("Switch the tracking generator to the On/Off position"), tracking);
     tv->addWidget(ctrack, 0, 0, 1, 2);
     tv->addWidget(tgText1, 1, 0);
@@ -388,16 +435,49 @@ void Grafik::buildSettingsNormal(QWidget* page)
     grid->addWidget(readView, 2, 1);
     grid->addWidget(settings, 2, 2);
     grid->addWidget(tracking, 2, 3);
+
+    // The names tests find the controls by.
+    ospan->setObjectName(QStringLiteral("ospan"));
+    obw->setObjectName(QStringLiteral("obw"));
+    oatt->setObjectName(QStringLiteral("oatt"));
+    CVideo->setObjectName(QStringLiteral("CVideo"));
+    db->setObjectName(QStringLiteral("db"));
+    measText1->setObjectName(QStringLiteral("measText1"));
+    measText2->setObjectName(QStringLiteral("measText2"));
+    DBmeasur1->setObjectName(QStringLiteral("DBmeasur1"));
+    DBmeasur2->setObjectName(QStringLiteral("DBmeasur2"));
+    cCorrection->setObjectName(QStringLiteral("cCorrection"));
+    measLabel3->setObjectName(QStringLiteral("measLabel3"));
+    measLabel4->setObjectName(QStringLiteral("measLabel4"));
+    detecDBCombo1->setObjectName(QStringLiteral("detecDBCombo1"));
+    detecDBCombo2->setObjectName(QStringLiteral("detecDBCombo2"));
+    odet->setObjectName(QStringLiteral("odet"));
+    cset->setObjectName(QStringLiteral("cset"));
+    omemb->setObjectName(QStringLiteral("omemb"));
+    tgText1->setObjectName(QStringLiteral("tgText1"));
+    ctrack->setObjectName(QStringLiteral("ctrack"));
+    tgLabel4->setObjectName(QStringLiteral("tgLabel4"));
+    for (int i : {1, 2, 3, 5, 6, 7})
+        detecCheck[i]->setObjectName(QStringLiteral("detecCheck%1").arg(i));
+    for (int i = 1; i < 5; ++i)
+        detecCommand[i]->setObjectName(QStringLiteral("detecCommand%1").arg(i));
+    wire();
 }
 
 void Grafik::buildSettingsEmc(QWidget* page)
 {
-    fTest = new QFrame(page);
-    fTest->setObjectName(QStringLiteral("fTest"));
+    emcView_ = new EmcViewPanel(page);
     lNotValid2 = new QLabel(QStringLiteral("Mode->EMC not selected"), page);
+    lNotValid2->setObjectName(QStringLiteral("lNotValid2"));
     lNotValid2->move(TwipsToPixels(240), TwipsToPixels(240));
-    auto* grid = new QGridLayout(fTest);
-    auto* signal = new QGroupBox(QStringLiteral("Signal-Window"), fTest);
+    Hooks().loadEmcTest = [] { LoadEmcTest(); };
+}
+
+EmcViewPanel::EmcViewPanel(QWidget* page) : QFrame(page)
+{
+    setObjectName(QStringLiteral("fTest"));
+    auto* grid = new QGridLayout(this);
+    auto* signal = new QGroupBox(QStringLiteral("Signal-Window"), this);
     auto* sg = new QGridLayout(signal);
     const char* caps[9] = {"", "Peak", "QPeak", "Average", "Sweep", "Calc/View Horizontal",
                            "Calc/View Vertical", "Calc On", "View Ambient"};
@@ -408,7 +488,7 @@ void Grafik::buildSettingsEmc(QWidget* page)
                            "View only signals they are x dB greather then the ambient",
                            "View the recorded ambient signals"};
     for (int i = 1; i <= 8; ++i)
-        emcCheck[i] = Box(QLatin1String(caps[i]), QLatin1String(tips[i]), signal);
+        emcCheck[i] = ::Box(QLatin1String(caps[i]), QLatin1String(tips[i]), signal);
     emcText1 = new QLineEdit(signal);
     emcText1->setToolTip(QStringLiteral("Difference between signals and ambient"));
     sg->addWidget(new QLabel(QStringLiteral("View-Signals"), signal), 0, 0);
@@ -423,15 +503,60 @@ void Grafik::buildSettingsEmc(QWidget* page)
     sg->addWidget(new QLabel(QStringLiteral("dB"), signal), 2, 3);
     sg->addWidget(emcCheck[5], 3, 1);
     sg->addWidget(emcCheck[6], 4, 1);
-    New[3] = new QPushButton(QStringLiteral("New/Copy"), fTest);
-    Delete[3] = new QPushButton(QStringLiteral("Delete"), fTest);
+    New3 = new QPushButton(QStringLiteral("New/Copy"), this);
+    Delete3 = new QPushButton(QStringLiteral("Delete"), this);
     grid->addWidget(signal, 0, 0, 1, 2);
-    grid->addWidget(New[3], 1, 0);
-    grid->addWidget(Delete[3], 1, 1);
+    grid->addWidget(New3, 1, 0);
+    grid->addWidget(Delete3, 1, 1);
     grid->setRowStretch(2, 1);
     // The EMC test definition beside the view boxes.
-    grid->addWidget(new EmcTestTab(fTest), 0, 2, 3, 1);
-    Hooks().loadEmcTest = [] { LoadEmcTest(); };
+    grid->addWidget(new EmcTestTab(this), 0, 2, 3, 1);
+
+    // The names tests find the controls by.
+    for (int i = 1; i <= 8; ++i)
+        emcCheck[i]->setObjectName(QStringLiteral("emcCheck%1").arg(i));
+    emcText1->setObjectName(QStringLiteral("emcText1"));
+    New3->setObjectName(QStringLiteral("New3"));
+    Delete3->setObjectName(QStringLiteral("Delete3"));
+
+    for (int i = 1; i <= 8; ++i) {
+        if (i == 2)
+            connect(emcCheck[i], &QCheckBox::toggled, this, [this, i](bool on) { emit viewChanged(i, on); });
+        else
+            OnUserToggle(emcCheck[i], this, [this, i](bool on) { emit viewChanged(i, on); });
+    }
+    connect(New3, &QPushButton::clicked, this, &EmcViewPanel::newTestClicked);
+    connect(Delete3, &QPushButton::clicked, this, &EmcViewPanel::deleteTestClicked);
+    emcText1->installEventFilter(this);
+}
+
+void EmcViewPanel::setViewChecked(int box, bool checked)
+{
+    if (box == 2)
+        emcCheck[box]->setChecked(checked);
+    else
+        SetQuietly(emcCheck[box], checked);
+}
+
+void EmcViewPanel::setAmbientDistanceText(const QString& text)
+{
+    emcText1->setText(text);
+}
+
+bool EmcViewPanel::eventFilter(QObject* watched, QEvent* e)
+{
+    const bool press = e->type() == QEvent::KeyPress;
+    const bool release = e->type() == QEvent::KeyRelease;
+    if (watched != emcText1 || (!press && !release))
+        return QFrame::eventFilter(watched, e);
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (release) {
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter)
+            emit ambientDistanceEntered(emcText1->text());
+        return enter;
+    }
+    return FilterNumericInput(emcText1, key);
 }
 
 // What the EMC test engine shows while it loads and runs a test.
@@ -441,25 +566,23 @@ void Grafik::installEmcHooks()
     QPointer<Grafik> self(this);
     h.setEmcStartEnabled = [self](bool on) {
         if (self)
-            self->emcCommand1->setEnabled(on);
+            self->side_->setEmcStartEnabled(on);
     };
-    auto label = [self](QLabel* Grafik::*which) {
+    auto label = [self](int which) {
         return [self, which](const QString& text) {
-            if (!self)
-                return;
-            (self->*which)->setText(text);
-            (self->*which)->repaint();
+            if (self)
+                self->side_->setEmcLabel(which, text);
         };
     };
-    h.setEmcLabel1 = label(&Grafik::emcLabel1);
-    h.setEmcLabel3 = label(&Grafik::emcLabel3);
+    h.setEmcLabel1 = label(1);
+    h.setEmcLabel3 = label(3);
     h.setGrafikCaption = [self](const QString& text) {
         if (self)
             self->setCaption(text);
     };
     h.setCursorToPeakEnabled = [self](bool on) {
         if (self)
-            self->command1_->setEnabled(on);
+            self->side_->setCursorToPeakEnabled(on);
     };
     h.showEmcTest = [self](bool detectors) {
         if (!self)
@@ -467,13 +590,9 @@ void Grafik::installEmcHooks()
         // Set from code, the "QPeak" box stores its value again: the same value.
         const uint8_t values[9] = {0, G.view.viewmaxhold, G.view.viewqpeak, G.view.viewaverage, G.view.viewb,
                                    G.ambient.viewambih, G.ambient.viewambiv, G.ambient.calcambi, G.ambient.viewambi};
-        for (int i = detectors ? 1 : 4; i <= 8; ++i) {
-            if (i == 2)
-                self->emcCheck[i]->setChecked(values[i] == 1);
-            else
-                SetQuietly(self->emcCheck[i], values[i] == 1);
-        }
-        self->emcText1->setText(QString::number(G.ambient.ambidist));
+        for (int i = detectors ? 1 : 4; i <= 8; ++i)
+            self->emcView_->setViewChecked(i, values[i] == 1);
+        self->emcView_->setAmbientDistanceText(QString::number(G.ambient.ambidist));
         if (EmcTestTab* tab = EmcTestPage()) {
             // The tab's current test follows the loaded one, so that what it
             // shows, what its controls write and what "Start" runs are one test.
@@ -486,9 +605,13 @@ void Grafik::installEmcHooks()
 
 void Grafik::buildDefinitions(QWidget* page)
 {
-    fEquip = new QFrame(page);
-    fEquip->setObjectName(QStringLiteral("fEquip"));
-    equTab = new QTabWidget(fEquip);
+    definitions_ = new DefinitionsPanel(page);
+}
+
+DefinitionsPanel::DefinitionsPanel(QWidget* page) : QFrame(page)
+{
+    setObjectName(QStringLiteral("fEquip"));
+    equTab = new QTabWidget(this);
     const char* tabs[4] = {"Loss/Gain Components", "Limit definition", "Workplace configuration", "Known bands"};
     for (int i = 0; i < 4; ++i) {
         auto* p = new QWidget;
@@ -508,39 +631,66 @@ void Grafik::buildDefinitions(QWidget* page)
     InstallLossGainEditor(equTab->widget(0), New[0], Delete[0]);
     InstallLimitEditor(equTab->widget(1), New[1], Delete[1]);
     InstallKnownSignalsEditor(equTab->widget(3));
+
+    // The names tests find the controls by.
+    equTab->setObjectName(QStringLiteral("equTab"));
+    for (int i = 0; i < 3; ++i) {
+        New[i]->setObjectName(QStringLiteral("New%1").arg(i));
+        Delete[i]->setObjectName(QStringLiteral("Delete%1").arg(i));
+    }
+
+    connect(equTab, &QTabWidget::currentChanged, this, &DefinitionsPanel::tabChanged);
+    for (int i = 0; i < 3; ++i) {
+        connect(New[i], &QPushButton::clicked, this, [this, i] { emit newClicked(i); });
+        connect(Delete[i], &QPushButton::clicked, this, [this, i] { emit deleteClicked(i); });
+    }
+}
+
+void DefinitionsPanel::setTabsSize(int width, int height)
+{
+    equTab->setGeometry(equTab->x(), equTab->y(), width, height);
+}
+
+QSize DefinitionsPanel::tabsMinimumSizeHint() const
+{
+    return equTab->minimumSizeHint();
 }
 
 void Grafik::buildFrame1()
 {
-    Frame1 = new QFrame(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setVisible(false);
-    auto* h = new QHBoxLayout(Frame1);
+    frame1_ = new ViewFrame(this);
+}
+
+ViewFrame::ViewFrame(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("Frame1"));
+    setVisible(false);
+    auto* h = new QHBoxLayout(this);
     h->setContentsMargins(4, 2, 4, 2);
-    h->addWidget(new QLabel(QStringLiteral("View:"), Frame1));
+    h->addWidget(new QLabel(QStringLiteral("View:"), this));
     paintmode = new QButtonGroup(this);
     const char* caps[3] = {"Hor/L+Ver/N", "Hor/L", "Ver/N"};
     const char* tips[3] = {"View the horizontal/L and the vertical/N measured signals",
                            "View the horizontal/L measured signals", "View the vertical/N measured signals"};
     for (int i = 0; i < 3; ++i) {
-        auto* b = new QRadioButton(QLatin1String(caps[i]), Frame1);
+        auto* b = new QRadioButton(QLatin1String(caps[i]), this);
         b->setToolTip(QLatin1String(tips[i]));
         paintmode->addButton(b, i);
         h->addWidget(b);
     }
     Select(paintmode, G.displayOptions.paintMode);
-    check6_ = Box(QStringLiteral("Zoom On"), QStringLiteral("Switch to the zoom mode"), Frame1);
-    Label4 = new QLabel(QStringLiteral("Startfreq"), Frame1);
-    Text2 = new QLineEdit(Frame1);
+    check6_ = ::Box(QStringLiteral("Zoom On"), QStringLiteral("Switch to the zoom mode"), this);
+    Label4 = new QLabel(QStringLiteral("Startfreq"), this);
+    Text2 = new QLineEdit(this);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setToolTip(QStringLiteral("Startfrequeny for the zoomed display"));
-    Label7 = new QLabel(QStringLiteral("Span"), Frame1);
-    Text4 = new QLineEdit(Frame1);
+    Label7 = new QLabel(QStringLiteral("Span"), this);
+    Text4 = new QLineEdit(this);
     Text4->setObjectName(QStringLiteral("Text4"));
     Text4->setToolTip(QStringLiteral("Span for the zoomed display"));
-    Command7[1] = new QPushButton(QStringLiteral("-"), Frame1);
+    Command7[1] = new QPushButton(QStringLiteral("-"), this);
     Command7[1]->setToolTip(QStringLiteral("Subtract 50% of the Span from the Startfrequency"));
-    Command7[0] = new QPushButton(QStringLiteral("+"), Frame1);
+    Command7[0] = new QPushButton(QStringLiteral("+"), this);
     Command7[0]->setToolTip(QStringLiteral("Add 50% of the Span from the Startfrequency"));
     // The zoom boxes show a whole frequency ("1000.000"); the two step
     // buttons need no more than their sign.
@@ -554,9 +704,27 @@ void Grafik::buildFrame1()
         h->addWidget(w);
     h->addStretch(1);
     enableZoomControls(false);
+
+    // The names tests find the controls by.
+    paintmode->setObjectName(QStringLiteral("paintmode"));
+    check6_->setObjectName(QStringLiteral("Check6"));
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label7->setObjectName(QStringLiteral("Label7"));
+    for (int i = 0; i < 2; ++i)
+        Command7[i]->setObjectName(QStringLiteral("Command7%1").arg(i));
+
+    connect(check6_, &QCheckBox::toggled, this, &ViewFrame::zoomToggled);
+    connect(Command7[0], &QPushButton::clicked, this, [this] { emit zoomStepClicked(0); });
+    connect(Command7[1], &QPushButton::clicked, this, [this] { emit zoomStepClicked(1); });
+    connect(paintmode, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on)
+            emit paintModeChosen(id);
+    });
+    for (QObject* o : std::initializer_list<QObject*>{Text2, Text4})
+        o->installEventFilter(this);
 }
 
-void Grafik::enableZoomControls(bool on)
+void ViewFrame::enableZoomControls(bool on)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{Command7[0], Command7[1], Text2, Text4, Label4, Label7})
         w->setEnabled(on);
@@ -570,101 +738,141 @@ void Grafik::wire()
     connect(picture1_, &Picture::mousePressed, this, &Grafik::Picture1_MouseDown);
     connect(picture1_, &Picture::doubleClicked, this, &Grafik::Picture1_DblClick);
     connect(grtab, &QTabWidget::currentChanged, this, &Grafik::grtab_Click);
-    // The tab bar reports the press before it changes the tab; the page to
-    // refresh is the one shown after the press.
-    connect(grtab->tabBar(), &QTabBar::tabBarClicked, this,
-            [this] { QTimer::singleShot(0, this, &Grafik::grtab_MouseDown); });
-    connect(equTab, &QTabWidget::currentChanged, this, [this] { equTab_Click(); });
-    for (int i = 0; i < 4; ++i) {
-        // Pages: 0 loss/gain, 1 limit lines, 2 workplace configurations, 3 EMC tests.
-        connect(New[i], &QPushButton::clicked, this, [i] {
-            switch (i) {
-            case 0: OpenNewLossDialog(); break;
-            case 1: OpenNewLimitDialog(); break;
-            case 2: OpenNewConfigDialog(); break;
-            default: OpenNewTestDialog(); break;
-            }
-        });
-        connect(Delete[i], &QPushButton::clicked, this, [i] {
-            switch (i) {
-            case 0: OpenDeleteLossDialog(); break;
-            case 1: OpenDeleteLimitDialog(); break;
-            case 2: OpenDeleteConfigDialog(); break;
-            default: OpenDeleteTestDialog(); break;
-            }
-        });
-    }
+    // The tab bar reports the press before it changes the tab; a press that
+    // changes it is served by currentChanged, one on the page shown refreshes
+    // that page once the press is over.
+    connect(grtab->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index < 0 || index == grtab->currentIndex())
+            QTimer::singleShot(0, this, [this] { grtab_Click(grtab->currentIndex()); });
+    });
+    connect(definitions_, &DefinitionsPanel::tabChanged, this, [this] { equTab_Click(); });
+    // Pages: 0 loss/gain, 1 limit lines, 2 workplace configurations, 3 EMC tests.
+    connect(definitions_, &DefinitionsPanel::newClicked, this, [](int i) {
+        switch (i) {
+        case 0: OpenNewLossDialog(); break;
+        case 1: OpenNewLimitDialog(); break;
+        default: OpenNewConfigDialog(); break;
+        }
+    });
+    connect(definitions_, &DefinitionsPanel::deleteClicked, this, [](int i) {
+        switch (i) {
+        case 0: OpenDeleteLossDialog(); break;
+        case 1: OpenDeleteLimitDialog(); break;
+        default: OpenDeleteConfigDialog(); break;
+        }
+    });
+    connect(emcView_, &EmcViewPanel::newTestClicked, this, [] { OpenNewTestDialog(); });
+    connect(emcView_, &EmcViewPanel::deleteTestClicked, this, [] { OpenDeleteTestDialog(); });
 
     // Side panel and view options.
-    OnUserToggle(check1_, this, [](bool on) {
+    connect(side_, &SidePanel::logClicked, this, [](bool on) {
         G.scale.logAxis = on ? 1 : 0;
         G.ui.redrawRequest = 1;
     });
-    OnUserToggle(check5_, this, [](bool on) {
+    connect(side_, &SidePanel::knownBandsClicked, this, [](bool on) {
         G.displayOptions.knownBandsVisible = on ? -1 : 0;
         G.ui.redrawRequest = 1;
     });
-    connect(check6_, &QCheckBox::toggled, this, [this](bool on) { enableZoomControls(ZoomSwitched(on)); });
-    connect(Command7[0], &QPushButton::clicked, this, [this] { Text2->setText(MoveZoom(0)); });
-    connect(Command7[1], &QPushButton::clicked, this, [this] { Text2->setText(MoveZoom(1)); });
-    connect(paintmode, &QButtonGroup::idToggled, this, [](int id, bool on) {
-        if (on)
-            ChoosePaintMode(id);
+    connect(frame1_, &ViewFrame::zoomToggled, this, [this](bool on) { frame1_->enableZoomControls(ZoomSwitched(on)); });
+    connect(frame1_, &ViewFrame::zoomStepClicked, this, [this](int i) { frame1_->setZoomStart(MoveZoom(i)); });
+    connect(frame1_, &ViewFrame::paintModeChosen, this, [](int id) { ChoosePaintMode(id); });
+    connect(frame1_, &ViewFrame::zoomStartEntered, this,
+            [this](const QString& text) { frame1_->setZoomStart(CommitZoomStart(text)); });
+    connect(frame1_, &ViewFrame::zoomSpanEntered, this, [this](const QString& text) {
+        const ZoomTexts t = CommitZoomSpan(text);
+        frame1_->setZoomTexts(t.start, t.span);
     });
-    connect(command1_, &QPushButton::clicked, this, [] { CursorToPeak(); });
-    connect(emcCommand1, &QPushButton::clicked, this, [] { StartEmcTest(); });
-    connect(emcCommand2, &QPushButton::clicked, this, [] { StopEmcTest(); });
-    connect(Command2, &QPushButton::clicked, this, [] { CenterToCursorA(); });
-    connect(command3_, &QPushButton::clicked, this, [] { DoubleCenter(); });
+    connect(side_, &SidePanel::cursorToPeakClicked, this, [] { CursorToPeak(); });
+    connect(side_, &SidePanel::emcStartClicked, this, [] { StartEmcTest(); });
+    connect(side_, &SidePanel::emcStopClicked, this, [] { StopEmcTest(); });
+    connect(side_, &SidePanel::centerToCursorClicked, this, [] { CenterToCursorA(); });
+    connect(side_, &SidePanel::doubleCenterClicked, this, [] { DoubleCenter(); });
 
-    // EMC view boxes: "QPeak" follows every change, the others the user only.
-    uint8_t* members[9] = {nullptr, &G.view.viewmaxhold, &G.view.viewqpeak, &G.view.viewaverage, &G.view.viewb,
-                           &G.ambient.viewambih, &G.ambient.viewambiv, &G.ambient.calcambi, &G.ambient.viewambi};
-    for (int i = 1; i <= 8; ++i) {
-        uint8_t* m = members[i];
-        if (i == 2)
-            connect(emcCheck[i], &QCheckBox::toggled, this, [m](bool on) { *m = on ? 1 : 0; });
-        else
-            OnUserToggle(emcCheck[i], this, [m](bool on) { *m = on ? 1 : 0; });
-    }
+    // EMC view boxes.
+    connect(emcView_, &EmcViewPanel::viewChanged, this, [](int i, bool on) {
+        uint8_t* members[9] = {nullptr, &G.view.viewmaxhold, &G.view.viewqpeak, &G.view.viewaverage, &G.view.viewb,
+                               &G.ambient.viewambih, &G.ambient.viewambiv, &G.ambient.calcambi, &G.ambient.viewambi};
+        *members[i] = on ? 1 : 0;
+    });
+    connect(emcView_, &EmcViewPanel::ambientDistanceEntered, this,
+            [](const QString& text) { CommitAmbientDistance(text); });
 
     // Analyzer settings.
-    OnUserChoice(ospan, this, [](int id) { ChooseSpan(id); });
-    OnUserChoice(obw, this, [](int id) { ChooseBandwidth(id); });
-    OnUserChoice(oatt, this, [](int id) { ChooseAttenuator(id); });
-    connect(CVideo, &QCheckBox::toggled, this, [](bool on) { VideoFilterChanged(on); });
-    connect(db, &QCheckBox::toggled, this, [](bool on) { DbPerDivChanged(on); });
-    OnUserToggle(ctrack, this, [](bool on) { TrackingSwitched(on); });
+    SettingsPanel* p = settings_;
+    connect(p, &SettingsPanel::spanChosen, this, [](int id) { ChooseSpan(id); });
+    connect(p, &SettingsPanel::bandwidthChosen, this, [](int id) { ChooseBandwidth(id); });
+    connect(p, &SettingsPanel::attenuatorChosen, this, [](int id) { ChooseAttenuator(id); });
+    connect(p, &SettingsPanel::videoFilterToggled, this, [](bool on) { VideoFilterChanged(on); });
+    connect(p, &SettingsPanel::dbPerDivToggled, this, [](bool on) { DbPerDivChanged(on); });
+    connect(p, &SettingsPanel::trackingClicked, this, [](bool on) { TrackingSwitched(on); });
+    connect(p, &SettingsPanel::centerFreqEntered, this,
+            [p](const QString& text) { p->setCenterText(CommitCenterFreq(text)); });
+    connect(p, &SettingsPanel::refLevelEntered, this, [p](const QString& text) {
+        p->setRefText(CommitRefLevel(text));
+        QApplication::beep();
+    });
+    connect(p, &SettingsPanel::trackingLevelEntered, this, [p](const QString& text) {
+        p->setTrackingLevelText(CommitTrackingLevel(text));
+        QApplication::beep();
+    });
 
     // Detector, memory, limit lines, unit and configuration.
-    OnUserChoice(odet, this, [](int id) { ChooseDisplayMode(id); });
-    OnUserChoice(omemb, this, [](int id) { ChooseMemoryView(id); });
-    OnUserToggle(detecCheck[1], this, [](bool on) { TraceViewChanged(TraceView::Sample, on); });
-    OnUserToggle(detecCheck[2], this, [](bool on) { TraceViewChanged(TraceView::Average, on); });
-    OnUserToggle(detecCheck[3], this, [](bool on) { TraceViewChanged(TraceView::Maxhold, on); });
-    OnUserToggle(detecCheck[5], this, [this](bool on) {
-        SetQuietly(detecCheck[5], LimitViewChanged(1, on, detecDBCombo1->currentText()));
+    connect(p, &SettingsPanel::displayModeChosen, this, [](int id) { ChooseDisplayMode(id); });
+    connect(p, &SettingsPanel::memoryViewChosen, this, [](int id) { ChooseMemoryView(id); });
+    connect(p, &SettingsPanel::traceViewClicked, this, [](int box, bool on) {
+        const TraceView which[4] = {TraceView::Sample, TraceView::Sample, TraceView::Average, TraceView::Maxhold};
+        TraceViewChanged(which[box], on);
     });
-    OnUserToggle(detecCheck[6], this, [this](bool on) {
-        SetQuietly(detecCheck[6], LimitViewChanged(2, on, detecDBCombo2->currentText()));
+    connect(p, &SettingsPanel::limitViewClicked, this, [p](int which, bool on, const QString& name) {
+        p->setLimitViewChecked(which, LimitViewChanged(which, on, name));
     });
-    OnUserToggle(detecCheck[7], this, [this](bool on) {
-        SetQuietly(detecCheck[7], CalculationChanged(on));
+    connect(p, &SettingsPanel::calculationClicked, this,
+            [p](bool on) { p->setCalculationChecked(CalculationChanged(on)); });
+    connect(p, &SettingsPanel::saveMemoryBClicked, this, [] { SaveMemoryB(); });
+    connect(p, &SettingsPanel::saveSettingsClicked, this, [] { SaveSettings(); });
+    connect(p, &SettingsPanel::recallSettingsClicked, this, [] { RecallSettings(); });
+    connect(p, &SettingsPanel::resetCalculationClicked, this, [] { ResetCalculation(); });
+    connect(p, &SettingsPanel::settingMemoryChosen, this, [](int i) { ChooseSettingMemory(i); });
+    connect(p, &SettingsPanel::limitNameChosen, this,
+            [](int which, const QString& name) { ApplyLimitName(which, name, true); });
+    connect(p, &SettingsPanel::unitNameChosen, this, [](const QString& name) { ApplyUnitName(name, true); });
+    connect(p, &SettingsPanel::configNameChosen, this, [](const QString& name) { ApplyConfigName(name, true); });
+    connect(p, &SettingsPanel::correctionClicked, this, [p](bool on, const QString& config) {
+        p->setCorrectionChecked(CorrectionChanged(on, config));
     });
-    connect(detecCommand[1], &QPushButton::clicked, this, [] { SaveMemoryB(); });
-    connect(detecCommand[2], &QPushButton::clicked, this, [] { SaveSettings(); });
-    connect(detecCommand[3], &QPushButton::clicked, this, [] { RecallSettings(); });
-    connect(detecCommand[4], &QPushButton::clicked, this, [] { ResetCalculation(); });
-    connect(cset, &QComboBox::activated, this, [](int i) { ChooseSettingMemory(i); });
-    connect(detecDBCombo1, &QComboBox::activated, this, [this] { ApplyLimitName(1, detecDBCombo1->currentText(), true); });
-    connect(detecDBCombo2, &QComboBox::activated, this, [this] { ApplyLimitName(2, detecDBCombo2->currentText(), true); });
-    connect(DBmeasur1, &QComboBox::activated, this, [this] { ApplyUnitName(DBmeasur1->currentText(), true); });
-    connect(DBmeasur2, &QComboBox::activated, this, [this] { ApplyConfigName(DBmeasur2->currentText(), true); });
-    OnUserToggle(cCorrection, this, [this](bool on) {
-        SetQuietly(cCorrection, CorrectionChanged(on, DBmeasur2->currentText()));
-    });
+}
 
-    for (QObject* o : std::initializer_list<QObject*>{measText1, measText2, tgText1, emcText1, Text2, Text4, cset})
+void SettingsPanel::wire()
+{
+    OnUserChoice(ospan, this, [this](int id) { emit spanChosen(id); });
+    OnUserChoice(obw, this, [this](int id) { emit bandwidthChosen(id); });
+    OnUserChoice(oatt, this, [this](int id) { emit attenuatorChosen(id); });
+    connect(CVideo, &QCheckBox::toggled, this, &SettingsPanel::videoFilterToggled);
+    connect(db, &QCheckBox::toggled, this, &SettingsPanel::dbPerDivToggled);
+    OnUserToggle(ctrack, this, [this](bool on) { emit trackingClicked(on); });
+
+    OnUserChoice(odet, this, [this](int id) { emit displayModeChosen(id); });
+    OnUserChoice(omemb, this, [this](int id) { emit memoryViewChosen(id); });
+    for (int i = 1; i <= 3; ++i)
+        OnUserToggle(detecCheck[i], this, [this, i](bool on) { emit traceViewClicked(i, on); });
+    OnUserToggle(detecCheck[5], this,
+            [this](bool on) { emit limitViewClicked(1, on, detecDBCombo1->currentText()); });
+    OnUserToggle(detecCheck[6], this,
+            [this](bool on) { emit limitViewClicked(2, on, detecDBCombo2->currentText()); });
+    OnUserToggle(detecCheck[7], this, [this](bool on) { emit calculationClicked(on); });
+    connect(detecCommand[1], &QPushButton::clicked, this, &SettingsPanel::saveMemoryBClicked);
+    connect(detecCommand[2], &QPushButton::clicked, this, &SettingsPanel::saveSettingsClicked);
+    connect(detecCommand[3], &QPushButton::clicked, this, &SettingsPanel::recallSettingsClicked);
+    connect(detecCommand[4], &QPushButton::clicked, this, &SettingsPanel::resetCalculationClicked);
+    connect(cset, &QComboBox::activated, this, &SettingsPanel::settingMemoryChosen);
+    connect(detecDBCombo1, &QComboBox::activated, this, [this] { emit limitNameChosen(1, detecDBCombo1->currentText()); });
+    connect(detecDBCombo2, &QComboBox::activated, this, [this] { emit limitNameChosen(2, detecDBCombo2->currentText()); });
+    connect(DBmeasur1, &QComboBox::activated, this, [this] { emit unitNameChosen(DBmeasur1->currentText()); });
+    connect(DBmeasur2, &QComboBox::activated, this, [this] { emit configNameChosen(DBmeasur2->currentText()); });
+    OnUserToggle(cCorrection, this,
+            [this](bool on) { emit correctionClicked(on, DBmeasur2->currentText()); });
+
+    for (QObject* o : std::initializer_list<QObject*>{measText1, measText2, tgText1, cset})
         o->installEventFilter(this);
     for (QComboBox* c : {DBmeasur1, DBmeasur2, detecDBCombo1, detecDBCombo2}) {
         c->installEventFilter(this);
@@ -672,44 +880,24 @@ void Grafik::wire()
     }
 }
 
-bool Grafik::numericKey(QLineEdit* box, QKeyEvent* key, bool release)
+bool SettingsPanel::numericKey(QLineEdit* box, QKeyEvent* key, bool release)
 {
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (box == emcText1) {
-        if (release) {
-            if (enter)
-                CommitAmbientDistance(box->text());
-            return enter;
-        }
-    } else if (release) {
+    if (release)
         return false;
-    } else if (enter) {
-        if (box == measText1) {
-            box->setText(CommitCenterFreq(box->text()));
-        } else if (box == measText2) {
-            const QString shown = CommitRefLevel(box->text());
-            box->setText(shown);
-            QApplication::beep();
-        } else if (box == tgText1) {
-            box->setText(CommitTrackingLevel(box->text()));
-            QApplication::beep();
-        }
+    if (enter) {
+        if (box == measText1)
+            emit centerFreqEntered(box->text());
+        else if (box == measText2)
+            emit refLevelEntered(box->text());
+        else if (box == tgText1)
+            emit trackingLevelEntered(box->text());
         return true;
     }
-    const QString text = key->text();
-    if (text.isEmpty())
-        return false;
-    const auto take = FilterNumericKey(text.at(0));
-    if (!take)
-        return true;
-    if (*take != text.at(0)) {
-        box->insert(QString(*take));
-        return true;
-    }
-    return false;
+    return FilterNumericInput(box, key);
 }
 
-bool Grafik::comboKey(QComboBox* box, QKeyEvent* key)
+bool SettingsPanel::comboKey(QComboBox* box, QKeyEvent* key)
 {
     if (key->text().isEmpty())
         return false;
@@ -727,40 +915,16 @@ bool Grafik::comboKey(QComboBox* box, QKeyEvent* key)
     return listed;
 }
 
-void Grafik::commitZoomBox(QLineEdit* box)
+bool SettingsPanel::eventFilter(QObject* watched, QEvent* e)
 {
-    if (box == Text2) {
-        Text2->setText(CommitZoomStart(Text2->text()));
-    } else {
-        const ZoomTexts t = CommitZoomSpan(Text4->text());
-        Text4->setText(t.span);
-        Text2->setText(t.start);
-    }
-}
-
-bool Grafik::eventFilter(QObject* watched, QEvent* e)
-{
-    // The zoom boxes take their entry also when the user leaves them.
-    if ((watched == Text2 || watched == Text4) && e->type() == QEvent::FocusOut) {
-        commitZoomBox(static_cast<QLineEdit*>(watched));
-        return false;
-    }
     const bool press = e->type() == QEvent::KeyPress;
     const bool release = e->type() == QEvent::KeyRelease;
     if (!press && !release)
-        return QWidget::eventFilter(watched, e);
+        return QFrame::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);
     if (watched == cset) {
         if (press && !key->text().isEmpty()) {
             QApplication::beep();
-            return true;
-        }
-        return false;
-    }
-    if (watched == Text2 || watched == Text4) {
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (press && enter) {
-            commitZoomBox(static_cast<QLineEdit*>(watched));
             return true;
         }
         return false;
@@ -771,7 +935,35 @@ bool Grafik::eventFilter(QObject* watched, QEvent* e)
     }
     if (auto* box = qobject_cast<QLineEdit*>(watched))
         return numericKey(box, key, release);
-    return QWidget::eventFilter(watched, e);
+    return QFrame::eventFilter(watched, e);
+}
+
+bool ViewFrame::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched != Text2 && watched != Text4)
+        return QFrame::eventFilter(watched, e);
+    auto commit = [&] {
+        if (watched == Text2)
+            emit zoomStartEntered(Text2->text());
+        else
+            emit zoomSpanEntered(Text4->text());
+    };
+    // The zoom boxes take their entry also when the user leaves them.
+    if (e->type() == QEvent::FocusOut) {
+        commit();
+        return false;
+    }
+    const bool press = e->type() == QEvent::KeyPress;
+    const bool release = e->type() == QEvent::KeyRelease;
+    if (!press && !release)
+        return QFrame::eventFilter(watched, e);
+    auto* key = static_cast<QKeyEvent*>(e);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (press && enter) {
+        commit();
+        return true;
+    }
+    return false;
 }
 
 void Grafik::scheduleRedraw()
@@ -814,12 +1006,12 @@ void Grafik::arrange()
                       std::max(frame->height(), TwipsToPixels(l.height)));
     auto px = [](double t) { return TwipsToPixels(t); };
     grtab->setGeometry(grtab->x(), grtab->y(), px(l.grtab.width()), px(l.grtab.height()));
-    Frame1->setVisible(l.frame1Visible);
+    frame1_->setVisible(l.frame1Visible);
     if (l.frame1Visible)
-        Frame1->setGeometry(Frame1->x(), px(l.frame1.top()), px(l.frame1.width()), px(550));
-    for (QFrame* f : {fSetunit, fTest, fEquip})
+        frame1_->setGeometry(frame1_->x(), px(l.frame1.top()), px(l.frame1.width()), px(550));
+    for (QFrame* f : std::initializer_list<QFrame*>{settings_, emcView_, definitions_})
         f->setGeometry(f->x(), f->y(), px(l.pages.width()), px(l.pages.height()));
-    equTab->setGeometry(equTab->x(), equTab->y(), px(l.equTab.width()), px(l.equTab.height()));
+    definitions_->setTabsSize(px(l.equTab.width()), px(l.equTab.height()));
     // The pictures are placed in the tab control's coordinates; the page
     // starts below the tab strip.
     const int strip = px(375);
@@ -829,10 +1021,10 @@ void Grafik::arrange()
     };
     place(picture2_, l.picture2);
     place(picture3_, l.picture3);
-    place(Picture4, l.picture4);
+    place(side_, l.picture4);
     place(picture1_, l.picture1);
-    SetQuietly(check1_, G.scale.logAxis == 1);
-    SetQuietly(check5_, G.displayOptions.knownBandsVisible != 0);
+    side_->setLogChecked(G.scale.logAxis == 1);
+    side_->setKnownBandsChecked(G.displayOptions.knownBandsVisible != 0);
     G.ui.layoutBusy = 0;
 }
 
@@ -842,16 +1034,16 @@ void Grafik::arrange()
 GrafikRoom Grafik::room(bool emc) const
 {
     auto tw = [](int px) { return std::ceil(PixelsToTwips(px)); };
-    QSize pages = fSetunit->minimumSizeHint().expandedTo(fTest->minimumSizeHint());
+    QSize pages = settings_->minimumSizeHint().expandedTo(emcView_->minimumSizeHint());
     // equTab is 130 twips narrower and 260 twips lower than the pages.
-    const QSize defs = equTab->minimumSizeHint();
+    const QSize defs = definitions_->tabsMinimumSizeHint();
     GrafikRoom r;
-    r.sideWidth = tw(Picture4->minimumSizeHint().width());
+    r.sideWidth = tw(side_->minimumSizeHint().width());
     const double below = emc ? 550 + 400 : 400;
     const double chartMin = 1500;  // twips of chart left between the scales and the side panel
     r.minWidth = std::max({tw(pages.width()) + 240, tw(defs.width()) + 250 + 120,
                            660 + chartMin + 20 + 60 + std::max(r.sideWidth, SidePanelWidth) + 120,
-                           emc ? tw(Frame1->minimumSizeHint().width()) + 120 : 0.0});
+                           emc ? tw(frame1_->minimumSizeHint().width()) + 120 : 0.0});
     // The window's own frame (title bar, borders) lies within its outer size.
     // It is taken from the frame's margins, not from the frame's height less
     // ours: until the frame is shown and laid out, our height lags behind the
@@ -860,11 +1052,20 @@ GrafikRoom Grafik::room(bool emc) const
     const QMargins margins = frame->contentsMargins();
     const double deco = frame != this ? std::max(0.0, tw(margins.top() + margins.bottom()) - 400) : 0.0;
     r.minHeight = deco + std::max({tw(pages.height()) + 420 + below, tw(defs.height()) + 680 + below,
-                                   tw(Picture4->minimumSizeHint().height()) + 860 + below});
+                                   tw(side_->minimumSizeHint().height()) + 860 + below});
     return r;
 }
 
 void Grafik::setupForMode(bool emc)
+{
+    side_->setupForMode(emc);
+    emcView_->setVisible(emc);
+    lNotValid2->setVisible(!emc);
+    settings_->setVisible(!emc);
+    lNotvalid1->setVisible(emc);
+}
+
+void SidePanel::setupForMode(bool emc)
 {
     Label1->setVisible(!emc);
     Label2[3]->setVisible(emc);
@@ -877,10 +1078,6 @@ void Grafik::setupForMode(bool emc)
     Label2[1]->setText(emc ? QStringLiteral("Peak") : QStringLiteral("Max. Hld"));
     Label2[2]->setText(emc ? QStringLiteral("Sweep") : QStringLiteral("Mem B"));
     colorLegend(emc);
-    fTest->setVisible(emc);
-    lNotValid2->setVisible(!emc);
-    fSetunit->setVisible(!emc);
-    lNotvalid1->setVisible(emc);
     emcCommand1->setEnabled(emc);
     emcCommand2->setEnabled(false);
     emcLabel1->setEnabled(emc);
@@ -890,6 +1087,11 @@ void Grafik::setupForMode(bool emc)
 }
 
 void Grafik::colorLegend(bool emc)
+{
+    side_->colorLegend(emc);
+}
+
+void SidePanel::colorLegend(bool emc)
 {
     Patch(Label3[0], emc ? ColorTable::Qpeak : ColorTable::Sample);
     Patch(Label3[1], ColorTable::Average);
@@ -901,7 +1103,42 @@ void Grafik::colorLegend(bool emc)
     }
 }
 
+void Grafik::setCurrentTab(int index)
+{
+    grtab->setCurrentIndex(index);
+}
+
+void Grafik::setRunLocked(bool locked)
+{
+    side_->setEmcButtonsEnabled(!locked, locked);
+    for (QWidget* w : std::initializer_list<QWidget*>{settings_, emcView_, definitions_, frame1_})
+        w->setEnabled(!locked);
+    frame1_->setZoomSwitchEnabled(!locked);
+}
+
+void Grafik::setTrackingControlsEnabled(bool on)
+{
+    settings_->setTrackingControlsEnabled(on);
+}
+
+void SettingsPanel::setTrackingControlsEnabled(bool on)
+{
+    tgText1->setEnabled(on);
+    ctrack->setEnabled(on);
+    tgLabel4->setEnabled(on);
+}
+
 void Grafik::showMeasurePanel(const MeasurePanelShow& s)
+{
+    settings_->showMeasure(s);
+    Label5->setVisible(s.label5Visible);
+    if (s.label5Visible) {
+        Label5->setText(s.label5Text);
+        Label5->adjustSize();
+    }
+}
+
+void SettingsPanel::showMeasure(const MeasurePanelShow& s)
 {
     if (s.spanIndex >= 0)
         Select(ospan, s.spanIndex);
@@ -918,17 +1155,17 @@ void Grafik::showMeasurePanel(const MeasurePanelShow& s)
     measLabel4->setVisible(s.distanceVisible);
     if (s.distanceVisible)
         measLabel4->setText(s.distanceText);
-    Label5->setVisible(s.label5Visible);
-    if (s.label5Visible) {
-        Label5->setText(s.label5Text);
-        Label5->adjustSize();
-    }
     ShowCombo(DBmeasur1, Views().measData1, QStringLiteral("unitname"), s.unitText);
     ShowReadBack(measText1, s.centerText);
     ShowReadBack(measText2, s.refText);
 }
 
 void Grafik::showDetectorPanel(const DetectorPanelShow& s)
+{
+    settings_->showDetector(s);
+}
+
+void SettingsPanel::showDetector(const DetectorPanelShow& s)
 {
     if (s.readmode >= 0)
         Select(odet, s.readmode);
@@ -954,13 +1191,27 @@ void Grafik::showDetectorPanel(const DetectorPanelShow& s)
 
 void Grafik::showTrackingPanel(const TrackingPanelShow& s)
 {
+    settings_->showTracking(s);
+}
+
+void SettingsPanel::showTracking(const TrackingPanelShow& s)
+{
     tgLabel4->setText(s.unit);
     ShowReadBack(tgText1, s.level);
     SetQuietly(ctrack, s.on);
 }
 
+void SettingsPanel::setCenterText(const QString& text) { measText1->setText(text); }
+void SettingsPanel::setRefText(const QString& text) { measText2->setText(text); }
+void SettingsPanel::setTrackingLevelText(const QString& text) { tgText1->setText(text); }
+void SettingsPanel::setLimitViewChecked(int which, bool checked) { SetQuietly(detecCheck[which == 1 ? 5 : 6], checked); }
+void SettingsPanel::setCalculationChecked(bool checked) { SetQuietly(detecCheck[7], checked); }
+void SettingsPanel::setCorrectionChecked(bool checked) { SetQuietly(cCorrection, checked); }
+
 // ---- tabs and chart mouse ---------------------------------------------------------
 
+// The one tab switch: a tab becoming current and a press on the tab already
+// shown refresh the page alike.
 void Grafik::grtab_Click(int index)
 {
     if (tabSnapBack_)
@@ -999,35 +1250,6 @@ void Grafik::grtab_Click(int index)
         ShowLimit();
         ShowConfiguration();
         ShowKnownSignal();
-        break;
-    }
-}
-
-void Grafik::grtab_MouseDown()
-{
-    const bool normal = G.modeState.mode == 0;
-    switch (grtab->currentIndex()) {
-    case 1:
-        if (normal) {
-            RefreshTrackingPanel();
-            RefreshDetectorPanel();
-            RefreshMeasurePanel();
-            RefreshTrackingPanel();
-        }
-        break;
-    case 2:
-        if (!normal) {
-            ShowEmcTest();
-            LoadEmcTest();
-        }
-        break;
-    case 3:
-        ShowLossGain();
-        ShowLimit();
-        ShowConfiguration();
-        ShowKnownSignal();
-        break;
-    default:
         break;
     }
 }
@@ -1088,19 +1310,36 @@ void Grafik::setDistanceCaption(const QString& text)
     Label5->adjustSize();
 }
 void Grafik::setDistanceVisible(bool visible) { Label5->setVisible(visible); }
-void Grafik::setUnitCaption(const QString& text) { Label6->setText(text); }
-void Grafik::setLogEnabled(bool enabled) { check1_->setEnabled(enabled); }
-void Grafik::setLogChecked(bool checked) { SetQuietly(check1_, checked); }
-void Grafik::setKnownBandsChecked(bool checked) { SetQuietly(check5_, checked); }
-void Grafik::setZoomChecked(bool checked) { check6_->setChecked(checked); }
+void Grafik::setUnitCaption(const QString& text) { side_->setUnitCaption(text); }
+void Grafik::setLogEnabled(bool enabled) { side_->setLogEnabled(enabled); }
+void Grafik::setLogChecked(bool checked) { side_->setLogChecked(checked); }
+void Grafik::setKnownBandsChecked(bool checked) { side_->setKnownBandsChecked(checked); }
+void Grafik::setZoomChecked(bool checked) { frame1_->setZoomChecked(checked); }
+void Grafik::setZoomTexts(const QString& start, const QString& span) { frame1_->setZoomTexts(start, span); }
+void Grafik::setReadouts(const CursorTexts& t) { side_->setReadouts(t); }
+CursorTexts Grafik::readouts() const { return side_->readouts(); }
+void Grafik::setLiveButtonsEnabled(bool enabled) { side_->setLiveButtonsEnabled(enabled); }
+void Grafik::setLegendCaption(int index, const QString& text) { side_->setLegendCaption(index, text); }
+void Grafik::setUncalVisible(bool visible) { side_->setUncalVisible(visible); }
 
-void Grafik::setZoomTexts(const QString& start, const QString& span)
+// ---- panels ---------------------------------------------------------------------------
+
+void SidePanel::setUnitCaption(const QString& text) { Label6->setText(text); }
+void SidePanel::setLogEnabled(bool enabled) { check1_->setEnabled(enabled); }
+void SidePanel::setLogChecked(bool checked) { SetQuietly(check1_, checked); }
+void SidePanel::setKnownBandsChecked(bool checked) { SetQuietly(check5_, checked); }
+void ViewFrame::setZoomChecked(bool checked) { check6_->setChecked(checked); }
+void ViewFrame::setZoomSwitchEnabled(bool enabled) { check6_->setEnabled(enabled); }
+
+void ViewFrame::setZoomTexts(const QString& start, const QString& span)
 {
     Text2->setText(start);
     Text4->setText(span);
 }
 
-void Grafik::setReadouts(const CursorTexts& t)
+void ViewFrame::setZoomStart(const QString& start) { Text2->setText(start); }
+
+void SidePanel::setReadouts(const CursorTexts& t)
 {
     freqa_->setText(t.freqa);
     freqb_->setText(t.freqb);
@@ -1110,18 +1349,20 @@ void Grafik::setReadouts(const CursorTexts& t)
     levab_->setText(t.levab);
 }
 
-CursorTexts Grafik::readouts() const
+CursorTexts SidePanel::readouts() const
 {
     return {freqa_->text(), freqb_->text(), freqab_->text(), leva_->text(), levb_->text(), levab_->text()};
 }
 
-void Grafik::setLiveButtonsEnabled(bool enabled)
+void SidePanel::setLiveButtonsEnabled(bool enabled)
 {
     command1_->setEnabled(enabled);
     command3_->setEnabled(enabled);
 }
 
-void Grafik::setLegendCaption(int index, const QString& text)
+void SidePanel::setCursorToPeakEnabled(bool enabled) { command1_->setEnabled(enabled); }
+
+void SidePanel::setLegendCaption(int index, const QString& text)
 {
     if (index >= 0 && index < 9) {
         Label2[index]->setText(text);
@@ -1129,7 +1370,22 @@ void Grafik::setLegendCaption(int index, const QString& text)
     }
 }
 
-void Grafik::setUncalVisible(bool visible) { Label11->setVisible(visible); }
+void SidePanel::setUncalVisible(bool visible) { Label11->setVisible(visible); }
+
+void SidePanel::setEmcButtonsEnabled(bool start, bool stop)
+{
+    emcCommand1->setEnabled(start);
+    emcCommand2->setEnabled(stop);
+}
+
+void SidePanel::setEmcStartEnabled(bool enabled) { emcCommand1->setEnabled(enabled); }
+
+void SidePanel::setEmcLabel(int which, const QString& text)
+{
+    QLabel* l = which == 1 ? emcLabel1 : emcLabel3;
+    l->setText(text);
+    l->repaint();
+}
 
 // ---- lifecycle ----------------------------------------------------------------------
 
@@ -1141,8 +1397,8 @@ void Grafik::Form_Load()
     const WindowLayout& l = G.layout;
     frame->setGeometry(TwipsToPixels(l.grafikLeft), TwipsToPixels(l.grafikTop), TwipsToPixels(l.grafikWidth),
                        TwipsToPixels(l.grafikHeight));
-    SetQuietly(check1_, G.scale.logAxis == 1);
-    SetQuietly(check5_, G.displayOptions.knownBandsVisible != 0);
+    side_->setLogChecked(G.scale.logAxis == 1);
+    side_->setKnownBandsChecked(G.displayOptions.knownBandsVisible != 0);
     if (l.grafikWindowState == 2)
         frame->showMaximized();
     else if (l.grafikWindowState == 1)

@@ -253,12 +253,8 @@ void MDI::installHooks()
     };
     h.lockUi = [this](bool locked) {
         setRunLocked(locked);
-        if (Grafik* g = Forms().grafik) {
-            g->emcCommand1->setEnabled(!locked);
-            g->emcCommand2->setEnabled(locked);
-            for (QWidget* w : std::initializer_list<QWidget*>{g->fSetunit, g->fTest, g->fEquip, g->Frame1, g->Check6()})
-                w->setEnabled(!locked);
-        }
+        if (Grafik* g = Forms().grafik)
+            g->setRunLocked(locked);
     };
     h.switchToNormalMode = SwitchToNormalMode;
     h.switchToEmcMode = SwitchToEmcMode;
@@ -274,11 +270,8 @@ void MDI::installHooks()
     };
     InstallPanelHooks();
     h.setTrackingControlsEnabled = [](bool on) {
-        if (Grafik* g = Forms().grafik) {
-            g->tgText1->setEnabled(on);
-            g->ctrack->setEnabled(on);
-            g->tgLabel4->setEnabled(on);
-        }
+        if (Grafik* g = Forms().grafik)
+            g->setTrackingControlsEnabled(on);
     };
     h.grafikPlacement = [](WindowPlacement* p) {
         Grafik* g = Forms().grafik;
@@ -579,7 +572,7 @@ void MDI::mnuautostore_Click()
     } else {
         mnuemc_->setChecked(false);
         mnunormal_->setChecked(true);
-        grafik()->Label11->setVisible(false);
+        grafik()->setUncalVisible(false);
         auto& v = G.view;
         v.viewmaxhold = v.viewaverage = v.viewb = v.viewab = 0;
         v.viewsample = 1;

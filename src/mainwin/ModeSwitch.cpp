@@ -25,7 +25,7 @@ void SwitchToNormalMode()
 {
     G.modeState.mode = 0;
     Grafik* g = grafik();
-    g->grtab->setCurrentIndex(0);
+    g->setCurrentTab(0);
     ArrangeGrafik();
     EraseTraces();
     MDI* mdi = Forms().mdi;
@@ -33,7 +33,7 @@ void SwitchToNormalMode()
         mdi->mnuemc()->setChecked(false);
         mdi->mnunormal()->setChecked(true);
     }
-    g->Label11->setVisible(false);
+    g->setUncalVisible(false);
     if (mdi)
         mdi->Command6()->setEnabled(true);
     auto& v = G.view;
@@ -62,7 +62,7 @@ void SwitchToEmcMode()
 {
     G.modeState.mode = 1;
     Grafik* g = grafik();
-    g->grtab->setCurrentIndex(0);
+    g->setCurrentTab(0);
     ArrangeGrafik();
     EraseTraces();
     MDI* mdi = Forms().mdi;

@@ -2,6 +2,7 @@
 // space key and the accessibility toggle action (what screen readers use)
 // all act alike, a redraw keeps what the user chose, and the program's own
 // setting of a box acts not.
+#include "GrafikControls.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
@@ -93,9 +94,10 @@ protected:
     // Brings the tab page that holds w to the front, as the user does first.
     static void ShowPageOf(Grafik* g, QWidget* w)
     {
+        QTabWidget* tabs = Control<QTabWidget>(g, "grtab");
         for (QWidget* p = w; p && p != g; p = p->parentWidget())
-            if (qobject_cast<QStackedWidget*>(p->parentWidget()) && p->parentWidget()->parentWidget() == g->grtab)
-                g->grtab->setCurrentWidget(p);
+            if (qobject_cast<QStackedWidget*>(p->parentWidget()) && p->parentWidget()->parentWidget() == tabs)
+                tabs->setCurrentWidget(p);
     }
     // A redraw by the main timer, and the panels shown again from the state.
     void Redraw()
@@ -131,41 +133,41 @@ TEST_F(BoxInput, UserOnlyBoxesActForEveryInputAndNotForTheProgram)
         RefreshDetectorPanel();
     };
     const BoxRow table[] = {
-        {"Log", 0, [](Grafik* g) { return g->Check1(); }, [] { return G.scale.logAxis == 1; },
+        {"Log", 0, [](Grafik* g) { return Control<QAbstractButton>(g, "Check1"); }, [] { return G.scale.logAxis == 1; },
          [](bool on) {
              G.scale.logAxis = on ? 1 : 0;
              Forms().grafik->setLogChecked(on);
          }},
-        {"Known b.", 0, [](Grafik* g) { return g->Check5(); },
+        {"Known b.", 0, [](Grafik* g) { return Control<QAbstractButton>(g, "Check5"); },
          [] { return G.displayOptions.knownBandsVisible != 0; },
          [](bool on) {
              G.displayOptions.knownBandsVisible = on ? -1 : 0;
              Forms().grafik->setKnownBandsChecked(on);
          }},
-        {"Sample", 0, [](Grafik* g) { return g->detecCheck[1]; }, [] { return G.view.viewsample == 1; },
+        {"Sample", 0, [](Grafik* g) { return Control<QAbstractButton>(g, "detecCheck1"); }, [] { return G.view.viewsample == 1; },
          [&](bool on) { detector(on, &G.view.viewsample); }},
-        {"Average", 0, [](Grafik* g) { return g->detecCheck[2]; }, [] { return G.view.viewaverage == 1; },
+        {"Average", 0, [](Grafik* g) { return Control<QAbstractButton>(g, "detecCheck2"); }, [] { return G.view.viewaverage == 1; },
          [&](bool on) { detector(on, &G.view.viewaverage); }},
-        {"Max. Hold", 0, [](Grafik* g) { return g->detecCheck[3]; }, [] { return G.view.viewmaxhold == 1; },
+        {"Max. Hold", 0, [](Grafik* g) { return Control<QAbstractButton>(g, "detecCheck3"); }, [] { return G.view.viewmaxhold == 1; },
          [&](bool on) { detector(on, &G.view.viewmaxhold); }},
-        {"View Max. Hold limit", 0, [](Grafik* g) { return g->detecCheck[5]; },
+        {"View Max. Hold limit", 0, [](Grafik* g) { return Control<QAbstractButton>(g, "detecCheck5"); },
          [] { return G.view.viewlimitmax == 1; }, [&](bool on) { detector(on, &G.view.viewlimitmax); }},
-        {"View Average limit", 0, [](Grafik* g) { return g->detecCheck[6]; },
+        {"View Average limit", 0, [](Grafik* g) { return Control<QAbstractButton>(g, "detecCheck6"); },
          [] { return G.view.viewlimitave == 1; }, [&](bool on) { detector(on, &G.view.viewlimitave); }},
-        {"Calculation On", 0, [](Grafik* g) { return g->detecCheck[7]; }, [] { return G.analyzer.calc == 1; },
+        {"Calculation On", 0, [](Grafik* g) { return Control<QAbstractButton>(g, "detecCheck7"); }, [] { return G.analyzer.calc == 1; },
          [&](bool on) { detector(on, &G.analyzer.calc); }},
-        {"Correction On", 0, [](Grafik* g) { return g->cCorrection; },
+        {"Correction On", 0, [](Grafik* g) { return Control<QAbstractButton>(g, "cCorrection"); },
          [] { return G.workplace.correctionon == 1; },
          [](bool on) {
              G.workplace.correctionon = on ? 1 : 0;
              RefreshMeasurePanel();
          }},
-        {"Peak", 1, [](Grafik* g) { return g->emcCheck[1]; }, [] { return G.view.viewmaxhold == 1; },
+        {"Peak", 1, [](Grafik* g) { return Control<QAbstractButton>(g, "emcCheck1"); }, [] { return G.view.viewmaxhold == 1; },
          [](bool on) {
              G.view.viewmaxhold = on ? 1 : 0;
              Hooks().showEmcTest(true);
          }},
-        {"View Ambient", 1, [](Grafik* g) { return g->emcCheck[8]; }, [] { return G.ambient.viewambi == 1; },
+        {"View Ambient", 1, [](Grafik* g) { return Control<QAbstractButton>(g, "emcCheck8"); }, [] { return G.ambient.viewambi == 1; },
          [](bool on) {
              G.ambient.viewambi = on ? 1 : 0;
              Hooks().showEmcTest(true);
@@ -234,7 +236,7 @@ TEST_F(BoxInput, UserOnlyOptionsActForEveryInput)
         std::function<void(int)> programSets;
     };
     const GroupRow table[] = {
-        {"Read / View", 0, [](Grafik* g) { return g->omemb; },
+        {"Read / View", 0, [](Grafik* g) { return Control<QButtonGroup>(g, "omemb"); },
          [] { return G.view.viewb ? 1 : G.view.viewab ? 2 : 0; },
          [](int id) {
              G.view.viewb = id == 1 ? 1 : 0;

@@ -2,6 +2,7 @@
 // button and through its frame's close box without leaving a frame behind,
 // and opens again in one frame. The measurement window comes back on every
 // road that uses it after its close box closed it.
+#include "GrafikControls.h"
 #include "TestHome.h"
 #include "core/State.h"
 #include "display/ChartView.h"
@@ -251,8 +252,8 @@ TEST_F(ChildWindows, MeasurementWindowComesBackOnEveryRoadThatUsesIt)
         EXPECT_TRUE(emptyFrames().isEmpty()) << emptyFrames().join(QLatin1Char(',')).toStdString();
         // Set up for the mode it came back in.
         const bool emc = G.modeState.mode != 0;
-        EXPECT_EQ(!g->fTest->isHidden(), emc);
-        EXPECT_EQ(!g->fSetunit->isHidden(), !emc);
+        EXPECT_EQ(!Control<QWidget>(g, "fTest")->isHidden(), emc);
+        EXPECT_EQ(!Control<QWidget>(g, "fSetunit")->isHidden(), !emc);
         EXPECT_EQ(CurrentChartView(), static_cast<ChartView*>(g));
     }
 }

@@ -9,6 +9,7 @@
 #include "link/Connection.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
+#include "GrafikControls.h"
 #include "mainwin/MDI.h"
 #include "platform/Database.h"
 #include "rk720sim/simulator.h"
@@ -74,11 +75,11 @@ TEST(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
     bool lockedSeen = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (G.ui.emcRunning != 0 && !g->emcCommand1->isEnabled() && g->emcCommand2->isEnabled())
+        if (G.ui.emcRunning != 0 && !Control<QPushButton>(g, "emcCommand1")->isEnabled() && Control<QPushButton>(g, "emcCommand2")->isEnabled())
             lockedSeen = true;
     });
     probe.start(5);
-    g->emcCommand1->click();
+    Control<QPushButton>(g, "emcCommand1")->click();
     QElapsedTimer t;
     t.start();
     while (G.ui.emcRunning != 0 && t.elapsed() < 30000)
@@ -87,8 +88,8 @@ TEST(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
 
     EXPECT_EQ(G.ui.emcRunning, 0);
     EXPECT_TRUE(lockedSeen);
-    EXPECT_TRUE(g->emcCommand1->isEnabled());
-    EXPECT_FALSE(g->emcCommand2->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(g, "emcCommand1")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(g, "emcCommand2")->isEnabled());
     EXPECT_FALSE(mdi->Timer2()->isActive());
     MeasurementFileReader r;
     ASSERT_TRUE(r.open(file));

@@ -5,6 +5,7 @@
 #include "core/State.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
+#include "GrafikControls.h"
 #include "mainwin/MDI.h"
 #include "mainwin/MeasureControls.h"
 #include "mainwin/ModeSwitch.h"
@@ -86,19 +87,19 @@ TEST_F(GrafikWindow, ModeSwitchSetsLegendPagesAndEnabledControls)
     EXPECT_FALSE(mdi->mnusave()->isEnabled());
     EXPECT_TRUE(mdi->mnuemc()->isChecked());
     EXPECT_TRUE(mdi->mnulevelmeter()->isEnabled());
-    EXPECT_EQ(g->Label2[1]->text(), QStringLiteral("Peak"));
-    EXPECT_EQ(g->Label2[2]->text(), QStringLiteral("Sweep"));
-    EXPECT_TRUE(g->Label2[3]->isVisibleTo(g));
-    EXPECT_FALSE(g->Label1->isVisibleTo(g));
-    EXPECT_TRUE(g->Label2[8]->isVisibleTo(g));
-    EXPECT_FALSE(g->Command2->isVisibleTo(g));
-    EXPECT_TRUE(g->Frame1->isVisibleTo(g));
-    EXPECT_TRUE(g->fTest->isVisibleTo(g->grtab->widget(2)));
-    EXPECT_TRUE(g->lNotvalid1->isVisibleTo(g->grtab->widget(1)));
-    EXPECT_TRUE(g->emcCommand1->isEnabled());
-    EXPECT_FALSE(g->emcCommand2->isEnabled());
+    EXPECT_EQ(Control<QLabel>(g, "Label2_1")->text(), QStringLiteral("Peak"));
+    EXPECT_EQ(Control<QLabel>(g, "Label2_2")->text(), QStringLiteral("Sweep"));
+    EXPECT_TRUE(Control<QLabel>(g, "Label2_3")->isVisibleTo(g));
+    EXPECT_FALSE(Control<QLabel>(g, "Label1")->isVisibleTo(g));
+    EXPECT_TRUE(Control<QLabel>(g, "Label2_8")->isVisibleTo(g));
+    EXPECT_FALSE(Control<QPushButton>(g, "Command2")->isVisibleTo(g));
+    EXPECT_TRUE(Control<QFrame>(g, "Frame1")->isVisibleTo(g));
+    EXPECT_TRUE(Control<QFrame>(g, "fTest")->isVisibleTo(Control<QTabWidget>(g, "grtab")->widget(2)));
+    EXPECT_TRUE(Control<QLabel>(g, "lNotvalid1")->isVisibleTo(Control<QTabWidget>(g, "grtab")->widget(1)));
+    EXPECT_TRUE(Control<QPushButton>(g, "emcCommand1")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(g, "emcCommand2")->isEnabled());
     EXPECT_EQ(G.emcTest.testRangeRequest, 1);
-    const int emcTabHeight = g->grtab->height();
+    const int emcTabHeight = Control<QTabWidget>(g, "grtab")->height();
 
     G.scale.zoomOn = -1;
     G.ui.emcRunning = -1;
@@ -110,32 +111,32 @@ TEST_F(GrafikWindow, ModeSwitchSetsLegendPagesAndEnabledControls)
     EXPECT_TRUE(mdi->ckauto()->isEnabled());
     EXPECT_TRUE(mdi->mnunormal()->isChecked());
     EXPECT_FALSE(mdi->mnulevelmeter()->isEnabled());
-    EXPECT_EQ(g->Label2[1]->text(), QStringLiteral("Max. Hld"));
-    EXPECT_EQ(g->Label2[2]->text(), QStringLiteral("Mem B"));
-    EXPECT_FALSE(g->Frame1->isVisibleTo(g));
-    EXPECT_TRUE(g->fSetunit->isVisibleTo(g->grtab->widget(1)));
-    EXPECT_TRUE(g->lNotValid2->isVisibleTo(g->grtab->widget(2)));
-    EXPECT_TRUE(g->detecCheck[1]->isChecked());
-    EXPECT_FALSE(g->detecCheck[2]->isChecked());
-    EXPECT_GT(g->grtab->height(), emcTabHeight);
-    EXPECT_EQ(g->grtab->currentIndex(), 0);
+    EXPECT_EQ(Control<QLabel>(g, "Label2_1")->text(), QStringLiteral("Max. Hld"));
+    EXPECT_EQ(Control<QLabel>(g, "Label2_2")->text(), QStringLiteral("Mem B"));
+    EXPECT_FALSE(Control<QFrame>(g, "Frame1")->isVisibleTo(g));
+    EXPECT_TRUE(Control<QFrame>(g, "fSetunit")->isVisibleTo(Control<QTabWidget>(g, "grtab")->widget(1)));
+    EXPECT_TRUE(Control<QLabel>(g, "lNotValid2")->isVisibleTo(Control<QTabWidget>(g, "grtab")->widget(2)));
+    EXPECT_TRUE(Control<QCheckBox>(g, "detecCheck1")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(g, "detecCheck2")->isChecked());
+    EXPECT_GT(Control<QTabWidget>(g, "grtab")->height(), emcTabHeight);
+    EXPECT_EQ(Control<QTabWidget>(g, "grtab")->currentIndex(), 0);
 }
 
 TEST_F(GrafikWindow, TabsSnapBackDuringAnEmcRun)
 {
     G.ui.emcRunning = -1;
-    g->grtab->setCurrentIndex(2);
-    EXPECT_EQ(g->grtab->currentIndex(), 0);
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(2);
+    EXPECT_EQ(Control<QTabWidget>(g, "grtab")->currentIndex(), 0);
     G.ui.emcRunning = 0;
     G.analyzer.centerfreq = 123.4f;
-    g->grtab->setCurrentIndex(1);
-    EXPECT_EQ(g->grtab->currentIndex(), 1);
-    EXPECT_EQ(g->measText1->text(), QStringLiteral("123.400"));
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+    EXPECT_EQ(Control<QTabWidget>(g, "grtab")->currentIndex(), 1);
+    EXPECT_EQ(Control<QLineEdit>(g, "measText1")->text(), QStringLiteral("123.400"));
 }
 
 TEST_F(GrafikWindow, PressOnATabRefreshesThePageShownAfterThePress)
 {
-    QTabBar* bar = g->grtab->tabBar();
+    QTabBar* bar = Control<QTabWidget>(g, "grtab")->tabBar();
     auto press = [&](int tab) {
         const QPoint at = bar->tabRect(tab).center();
         QMouseEvent down(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
@@ -148,18 +149,24 @@ TEST_F(GrafikWindow, PressOnATabRefreshesThePageShownAfterThePress)
     };
     G.analyzer.centerfreq = 100;
     press(1);
-    ASSERT_EQ(g->grtab->currentIndex(), 1);
-    EXPECT_EQ(g->measText1->text(), QStringLiteral("100.000"));
+    ASSERT_EQ(Control<QTabWidget>(g, "grtab")->currentIndex(), 1);
+    EXPECT_EQ(Control<QLineEdit>(g, "measText1")->text(), QStringLiteral("100.000"));
     // Leaving the settings page does not refresh it on the way out.
     G.analyzer.centerfreq = 200;
     press(3);
-    ASSERT_EQ(g->grtab->currentIndex(), 3);
-    EXPECT_EQ(g->measText1->text(), QStringLiteral("100.000"));
+    ASSERT_EQ(Control<QTabWidget>(g, "grtab")->currentIndex(), 3);
+    EXPECT_EQ(Control<QLineEdit>(g, "measText1")->text(), QStringLiteral("100.000"));
     // Pressing the page shown refreshes it.
     press(1);
     G.analyzer.centerfreq = 300;
     press(1);
-    EXPECT_EQ(g->measText1->text(), QStringLiteral("300.000"));
+    EXPECT_EQ(Control<QLineEdit>(g, "measText1")->text(), QStringLiteral("300.000"));
+    // A press on the page shown refreshes it as a switch to it does, its lists too.
+    sql(QStringLiteral("insert into LimitHead (limitnr, LimitName, Distance, loga) values (7, 'Fresh line', 3, 0)"));
+    QComboBox* limits = Control<QComboBox>(g, "detecDBCombo1");
+    ASSERT_LT(limits->findText(QStringLiteral("Fresh line")), 0);
+    press(1);
+    EXPECT_GE(limits->findText(QStringLiteral("Fresh line")), 0);
 }
 
 TEST_F(GrafikWindow, ClosingTheWindowKeepsItsPlacement)
@@ -184,23 +191,23 @@ TEST_F(GrafikWindow, ZoomBoxesTakeTheirEntryOnEnterAndWhenLeft)
     G.scale.stopfreq = 1000;
     G.scale.zoomStart = 10;
     G.scale.zoomSpan = 100;
-    g->Check6()->setChecked(true);
-    ASSERT_TRUE(g->Text2->isEnabled());
+    Control<QCheckBox>(g, "Check6")->setChecked(true);
+    ASSERT_TRUE(Control<QLineEdit>(g, "Text2")->isEnabled());
     auto leave = [](QWidget* w) {
         QFocusEvent out(QEvent::FocusOut);
         QApplication::sendEvent(w, &out);
     };
-    g->Text4->setText(QStringLiteral("20"));
-    leave(g->Text4);
+    Control<QLineEdit>(g, "Text4")->setText(QStringLiteral("20"));
+    leave(Control<QLineEdit>(g, "Text4"));
     EXPECT_FLOAT_EQ(G.scale.zoomSpan, 20.0f);
-    EXPECT_EQ(g->Text4->text(), QStringLiteral("20.000"));
-    g->Text2->setText(QStringLiteral("995"));
-    leave(g->Text2);
+    EXPECT_EQ(Control<QLineEdit>(g, "Text4")->text(), QStringLiteral("20.000"));
+    Control<QLineEdit>(g, "Text2")->setText(QStringLiteral("995"));
+    leave(Control<QLineEdit>(g, "Text2"));
     EXPECT_FLOAT_EQ(G.scale.zoomStart, 980.0f);
-    EXPECT_EQ(g->Text2->text(), QStringLiteral("980.000"));
-    g->Text2->setText(QStringLiteral("40"));
+    EXPECT_EQ(Control<QLineEdit>(g, "Text2")->text(), QStringLiteral("980.000"));
+    Control<QLineEdit>(g, "Text2")->setText(QStringLiteral("40"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(g->Text2, &enter);
+    QApplication::sendEvent(Control<QLineEdit>(g, "Text2"), &enter);
     EXPECT_FLOAT_EQ(G.scale.zoomStart, 40.0f);
 }
 
@@ -216,34 +223,34 @@ TEST_F(GrafikWindow, MeasurePanelResolvesConfigurationAndUnit)
     G.analyzer.unitName = QStringLiteral("dBmV");
     G.analyzer.span = 30;
     G.analyzer.attenuator = 15;  // no option: the previous one stays
-    g->oatt->button(2)->setChecked(true);
+    Control<QButtonGroup>(g, "oatt")->button(2)->setChecked(true);
     RefreshMeasurePanel();
     EXPECT_EQ(w.devicea, 7);
     EXPECT_EQ(w.deviceb, 8);
     EXPECT_FLOAT_EQ(w.configdist, 3);
-    EXPECT_TRUE(g->measLabel4->isVisibleTo(g->fSetunit));
-    EXPECT_EQ(g->measLabel4->text(), QStringLiteral("3"));
-    EXPECT_TRUE(g->Label5->isVisibleTo(g->Picture1()));
-    EXPECT_EQ(g->Label5->text(), QStringLiteral("Distance from DUT:  3m"));
+    EXPECT_TRUE(Control<QLabel>(g, "measLabel4")->isVisibleTo(Control<QFrame>(g, "fSetunit")));
+    EXPECT_EQ(Control<QLabel>(g, "measLabel4")->text(), QStringLiteral("3"));
+    EXPECT_TRUE(Control<QLabel>(g, "Label5")->isVisibleTo(Control<Picture>(g, "Picture1")));
+    EXPECT_EQ(Control<QLabel>(g, "Label5")->text(), QStringLiteral("Distance from DUT:  3m"));
     EXPECT_FLOAT_EQ(G.analyzer.unitoffset, 47);
-    EXPECT_EQ(g->DBmeasur1->currentText(), QStringLiteral("dBmV"));
-    EXPECT_EQ(g->ospan->checkedId(), 11);
-    EXPECT_EQ(g->oatt->checkedId(), 2);
+    EXPECT_EQ(Control<QComboBox>(g, "DBmeasur1")->currentText(), QStringLiteral("dBmV"));
+    EXPECT_EQ(Control<QButtonGroup>(g, "ospan")->checkedId(), 11);
+    EXPECT_EQ(Control<QButtonGroup>(g, "oatt")->checkedId(), 2);
 
     // An antenna slot holding a loss component gives no distance.
     w.configname = QStringLiteral("Bench");
     RefreshMeasurePanel();
     EXPECT_FLOAT_EQ(w.configdist, 0);
-    EXPECT_FALSE(g->measLabel4->isVisibleTo(g->fSetunit));
-    EXPECT_FALSE(g->Label5->isVisibleTo(g->Picture1()));
+    EXPECT_FALSE(Control<QLabel>(g, "measLabel4")->isVisibleTo(Control<QFrame>(g, "fSetunit")));
+    EXPECT_FALSE(Control<QLabel>(g, "Label5")->isVisibleTo(Control<Picture>(g, "Picture1")));
 
     w.configname = QStringLiteral("Nowhere");
     G.analyzer.unitName = QStringLiteral("dBpW");
     RefreshMeasurePanel();
     EXPECT_EQ(w.configname.trimmed(), QStringLiteral("Not set"));
     EXPECT_EQ(w.devicea + w.deviceb, 0);
-    EXPECT_FALSE(g->measLabel3->isVisibleTo(g->fSetunit));
-    EXPECT_EQ(g->DBmeasur1->currentText(), QStringLiteral("dBmW"));
+    EXPECT_FALSE(Control<QLabel>(g, "measLabel3")->isVisibleTo(Control<QFrame>(g, "fSetunit")));
+    EXPECT_EQ(Control<QComboBox>(g, "DBmeasur1")->currentText(), QStringLiteral("dBmW"));
     EXPECT_FLOAT_EQ(G.analyzer.unitoffset, 0);
     EXPECT_EQ(G.analyzer.unitName.trimmed(), QStringLiteral("dBpW"));
 
@@ -253,9 +260,9 @@ TEST_F(GrafikWindow, MeasurePanelResolvesConfigurationAndUnit)
     w.configdist = 10;
     w.devicea = 99;
     RefreshMeasurePanel();
-    EXPECT_EQ(g->DBmeasur2->currentText(), QStringLiteral("From file"));
+    EXPECT_EQ(Control<QComboBox>(g, "DBmeasur2")->currentText(), QStringLiteral("From file"));
     EXPECT_EQ(w.devicea, 99);
-    EXPECT_EQ(g->measLabel4->text(), QStringLiteral("10"));
+    EXPECT_EQ(Control<QLabel>(g, "measLabel4")->text(), QStringLiteral("10"));
 
     // A name the list does not know, applied with Enter, switches the correction off.
     G.display.displayFromFile = 0;
@@ -276,7 +283,7 @@ TEST_F(GrafikWindow, DeletingTheConfigurationInUseShowsNotSetAndNoCorrection)
     w.configname = QStringLiteral("Lab");
     G.display.displayFromFile = 0;
     ASSERT_TRUE(CorrectionChanged(true, QStringLiteral("Lab")));
-    ASSERT_TRUE(g->cCorrection->isChecked());
+    ASSERT_TRUE(Control<QCheckBox>(g, "cCorrection")->isChecked());
 
     OpenDeleteConfigDialog();
     DeleteDialog* del = delconf();
@@ -287,8 +294,8 @@ TEST_F(GrafikWindow, DeletingTheConfigurationInUseShowsNotSetAndNoCorrection)
     del->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     RefreshMeasurePanel();
-    EXPECT_EQ(g->DBmeasur2->currentText(), QStringLiteral("Not set")) << "never another configuration's name";
-    EXPECT_FALSE(g->cCorrection->isChecked());
+    EXPECT_EQ(Control<QComboBox>(g, "DBmeasur2")->currentText(), QStringLiteral("Not set")) << "never another configuration's name";
+    EXPECT_FALSE(Control<QCheckBox>(g, "cCorrection")->isChecked());
     EXPECT_EQ(w.correctionon, 0);
     EXPECT_EQ(w.configname.trimmed(), QStringLiteral("Not set"));
     EXPECT_EQ(w.devicea + w.deviceb + w.devicec + w.deviced + w.devicee, 0);
@@ -317,7 +324,7 @@ TEST_F(GrafikWindow, DetectorPanelSettlesTheCorrectionDistance)
     }
     EXPECT_EQ(l.maxholdname.trimmed(), QStringLiteral("Peak line"));
     EXPECT_EQ(l.lmaxlog, -1);
-    EXPECT_EQ(g->detecDBCombo2->currentText(), QStringLiteral("Avg line"));
+    EXPECT_EQ(Control<QComboBox>(g, "detecDBCombo2")->currentText(), QStringLiteral("Avg line"));
 
     // Choosing a limit line while a file is shown returns to live data.
     G.display.displayFromFile = 1;
@@ -328,11 +335,11 @@ TEST_F(GrafikWindow, DetectorPanelSettlesTheCorrectionDistance)
     G.analyzer.calc = 0;
     G.analyzer.settingMemory = 3;
     RefreshDetectorPanel();
-    EXPECT_FALSE(g->odet->button(3)->isEnabled());
-    EXPECT_FALSE(g->odet->button(4)->isEnabled());
-    EXPECT_FALSE(g->detecCommand[4]->isEnabled());
-    EXPECT_EQ(g->cset->count(), 10);
-    EXPECT_EQ(g->cset->currentText(), QStringLiteral("3"));
+    EXPECT_FALSE(Control<QButtonGroup>(g, "odet")->button(3)->isEnabled());
+    EXPECT_FALSE(Control<QButtonGroup>(g, "odet")->button(4)->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(g, "detecCommand4")->isEnabled());
+    EXPECT_EQ(Control<QComboBox>(g, "cset")->count(), 10);
+    EXPECT_EQ(Control<QComboBox>(g, "cset")->currentText(), QStringLiteral("3"));
 }
 
 }  // namespace
@@ -343,7 +350,8 @@ namespace {
 // editors show several points, not two rows above an empty page.
 TEST_F(GrafikWindow, CurveEditorsShowSeveralPointsAtTheFirstSize)
 {
-    g->grtab->setCurrentIndex(3);
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(3);
+    QTabWidget* equTab = Control<QTabWidget>(g, "equTab");
     const struct {
         int page;
         CurveEditor* editor;
@@ -351,14 +359,14 @@ TEST_F(GrafikWindow, CurveEditorsShowSeveralPointsAtTheFirstSize)
     for (const auto& e : editors) {
         SCOPED_TRACE(e.page);
         ASSERT_TRUE(e.editor);
-        g->equTab->setCurrentIndex(e.page);
+        equTab->setCurrentIndex(e.page);
         QCoreApplication::processEvents();
         QTableWidget* grid = e.editor->grid;
         ASSERT_TRUE(grid->isVisible());
         EXPECT_GE(grid->viewport()->height(), 5 * grid->verticalHeader()->defaultSectionSize());
         // The editor fills its page: the buttons below it are at the page's foot.
-        const QWidget* page = g->equTab->widget(e.page);
-        const QWidget* lowest = g->Delete[e.page];
+        const QWidget* page = equTab->widget(e.page);
+        const QWidget* lowest = Control<QWidget>(g, QStringLiteral("Delete%1").arg(e.page));
         EXPECT_GE(lowest->geometry().bottom(), page->height() - 3 * lowest->height());
     }
 }

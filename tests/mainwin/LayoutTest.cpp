@@ -22,6 +22,7 @@
 #include "mainwin/ColorDefinition.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
+#include "GrafikControls.h"
 #include "mainwin/MDI.h"
 #include "mainwin/ModeSwitch.h"
 #include "platform/Twips.h"
@@ -78,9 +79,9 @@ QWidget* MeasurementTab(bool emc, int tab, int sub = -1)
     if (emc)
         SwitchToEmcMode();
     Grafik* g = grafik();
-    g->grtab->setCurrentIndex(tab);
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(tab);
     if (sub >= 0)
-        g->equTab->setCurrentIndex(sub);
+        Control<QTabWidget>(g, "equTab")->setCurrentIndex(sub);
     return g;
 }
 
@@ -470,17 +471,17 @@ TEST(Layout, OptionsAreChosenWhereTheyAreSeen)
     mdi->Timer4()->stop();
     mdi->show();
     Grafik* g = grafik();
-    g->grtab->setCurrentIndex(1);
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
     Settle();
-    for (QButtonGroup* group : {g->ospan, g->obw, g->oatt, g->odet, g->omemb})
+    for (QButtonGroup* group : {Control<QButtonGroup>(g, "ospan"), Control<QButtonGroup>(g, "obw"), Control<QButtonGroup>(g, "oatt"), Control<QButtonGroup>(g, "odet"), Control<QButtonGroup>(g, "omemb")})
         for (QAbstractButton* b : group->buttons())
             EXPECT_EQ(UnderMouse(b), b) << b->text().toStdString();
 
     SwitchToEmcMode();
-    g->grtab->setCurrentIndex(2);
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(2);
     Settle();
     QAbstractButton* att40 = nullptr;
-    for (QRadioButton* b : g->fTest->findChildren<QRadioButton*>()) {
+    for (QRadioButton* b : Control<QFrame>(g, "fTest")->findChildren<QRadioButton*>()) {
         if (!b->isVisible())
             continue;
         EXPECT_EQ(UnderMouse(b), b) << b->text().toStdString();
@@ -529,7 +530,7 @@ TEST(Layout, LevelMeterOpensBesideTheChart)
     EXPECT_GE(meter->height(), TwipsToPixels(LevelMeterWindow::DesignHeight));
     QWidget* area = mdi->mdiArea()->viewport();
     Grafik* g = grafik();
-    const QRect chart(g->Picture1()->mapTo(area, QPoint(0, 0)), g->Picture1()->size());
+    const QRect chart(Control<Picture>(g, "Picture1")->mapTo(area, QPoint(0, 0)), Control<Picture>(g, "Picture1")->size());
     const QRect placed(meter->mapTo(area, QPoint(0, 0)), meter->size());
     EXPECT_FALSE(placed.intersects(chart));
     EXPECT_TRUE(area->rect().contains(placed));

@@ -1,4 +1,5 @@
 // The main loop of the main window against the analyzer simulator.
+#include "GrafikControls.h"
 #include "TestHome.h"
 #include "core/Hooks.h"
 #include "core/SettingsFile.h"
@@ -232,8 +233,9 @@ TEST_F(MainLoop, AutoLeftCheckedInEmcModeReadsNothing)
     EXPECT_TRUE(mdi->ckauto()->isChecked());
     EXPECT_FALSE(mdi->ckauto()->isEnabled());
     Grafik* g = grafik();
-    if (!g->emcCheck[4]->isChecked())
-        g->emcCheck[4]->click();  // the sweep trace is shown
+    QCheckBox* sweep = Control<QCheckBox>(g, "emcCheck4");
+    if (!sweep->isChecked())
+        sweep->click();  // the sweep trace is shown
     ASSERT_EQ(G.view.viewb, 1);
     sim->clearLog();
     mdi->Timer1_Timer();
@@ -252,15 +254,15 @@ TEST_F(MainLoop, AutoLeftCheckedInEmcModeReadsNothing)
 TEST_F(MainLoop, RecallWhileOfflineConnectsThenRecallsThenReadsBack)
 {
     Grafik* g = grafik();
-    g->cset->setCurrentIndex(3);
-    emit g->cset->activated(3);
+    Control<QComboBox>(g, "cset")->setCurrentIndex(3);
+    emit Control<QComboBox>(g, "cset")->activated(3);
     ASSERT_EQ(G.analyzer.settingMemory, 3);
     rk720sim::State stored = sim->state();
     stored.centerMHz = 250.0;
     sim->setState(stored);
     mdi->ckrm()->click();  // remote, then "Save" into memory 3
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
-    g->detecCommand[2]->click();
+    Control<QPushButton>(g, "detecCommand2")->click();
     mdi->ckrm()->click();  // back to local: offline
     ASSERT_EQ(G.link.linkOnline, 0);
     rk720sim::State other = sim->state();
@@ -268,7 +270,7 @@ TEST_F(MainLoop, RecallWhileOfflineConnectsThenRecallsThenReadsBack)
     sim->setState(other);
     sim->clearLog();
 
-    g->detecCommand[3]->click();
+    Control<QPushButton>(g, "detecCommand3")->click();
     const auto c = sim->commands();
     const auto at = [&c](const std::string& command) { return std::find(c.begin(), c.end(), command) - c.begin(); };
     const auto last = [&c](const std::string& command) {
@@ -278,7 +280,7 @@ TEST_F(MainLoop, RecallWhileOfflineConnectsThenRecallsThenReadsBack)
     EXPECT_LT(at("#kl1"), at("#rc3"));
     EXPECT_LT(at("#rc3"), last("#cf"));
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 250.0f);
-    EXPECT_EQ(g->measText1->text(), QStringLiteral("250.000"));
+    EXPECT_EQ(Control<QLineEdit>(g, "measText1")->text(), QStringLiteral("250.000"));
     EXPECT_TRUE(home.dialogs().messages().isEmpty());
 }
 
@@ -289,12 +291,12 @@ TEST_F(MainLoop, FocusedBoxKeepsTypedTextThroughARead)
 {
     mdi->show();
     Grafik* g = grafik();
-    g->grtab->setCurrentIndex(1);  // "Settings-Normal"
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);  // "Settings-Normal"
     mdi->ckauto()->setChecked(true);
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
     mdi->Timer1_Timer();
-    ASSERT_EQ(g->measText2->text(), QStringLiteral("-20.0"));  // -30 dBm reference + 10 dB attenuator
-    const QString centre = g->measText1->text();
+    ASSERT_EQ(Control<QLineEdit>(g, "measText2")->text(), QStringLiteral("-20.0"));  // -30 dBm reference + 10 dB attenuator
+    const QString centre = Control<QLineEdit>(g, "measText1")->text();
 
     const auto key = [](QLineEdit* box, int k, const QString& text) {
         QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
@@ -311,25 +313,25 @@ TEST_F(MainLoop, FocusedBoxKeepsTypedTextThroughARead)
     };
 
     // Typed into the centre frequency, then left for the reference level.
-    type(g->measText1, QStringLiteral("12"));
-    type(g->measText2, QStringLiteral("-4"));
+    type(Control<QLineEdit>(g, "measText1"), QStringLiteral("12"));
+    type(Control<QLineEdit>(g, "measText2"), QStringLiteral("-4"));
     mdi->Timer1_Timer();
-    EXPECT_EQ(g->measText2->text(), QStringLiteral("-4"));
-    EXPECT_EQ(g->measText1->text(), centre) << "a box the user has left shows the read-back";
-    key(g->measText2, 0, QStringLiteral("0"));
+    EXPECT_EQ(Control<QLineEdit>(g, "measText2")->text(), QStringLiteral("-4"));
+    EXPECT_EQ(Control<QLineEdit>(g, "measText1")->text(), centre) << "a box the user has left shows the read-back";
+    key(Control<QLineEdit>(g, "measText2"), 0, QStringLiteral("0"));
     mdi->Timer1_Timer();
-    EXPECT_EQ(g->measText2->text(), QStringLiteral("-40"));
+    EXPECT_EQ(Control<QLineEdit>(g, "measText2")->text(), QStringLiteral("-40"));
     EXPECT_DOUBLE_EQ(sim->state().refLevelDbm, -30.0) << "nothing is sent before Enter";
 
-    key(g->measText2, Qt::Key_Return, QStringLiteral("\r"));
+    key(Control<QLineEdit>(g, "measText2"), Qt::Key_Return, QStringLiteral("\r"));
     EXPECT_DOUBLE_EQ(sim->state().refLevelDbm, -50.0);
-    EXPECT_EQ(g->measText2->text(), QStringLiteral("-40.0"));
+    EXPECT_EQ(Control<QLineEdit>(g, "measText2")->text(), QStringLiteral("-40.0"));
     // Committed: the read-backs write the box again, still with the focus.
     rk720sim::State changed = sim->state();
     changed.refLevelDbm = -35.0;
     sim->setState(changed);
     mdi->Timer1_Timer();
-    EXPECT_EQ(g->measText2->text(), QStringLiteral("-25.0"));
+    EXPECT_EQ(Control<QLineEdit>(g, "measText2")->text(), QStringLiteral("-25.0"));
 }
 
 // A "PR" that comes while "Auto" reads every second is served: it is kept

@@ -11,6 +11,7 @@
 #include "mainwin/ExternalLinks.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
+#include "GrafikControls.h"
 #include "mainwin/MDI.h"
 #include "mainwin/ModeSwitch.h"
 
@@ -164,8 +165,8 @@ TEST_F(Menus, RunLockDisablesToolbarMenusAndTestFramesAndIsIdempotent)
         QString s;
         for (QAction* a : mdi->menuBar()->actions())
             s += a->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-        for (QWidget* w : std::initializer_list<QWidget*>{mdi->Picture1(), g->emcCommand1, g->emcCommand2,
-                                                          g->fSetunit, g->fTest, g->fEquip, g->Frame1, g->Check6()})
+        for (QWidget* w : std::initializer_list<QWidget*>{mdi->Picture1(), Control<QPushButton>(g, "emcCommand1"), Control<QPushButton>(g, "emcCommand2"),
+                                                          Control<QFrame>(g, "fSetunit"), Control<QFrame>(g, "fTest"), Control<QFrame>(g, "fEquip"), Control<QFrame>(g, "Frame1"), Control<QCheckBox>(g, "Check6")})
             s += w->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
         return s;
     };
@@ -418,7 +419,7 @@ TEST_F(Menus, ColourChoiceIsStoredShownAndRedrawsOnlyForTheScreen)
     EXPECT_EQ(G.view.viewqpeak, 1);
     EXPECT_EQ(G.scale.zoomOn, -1);
     EXPECT_EQ(G.display.displayFromFile, 1);
-    EXPECT_TRUE(grafik()->Label3[0]->styleSheet().contains(QStringLiteral("#123456")));
+    EXPECT_TRUE(Control<QLabel>(grafik(), "Label30")->styleSheet().contains(QStringLiteral("#123456")));
 }
 
 TEST_F(Menus, ManualsAndHomepageOpenOnlyThroughTheDesktop)
