@@ -1,6 +1,7 @@
 // EMC runs against the analyzer simulator: a stepped run and a Sweep + Step
 // run on a narrow range, Stop, a serial failure, the start's edge cases and
 // the loading of a test.
+#include "FileSizeLimit.h"
 #include "SimFixture.h"
 
 #include "core/DefinitionsDb.h"
@@ -28,29 +29,6 @@ using namespace MeasurementFormat;
 
 namespace {
 
-// While it lives, no file of this process can grow past `bytes`: the next
-// write that needs a new page of the run's file fails inside SQLite as on a
-// file system that takes nothing more, and the system names the reason.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(qint64 bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = old_;
-        r.rlim_cur = rlim_t(bytes);
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 // The scripted dialogs, with something done while a message is open (the
 // user presses Stop, the analyzer's input changes).

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "FilesFixture.h"
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
@@ -15,28 +16,6 @@ using namespace MeasurementFormat;
 
 namespace {
 
-// While it lives, no file of this process may grow past `bytes`: writing
-// beyond fails with EFBIG, as on a full disk, instead of killing the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = old_;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 QByteArray bytesOf(const QString& path)
 {

@@ -3,6 +3,7 @@
 // all act alike, a redraw keeps what the user chose, and the program's own
 // setting of a box acts not.
 #include "GrafikControls.h"
+#include "OfflineMainWindow.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
@@ -71,13 +72,8 @@ class BoxInput : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("RK720N_PORTS", "/nonexistent/tty0");
-        mdi = std::make_unique<MDI>();
-        ASSERT_TRUE(mdi->MDIForm_Load());
-        mdi->Timer1()->stop();
-        mdi->Timer4()->stop();
-        mdi->resize(1024, 768);
-        mdi->show();
+        mdi = StartOfflineMainWindow(true);
+        ASSERT_TRUE(mdi);
         // "Correction On" needs a workplace configuration to correct with.
         QSqlQuery q(MainDb());
         ASSERT_TRUE(q.exec(QStringLiteral("insert into config (ConfigName, DeviceA) values ('Bench', 0)")));
@@ -86,10 +82,7 @@ protected:
     }
     void TearDown() override
     {
-        mdi->close();
-        mdi.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qunsetenv("RK720N_PORTS");
+        CloseMainWindow(mdi);
     }
     // Brings the tab page that holds w to the front, as the user does first.
     static void ShowPageOf(Grafik* g, QWidget* w)

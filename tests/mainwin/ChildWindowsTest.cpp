@@ -3,6 +3,7 @@
 // and opens again in one frame. The measurement window comes back on every
 // road that uses it after its close box closed it.
 #include "GrafikControls.h"
+#include "OfflineMainWindow.h"
 #include "TestHome.h"
 #include "core/State.h"
 #include "display/ChartView.h"
@@ -42,22 +43,15 @@ class ChildWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("RK720N_PORTS", "/nonexistent/tty0");
-        mdi = std::make_unique<MDI>();
-        ASSERT_TRUE(mdi->MDIForm_Load());
-        mdi->Timer1()->stop();
-        mdi->Timer4()->stop();
-        mdi->resize(1024, 768);
-        mdi->show();
+        mdi = StartOfflineMainWindow(true);
+        ASSERT_TRUE(mdi);
         settle();
         home.dialogs().clear();
     }
     void TearDown() override
     {
-        mdi->close();
-        mdi.reset();
+        CloseMainWindow(mdi);
         settle();
-        qunsetenv("RK720N_PORTS");
     }
     // What the event loop does between two user actions: deferred deletes
     // and queued calls.

@@ -1,5 +1,6 @@
 // The measurement window in the main window: the mode switch, the tab lock,
 // and the settings panels resolved against the definitions database.
+#include "OfflineMainWindow.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
@@ -45,23 +46,14 @@ class GrafikWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("RK720N_PORTS", "/nonexistent/tty0");
-        mdi = std::make_unique<MDI>();
-        ASSERT_TRUE(mdi->MDIForm_Load());
-        mdi->Timer1()->stop();
-        mdi->Timer4()->stop();
-        mdi->show();
+        mdi = StartOfflineMainWindow();
+        ASSERT_TRUE(mdi);
         g = Forms().grafik;
         ASSERT_TRUE(g);
         ASSERT_TRUE(MainDbOpen());
         QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));  // no ready-made tests here
     }
-    void TearDown() override
-    {
-        mdi->close();
-        mdi.reset();
-        qunsetenv("RK720N_PORTS");
-    }
+    void TearDown() override { CloseMainWindow(mdi); }
     void sql(const QString& text)
     {
         QSqlQuery q(MainDb());

@@ -7,6 +7,7 @@
 //
 // With RK720N_SHOTS set to a folder, each window is also saved there as a PNG
 // (its frame in the main window's area, as the user sees it).
+#include "OfflineMainWindow.h"
 #include "TestHome.h"
 #include "core/State.h"
 #include "display/LevelMeter.h"
@@ -418,11 +419,8 @@ TEST(Layout, EveryWindowAtItsFirstSize)
         SCOPED_TRACE(row.name);
         TestHome home;
         {
-            auto mdi = std::make_unique<MDI>();
-            ASSERT_TRUE(mdi->MDIForm_Load());
-            mdi->Timer1()->stop();
-            mdi->Timer4()->stop();
-            mdi->show();
+            auto mdi = StartOfflineMainWindow();
+            ASSERT_TRUE(mdi);
             Settle();
             QWidget* w = row.open(*mdi);
             ASSERT_TRUE(w) << row.name << " did not open";
@@ -463,13 +461,9 @@ QWidget* UnderMouse(QWidget* w)
 
 TEST(Layout, OptionsAreChosenWhereTheyAreSeen)
 {
-    qputenv("RK720N_PORTS", "/nonexistent/tty0");
     TestHome home;
-    auto mdi = std::make_unique<MDI>();
-    ASSERT_TRUE(mdi->MDIForm_Load());
-    mdi->Timer1()->stop();
-    mdi->Timer4()->stop();
-    mdi->show();
+    auto mdi = StartOfflineMainWindow();
+    ASSERT_TRUE(mdi);
     Grafik* g = grafik();
     Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
     Settle();

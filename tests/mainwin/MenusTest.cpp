@@ -1,6 +1,7 @@
 // The main window's menus: their tree and enabled states per mode, saving
 // and loading measurements through them, the mode questions, the colour
 // definition, the manuals and the about window.
+#include "OfflineMainWindow.h"
 #include "TestHome.h"
 #include "core/Hooks.h"
 #include "core/Startup.h"
@@ -56,20 +57,13 @@ class Menus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("RK720N_PORTS", "/nonexistent/tty0");
-        mdi = std::make_unique<MDI>();
-        ASSERT_TRUE(mdi->MDIForm_Load());
-        mdi->Timer1()->stop();
-        mdi->Timer4()->stop();
-        mdi->show();
+        mdi = StartOfflineMainWindow();
+        ASSERT_TRUE(mdi);
         home.dialogs().clear();
     }
     void TearDown() override
     {
-        mdi->close();
-        mdi.reset();
-        flushDeletes();
-        qunsetenv("RK720N_PORTS");
+        CloseMainWindow(mdi);
     }
     static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     QAction* action(const char* name) { return mdi->findChild<QAction*>(QLatin1String(name)); }

@@ -1,0 +1,34 @@
+#pragma once
+// The main window as a user starts it on a machine without an analyzer (its
+// port does not exist), with the main-loop timers stopped: the tests tick
+// them by hand.
+#include "mainwin/MDI.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <memory>
+
+// Empty when the start-up failed. resizeTo1024 gives the main window the
+// size a first start has on a 1024 x 768 screen.
+inline std::unique_ptr<MDI> StartOfflineMainWindow(bool resizeTo1024 = false)
+{
+    qputenv("RK720N_PORTS", "/nonexistent/tty0");
+    auto mdi = std::make_unique<MDI>();
+    if (!mdi->MDIForm_Load())
+        return nullptr;
+    mdi->Timer1()->stop();
+    mdi->Timer4()->stop();
+    if (resizeTo1024)
+        mdi->resize(1024, 768);
+    mdi->show();
+    return mdi;
+}
+
+inline void CloseMainWindow(std::unique_ptr<MDI>& mdi)
+{
+    if (mdi)
+        mdi->close();
+    mdi.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qunsetenv("RK720N_PORTS");
+}
