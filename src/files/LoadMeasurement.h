@@ -20,3 +20,4 @@ QString MeasurementFileProblem(const QString& path);
 // the definitions database: its stored name and offset. False when there
 // is no such unit or no database.
 bool LookUpUnit(const QString& name, QString* unitName, float* unitOffset);
+
