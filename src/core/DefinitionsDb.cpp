@@ -293,3 +293,27 @@ std::vector<CurvePoint> LimitPoints(int32_t limitnr)
     }
     return out;
 }
+
+QString EmcTestNameFor(const QString& name)
+{
+    QSqlDatabase db = MainDb();
+    if (!db.isOpen())
+        return {};
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select Name from test order by Name collate nocase")))
+        return {};
+    const QString wanted = name.trimmed();
+    QString first;
+    bool any = false;
+    while (q.next()) {
+        const QString stored = q.value(0).toString();
+        if (stored.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return stored;
+        if (!any) {
+            first = stored;
+            any = true;
+        }
+    }
+    return first;
+}

@@ -37,3 +37,7 @@ VersionVerdict TestDatabaseVersion(const QSqlDatabase& db);
 // The points of limit line limitnr from table limitdef, ascending in
 // frequency; none when the database or the line is missing.
 std::vector<CurvePoint> LimitPoints(int32_t limitnr);
+// The EMC test that loading the test called name takes: the stored name of
+// that test (blanks trimmed, compared without case), else of the first test
+// by name; empty when there is no test.
+QString EmcTestNameFor(const QString& name);

@@ -79,6 +79,7 @@ void EraseTraces()
     t.averageTrace.fill(0);
     t.maxholdTrace.fill(0);
     t.memoryTrace.fill(0);
+    t.readFailed = false;
     G.scale.grafikmin = 1000;
     G.scale.grafikmax = -1000;
     G.peak.peakFreq = 0;

@@ -98,6 +98,10 @@ struct TraceData {
     QDateTime averageTime;
     QDateTime maxholdTime;
     QDateTime memoryTime;
+    // The last sweep read failed before every shown trace was converted:
+    // the arrays hold no measurement to store until a read succeeds or the
+    // traces are erased.
+    bool readFailed = false;
 };
 
 struct DisplayScale {

@@ -218,8 +218,13 @@ std::vector<std::pair<int, float>> PiecePoints(float startfreq, float stopfreq, 
 
 float LimitLevelAt(float f, CurvePoint p1, CurvePoint p2, bool logarithmic)
 {
-    if (p2.frequency - p1.frequency < 0.001f || p1.level == p2.level)
+    // Each point holds its own level at its own frequency, however narrow the
+    // segment: 5.001 - 5.0 is 0.00099993 in single precision, and a width
+    // rule would give the point at 5.001 MHz the level of the one before.
+    if (p1.level == p2.level || f <= p1.frequency || !(p2.frequency > p1.frequency))
         return p1.level;
+    if (f >= p2.frequency)
+        return p2.level;
     if (logarithmic) {
         double lf = f, l1 = p1.frequency, l2 = p2.frequency;
         const double x = Log10(lf), x1 = Log10(l1), x2 = Log10(l2);

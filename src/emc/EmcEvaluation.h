@@ -87,7 +87,8 @@ std::vector<std::pair<int, float>> PiecePoints(float startfreq, float stopfreq, 
                                                PieceGrid& grid);
 
 // ---- critical frequencies -------------------------------------------------
-// The limit at f on the segment (f1, l1)-(f2, l2), linear or over log10 f.
+// The limit at f on the segment (f1, l1)-(f2, l2), linear or over log10 f:
+// l1 at and below f1, l2 at and above f2 (a vertical step keeps l1).
 float LimitLevelAt(float f, CurvePoint p1, CurvePoint p2, bool logarithmic);
 // The verdict per row (frequencies ascending): 1 critical, 0 not, no value
 // for a row the walk does not reach (above the last limit point).

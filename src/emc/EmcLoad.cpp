@@ -6,58 +6,26 @@
 #include "core/Hooks.h"
 #include "core/State.h"
 
+#include "files/FieldValue.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
 
-using Row = QSqlRecord;
+using namespace fieldvalue;
 
-// Every field is taken on its own: an empty or unreadable field leaves the
-// member it feeds as it was.
-QVariant field(const Row& r, const char* name)
-{
-    const int i = r.indexOf(QLatin1String(name));
-    return i < 0 ? QVariant() : r.value(i);
-}
-std::optional<double> number(const Row& r, const char* name)
-{
-    const QVariant v = field(r, name);
-    if (v.isNull() || !v.isValid())
-        return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return d;
-}
+// A row with its field names in lower case, as fieldvalue::field looks them up.
+using Row = QVariantMap;
+
 std::optional<QString> text(const Row& r, const char* name)
 {
     const QVariant v = field(r, name);
     if (v.isNull() || !v.isValid())
         return std::nullopt;
     return v.toString();
-}
-std::optional<bool> boolean(const Row& r, const char* name)
-{
-    const auto v = number(r, name);
-    if (!v)
-        return std::nullopt;
-    return *v != 0;
-}
-template <typename T>
-bool wholeInto(const Row& r, const char* name, T& target, double lo, double hi)
-{
-    const auto v = number(r, name);
-    if (!v)
-        return false;
-    const double n = std::nearbyint(*v);
-    if (n < lo || n > hi)
-        return false;
-    target = T(n);
-    return true;
 }
 
 std::vector<Row> rowsOf(const QString& sql, const QVariantList& binds = {})
@@ -74,8 +42,13 @@ std::vector<Row> rowsOf(const QString& sql, const QVariantList& binds = {})
         q.addBindValue(b);
     if (!q.exec())
         return out;
-    while (q.next())
-        out.push_back(q.record());
+    while (q.next()) {
+        const QSqlRecord rec = q.record();
+        Row row;
+        for (int i = 0; i < rec.count(); ++i)
+            row.insert(rec.fieldName(i).toLower(), rec.value(i));
+        out.push_back(row);
+    }
     return out;
 }
 
@@ -91,6 +64,72 @@ const Row* findByName(const std::vector<Row>& rows, const char* fieldName, const
     return nullptr;
 }
 
+struct TestField {
+    const char* name;
+    std::function<void(const QVariant&)> take;
+};
+
+// The fields of a test row that go straight into the shared state, each on
+// its own: an empty or unreadable field leaves the member it feeds as it
+// was, unless its entry says otherwise.
+const std::vector<TestField>& testFields()
+{
+    static const std::vector<TestField> f = {
+        {"peakdet",
+         [](const QVariant& v) {
+             auto& e = EmcState();
+             if (const auto pd = number(v)) {
+                 if (*pd == 1) {
+                     e.peakDetector = 1;
+                     e.qpeakDetector = 1;
+                 } else if (*pd == 0) {
+                     e.peakDetector = 1;
+                     e.qpeakDetector = 0;
+                 }
+             }
+         }},
+        // No value is no average detector.
+        {"avdet",
+         [](const QVariant& v) {
+             const auto av = number(v);
+             EmcState().averageDetector = av && *av != 0 ? 1 : 0;
+         }},
+        {"rbw",
+         [](const QVariant& v) {
+             if (const auto rbw = number(v)) {
+                 if (*rbw == 0)
+                     G.analyzer.bandwith = 1000;
+                 else if (*rbw == 1)
+                     G.analyzer.bandwith = 120;
+                 else if (*rbw == 2)
+                     G.analyzer.bandwith = 9;
+             }
+         }},
+        {"ref", [](const QVariant& v) { take(v, G.analyzer.reflevel); }},
+        {"atten", [](const QVariant& v) { take(v, G.analyzer.attenuator); }},
+        {"mode", [](const QVariant& v) { take(v, G.emcTest.testMode); }},
+        {"step",
+         [](const QVariant& v) {
+             auto& e = EmcState();
+             if (take(v, e.stepKHz))
+                 e.stepWidth = float(e.stepKHz / 1000.0);
+         }},
+        {"steptime", [](const QVariant& v) { take(v, EmcState().stepSweeps); }},
+        {"meastime", [](const QVariant& v) { take(v, G.emcTest.meastime); }},
+        {"limitbezug", [](const QVariant& v) { take(v, G.emcTest.limitbezug); }},
+        {"leveldist", [](const QVariant& v) { take(v, G.emcTest.leveldist); }},
+        {"horizontal", [](const QVariant& v) { takeFlag(v, G.emcTest.horizontal); }},
+        {"vertical", [](const QVariant& v) { takeFlag(v, G.emcTest.vertical); }},
+        // No value is no ambient pass.
+        {"ambient",
+         [](const QVariant& v) {
+             const auto a = number(v);
+             G.emcTest.ambient = a && *a != 0 ? 1 : 0;
+         }},
+    };
+    return f;
+}
+
 struct LimitTarget {
     int32_t& nr;
     int16_t& log;
@@ -103,7 +142,7 @@ void loadLimit(const Row& test, const char* column, LimitTarget t)
 {
     std::vector<Row> found;
     int32_t nr = 0;
-    if (wholeInto(test, column, nr, -2147483648.0, 2147483647.0))
+    if (take(field(test, column), nr))
         found = rowsOf(QStringLiteral("select * from LimitHead where limitnr = ?"), {nr});
     if (found.empty()) {
         t.nr = 0;
@@ -115,13 +154,10 @@ void loadLimit(const Row& test, const char* column, LimitTarget t)
     }
     const Row& l = found.front();
     t.nr = nr;
-    if (const auto b = boolean(l, "loga"))
-        t.log = *b ? -1 : 0;
-    if (const auto d = number(l, "distance"))
-        t.dist = float(*d);
+    takeFlag(field(l, "loga"), t.log);
+    take(field(l, "distance"), t.dist);
     t.view = 1;
-    if (const auto n = text(l, "limitname"))
-        t.name = *n;
+    take(field(l, "limitname"), t.name);
 }
 
 }  // namespace
@@ -138,8 +174,7 @@ void LoadEmcTest()
     if (!t)
         t = &tests.front();
     const Row& r = *t;
-    if (const auto n = text(r, "name"))
-        test.testName = *n;
+    take(field(r, "name"), test.testName);
 
     // Workplace configuration and the antenna distance of slot A.
     auto& w = G.workplace;
@@ -154,19 +189,18 @@ void LoadEmcTest()
             e.missingConfiguration = name->trimmed();
     }
     if (c) {
-        if (const auto n = text(*c, "configname"))
-            w.configname = *n;
+        take(field(*c, "configname"), w.configname);
         w.correctionon = 1;
-        wholeInto(*c, "devicea", w.devicea, -2147483648.0, 2147483647.0);
-        wholeInto(*c, "deviceb", w.deviceb, -2147483648.0, 2147483647.0);
-        wholeInto(*c, "devicec", w.devicec, -2147483648.0, 2147483647.0);
-        wholeInto(*c, "deviced", w.deviced, -2147483648.0, 2147483647.0);
-        wholeInto(*c, "devicee", w.devicee, -2147483648.0, 2147483647.0);
+        take(field(*c, "devicea"), w.devicea);
+        take(field(*c, "deviceb"), w.deviceb);
+        take(field(*c, "devicec"), w.devicec);
+        take(field(*c, "deviced"), w.deviced);
+        take(field(*c, "devicee"), w.devicee);
         w.configdist = 0;
         const auto antenna = rowsOf(QStringLiteral("select * from loshead where losnr = ?"), {w.devicea});
         if (!antenna.empty()) {
-            const auto typ = number(antenna.front(), "lostyp");
-            const auto dist = number(antenna.front(), "distance");
+            const auto typ = number(field(antenna.front(), "lostyp"));
+            const auto dist = number(field(antenna.front(), "distance"));
             if (typ && *typ == 0 && dist && *dist > 0)
                 w.configdist = float(*dist);
         }
@@ -180,78 +214,33 @@ void LoadEmcTest()
     loadLimit(r, "peak", {l.maxholdLimitNr, l.lmaxlog, l.lmaxdist, G.view.viewlimitmax, l.maxholdname});
     loadLimit(r, "average", {l.averageLimitNr, l.lavelog, l.lavedist, G.view.viewlimitave, l.averagename});
 
-    if (const auto pd = number(r, "peakdet")) {
-        if (*pd == 1) {
-            e.peakDetector = 1;
-            e.qpeakDetector = 1;
-        } else if (*pd == 0) {
-            e.peakDetector = 1;
-            e.qpeakDetector = 0;
-        }
-    }
-    if (const auto av = boolean(r, "avdet"))
-        e.averageDetector = *av ? 1 : 0;
-    else
-        e.averageDetector = 0;
-    if (const auto rbw = number(r, "rbw")) {
-        if (*rbw == 0)
-            a.bandwith = 1000;
-        else if (*rbw == 1)
-            a.bandwith = 120;
-        else if (*rbw == 2)
-            a.bandwith = 9;
-    }
+    for (const TestField& f : testFields())
+        f.take(field(r, f.name));
 
     const std::vector<Row> units = rowsOf(QStringLiteral("select * from unit"));
     const Row* u = nullptr;
     if (const auto name = text(r, "unit"))
         u = findByName(units, "unitname", *name);
     if (u) {
-        if (const auto n = text(*u, "unitname"))
-            a.unitName = *n;
-        if (const auto o = number(*u, "unitoffset"))
-            a.unitoffset = float(*o);
+        take(field(*u, "unitname"), a.unitName);
+        take(field(*u, "unitoffset"), a.unitoffset);
     } else {
         a.unitName = QStringLiteral("dBmW");
         a.unitoffset = 0;
     }
 
-    if (const auto v = number(r, "ref"))
-        a.reflevel = float(*v);
-    if (const auto v = number(r, "atten"))
-        a.attenuator = float(*v);
-    wholeInto(r, "mode", test.testMode, 0, 255);
-    if (wholeInto(r, "step", e.stepKHz, -32768, 32767))
-        e.stepWidth = float(e.stepKHz / 1000.0);
-    wholeInto(r, "steptime", e.stepSweeps, 0, 255);
-
     const bool range = test.testRangeRequest == 1;
     if (range) {
         test.testRangeRequest = 0;
-        if (const auto v = number(r, "stopfreq"))
-            G.scale.stopfreq = float(*v);
-        if (const auto v = number(r, "startfreq")) {
-            G.scale.startfreq = float(*v);
+        take(field(r, "stopfreq"), G.scale.stopfreq);
+        if (take(field(r, "startfreq"), G.scale.startfreq))
             a.centerfreq = G.scale.startfreq;
-        }
         G.view.viewaverage = e.averageDetector == 1 ? 1 : 0;
         G.view.viewmaxhold = e.peakDetector == 1 ? 1 : 0;
         G.view.viewqpeak = e.qpeakDetector == 1 ? 1 : 0;
         G.modeState.mode = test.testMode == 0 ? 2 : 1;
     }
     a.span = 1000;
-
-    wholeInto(r, "meastime", test.meastime, -32768, 32767);
-    wholeInto(r, "limitbezug", test.limitbezug, 0, 255);
-    if (const auto v = number(r, "leveldist"))
-        test.leveldist = float(*v);
-    if (const auto v = boolean(r, "horizontal"))
-        test.horizontal = *v ? -1 : 0;
-    if (const auto v = boolean(r, "vertical"))
-        test.vertical = *v ? -1 : 0;
-    test.ambient = 0;
-    if (const auto v = boolean(r, "ambient"))
-        test.ambient = *v ? 1 : 0;
 
     if (Hooks().showEmcTest)
         Hooks().showEmcTest(range);

@@ -103,9 +103,22 @@ bool WriteMeasurementFileAt(const QString& path, QString* reason)
 
 FileWriteResult SaveMeasurementFile(const QString& path)
 {
+    // A trace that was not converted holds raw samples or an older sweep, not
+    // levels of the measurement the file would claim.
+    if (G.traces.readFailed) {
+        FileWriteResult refused;
+        refused.reason = UnconvertedSweepText();
+        return refused;
+    }
     return WriteWholeMeasurementFile(path, [](const QString& temp, QString* reason) {
         return WriteMeasurementFileAt(temp, reason);
     });
+}
+
+QString UnconvertedSweepText()
+{
+    return QStringLiteral("The last sweep read from the analyzer failed, so the traces were not converted "
+                          "from it: nothing was stored. Read the sweeps again, then save.");
 }
 
 QString SaveFailureText(const QString& what, const QString& path, const FileWriteResult& r)

@@ -17,6 +17,8 @@ bool WriteMeasurementFileAt(const QString& path, QString* reason = nullptr);
 FileWriteResult SaveMeasurementFile(const QString& path);
 // The text of a failed save's message: what, the file and the reason.
 QString SaveFailureText(const QString& what, const QString& path, const FileWriteResult& r);
+// Why a save of traces whose last read failed was refused.
+QString UnconvertedSweepText();
 
 // Stores the current measurement as the next automatic-storage file.
 void AutoSaveMeasurement();

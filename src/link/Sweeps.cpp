@@ -219,6 +219,7 @@ void ReadSweeps()
             break;
         RequestSweepData();
     }
+    G.traces.readFailed = Failed();
     if (normal) {
         SetReadMode();
         QueryAllSettings();

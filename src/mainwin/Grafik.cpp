@@ -593,13 +593,10 @@ void Grafik::installEmcHooks()
         for (int i = detectors ? 1 : 4; i <= 8; ++i)
             self->emcView_->setViewChecked(i, values[i] == 1);
         self->emcView_->setAmbientDistanceText(QString::number(G.ambient.ambidist));
-        if (EmcTestTab* tab = EmcTestPage()) {
-            // The tab's current test follows the loaded one, so that what it
-            // shows, what its controls write and what "Start" runs are one test.
+        // The tab's current test follows the loaded one, so that what it
+        // shows, what its controls write and what "Start" runs are one test.
+        if (EmcTestPage())
             ShowLoadedEmcTest();
-            tab->incwidth->setText(QString::number(EmcState().stepKHz));
-            tab->steptime->setText(QString::number(EmcState().stepSweeps));
-        }
     };
 }
 

@@ -36,7 +36,17 @@ QButtonGroup* MouseUpOptions(QWidget* owner, QLayout* layout, const QStringList&
 
 void SelectOption(QButtonGroup* group, int id)
 {
-    SetQuietly(group->button(id), true);
+    if (id >= 0) {
+        SetQuietly(group->button(id), true);
+        return;
+    }
+    // None chosen: an exclusive group keeps its last button checked otherwise.
+    QAbstractButton* checked = group->checkedButton();
+    if (!checked)
+        return;
+    group->setExclusive(false);
+    SetQuietly(checked, false);
+    group->setExclusive(true);
 }
 
 QComboBox* NameCombo(QWidget* parent, const QString& tip)

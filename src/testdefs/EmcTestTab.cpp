@@ -280,6 +280,8 @@ void EmcTestTab::showTest(const EmcTestShow& s)
     SetText(testText1, s.startText);
     SetText(testText4, s.distText);
     SetText(testText5, s.sweepText);
+    SetText(incwidth, s.stepText);
+    SetText(steptime, s.stepTimeText);
     if (s.omode)
         SelectOption(omode, *s.omode);
     if (s.oactive)

@@ -164,13 +164,14 @@ EmcTestShow ComputeEmcTestShow()
                    ? v.testData2.field(QStringLiteral("ConfigName")).toString()
                    : NotSet;
 
+    // A test without a mode (a new one) offers every control, so that it can
+    // be filled in.
     const auto mode = Number(t.field(QStringLiteral("mode")));
-    if (mode) {
+    if (mode)
         e.testMode = uint8_t(int(*mode));
-        const bool sweep = e.testMode != 1;
-        s.activeEnabled[0] = s.activeEnabled[1] = sweep;
-        s.sweepControlsEnabled = sweep;
-    }
+    const bool sweep = !mode || e.testMode != 1;
+    s.activeEnabled[0] = s.activeEnabled[1] = sweep;
+    s.sweepControlsEnabled = sweep;
 
     const QString limitFields[2] = {QStringLiteral("peak"), QStringLiteral("average")};
     std::optional<QString>* limitTexts[2] = {&s.peakLimit, &s.averageLimit};
@@ -178,15 +179,17 @@ EmcTestShow ComputeEmcTestShow()
         const auto nr = Number(t.field(limitFields[i]));
         if (nr && v.testData3.findFirst(QStringLiteral("limitnr"), *nr)) {
             *limitTexts[i] = v.testData3.field(QStringLiteral("LimitName")).toString();
-            s.activeEnabled[i] = e.testMode == 0;
+            s.activeEnabled[i] = !mode || e.testMode == 0;
         } else {
             *limitTexts[i] = NotSet;
             s.activeEnabled[i] = false;
         }
     }
 
-    s.detect = Index(Number(t.field(QStringLiteral("peakdet"))), 2);
-    s.rbw = Index(Number(t.field(QStringLiteral("rbw"))), 3);
+    // The tab shows what the row holds: an option without a value is shown
+    // with none chosen, an entry without a value empty.
+    s.detect = Index(Number(t.field(QStringLiteral("peakdet"))), 2).value_or(-1);
+    s.rbw = Index(Number(t.field(QStringLiteral("rbw"))), 3).value_or(-1);
 
     const auto unit = Text(t.field(QStringLiteral("unit")));
     if (unit && v.testData4.findFirst(QStringLiteral("unitname"), unit->trimmed())) {
@@ -197,17 +200,23 @@ EmcTestShow ComputeEmcTestShow()
         e.testUnitOffset = 0;
     }
 
-    if (const auto ref = Number(t.field(QStringLiteral("ref"))))
+    const auto ref = Number(t.field(QStringLiteral("ref")));
+    if (ref)
         e.testRef = float(*ref);
-    if (const auto atten = Number(t.field(QStringLiteral("atten"))))
-        e.testAtten = float(*atten);
-    s.att = Index(double(std::trunc(e.testAtten / 10.0f)), 5);
-    s.refText = LevelText(proto::SingleValue(e.testRef + e.testUnitOffset + e.testAtten));
+    // A reference level typed for a test without attenuation is taken as is.
+    const auto atten = Number(t.field(QStringLiteral("atten")));
+    e.testAtten = atten ? float(*atten) : 0.0f;
+    s.att = atten ? Index(double(std::trunc(e.testAtten / 10.0f)), 5).value_or(-1) : -1;
+    s.refText = ref ? LevelText(proto::SingleValue(e.testRef + e.testUnitOffset + e.testAtten)) : QString();
 
-    if (const auto stop = Number(t.field(QStringLiteral("stopfreq"))))
-        s.stopText = FreqText(proto::SingleValue(float(*stop)));
-    if (const auto start = Number(t.field(QStringLiteral("startfreq"))))
-        s.startText = FreqText(proto::SingleValue(float(*start)));
+    const auto stop = Number(t.field(QStringLiteral("stopfreq")));
+    s.stopText = stop ? FreqText(proto::SingleValue(float(*stop))) : QString();
+    const auto start = Number(t.field(QStringLiteral("startfreq")));
+    s.startText = start ? FreqText(proto::SingleValue(float(*start))) : QString();
+    const auto step = Number(t.field(QStringLiteral("step")));
+    s.stepText = step ? QString::number(int(*step)) : QString();
+    const auto stepTime = Number(t.field(QStringLiteral("steptime")));
+    s.stepTimeText = stepTime ? QString::number(int(*stepTime)) : QString();
 
     if (const auto h = Flag(t.field(QStringLiteral("horizontal"))))
         e.horizontal = *h ? -1 : 0;
@@ -219,15 +228,14 @@ EmcTestShow ComputeEmcTestShow()
     const auto meas = Number(t.field(QStringLiteral("meastime")));
     if (meas)
         e.meastime = int16_t(*meas);
-    if (const auto lb = Number(t.field(QStringLiteral("limitbezug"))))
+    const auto lb = Number(t.field(QStringLiteral("limitbezug")));
+    if (lb)
         e.limitbezug = uint8_t(int(*lb));
-    if (dist)
-        s.distText = LevelText(proto::SingleValue(e.leveldist));
-    if (meas)
-        s.sweepText = WholeText(e.meastime);
+    s.distText = dist ? LevelText(proto::SingleValue(e.leveldist)) : QString();
+    s.sweepText = meas ? WholeText(e.meastime) : QString();
 
-    s.omode = Index(double(e.testMode), 2);
-    s.oactive = Index(double(e.limitbezug), 2);
+    s.omode = mode ? Index(double(e.testMode), 2).value_or(-1) : -1;
+    s.oactive = lb ? Index(double(e.limitbezug), 2).value_or(-1) : -1;
 
     s.memo = Text(t.field(QStringLiteral("memo"))).value_or(QString());
     s.avdet = Flag(t.field(QStringLiteral("avdet"))).value_or(false);

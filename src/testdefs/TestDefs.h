@@ -53,8 +53,10 @@ int StepOfBandwidth(int index);
 struct EmcTestShow {
     bool shown = false;  // false: no test, the tab stays as it was
     std::optional<QString> name, config, peakLimit, averageLimit, unit;
+    // Options: -1 when the row holds no value for them (none chosen).
     std::optional<int> detect, rbw, att, omode, oactive;
-    std::optional<QString> startText, stopText, refText, distText, sweepText;
+    // Entries: empty when the row holds no value for them.
+    std::optional<QString> startText, stopText, refText, distText, sweepText, stepText, stepTimeText;
     // The controls only "Sweep + Step" uses.
     std::optional<bool> activeEnabled[2];
     std::optional<bool> sweepControlsEnabled;  // limit distance, sweep time, "Ambient"

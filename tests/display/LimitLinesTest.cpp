@@ -60,6 +60,39 @@ TEST(LimitLines, InterpolationAgainstTheAxis)
     EXPECT_GE(ComputeLimitLine(pts, LimitAxis{30, 1000, true, false}, false).pieces.size(), 49u);
 }
 
+// The template's conducted step (5 MHz at -51, 5.001 MHz at -47 dBm): on the
+// chart and on the page every piece that starts at or above 5.001 MHz lies
+// at -47, every piece that ends at or below 5 MHz at -51, on either axis.
+TEST(LimitLines, StepOfOneKilohertzKeepsEachPointsLevel)
+{
+    const std::vector<CurvePoint> line = {{0.15f, -41}, {0.5f, -51}, {5, -51}, {5.001f, -47}, {30, -47}};
+    const int16_t low = int16_t(std::trunc(-51 * 2.5)), high = int16_t(std::trunc(-47 * 2.5));
+    for (const LimitAxis& axis : {linear(4.99f, 5.01f), LimitAxis{4.99f, 5.01f, true, false},
+                                  linear(0.15f, 30), LimitAxis{0.15f, 30, true, false}})
+        for (bool log : {true, false}) {
+            std::vector<LimitDrawing> drawings = {ComputeLimitLine(line, axis, log)};
+            for (bool rounded : {true, false})
+                drawings.push_back(ComputeReportLimitLine(line, axis, log, LimitSubSteps{16, rounded}));
+            for (const LimitDrawing& d : drawings) {
+                ASSERT_FALSE(d.pieces.empty());
+                for (const LimitPiece& p : d.pieces) {
+                    if (p.f1 >= 5.001f) {
+                        EXPECT_EQ(p.y1, high) << p.f1;
+                        EXPECT_EQ(p.y2, high) << p.f2;
+                    }
+                    if (p.f2 <= 5.0f && p.f1 >= 0.5f) {
+                        EXPECT_EQ(p.y1, low) << p.f1;
+                        EXPECT_EQ(p.y2, low) << p.f2;
+                    }
+                    if (p.f1 == 5.0f && p.f2 == 5.001f) {
+                        EXPECT_EQ(p.y1, low);
+                        EXPECT_EQ(p.y2, high);
+                    }
+                }
+            }
+        }
+}
+
 TEST(LimitLines, ZeroSpanIsOneHorizontalLineWithoutExtrapolation)
 {
     const std::vector<CurvePoint> pts = {{50, -40}, {150, -60}};

@@ -1,6 +1,8 @@
 // The pure parts of the EMC engine, with cases worked out by hand.
 #include "emc/EmcEvaluation.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -409,6 +411,113 @@ TEST(CriticalMarking, RowsOutsideTheLineAndVerticalSteps)
     for (const auto& line : {std::vector<CurvePoint>{{30, -60}}, std::vector<CurvePoint>{}})
         for (const auto& v : MarkCritical({30, 100}, {0, 0}, line, false, 0))
             EXPECT_FALSE(v);
+}
+
+// The template's steps, 5.0 / 5.001 MHz conducted and 230 / 230.001 MHz
+// radiated, on the 1 kHz grid rows are stored on: each row is judged against
+// the level of the point at or below it, never the point before a step.
+TEST(CriticalMarking, StepsOfOneKilohertzInSinglePrecision)
+{
+    struct Line {
+        std::vector<CurvePoint> points;
+        bool log;
+        float stepAt, below, above;  // dBm
+    } lines[] = {
+        {{{0.15f, -41}, {0.5f, -51}, {5, -51}, {5.001f, -47}, {30, -47}}, true, 5, -51, -47},
+        {{{0.15f, -51}, {0.5f, -61}, {5, -61}, {5.001f, -57}, {30, -57}}, true, 5, -61, -57},
+        {{{30, -77}, {230, -77}, {230.001f, -70}, {1000, -70}}, false, 230, -77, -70},
+    };
+    for (const Line& l : lines) {
+        std::vector<float> freqs, levels;
+        for (int k = -5; k <= 5; ++k) {
+            freqs.push_back(RoundFreq3(double(l.stepAt) + k / 1000.0));
+            levels.push_back((l.below + l.above) / 2);  // between the two levels
+        }
+        const auto flags = MarkCritical(freqs, levels, l.points, l.log, 0);
+        for (size_t i = 0; i < freqs.size(); ++i) {
+            const bool atOrBelowStep = i <= 5;
+            ASSERT_TRUE(flags[i]) << freqs[i];
+            EXPECT_EQ(*flags[i], atOrBelowStep ? 1 : 0) << freqs[i];
+            // The level each row is judged against.
+            const CurvePoint* p1 = nullptr;
+            for (size_t j = 0; j + 1 < l.points.size(); ++j)
+                if (freqs[i] <= l.points[j + 1].frequency) {
+                    p1 = &l.points[j];
+                    break;
+                }
+            ASSERT_TRUE(p1);
+            EXPECT_FLOAT_EQ(LimitLevelAt(freqs[i], p1[0], p1[1], l.log), atOrBelowStep ? l.below : l.above)
+                << freqs[i];
+        }
+    }
+    // A segment narrower than the grid still gives each end its own level,
+    // and a point in between lies between them.
+    const CurvePoint a{1.0f, -40}, b{1.0005f, -50};
+    EXPECT_EQ(LimitLevelAt(1.0005f, a, b, false), -50.0f);
+    EXPECT_EQ(LimitLevelAt(1.0005f, a, b, true), -50.0f);
+    EXPECT_NEAR(LimitLevelAt(1.00025f, a, b, false), -45.0f, 0.3f);
+}
+
+// The quasi-peak of an impulsive signal against the CISPR 16-1-1 pulse
+// response. A block is 2000 samples of 0.5 ms (one second of zero span); a
+// pulse fills one peak-detected sample, the noise between pulses lies below
+// the noise value. The pulse response gives how much lower a receiver reads
+// a pulse train of the same pulses at a lower repetition rate, relative to
+// 100 Hz; the engine's own drop from 100 Hz is compared with it, and the
+// difference is what it reads too high. The figures printed here are the
+// ones the README quotes.
+TEST(QuasiPeak, OverReadingOfLowRepetitionPulsesAgainstThePulseResponse)
+{
+    struct Rate {
+        const char* name;
+        int everySamples;     // 0: a single pulse in the block
+        double cisprB, cisprCD;  // dB below the reading at 100 Hz
+    } rates[] = {
+        {"1000 Hz", 2, -4.5, -8},   {"100 Hz", 20, 0, 0},     {"20 Hz", 100, 6.5, 9},
+        {"10 Hz", 200, 10, 14},     {"2 Hz", 1000, 20.5, 26}, {"1 Hz", 2000, 22.5, 28.5},
+        {"isolated", 0, 23.5, 31.5},
+    };
+    struct Divisors {
+        const char* name;
+        std::pair<int, int> b, cd;  // charge, discharge below / from 30 MHz
+    } sets[] = {
+        {"Sweep + Step", CriticalQpDivisors(10), CriticalQpDivisors(100)},
+        {"Step, template qpeak table", {1, 160}, {1, 550}},
+    };
+    auto reading = [](int every, std::pair<int, int> div) {
+        std::array<int16_t, TraceArraySize> raw{};
+        for (int i = 1; i <= SweepPoints; ++i)
+            raw[size_t(i)] = (every == 0 ? i == 1000 : (i - 1) % every == 0) ? 227 : 0;
+        auto in = Input(raw, SweepPoints);
+        in.qpeak = true;
+        in.chargeDivisor = div.first;
+        in.dischargeDivisor = div.second;
+        return EvaluateBlock(in, 1000, -1000).qpeak;
+    };
+    double worst[2][2] = {};
+    for (int d = 0; d < 2; ++d) {
+        const Divisors& set = sets[d];
+        std::printf("%s: over-reading in dB (band B, bands C/D)\n", set.name);
+        const double refB = reading(20, set.b), refCD = reading(20, set.cd);
+        for (const Rate& r : rates) {
+            const double overB = reading(r.everySamples, set.b) - refB + r.cisprB;
+            const double overCD = reading(r.everySamples, set.cd) - refCD + r.cisprCD;
+            std::printf("  %-9s %5.1f %5.1f\n", r.name, overB, overCD);
+            worst[d][0] = std::max(worst[d][0], overB);
+            worst[d][1] = std::max(worst[d][1], overCD);
+            // Never below the pulse response at a low rate: the engine never
+            // reads an impulsive signal too low.
+            if (r.everySamples == 0 || r.everySamples >= 100) {
+                EXPECT_GT(overB, 0) << set.name << " " << r.name;
+                EXPECT_GT(overCD, 0) << set.name << " " << r.name;
+            }
+        }
+    }
+    // The figures the README gives.
+    EXPECT_NEAR(worst[0][0], 18.0, 0.3);
+    EXPECT_NEAR(worst[0][1], 25.6, 0.3);
+    EXPECT_NEAR(worst[1][0], 23.5, 0.3);
+    EXPECT_NEAR(worst[1][1], 31.5, 0.3);
 }
 
 TEST(SteppedPass, EndBoundAndEstimate)

@@ -559,6 +559,33 @@ TEST_F(EmcRun, FrequencyCriticalInTheHorizontalPassStaysCriticalAfterTheVertical
         }
 }
 
+// A Sweep + Step run in 1 kHz steps across the template's conducted step
+// (56 dBuV up to 5 MHz, 60 dBuV from 5.001 MHz) with the swept levels around
+// 58 dBuV: each row is marked against the limit at its own frequency.
+TEST_F(EmcRun, MarkingAcrossTheConductedStepJudgesEachRowAtItsOwnFrequency)
+{
+    AddTest({{"mode", 0}, {"rbw", 2}, {"step", 1}, {"startfreq", 4.995}, {"stopfreq", 5.005},
+             {"peak", 2}, {"leveldist", 0.0}, {"avdet", 0}});
+    // Max-hold noise about 2 dB above the floor: sweeps near -49 dBm (58 dBuV).
+    config.noiseFloorDbm = -31.5;
+    Online();
+    StartAndRun();
+    ExpectEnded();
+    const auto rows = Rows();
+    int between = 0;
+    for (const auto& r : rows) {
+        const float f = *r.at(Frequency);
+        const float level = *r.at(HMemory);
+        if (f > 5.005f || level <= -1000)
+            continue;
+        const float limit = f <= 5.0005f ? -51 : -47;
+        EXPECT_FLOAT_EQ(*r.at(Sample), level >= limit ? 1.0f : 0.0f) << f << " at " << level;
+        if (f >= 5.0005f && level >= -51 && level < -47)
+            ++between;
+    }
+    EXPECT_GE(between, 3);  // rows the old rule flagged against 56 dBuV
+}
+
 TEST_F(EmcRun, StopAtTheFirstPromptEndsAfterTheBlockUnderWay)
 {
     // At the line's own pace the first measuring block is still arriving

@@ -1,6 +1,12 @@
 // What the measurement controls send, observed at the analyzer simulator.
 #include "SimFixture.h"
+#include "core/Startup.h"
+#include "files/MeasurementFile.h"
+#include "files/SaveMeasurement.h"
+#include "link/Sweeps.h"
 #include "mainwin/MeasureControls.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -107,6 +113,48 @@ TEST_F(ControlsSim, OfflineNothingIsSentButTheStateChanges)
     EXPECT_TRUE(take().empty());
     EXPECT_EQ(G.analyzer.span, 1000);
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 100);
+}
+
+// A sweep read whose reference level came back garbled converts nothing:
+// neither "Save" nor automatic storage stores the traces as a measurement,
+// each says why, and the next good read is stored with its own levels.
+TEST_F(ControlsSim, ATraceThatWasNotConvertedIsNotStored)
+{
+    G.modeState.mode = 0;
+    G.view.viewsample = 1;
+    EraseTraces();
+    sim->setReplyOverride("#rl", "zz");
+    ReadSweeps();
+    sim->clearReplyOverride("#rl");
+    ASSERT_EQ(Count("#bm1"), 0);
+    EXPECT_TRUE(G.traces.readFailed);
+
+    const QString path = home.file(QStringLiteral("after.mes"));
+    const FileWriteResult saved = SaveMeasurementFile(path);
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.reason, UnconvertedSweepText());
+    EXPECT_FALSE(QFile::exists(path));
+
+    home.dialogs().clear();
+    G.autostore.autostoreBaseName = home.file(QStringLiteral("Auto"));
+    AutoSaveMeasurement();
+    AutoSaveMeasurement();
+    const QStringList told = Messages().filter(QStringLiteral("Auto Save|"));
+    ASSERT_EQ(told.size(), 1) << "said once, not at every interval";
+    EXPECT_TRUE(told.front().contains(UnconvertedSweepText()));
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("Auto.mes"))));
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("Auto1.mes"))));
+
+    OpenOnline();
+    ReadSweeps();
+    EXPECT_FALSE(G.traces.readFailed);
+    ASSERT_TRUE(SaveMeasurementFile(path).ok);
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(path));
+    const auto rows = r.rows();
+    ASSERT_EQ(rows.size(), size_t(SweepPoints));
+    EXPECT_FLOAT_EQ(*rows[999].at(MeasurementFormat::Sample), float(G.traces.sampleTrace[1000] / 2.5));
+    EXPECT_LT(*rows[999].at(MeasurementFormat::Sample), -20.0f) << "the converted noise, not 0.0 dBm";
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_F(TestDefsFixture, MissingConfigurationLimitAndUnitShowNotSetAndStepDisable
     EXPECT_FALSE(*s.activeEnabled[0]);
     EXPECT_FALSE(*s.activeEnabled[1]);
     EXPECT_FALSE(*s.sweepControlsEnabled);
-    EXPECT_FALSE(s.detect.has_value()) << "a field without a value leaves its option alone";
+    EXPECT_EQ(*s.detect, -1) << "a field without a value is shown with no option chosen";
 
     // "Sweep + Step" enables the controls, an "Active" option only while its line is set.
     ChooseMethod(0);

@@ -1,0 +1,172 @@
+// The EMC test tab as a user meets it on the running program: a test made by
+// "Add New" and a result whose test has been deleted since.
+#include "GrafikControls.h"
+#include "OfflineMainWindow.h"
+#include "TestHome.h"
+#include "core/DefinitionsDb.h"
+#include "core/State.h"
+#include "files/LoadMeasurement.h"
+#include "files/MeasurementFile.h"
+#include "mainwin/ModeSwitch.h"
+#include "testdefs/DefinitionDialogs.h"
+#include "testdefs/EmcTestTab.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Radiated = QStringLiteral("Radiated 30 - 1000 MHz");
+
+class EmcTab : public ::testing::Test {
+protected:
+    void Start()
+    {
+        mdi = StartOfflineMainWindow(true);
+        ASSERT_TRUE(mdi);
+        SwitchToEmcMode();
+        tab = EmcTestPage();
+        ASSERT_TRUE(tab);
+    }
+    void TearDown() override { CloseMainWindow(mdi); }
+
+    // Picks a test in the tab's chooser as the mouse does.
+    void Pick(const QString& name)
+    {
+        QComboBox* box = tab->testDBCombo1;
+        const int i = box->findText(name);
+        ASSERT_GE(i, 0) << name.toStdString();
+        box->setCurrentIndex(i);
+        emit box->activated(i);
+        QCoreApplication::processEvents();
+    }
+    QStringList Entries() const
+    {
+        QStringList out;
+        for (QLineEdit* b : {tab->testText1, tab->testText2, tab->testText3, tab->testText4, tab->testText5,
+                             tab->incwidth, tab->steptime})
+            out << b->text();
+        return out;
+    }
+    std::vector<int> Options() const
+    {
+        std::vector<int> out;
+        for (QButtonGroup* g : {tab->detect, tab->rbw, tab->att, tab->omode, tab->oactive})
+            out.push_back(g->checkedId());
+        return out;
+    }
+    QSqlRecord Row(const QString& name)
+    {
+        QSqlQuery q(MainDb());
+        q.prepare(QStringLiteral("select * from test where Name = ?"));
+        q.addBindValue(name);
+        if (!q.exec() || !q.next())
+            return {};
+        return q.record();
+    }
+
+    TestHome home;
+    std::unique_ptr<MDI> mdi;
+    EmcTestTab* tab = nullptr;
+};
+
+TEST_F(EmcTab, ATestMadeByAddNewShowsTheEmptyRowItHolds)
+{
+    Start();
+    Pick(Radiated);
+    ASSERT_EQ(tab->testText2->text(), QStringLiteral("1000.000"));  // every value and option shown
+    ASSERT_NE(tab->rbw->checkedId(), -1);
+
+    OpenNewTestDialog();
+    NewCopyDialog* dialog = newtest();
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(dialog->Text1, QStringLiteral("Fresh"));
+    QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    Pick(QStringLiteral("Fresh"));
+    EXPECT_EQ(tab->testDBCombo1->currentText(), QStringLiteral("Fresh"));
+    const QStringList empty(7, QString());
+    EXPECT_EQ(Entries(), empty) << Entries().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Options(), (std::vector<int>{-1, -1, -1, -1, -1})) << "no option chosen";
+    for (QCheckBox* c : {tab->testCheck1, tab->testCheck2, tab->testCheck3, tab->testCheck4})
+        EXPECT_FALSE(c->isChecked()) << c->text().toStdString();
+    EXPECT_EQ(tab->testDBCombo3->currentText(), QStringLiteral("Not set"));
+    EXPECT_TRUE(tab->testText2->isEnabled()) << "a new test can be filled in";
+    tab->grab().save(QStringLiteral("/tmp/h18b/new-test-tab.png"));
+
+    // Showing it wrote nothing: the row still holds its name only.
+    const QSqlRecord row = Row(QStringLiteral("Fresh"));
+    ASSERT_FALSE(row.isEmpty());
+    for (const char* f : {"config", "mode", "rbw", "atten", "ref", "step", "steptime", "startfreq", "stopfreq",
+                          "peakdet", "limitbezug"})
+        EXPECT_TRUE(row.value(QLatin1String(f)).isNull()) << f;
+
+    // A start typed beside the empty stop is stored alone.
+    tab->testText1->setFocus();
+    QTest::keyClicks(tab->testText1, QStringLiteral("30"));
+    QTest::keyClick(tab->testText1, Qt::Key_Return);
+    EXPECT_EQ(tab->testText1->text(), QStringLiteral("30.000"));
+    EXPECT_EQ(tab->testText2->text(), QString());
+    EXPECT_FLOAT_EQ(Row(QStringLiteral("Fresh")).value(QStringLiteral("startfreq")).toFloat(), 30.0f);
+    EXPECT_TRUE(Row(QStringLiteral("Fresh")).value(QStringLiteral("stopfreq")).isNull());
+
+    // After a restart, after another test was shown, the same.
+    const QStringList before = Entries();
+    CloseMainWindow(mdi);
+    Start();
+    Pick(Radiated);
+    Pick(QStringLiteral("Fresh"));
+    EXPECT_EQ(Entries(), before);
+    EXPECT_EQ(Options(), (std::vector<int>{-1, -1, -1, -1, -1}));
+}
+
+TEST_F(EmcTab, LoadingAResultWhoseTestWasDeletedSaysWhichTestTheTabHolds)
+{
+    Start();
+    Pick(Radiated);
+    const QString path = home.file(QStringLiteral("old.emc"));
+    ASSERT_TRUE(CreateMeasurementFileAt(path));
+    {
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(path));
+        MeasurementRow row;
+        row.value[MeasurementFormat::Frequency] = 100.f;
+        ASSERT_TRUE(w.appendRow(row));
+        ASSERT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), MeasurementFormat::VersionEmc},
+                                      {QStringLiteral("Mode"), 1},
+                                      {QStringLiteral("configname"), QStringLiteral("Deleted test")}}));
+    }
+    home.dialogs().clear();
+    ASSERT_TRUE(LoadMeasurementFileAt(path));
+    const QString first = EmcTestNameFor(QString());
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Select Measurement|The test of this result ( Deleted test ) no longer "
+                                         "exists.\rThe EMC test tab now holds the test ( ") +
+                          first + QStringLiteral(" ).")});
+    EXPECT_EQ(tab->testDBCombo1->currentText(), first);
+    // The result keeps its own test's name for its report.
+    EXPECT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("Deleted test"));
+
+    // A result whose test exists is loaded without a word.
+    home.dialogs().clear();
+    {
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(path));
+        QSqlQuery(w.database()).exec(QStringLiteral("update Settings set configname = 'radiated 30 - 1000 mhz'"));
+    }
+    ASSERT_TRUE(LoadMeasurementFileAt(path));
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
+    EXPECT_EQ(tab->testDBCombo1->currentText(), Radiated);
+}
+
+}  // namespace
