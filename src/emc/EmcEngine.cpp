@@ -801,7 +801,6 @@ void ResetRunRecord()
     e.linkLost = false;
     e.linkReported = false;
     e.linkLossReason.clear();
-    G.link.quietErrorText.clear();
     e.storing.clear();
     e.storedUpTo.reset();
     e.storedBefore = false;
@@ -1003,6 +1002,8 @@ void StartEmcTest()
         return;
     }
 
+    // The first failure from here on is the run's (not a probe's of a connection).
+    G.link.quietErrorText.clear();
     RunSerialErrors quiet;
     if (G.emcTest.testMode == 1)
         StartSteppedRun();
