@@ -766,8 +766,9 @@ QString AnalyzerRefusal()
     return QString();
 }
 
-// The analyzer as the run found it: a Start that connected it and is then
-// refused returns it to local operation, so no refusal leaves it in remote.
+// The analyzer as the run found it: a Start that connected it and then does
+// not run (refused, or the file dialog cancelled) returns it to local
+// operation, so no refusal leaves it in remote.
 class RunConnection {
 public:
     // Connects when the link is offline; false when no analyzer answered
@@ -987,6 +988,7 @@ void StartEmcTest()
                                .arg(Fixed(highest, 3)));
     EraseTraces();
     if (!ChooseRunFile()) {
+        link.undo();
         UnlockControls();
         return;
     }

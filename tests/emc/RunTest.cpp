@@ -683,8 +683,9 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
 TEST_F(EmcRun, StartRefusedAfterReachingTheAnalyzerReturnsItToLocal)
 {
     // What only the analyzer or the file system can tell: the analyzer's
-    // highest frequency, a file that cannot be created. A Start that
-    // connected the analyzer for the run leaves it in local operation again.
+    // highest frequency, a file that cannot be created; and the file dialog
+    // cancelled. A Start that connected the analyzer for the run and does not
+    // run leaves it in local operation again.
     const QString top = QStringLiteral("EMC - Stepped|The test \"Quick\" starts at 1100.000 MHz, above the "
                                        "analyzer's highest frequency of 1050.000 MHz: nothing of it can be "
                                        "measured.");
@@ -693,12 +694,13 @@ TEST_F(EmcRun, StartRefusedAfterReachingTheAnalyzerReturnsItToLocal)
     struct Case {
         bool online;  // in remote operation before Start
         double startfreq;
-        QString file;
-        QString message;
+        QString file;  // empty: the dialog is cancelled
+        QStringList messages;
     } cases[] = {
-        {false, 1100.0, file, top},
-        {false, 99.0, badFile, bad},
-        {true, 1100.0, file, top},
+        {false, 1100.0, file, {top}},
+        {false, 99.0, badFile, {bad}},
+        {false, 99.0, QString(), {}},
+        {true, 1100.0, file, {top}},
     };
     StartSim();
     QSqlQuery q(MainDb());
@@ -710,12 +712,13 @@ TEST_F(EmcRun, StartRefusedAfterReachingTheAnalyzerReturnsItToLocal)
         locks.clear();
         home.dialogs().clear();
         sim->clearLog();
-        home.dialogs().fileAnswers.push_back(c.file);
+        if (!c.file.isEmpty())
+            home.dialogs().fileAnswers.push_back(c.file);
         StartEmcTest();
         ExpectRefused();
         home.dialogs().fileAnswers.clear();
         EXPECT_FALSE(QFileInfo::exists(c.file));
-        EXPECT_EQ(Messages(), QStringList{c.message});
+        EXPECT_EQ(Messages(), c.messages);
         EXPECT_EQ(Count("#ss1"), 0);
         if (c.online) {
             EXPECT_TRUE(Commands().empty());
