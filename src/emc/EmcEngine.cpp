@@ -974,6 +974,9 @@ void StartEmcTest()
     if (!link.connect())
         return;
     LockControls();
+    // From here on the settings panels leave lmaxdist alone; the sweeps are
+    // converted with it.
+    G.limits.lmaxdist = EmcState().limitDistance;
     if (const QString refusal = AnalyzerRefusal(); !refusal.isEmpty()) {
         Prompt(RunTitle(), refusal);
         link.undo();

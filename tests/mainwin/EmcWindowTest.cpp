@@ -178,6 +178,9 @@ TEST_F(EmcWindow, RunRefersEveryLevelToTheDistanceOfLimitLine1)
             // Kept in whole dB.
             EXPECT_NEAR(*row.at(MeasurementFormat::HMaxhold), expected, 0.6);
             EXPECT_NEAR(*row.at(MeasurementFormat::HAverage), expected, 0.6);
+            if (c.mode == 0) {  // the sweep level of the sweep phase
+                EXPECT_NEAR(*row.at(MeasurementFormat::HMemory), expected, 1.0);
+            }
         }
         EXPECT_TRUE(carrierSeen);
         if (!G.link.linkOnline) {
