@@ -34,6 +34,9 @@ struct LinkState {
     uint8_t analyzerIdentified = 0;
     int16_t trackingGeneratorPresent = 0;  // 16-bit flag
     uint8_t quietErrors = 0;
+    // The first failure whose box quietErrors held back; whoever set
+    // quietErrors clears it first and reports it in its own words.
+    QString quietErrorText;
 };
 
 struct ServiceSettings {

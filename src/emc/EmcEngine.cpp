@@ -1,5 +1,6 @@
 #include "EmcEngine.h"
 
+#include "EmcChain.h"
 #include "EmcEvaluation.h"
 #include "EmcFile.h"
 #include "EmcState.h"
@@ -12,6 +13,7 @@
 #include "display/ChartFormat.h"
 #include "display/Display.h"
 #include "files/MeasurementFile.h"
+#include "files/SaveMeasurement.h"
 #include "link/Commands.h"
 #include "link/Connection.h"
 #include "link/Correction.h"
@@ -137,6 +139,26 @@ void Stored(float f)
         e.storedUpTo = f;
 }
 
+// What the run stored, for the one message of a run that ended early.
+QString StoredSummary()
+{
+    const auto& e = EmcState();
+    if (e.storing.isEmpty())
+        return QStringLiteral("The run has ended before its first measurement: no result is stored.");
+    QString text;
+    QString what = e.storing;
+    if (e.storedUpTo) {
+        what[0] = what[0].toUpper();
+        text = QStringLiteral("The run has ended. ") + what + QStringLiteral(" are stored up to ") +
+               Fixed(*e.storedUpTo, 3) + QStringLiteral(" MHz.");
+    } else {
+        text = QStringLiteral("The run has ended. No ") + what + QStringLiteral(" are stored.");
+    }
+    if (e.storedBefore)
+        text += QStringLiteral("\rEverything measured before is stored.");
+    return text;
+}
+
 // The one message of a run whose file stopped taking its results: the file,
 // the reason and what is stored. onlyLevelWindow: the run's last write, the
 // level window, was the first to fail, so every result is in the file.
@@ -149,26 +171,53 @@ void ReportWriteFailure(const QString& title, bool onlyLevelWindow)
     const QString path = MeasurementFilePath();
     QString text = QStringLiteral("Writing to \"%1\" failed: %2.\r")
                        .arg(QDir::toNativeSeparators(path), e.writeReason);
-    if (!QFileInfo::exists(path)) {
+    if (!QFileInfo::exists(path))
         text += QStringLiteral("The run has ended. The file no longer exists: no result of the run is kept.");
-    } else if (onlyLevelWindow) {
+    else if (onlyLevelWindow)
         text += QStringLiteral("Every result of the run is stored; the level window of the chart is not.");
-    } else if (e.storing.isEmpty()) {
-        text += QStringLiteral("The run has ended before its first measurement: no result is stored.");
-    } else {
-        QString what = e.storing;
-        if (e.storedUpTo) {
-            what[0] = what[0].toUpper();
-            text += QStringLiteral("The run has ended. ") + what + QStringLiteral(" are stored up to ") +
-                    Fixed(*e.storedUpTo, 3) + QStringLiteral(" MHz.");
-        } else {
-            text += QStringLiteral("The run has ended. No ") + what + QStringLiteral(" are stored.");
-        }
-        if (e.storedBefore)
-            text += QStringLiteral("\rEverything measured before is stored.");
-    }
+    else
+        text += StoredSummary();
     Prompt(title, text);
 }
+
+// A run sees its link fail only as an offline link: the serial layer has
+// kept the first failure's text, as the run holds the boxes back.
+void NoteLinkLoss()
+{
+    auto& e = EmcState();
+    if (Online() || e.linkLost)
+        return;
+    e.linkLost = true;
+    const QString reason = G.link.quietErrorText.trimmed();
+    e.linkLossReason = reason.isEmpty() ? G.link.serialErrorText.trimmed() : reason;
+}
+
+// The one message of a run whose link to the analyzer failed, in place of a
+// serial box per failed command: what failed and what is stored.
+void ReportLinkLoss(const QString& title)
+{
+    auto& e = EmcState();
+    if (!e.linkLost || e.linkReported || e.writeReported)
+        return;
+    e.linkReported = true;
+    QString text = QStringLiteral("The link to the analyzer was lost");
+    if (!e.linkLossReason.isEmpty())
+        text += QStringLiteral(": ") + e.linkLossReason;
+    Prompt(title, text + QStringLiteral(".\r") + StoredSummary());
+}
+
+// While a run is on, a failed transaction shows no serial box of its own:
+// the run's end says once what failed and what is stored.
+class RunSerialErrors {
+public:
+    RunSerialErrors() : before_(G.link.quietErrors) { G.link.quietErrors = 1; }
+    ~RunSerialErrors() { G.link.quietErrors = before_; }
+    RunSerialErrors(const RunSerialErrors&) = delete;
+    RunSerialErrors& operator=(const RunSerialErrors&) = delete;
+
+private:
+    uint8_t before_;
+};
 
 // Peak, average and quasi-peak of rawTrace at centerfreq, with the
 // correction at that frequency referred to the distance of limit line 1.
@@ -180,7 +229,7 @@ StepBlockResult EvaluateRawTrace(bool tableDivisors)
     const float f = G.analyzer.centerfreq;
     EmptyCorrectionCache(G.correctionCache);
     CalcCorrection(f);
-    G.workplace.totalCorrection -= DistanceTerm();
+    G.workplace.totalCorrection -= DistanceTermFor(e.limitDistance);
 
     StepBlockInput in;
     in.raw = G.traces.rawTrace.data();
@@ -202,6 +251,7 @@ StepBlockResult EvaluateRawTrace(bool tableDivisors)
 // stored: the end of every run that ends inside the Start handler.
 void EndSequence(const QString& title)
 {
+    NoteLinkLoss();
     const bool failedBefore = WriteFailed();
     UpdateEmcLevelRange();
     ResetToOverview();
@@ -209,6 +259,7 @@ void EndSequence(const QString& title)
     G.ui.redrawRequest = 1;
     UnlockControls();
     ReportWriteFailure(title, !failedBefore);
+    ReportLinkLoss(title);
 }
 
 }  // namespace
@@ -317,6 +368,7 @@ void EndOfSteppedPass()
         UpdateEmcLevelRange();
         return;
     }
+    NoteLinkLoss();
     G.ui.redrawRequest = 1;
     ResetToOverview();
     ClearBusy();
@@ -324,6 +376,7 @@ void EndOfSteppedPass()
     const bool failedBefore = WriteFailed();
     UpdateEmcLevelRange();
     ReportWriteFailure(SteppedTitle, !failedBefore);
+    ReportLinkLoss(SteppedTitle);
 }
 
 void MakeTimeEstimate()
@@ -354,6 +407,7 @@ void RunNextStep()
     auto& a = G.analyzer;
     if (G.ui.emcRunning == 0)
         return;  // no stepped run is on
+    RunSerialErrors quiet;
     LinkSession session;
     if (!session) {
         ArmTimer2(true);  // another exchange has the line: step at the next tick
@@ -684,40 +738,213 @@ void RunStepPhase()
 
 namespace {
 
-// Why the loaded test must not start, or nothing: a configuration it names
-// that does not exist (its results would lack the correction without a
-// word), a "Sweep + Step" test whose active limit line has no point (nothing
-// could be marked), a range that begins above the analyzer's highest frequency.
-QString StartRefusal()
+// The title of the run's prompts and messages.
+QString RunTitle()
 {
-    const auto& t = G.emcTest;
-    const auto& l = G.limits;
-    const QString test = t.testName.trimmed();
-    const QString missing = EmcState().missingConfiguration;
-    if (!missing.isEmpty())
-        return QStringLiteral("The workplace configuration \"%1\" of the test \"%2\" does not exist: "
-                              "its results would lack the correction. Choose a configuration for the "
-                              "test or clear it.")
-            .arg(missing, test);
-    if (t.testMode != 1) {
-        const bool average = t.limitbezug != 0;
-        const int32_t nr = average ? l.averageLimitNr : l.maxholdLimitNr;
-        const QString kind = average ? QStringLiteral("average") : QStringLiteral("peak");
-        if (nr == 0)
-            return QStringLiteral("The test \"%1\" has no %2 limit line (Not set): a Sweep + Step test "
-                                  "marks its critical frequencies on it.")
-                .arg(test, kind);
-        if (LimitPoints(nr).empty())
-            return QStringLiteral("The %1 limit line \"%2\" of the test \"%3\" has no points: a Sweep + "
-                                  "Step test marks its critical frequencies on it.")
-                .arg(kind, (average ? l.averagename : l.maxholdname).trimmed(), test);
-    }
+    return G.emcTest.testMode == 1 ? SteppedTitle : SweepStepTitle;
+}
+
+// Makes the selected test the current one with its range; the run refers
+// its levels to the distance of limit line 1 loaded here.
+void LoadRunTest()
+{
+    G.emcRun.stopRequest = 0;
+    G.emcTest.testRangeRequest = 1;
+    LoadEmcTest();
+    EmcState().limitDistance = G.limits.lmaxdist;
+}
+
+// What only the analyzer can tell: a range that begins above its highest
+// frequency.
+QString AnalyzerRefusal()
+{
     const float highest = G.link.maxFrequency;
     if (highest > 0 && RoundFreq3(G.scale.startfreq) > highest)
         return QStringLiteral("The test \"%1\" starts at %2 MHz, above the analyzer's highest frequency "
                               "of %3 MHz: nothing of it can be measured.")
-            .arg(test, Fixed(G.scale.startfreq, 3), Fixed(highest, 3));
+            .arg(G.emcTest.testName.trimmed(), Fixed(G.scale.startfreq, 3), Fixed(highest, 3));
     return QString();
+}
+
+// The analyzer as the run found it: a Start that connected it and then does
+// not run (refused, or the file dialog cancelled) returns it to local
+// operation, so no refusal leaves it in remote.
+class RunConnection {
+public:
+    // Connects when the link is offline; false when no analyzer answered
+    // (the connection has said so).
+    bool connect()
+    {
+        if (!Online()) {
+            ConnectAnalyzer();
+            connectedHere_ = Online();
+        }
+        return Online();
+    }
+    void undo()
+    {
+        if (connectedHere_ && Online())
+            DisconnectAnalyzer();
+        connectedHere_ = false;
+    }
+
+private:
+    bool connectedHere_ = false;
+};
+
+// A fresh record of what the run stores and how it fails.
+void ResetRunRecord()
+{
+    auto& e = EmcState();
+    e.writeFailed = false;
+    e.writeReported = false;
+    e.writeReason.clear();
+    e.linkLost = false;
+    e.linkReported = false;
+    e.linkLossReason.clear();
+    e.storing.clear();
+    e.storedUpTo.reset();
+    e.storedBefore = false;
+    e.blockPending = false;
+}
+
+// The "*.emc" file the user names; false on a cancel.
+bool ChooseRunFile()
+{
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("Select Measurement");
+    spec.filter = QStringLiteral("EMC (*.emc)");
+    spec.defaultSuffix = QStringLiteral("emc");
+    spec.mustExist = false;
+    std::optional<QString> chosen;
+    {
+        EventsRunScope scope;
+        chosen = dialogs().saveFile(spec);
+    }
+    if (!chosen || chosen->trimmed().isEmpty())
+        return false;
+    G.paths.measFilePath = *chosen;
+    return true;
+}
+
+// The empty file with its tables, the measurement files closed first.
+// Without its file every result of the run would be lost unseen, so a
+// failure is told with the file and the reason.
+bool CreateRunFile()
+{
+    SetBusy();
+    if (Hooks().setCursorToPeakEnabled)
+        Hooks().setCursorToPeakEnabled(false);
+    for (QString* conn : {&G.db.measDb, &G.db.viewDb}) {
+        if (!conn->isEmpty())
+            CloseDatabase(*conn);
+        conn->clear();
+    }
+    const FileWriteResult r = CreateEmptyMeasurementFile(MeasurementFilePath());
+    if (r.ok)
+        return true;
+    Prompt(QStringLiteral("Select Measurement"),
+           SaveFailureText(r.badName ? QStringLiteral("Bad Filename")
+                                     : QStringLiteral("The measurement file could not be created:"),
+                           QDir::toNativeSeparators(MeasurementFilePath()), r));
+    return false;
+}
+
+// The stepped start: the first polarisation, the header and the first step;
+// the step timer carries the run on.
+void StartSteppedRun()
+{
+    auto& e = EmcState();
+    const auto& t = G.emcTest;
+    const bool horizontal = t.horizontal == -1;
+    const bool vertical = t.vertical == -1;
+    G.emcRun.rowsWritten = 0;
+    if (horizontal) {
+        Prompt(SteppedTitle, HorizontalPrompt);
+        e.horizontalPass = -1;
+    } else if (vertical) {
+        Prompt(SteppedTitle, VerticalPrompt);
+        e.horizontalPass = 0;
+    }
+    if (WriteEmcSettings())
+        StartSteppedPass();
+    // Without a polarisation the timer's next step finds a stop or a lost
+    // link and ends the run as a stepped run, in remote operation.
+    if (WriteFailed() || ((horizontal || vertical) && !RunGoesOn())) {
+        // Ended during its first step: the timer must not end it a second time.
+        ArmTimer2(false);
+        // The sweep under way is read first, as at a stop between steps:
+        // a command sent into its block would fail.
+        if (e.blockPending)
+            ReadStepBlock();
+        EndSequence(SteppedTitle);
+    }
+}
+
+// One pass of a "Sweep + Step" run.
+struct SweepPass {
+    std::optional<int16_t> horizontalPass;
+    uint8_t sweepPhase;
+    QString polarisationPrompt;
+    QString ownPrompt;
+};
+
+// The passes of the test, in order: per polarisation (horizontal first) the
+// ambient pass before the device pass.
+std::vector<SweepPass> SweepPassPlan()
+{
+    const auto& t = G.emcTest;
+    const bool horizontal = t.horizontal == -1;
+    const bool vertical = t.vertical == -1;
+    const bool ambient = t.ambient == 1;
+    std::vector<SweepPass> plan;
+    const auto addPolarisation = [&](bool h, const QString& polPrompt) {
+        if (ambient) {
+            plan.push_back({int16_t(h ? -1 : 0), uint8_t(h ? 1 : 2), polPrompt, QStringLiteral("Switch DUT Off")});
+            plan.push_back({int16_t(h ? -1 : 0), 0, QString(), QStringLiteral("Switch DUT ON")});
+        } else {
+            plan.push_back({int16_t(h ? -1 : 0), 0, polPrompt, QString()});
+        }
+    };
+    if (horizontal)
+        addPolarisation(true, QString());
+    if (vertical)
+        addPolarisation(false, horizontal ? VerticalPrompt : QString());
+    if (!horizontal && !vertical)
+        plan.push_back({std::nullopt, 0, QString(), QString()});
+    return plan;
+}
+
+// "Sweep + Step": every pass runs here, one after the other, then the end.
+void RunSweepAndStep()
+{
+    auto& e = EmcState();
+    const auto& t = G.emcTest;
+    const std::vector<SweepPass> plan = SweepPassPlan();
+    if (t.horizontal == -1)
+        Prompt(SweepStepTitle, HorizontalPrompt);
+    else if (t.vertical == -1)
+        Prompt(SweepStepTitle, VerticalPrompt);
+    WriteEmcSettings();
+
+    bool first = true;
+    for (const SweepPass& p : plan) {
+        if ((!first && !RunGoesOn()) || WriteFailed())
+            break;  // a stopped or failed pass leads to no further prompt
+        if (p.horizontalPass)
+            e.horizontalPass = *p.horizontalPass;
+        if (!p.polarisationPrompt.isEmpty())
+            Prompt(SweepStepTitle, p.polarisationPrompt);
+        if (!p.ownPrompt.isEmpty())
+            Prompt(SweepStepTitle, p.ownPrompt);
+        G.emcRun.rowsWritten = first ? 0 : 1;
+        e.sweepPhase = p.sweepPhase;
+        if (!RunGoesOn())
+            break;
+        RunSweepPhase();
+        first = false;
+    }
+    EndSequence(SweepStepTitle);
 }
 
 }  // namespace
@@ -736,61 +963,40 @@ void StartEmcTest()
     LinkSession session;
     if (!session)
         return;
-    auto& e = EmcState();
-    auto& t = G.emcTest;
-    if (!Online())
-        ConnectAnalyzer();
-    if (!Online())
+
+    // Everything the run relies on is checked before the analyzer hears of it.
+    LoadRunTest();
+    if (const QString refusal = RunChainRefusal(); !refusal.isEmpty()) {
+        Prompt(RunTitle(), refusal);
+        return;
+    }
+    RunConnection link;
+    if (!link.connect())
         return;
     LockControls();
-    G.emcRun.stopRequest = 0;
-    t.testRangeRequest = 1;
-    LoadEmcTest();
-    const QString title = t.testMode == 1 ? SteppedTitle : SweepStepTitle;
-    if (const QString refusal = StartRefusal(); !refusal.isEmpty()) {
-        Prompt(title, refusal);
+    // From here on the settings panels leave lmaxdist alone; the sweeps are
+    // converted with it.
+    G.limits.lmaxdist = EmcState().limitDistance;
+    if (const QString refusal = AnalyzerRefusal(); !refusal.isEmpty()) {
+        Prompt(RunTitle(), refusal);
+        link.undo();
         UnlockControls();
         return;
     }
-    e.writeFailed = false;
-    e.writeReported = false;
-    e.writeReason.clear();
-    e.storing.clear();
-    e.storedUpTo.reset();
-    e.storedBefore = false;
-    e.blockPending = false;
+
+    ResetRunRecord();
     const float highest = G.link.maxFrequency;
     if (highest > 0 && G.scale.stopfreq > highest)
-        Prompt(title, QStringLiteral("The analyzer measures up to %1 MHz: the results of this test stop at %1 MHz.")
-                          .arg(Fixed(highest, 3)));
+        Prompt(RunTitle(), QStringLiteral("The analyzer measures up to %1 MHz: the results of this test stop at %1 MHz.")
+                               .arg(Fixed(highest, 3)));
     EraseTraces();
-
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Select Measurement");
-    spec.filter = QStringLiteral("EMC (*.emc)");
-    spec.defaultSuffix = QStringLiteral("emc");
-    spec.mustExist = false;
-    std::optional<QString> chosen;
-    {
-        EventsRunScope scope;
-        chosen = dialogs().saveFile(spec);
-    }
-    if (!chosen || chosen->trimmed().isEmpty()) {
+    if (!ChooseRunFile()) {
+        link.undo();
         UnlockControls();
         return;
     }
-    G.paths.measFilePath = *chosen;
-    SetBusy();
-    if (Hooks().setCursorToPeakEnabled)
-        Hooks().setCursorToPeakEnabled(false);
-    for (QString* conn : {&G.db.measDb, &G.db.viewDb}) {
-        if (!conn->isEmpty())
-            CloseDatabase(*conn);
-        conn->clear();
-    }
-    if (!CreateMeasurementFile()) {
-        // Without its file every result of the run would be lost unseen.
-        Prompt(QStringLiteral("Select Measurement"), QStringLiteral("Bad Filename"));
+    if (!CreateRunFile()) {
+        link.undo();
         UnlockControls();
         return;
     }
@@ -801,79 +1007,11 @@ void StartEmcTest()
         return;
     }
 
-    const bool horizontal = t.horizontal == -1;
-    const bool vertical = t.vertical == -1;
-    if (t.testMode == 1) {
-        G.emcRun.rowsWritten = 0;
-        if (horizontal) {
-            Prompt(SteppedTitle, HorizontalPrompt);
-            e.horizontalPass = -1;
-        } else if (vertical) {
-            Prompt(SteppedTitle, VerticalPrompt);
-            e.horizontalPass = 0;
-        }
-        if (WriteEmcSettings())
-            StartSteppedPass();
-        // Without a polarisation the timer's next step finds a stop or a lost
-        // link and ends the run as a stepped run, in remote operation.
-        if (WriteFailed() || ((horizontal || vertical) && !RunGoesOn())) {
-            // Ended during its first step: the timer must not end it a second time.
-            ArmTimer2(false);
-            // The sweep under way is read first, as at a stop between steps:
-            // a command sent into its block would fail.
-            if (e.blockPending)
-                ReadStepBlock();
-            EndSequence(SteppedTitle);
-        }
-        return;
-    }
-
-    // "Sweep + Step": every pass runs here, one after the other.
-    struct Pass {
-        std::optional<int16_t> horizontalPass;
-        uint8_t sweepPhase;
-        QString polarisationPrompt;
-        QString ownPrompt;
-    };
-    std::vector<Pass> plan;
-    const bool ambient = t.ambient == 1;
-    const auto addPolarisation = [&](bool h, const QString& polPrompt) {
-        if (ambient) {
-            plan.push_back({int16_t(h ? -1 : 0), uint8_t(h ? 1 : 2), polPrompt, QStringLiteral("Switch DUT Off")});
-            plan.push_back({int16_t(h ? -1 : 0), 0, QString(), QStringLiteral("Switch DUT ON")});
-        } else {
-            plan.push_back({int16_t(h ? -1 : 0), 0, polPrompt, QString()});
-        }
-    };
-    if (horizontal)
-        addPolarisation(true, QString());
-    if (vertical)
-        addPolarisation(false, horizontal ? VerticalPrompt : QString());
-    if (!horizontal && !vertical)
-        plan.push_back({std::nullopt, 0, QString(), QString()});
-
-    if (horizontal)
-        Prompt(SweepStepTitle, HorizontalPrompt);
-    else if (vertical)
-        Prompt(SweepStepTitle, VerticalPrompt);
-    WriteEmcSettings();
-
-    bool first = true;
-    for (const Pass& p : plan) {
-        if ((!first && !RunGoesOn()) || WriteFailed())
-            break;  // a stopped or failed pass leads to no further prompt
-        if (p.horizontalPass)
-            e.horizontalPass = *p.horizontalPass;
-        if (!p.polarisationPrompt.isEmpty())
-            Prompt(SweepStepTitle, p.polarisationPrompt);
-        if (!p.ownPrompt.isEmpty())
-            Prompt(SweepStepTitle, p.ownPrompt);
-        G.emcRun.rowsWritten = first ? 0 : 1;
-        e.sweepPhase = p.sweepPhase;
-        if (!RunGoesOn())
-            break;
-        RunSweepPhase();
-        first = false;
-    }
-    EndSequence(SweepStepTitle);
+    // The first failure from here on is the run's (not a probe's of a connection).
+    G.link.quietErrorText.clear();
+    RunSerialErrors quiet;
+    if (G.emcTest.testMode == 1)
+        StartSteppedRun();
+    else
+        RunSweepAndStep();
 }

@@ -4,9 +4,12 @@
 // evaluation and storage of every step, and the run lock.
 
 // ---- entry points for the EMC tab ------------------------------------------
-// "Start": connects if needed, locks the windows, loads the selected test,
-// asks for the "*.emc" file, writes its header and runs the test. Ignored
-// while a run is on (emcRunning), so a run never begins before the last ended.
+// "Start": loads the selected test and refuses it, before anything is sent,
+// when a record it relies on is missing; then connects if needed, locks the
+// windows, asks for the "*.emc" file, writes its header and runs the test.
+// A Start that connected the analyzer and does not run returns it to local.
+// Ignored while a run is on (emcRunning), so a run never begins before the
+// last ended.
 void StartEmcTest();
 // "Stop": the running pass ends at its next check; "Start" is enabled again.
 void StopEmcTest();

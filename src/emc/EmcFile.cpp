@@ -110,7 +110,7 @@ bool WriteEmcSettings()
     s[QStringLiteral("tglevel")] = 0.0;
     s[QStringLiteral("Mode")] = G.emcTest.testMode == 1 ? 1 : 2;
     s[QStringLiteral("viewab")] = 0;
-    s[QStringLiteral("lmaxdist")] = WholeMetres(l.lmaxdist);
+    s[QStringLiteral("lmaxdist")] = WholeMetres(e.limitDistance);
     s[QStringLiteral("lavedist")] = WholeMetres(l.lavedist);
     s[QStringLiteral("lmaxlog")] = l.lmaxlog ? -1 : 0;
     s[QStringLiteral("lavelog")] = l.lavelog ? -1 : 0;

@@ -29,6 +29,10 @@ struct EmcEngineState {
     bool lastStep = false;
     // A "#ss1" whose block has not been read yet: the run may end only after it.
     bool blockPending = false;
+    // The distance of limit line 1 as the run's start loaded it: the run
+    // refers every level to it and its header states it, whatever the
+    // settings panels do with lmaxdist meanwhile.
+    float limitDistance = 0;
     // The configuration the loaded test names when no configuration of that
     // name exists (empty when it names none, or one that exists).
     QString missingConfiguration;
@@ -41,6 +45,11 @@ struct EmcEngineState {
     // What the pass stores now ("results of the horizontal / L pass"), the
     // highest frequency of it stored so far, and whether anything was stored
     // before this pass began.
+    // The link to the analyzer failed during the run (the first failure's
+    // text), reported once at the run's end.
+    bool linkLost = false;
+    bool linkReported = false;
+    QString linkLossReason;
     QString storing;
     std::optional<float> storedUpTo;
     bool storedBefore = false;

@@ -256,14 +256,18 @@ bool CreateMeasurementFile()
 
 bool CreateMeasurementFileAt(const QString& rawPath)
 {
+    return CreateEmptyMeasurementFile(rawPath).ok;
+}
+
+FileWriteResult CreateEmptyMeasurementFile(const QString& rawPath)
+{
+    FileWriteResult r;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const FileWriteResult r = WriteWholeMeasurementFile(rawPath);
-        if (r.ok)
-            return true;
-        if (r.badName)
-            return false;
+        r = WriteWholeMeasurementFile(rawPath);
+        if (r.ok || r.badName)
+            break;
     }
-    return false;
+    return r;
 }
 
 FileWriteResult WriteWholeMeasurementFile(const QString& rawPath, const FillMeasurementFile& fill)

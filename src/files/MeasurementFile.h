@@ -54,6 +54,8 @@ FileWriteResult WriteWholeMeasurementFile(const QString& path, const FillMeasure
 // false on failure.
 bool CreateMeasurementFile();
 bool CreateMeasurementFileAt(const QString& path);
+// The same, with the reason of a failure for the user.
+FileWriteResult CreateEmptyMeasurementFile(const QString& path);
 
 // measFilePath without its trailing blanks.
 QString MeasurementFilePath();

@@ -142,8 +142,12 @@ void CalcCorrection(const float& f)
 
 float DistanceTerm()
 {
+    return DistanceTermFor(G.limits.lmaxdist);
+}
+
+float DistanceTermFor(float lmax)
+{
     const auto& w = G.workplace;
-    const float lmax = G.limits.lmaxdist;
     if (w.correctionon != 1 || !(w.configdist > 0) || !(lmax > 0) || w.configdist == lmax)
         return 0;
     double q = float(lmax / w.configdist);

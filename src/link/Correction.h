@@ -41,6 +41,9 @@ void EmptyCorrectionCache(CorrectionCache& cache);
 void CalcCorrection(const float& f);
 // The distance term D in dB that every caller subtracts after CalcCorrection.
 float DistanceTerm();
+// The same for a limit distance that the caller holds (an EMC run keeps the
+// distance of its limit line 1 while the panels change lmaxdist).
+float DistanceTermFor(float limitDistance);
 
 // Loads slotCurve of every slot whose losnr is above 0 from table losdef of
 // the definitions database; a curve that cannot be loaded is left empty.

@@ -348,6 +348,8 @@ void ReportSerialError()
         ClearBusy();
         EventsRunScope scope;  // the modal box lets window events run
         dialogs().message(QStringLiteral("Serial - Error"), l.serialErrorText, MsgButtons::Ok);
+    } else if (l.quietErrorText.isEmpty()) {
+        l.quietErrorText = l.serialErrorText;
     }
     // The port search hides the box only: the failure still ends the attempt
     // and the link is offline, so nothing is reported as found that failed.

@@ -37,8 +37,8 @@ bool KeyInputWaiting();
 // The kept bytes, oldest first, each as the character of its code; empties them.
 QString TakeKeyInput();
 // The one failure report of a transaction: "Serial - Error" box with
-// serialErrorText, link offline. With quietErrors = 1 the box is not shown,
-// everything else happens.
+// serialErrorText, link offline. With quietErrors = 1 the box is not shown
+// (the first such text is kept in quietErrorText), everything else happens.
 void ReportSerialError();
 
 // Waits until at least `count` bytes are waiting, each wait bounded by the

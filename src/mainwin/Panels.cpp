@@ -143,6 +143,9 @@ DetectorPanelShow ComputeDetectorPanel()
     s.memoryView = vf.viewb == 1 ? 1 : vf.viewab == 1 ? 2 : 0;
 
     const bool live = G.display.displayFromFile == 0;
+    // A running EMC test keeps the distance of its limit line 1: its stored
+    // levels and its header refer to it.
+    const float runDistance = l.lmaxdist;
     v.detecData1.refresh();
     if (v.detecData1.findFirst(QStringLiteral("limitnr"), l.maxholdLimitNr) && live) {
         const QString n = v.detecData1.field(QStringLiteral("LimitName")).toString();
@@ -178,6 +181,8 @@ DetectorPanelShow ComputeDetectorPanel()
     } else {
         s.limit2Text = l.averagename.trimmed();
     }
+    if (G.ui.emcRunning != 0)
+        l.lmaxdist = runDistance;
     s.calc = a.calc == 1;
     return s;
 }

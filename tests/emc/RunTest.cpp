@@ -160,6 +160,22 @@ protected:
             EXPECT_FALSE(c.startsWith(QStringLiteral("meas"))) << c.toStdString();
     }
 
+    // A refused Start: the windows idle again (never locked, or locked and
+    // unlocked), no step pending, no file of the run, nothing left open.
+    void ExpectRefused()
+    {
+        EXPECT_EQ(G.ui.emcRunning, 0);
+        if (!locks.empty()) {
+            EXPECT_EQ(locks.front(), true);
+            EXPECT_EQ(locks.back(), false);
+        }
+        EXPECT_FALSE(timer2);
+        EXPECT_EQ(G.ui.busy, 0);
+        EXPECT_FALSE(QFileInfo::exists(file));
+        for (const QString& c : QSqlDatabase::connectionNames())
+            EXPECT_FALSE(c.startsWith(QStringLiteral("meas"))) << c.toStdString();
+    }
+
     QString file;
     bool timer2 = false;
     int ticks = 0;
@@ -287,12 +303,22 @@ TEST_F(EmcRun, SerialFailureMidRunEndsTheRunCleanly)
     });
     ExpectEnded();
     EXPECT_EQ(G.link.linkOnline, 0);
-    const QStringList errors = Messages().filter(QStringLiteral("Serial - Error"));
-    EXPECT_EQ(errors.size(), 1) << Messages().join(QLatin1Char('\n')).toStdString();
+    // One message says the link was lost and where the results end; no
+    // serial box per failed command.
+    EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty())
+        << Messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(G.link.quietErrors, 0);
     // Only what was received is in the file, and its header is complete.
     const auto rows = Rows();
     EXPECT_GE(rows.size(), 3u);
     EXPECT_LE(rows.size(), 5u);
+    const QStringList lost = Messages().filter(QStringLiteral("The link to the analyzer was lost"));
+    ASSERT_EQ(lost.size(), 1) << Messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lost[0].startsWith(QStringLiteral("EMC - Stepped|The link to the analyzer was lost: Data ")));
+    EXPECT_TRUE(lost[0].endsWith(QStringLiteral(".\rThe run has ended. Results of the horizontal / L pass "
+                                                "are stored up to %1 MHz.")
+                                     .arg(QString::number(*rows.back().at(Frequency), 'f', 3))))
+        << lost[0].toStdString();
     MeasurementFileReader r;
     ASSERT_TRUE(r.open(file));
     EXPECT_EQ(r.settings().value("grafikmax").toInt(), G.scale.grafikmax);
@@ -372,7 +398,9 @@ TEST_F(EmcRun, SweepPieceThatWasNotReadIsNotStored)
     StartAndRun();
     ExpectEnded();
     EXPECT_EQ(Count("#bm1"), 3);
-    EXPECT_EQ(Messages().filter(QStringLiteral("Serial - Error")).size(), 1);
+    EXPECT_EQ(Messages().filter(QStringLiteral("EMC - Sweep + Step|The link to the analyzer was lost: ")).size(), 1)
+        << Messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(Count("#ss1"), 0);
 }
@@ -612,11 +640,20 @@ TEST_F(EmcRun, StopAtTheFirstPromptEndsAfterTheBlockUnderWay)
 
 TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
 {
+    // The records a run relies on are checked before the analyzer hears of
+    // it: Start is pressed with the link offline, and nothing is sent.
     QSqlQuery q(MainDb());
     q.exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) "
                           "values (91, 'Empty line', 'dBmW', 3, 0)"));
+    // "Lab 3": an antenna in slot A, a cable in slot B and a preamplifier in
+    // slot C that has been deleted since.
+    q.exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values "
+                          "(50, 'Antenna', 0, 3), (51, 'Cable', 1, 0), (52, 'Preamp', 2, 0)"));
+    q.exec(QStringLiteral("insert into config (ConfigName, DeviceA, DeviceB, DeviceC, DeviceD, DeviceE) "
+                          "values ('Lab 3', 50, 51, 52, 0, 0)"));
+    q.exec(QStringLiteral("delete from loshead where losnr = 52"));
     struct Case {
-        QVariantMap test;
+        QVariantMap test;  // empty: a row that holds only its name, as "Add New" makes it
         QString message;
     } cases[] = {
         {{{"mode", 0}, {"peak", 0}},
@@ -629,27 +666,129 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
          QStringLiteral("EMC - Stepped|The workplace configuration \"Lab 2\" of the test \"Quick\" does not "
                         "exist: its results would lack the correction. Choose a configuration for the test "
                         "or clear it.")},
-        {{{"startfreq", 1100.0}, {"stopfreq", 1200.0}},
-         QStringLiteral("EMC - Stepped|The test \"Quick\" starts at 1100.000 MHz, above the analyzer's highest "
-                        "frequency of 1050.000 MHz: nothing of it can be measured.")},
+        {{{"config", "lab 3"}},
+         QStringLiteral("EMC - Stepped|The workplace configuration \"Lab 3\" of the test \"Quick\" names a "
+                        "component in slot C (No. 52) that does not exist: its results would lack that "
+                        "correction. Choose a component for the slot or clear it.")},
+        {{{"average", 77}},
+         QStringLiteral("EMC - Stepped|The average limit line (No. 77) of the test \"Quick\" does not exist: "
+                        "its results could not be judged against it. Choose a limit line for the test or "
+                        "clear it.")},
+        {{{"step", QVariant()}, {"rbw", QVariant()}},
+         QStringLiteral("EMC - Stepped|The test \"Quick\" has no step width and bandwidth: nothing of it can "
+                        "be measured. Complete the test on the EMC tab.")},
+        {{},
+         QStringLiteral("EMC - Stepped|The test \"Fresh\" has no start frequency, stop frequency, step width "
+                        "and bandwidth: nothing of it can be measured. Complete the test on the EMC tab.")},
     };
-    Online();
+    StartSim();
     for (const Case& c : cases) {
         q.exec(QStringLiteral("delete from test"));
-        AddTest(c.test);
+        if (c.test.isEmpty()) {
+            q.exec(QStringLiteral("insert into test (Name) values ('Fresh')"));
+            G.emcTest.testName = QStringLiteral("Fresh");
+            G.emcTest.testMode = 1;
+        } else {
+            AddTest(c.test);
+        }
         locks.clear();
         home.dialogs().clear();
         sim->clearLog();
         home.dialogs().fileAnswers.push_back(file);
         StartEmcTest();
-        ExpectEnded();
-        EXPECT_EQ(Messages(), QStringList{c.message});
+        ExpectRefused();
+        EXPECT_TRUE(locks.empty());
         for (const auto& shown : home.dialogs().shown)
             EXPECT_NE(shown.kind, QStringLiteral("save"));
+        EXPECT_EQ(Messages(), QStringList{c.message});
         home.dialogs().fileAnswers.clear();
-        EXPECT_FALSE(QFileInfo::exists(file));
         EXPECT_TRUE(Commands().empty());
+        EXPECT_EQ(G.link.linkOnline, 0);
     }
+}
+
+TEST_F(EmcRun, StartRefusedAfterReachingTheAnalyzerReturnsItToLocal)
+{
+    // What only the analyzer or the file system can tell: the analyzer's
+    // highest frequency, a file that cannot be created; and the file dialog
+    // cancelled. A Start that connected the analyzer for the run and does not
+    // run leaves it in local operation again.
+    const QString top = QStringLiteral("EMC - Stepped|The test \"Quick\" starts at 1100.000 MHz, above the "
+                                       "analyzer's highest frequency of 1050.000 MHz: nothing of it can be "
+                                       "measured.");
+    const QString badFile = home.file(QStringLiteral("missing/run.emc"));
+    const QString bad = QStringLiteral("Select Measurement|Bad Filename\r\r%1\r\rNo such file or directory").arg(badFile);
+    struct Case {
+        bool online;  // in remote operation before Start
+        double startfreq;
+        QString file;  // empty: the dialog is cancelled
+        QStringList messages;
+    } cases[] = {
+        {false, 1100.0, file, {top}},
+        {false, 99.0, badFile, {bad}},
+        {false, 99.0, QString(), {}},
+        {true, 1100.0, file, {top}},
+    };
+    StartSim();
+    QSqlQuery q(MainDb());
+    for (const Case& c : cases) {
+        q.exec(QStringLiteral("delete from test"));
+        AddTest({{"startfreq", c.startfreq}, {"stopfreq", c.startfreq + 2}});
+        if (c.online)
+            OpenOnline();
+        locks.clear();
+        home.dialogs().clear();
+        sim->clearLog();
+        if (!c.file.isEmpty())
+            home.dialogs().fileAnswers.push_back(c.file);
+        StartEmcTest();
+        ExpectRefused();
+        home.dialogs().fileAnswers.clear();
+        EXPECT_FALSE(QFileInfo::exists(c.file));
+        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(Count("#ss1"), 0);
+        if (c.online) {
+            EXPECT_TRUE(Commands().empty());
+            EXPECT_EQ(G.link.linkOnline, 1);
+        } else {
+            EXPECT_EQ(Count("#kl1"), 1);
+            ASSERT_FALSE(Commands().empty());
+            EXPECT_EQ(Commands().back(), "#kl0");
+            EXPECT_FALSE(sim->state().remote);
+            EXPECT_EQ(G.link.linkOnline, 0);
+        }
+    }
+}
+
+TEST_F(EmcRun, LinkLostInTheStepPhaseEndsWithOneMessageSayingWhatIsStored)
+{
+    // Two critical frequencies; the analyzer falls silent once the step
+    // phase has moved to the second.
+    AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
+    config.carriers = {{100.0, -40.0}, {102.0, -40.0}};
+    Online();
+    Hooks().setEmcLabel1 = [this](const QString& t) {
+        label1 = t;
+        if (t == QStringLiteral("102.000"))
+            sim->setSilent(true);
+    };
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_EQ(G.link.linkOnline, 0);
+    EXPECT_EQ(G.link.quietErrors, 0);
+    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("EMC - Sweep + Step|Set to horizontal / L position"),
+                                       QStringLiteral("EMC - Sweep + Step|The link to the analyzer was lost: Data "
+                                                      "send error ( #ss1 ).\rThe run has ended. Detector "
+                                                      "results of the horizontal / L pass are stored up to "
+                                                      "100.000 MHz.\rEverything measured before is stored.")}));
+    const auto rows = Rows();
+    const MeasurementRow* measured = RowAt(rows, 100);
+    const MeasurementRow* never = RowAt(rows, 102);
+    ASSERT_TRUE(measured && never);
+    EXPECT_FLOAT_EQ(*measured->at(Sample), 1.0f);
+    EXPECT_NEAR(*measured->at(HMaxhold), -40.0f, 0.5);
+    EXPECT_FLOAT_EQ(*never->at(Sample), 1.0f);
+    EXPECT_FLOAT_EQ(*never->at(HMaxhold), -1000.0f);
 }
 
 TEST_F(EmcRun, StartEdgeCases)
@@ -678,11 +817,16 @@ TEST_F(EmcRun, StartEdgeCases)
     // A file that cannot be created ends the run before anything is measured.
     locks.clear();
     sim->clearLog();
-    home.dialogs().fileAnswers.push_back(home.file(QStringLiteral("missing/run.emc")));
+    const QString badFile = home.file(QStringLiteral("missing/run.emc"));
+    home.dialogs().fileAnswers.push_back(badFile);
     StartEmcTest();
     ExpectEnded();
-    EXPECT_TRUE(Messages().contains(QStringLiteral("Select Measurement|Bad Filename")));
+    EXPECT_TRUE(Messages().contains(QStringLiteral("Select Measurement|Bad Filename\r\r%1\r\r"
+                                                   "No such file or directory")
+                                        .arg(badFile)))
+        << Messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Count("#ss1"), 0);
+    EXPECT_EQ(Count("#kl0"), 0);  // it was in remote operation before Start
 
     // A Start while a run is on is ignored.
     G.ui.emcRunning = -1;

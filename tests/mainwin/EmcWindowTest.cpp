@@ -21,57 +21,92 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
 
-TEST(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
-{
+// The program started in EMC mode on a definitions database whose tests are
+// given by `statements`, connected to the simulator.
+class EmcWindow : public ::testing::Test {
+protected:
+    void StartProgram(const QStringList& statements)
+    {
+        config.baud = 0;
+        sim = std::make_unique<rk720sim::Simulator>(config);
+        std::string error;
+        ASSERT_TRUE(sim->start(&error)) << error;
+        qputenv("RK720N_PORTS", QByteArray(sim->devicePath().c_str()) + ":/nonexistent/tty");
+
+        InitSharedState();
+        ApplyFixedSettingsDefaults();
+        G.link.comPort = 1;
+        G.link.baudRate = 19200;
+        G.modeState.mode = 1;
+        {
+            QFile f(home.file(SettingsFileName));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(EncodeSettingsRecord());
+        }
+        ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb"))));
+        {
+            const QString conn = NewConnectionName(QStringLiteral("fixture"));
+            ASSERT_TRUE(OpenDatabaseFile(home.file(QStringLiteral("default.mdb")), conn, DbMode::ReadWrite));
+            QSqlQuery q(QSqlDatabase::database(conn));
+            ASSERT_TRUE(q.exec(QStringLiteral("delete from test")));
+            for (const QString& sql : statements)
+                ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+            q.finish();
+            CloseDatabase(conn);
+        }
+
+        mdi = std::make_unique<MDI>();
+        ASSERT_TRUE(mdi->MDIForm_Load());
+        mdi->show();
+        G.service.serialTimeout = 1;
+        ConnectAnalyzer();
+        ASSERT_EQ(G.link.linkOnline, 1);
+        g = Forms().grafik;
+        ASSERT_TRUE(g);
+    }
+    void TearDown() override
+    {
+        if (mdi)
+            mdi->close();
+        mdi.reset();
+        qunsetenv("RK720N_PORTS");
+    }
+    // "Start" clicked, the main window's timers running until the run has ended.
+    void ClickStartAndWait(const std::function<void()>& whileRunning = {})
+    {
+        home.dialogs().fileAnswers = {file};
+        Control<QPushButton>(g, "emcCommand1")->click();
+        QElapsedTimer t;
+        t.start();
+        while (G.ui.emcRunning != 0 && t.elapsed() < 30000) {
+            if (whileRunning)
+                whileRunning();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+
     rk720sim::Config config;
-    config.baud = 0;
-    rk720sim::Simulator sim(config);
-    std::string error;
-    ASSERT_TRUE(sim.start(&error)) << error;
-    qputenv("RK720N_PORTS", QByteArray(sim.devicePath().c_str()) + ":/nonexistent/tty");
+    std::unique_ptr<rk720sim::Simulator> sim;
     TestHome home;
+    std::unique_ptr<MDI> mdi;
+    Grafik* g = nullptr;
+    const QString file = home.file(QStringLiteral("run.emc"));
+};
 
-    // The program folder: an EMC-mode settings file and a database with one stepped test.
-    InitSharedState();
-    ApplyFixedSettingsDefaults();
-    G.link.comPort = 1;
-    G.link.baudRate = 19200;
-    G.modeState.mode = 1;
-    {
-        QFile f(home.file(SettingsFileName));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodeSettingsRecord());
-    }
-    ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb"))));
-    {
-        const QString conn = NewConnectionName(QStringLiteral("fixture"));
-        ASSERT_TRUE(OpenDatabaseFile(home.file(QStringLiteral("default.mdb")), conn, DbMode::ReadWrite));
-        QSqlQuery q(QSqlDatabase::database(conn));
-        ASSERT_TRUE(q.exec(QStringLiteral("delete from test")));
-        ASSERT_TRUE(q.exec(QStringLiteral(
-            "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
-            " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
-            " values ('Quick', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 101, 0, 0, -6, -1, 0, 0)")));
-        q.finish();
-        CloseDatabase(conn);
-    }
-
-    auto mdi = std::make_unique<MDI>();
-    ASSERT_TRUE(mdi->MDIForm_Load());
-    mdi->show();
-    G.service.serialTimeout = 1;
-    ConnectAnalyzer();
-    ASSERT_EQ(G.link.linkOnline, 1);
-    Grafik* g = Forms().grafik;
-    ASSERT_TRUE(g);
+TEST_F(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
+{
+    StartProgram({QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Quick', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 101, 0, 0, -6, -1, 0, 0)")});
     ASSERT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("Quick"));
 
-    const QString file = home.file(QStringLiteral("run.emc"));
-    home.dialogs().fileAnswers = {file};
     bool lockedSeen = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -79,11 +114,7 @@ TEST(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
             lockedSeen = true;
     });
     probe.start(5);
-    Control<QPushButton>(g, "emcCommand1")->click();
-    QElapsedTimer t;
-    t.start();
-    while (G.ui.emcRunning != 0 && t.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ClickStartAndWait();
     probe.stop();
 
     EXPECT_EQ(G.ui.emcRunning, 0);
@@ -97,10 +128,66 @@ TEST(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
     EXPECT_EQ(r.settings().value(QStringLiteral("vernr")).toInt(), 102);
     EXPECT_TRUE(home.dialogs().messages().filter(QStringLiteral("Serial - Error")).isEmpty())
         << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+}
 
-    mdi->close();
-    mdi.reset();
-    qunsetenv("RK720N_PORTS");
+TEST_F(EmcWindow, RunRefersEveryLevelToTheDistanceOfLimitLine1)
+{
+    // A radiated test against the 10 m line with an antenna at 3 m: every
+    // level is 20 lg(10 / 3) = 10.46 dB below the reading, also while the
+    // settings panels are refreshed with an average line of another distance
+    // in view. Stepped and Sweep + Step, average line without distance and at 3 m.
+    const double expected = -40.0 - 20.0 * std::log10(10.0 / 3.0);
+    struct Case {
+        int mode;
+        const char* averageDistance;
+    } cases[] = {{1, "null"}, {0, "3"}};
+    QStringList statements = {
+        QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values (50, 'Antenna', 0, 3)"),
+        QStringLiteral("insert into config (ConfigName, DeviceA, DeviceB, DeviceC, DeviceD, DeviceE) "
+                       "values ('Chamber', 50, 0, 0, 0, 0)"),
+        QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) values "
+                       "(60, 'Average no distance', 'dBmW', null, 0), (61, 'Average 3 m', 'dBmW', 3, 0)"),
+        QStringLiteral("insert into limitdef values (60, 30, -90), (60, 1000, -90), (61, 30, -90), (61, 1000, -90)"),
+    };
+    for (const Case& c : cases)
+        statements << QStringLiteral(
+                          "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten,"
+                          " mode, step, steptime, startfreq, stopfreq, meastime, limitbezug, leveldist,"
+                          " horizontal, vertical, ambient) values ('Radiated %1', 'Chamber', 1, %2, 0, -1, 1,"
+                          " 'dBmW', -30, 10, %1, 1000, 1, 99, 101, 0, 0, -30, -1, 0, 0)")
+                          .arg(c.mode)
+                          .arg(QString(c.averageDistance) == QLatin1String("null") ? 60 : 61);
+    StartProgram(statements);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        G.emcTest.testName = QStringLiteral("Radiated %1").arg(c.mode);
+        home.dialogs().clear();
+        ClickStartAndWait();
+        ASSERT_EQ(G.ui.emcRunning, 0);
+        EXPECT_TRUE(home.dialogs().messages().filter(QStringLiteral("Serial - Error")).isEmpty())
+            << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+        MeasurementFileReader r;
+        ASSERT_TRUE(r.open(file));
+        EXPECT_EQ(r.settings().value(QStringLiteral("lmaxdist")).toInt(), 10);
+        EXPECT_EQ(r.settings().value(QStringLiteral("configdist")).toInt(), 3);
+        bool carrierSeen = false;
+        for (const MeasurementRow& row : r.rows()) {
+            if (std::abs(*row.at(MeasurementFormat::Frequency) - 100.0f) > 1e-4f)
+                continue;
+            carrierSeen = true;
+            // Kept in whole dB.
+            EXPECT_NEAR(*row.at(MeasurementFormat::HMaxhold), expected, 0.6);
+            EXPECT_NEAR(*row.at(MeasurementFormat::HAverage), expected, 0.6);
+            if (c.mode == 0) {  // the sweep level of the sweep phase
+                EXPECT_NEAR(*row.at(MeasurementFormat::HMemory), expected, 1.0);
+            }
+        }
+        EXPECT_TRUE(carrierSeen);
+        if (!G.link.linkOnline) {
+            ConnectAnalyzer();  // a Sweep + Step run ends in local operation
+            ASSERT_EQ(G.link.linkOnline, 1);
+        }
+    }
 }
 
 }  // namespace
