@@ -37,9 +37,8 @@ public:
     void Check1_MouseUp();
     void Command4_MouseUp();
     void Command5_MouseUp();
-    // True when the key is consumed (discarded, or replaced by the separator).
-    bool Text1_KeyPress(QChar key);
-    bool Text2_KeyPress(QChar key);
+    // Enter in the trigger box takes its value; true (the key is consumed).
+    bool Text1_Enter();
     // Shows the state: status, unit, trigger level (replacing an entry that
     // was not confirmed), print check box. Runs when the window is shown,
     // restored or activated.
@@ -52,7 +51,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    bool numericKey(QLineEdit* box, QChar key);
     void step(int direction);
 };
 

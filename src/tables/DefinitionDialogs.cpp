@@ -79,7 +79,8 @@ NewDefinitionDialog::NewDefinitionDialog(DefKind kind, QWidget* parent)
     v->addWidget(line);
     v->addWidget(frame);
 
-    Text1->installEventFilter(this);
+    // The longest name there can be; selecting and editing work as in any box.
+    Text1->setMaxLength(MaxDefinitionName);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(DBCombo1, &QComboBox::activated, this, [this] { DBCombo1_Pick(); });
@@ -196,16 +197,6 @@ bool NewDefinitionDialog::event(QEvent* e)
     else if (e->type() == QEvent::WindowDeactivate)
         Form_Deactivate();
     return QWidget::event(e);
-}
-
-bool NewDefinitionDialog::eventFilter(QObject* watched, QEvent* e)
-{
-    if (watched == Text1 && e->type() == QEvent::KeyPress) {
-        const QString t = static_cast<QKeyEvent*>(e)->text();
-        if (!t.isEmpty() && !NameBoxTakesKey(Text1->text(), t.at(0), MaxDefinitionName))
-            return true;
-    }
-    return QWidget::eventFilter(watched, e);
 }
 
 void NewDefinitionDialog::closeEvent(QCloseEvent* e)

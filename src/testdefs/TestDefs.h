@@ -38,9 +38,9 @@ QString LevelText(double db);
 QString WholeText(int value);
 // A box's text as a single-precision number; nothing when it is no number.
 std::optional<float> SingleEntry(const QString& text);
-// A box's text as a 16-bit whole number cut towards zero; 0 when it is no
-// number or outside the 16-bit range.
-int16_t WholeEntry(const QString& text);
+// A box's text as a 16-bit whole number cut towards zero, a number beyond
+// the 16-bit range limited to it; nothing when it is no number.
+std::optional<int16_t> WholeEntry(const QString& text);
 
 // The step width clamped by the selected bandwidth element (0 "1000kHz",
 // 1 "120kHz", 2 "9kHz"; nothing when none is selected).

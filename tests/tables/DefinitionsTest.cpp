@@ -2,6 +2,7 @@
 #include "tables/DefinitionDialogs.h"
 #include "tables/Definitions.h"
 #include "tables/EditorFormat.h"
+#include "core/KeyFilter.h"
 #include "core/DataView.h"
 
 #include <QComboBox>
@@ -198,10 +199,10 @@ TEST_F(DefinitionsTest, EntryTextsAndKeys)
     EXPECT_EQ(EntryNumber(QStringLiteral("1,5")), 1.5);
     for (const char* bad : {"", "-", ",", "1,2,3", "1.5"})
         EXPECT_FALSE(EntryNumber(QLatin1String(bad))) << bad;
-    EXPECT_EQ(FilterEntryKey(QLatin1Char('.'), false), QChar(QLatin1Char(',')));
-    EXPECT_EQ(FilterEntryKey(QLatin1Char('-'), true), QChar(QLatin1Char('-')));
-    EXPECT_FALSE(FilterEntryKey(QLatin1Char('-'), false));
-    EXPECT_FALSE(FilterEntryKey(QLatin1Char('a'), true));
+    EXPECT_EQ(FilterNumericKey(QLatin1Char('.'), false), QChar(QLatin1Char(',')));
+    EXPECT_EQ(FilterNumericKey(QLatin1Char('-'), true), QChar(QLatin1Char('-')));
+    EXPECT_FALSE(FilterNumericKey(QLatin1Char('-'), false));
+    EXPECT_FALSE(FilterNumericKey(QLatin1Char('a'), true));
     // Name boxes: 80 characters at most, Backspace always.
     EXPECT_TRUE(NameBoxTakesKey(QString(79, QLatin1Char('x')), QLatin1Char('y'), 80));
     EXPECT_FALSE(NameBoxTakesKey(QString(80, QLatin1Char('x')), QLatin1Char('y'), 80));
