@@ -2,6 +2,7 @@
 
 #include "EditorFormat.h"
 #include "Tables.h"
+#include "core/KeyFilter.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
 
@@ -299,8 +300,11 @@ bool DeleteDefinitionDialog::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == DBCombo2->lineEdit()) {
         if (e->type() == QEvent::KeyPress) {
-            const QString t = static_cast<QKeyEvent*>(e)->text();
-            if (!t.isEmpty() && !NameBoxTakesKey(DBCombo2->currentText(), t.at(0), MaxDefinitionName))
+            // Only a typed character can make the name too long; a selection
+            // it replaces makes room for it.
+            const auto typed = TypedCharacter(*static_cast<QKeyEvent*>(e));
+            if (typed && !DBCombo2->lineEdit()->hasSelectedText() &&
+                !NameBoxTakesKey(DBCombo2->currentText(), *typed, MaxDefinitionName))
                 return true;
         } else if (e->type() == QEvent::KeyRelease) {
             DBCombo2_Pick();

@@ -258,8 +258,10 @@ bool DeleteDialog::event(QEvent* e)
 bool DeleteDialog::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == DBCombo2 && e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        return !k->text().isEmpty() && k->key() != Qt::Key_Backspace && NameTooLongForKey(DBCombo2->currentText());
+        // Only a typed character can make the name too long; a selection it
+        // replaces makes room for it.
+        return TypedCharacter(*static_cast<QKeyEvent*>(e)) && !DBCombo2->lineEdit()->hasSelectedText() &&
+               DBCombo2->currentText().trimmed().size() >= MaxNameLength;
     }
     if (watched == DBCombo2 && e->type() == QEvent::KeyRelease)
         DBCombo2_Select();

@@ -574,10 +574,6 @@ ComponentChoice ChooseComponent(int slot, const QString& text)
     return c;
 }
 
-bool NameTooLongForKey(const QString& text)
-{
-    return text.trimmed().size() > MaxNameLength;
-}
 
 // ---- create, copy, delete ------------------------------------------------------
 

@@ -123,9 +123,6 @@ struct ComponentChoice {
 };
 ComponentChoice ChooseComponent(int slot, const QString& text);
 
-// True when a typed key is to be discarded from a name box: one that would
-// grow a name already longer than 80 characters.
-bool NameTooLongForKey(const QString& text);
 
 // The create / copy / delete dialogs of tests and configurations.
 struct DefinitionKind {

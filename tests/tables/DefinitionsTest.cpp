@@ -6,6 +6,7 @@
 #include "core/DataView.h"
 
 #include <QComboBox>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -82,6 +83,20 @@ TEST_F(DefinitionsTest, AddNewDialogShowsTheDuplicateMessageAndSelectsTheNewName
     los.Command1_Click();
     EXPECT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_EQ(Count(QStringLiteral("select losnr from loshead where LosName = 'Cable'")), 1);
+}
+
+// The name boxes of the limit-line and component dialogs take at most 80
+// characters and stay editable when full.
+TEST_F(DefinitionsTest, NewDialogNameBoxesTakeAtMost80Characters)
+{
+    for (DefKind kind : {DefKind::Limit, DefKind::LossGain}) {
+        NewDefinitionDialog d(kind);
+        QTest::keyClicks(d.Text1, QString(81, QLatin1Char('n')));
+        EXPECT_EQ(d.Text1->text().size(), 80);
+        QTest::keyClick(d.Text1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(d.Text1, QStringLiteral("Fresh"));
+        EXPECT_EQ(d.Text1->text(), QStringLiteral("Fresh"));
+    }
 }
 
 TEST_F(DefinitionsTest, CopyAddsMissingPointsAndTheHeadSettingsOnly)

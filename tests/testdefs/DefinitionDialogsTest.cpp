@@ -158,6 +158,19 @@ TEST_F(TestDefsFixture, NameBoxesTakeAtMost80CharactersAndStayEditable)
     EXPECT_EQ(newconf()->Text1->text(), QStringLiteral("Lab 2"));
     newconf()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The delete dialog's name box: full at 80, still selected and replaced.
+    OpenDeleteConfigDialog();
+    DeleteDialog* d = delconf();
+    ASSERT_NE(d, nullptr);
+    d->DBCombo2->setEditText(QString(80, QLatin1Char('d')));
+    QTest::keyClicks(d->DBCombo2, QStringLiteral("dd"));
+    EXPECT_EQ(d->DBCombo2->currentText().size(), 80);
+    QTest::keyClick(d->DBCombo2, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(d->DBCombo2, QStringLiteral("Open site"));
+    EXPECT_EQ(d->DBCombo2->currentText(), QStringLiteral("Open site"));
+    d->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(TestDefsFixture, DeleteDialogDeletesWhatItsComboNames)
