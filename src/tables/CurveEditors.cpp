@@ -136,10 +136,10 @@ void CurveEditor::chooseDefinition(int index, bool byEnter)
     showCurrent();
 }
 
-void CurveEditor::commitHeadFields(const QString& distanceText, const QString& memo)
+std::optional<QString> CurveEditor::commitHeadFields(const QString& distanceText, const QString& memo)
 {
     if (boundRow_ < 0 || heads_.currentRowid() != boundRow_)
-        return;
+        return std::nullopt;
     bool wrote = false;
     const auto distance = EntryNumber(distanceText);
     const QVariant stored = heads_.field(QStringLiteral("Distance"));
@@ -151,6 +151,10 @@ void CurveEditor::commitHeadFields(const QString& distanceText, const QString& m
         heads_.refresh();
         heads_.moveToRowid(boundRow_);
     }
+    // A text that is no number keeps the stored distance.
+    if (!distance)
+        return DistanceText(heads_.field(QStringLiteral("Distance")));
+    return std::nullopt;
 }
 
 void CurveEditor::bindPoints()
@@ -393,7 +397,8 @@ void LimitEditor::drawPreview()
 
 void LimitEditor::commitBound()
 {
-    commitHeadFields(limText3->text(), limText4->toPlainText());
+    if (const auto stored = commitHeadFields(limText3->text(), limText4->toPlainText()))
+        limText3->setText(*stored);
 }
 
 void LimitEditor::ShowLimit()
@@ -585,7 +590,8 @@ void LossGainEditor::drawPreview()
 
 void LossGainEditor::commitBound()
 {
-    commitHeadFields(LGText3->text(), LGText4->toPlainText());
+    if (const auto stored = commitHeadFields(LGText3->text(), LGText4->toPlainText()))
+        LGText3->setText(*stored);
 }
 
 void LossGainEditor::ShowLossGain()

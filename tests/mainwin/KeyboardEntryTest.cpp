@@ -12,6 +12,7 @@
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/ModeSwitch.h"
+#include "tables/CurveEditors.h"
 #include "tables/KnownSignals.h"
 #include "testdefs/EmcTestTab.h"
 #include "testdefs/TestDefs.h"
@@ -160,14 +161,34 @@ TEST_F(KeyboardEntry, TabAndShiftTabReachEveryBoxInOrder)
     }
 }
 
-// Select all, type, Enter: what a user does to replace a value.
-void Retype(QLineEdit* box, const QString& text)
+// Select all, type, Enter (or Tab, for a box that takes its entry when it is
+// left): what a user does to replace a value.
+void Retype(QLineEdit* box, const QString& text, Qt::Key commit)
 {
     box->setFocus();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(box, text);
-    QTest::keyClick(box, Qt::Key_Return);
+    if (commit == Qt::Key_Tab)
+        Press(box, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    else
+        QTest::keyClick(box, commit);
     QCoreApplication::processEvents();
+}
+
+double LimitDistance()
+{
+    QSqlQuery q(MainDb());
+    return q.exec(QStringLiteral("select Distance from LimitHead where limitnr = 1")) && q.next() ? q.value(0).toDouble()
+                                                                                            : -1e9;
+}
+
+LimitEditor* LimitLines(Grafik* g)
+{
+    Control<QTabWidget>(g, "equTab")->setCurrentIndex(1);
+    auto* e = g->findChild<LimitEditor*>();
+    e->limDBCombo1->setCurrentIndex(e->limDBCombo1->findText(QStringLiteral("Class B radiated 10 m QP")));
+    e->limDBCombo1_Choose(false);
+    return e;
 }
 
 double TestField(const char* field)
@@ -203,6 +224,7 @@ TEST_F(KeyboardEntry, SelectAllTypeEnterStoresAndAGarbledTextKeepsTheStoredValue
         const char* typed;
         double value;                      // what the state or the table then holds
         std::function<double()> stored;
+        Qt::Key commit = Qt::Key_Return;
     };
     const BoxRow table[] = {
         {"centre frequency", [] { return Control<QLineEdit>(Page(0, 1), "measText1"); }, "123.5", 123.5,
@@ -231,6 +253,8 @@ TEST_F(KeyboardEntry, SelectAllTypeEnterStoresAndAGarbledTextKeepsTheStoredValue
              KnownSignalsEditor* e = Forms().grafik->findChild<KnownSignalsEditor*>();
              return KnownField(e->known().currentRowid(), "max-level") + double(G.analyzer.unitoffset);
          }},
+        {"limit line distance", [] { return LimitLines(Page(1, 3))->limText3; }, "3.5", 3.5, [] { return LimitDistance(); },
+         Qt::Key_Tab},
         {"autostore interval", [] { ShowAutostoreWindow(); return autost()->Text1; }, "15", 15,
          [] { return double(G.autostore.autostoreInterval); }},
     };
@@ -240,14 +264,14 @@ TEST_F(KeyboardEntry, SelectAllTypeEnterStoresAndAGarbledTextKeepsTheStoredValue
         ASSERT_TRUE(box);
         ASSERT_TRUE(box->isVisible() && box->isEnabled());
         ASSERT_FALSE(box->text().isEmpty()) << "the box shows a value to replace";
-        Retype(box, QLatin1String(row.typed));
+        Retype(box, QLatin1String(row.typed), row.commit);
         EXPECT_NEAR(row.stored(), row.value, 1e-4);
         const QString shown = box->text();
         EXPECT_NE(shown.toStdString().find(QByteArray(row.typed).left(2).toStdString()), std::string::npos)
             << shown.toStdString();
 
         // Two separators: not a number. The value stays and is shown again.
-        Retype(box, QStringLiteral("1.2.3"));
+        Retype(box, QStringLiteral("1.2.3"), row.commit);
         EXPECT_NEAR(row.stored(), row.value, 1e-4);
         EXPECT_EQ(box->text(), shown);
     }
