@@ -8,6 +8,8 @@
 #include "core/State.h"
 #include "files/Autostore.h"
 #include "files/AutostoreWindow.h"
+#include "files/SettingSetDialogs.h"
+#include "files/SettingSets.h"
 #include "link/Toolbox.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -310,6 +313,31 @@ TEST_F(KeyboardEntry, BandLevelsSurviveASwitchOfBand)
     e->DBGrid1->setCurrentCell(0, 0);
     EXPECT_EQ(e->Text3[3]->text(), QStringLiteral("-31.5"));
     EXPECT_EQ(e->Text3[4]->text(), QStringLiteral("-77"));
+}
+
+// In the program's windows Enter on a focused button presses it, as Space
+// does: "Save settings" stores the set and closes.
+TEST_F(KeyboardEntry, EnterPressesTheFocusedButton)
+{
+    ShowSaveSettingsDialog();
+    SaveSettingsDialog* d = saveset();
+    ASSERT_NE(d, nullptr);
+    d->Text1->setText(QStringLiteral("By Enter"));
+    d->Command1->setFocus();
+    QTest::keyClick(d->Command1, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(settingsets::Find(QStringLiteral("By Enter")).has_value());
+    EXPECT_EQ(saveset(), nullptr);
+
+    // A disabled button stays still.
+    ShowToolbox();
+    G.analyzer.centerfreq = 500;
+    setsingle()->Command5->setEnabled(false);
+    QTest::keyClick(setsingle()->Command5, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
+    setsingle()->Command5->setEnabled(true);
+    QTest::keyClick(setsingle()->Command5, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 510.0f);
 }
 
 }  // namespace
