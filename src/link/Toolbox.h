@@ -29,8 +29,8 @@ public:
     QPushButton* Command4 = nullptr;  // "Step -"
     QPushButton* Command5 = nullptr;  // "Step +"
 
-    // Handlers. The MouseUp ones run when a mouse button pressed on the
-    // control is released (any button), never on keyboard activation.
+    // Handlers. The buttons' ones run for a click, Space or Enter and the
+    // accessibility press alike; the check box's for the user's change.
     void Command1_MouseUp();
     void Command2_Click();
     void Command3_Click();
