@@ -24,22 +24,6 @@ namespace {
 QPointer<SaveSettingsDialog> saveInstance;
 QPointer<LoadSettingsDialog> loadInstance;
 
-// A button whose handler runs when a mouse button pressed on it is
-// released, whichever button it was; the keyboard does not run it.
-class MouseUpButton : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-    std::function<void()> onMouseUp;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        QPushButton::mouseReleaseEvent(e);
-        if (onMouseUp)
-            onMouseUp();
-    }
-};
-
 // Name boxes stop taking characters at the longest name there can be.
 bool discardKey(QLineEdit* box, QEvent* e)
 {
@@ -67,9 +51,7 @@ SaveSettingsDialog::SaveSettingsDialog(QWidget* parent) : QWidget(parent)
 
     Label1 = new QLabel(QStringLiteral("Name:"), this);
     Text1 = new QLineEdit(this);
-    auto* save = new MouseUpButton(QStringLiteral("Save settings"), this);
-    save->onMouseUp = [this] { Command1_MouseUp(); };
-    Command1 = save;
+    Command1 = new QPushButton(QStringLiteral("Save settings"), this);
     DBGrid1 = new QTableWidget(0, 1, this);
     DBGrid1->setHorizontalHeaderLabels({QStringLiteral("name")});
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
@@ -83,6 +65,8 @@ SaveSettingsDialog::SaveSettingsDialog(QWidget* parent) : QWidget(parent)
     layout->addWidget(Command1);
     layout->addWidget(DBGrid1);
 
+    // A click, Space or Enter and the accessibility press alike.
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_MouseUp(); });
     connect(DBGrid1, &QTableWidget::cellClicked, this, [this](int row, int) { DBGrid1_Pick(row); });
     Text1->installEventFilter(this);
     Form_Load();
@@ -140,9 +124,7 @@ LoadSettingsDialog::LoadSettingsDialog(QWidget* parent) : QWidget(parent)
     DBCombo1 = new QComboBox(this);
     DBCombo1->setEditable(true);
     DBCombo1->setInsertPolicy(QComboBox::NoInsert);
-    auto* load = new MouseUpButton(QStringLiteral("Load settings"), this);
-    load->onMouseUp = [this] { Command1_MouseUp(); };
-    Command1 = load;
+    Command1 = new QPushButton(QStringLiteral("Load settings"), this);
     Command2 = new QPushButton(QStringLiteral("Delete selected"), this);
 
     auto* buttons = new QHBoxLayout;
@@ -152,6 +134,7 @@ LoadSettingsDialog::LoadSettingsDialog(QWidget* parent) : QWidget(parent)
     layout->addWidget(DBCombo1);
     layout->addLayout(buttons);
 
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_MouseUp(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     // Picking a name from the list is a mouse release in the combo box.
     connect(DBCombo1, QOverload<int>::of(&QComboBox::activated), this, [this] { DBCombo1_Select(); });

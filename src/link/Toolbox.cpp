@@ -4,8 +4,8 @@
 #include "Trigger.h"
 #include "core/ChildWindow.h"
 #include "core/Hooks.h"
+#include "core/KeyFilter.h"
 #include "core/State.h"
-#include "platform/PasteFilter.h"
 #include "platform/UserToggle.h"
 
 #include <QCheckBox>
@@ -24,26 +24,6 @@ namespace {
 
 QPointer<Toolbox> current;
 
-// A button or check box whose handler runs when a mouse button pressed on it
-// is released, whichever button it was; the keyboard does not run it.
-template <class Base>
-class MouseUpControl : public Base {
-public:
-    using Base::Base;
-    std::function<void()> onMouseUp;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        // The base first: a check box has its new value when the handler reads it.
-        Base::mouseReleaseEvent(e);
-        if (onMouseUp)
-            onMouseUp();
-    }
-};
-
-using MouseUpButton = MouseUpControl<QPushButton>;
-
 }  // namespace
 
 Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
@@ -56,10 +36,8 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     Text1 = new QLineEdit(QStringLiteral("30"), this);
     Text1->setToolTip(QStringLiteral("Lvel for the trigger"));
     Label2 = new QLabel(this);
-    auto* c1 = new MouseUpButton(QStringLiteral("Cursor A -->"), this);
-    c1->setToolTip(QStringLiteral("Set the triggerlevel to the cursor 1 level"));
-    c1->onMouseUp = [this] { Command1_MouseUp(); };
-    Command1 = c1;
+    Command1 = new QPushButton(QStringLiteral("Cursor A -->"), this);
+    Command1->setToolTip(QStringLiteral("Set the triggerlevel to the cursor 1 level"));
     Command2 = new QPushButton(QStringLiteral("Start"), this);
     Command2->setToolTip(QStringLiteral("Wait for a triggersignal"));
     Command3 = new QPushButton(QStringLiteral("Stop"), this);
@@ -74,14 +52,10 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     Frame1 = new QGroupBox(QStringLiteral("Freq. Steps"), this);
     Text2 = new QLineEdit(QStringLiteral("10"), Frame1);
     Text2->setToolTip(QStringLiteral("Step for the centerfrequency"));
-    auto* c4 = new MouseUpButton(QStringLiteral("Step -"), Frame1);
-    c4->setToolTip(QStringLiteral("Subtract the selected value to the centerfrequency"));
-    c4->onMouseUp = [this] { Command4_MouseUp(); };
-    Command4 = c4;
-    auto* c5 = new MouseUpButton(QStringLiteral("Step +"), Frame1);
-    c5->setToolTip(QStringLiteral("Add the selected value to the centerfrequency"));
-    c5->onMouseUp = [this] { Command5_MouseUp(); };
-    Command5 = c5;
+    Command4 = new QPushButton(QStringLiteral("Step -"), Frame1);
+    Command4->setToolTip(QStringLiteral("Subtract the selected value to the centerfrequency"));
+    Command5 = new QPushButton(QStringLiteral("Step +"), Frame1);
+    Command5->setToolTip(QStringLiteral("Add the selected value to the centerfrequency"));
     auto* steps = new QHBoxLayout(Frame1);
     steps->addWidget(Command4);
     steps->addWidget(Text2);
@@ -99,17 +73,17 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     grid->addWidget(Label4, 3, 0, 1, 4);
     grid->addWidget(Frame1, 4, 0, 1, 4);
 
-    // The keyboard would not run the buttons' MouseUp handlers, so they take
-    // no keyboard focus.
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(Command1), static_cast<QAbstractButton*>(Command4),
-                               static_cast<QAbstractButton*>(Command5)})
-        b->setFocusPolicy(Qt::NoFocus);
+    // Every button acts alike for a click, Space or Enter and the
+    // accessibility press.
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_MouseUp(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_MouseUp(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_MouseUp(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     Text1->installEventFilter(this);
     Text2->installEventFilter(this);
     for (QLineEdit* box : {Text1, Text2})
-        FilterPastedText(box, [](QChar c) { return FilterNumericKey(c); });
+        FilterNumericPaste(box);
 
     TriggerStatusDisplay() = [this](const QString& text) {
         Label3->setText(text);
@@ -174,30 +148,10 @@ void Toolbox::step(int direction)
         Text2->setText(text);
 }
 
-bool Toolbox::Text1_KeyPress(QChar key)
+bool Toolbox::Text1_Enter()
 {
-    if (key == QChar(13)) {
-        Text1->setText(TakeTriggerBox(Text1->text()));
-        return true;
-    }
-    return numericKey(Text1, key);
-}
-
-bool Toolbox::Text2_KeyPress(QChar key)
-{
-    return numericKey(Text2, key);
-}
-
-bool Toolbox::numericKey(QLineEdit* box, QChar key)
-{
-    const auto take = FilterNumericKey(key);
-    if (!take)
-        return true;
-    if (*take != key) {
-        box->insert(QString(*take));
-        return true;
-    }
-    return false;
+    Text1->setText(TakeTriggerBox(Text1->text()));
+    return true;
 }
 
 void Toolbox::Form_Paint()
@@ -229,12 +183,9 @@ bool Toolbox::eventFilter(QObject* watched, QEvent* e)
     if (e->type() != QEvent::KeyPress || (watched != Text1 && watched != Text2))
         return QWidget::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);
-    // Keys without a character (arrows, Delete) and editing shortcuts stay
-    // with the box; every character goes through the filter.
-    if (key->text().isEmpty() || (key->modifiers() & Qt::ControlModifier))
-        return false;
-    const QChar c = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ? QChar(13) : key->text().at(0);
-    return watched == Text1 ? Text1_KeyPress(c) : Text2_KeyPress(c);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        return watched == Text1 ? Text1_Enter() : true;
+    return FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key);
 }
 
 void Toolbox::closeEvent(QCloseEvent* e)

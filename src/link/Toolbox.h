@@ -29,17 +29,16 @@ public:
     QPushButton* Command4 = nullptr;  // "Step -"
     QPushButton* Command5 = nullptr;  // "Step +"
 
-    // Handlers. The MouseUp ones run when a mouse button pressed on the
-    // control is released (any button), never on keyboard activation.
+    // Handlers. The buttons' ones run for a click, Space or Enter and the
+    // accessibility press alike; the check box's for the user's change.
     void Command1_MouseUp();
     void Command2_Click();
     void Command3_Click();
     void Check1_MouseUp();
     void Command4_MouseUp();
     void Command5_MouseUp();
-    // True when the key is consumed (discarded, or replaced by the separator).
-    bool Text1_KeyPress(QChar key);
-    bool Text2_KeyPress(QChar key);
+    // Enter in the trigger box takes its value; true (the key is consumed).
+    bool Text1_Enter();
     // Shows the state: status, unit, trigger level (replacing an entry that
     // was not confirmed), print check box. Runs when the window is shown,
     // restored or activated.
@@ -52,7 +51,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    bool numericKey(QLineEdit* box, QChar key);
     void step(int direction);
 };
 

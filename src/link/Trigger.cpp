@@ -9,6 +9,7 @@
 #include "Sweeps.h"
 #include "core/Busy.h"
 #include "core/Hooks.h"
+#include "core/KeyFilter.h"
 #include "core/Startup.h"
 #include "core/State.h"
 
@@ -121,14 +122,6 @@ QString PlainNumberText(double value)
     return WithUserSeparator(text);
 }
 
-QChar DecimalSeparator()
-{
-    if (G.ui.decimalSeparator != 0)
-        return QChar(G.ui.decimalSeparator);
-    const QString point = QLocale().decimalPoint();
-    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
-}
-
 std::optional<double> BoxNumber(const QString& text)
 {
     QString t = text.trimmed();
@@ -146,17 +139,6 @@ std::optional<double> BoxNumber(const QString& text)
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
-}
-
-std::optional<QChar> FilterNumericKey(QChar key)
-{
-    const QChar sep = DecimalSeparator();
-    if (key == QLatin1Char(',') || key == QLatin1Char('.'))
-        return sep;
-    if ((key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == sep || key == QLatin1Char('-') ||
-        key == QChar(8))
-        return key;
-    return std::nullopt;
 }
 
 // ---- the trigger box ------------------------------------------------------------

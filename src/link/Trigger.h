@@ -33,12 +33,6 @@ QString PlainNumberText(double value);
 // The number a numeric box holds, read with the user's decimal separator;
 // nothing for a text that is no number ("", "-", "1-2").
 std::optional<double> BoxNumber(const QString& text);
-// The decimal separator of the user's number format (decimalSeparator).
-QChar DecimalSeparator();
-// Key filter of the numeric boxes: "," and "." become the decimal separator;
-// digits, the separator, "-" and Backspace pass. The character to take, or
-// nothing when the key is discarded.
-std::optional<QChar> FilterNumericKey(QChar key);
 
 // ---- the trigger box ------------------------------------------------------------
 // triggerLevel as the box shows it: with unit offset and attenuation.

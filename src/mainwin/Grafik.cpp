@@ -8,6 +8,7 @@
 #include "emc/EmcState.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
+#include "core/KeyFilter.h"
 #include "core/State.h"
 #include "display/Display.h"
 #include "display/Picture.h"
@@ -115,23 +116,6 @@ void ShowCombo(QComboBox* box, const DataView& view, const QString& field, const
     }
     if (text)
         box->setEditText(*text);
-}
-
-// A numeric box takes the characters of a number; the filter may turn a key
-// into another character.
-bool FilterNumericInput(QLineEdit* box, QKeyEvent* key)
-{
-    const QString text = key->text();
-    if (text.isEmpty())
-        return false;
-    const auto take = FilterNumericKey(text.at(0));
-    if (!take)
-        return true;
-    if (*take != text.at(0)) {
-        box->insert(QString(*take));
-        return true;
-    }
-    return false;
 }
 }  // namespace
 
@@ -528,6 +512,7 @@ EmcViewPanel::EmcViewPanel(QWidget* page) : QFrame(page)
     connect(New3, &QPushButton::clicked, this, &EmcViewPanel::newTestClicked);
     connect(Delete3, &QPushButton::clicked, this, &EmcViewPanel::deleteTestClicked);
     emcText1->installEventFilter(this);
+    FilterNumericPaste(emcText1);
 }
 
 void EmcViewPanel::setViewChecked(int box, bool checked)
@@ -556,7 +541,7 @@ bool EmcViewPanel::eventFilter(QObject* watched, QEvent* e)
             emit ambientDistanceEntered(emcText1->text());
         return enter;
     }
-    return FilterNumericInput(emcText1, key);
+    return FilterNumericKeyPress(emcText1, *key);
 }
 
 // What the EMC test engine shows while it loads and runs a test.
@@ -792,7 +777,11 @@ void Grafik::wire()
         *members[i] = on ? 1 : 0;
     });
     connect(emcView_, &EmcViewPanel::ambientDistanceEntered, this,
-            [](const QString& text) { CommitAmbientDistance(text); });
+            [this](const QString& text) {
+                // A text that is no number keeps the stored distance, shown again.
+                if (!CommitAmbientDistance(text))
+                    emcView_->setAmbientDistanceText(QString::number(G.ambient.ambidist));
+            });
 
     // Analyzer settings.
     SettingsPanel* p = settings_;
@@ -871,6 +860,8 @@ void SettingsPanel::wire()
 
     for (QObject* o : std::initializer_list<QObject*>{measText1, measText2, tgText1, cset})
         o->installEventFilter(this);
+    for (QLineEdit* box : {measText1, measText2, tgText1})
+        FilterNumericPaste(box);
     for (QComboBox* c : {DBmeasur1, DBmeasur2, detecDBCombo1, detecDBCombo2}) {
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
@@ -891,7 +882,7 @@ bool SettingsPanel::numericKey(QLineEdit* box, QKeyEvent* key, bool release)
             emit trackingLevelEntered(box->text());
         return true;
     }
-    return FilterNumericInput(box, key);
+    return FilterNumericKeyPress(box, *key);
 }
 
 bool SettingsPanel::comboKey(QComboBox* box, QKeyEvent* key)
@@ -919,6 +910,8 @@ bool SettingsPanel::eventFilter(QObject* watched, QEvent* e)
     if (!press && !release)
         return QFrame::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);
+    if (IsFocusKey(*key))
+        return false;
     if (watched == cset) {
         if (press && !key->text().isEmpty()) {
             QApplication::beep();

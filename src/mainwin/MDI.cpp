@@ -33,10 +33,12 @@
 #include "preview/Preview.h"
 #include "preview/Windows.h"
 #include "report/Report.h"
+#include "platform/ButtonKeys.h"
 #include "platform/Dialogs.h"
 #include "platform/UserToggle.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,6 +90,8 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
 {
     Forms().mdi = this;
     setDialogParent(this);
+    // Every button acts alike for a click, Space or Enter and the accessibility press.
+    PressButtonsOnEnter(QCoreApplication::instance());
     area_ = new QMdiArea(this);
     setCentralWidget(area_);
     resize(1024, 768);

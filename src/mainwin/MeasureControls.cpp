@@ -109,8 +109,11 @@ void TrackingSwitched(bool checked)
 QString CommitCenterFreq(const QString& text)
 {
     auto& a = G.analyzer;
-    if (const auto n = BoxNumber(text))
-        a.centerfreq = float(*n);
+    // A text that is no number keeps the centre: shown again, nothing sent.
+    const auto n = BoxNumber(text);
+    if (!n)
+        return FreqText(proto::SingleValue(a.centerfreq));
+    a.centerfreq = float(*n);
     a.centerfreq = ClampF(a.centerfreq, 0.0f, G.link.maxFrequency);
     const QString shown = FreqText(proto::SingleValue(a.centerfreq));
     SetCenterFreq();
@@ -122,8 +125,10 @@ QString CommitCenterFreq(const QString& text)
 QString CommitRefLevel(const QString& text)
 {
     auto& a = G.analyzer;
-    if (const auto n = BoxNumber(text))
-        a.reflevel = float(*n - a.attenuator - a.unitoffset);
+    const auto n = BoxNumber(text);
+    if (!n)
+        return LevelText(proto::SingleValue(a.reflevel + a.unitoffset + a.attenuator));
+    a.reflevel = float(*n - a.attenuator - a.unitoffset);
     a.reflevel = ClampF(a.reflevel, -99.8f, -27.0f);
     SetRefLevel();
     const QString shown = LevelText(proto::SingleValue(a.reflevel + a.unitoffset + a.attenuator));
@@ -134,8 +139,10 @@ QString CommitRefLevel(const QString& text)
 QString CommitTrackingLevel(const QString& text)
 {
     auto& a = G.analyzer;
-    if (const auto n = BoxNumber(text))
-        a.tglevel = float(*n - a.unitoffset);
+    const auto n = BoxNumber(text);
+    if (!n)
+        return LevelText(proto::SingleValue(a.tglevel + a.unitoffset));
+    a.tglevel = float(*n - a.unitoffset);
     a.tglevel = ClampF(a.tglevel, -50.0f, 1.0f);
     SetTrackingLevel();
     return LevelText(proto::SingleValue(a.tglevel + a.unitoffset));
@@ -428,15 +435,16 @@ void ChoosePaintMode(int index)
     G.ui.redrawRequest = 1;
 }
 
-void CommitAmbientDistance(const QString& text)
+bool CommitAmbientDistance(const QString& text)
 {
     const auto n = BoxNumber(text);
     if (!n)
-        return;
+        return false;
     const double r = std::nearbyint(*n);
     if (r < -32768.0 || r > 32767.0)
-        return;
+        return false;
     G.ambient.ambidist = int16_t(r);
+    return true;
 }
 
 double FrequencyAtChartX(double x)

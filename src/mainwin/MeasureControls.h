@@ -13,7 +13,8 @@ void ChooseAttenuator(int index);  // oatt
 void VideoFilterChanged(bool checked);  // CVideo
 void DbPerDivChanged(bool checked);     // db "5dB/DIV."
 void TrackingSwitched(bool checked);    // ctrack
-// Enter in the boxes: the text the box shows afterwards.
+// Enter in the boxes: the text the box shows afterwards. A text that is no
+// number keeps the stored value and sends nothing.
 QString CommitCenterFreq(const QString& text);     // measText1
 QString CommitRefLevel(const QString& text);       // measText2
 QString CommitTrackingLevel(const QString& text);  // tgText1
@@ -55,8 +56,9 @@ struct ZoomTexts {
 ZoomTexts CommitZoomSpan(const QString& text);  // Text4
 QString MoveZoom(int index);                    // Command7: 0 "+", 1 "-"
 void ChoosePaintMode(int index);
-// emcText1 on the release of Enter.
-void CommitAmbientDistance(const QString& text);
+// emcText1 on the release of Enter; false when the text is no number (or
+// beyond the 16-bit range) and the distance was kept.
+bool CommitAmbientDistance(const QString& text);
 // The frequency under chart x for the band look-up of a right click.
 double FrequencyAtChartX(double x);
 // The name of the known band at frequency f, if any.

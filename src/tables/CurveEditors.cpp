@@ -4,7 +4,7 @@
 #include "Preview.h"
 #include "core/State.h"
 #include "display/Picture.h"
-#include "platform/PasteFilter.h"
+#include "core/KeyFilter.h"
 #include "platform/Twips.h"
 #include "platform/UserToggle.h"
 
@@ -26,21 +26,6 @@
 namespace {
 bool IsEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
-// The numeric key filter on a line edit; true when the key was consumed.
-bool FilterNumeric(QLineEdit* box, QKeyEvent* key, bool allowMinus)
-{
-    const QString t = key->text();
-    if (t.isEmpty() || (!t.at(0).isPrint() && t.at(0) != QChar(8)))
-        return false;  // editing and moving keys
-    const auto take = FilterEntryKey(t.at(0), allowMinus);
-    if (!take)
-        return true;
-    if (*take != t.at(0)) {
-        box->insert(QString(*take));
-        return true;
-    }
-    return false;
-}
 
 QLabel* TextLabel(const QString& text, QWidget* parent)
 {
@@ -121,8 +106,8 @@ QWidget* CurveEditor::buildPointArea()
     text1->installEventFilter(this);
     text2->installEventFilter(this);
     grid->installEventFilter(this);
-    FilterPastedText(text1, [](QChar c) { return FilterEntryKey(c, false); });
-    FilterPastedText(text2, [](QChar c) { return FilterEntryKey(c, true); });
+    FilterNumericPaste(text1, false);
+    FilterNumericPaste(text2, true);
     connect(grid, &QTableWidget::cellClicked, this, [this] { Grid_Click(); });
     connect(grid, &QTableWidget::currentCellChanged, this, [this] { Grid_Click(); });
     for (Picture* p : {picture1, picture2, picture3})
@@ -151,10 +136,10 @@ void CurveEditor::chooseDefinition(int index, bool byEnter)
     showCurrent();
 }
 
-void CurveEditor::commitHeadFields(const QString& distanceText, const QString& memo)
+std::optional<QString> CurveEditor::commitHeadFields(const QString& distanceText, const QString& memo)
 {
     if (boundRow_ < 0 || heads_.currentRowid() != boundRow_)
-        return;
+        return std::nullopt;
     bool wrote = false;
     const auto distance = EntryNumber(distanceText);
     const QVariant stored = heads_.field(QStringLiteral("Distance"));
@@ -166,6 +151,10 @@ void CurveEditor::commitHeadFields(const QString& distanceText, const QString& m
         heads_.refresh();
         heads_.moveToRowid(boundRow_);
     }
+    // A text that is no number keeps the stored distance.
+    if (!distance)
+        return DistanceText(heads_.field(QStringLiteral("Distance")));
+    return std::nullopt;
 }
 
 void CurveEditor::bindPoints()
@@ -295,7 +284,7 @@ bool CurveEditor::eventFilter(QObject* watched, QEvent* e)
                 EnterPoint();
             return true;
         }
-        return FilterNumeric(static_cast<QLineEdit*>(watched), key, watched == text2);
+        return FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key, watched == text2);
     }
     return QWidget::eventFilter(watched, e);
 }
@@ -356,7 +345,7 @@ LimitEditor::LimitEditor(QWidget* parent)
     limDBCombo2->installEventFilter(this);
     limText3->installEventFilter(this);
     limText4->installEventFilter(this);
-    FilterPastedText(limText3, [](QChar c) { return FilterEntryKey(c, false); });
+    FilterNumericPaste(limText3, false);
     connect(limDBCombo1, &QComboBox::activated, this, [this] { limDBCombo1_Choose(false); });
     connect(limDBCombo2, &QComboBox::activated, this, [this] { limDBCombo2_Choose(); });
     connect(limCheck1, &QCheckBox::toggled, limText3, &QWidget::setEnabled);
@@ -408,7 +397,8 @@ void LimitEditor::drawPreview()
 
 void LimitEditor::commitBound()
 {
-    commitHeadFields(limText3->text(), limText4->toPlainText());
+    if (const auto stored = commitHeadFields(limText3->text(), limText4->toPlainText()))
+        limText3->setText(*stored);
 }
 
 void LimitEditor::ShowLimit()
@@ -495,7 +485,7 @@ bool LimitEditor::eventFilter(QObject* watched, QEvent* e)
     if (watched == limText3) {
         if (IsEnter(key))
             return true;
-        return FilterNumeric(limText3, key, false);
+        return FilterNumericKeyPress(limText3, *key, false);
     }
     return CurveEditor::eventFilter(watched, e);
 }
@@ -558,7 +548,7 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
     LGDBCombo1->installEventFilter(this);
     LGText3->installEventFilter(this);
     LGText4->installEventFilter(this);
-    FilterPastedText(LGText3, [](QChar c) { return FilterEntryKey(c, false); });
+    FilterNumericPaste(LGText3, false);
     connect(LGDBCombo1, &QComboBox::activated, this, [this] { LGDBCombo1_Choose(false); });
     OnUserChoice(lgOption1, this, [this](int id) { lgOption1_MouseUp(id); });
     connect(LGText3, &QLineEdit::editingFinished, this, [this] { commitBound(); });
@@ -600,7 +590,8 @@ void LossGainEditor::drawPreview()
 
 void LossGainEditor::commitBound()
 {
-    commitHeadFields(LGText3->text(), LGText4->toPlainText());
+    if (const auto stored = commitHeadFields(LGText3->text(), LGText4->toPlainText()))
+        LGText3->setText(*stored);
 }
 
 void LossGainEditor::ShowLossGain()
@@ -679,7 +670,7 @@ bool LossGainEditor::eventFilter(QObject* watched, QEvent* e)
     if (watched == LGText3) {
         if (IsEnter(key))
             return true;
-        return FilterNumeric(LGText3, key, false);
+        return FilterNumericKeyPress(LGText3, *key, false);
     }
     return CurveEditor::eventFilter(watched, e);
 }

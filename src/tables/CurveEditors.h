@@ -7,6 +7,7 @@
 #include "core/DataView.h"
 
 #include <QWidget>
+#include <optional>
 
 class Picture;
 class QButtonGroup;
@@ -58,7 +59,9 @@ protected:
     void chooseDefinition(int index, bool byEnter);
     virtual void showCurrent() = 0;
     // Writes the head row's distance and memo where they differ from the row.
-    void commitHeadFields(const QString& distanceText, const QString& memo);
+    // Nothing when the distance was taken; the stored distance's text when
+    // the box holds no number, for the box to show again.
+    std::optional<QString> commitHeadFields(const QString& distanceText, const QString& memo);
     // The entry area: labels, fields, grid and preview, for the subclass layout.
     QWidget* buildPointArea();
     void clearPictures();

@@ -2,6 +2,7 @@
 
 #include "EditorFormat.h"
 #include "Tables.h"
+#include "core/KeyFilter.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
 
@@ -79,7 +80,8 @@ NewDefinitionDialog::NewDefinitionDialog(DefKind kind, QWidget* parent)
     v->addWidget(line);
     v->addWidget(frame);
 
-    Text1->installEventFilter(this);
+    // The longest name there can be; selecting and editing work as in any box.
+    Text1->setMaxLength(MaxDefinitionName);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(DBCombo1, &QComboBox::activated, this, [this] { DBCombo1_Pick(); });
@@ -198,16 +200,6 @@ bool NewDefinitionDialog::event(QEvent* e)
     return QWidget::event(e);
 }
 
-bool NewDefinitionDialog::eventFilter(QObject* watched, QEvent* e)
-{
-    if (watched == Text1 && e->type() == QEvent::KeyPress) {
-        const QString t = static_cast<QKeyEvent*>(e)->text();
-        if (!t.isEmpty() && !NameBoxTakesKey(Text1->text(), t.at(0), MaxDefinitionName))
-            return true;
-    }
-    return QWidget::eventFilter(watched, e);
-}
-
 void NewDefinitionDialog::closeEvent(QCloseEvent* e)
 {
     Form_Unload();
@@ -308,8 +300,11 @@ bool DeleteDefinitionDialog::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == DBCombo2->lineEdit()) {
         if (e->type() == QEvent::KeyPress) {
-            const QString t = static_cast<QKeyEvent*>(e)->text();
-            if (!t.isEmpty() && !NameBoxTakesKey(DBCombo2->currentText(), t.at(0), MaxDefinitionName))
+            // Only a typed character can make the name too long; a selection
+            // it replaces makes room for it.
+            const auto typed = TypedCharacter(*static_cast<QKeyEvent*>(e));
+            if (typed && !DBCombo2->lineEdit()->hasSelectedText() &&
+                !NameBoxTakesKey(DBCombo2->currentText(), *typed, MaxDefinitionName))
                 return true;
         } else if (e->type() == QEvent::KeyRelease) {
             DBCombo2_Pick();

@@ -76,17 +76,6 @@ std::optional<double> EntryNumber(const QString& text)
     return v;
 }
 
-std::optional<QChar> FilterEntryKey(QChar key, bool allowMinus)
-{
-    if (key == QLatin1Char('.') || key == QLatin1Char(','))
-        return UserSeparator();
-    if ((key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == QChar(8))
-        return key;
-    if (allowMinus && key == QLatin1Char('-'))
-        return key;
-    return std::nullopt;
-}
-
 bool NameBoxTakesKey(const QString& text, QChar key, int limit)
 {
     if (key == QChar(8) || key == QChar(127) || !key.isPrint())

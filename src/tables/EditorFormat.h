@@ -18,11 +18,6 @@ QString Fixed3(double value);
 // nothing for an empty or malformed text ("", "-", ",", "1,2,3").
 std::optional<double> EntryNumber(const QString& text);
 
-// Key filter of the numeric entry fields: "." and "," become the user's
-// decimal separator; digits, that separator, Backspace and (for level fields)
-// "-" pass. The character to insert, or nothing when the key is discarded.
-std::optional<QChar> FilterEntryKey(QChar key, bool allowMinus);
-
 // Whether a name box takes a typed key: printable characters only while the
 // trimmed text is below limit characters; Backspace and Delete always.
 bool NameBoxTakesKey(const QString& text, QChar key, int limit);

@@ -5,6 +5,7 @@
 #include "core/State.h"
 #include "display/Surface.h"
 #include "platform/Dialogs.h"
+#include "core/KeyFilter.h"
 #include "platform/PasteFilter.h"
 #include "platform/UserToggle.h"
 
@@ -127,7 +128,7 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
         // The numbers' boxes turn "." and "," into the user's separator, typed or pasted.
         if (i > 0)
             FilterPastedText(Text3[i], [](QChar c) -> std::optional<QChar> {
-                return c == QLatin1Char('.') || c == QLatin1Char(',') ? FilterEntryKey(c, false) : c;
+                return c == QLatin1Char('.') || c == QLatin1Char(',') ? DecimalSeparator() : c;
             });
     }
     Text3_5 = new QPlainTextEdit(this);
@@ -262,7 +263,7 @@ void KnownSignalsEditor::ShowKnownSignal()
 bool KnownSignalsEditor::commitBound()
 {
     bool wrote = false;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         if (shownRow_ < 0 || !Text3[i]->isModified())
             continue;
         Text3[i]->setModified(false);
@@ -271,6 +272,21 @@ bool KnownSignalsEditor::commitBound()
             wrote = true;
     }
     return wrote;
+}
+
+QString KnownSignalsEditor::storedText(int index)
+{
+    static const char* fields[5] = {"signal", "startfreq", "stopfreq", "max-level", "min-level"};
+    if (index < 0 || index >= 5 || shownRow_ < 0 || known_.currentRowid() != shownRow_)
+        return Text3[index]->text();
+    const QVariant v = known_.field(QLatin1String(fields[index]));
+    if (index == 0)
+        return v.toString();
+    if (v.isNull())
+        return QString();
+    // As Enter shows an entry.
+    const double offset = double(G.analyzer.unitoffset);
+    return index >= 3 ? Fixed1(v.toDouble() + offset) : Fixed3(v.toDouble());
 }
 
 void KnownSignalsEditor::Command4_Click(int index)
@@ -325,7 +341,13 @@ void KnownSignalsEditor::storeEntry(int index, const QString& text)
         return;
     const auto entry = KnownEntryFor(index, text, double(G.analyzer.unitoffset));
     const qint64 row = shownRow_ >= 0 ? shownRow_ : known_.currentRowid();
-    if (!entry || !SetKnownField(row, entry->field, entry->value))
+    if (!entry) {
+        // A text that is no number keeps the stored value, shown again.
+        if (index < 5)
+            Text3[index]->setText(storedText(index));
+        return;
+    }
+    if (!SetKnownField(row, entry->field, entry->value))
         return;
     refreshData();
     if (index < 5)
@@ -345,15 +367,15 @@ void KnownSignalsEditor::Text3_Enter(int index)
 bool KnownSignalsEditor::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::FocusOut) {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 5; ++i) {
             if (watched != Text3[i] || !Text3[i]->isModified())
                 continue;
             const QString text = Text3[i]->text();
-            if (commitBound()) {
+            if (commitBound())
                 refreshData();
-                if (const auto entry = KnownEntryFor(i, text, double(G.analyzer.unitoffset)))
-                    Text3[i]->setText(entry->shown);
-            }
+            // A text that is no number keeps the stored value, shown again.
+            const auto entry = KnownEntryFor(i, text, double(G.analyzer.unitoffset));
+            Text3[i]->setText(entry ? entry->shown : storedText(i));
         }
         return QWidget::eventFilter(watched, e);
     }
@@ -382,7 +404,7 @@ bool KnownSignalsEditor::eventFilter(QObject* watched, QEvent* e)
         return true;
     }
     if (t.at(0) == QLatin1Char('.') || t.at(0) == QLatin1Char(',')) {
-        const QChar sep = *FilterEntryKey(t.at(0), false);
+        const QChar sep = DecimalSeparator();
         if (sep != t.at(0)) {
             if (index < 5)
                 Text3[index]->insert(QString(sep));

@@ -63,10 +63,13 @@ protected:
 private:
     void fillGrid();
     void storeEntry(int index, const QString& text);
-    // The bound boxes (name, bottom and top frequency) are stored into the
-    // band they show when they are left or another band is chosen, not only
-    // on Enter; true when something was written.
+    // The five boxes of a band's row (name, bottom and top frequency, max and
+    // min level) are stored into the band they show when they are left or
+    // another band is chosen, not only on Enter; true when something was
+    // written.
     bool commitBound();
+    // What box index shows for the band's stored value ("" for none).
+    QString storedText(int index);
     DataView known_;
     qint64 shownRow_ = -1;  // the band the boxes show
 };

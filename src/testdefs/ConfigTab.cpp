@@ -1,6 +1,7 @@
 #include "ConfigTab.h"
 
 #include "Controls.h"
+#include "core/KeyFilter.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -128,7 +129,7 @@ void ConfigTab::slot_MouseUp(int slot)
 bool ConfigTab::eventFilter(QObject* watched, QEvent* e)
 {
     auto* box = qobject_cast<QComboBox*>(watched);
-    if (!box || e->type() != QEvent::KeyPress)
+    if (!box || e->type() != QEvent::KeyPress || IsFocusKey(*static_cast<QKeyEvent*>(e)))
         return QWidget::eventFilter(watched, e);
     if (box == conDBCombo1) {
         TestViews().conData2.ensureLoaded();

@@ -1,6 +1,6 @@
 #include "Controls.h"
 
-#include "link/Trigger.h"
+#include "core/KeyFilter.h"
 #include "platform/UserToggle.h"
 
 #include <QButtonGroup>
@@ -10,13 +10,6 @@
 #include <QSignalBlocker>
 
 namespace testdefs {
-
-void MouseUpButton::mouseReleaseEvent(QMouseEvent* e)
-{
-    QPushButton::mouseReleaseEvent(e);
-    if (onMouseUp && isEnabled())
-        onMouseUp();
-}
 
 QButtonGroup* MouseUpOptions(QWidget* owner, QLayout* layout, const QStringList& captions,
                              const QStringList& tips, std::function<void(int)> handler)
@@ -96,18 +89,7 @@ bool NumericKeyPress(QLineEdit* box, QEvent* e, const std::function<void()>& com
         commit();
         return true;
     }
-    const QString text = k->text();
-    if (text.isEmpty() || k->key() == Qt::Key_Delete)
-        return false;  // keys without a character are not filtered
-    const QChar typed = text.at(0);
-    const auto taken = FilterNumericKey(typed);
-    if (!taken)
-        return true;
-    if (*taken != typed) {
-        box->insert(QString(*taken));
-        return true;
-    }
-    return false;
+    return FilterNumericKeyPress(box, *k);
 }
 
 }  // namespace testdefs

@@ -12,17 +12,6 @@ class QEvent;
 
 namespace testdefs {
 
-// A button whose handler runs when a mouse button pressed on it is
-// released, whichever button it was; the keyboard does not run it.
-class MouseUpButton : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-    std::function<void()> onMouseUp;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override;
-};
-
 // An option group with its documented indices as ids; handler(index) (the
 // group's MouseUp handler) runs when the user chooses an element, by mouse,
 // keyboard or accessibility alike, never for the program's choice.
@@ -39,9 +28,9 @@ QComboBox* NameCombo(QWidget* parent, const QString& tip);
 void SetComboList(QComboBox* box, const QStringList& items);
 void SetComboText(QComboBox* box, const QString& text);
 
-// The numeric entry rule of the entry boxes for a key press: "." and ","
-// become the decimal separator, Enter runs commit, and only digits, the
-// separator, "-" and Backspace reach the box. True when the key was taken.
+// The numeric entry rule of the entry boxes for a key press: Enter runs
+// commit, every other key goes through the number boxes' one key filter
+// (core/KeyFilter.h). True when the key was taken.
 bool NumericKeyPress(QLineEdit* box, QEvent* e, const std::function<void()>& commit);
 // The typed character of a key press, or nothing for a key without one.
 bool IsEnter(QEvent* e);

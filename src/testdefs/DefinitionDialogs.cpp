@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "core/ChildWindow.h"
 #include "core/Hooks.h"
+#include "core/KeyFilter.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -72,6 +73,8 @@ NewCopyDialog::NewCopyDialog(const DefinitionKind& kind, QWidget* parent)
     auto* v = new QVBoxLayout(this);
     Label1 = new QLabel(QStringLiteral("New definition"), this);
     Text1 = new QLineEdit(this);
+    // The longest name there can be; selecting and editing work as in any box.
+    Text1->setMaxLength(MaxNameLength);
     Command1 = new QPushButton(QStringLiteral("Add New"), this);
     auto* top = new QGridLayout;
     top->addWidget(Label1, 0, 0);
@@ -102,7 +105,6 @@ NewCopyDialog::NewCopyDialog(const DefinitionKind& kind, QWidget* parent)
             [this] { Data3.findFirst(kind_.nameField, DBCombo1->currentText()); });
     connect(DBCombo2, QOverload<int>::of(&QComboBox::activated), this,
             [this] { Data2.findFirst(kind_.nameField, DBCombo2->currentText()); });
-    Text1->installEventFilter(this);
     DBCombo1->installEventFilter(this);
     DBCombo2->installEventFilter(this);
 }
@@ -171,12 +173,8 @@ bool NewCopyDialog::event(QEvent* e)
 
 bool NewCopyDialog::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() != QEvent::KeyPress)
+    if (e->type() != QEvent::KeyPress || IsFocusKey(*static_cast<QKeyEvent*>(e)))
         return QWidget::eventFilter(watched, e);
-    if (watched == Text1) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        return !k->text().isEmpty() && k->key() != Qt::Key_Backspace && NameTooLongForKey(Text1->text());
-    }
     DataView& view = watched == DBCombo1 ? Data3 : Data2;
     auto* box = static_cast<QComboBox*>(watched);
     if (view.isEmpty())
@@ -260,8 +258,10 @@ bool DeleteDialog::event(QEvent* e)
 bool DeleteDialog::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == DBCombo2 && e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        return !k->text().isEmpty() && k->key() != Qt::Key_Backspace && NameTooLongForKey(DBCombo2->currentText());
+        // Only a typed character can make the name too long; a selection it
+        // replaces makes room for it.
+        return TypedCharacter(*static_cast<QKeyEvent*>(e)) && !DBCombo2->lineEdit()->hasSelectedText() &&
+               DBCombo2->currentText().trimmed().size() >= MaxNameLength;
     }
     if (watched == DBCombo2 && e->type() == QEvent::KeyRelease)
         DBCombo2_Select();

@@ -2,7 +2,7 @@
 
 #include "Controls.h"
 #include "core/Hooks.h"
-#include "link/Trigger.h"
+#include "core/KeyFilter.h"
 #include "platform/PasteFilter.h"
 #include "platform/UserToggle.h"
 
@@ -82,10 +82,8 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     auto* conf = new QGroupBox(QStringLiteral("Workplace configuration"), this);
     auto* cl = new QHBoxLayout(conf);
     testDBCombo2 = NameCombo(conf, QStringLiteral("Select the workplace configuration"));
-    auto* clear3 = new MouseUpButton(QStringLiteral("Clear"), conf);
-    clear3->setToolTip(QStringLiteral("Push the button to select no workplace configuration"));
-    clear3->onMouseUp = [] { ClearTestItem(TestItem::Config); };
-    testCommand3 = clear3;
+    testCommand3 = new QPushButton(QStringLiteral("Clear"), conf);
+    testCommand3->setToolTip(QStringLiteral("Push the button to select no workplace configuration"));
     cl->addWidget(testDBCombo2, 1);
     cl->addWidget(testCommand3);
     grid->addWidget(conf, 1, 0, 1, 2);
@@ -104,10 +102,8 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     testDBCombo4 = NameCombo(limit, QStringLiteral("Select the limitdefinition for the average signals"));
     testCommand2 = new QPushButton(QStringLiteral("Clear"), limit);
     testCommand2->setToolTip(QStringLiteral("Push the button to select no limitline for the peak/quasipeak signals"));
-    auto* clear1 = new MouseUpButton(QStringLiteral("Clear"), limit);
-    clear1->setToolTip(QStringLiteral("Push the button to select no limitline for average signals"));
-    clear1->onMouseUp = [] { ClearTestItem(TestItem::AverageLimit); };
-    testCommand1 = clear1;
+    testCommand1 = new QPushButton(QStringLiteral("Clear"), limit);
+    testCommand1->setToolTip(QStringLiteral("Push the button to select no limitline for average signals"));
     oactive = MouseUpOptions(limit, nullptr, {QStringLiteral("Active"), QStringLiteral("Active")},
                              {QStringLiteral("Activate this limitline for the distance calculation. Only "
                                              "necessary for the Sweep+Step mode")},
@@ -157,6 +153,8 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     sl->addWidget(new QLabel(QStringLiteral("Meas.time"), stepBox), 1, 0);
     sl->addWidget(steptime, 1, 1);
     sl->addWidget(new QLabel(QStringLiteral("sec"), stepBox), 1, 2);
+    // Tab follows the rows: step width, then its time.
+    setTabOrder(incwidth, steptime);
     grid->addWidget(stepBox, 5, 0, 1, 2);
 
     // Option groups.
@@ -222,7 +220,10 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
         const TestItem it = item;
         connect(box, QOverload<int>::of(&QComboBox::activated), this, [this, it] { testDBCombo_MouseUp(it); });
     }
+    // Every "Clear" acts alike for a click, Space or Enter and the accessibility press.
+    connect(testCommand1, &QPushButton::clicked, this, [] { ClearTestItem(TestItem::AverageLimit); });
     connect(testCommand2, &QPushButton::clicked, this, [] { ClearTestItem(TestItem::PeakLimit); });
+    connect(testCommand3, &QPushButton::clicked, this, [] { ClearTestItem(TestItem::Config); });
     connect(Text1, &QLineEdit::textEdited, this, [](const QString& t) { StoreMemo(t); });
     const std::pair<QCheckBox*, TestFlag> flags[] = {{testCheck1, TestFlag::Average},
                                                      {testCheck2, TestFlag::Horizontal},
@@ -234,7 +235,7 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     }
     for (QLineEdit* box : {testText1, testText2, testText3, testText4, testText5, steptime, incwidth}) {
         box->installEventFilter(this);
-        FilterPastedText(box, [](QChar c) { return FilterNumericKey(c); });
+        FilterNumericPaste(box);
     }
     for (QComboBox* box : {testDBCombo1, testDBCombo2, testDBCombo3, testDBCombo4, testDBCombo5})
         box->installEventFilter(this);
@@ -343,7 +344,7 @@ void EmcTestTab::commit(QLineEdit* box)
 
 bool EmcTestTab::chooserKey(QComboBox* box, QEvent* e)
 {
-    if (e->type() != QEvent::KeyPress)
+    if (e->type() != QEvent::KeyPress || IsFocusKey(*static_cast<QKeyEvent*>(e)))
         return false;
     if (box == testDBCombo1) {
         if (TestViews().testData1.isEmpty())

@@ -110,15 +110,12 @@ std::optional<float> SingleEntry(const QString& text)
     return float(*v);
 }
 
-int16_t WholeEntry(const QString& text)
+std::optional<int16_t> WholeEntry(const QString& text)
 {
     const auto v = BoxNumber(text);
     if (!v)
-        return 0;
-    const double t = std::trunc(*v);
-    if (t < -32768.0 || t > 32767.0)
-        return 0;
-    return int16_t(t);
+        return std::nullopt;
+    return int16_t(std::clamp(std::trunc(*v), -32768.0, 32767.0));
 }
 
 int StepWidthClamp(int w, std::optional<int> rbwIndex)
@@ -326,17 +323,40 @@ void StartStopRule(FreqCommit& r, bool afterStart, float enteredStop)
     r.stopText = FreqText(proto::SingleValue(fstop));
 }
 
-float ClampFreq(const QString& text)
+float ClampFreq(float f)
 {
-    return std::clamp(SingleEntry(text).value_or(0.0f), 0.0f, std::max(G.link.maxFrequency, 0.0f));
+    return std::clamp(f, 0.0f, std::max(G.link.maxFrequency, 0.0f));
+}
+
+// A text that is no number keeps the stored value: the box shows it again
+// and nothing is written ("" when the test holds no value there).
+QString StoredText(const char* field, QString (*format)(double))
+{
+    const QVariant v = Tests().hasCurrent() ? Tests().field(QLatin1String(field)) : QVariant();
+    if (v.isNull() || !v.isValid())
+        return {};
+    return format(proto::SingleValue(float(v.toDouble())));
+}
+
+QString StoredWholeText(const char* field)
+{
+    const QVariant v = Tests().hasCurrent() ? Tests().field(QLatin1String(field)) : QVariant();
+    if (v.isNull() || !v.isValid())
+        return {};
+    return WholeText(v.toInt());
 }
 
 }  // namespace
 
 FreqCommit CommitStartFreq(const QString& text)
 {
-    const float f = ClampFreq(text);
     FreqCommit r;
+    const auto entered = SingleEntry(text);
+    if (!entered) {
+        r.startText = StoredText("startfreq", FreqText);
+        return r;
+    }
+    const float f = ClampFreq(*entered);
     r.startText = FreqText(proto::SingleValue(f));
     if (StoreTest(QStringLiteral("startfreq"), Single(f)))
         StartStopRule(r, true, 0);
@@ -345,8 +365,13 @@ FreqCommit CommitStartFreq(const QString& text)
 
 FreqCommit CommitStopFreq(const QString& text)
 {
-    const float f = ClampFreq(text);
     FreqCommit r;
+    const auto entered = SingleEntry(text);
+    if (!entered) {
+        r.stopText = StoredText("stopfreq", FreqText);
+        return r;
+    }
+    const float f = ClampFreq(*entered);
     r.stopText = FreqText(proto::SingleValue(f));
     if (StoreTest(QStringLiteral("stopfreq"), Single(f)))
         StartStopRule(r, false, f);
@@ -366,28 +391,40 @@ QString CommitRefLevel(const QString& text)
 
 QString CommitLevelDistance(const QString& text)
 {
-    const float d = std::clamp(SingleEntry(text).value_or(0.0f), -100.0f, 100.0f);
+    const auto entered = SingleEntry(text);
+    if (!entered)
+        return StoredText("leveldist", LevelText);
+    const float d = std::clamp(*entered, -100.0f, 100.0f);
     StoreTest(QStringLiteral("leveldist"), Single(d));
     return LevelText(proto::SingleValue(d));
 }
 
 QString CommitSweepTime(const QString& text)
 {
-    const int t = std::clamp(int(WholeEntry(text)), 1, 10000);
+    const auto entered = WholeEntry(text);
+    if (!entered)
+        return StoredWholeText("meastime");
+    const int t = std::clamp(int(*entered), 1, 10000);
     StoreTest(QStringLiteral("meastime"), t);
     return WholeText(t);
 }
 
 QString CommitStepTime(const QString& text)
 {
-    const int t = std::clamp(int(WholeEntry(text)), 1, 100);
+    const auto entered = WholeEntry(text);
+    if (!entered)
+        return StoredWholeText("steptime");
+    const int t = std::clamp(int(*entered), 1, 100);
     StoreTest(QStringLiteral("steptime"), t);
     return WholeText(t);
 }
 
 QString CommitStepWidth(const QString& text, std::optional<int> rbwIndex)
 {
-    const int w = StepWidthClamp(WholeEntry(text), rbwIndex);
+    const auto entered = WholeEntry(text);
+    if (!entered)
+        return StoredWholeText("step");
+    const int w = StepWidthClamp(*entered, rbwIndex);
     StoreTest(QStringLiteral("step"), w);
     return WholeText(w);
 }
@@ -545,10 +582,6 @@ ComponentChoice ChooseComponent(int slot, const QString& text)
     return c;
 }
 
-bool NameTooLongForKey(const QString& text)
-{
-    return text.trimmed().size() > MaxNameLength;
-}
 
 // ---- create, copy, delete ------------------------------------------------------
 
@@ -617,7 +650,8 @@ void TakeUpKind(const DefinitionKind& kind)
             Hooks().loadEmcTest();
         ShowLoadedEmcTest();
     } else {
-        TestViews().conData2.refresh();
+        // The tab keeps the configuration it shows unless that was deleted.
+        TestViews().conData2.reload();
         ShowConfiguration();
     }
 }

@@ -38,9 +38,9 @@ QString LevelText(double db);
 QString WholeText(int value);
 // A box's text as a single-precision number; nothing when it is no number.
 std::optional<float> SingleEntry(const QString& text);
-// A box's text as a 16-bit whole number cut towards zero; 0 when it is no
-// number or outside the 16-bit range.
-int16_t WholeEntry(const QString& text);
+// A box's text as a 16-bit whole number cut towards zero, a number beyond
+// the 16-bit range limited to it; nothing when it is no number.
+std::optional<int16_t> WholeEntry(const QString& text);
 
 // The step width clamped by the selected bandwidth element (0 "1000kHz",
 // 1 "120kHz", 2 "9kHz"; nothing when none is selected).
@@ -125,9 +125,6 @@ struct ComponentChoice {
 };
 ComponentChoice ChooseComponent(int slot, const QString& text);
 
-// True when a typed key is to be discarded from a name box: one that would
-// grow a name already longer than 80 characters.
-bool NameTooLongForKey(const QString& text);
 
 // The create / copy / delete dialogs of tests and configurations.
 struct DefinitionKind {

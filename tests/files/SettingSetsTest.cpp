@@ -2,7 +2,11 @@
 #include "files/SettingSetDialogs.h"
 #include "files/SettingSets.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTest>
 #include <QCoreApplication>
 #include <cstring>
 #include <QLineEdit>
@@ -280,6 +284,61 @@ TEST_F(SettingSetsTest, SaveDialogListsTheNamesAndCopiesAPickedOne)
     EXPECT_EQ(d.Text1->text(), QStringLiteral("Zulu set"));
     d.DBGrid1_Pick(n + 5);  // no such row: the box keeps its text
     EXPECT_EQ(d.Text1->text(), QStringLiteral("Zulu set"));
+}
+
+// "Save settings" and "Load settings" act for a click, the space key and the
+// accessibility press alike.
+TEST_F(SettingSetsTest, SetButtonsActForClickSpaceAndAccessibilityPress)
+{
+    enum class Input { Mouse, Space, Accessibility };
+    auto use = [](QAbstractButton* b, Input how) {
+        switch (how) {
+        case Input::Mouse:
+            QTest::mouseClick(b, Qt::LeftButton);
+            break;
+        case Input::Space:
+            b->setFocus();
+            QTest::keyClick(b, Qt::Key_Space);
+            break;
+        case Input::Accessibility: {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+            ASSERT_TRUE(a && a->actionInterface());
+            EXPECT_TRUE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            break;
+        }
+        }
+        // The accessibility press clicks the button as an animated click does,
+        // a moment later.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !saveset() && !loadset(); }, 2000));
+    };
+    const struct {
+        Input how;
+        const char* name;
+        float centre;
+    } rows[] = {{Input::Mouse, "by mouse", 101}, {Input::Space, "by space", 202}, {Input::Accessibility, "by press", 303}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        G.analyzer.centerfreq = r.centre;
+        ShowSaveSettingsDialog();
+        ASSERT_NE(saveset(), nullptr);
+        saveset()->Text1->setText(QLatin1String(r.name));
+        use(saveset()->Command1, r.how);
+        EXPECT_TRUE(Find(QLatin1String(r.name)).has_value());
+        EXPECT_EQ(saveset(), nullptr) << "a saved set closes the dialog";
+    }
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        G.analyzer.centerfreq = 1;
+        ShowLoadSettingsDialog();
+        LoadSettingsDialog* d = loadset();
+        ASSERT_NE(d, nullptr);
+        d->DBCombo1->setEditText(QLatin1String(r.name));
+        d->DBCombo1_Select();
+        use(d->Command1, r.how);
+        EXPECT_FLOAT_EQ(G.analyzer.centerfreq, r.centre);
+        EXPECT_EQ(loadset(), nullptr) << "a loaded set closes the dialog";
+    }
 }
 
 }  // namespace

@@ -169,12 +169,12 @@ TEST_F(ToolboxWindow, PastedTextObeysTheKeyFilter)
     EXPECT_TRUE(Commands().empty());
 }
 
-TEST_F(ToolboxWindow, MouseUpButtonsIgnoreTheKeyboardWhileTheBoxTakesEveryInput)
+TEST_F(ToolboxWindow, ButtonsActForEveryPressWhileTheBoxTakesEveryInput)
 {
     G.analyzer.centerfreq = 500.0f;
-    tb->Command5->click();  // keyboard or code: no step
+    MouseClick(tb->Command5, Qt::RightButton);  // not a press of the button
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
-    MouseClick(tb->Command5, Qt::RightButton);
+    tb->Command5->click();  // Space, Enter and the accessibility press click it
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 510.0f);
     MouseClick(tb->Command4, Qt::LeftButton);
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);

@@ -10,6 +10,7 @@
 #include "link/Serial.h"
 #include "link/Sweeps.h"
 #include "link/Trigger.h"
+#include "core/KeyFilter.h"
 #include "platform/SerialPort.h"
 
 #include <QLabel>

@@ -71,6 +71,35 @@ TEST_F(ControlsSim, ReferenceLevelIsSentWithoutOffsetAndAttenuation)
     EXPECT_EQ(s.front(), "#rl-35.7");
 }
 
+// A box text that is no number keeps the stored value: the box shows it
+// again and the analyzer receives nothing, not even the old value.
+TEST_F(ControlsSim, AGarbledBoxTextSendsNothing)
+{
+    G.analyzer.calc = 0;
+    G.link.maxFrequency = 1050;
+    EXPECT_EQ(CommitCenterFreq(QStringLiteral("500")), QStringLiteral("500.000"));
+    const Sent first = take();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front(), "#cf0500.000");
+    G.analyzer.attenuator = 10;
+    G.analyzer.unitoffset = 0;
+    EXPECT_EQ(CommitRefLevel(QStringLiteral("-30")), QStringLiteral("-30.0"));
+    G.analyzer.tgon = 1;
+    EXPECT_EQ(CommitTrackingLevel(QStringLiteral("-20")), QStringLiteral("-20.0"));
+    take();
+    const float ref = G.analyzer.reflevel, tg = G.analyzer.tglevel;
+    for (const char* garbled : {"500.000123.456", "", "-", "1-2", "12a"}) {
+        SCOPED_TRACE(garbled);
+        EXPECT_EQ(CommitCenterFreq(QLatin1String(garbled)), QStringLiteral("500.000"));
+        EXPECT_EQ(CommitRefLevel(QLatin1String(garbled)), QStringLiteral("-30.0"));
+        EXPECT_EQ(CommitTrackingLevel(QLatin1String(garbled)), QStringLiteral("-20.0"));
+        EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
+        EXPECT_FLOAT_EQ(G.analyzer.reflevel, ref);
+        EXPECT_FLOAT_EQ(G.analyzer.tglevel, tg);
+        EXPECT_EQ(take(), Sent{});
+    }
+}
+
 TEST_F(ControlsSim, DisplayModesAndCalculation)
 {
     G.analyzer.calc = 1;

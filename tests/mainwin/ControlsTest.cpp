@@ -51,7 +51,8 @@ TEST_F(Controls, LevelAndFrequencyEntriesClampStoreAndShow)
         G.ui.redrawRequest = 0;
         EXPECT_EQ(CommitCenterFreq(QLatin1String(c.text)), QLatin1String(c.shown)) << c.text;
         EXPECT_FLOAT_EQ(G.analyzer.centerfreq, c.stored) << c.text;
-        EXPECT_EQ(G.ui.redrawRequest, 1) << "the centre erases the traces";
+        // A new centre erases the traces; a text that is no number changes nothing.
+        EXPECT_EQ(G.ui.redrawRequest, *c.text ? 1 : 0) << c.text;
     }
 }
 

@@ -2,9 +2,11 @@
 #include "tables/DefinitionDialogs.h"
 #include "tables/Definitions.h"
 #include "tables/EditorFormat.h"
+#include "core/KeyFilter.h"
 #include "core/DataView.h"
 
 #include <QComboBox>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -81,6 +83,20 @@ TEST_F(DefinitionsTest, AddNewDialogShowsTheDuplicateMessageAndSelectsTheNewName
     los.Command1_Click();
     EXPECT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_EQ(Count(QStringLiteral("select losnr from loshead where LosName = 'Cable'")), 1);
+}
+
+// The name boxes of the limit-line and component dialogs take at most 80
+// characters and stay editable when full.
+TEST_F(DefinitionsTest, NewDialogNameBoxesTakeAtMost80Characters)
+{
+    for (DefKind kind : {DefKind::Limit, DefKind::LossGain}) {
+        NewDefinitionDialog d(kind);
+        QTest::keyClicks(d.Text1, QString(81, QLatin1Char('n')));
+        EXPECT_EQ(d.Text1->text().size(), 80);
+        QTest::keyClick(d.Text1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(d.Text1, QStringLiteral("Fresh"));
+        EXPECT_EQ(d.Text1->text(), QStringLiteral("Fresh"));
+    }
 }
 
 TEST_F(DefinitionsTest, CopyAddsMissingPointsAndTheHeadSettingsOnly)
@@ -198,10 +214,10 @@ TEST_F(DefinitionsTest, EntryTextsAndKeys)
     EXPECT_EQ(EntryNumber(QStringLiteral("1,5")), 1.5);
     for (const char* bad : {"", "-", ",", "1,2,3", "1.5"})
         EXPECT_FALSE(EntryNumber(QLatin1String(bad))) << bad;
-    EXPECT_EQ(FilterEntryKey(QLatin1Char('.'), false), QChar(QLatin1Char(',')));
-    EXPECT_EQ(FilterEntryKey(QLatin1Char('-'), true), QChar(QLatin1Char('-')));
-    EXPECT_FALSE(FilterEntryKey(QLatin1Char('-'), false));
-    EXPECT_FALSE(FilterEntryKey(QLatin1Char('a'), true));
+    EXPECT_EQ(FilterNumericKey(QLatin1Char('.'), false), QChar(QLatin1Char(',')));
+    EXPECT_EQ(FilterNumericKey(QLatin1Char('-'), true), QChar(QLatin1Char('-')));
+    EXPECT_FALSE(FilterNumericKey(QLatin1Char('-'), false));
+    EXPECT_FALSE(FilterNumericKey(QLatin1Char('a'), true));
     // Name boxes: 80 characters at most, Backspace always.
     EXPECT_TRUE(NameBoxTakesKey(QString(79, QLatin1Char('x')), QLatin1Char('y'), 80));
     EXPECT_FALSE(NameBoxTakesKey(QString(80, QLatin1Char('x')), QLatin1Char('y'), 80));

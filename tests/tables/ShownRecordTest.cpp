@@ -3,6 +3,7 @@
 // line, a new component, a band left with a typed name, pasted text.
 #include "TablesFixture.h"
 #include "link/Trigger.h"
+#include "core/KeyFilter.h"
 #include "platform/PasteFilter.h"
 #include "tables/CurveEditors.h"
 #include "tables/DefinitionDialogs.h"

@@ -1,5 +1,8 @@
 #include "TestDefsFixture.h"
 #include "testdefs/ConfigTab.h"
+#include "testdefs/DefinitionDialogs.h"
+
+#include <QCoreApplication>
 
 #include <QComboBox>
 #include <QFrame>
@@ -88,4 +91,41 @@ TEST_F(ConfigurationTest, WithoutConfigurationsAntennaShowsButNothingIsStored)
     exec("delete from loshead where lostyp > 0");
     ShowConfiguration();
     EXPECT_TRUE(ChooseComponent(4, QStringLiteral("Preamp")).listEmpty);
+}
+
+// The workplace tab keeps the configuration it shows when "New / Copy
+// Configuration" closes, whether the dialog was only opened, or copied onto
+// that very configuration; only a deleted one gives way to the first.
+TEST_F(ConfigurationTest, TheTabKeepsItsConfigurationAfterTheNewCopyDialog)
+{
+    ConfigTab tab;
+    tab.show();
+    ASSERT_TRUE(ChooseConfiguration(QStringLiteral("Open site")));
+    auto closeDialog = [](NewCopyDialog* w) {
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    OpenNewConfigDialog();
+    ASSERT_NE(newconf(), nullptr);
+    closeDialog(newconf());
+    EXPECT_EQ(tab.conDBCombo1->currentText(), QStringLiteral("Open site")) << "only opened and closed";
+
+    OpenNewConfigDialog();
+    NewCopyDialog* w = newconf();
+    ASSERT_TRUE(w->Data3.findFirst(QStringLiteral("ConfigName"), QStringLiteral("Lab")));
+    ASSERT_TRUE(w->Data2.findFirst(QStringLiteral("ConfigName"), QStringLiteral("Open site")));
+    w->Command2_Click();
+    closeDialog(w);
+    EXPECT_EQ(tab.conDBCombo1->currentText(), QStringLiteral("Open site")) << "copied onto the one shown";
+    EXPECT_EQ(stored(QStringLiteral("config"), QStringLiteral("ConfigName"), QStringLiteral("Open site"),
+                     QStringLiteral("DeviceA"))
+                  .toInt(),
+              11);
+    EXPECT_EQ(tab.conDBCombo6->currentText(), QStringLiteral("Bicon")) << "the tab shows the copied chain";
+
+    exec("delete from config where ConfigName = 'Open site'");
+    OpenNewConfigDialog();
+    closeDialog(newconf());
+    EXPECT_EQ(tab.conDBCombo1->currentText(), QStringLiteral("Lab")) << "the shown one was deleted";
 }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace testdefs;
 
@@ -115,7 +116,7 @@ TEST_F(TestDefsFixture, DeleteRemovesTheNamedRowAndShowsTheFirst)
     EXPECT_EQ(testField(QStringLiteral("T"), QStringLiteral("config")).toString(), QStringLiteral("Lab"));
 }
 
-TEST_F(TestDefsFixture, NameBoxesStopTakingKeysAt81Characters)
+TEST_F(TestDefsFixture, NameBoxesTakeAtMost80CharactersAndStayEditable)
 {
     OpenNewTestDialog();
     NewCopyDialog* w = newtest();
@@ -124,11 +125,19 @@ TEST_F(TestDefsFixture, NameBoxesStopTakingKeysAt81Characters)
         QKeyEvent press(QEvent::KeyPress, key ? key : int(c.unicode()), Qt::NoModifier, QString(c));
         QApplication::sendEvent(target, &press);
     };
-    for (int i = 0; i < 85; ++i)
-        type(w->Text1, QLatin1Char('a'));
-    EXPECT_EQ(w->Text1->text().size(), 81);
-    type(w->Text1, QChar(8), Qt::Key_Backspace);
-    EXPECT_EQ(w->Text1->text().size(), 80) << "erasing is never refused";
+    QTest::keyClicks(w->Text1, QString(85, QLatin1Char('a')));
+    EXPECT_EQ(w->Text1->text().size(), 80);
+    QTest::keyClick(w->Text1, Qt::Key_Backspace);
+    EXPECT_EQ(w->Text1->text().size(), 79) << "erasing is never refused";
+    QTest::keyClicks(w->Text1, QStringLiteral("bc"));
+    EXPECT_EQ(w->Text1->text(), QString(79, QLatin1Char('a')) + QLatin1Char('b'));
+    // Full, the box still selects and edits: Ctrl+A then a new name replaces it.
+    QTest::keyClick(w->Text1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w->Text1, QStringLiteral("EN 55022"));
+    EXPECT_EQ(w->Text1->text(), QStringLiteral("EN 55022"));
+    QTest::keyClick(w->Text1, Qt::Key_Home);
+    QTest::keyClick(w->Text1, Qt::Key_Delete);
+    EXPECT_EQ(w->Text1->text(), QStringLiteral("N 55022"));
 
     // While the table has rows, typing into a combo never changes its text.
     const QString before = w->DBCombo2->currentText();
@@ -138,6 +147,30 @@ TEST_F(TestDefsFixture, NameBoxesStopTakingKeysAt81Characters)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(newtest(), nullptr);
     EXPECT_EQ(loads, 1) << "closing makes the measurement window load its test again";
+
+    // The configuration dialog's name box is the same.
+    OpenNewConfigDialog();
+    ASSERT_NE(newconf(), nullptr);
+    QTest::keyClicks(newconf()->Text1, QString(81, QLatin1Char('c')));
+    EXPECT_EQ(newconf()->Text1->text().size(), 80);
+    QTest::keyClick(newconf()->Text1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(newconf()->Text1, QStringLiteral("Lab 2"));
+    EXPECT_EQ(newconf()->Text1->text(), QStringLiteral("Lab 2"));
+    newconf()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The delete dialog's name box: full at 80, still selected and replaced.
+    OpenDeleteConfigDialog();
+    DeleteDialog* d = delconf();
+    ASSERT_NE(d, nullptr);
+    d->DBCombo2->setEditText(QString(80, QLatin1Char('d')));
+    QTest::keyClicks(d->DBCombo2, QStringLiteral("dd"));
+    EXPECT_EQ(d->DBCombo2->currentText().size(), 80);
+    QTest::keyClick(d->DBCombo2, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(d->DBCombo2, QStringLiteral("Open site"));
+    EXPECT_EQ(d->DBCombo2->currentText(), QStringLiteral("Open site"));
+    d->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(TestDefsFixture, DeleteDialogDeletesWhatItsComboNames)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include "link/Trigger.h"
+#include "core/KeyFilter.h"
 
 using namespace testdefs;
 
@@ -177,9 +178,10 @@ TEST_F(TestDefsFixture, EntriesAreClampedFormattedAndStored)
     const Case cases[] = {
         {CommitLevelDistance, "leveldist", "-150", "-100.0", -100},
         {CommitLevelDistance, "leveldist", "12.345", "12.3", 12.345},
-        {CommitLevelDistance, "leveldist", "abc", "0.0", 0},
+        {CommitLevelDistance, "leveldist", "abc", "12.3", 12.345},  // no number keeps the stored distance
         {CommitSweepTime, "meastime", "20000", "10000", 10000},
-        {CommitSweepTime, "meastime", "40000", "1", 1},  // beyond 16 bits counts as 0
+        {CommitSweepTime, "meastime", "40000", "10000", 10000},  // beyond 16 bits is limited, never 0
+        {CommitSweepTime, "meastime", "1.2.3", "10000", 10000},  // no number keeps the stored time
         {CommitSweepTime, "meastime", "7.9", "7", 7},
         {CommitStepTime, "steptime", "0", "1", 1},
         {CommitStepTime, "steptime", "250", "100", 100},

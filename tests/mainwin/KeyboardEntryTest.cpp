@@ -1,0 +1,343 @@
+// The number boxes met with the keyboard alone, at the main window's first
+// size: Tab and Shift+Tab reach every box, "select all, type, Enter" stores
+// the new value, and a text that is no number keeps the stored value.
+#include "GrafikControls.h"
+#include "OfflineMainWindow.h"
+#include "TestHome.h"
+#include "core/DefinitionsDb.h"
+#include "core/State.h"
+#include "files/Autostore.h"
+#include "files/AutostoreWindow.h"
+#include "files/SettingSetDialogs.h"
+#include "files/SettingSets.h"
+#include "link/Toolbox.h"
+#include "mainwin/FormRefs.h"
+#include "mainwin/Grafik.h"
+#include "mainwin/ModeSwitch.h"
+#include "tables/CurveEditors.h"
+#include "tables/KnownSignals.h"
+#include "testdefs/EmcTestTab.h"
+#include "testdefs/TestDefs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class KeyboardEntry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mdi = StartOfflineMainWindow(true);
+        ASSERT_TRUE(mdi);
+        G.ui.decimalSeparator = '.';
+        home.dialogs().clear();
+    }
+    void TearDown() override { CloseMainWindow(mdi); }
+
+    // The measurement window with tab page index in front.
+    static Grafik* Page(int mode, int index)
+    {
+        if (mode == 0)
+            SwitchToNormalMode();
+        else
+            SwitchToEmcMode();
+        Grafik* g = Forms().grafik;
+        EXPECT_TRUE(g);
+        if (g)
+            Control<QTabWidget>(g, "grtab")->setCurrentIndex(index);
+        QCoreApplication::processEvents();
+        return g;
+    }
+
+    TestHome home;
+    std::unique_ptr<MDI> mdi;
+};
+
+// A key as the desktop delivers it: Tab and Shift+Tab carry the tab
+// character as their text.
+void Press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+QWidget* BoxOf(QWidget* w)
+{
+    if (!w)
+        return nullptr;
+    if (auto* combo = qobject_cast<QComboBox*>(w->parentWidget()))
+        return combo;
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ? w : nullptr;
+}
+
+// The boxes of page the focus visits from first on, with Tab or Shift+Tab,
+// until it comes back to first.
+std::vector<QWidget*> Walk(QWidget* page, QWidget* first, bool forward)
+{
+    first->setFocus(Qt::TabFocusReason);
+    QWidget* top = first->window();
+    std::vector<QWidget*> seen;
+    for (int i = 0; i < 300; ++i) {
+        QWidget* f = top->focusWidget();
+        if (!f)
+            break;
+        QWidget* box = BoxOf(f);
+        if (box && page->isAncestorOf(box) && (seen.empty() || seen.back() != box)) {
+            if (!seen.empty() && box == seen.front())
+                break;
+            seen.push_back(box);
+        }
+        if (forward)
+            Press(f, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        else
+            Press(f, Qt::Key_Backtab, Qt::ShiftModifier, QStringLiteral("\t"));
+        if (top->focusWidget() == f && i > 0 && box)
+            break;  // the box kept the key: the walk is stuck
+    }
+    return seen;
+}
+
+std::vector<std::string> Names(const std::vector<QWidget*>& boxes)
+{
+    std::vector<std::string> out;
+    for (QWidget* w : boxes)
+        out.push_back(w->objectName().isEmpty() ? w->toolTip().left(30).toStdString() : w->objectName().toStdString());
+    return out;
+}
+
+TEST_F(KeyboardEntry, TabAndShiftTabReachEveryBoxInOrder)
+{
+    struct PageRow {
+        const char* caption;
+        int mode;
+        int tab;
+        std::function<std::vector<QWidget*>(Grafik*)> boxes;  // in reading order
+    };
+    const PageRow pages[] = {
+        {"Settings-Normal", 0, 1,
+         [](Grafik* g) {
+             std::vector<QWidget*> v;
+             for (const char* n : {"measText1", "measText2", "DBmeasur1", "DBmeasur2", "detecDBCombo1",
+                                   "detecDBCombo2", "cset", "tgText1"})
+                 v.push_back(Control<QWidget>(g, n));
+             return v;
+         }},
+        {"Settings-EMC", 1, 2,
+         [](Grafik* g) {
+             EmcTestTab* t = EmcTestPage();
+             return std::vector<QWidget*>{Control<QWidget>(g, "emcText1"), t->testDBCombo1, t->Text1,
+                                          t->testDBCombo2, t->testDBCombo5, t->testDBCombo3, t->testDBCombo4,
+                                          t->testText1, t->testText2, t->testText3, t->testText4, t->testText5,
+                                          t->incwidth, t->steptime};
+         }},
+    };
+    for (const PageRow& row : pages) {
+        SCOPED_TRACE(row.caption);
+        Grafik* g = Page(row.mode, row.tab);
+        ASSERT_TRUE(g);
+        QWidget* page = Control<QTabWidget>(g, "grtab")->currentWidget();
+        std::vector<QWidget*> expected;
+        for (QWidget* w : row.boxes(g)) {
+            ASSERT_TRUE(w);
+            if (w->isVisible() && w->isEnabled())
+                expected.push_back(w);
+        }
+        ASSERT_GE(expected.size(), 7u);
+        EXPECT_EQ(Names(Walk(page, expected.front(), true)), Names(expected));
+        std::vector<QWidget*> back{expected.front()};
+        back.insert(back.end(), expected.rbegin(), expected.rend() - 1);
+        EXPECT_EQ(Names(Walk(page, expected.front(), false)), Names(back));
+    }
+}
+
+// Select all, type, Enter (or Tab, for a box that takes its entry when it is
+// left): what a user does to replace a value.
+void Retype(QLineEdit* box, const QString& text, Qt::Key commit)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+    if (commit == Qt::Key_Tab)
+        Press(box, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    else
+        QTest::keyClick(box, commit);
+    QCoreApplication::processEvents();
+}
+
+double LimitDistance()
+{
+    QSqlQuery q(MainDb());
+    return q.exec(QStringLiteral("select Distance from LimitHead where limitnr = 1")) && q.next() ? q.value(0).toDouble()
+                                                                                            : -1e9;
+}
+
+LimitEditor* LimitLines(Grafik* g)
+{
+    Control<QTabWidget>(g, "equTab")->setCurrentIndex(1);
+    auto* e = g->findChild<LimitEditor*>();
+    e->limDBCombo1->setCurrentIndex(e->limDBCombo1->findText(QStringLiteral("Class B radiated 10 m QP")));
+    e->limDBCombo1_Choose(false);
+    return e;
+}
+
+double TestField(const char* field)
+{
+    QSqlQuery q(MainDb());
+    q.prepare(QStringLiteral("select %1 from test where rowid = ?").arg(QLatin1String(field)));
+    q.addBindValue(TestViews().testData1.currentRowid());
+    return q.exec() && q.next() ? q.value(0).toDouble() : -1e9;
+}
+
+double KnownField(qint64 rowid, const char* field)
+{
+    QSqlQuery q(MainDb());
+    q.prepare(QStringLiteral("select \"%1\" from knownsignals where rowid = ?").arg(QLatin1String(field)));
+    q.addBindValue(rowid);
+    return q.exec() && q.next() ? q.value(0).toDouble() : -1e9;
+}
+
+KnownSignalsEditor* KnownBands(Grafik* g)
+{
+    auto* tabs = Control<QTabWidget>(g, "equTab");
+    tabs->setCurrentIndex(3);
+    auto* e = Control<KnownSignalsEditor>(g, "KnownSignalsEditor");
+    e->ShowKnownSignal();
+    return e;
+}
+
+TEST_F(KeyboardEntry, SelectAllTypeEnterStoresAndAGarbledTextKeepsTheStoredValue)
+{
+    struct BoxRow {
+        const char* caption;
+        std::function<QLineEdit*()> open;  // the box, shown to the user
+        const char* typed;
+        double value;                      // what the state or the table then holds
+        std::function<double()> stored;
+        Qt::Key commit = Qt::Key_Return;
+    };
+    const BoxRow table[] = {
+        {"centre frequency", [] { return Control<QLineEdit>(Page(0, 1), "measText1"); }, "123.5", 123.5,
+         [] { return double(G.analyzer.centerfreq); }},
+        {"reference level", [] { return Control<QLineEdit>(Page(0, 1), "measText2"); }, "-40", -40,
+         [] { return double(G.analyzer.reflevel + G.analyzer.unitoffset + G.analyzer.attenuator); }},
+        {"ambient distance", [] { return Control<QLineEdit>(Page(1, 2), "emcText1"); }, "12", 12,
+         [] { return double(G.ambient.ambidist); }},
+        {"EMC stop frequency", [] { Page(1, 2); return EmcTestPage()->testText2; }, "900.25", 900.25,
+         [] { return TestField("stopfreq"); }},
+        {"EMC start frequency", [] { Page(1, 2); return EmcTestPage()->testText1; }, "100.5", 100.5,
+         [] { return TestField("startfreq"); }},
+        {"EMC step time", [] { Page(1, 2); return EmcTestPage()->steptime; }, "7", 7,
+         [] { return TestField("steptime"); }},
+        {"trigger value",
+         [] {
+             G.analyzer.unitoffset = 0;  // a level in dBm, within the trigger's range
+             G.analyzer.attenuator = 0;
+             ShowToolbox();
+             return setsingle()->Text1;
+         },
+         "-40", -40,
+         [] { return double(G.trigger.triggerLevel + G.analyzer.unitoffset + G.analyzer.attenuator); }},
+        {"known band max. level", [] { return KnownBands(Page(1, 3))->Text3[3]; }, "-30.5", -30.5,
+         [] {
+             KnownSignalsEditor* e = Forms().grafik->findChild<KnownSignalsEditor*>();
+             return KnownField(e->known().currentRowid(), "max-level") + double(G.analyzer.unitoffset);
+         }},
+        {"limit line distance", [] { return LimitLines(Page(1, 3))->limText3; }, "3.5", 3.5, [] { return LimitDistance(); },
+         Qt::Key_Tab},
+        {"autostore interval", [] { ShowAutostoreWindow(); return autost()->Text1; }, "15", 15,
+         [] { return double(G.autostore.autostoreInterval); }},
+    };
+    for (const BoxRow& row : table) {
+        SCOPED_TRACE(row.caption);
+        QLineEdit* box = row.open();
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(box->isVisible() && box->isEnabled());
+        ASSERT_FALSE(box->text().isEmpty()) << "the box shows a value to replace";
+        Retype(box, QLatin1String(row.typed), row.commit);
+        EXPECT_NEAR(row.stored(), row.value, 1e-4);
+        const QString shown = box->text();
+        EXPECT_NE(shown.toStdString().find(QByteArray(row.typed).left(2).toStdString()), std::string::npos)
+            << shown.toStdString();
+
+        // Two separators: not a number. The value stays and is shown again.
+        Retype(box, QStringLiteral("1.2.3"), row.commit);
+        EXPECT_NEAR(row.stored(), row.value, 1e-4);
+        EXPECT_EQ(box->text(), shown);
+    }
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
+}
+
+// Max. and Min. level are kept like name, bottom and top when another band
+// is chosen without Enter.
+TEST_F(KeyboardEntry, BandLevelsSurviveASwitchOfBand)
+{
+    KnownSignalsEditor* e = KnownBands(Page(1, 3));
+    ASSERT_TRUE(e);
+    ASSERT_GE(e->DBGrid1->rowCount(), 2);
+    e->DBGrid1->setCurrentCell(0, 0);
+    const qint64 first = e->known().currentRowid();
+    const double offset = G.analyzer.unitoffset;
+    const struct {
+        int box;
+        const char* typed;
+        const char* field;
+        double value;
+    } boxes[] = {{1, "12.5", "startfreq", 12.5}, {2, "20.25", "stopfreq", 20.25},
+                 {3, "-31.5", "max-level", -31.5 - offset}, {4, "-77", "min-level", -77 - offset}};
+    for (const auto& b : boxes) {
+        QLineEdit* box = e->Text3[b.box];
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QLatin1String(b.typed));
+    }
+    e->DBGrid1->setCurrentCell(1, 0);  // another band, no Enter anywhere
+    ASSERT_NE(e->known().currentRowid(), first);
+    for (const auto& b : boxes)
+        EXPECT_NEAR(KnownField(first, b.field), b.value, 1e-4) << b.field;
+
+    // Back on the first band: its boxes show what was typed.
+    e->DBGrid1->setCurrentCell(0, 0);
+    EXPECT_EQ(e->Text3[3]->text(), QStringLiteral("-31.5"));
+    EXPECT_EQ(e->Text3[4]->text(), QStringLiteral("-77"));
+}
+
+// In the program's windows Enter on a focused button presses it, as Space
+// does: "Save settings" stores the set and closes.
+TEST_F(KeyboardEntry, EnterPressesTheFocusedButton)
+{
+    ShowSaveSettingsDialog();
+    SaveSettingsDialog* d = saveset();
+    ASSERT_NE(d, nullptr);
+    d->Text1->setText(QStringLiteral("By Enter"));
+    d->Command1->setFocus();
+    QTest::keyClick(d->Command1, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(settingsets::Find(QStringLiteral("By Enter")).has_value());
+    EXPECT_EQ(saveset(), nullptr);
+
+    // A disabled button stays still.
+    ShowToolbox();
+    G.analyzer.centerfreq = 500;
+    setsingle()->Command5->setEnabled(false);
+    QTest::keyClick(setsingle()->Command5, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
+    setsingle()->Command5->setEnabled(true);
+    QTest::keyClick(setsingle()->Command5, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 510.0f);
+}
+
+}  // namespace
