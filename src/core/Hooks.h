@@ -31,6 +31,8 @@ struct UiHooks {
     // report, and the "AutoStore" window's display of the stored file name.
     std::function<void()> printReport;
     std::function<void(const QString&)> autostoreFileStored;
+    // A store that failed: the line the window shows until a store works.
+    std::function<void(const QString&)> autostoreStoreFailed;
     std::function<void(const QDateTime&)> autostoreNextChanged;  // "Next storage:" label
     // Link: tracking-generator controls of the measurement window (check box,
     // unit label, level entry), enabled for a model with a tracking generator.

@@ -7,8 +7,10 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SerialPort.h"
+#include "platform/TemporaryFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 bool CheckDatabaseRuntime()
 {
@@ -45,6 +47,15 @@ void InitSharedState()
 {
     ZeroSharedState();
     ApplyDefaults();
+}
+
+void RemoveLeftoverTemporaryFiles()
+{
+    const QString program = QFileInfo(ProgramFolder()).absoluteFilePath();
+    tempfiles::RemoveLeftovers(program);
+    const QString storage = QFileInfo(G.autostore.autostoreBaseName.trimmed() + QStringLiteral(".mes")).absolutePath();
+    if (storage != program)
+        tempfiles::RemoveLeftovers(storage);
 }
 
 void OpenSerialPortAtStartup()

@@ -9,6 +9,10 @@ bool CheckDatabaseRuntime();
 void ProvideDefaultDatabase();
 // Zeroes the shared state and gives every field its default.
 void InitSharedState();
+// Removes the hidden temporary files that writes killed midway left in the
+// program folder and the folder of the automatic storage, when their writer
+// is gone; a file another running instance still writes stays.
+void RemoveLeftoverTemporaryFiles();
 // Opens the serial port of the main window at "4800,N,8,1" without sending.
 void OpenSerialPortAtStartup();
 // Saves the settings (after asking), closes every database and the port.

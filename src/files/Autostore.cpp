@@ -53,10 +53,11 @@ QString IntervalText(int32_t interval)
 
 std::optional<QString> BaseNameFromChosen(const QString& chosen)
 {
-    const int at = chosen.indexOf(QLatin1String(".mes"), 0, Qt::CaseInsensitive);
-    if (at < 0)
+    // Only the file's own extension: a folder such as "EMV.messungen" or a
+    // name such as "x.mesures.mes" keeps what comes before it.
+    if (!chosen.endsWith(QLatin1String(".mes"), Qt::CaseInsensitive))
         return std::nullopt;
-    return chosen.left(at);
+    return chosen.left(chosen.size() - 4);
 }
 
 QString ChosenLabel(const QString& baseName)

@@ -18,8 +18,8 @@ constexpr int32_t MaxInterval = 3600;
 int32_t IntervalFromText(const QString& text, int32_t current);
 // The interval as the box shows it: a blank where the sign would stand.
 QString IntervalText(int32_t interval);
-// The base name taken from a chosen file name: everything before the first
-// ".mes" in any case; nothing when the name holds none.
+// The base name taken from a chosen file name: the name without its
+// extension ".mes" in any case; nothing when it has another one.
 std::optional<QString> BaseNameFromChosen(const QString& chosen);
 // The file-name label after a choice: the base name and "XXX.mes".
 QString ChosenLabel(const QString& baseName);

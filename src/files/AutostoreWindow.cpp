@@ -3,6 +3,7 @@
 #include "Autostore.h"
 #include "core/ChildWindow.h"
 #include "core/Hooks.h"
+#include "SaveMeasurement.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
 
@@ -48,6 +49,16 @@ void installHooks()
     Hooks().autostoreFileStored = [](const QString& path) {
         AutostoreWindow* w = current ? current.data() : open(true);
         w->Label1->setText(path.trimmed());
+        w->Label6->hide();
+    };
+    // The label keeps the last file that was stored; the failure stands
+    // beside it until a store works again.
+    Hooks().autostoreStoreFailed = [](const QString& line) {
+        AutostoreWindow* w = current ? current.data() : open(true);
+        w->Label6->setText(line);
+        w->Label6->show();
+        if (G.autostore.autostoreOn == 0 && w->Command2->text() == QLatin1String("Pause"))
+            setCaption(w->Command2, autostore::ButtonCaption::Start);
     };
     Hooks().autostoreNextChanged = [](const QDateTime& next) {
         if (current)
@@ -77,6 +88,9 @@ AutostoreWindow::AutostoreWindow(bool byStore, QWidget* parent) : QWidget(parent
         QStringLiteral("Set this function to the on position to print teh measurement after storage"));
     Label5 = new QLabel(QStringLiteral("Next storage:"), Frame1);
     Label4 = new QLabel(Frame1);
+    Label6 = new QLabel(Frame1);
+    Label6->setTextFormat(Qt::PlainText);
+    Label6->setStyleSheet(QStringLiteral("color: #b00000"));
     Command2 = new QPushButton(QStringLiteral("&Start"), this);
     Command2->setToolTip(QStringLiteral("Start the autostore function"));
     Command4 = new QPushButton(QStringLiteral("S&top"), this);
@@ -92,6 +106,7 @@ AutostoreWindow::AutostoreWindow(bool byStore, QWidget* parent) : QWidget(parent
     grid->addWidget(Check1, 2, 0, 1, 3);
     grid->addWidget(Label5, 3, 0);
     grid->addWidget(Label4, 3, 1, 1, 3);
+    grid->addWidget(Label6, 4, 0, 1, 4);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Command2);
     buttons->addWidget(Command4);
@@ -106,6 +121,8 @@ AutostoreWindow::AutostoreWindow(bool byStore, QWidget* parent) : QWidget(parent
     Text1->setText(autostore::IntervalText(G.autostore.autostoreInterval));
     Check1->setChecked(G.autostore.autostorePrint == 1);
     Label1->setText(rightTrimmed(G.autostore.autostoreBaseName));
+    Label6->setText(AutostoreFailure());
+    Label6->setVisible(!Label6->text().isEmpty());
 
     connect(Check1, &QCheckBox::toggled, this, [this] { Check1_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });

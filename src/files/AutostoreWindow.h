@@ -23,6 +23,7 @@ public:
     QCheckBox* Check1 = nullptr;      // "Print after storage"
     QLabel* Label5 = nullptr;         // "Next storage:"
     QLabel* Label4 = nullptr;         // time of the next store
+    QLabel* Label6 = nullptr;         // the last store that failed, until one works
     QPushButton* Command2 = nullptr;  // "&Start" / "Pause" / "Start"
     QPushButton* Command4 = nullptr;  // "S&top"
     QPushButton* Command3 = nullptr;  // "E&xit"

@@ -1,6 +1,7 @@
 #include "MeasurementFile.h"
 
 #include "platform/Database.h"
+#include "platform/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,9 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QRegularExpression>
 #include <QStorageInfo>
-#include <QTemporaryFile>
 #include <cmath>
 #include <algorithm>
 #include <cerrno>
@@ -137,33 +136,10 @@ bool buildInto(const QString& tempPath, QString* reason)
     return ok;
 }
 
-// The hidden temporary files of a target are named "." + stem + "." + six
-// letters or digits, with SQLite's journal beside them; the stem is the
-// target's name, cut so the journal's name still fits a file name.
-QString temporaryStem(const QString& fileName)
-{
-    constexpr int maxStemBytes = 255 - 1 - 7 - int(sizeof("-journal") - 1);
-    QString stem = fileName;
-    while (QFile::encodeName(stem).size() > maxStemBytes)
-        stem.chop(stem.size() >= 2 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
-    return stem;
-}
-
 void removeWithJournal(const QString& path)
 {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
-}
-
-// Leftovers of a write to the same target that was killed midway.
-void removeStaleTemporaries(const QDir& folder, const QString& stem)
-{
-    static const QRegularExpression tail(QStringLiteral("^[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
-    const QString prefix = QLatin1Char('.') + stem + QLatin1Char('.');
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        if (name.startsWith(prefix) && tail.match(name.mid(prefix.size())).hasMatch())
-            QFile::remove(folder.filePath(name));
 }
 
 QString systemReason(int error)
@@ -202,6 +178,130 @@ QString rightTrimmed(QString s)
     while (!s.isEmpty() && s.back() == QLatin1Char(' '))
         s.chop(1);
     return s;
+}
+
+// The file a save through a link replaces: the end of the whole chain of
+// links, which need not exist yet. Empty (with the reason) for a loop.
+QString endOfLinks(const QString& path, QString* reason)
+{
+    QFileInfo info(path);
+    for (int hops = 0; info.isSymLink(); ++hops) {
+        if (hops == 40) {  // the system's own limit
+            *reason = systemReason(ELOOP);
+            return QString();
+        }
+        info = QFileInfo(info.symLinkTarget());
+    }
+    return info.absoluteFilePath();
+}
+
+// Moves the whole temporary file to target only while nothing of that name
+// exists: 0, or the error (EEXIST: taken). Checking and taking the name is
+// one step, so two writers at the same moment never replace each other.
+int placeAsNew(const QByteArray& temp, const QByteArray& target)
+{
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // File systems without that: a hard link fails on a taken name as well.
+    if (::link(temp.constData(), target.constData()) == 0) {
+        ::unlink(temp.constData());
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
+        return errno;
+    // Nor links: an empty file claims the name, and only it is replaced.
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    if (std::rename(temp.constData(), target.constData()) == 0)
+        return 0;
+    const int error = errno;
+    ::unlink(target.constData());
+    return error;
+}
+
+FileWriteResult writeWhole(const QString& rawPath, const FillMeasurementFile& fill, const NextFileName* next)
+{
+    FileWriteResult result;
+    const QString path = rightTrimmed(rawPath);
+    if (path.isEmpty()) {
+        result.badName = true;
+        result.reason = QStringLiteral("no file name");
+        return result;
+    }
+    QString reason;
+    // A name that is taken is never replaced through a link either; a
+    // replacing save replaces the file at the end of the links.
+    QString targetPath = next ? QFileInfo(path).absoluteFilePath() : endOfLinks(path, &reason);
+    if (targetPath.isEmpty()) {
+        result.badName = true;
+        result.reason = reason;
+        return result;
+    }
+    const QFileInfo target(targetPath);
+    const QString folder = target.absolutePath();
+    if (!next && target.isDir()) {
+        result.badName = true;
+        result.reason = QStringLiteral("a folder of that name exists");
+        return result;
+    }
+    tempfiles::RemoveLeftovers(folder);
+
+    const QString tempPath = tempfiles::CreateFor(folder, target.fileName(), &reason);
+    if (tempPath.isEmpty()) {
+        result.badName = true;
+        result.reason = reason;
+        return result;
+    }
+
+    bool ok = buildInto(tempPath, &reason);
+    if (ok && fill)
+        ok = fill(tempPath, &reason);
+    if (ok && next) {
+        ::chmod(QFile::encodeName(tempPath).constData(), newFileMode());
+        for (;;) {
+            const int error = placeAsNew(QFile::encodeName(tempPath), QFile::encodeName(targetPath));
+            if (error == 0)
+                break;
+            ok = false;
+            reason = systemReason(error);
+            if (error != EEXIST)
+                break;
+            const std::optional<QString> other = (*next)(targetPath);
+            if (!other) {
+                result.taken = true;
+                break;
+            }
+            targetPath = QFileInfo(*other).absoluteFilePath();
+            ok = true;
+        }
+    } else if (ok) {
+        struct stat old {};
+        const mode_t mode = ::stat(QFile::encodeName(targetPath).constData(), &old) == 0
+                                ? mode_t(old.st_mode & 07777)
+                                : newFileMode();
+        ::chmod(QFile::encodeName(tempPath).constData(), mode);
+        // rename() replaces the old file in one step, and only now.
+        if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(targetPath).constData()) != 0) {
+            reason = systemReason(errno);
+            ok = false;
+        }
+    }
+    if (!ok) {
+        removeWithJournal(tempPath);
+        result.reason = result.taken ? reason : reasonFor(folder, reason);
+        return result;
+    }
+    QFile::remove(tempPath + QStringLiteral("-journal"));
+    syncFolder(folder);
+    result.ok = true;
+    result.path = targetPath;
+    return result;
 }
 
 }  // namespace
@@ -270,65 +370,16 @@ FileWriteResult CreateEmptyMeasurementFile(const QString& rawPath)
     return r;
 }
 
-FileWriteResult WriteWholeMeasurementFile(const QString& rawPath, const FillMeasurementFile& fill)
+FileWriteResult WriteWholeMeasurementFile(const QString& path, const FillMeasurementFile& fill)
 {
-    FileWriteResult result;
-    const QString path = rightTrimmed(rawPath);
-    if (path.isEmpty()) {
-        result.badName = true;
-        result.reason = QStringLiteral("no file name");
-        return result;
-    }
-    QFileInfo target(path);
-    // A link stays a link: the file it points to is the one replaced.
-    if (target.isSymLink())
-        target = QFileInfo(target.symLinkTarget());
-    const QString targetPath = target.absoluteFilePath();
-    const QString folder = target.absolutePath();
-    if (target.isDir()) {
-        result.badName = true;
-        result.reason = QStringLiteral("a folder of that name exists");
-        return result;
-    }
-    const QString stem = temporaryStem(target.fileName());
-    removeStaleTemporaries(QDir(folder), stem);
+    return writeWhole(path, fill, nullptr);
+}
 
-    QTemporaryFile temp(folder + QStringLiteral("/.") + stem + QStringLiteral(".XXXXXX"));
-    temp.setAutoRemove(false);
-    errno = 0;
-    if (!temp.open()) {
-        result.badName = true;
-        result.reason = errno != 0 ? systemReason(errno) : temp.errorString();
-        return result;
-    }
-    const QString tempPath = temp.fileName();
-    temp.close();
-
-    QString reason;
-    bool ok = buildInto(tempPath, &reason);
-    if (ok && fill)
-        ok = fill(tempPath, &reason);
-    if (ok) {
-        struct stat old {};
-        const mode_t mode = ::stat(QFile::encodeName(targetPath).constData(), &old) == 0
-                                ? mode_t(old.st_mode & 07777)
-                                : newFileMode();
-        ::chmod(QFile::encodeName(tempPath).constData(), mode);
-        // rename() replaces the old file in one step, and only now.
-        if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(targetPath).constData()) != 0) {
-            reason = systemReason(errno);
-            ok = false;
-        }
-    }
-    if (!ok) {
-        removeWithJournal(tempPath);
-        result.reason = reasonFor(folder, reason);
-        return result;
-    }
-    QFile::remove(tempPath + QStringLiteral("-journal"));
-    syncFolder(folder);
-    result.ok = true;
-    return result;
+FileWriteResult WriteNewMeasurementFile(const QString& path, const FillMeasurementFile& fill,
+                                        const NextFileName& next)
+{
+    const NextFileName none = [](const QString&) { return std::optional<QString>(); };
+    return writeWhole(path, fill, next ? &next : &none);
 }
 
 MeasurementFileReader::~MeasurementFileReader()

@@ -32,7 +32,9 @@ constexpr int VersionEmc = 102;
 struct FileWriteResult {
     bool ok = false;
     bool badName = false;  // the folder cannot take a file of that name
+    bool taken = false;    // every name it was allowed to take was taken
     QString reason;        // the system's reason ("disk full", ...), for the user
+    QString path;          // the file written, when done
     explicit operator bool() const { return ok; }
 };
 
@@ -45,9 +47,22 @@ using FillMeasurementFile = std::function<bool(const QString& tempPath, QString*
 // that file, and only a complete file is renamed over the target (trailing
 // blanks removed). Any failure removes the temporary file and its journal
 // and leaves an earlier file at the target as it was. A file that replaces
-// another keeps that file's permissions; leftovers of an earlier write to
-// the same target that was killed are removed first. Shows no message.
+// another keeps that file's permissions; a link (or a chain of links) stays,
+// and the file at its end is replaced or, when missing, created. Leftovers
+// of killed writes in that folder are removed first, never a file that
+// another running writer still fills. Shows no message.
 FileWriteResult WriteWholeMeasurementFile(const QString& path, const FillMeasurementFile& fill = {});
+
+// After a name was found taken, the next name to try; nothing when none is left.
+using NextFileName = std::function<std::optional<QString>(const QString& taken)>;
+
+// The same for a file that must not replace anything: the complete file
+// takes its name only while nothing of that name exists (checked and taken
+// in one step), else the next name `next` gives, in the same folder. What
+// is already there, even written by another program at the same moment,
+// stays. result.path names the file written.
+FileWriteResult WriteNewMeasurementFile(const QString& path, const FillMeasurementFile& fill,
+                                        const NextFileName& next);
 
 // Creates the file at measFilePath (trailing blanks removed) with the three
 // empty tables, through WriteWholeMeasurementFile. No message is shown;

@@ -101,15 +101,24 @@ bool WriteMeasurementFileAt(const QString& path, QString* reason)
     return ok;
 }
 
+namespace {
+
+// A trace that was not converted holds raw samples or an older sweep, not
+// levels of the measurement the file would claim.
+bool RefusedUnconverted(FileWriteResult* refused)
+{
+    if (!G.traces.readFailed)
+        return false;
+    refused->reason = UnconvertedSweepText();
+    return true;
+}
+
+}  // namespace
+
 FileWriteResult SaveMeasurementFile(const QString& path)
 {
-    // A trace that was not converted holds raw samples or an older sweep, not
-    // levels of the measurement the file would claim.
-    if (G.traces.readFailed) {
-        FileWriteResult refused;
-        refused.reason = UnconvertedSweepText();
+    if (FileWriteResult refused; RefusedUnconverted(&refused))
         return refused;
-    }
     return WriteWholeMeasurementFile(path, [](const QString& temp, QString* reason) {
         return WriteMeasurementFileAt(temp, reason);
     });
@@ -119,6 +128,14 @@ QString UnconvertedSweepText()
 {
     return QStringLiteral("The last sweep read from the analyzer failed, so the traces were not converted "
                           "from it: nothing was stored. Read the sweeps again, then save.");
+}
+
+FileWriteResult SaveNewMeasurementFile(const QString& path, const NextFileName& next)
+{
+    if (FileWriteResult refused; RefusedUnconverted(&refused))
+        return refused;
+    return WriteNewMeasurementFile(
+        path, [](const QString& temp, QString* reason) { return WriteMeasurementFileAt(temp, reason); }, next);
 }
 
 QString SaveFailureText(const QString& what, const QString& path, const FileWriteResult& r)
@@ -141,8 +158,10 @@ namespace {
 
 constexpr int32_t LastNumber = 2147483600;
 
-// The highest number among the files (or folders) that stores with this base
-// name would be written to, the one without a number counting as 0.
+// The highest running number among the files (or folders) that stores with
+// this base name write, the one without a number counting as 0. A number
+// beyond the last running number (a date and time in the name, say) belongs
+// to no series of ours and is passed over.
 std::optional<qint64> highestStoredNumber(const QString& base)
 {
     const QFileInfo info(base + QStringLiteral(".mes"));
@@ -162,50 +181,82 @@ std::optional<qint64> highestStoredNumber(const QString& base)
                 number = false;
                 break;
             }
-            n = std::min<qint64>(n * 10 + (c.unicode() - '0'), LastNumber);
+            n = std::min<qint64>(n * 10 + (c.unicode() - '0'), qint64(LastNumber) + 1);
         }
-        if (number && (!highest || n > *highest))
+        if (number && n <= LastNumber && (!highest || n > *highest))
             highest = n;
     }
     return highest;
 }
 
-// The failure last reported, so a store that fails for the same reason at
-// every interval says so once; cleared by a store that works.
+// The failure last reported, so a store that fails the same way at every
+// interval says so once, and the window's line for it; both cleared by a
+// store that works.
 QString reportedFailure;
+QString failureLine;
 
 }  // namespace
+
+QString AutostoreFailure()
+{
+    return failureLine;
+}
 
 void AutoSaveMeasurement()
 {
     SetBusy();
     auto& a = G.autostore;
     // A new series (after "Stop", "Exit" or reopening the window) goes on
-    // after the files an earlier one left, so it overwrites none of them.
+    // after the files an earlier one left.
     const QString base = a.autostoreBaseName.trimmed();
-    if (const auto highest = highestStoredNumber(base); highest && *highest >= a.autostoreCounter)
-        a.autostoreCounter = int32_t(std::min<qint64>(*highest + 1, LastNumber));
-    G.paths.measFilePath = AutostorePath(a.autostoreCounter);
-    // The file is written aside and replaces nothing until it is whole.
-    const FileWriteResult r = SaveMeasurementFile(G.paths.measFilePath);
+    qint64 number = a.autostoreCounter;
+    if (const auto highest = highestStoredNumber(base); highest && *highest >= number)
+        number = *highest + 1;
+    FileWriteResult r;
+    if (number > LastNumber) {
+        r.taken = true;
+    } else {
+        // The file is written aside and takes only a name that is free: one
+        // taken meanwhile (another instance storing with the same base name)
+        // gives way to the next number, and nothing is ever replaced.
+        r = SaveNewMeasurementFile(AutostorePath(int32_t(number)), [&number](const QString&) {
+            return number < LastNumber ? std::optional<QString>(AutostorePath(int32_t(++number))) : std::nullopt;
+        });
+    }
+    a.autostoreCounter = int32_t(std::min<qint64>(number, LastNumber));
+    const QString path = AutostorePath(a.autostoreCounter);
     ClearBusy();
     if (r.ok) {
+        // Only a file that was written becomes the current measurement file.
+        G.paths.measFilePath = path;
         reportedFailure.clear();
+        failureLine.clear();
+        if (Hooks().autostoreFileStored)
+            Hooks().autostoreFileStored(path);
     } else {
-        const QString failure = base + QLatin1Char('\n') + r.reason;
-        if (failure != reportedFailure) {
-            reportedFailure = failure;
-            dialogs().message(QStringLiteral("Auto Save"),
-                              SaveFailureText(r.badName ? QStringLiteral("Bad Filename")
-                                                        : QStringLiteral("The measurement could not be stored:"),
-                                              G.paths.measFilePath, r),
-                              MsgButtons::Ok, MsgIcon::Warning);
+        if (r.taken) {
+            // Every number up to the last is used: the series ends here.
+            a.autostoreOn = 0;
+            r.reason = QStringLiteral("The running number has reached its limit (%1) and that file exists: "
+                                      "the automatic storage has stopped.")
+                           .arg(LastNumber);
         }
+        failureLine = QStringLiteral("Not stored: ") + path + QLatin1Char('\n') + r.reason;
+        const QString text = SaveFailureText(r.badName ? QStringLiteral("Bad Filename")
+                                                       : QStringLiteral("The measurement could not be stored:"),
+                                             path, r);
+        // Automatic work never waits for a user.
+        const QString kind = base + QLatin1Char('\n') + (r.badName ? QStringLiteral("name") : QString()) +
+                             QLatin1Char('\n') + r.reason;
+        if (kind != reportedFailure) {
+            reportedFailure = kind;
+            dialogs().notify(QStringLiteral("Auto Save"), text);
+        }
+        if (Hooks().autostoreStoreFailed)
+            Hooks().autostoreStoreFailed(failureLine);
     }
     if (a.autostorePrint == 1 && Hooks().printReport)
         Hooks().printReport();
     if (a.autostoreCounter < LastNumber)
         ++a.autostoreCounter;
-    if (Hooks().autostoreFileStored)
-        Hooks().autostoreFileStored(MeasurementFilePath().trimmed());
 }

@@ -292,6 +292,7 @@ bool MDI::MDIForm_Load()
         return false;
     ProvideDefaultDatabase();
     InitSharedState();
+    RemoveLeftoverTemporaryFiles();
     setWindowTitle(Caption::Program + Caption::Offline);
     LoadDefaultSettings();
     OpenDefinitionsDatabase();

@@ -11,11 +11,32 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <cmath>
+#include <sched.h>
+#include <set>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace autostore;
 
 namespace {
+
+const QChar CR(13);
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
 
 class AutostoreTest : public FilesFixture {
 protected:
@@ -58,7 +79,7 @@ TEST(AutostoreRules, IntervalEntriesAreLimitedAndBadOnesKeepTheInterval)
     EXPECT_FALSE(t.contains(QLatin1String("UTC")) || t.contains(QLatin1String("CET"))) << t.toStdString();
 }
 
-TEST(AutostoreRules, BaseNameIsTheChosenNameBeforeItsFirstMes)
+TEST(AutostoreRules, BaseNameIsTheChosenNameWithoutItsOwnMes)
 {
     struct Case {
         const char* chosen;
@@ -67,8 +88,11 @@ TEST(AutostoreRules, BaseNameIsTheChosenNameBeforeItsFirstMes)
     const Case cases[] = {
         {"/data/run.mes", "/data/run"},
         {"/data/RUN.MES", "/data/RUN"},
-        {"/data/a.mes.mes", "/data/a"},
-        {"/data/x.mesh/run.mes", "/data/x"},
+        {"/data/a.mes.mes", "/data/a.mes"},
+        {"/data/x.mesh/run.mes", "/data/x.mesh/run"},
+        {"/data/EMV.messungen/run.Mes", "/data/EMV.messungen/run"},
+        {"/data/x.mesures", nullptr},
+        {"/data/run.mes.txt", nullptr},
         {"/data/run.txt", nullptr},
     };
     for (const Case& c : cases) {
@@ -275,6 +299,184 @@ TEST_F(AutostoreTest, WindowShowsTheStateAndAStoreReopensItWithoutRestartingTheN
     EXPECT_EQ(G.autostore.autostoreCounter, 1);
     AutoSaveMeasurement();
     EXPECT_EQ(autost()->Label1->text(), home.file(QStringLiteral("chosen1.mes")));
+}
+
+TEST_F(AutostoreTest, AFileWithALongNumberIsPassedOverAndNothingIsReplaced)
+{
+    // A date and time in a user's file name is no running number of ours.
+    G.autostore.autostoreBaseName = home.file(QStringLiteral("EUT_"));
+    const QStringList theirs{home.file(QStringLiteral("EUT_202612141200.mes")),
+                             home.file(QStringLiteral("EUT_99999999999999999999.mes"))};
+    for (const QString& p : theirs)
+        writeFile(p, "theirs");
+    QStringList stored;
+    Hooks().autostoreFileStored = [&](const QString& p) { stored << p; };
+    for (int i = 0; i < 3; ++i)
+        AutoSaveMeasurement();
+    EXPECT_EQ(stored, (QStringList{home.file(QStringLiteral("EUT_.mes")), home.file(QStringLiteral("EUT_1.mes")),
+                                   home.file(QStringLiteral("EUT_2.mes"))}));
+    for (const QString& p : stored) {
+        MeasurementFileReader r;
+        ASSERT_TRUE(r.open(p)) << p.toStdString();
+        EXPECT_EQ(r.rows().size(), 2001u);
+    }
+    for (const QString& p : theirs)
+        EXPECT_EQ(bytesOf(p), QByteArray("theirs"));
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+}
+
+TEST_F(AutostoreTest, WhenEveryNumberIsUsedTheSeriesStopsWithOneMessageAndReplacesNothing)
+{
+    G.autostore.autostoreBaseName = home.file(QStringLiteral("run"));
+    const QString last = home.file(QStringLiteral("run2147483600.mes"));
+    writeFile(last, "last");
+    G.paths.measFilePath = home.file(QStringLiteral("before.mes"));
+    ShowAutostoreWindow();
+    AutostoreWindow* w = autost();
+    ASSERT_NE(w, nullptr);
+    w->Command2_Click();
+    ASSERT_EQ(w->Command2->text(), QStringLiteral("Pause"));
+    AutoSaveMeasurement();
+    AutoSaveMeasurement();
+    EXPECT_EQ(bytesOf(last), QByteArray("last"));
+    const QString reason = QStringLiteral(
+        "The running number has reached its limit (2147483600) and that file exists: the automatic storage has "
+        "stopped.");
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Auto Save|The measurement could not be stored:") + CR + CR + last + CR + CR +
+                          reason});
+    EXPECT_EQ(G.autostore.autostoreOn, 0);
+    EXPECT_EQ(w->Command2->text(), QStringLiteral("Start"));
+    EXPECT_EQ(w->Label1->text(), home.file(QStringLiteral("run")));
+    EXPECT_FALSE(w->Label6->isHidden());
+    EXPECT_EQ(w->Label6->text(), QStringLiteral("Not stored: ") + last + QLatin1Char('\n') + reason);
+    EXPECT_EQ(G.paths.measFilePath, home.file(QStringLiteral("before.mes")));
+}
+
+TEST_F(AutostoreTest, AChosenFileInAFolderNamedLikeTheExtensionIsStoredInThatFolder)
+{
+    ShowAutostoreWindow();
+    AutostoreWindow* w = autost();
+    ASSERT_NE(w, nullptr);
+    for (const char* folder : {"EMV.messungen", "x.mesures"}) {
+        const QString dir = home.file(QString::fromLatin1(folder));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        home.dialogs().fileAnswers = {dir + QStringLiteral("/run.MES")};
+        w->Command1_Click();
+        EXPECT_EQ(w->Label1->text(), dir + QStringLiteral("/runXXX.mes"));
+        w->Command4_Click();  // a new series
+        AutoSaveMeasurement();
+        AutoSaveMeasurement();
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("run.mes"), QStringLiteral("run1.mes")}))
+            << folder;
+    }
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("*.mes")}, QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+}
+
+TEST_F(AutostoreTest, TwoInstancesStoringIntoOneBaseNameAtOnceLoseNothing)
+{
+    // Two processes of the program with the same default base name, each
+    // storing 40 times as fast as it can.
+    constexpr int Stores = 40;
+    const QString base = home.file(QStringLiteral("Automess"));
+    const QString go = home.file(QStringLiteral("go"));
+    QProcess writers[2];
+    for (int k = 0; k < 2; ++k) {
+        writers[k].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writers[k].start(QStringLiteral(AUTOSTORE_WRITER),
+                         {base, QString::number(k + 1), QString::number(Stores), go});
+        ASSERT_TRUE(writers[k].waitForStarted());
+    }
+    writeFile(go, "");
+    for (QProcess& p : writers) {
+        ASSERT_TRUE(p.waitForFinished(240000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << "a store failed";
+    }
+    // Every store is in a file of its own, and nothing else is left.
+    const QStringList files = QDir(home.path()).entryList({QStringLiteral("Automess*")}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(files.size(), 2 * Stores);
+    EXPECT_TRUE(QDir(home.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
+    std::set<std::pair<int, int>> stores;
+    for (const QString& name : files) {
+        MeasurementFileReader r;
+        ASSERT_TRUE(r.open(home.file(name))) << name.toStdString();
+        const auto rows = r.rows();
+        ASSERT_EQ(rows.size(), 2001u) << name.toStdString();
+        stores.insert({int(std::lround(*rows[0].at(MeasurementFormat::Sample) / -10)),
+                       int(std::lround(*rows[1].at(MeasurementFormat::Sample) / -2))});
+    }
+    EXPECT_EQ(stores.size(), size_t(2 * Stores));
+    EXPECT_EQ(stores.begin()->first, 1);
+    EXPECT_EQ(stores.rbegin()->first, 2);
+}
+
+TEST_F(AutostoreTest, OnAFullDiskTheWindowNamesOnlyStoredFilesAndShowsTheFailureUntilAStoreWorks)
+{
+    // A file system of 1 MiB, mounted for this thread alone.
+    const QString dir = home.file(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    struct Unmount {
+        QString dir;
+        ~Unmount() { umount2(QFile::encodeName(dir).constData(), MNT_DETACH); }
+    } unmount{dir};
+    const auto fillDisk = [&] {
+        QFile filler(dir + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::Append));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    };
+    const auto file = [&](const char* name) { return dir + QLatin1Char('/') + QString::fromLatin1(name); };
+
+    G.autostore.autostoreBaseName = file("a");
+    ShowAutostoreWindow();
+    AutostoreWindow* w = autost();
+    ASSERT_NE(w, nullptr);
+    w->Command2_Click();
+    AutoSaveMeasurement();
+    EXPECT_EQ(w->Label1->text(), file("a.mes"));
+    EXPECT_TRUE(w->Label6->isHidden());
+
+    fillDisk();
+    for (int i = 0; i < 3; ++i)
+        AutoSaveMeasurement();
+    EXPECT_EQ(w->Label1->text(), file("a.mes"));  // the last file really stored
+    EXPECT_EQ(G.paths.measFilePath, file("a.mes"));
+    EXPECT_FALSE(w->Label6->isHidden());
+    EXPECT_EQ(w->Label6->text(), QStringLiteral("Not stored: ") + file("a3.mes") + QStringLiteral("\ndisk full"));
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Auto Save|The measurement could not be stored:") + CR + CR + file("a1.mes") +
+                          CR + CR + QStringLiteral("disk full")});
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("a.mes"), QStringLiteral("filler")}));
+    EXPECT_EQ(w->Command2->text(), QStringLiteral("Pause"));  // storing goes on
+
+    // Reopened, the window still shows it.
+    w->Command3_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ShowAutostoreWindow();
+    w = autost();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->Label6->isHidden());
+    EXPECT_EQ(w->Label6->text(), QStringLiteral("Not stored: ") + file("a3.mes") + QStringLiteral("\ndisk full"));
+
+    // With room again the next store works and the failure goes; a later
+    // failure is told again.
+    ASSERT_TRUE(QFile::remove(file("filler")));
+    AutoSaveMeasurement();
+    EXPECT_EQ(w->Label1->text(), file("a1.mes"));
+    EXPECT_EQ(G.paths.measFilePath, file("a1.mes"));
+    EXPECT_TRUE(w->Label6->isHidden());
+    fillDisk();
+    AutoSaveMeasurement();
+    EXPECT_EQ(home.dialogs().messages().size(), 2);
+    EXPECT_EQ(w->Label1->text(), file("a1.mes"));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
+#include "DeadProcess.h"
 #include "FileSizeLimit.h"
 #include "FilesFixture.h"
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
+#include "platform/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace MeasurementFormat;
 
@@ -87,11 +90,9 @@ TEST_F(WholeFileTest, ASaveThatFailsMidWriteKeepsTheEarlierFileWholeAndItsPermis
 
 TEST_F(WholeFileTest, AnAutomaticStoreThatFailsMidWriteSaysWhyOnceAndKeepsTheFile)
 {
-    // At the last running number every store replaces the same file.
     G.autostore.autostoreBaseName = home.file(QStringLiteral("run"));
-    G.autostore.autostoreCounter = 2147483600;
     AutoSaveMeasurement();
-    const QString path = home.file(QStringLiteral("run2147483600.mes"));
+    const QString path = home.file(QStringLiteral("run.mes"));
     ASSERT_TRUE(home.dialogs().messages().isEmpty());
     const QByteArray earlier = bytesOf(path);
     ASSERT_FALSE(earlier.isEmpty());
@@ -102,12 +103,12 @@ TEST_F(WholeFileTest, AnAutomaticStoreThatFailsMidWriteSaysWhyOnceAndKeepsTheFil
     }
     const QStringList shown = home.dialogs().messages();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Auto Save|The measurement could not be stored:") + QChar(13) +
-                                    QChar(13) + path + QChar(13) + QChar(13)))
-        << shown[0].toStdString();
-    EXPECT_FALSE(shown[0].contains(QLatin1String("Bad Filename")));
+    EXPECT_EQ(shown[0], QStringLiteral("Auto Save|The measurement could not be stored:") + QChar(13) + QChar(13) +
+                            home.file(QStringLiteral("run1.mes")) + QChar(13) + QChar(13) +
+                            QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_EQ(bytesOf(path), earlier);
-    EXPECT_EQ(entries().filter(QStringLiteral("run")), QStringList{QStringLiteral("run2147483600.mes")});
+    EXPECT_EQ(G.paths.measFilePath, path);  // the files not written never become the current file
+    EXPECT_EQ(entries().filter(QStringLiteral("run")), QStringList{QStringLiteral("run.mes")});
 }
 
 TEST_F(WholeFileTest, TheEmcFileIsCreatedAsideWithTheModeOfANewFileOrOfTheOneItReplaces)
@@ -136,21 +137,82 @@ TEST_F(WholeFileTest, TheEmcFileIsCreatedAsideWithTheModeOfANewFileOrOfTheOneItR
     EXPECT_TRUE(reader.rows().empty());
 }
 
-TEST_F(WholeFileTest, LeftoversOfAKilledSaveOfTheSameFileAreRemoved)
+// The temporary name of another computer's writer (part 0) or of a writer
+// from an earlier start of this computer (part 1).
+QString otherMarker(const QString& name, int part)
 {
-    const QStringList stale{QStringLiteral(".m.mes.a1B2c3"), QStringLiteral(".m.mes.a1B2c3-journal")};
-    const QStringList others{QStringLiteral(".other.mes.a1B2c3"), QStringLiteral("m.mes.a1B2c3"),
-                             QStringLiteral(".m.mes.notmine")};
-    for (const QString& name : stale + others) {
+    QStringList pieces = name.split(QLatin1Char('.'));
+    QString& marker = pieces[pieces.size() - 3];  // ... "~pid" marker unique "tmp"
+    marker.replace(part * 8, 8, QStringLiteral("00000000"));
+    return pieces.join(QLatin1Char('.'));
+}
+
+TEST_F(WholeFileTest, LeftoversOfKilledWritesGoWhileFilesOfLiveWritersAndUsersStay)
+{
+    const pid_t dead = DeadProcessId();
+    const pid_t live = getppid();  // another process that runs
+    const QString killed = tempfiles::NameFor(QStringLiteral("m.mes"), dead, QStringLiteral("a1B2c3"));
+    const QStringList gone{killed, killed + QStringLiteral("-journal"),
+                           tempfiles::NameFor(QStringLiteral("other.mes"), dead, QStringLiteral("Zz9Zz9")),
+                           otherMarker(tempfiles::NameFor(QStringLiteral("m.mes"), live, QStringLiteral("bootXX")), 1)};
+    const QString writing = tempfiles::NameFor(QStringLiteral("m.mes"), live, QStringLiteral("a1B2c3"));
+    const QStringList kept{writing, writing + QStringLiteral("-journal"), otherMarker(killed, 0),
+                           // A user's own files, whatever they look like.
+                           QStringLiteral(".m.mes.backup"), QStringLiteral(".m.mes.a1B2c3"),
+                           QStringLiteral(".m.mes.a1B2c3-journal"), QStringLiteral("m.mes.a1B2c3")};
+    for (const QString& name : gone + kept) {
         QFile f(home.file(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
         f.write("x");
     }
     ASSERT_TRUE(SaveMeasurementFile(home.file(QStringLiteral("m.mes"))));
-    for (const QString& name : stale)
+    for (const QString& name : gone)
         EXPECT_FALSE(QFileInfo::exists(home.file(name))) << name.toStdString();
-    for (const QString& name : others)
-        EXPECT_TRUE(QFileInfo::exists(home.file(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_EQ(bytesOf(home.file(name)), QByteArray("x")) << name.toStdString();
+}
+
+TEST_F(WholeFileTest, ASaveThroughAChainOfLinksReplacesTheFileAtItsEnd)
+{
+    const auto link = [&](const char* target, const char* name) {
+        ASSERT_EQ(symlink(target, QFile::encodeName(home.file(QString::fromLatin1(name))).constData()), 0) << name;
+    };
+    const auto sampleOf = [&](const char* name) {
+        MeasurementFileReader r;
+        EXPECT_TRUE(r.open(home.file(QString::fromLatin1(name)))) << name;
+        const auto rows = r.rows();
+        return rows.empty() ? 0.f : *rows[0].at(Sample);
+    };
+    const auto linkOf = [&](const char* name) {
+        return QFile::symLinkTarget(home.file(QString::fromLatin1(name)));
+    };
+    G.traces.sampleTrace[1] = -75;  // -30 dBm
+    ASSERT_TRUE(SaveMeasurementFile(home.file(QStringLiteral("real.mes"))));
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("sub")));
+    link("real.mes", "middle.mes");                                   // relative
+    link(QFile::encodeName(home.file(QStringLiteral("middle.mes"))).constData(), "first.mes");
+    link("sub/new.mes", "far.mes");                                   // dangling
+    link("far.mes", "near.mes");
+    link("loop2.mes", "loop1.mes");
+    link("loop1.mes", "loop2.mes");
+
+    G.traces.sampleTrace[1] = -100;  // -40 dBm
+    ASSERT_TRUE(SaveMeasurementFile(home.file(QStringLiteral("first.mes"))));
+    EXPECT_FLOAT_EQ(sampleOf("real.mes"), -40.f);
+    EXPECT_EQ(linkOf("first.mes"), home.file(QStringLiteral("middle.mes")));
+    EXPECT_EQ(linkOf("middle.mes"), home.file(QStringLiteral("real.mes")));
+
+    // The end of a dangling chain is created; the links stay links.
+    ASSERT_TRUE(SaveMeasurementFile(home.file(QStringLiteral("near.mes"))));
+    EXPECT_FLOAT_EQ(sampleOf("sub/new.mes"), -40.f);
+    EXPECT_EQ(linkOf("near.mes"), home.file(QStringLiteral("far.mes")));
+    EXPECT_EQ(linkOf("far.mes"), home.file(QStringLiteral("sub/new.mes")));
+
+    const FileWriteResult r = SaveMeasurementFile(home.file(QStringLiteral("loop1.mes")));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, QString::fromLocal8Bit(std::strerror(ELOOP)));
+    EXPECT_EQ(linkOf("loop1.mes"), home.file(QStringLiteral("loop2.mes")));
+    EXPECT_EQ(entries().filter(QStringLiteral(".tmp")), QStringList{});
 }
 
 }  // namespace

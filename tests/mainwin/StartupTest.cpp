@@ -1,3 +1,4 @@
+#include "DeadProcess.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
 #include "core/SettingsFile.h"
@@ -7,6 +8,7 @@
 #include "mainwin/Grafik.h"
 #include "mainwin/MDI.h"
 #include "platform/SerialPort.h"
+#include "platform/TemporaryFiles.h"
 
 #include <QAction>
 #include <QDir>
@@ -120,6 +122,24 @@ TEST_F(StartupTest, MissingTemplateStartsWithoutDatabase)
     EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Init Database|Database defekt or not found ")));
     EXPECT_TRUE(shown[2].startsWith(QStringLiteral("Select Database|Use default Database ( ")));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("default.mdb"))));
+}
+
+TEST_F(StartupTest, LeftoversOfKilledWritesAreRemovedAtStartUpAndFilesOfRunningWritersStay)
+{
+    // A save killed midway (its process is gone), and one that another
+    // instance is writing at this moment.
+    const QString killed = tempfiles::NameFor(QStringLiteral("Automess3.mes"), DeadProcessId(), QStringLiteral("k1LLed"));
+    const QString writing = tempfiles::NameFor(QStringLiteral("Automess4.mes"), getppid(), QStringLiteral("wr1tes"));
+    for (const QString& name : {killed, killed + QStringLiteral("-journal"), writing, QStringLiteral(".run.mes.backup")}) {
+        QFile f(home.file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    run(MsgResult::No, [&](MDI&) {
+        EXPECT_FALSE(QFileInfo::exists(home.file(killed)));
+        EXPECT_FALSE(QFileInfo::exists(home.file(killed + QStringLiteral("-journal"))));
+        EXPECT_TRUE(QFileInfo::exists(home.file(writing)));
+        EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral(".run.mes.backup"))));
+    });
 }
 
 }  // namespace

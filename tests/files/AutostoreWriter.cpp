@@ -1,0 +1,36 @@
+// A second instance of the automatic storage, as its own process: stores
+// the live measurement `count` times with the base name given, marking each
+// file with the writer and the store's index (the first two points of the
+// Sample trace). Starts when the file `go` appears, so that two of them
+// store at the same moment. Exits 0 when no store failed.
+#include "core/Startup.h"
+#include "core/State.h"
+#include "files/SaveMeasurement.h"
+#include "platform/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 5)
+        return 2;
+    ScriptedDialogs dialogs;
+    setDialogs(&dialogs);
+    InitSharedState();
+    G.autostore.autostoreBaseName = args[1];
+    const int writer = args[2].toInt();
+    const int count = args[3].toInt();
+    while (!QFileInfo::exists(args[4]))
+        QThread::usleep(500);
+    for (int i = 0; i < count; ++i) {
+        G.traces.sampleTrace[1] = int16_t(-25 * writer);  // -10 dBm per writer
+        G.traces.sampleTrace[2] = int16_t(-5 * i);        // -2 dBm per store
+        AutoSaveMeasurement();
+    }
+    setDialogs(nullptr);
+    return dialogs.shown.empty() ? 0 : 1;
+}
