@@ -284,7 +284,7 @@ void MDI::installHooks()
 
 bool MDI::MDIForm_Load()
 {
-    if (!CheckDatabaseRuntime())
+    if (!CheckDatabaseRuntime() || !CheckProgramFolder())
         return false;
     ProvideDefaultDatabase();
     InitSharedState();
