@@ -180,9 +180,11 @@ bool EndsLikeAPdf(const QString& path)
 QString PdfPartPath(const QString& target, int number)
 {
     const QFileInfo info(target);
-    return info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".rk720n-") + HostTag() +
-                                       QLatin1Char('-') + QString::number(::getpid()) + QLatin1Char('-') +
-                                       QString::number(number) + QStringLiteral(".part"));
+    // Short enough that the added marker never makes the name too long.
+    const QString name = QLatin1Char('.') + info.fileName().left(100) + QStringLiteral(".rk720n-") + HostTag() +
+                         QLatin1Char('-') + QString::number(::getpid()) + QLatin1Char('-') +
+                         QString::number(number) + QStringLiteral(".part");
+    return info.absoluteDir().filePath(name);
 }
 
 void RemoveStalePdfParts(const QString& folder)
