@@ -69,8 +69,9 @@ QString openCandidate(const QString& path)
     return name;
 }
 
-// The template that start-up found unusable after copying it.
-QString unusableTemplate;
+// What start-up found wrong with the template (missing, unusable, not
+// copied), as a line for the message about the default database.
+QString templateProblem;
 
 void adopt(const QString& connection)
 {
@@ -198,10 +199,10 @@ void OpenDefinitionsDatabase()
     switch (tryDatabase(path)) {
     case VersionVerdict::Unusable: {
         QString text = QStringLiteral("Database defekt or not found ") + CR + CR + path;
-        // The copy made from a broken template is gone; name the template.
-        if (!unusableTemplate.isEmpty() &&
+        // The default database could not be made from the template: say why.
+        if (!templateProblem.isEmpty() &&
             QFileInfo(path).absoluteFilePath() == QFileInfo(ProgramFile(DefaultDbName)).absoluteFilePath())
-            text += QString(CR) + CR + QStringLiteral("The template database is unusable: ") + unusableTemplate;
+            text += QString(CR) + CR + templateProblem;
         dialogs().message(title, text);
         SelectDatabase();
         break;
@@ -263,9 +264,9 @@ bool IsUsableDefinitionsDatabase(const QString& path)
     return usable;
 }
 
-void NoteUnusableTemplate(const QString& templatePath)
+void NoteTemplateProblem(const QString& line)
 {
-    unusableTemplate = templatePath;
+    templateProblem = line;
 }
 
 void BindDataControls()

@@ -18,8 +18,10 @@ void SelectDatabase();
 // True when the file at path opens as a definitions database: every table of
 // the program and a version row.
 bool IsUsableDefinitionsDatabase(const QString& path);
-// Start-up found the template unusable; a failing database step names it.
-void NoteUnusableTemplate(const QString& templatePath);
+// Start-up could not make the default database from the template (a line
+// naming the template and why); a failing database step adds it to its
+// message. An empty line: nothing was wrong.
+void NoteTemplateProblem(const QString& line);
 // Points the data-bound views at mainDbPath.
 void BindDataControls();
 

@@ -375,9 +375,12 @@ void SaveDefaultSettings()
     QSaveFile file(ProgramFile(SettingsFileName));
     const QByteArray record = EncodeSettingsRecord();
     if (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size() || !file.commit()) {
+        QString reason = file.errorString();
         file.cancelWriting();
+        if (reason.isEmpty())
+            reason = QStringLiteral("unknown error");
         dialogs().message(QStringLiteral("Exit Program"),
-                          QStringLiteral("The default settings could not be saved:") +
-                              QChar(13) + QChar(13) + ProgramFile(SettingsFileName));
+                          QStringLiteral("The default settings could not be saved:") + QChar(13) + QChar(13) +
+                              ProgramFile(SettingsFileName) + QChar(13) + QChar(13) + reason);
     }
 }

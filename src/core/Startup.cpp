@@ -9,8 +9,13 @@
 #include "platform/SerialPort.h"
 #include "platform/TemporaryFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 bool CheckDatabaseRuntime()
 {
@@ -24,22 +29,65 @@ bool CheckDatabaseRuntime()
     return false;
 }
 
+namespace {
+QString SystemReason(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("the disk is full");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+}  // namespace
+
+bool CheckProgramFolder()
+{
+    // Only writing tells: a read-only mount, an ACL or a missing folder all
+    // look alike to a check of the rights, and root passes every such check.
+    const QString folder = ProgramFolder();
+    QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.rk720n-write-test-XXXXXX"));
+    const int fd = ::mkstemp(probe.data());
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.constData());
+        return true;
+    }
+    const int error = errno;
+    const QChar CR(13);
+    dialogs().message(QStringLiteral("Program folder"),
+                      QStringLiteral("The program folder cannot be written:") + CR + CR +
+                          QDir::toNativeSeparators(folder) + CR + CR + SystemReason(error) + CR + CR +
+                          QStringLiteral("The definitions database, the settings and the automatic storage are "
+                                         "kept there. Set the environment variable RK720N_HOME to a folder "
+                                         "that you can write, with the template database \"") +
+                          TemplateDbName + QStringLiteral("\" in it, and start the program again."),
+                      MsgButtons::Ok, MsgIcon::Critical);
+    return false;
+}
+
 void ProvideDefaultDatabase()
 {
-    NoteUnusableTemplate(QString());
+    NoteTemplateProblem(QString());
     // A folder of that name counts as present, as for any entry of that name.
     if (FileExists(ProgramFile(DefaultDbName)))
         return;
-    // A failed copy is reported by the database step that follows.
-    if (!QFile::copy(ProgramFile(TemplateDbName), ProgramFile(DefaultDbName)))
+    const QString templ = ProgramFile(TemplateDbName);
+    if (!FileExists(templ)) {
+        NoteTemplateProblem(QStringLiteral("The template database is missing: ") + templ);
         return;
+    }
+    // A failed copy is reported by the database step that follows.
+    QFile source(templ);
+    if (!source.copy(ProgramFile(DefaultDbName))) {
+        NoteTemplateProblem(QStringLiteral("The template database ") + templ +
+                            QStringLiteral(" could not be copied: ") + source.errorString());
+        return;
+    }
     QFile::setPermissions(ProgramFile(DefaultDbName),
                           QFile::permissions(ProgramFile(DefaultDbName)) | QFile::WriteOwner);
     // A copy of a broken template holds nothing of the user's: it goes, so
     // the next start copies again, and the database step names the template.
     if (!IsUsableDefinitionsDatabase(ProgramFile(DefaultDbName))) {
         QFile::remove(ProgramFile(DefaultDbName));
-        NoteUnusableTemplate(ProgramFile(TemplateDbName));
+        NoteTemplateProblem(QStringLiteral("The template database is unusable: ") + templ);
     }
 }
 

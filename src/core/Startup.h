@@ -5,7 +5,12 @@
 // False when the database runtime (the SQLite driver of Qt) is missing; the
 // user has then been told which package to install and the program must end.
 bool CheckDatabaseRuntime();
-// Copies the template "RK720.mdb" to "default.mdb" when the latter is missing.
+// False when nothing can be written in the program folder; the user has
+// then been told which folder, why, and how to choose another: the program
+// must end, since its database, settings and stores all live there.
+bool CheckProgramFolder();
+// Copies the template "RK720.mdb" to "default.mdb" when the latter is missing;
+// a missing template or a failed copy is named by the database step.
 void ProvideDefaultDatabase();
 // Zeroes the shared state and gives every field its default.
 void InitSharedState();

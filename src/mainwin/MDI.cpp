@@ -288,7 +288,7 @@ void MDI::installHooks()
 
 bool MDI::MDIForm_Load()
 {
-    if (!CheckDatabaseRuntime())
+    if (!CheckDatabaseRuntime() || !CheckProgramFolder())
         return false;
     ProvideDefaultDatabase();
     InitSharedState();

@@ -179,13 +179,13 @@ SupportResult SendSupportFax(const QString& question)
     const auto lines = SupportPageLines(G.contact, Support(), SupportReference(), question);
     PrintJob job(PrintJobKind::Interactive, QStringLiteral("support page"),
                  QStringLiteral("Supportform ") +
-                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")));
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")),
+                 PdfNaming::OwnName);
     // A page that was not printed keeps the window and its question open.
     if (!job.prepare())
         return SupportResult::Failed;
-    PrinterTarget target(job.printer());
-    RenderSupportPage(target, lines);
-    if (!job.complete(target))
+    RenderSupportPage(job.target(), lines);
+    if (!job.complete())
         return SupportResult::Failed;
     // The measurement notes stay as they were: the page never uses them, and
     // emptying them would throw away what the user wrote for the report.

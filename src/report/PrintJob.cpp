@@ -9,9 +9,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString Title = QStringLiteral("Print");
@@ -106,15 +117,181 @@ QString AutomaticPdfPath(const QString& chosen)
     return UniquePdfPath(info.absolutePath(), info.completeBaseName() + QLatin1Char('-') + Stamp());
 }
 
-PrintJob::PrintJob(PrintJobKind kind, QString what, QString proposedBase)
-    : kind_(kind), what_(std::move(what)), proposedBase_(std::move(proposedBase))
+namespace {
+QString SystemReason(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("the disk is full");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// This host as it stands in a part file's name: letters, digits, ".", "_"
+// and "-" only.
+QString HostTag()
+{
+    static const QString tag = [] {
+        QString h = QSysInfo::machineHostName();
+        static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9._-]"));
+        h.replace(other, QStringLiteral("_"));
+        return h.isEmpty() ? QStringLiteral("host") : h;
+    }();
+    return tag;
+}
+
+// ".<file>.rk720n-<host>-<process>-<n>.part": the marker keeps a user's own
+// files out of the clean-up.
+const QRegularExpression& PartPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^\\..+\\.rk720n-(.+)-(\\d+)-(\\d+)\\.part$"));
+    return re;
+}
+
+bool ProcessGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Puts `from` in place as `to` unless `to` exists; errno on failure.
+int PlaceWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without that rename: a new link fails as well when the name is taken.
+    if (::link(a.constData(), b.constData()) != 0)
+        return errno;
+    ::unlink(a.constData());
+    return 0;
+}
+
+// True when the file ends with the end-of-file mark of a PDF.
+bool EndsLikeAPdf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 16 || !f.seek(f.size() - 16))
+        return false;
+    return f.read(16).trimmed().endsWith("%%EOF");
+}
+}  // namespace
+
+QString PdfPartPath(const QString& target, int number)
+{
+    const QFileInfo info(target);
+    // Short enough that the added marker never makes the name too long.
+    const QString name = QLatin1Char('.') + info.fileName().left(100) + QStringLiteral(".rk720n-") + HostTag() +
+                         QLatin1Char('-') + QString::number(::getpid()) + QLatin1Char('-') +
+                         QString::number(number) + QStringLiteral(".part");
+    return info.absoluteDir().filePath(name);
+}
+
+void RemoveStalePdfParts(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = PartPattern().match(name);
+        if (!m.hasMatch() || m.captured(1) != HostTag())
+            continue;  // another host's job cannot be told from here
+        bool ok = false;
+        const qint64 pid = m.captured(2).toLongLong(&ok);
+        // This process's own jobs remove their files themselves.
+        if (!ok || pid <= 0 || pid > INT_MAX || pid == ::getpid() || !ProcessGone(pid))
+            continue;
+        QFile::remove(dir.filePath(name));
+    }
+}
+
+// The part file of a PDF job. The PDF writer heeds no failed write, so the
+// file keeps the first failure with the system's reason, and the job counts
+// as complete only when every byte reached the disk and the file closed.
+class PdfPartFile : public QIODevice {
+public:
+    ~PdfPartFile() override
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    // Creates the file, never over an existing one: 0, or the system's error.
+    int create(const QString& path)
+    {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            return errno;
+        QIODevice::open(QIODevice::WriteOnly);
+        return 0;
+    }
+    // Writes what is held, brings it to the disk and closes the file. The
+    // reason of the first failure; empty when all went well.
+    QString finish()
+    {
+        flushHeld();
+        if (fd_ >= 0) {
+            // EINVAL: a file that cannot be synchronised, nothing was lost.
+            if (::fsync(fd_) != 0 && errno != EINVAL)
+                note(errno);
+            if (::close(fd_) != 0)
+                note(errno);
+            fd_ = -1;
+        }
+        QIODevice::close();
+        return reason_;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        held_.append(data, len);
+        if (held_.size() >= 64 * 1024)
+            flushHeld();
+        // The writer goes on whatever is answered; a failure is kept for the end.
+        return len;
+    }
+
+private:
+    void note(int error)
+    {
+        if (reason_.isEmpty())
+            reason_ = SystemReason(error);
+    }
+    void flushHeld()
+    {
+        const char* p = held_.constData();
+        qint64 left = held_.size();
+        while (left > 0 && fd_ >= 0 && reason_.isEmpty()) {
+            const ssize_t n = ::write(fd_, p, size_t(left));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                note(errno);
+                break;
+            }
+            p += n;
+            left -= n;
+        }
+        held_.clear();
+    }
+    int fd_ = -1;
+    QByteArray held_;
+    QString reason_;
+};
+
+PrintJob::PrintJob(PrintJobKind kind, QString what, QString proposedBase, PdfNaming naming)
+    : kind_(kind), what_(std::move(what)), proposedBase_(std::move(proposedBase)), naming_(naming)
 {
 }
 
 PrintJob::~PrintJob()
 {
-    // A job that never completed leaves no half-written file behind.
+    // A job that never completed leaves no half-written file behind; the
+    // pages go before their writer, the writer before its file.
+    pages_.reset();
+    writer_.reset();
     printer_.reset();
+    partDevice_.reset();
     if (!partFile_.isEmpty())
         QFile::remove(partFile_);
 }
@@ -130,10 +307,12 @@ void PrintJob::fail(const QString& reason)
 
 bool PrintJob::prepare()
 {
-    const bool toFile = PrintsToFile();
-    printer_ = PreparedPrinter(toFile);
-    if (!toFile)
+    if (!PrintsToFile()) {
+        printer_ = PreparedPrinter(false);
+        pages_ = std::make_unique<PrinterTarget>(*printer_);
+        pages_->setPaperToTurn(kind_ == PrintJobKind::Interactive);
         return true;
+    }
 
     PrinterChoice& c = ReportPrinterChoice();
     if (kind_ == PrintJobKind::Interactive) {
@@ -142,15 +321,20 @@ bool PrintJob::prepare()
         spec.filter = QStringLiteral("PDF (*.pdf)");
         spec.defaultSuffix = QStringLiteral("pdf");
         spec.mustExist = false;
-        // The file chosen in "Printer setup" while it is still unwritten,
-        // otherwise a new name, so that accepting never replaces a file.
-        spec.initialPath = !c.pdfFile.isEmpty() && !QFileInfo::exists(c.pdfFile)
+        // The report's file chosen in "Printer setup" while it is still
+        // unwritten, otherwise a new name, so that accepting never replaces
+        // a file. A page of its own never takes the report's name.
+        spec.initialPath = naming_ == PdfNaming::ReportFile && !c.pdfFile.isEmpty() && !QFileInfo::exists(c.pdfFile)
                                ? c.pdfFile
                                : UniquePdfPath(ProposedFolder(), proposedBase_);
         const auto chosen = dialogs().saveFile(spec);
         if (!chosen || chosen->trimmed().isEmpty())
             return false;  // the user cancelled: nothing to tell
         target_ = QFileInfo(*chosen).absoluteFilePath();
+        // Through a link the file it names is replaced, not the link.
+        const QFileInfo link(target_);
+        if (link.isSymLink() && !link.canonicalFilePath().isEmpty())
+            target_ = link.canonicalFilePath();
     } else {
         if (c.pdfFile.isEmpty()) {
             fail(QStringLiteral("no printer is installed and no PDF file has been chosen. Choose a printer or "
@@ -167,69 +351,99 @@ bool PrintJob::prepare()
              QStringLiteral(" does not exist."));
         return false;
     }
+    RemoveStalePdfParts(info.absolutePath());
     // A file of its own (not a temporary file, whose rights only its owner has).
-    QFile part;
-    for (int n = 1; n < 1000 && !part.isOpen(); ++n) {
-        part.setFileName(info.absoluteDir().filePath(QStringLiteral(".") + info.completeBaseName() +
-                                                     QStringLiteral("-%1.part").arg(n)));
-        if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !QFileInfo::exists(part.fileName()))
-            break;
+    auto part = std::make_unique<PdfPartFile>();
+    int error = EEXIST;
+    for (int n = 1; n < 1000 && error == EEXIST; ++n) {
+        partFile_ = PdfPartPath(target_, n);
+        error = part->create(partFile_);
     }
-    if (!part.isOpen()) {
-        fail(QStringLiteral("the file ") + QDir::toNativeSeparators(target_) + QStringLiteral(" cannot be written (") +
-             part.errorString() + QStringLiteral(")."));
+    if (error != 0) {
+        partFile_.clear();
+        fail(QStringLiteral("the file ") + QDir::toNativeSeparators(target_) + QStringLiteral(" cannot be written: ") +
+             SystemReason(error) + QStringLiteral("."));
         return false;
     }
-    partFile_ = part.fileName();
-    part.close();
-    printer_->setOutputFileName(partFile_);
+    partDevice_ = std::move(part);
+    writer_ = std::make_unique<QPdfWriter>(partDevice_.get());
+    if (c.layout.isValid())
+        writer_->setPageLayout(c.layout);
+    pages_ = std::make_unique<PrinterTarget>(*writer_);
     return true;
 }
 
-QPrinter& PrintJob::printer()
+PrinterTarget& PrintJob::target()
 {
-    if (!printer_)
+    if (!pages_) {
         printer_ = PreparedPrinter(false);
-    return *printer_;
+        pages_ = std::make_unique<PrinterTarget>(*printer_);
+    }
+    return *pages_;
 }
 
-bool PrintJob::complete(const PrinterTarget& target)
+bool PrintJob::complete()
 {
-    const bool printed = target.pagesStarted() > 0 && !target.failed() && printer_ &&
-                         printer_->printerState() != QPrinter::Error;
-    if (partFile_.isEmpty()) {
-        if (!printed)
-            fail(QStringLiteral("the printer ") + (printer_ ? printer_->printerName() : QString()) +
-                 QStringLiteral(" could not be opened or refused the job."));
-        return printed;
-    }
+    PrinterTarget& pages = target();
+    pages.finish();
+    const bool printed = pages.pagesStarted() > 0 && !pages.failed() &&
+                         (!printer_ || printer_->printerState() != QPrinter::Error);
+    if (partDevice_)
+        return completeFile(printed);
+    if (!printed)
+        fail(QStringLiteral("the printer ") + (printer_ ? printer_->printerName() : QString()) +
+             QStringLiteral(" could not be opened or refused the job."));
+    return printed;
+}
 
-    printer_.reset();  // the file is closed with its printer
+bool PrintJob::completeFile(bool printed)
+{
+    // The writer has ended the file with its trailer; every byte of it must
+    // now be on the disk.
+    pages_.reset();
+    writer_.reset();
+    QString reason = partDevice_->finish();
+    partDevice_.reset();
+    if (reason.isEmpty() && printed && !EndsLikeAPdf(partFile_))
+        reason = QStringLiteral("the file was not written to its end");
     const QString part = partFile_;
-    if (!printed || QFileInfo(part).size() == 0) {
-        fail(QStringLiteral("the file ") + QDir::toNativeSeparators(target_) +
-             QStringLiteral(" could not be written."));
+    if (!printed || !reason.isEmpty()) {
+        QFile::remove(part);
+        partFile_.clear();
+        fail(QStringLiteral("the file ") + QDir::toNativeSeparators(target_) + QStringLiteral(" could not be written") +
+             (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) + QStringLiteral("."));
         return false;
     }
-    bool moved = false;
+    int error = 0;
     if (kind_ == PrintJobKind::Interactive) {
-        // The file the user named in the save dialog, which asked before replacing it.
-        moved = std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target_).constData()) == 0;
+        // The file the user named in the save dialog, which asked before
+        // replacing it: a replaced file keeps who may read and change it.
+        const QByteArray to = QFile::encodeName(target_);
+        struct stat old {};
+        if (::stat(to.constData(), &old) == 0 && S_ISREG(old.st_mode))
+            ::chmod(QFile::encodeName(part).constData(), old.st_mode & 07777);
+        if (std::rename(QFile::encodeName(part).constData(), to.constData()) != 0)
+            error = errno;
     } else {
-        // Never over an existing file.
-        moved = QFile::rename(part, target_);
-        if (!moved && QFileInfo::exists(target_)) {
+        // Never over an existing file: a name taken meanwhile gives the next one.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            error = PlaceWithoutReplacing(part, target_);
+            if (error != EEXIST)
+                break;
             target_ = AutomaticPdfPath(ReportPrinterChoice().pdfFile);
-            moved = QFile::rename(part, target_);
         }
     }
-    if (!moved) {
+    if (error != 0) {
+        QFile::remove(part);
+        partFile_.clear();
         fail(QStringLiteral("the file ") + QDir::toNativeSeparators(target_) +
-             QStringLiteral(" could not be put in place."));
+             QStringLiteral(" could not be put in place: ") + SystemReason(error) + QStringLiteral("."));
         return false;
     }
     partFile_.clear();
-    if (kind_ == PrintJobKind::Interactive)
-        ReportPrinterChoice().pdfFile = target_;  // automatic jobs write beside it
+    // Automatic jobs write beside the report's file; a page of its own never
+    // becomes the base of report names.
+    if (kind_ == PrintJobKind::Interactive && naming_ == PdfNaming::ReportFile)
+        ReportPrinterChoice().pdfFile = target_;
     return true;
 }

@@ -6,7 +6,9 @@
 #include <QString>
 #include <memory>
 
+class QPdfWriter;
 class QPrinter;
+class PdfPartFile;
 class PrinterTarget;
 
 // Printing the user started and waits for ("&Print", the support page) or
@@ -32,35 +34,56 @@ bool PrintsToFile();
 // user accepted, and then the choices are kept for the next print.
 bool ChooseReportPrinter();
 
+// Whether a job's PDF follows the report's file (proposed from the file chosen
+// in "Printer setup" and remembered as the base of the next report names) or
+// keeps a name of its own (the support page).
+enum class PdfNaming { ReportFile, OwnName };
+
 // A PDF name that does not exist yet: folder/base.pdf, else base-2.pdf, ...
 QString UniquePdfPath(const QString& folder, const QString& base);
 // Where an automatic job writes beside the chosen file: its name with the
 // date and time added (and a number when that exists too).
 QString AutomaticPdfPath(const QString& chosen);
 
+// The hidden file a job writes before it is put in place as `target`: it
+// names this host and process, so that a job cut short can be told from the
+// live job of another instance.
+QString PdfPartPath(const QString& target, int number);
+// Removes the part files in the folder whose writer is gone (a process of
+// this host that no longer runs); a live job's file is never touched.
+void RemoveStalePdfParts(const QString& folder);
+
 class PrintJob {
 public:
     // what: the job's words in messages ("report", "support page");
     // proposedBase: the file name an interactive job proposes (no suffix).
-    PrintJob(PrintJobKind kind, QString what, QString proposedBase);
+    PrintJob(PrintJobKind kind, QString what, QString proposedBase,
+             PdfNaming naming = PdfNaming::ReportFile);
     ~PrintJob();
 
     // Prepares the printer or the file. False when there is nothing to print
     // on; the reason has been told unless the user cancelled the file dialog.
     bool prepare();
-    QPrinter& printer();
-    // Ends the job after drawing: the file is put in place, a failure told
-    // once. True when the output reached its printer or file.
-    bool complete(const PrinterTarget& target);
+    // Where the pages go, once prepared.
+    PrinterTarget& target();
+    // Ends the job after drawing: the file is put in place only when all of
+    // it was written and closed; otherwise it is removed and the failure told
+    // once with its reason. True when the output reached its printer or file.
+    bool complete();
     // The file written (PDF output), once complete.
     QString outputFile() const { return target_; }
 
 private:
     void fail(const QString& reason);
+    bool completeFile(bool printed);
     PrintJobKind kind_;
     QString what_;
     QString proposedBase_;
-    std::unique_ptr<QPrinter> printer_;
+    PdfNaming naming_;
+    std::unique_ptr<QPrinter> printer_;       // paper
+    std::unique_ptr<PdfPartFile> partDevice_;  // PDF: the part file
+    std::unique_ptr<QPdfWriter> writer_;      //      and its writer
+    std::unique_ptr<PrinterTarget> pages_;
     QString target_;     // the PDF file the job ends in
     QString partFile_;   // where it is written until complete
 };

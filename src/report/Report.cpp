@@ -44,13 +44,17 @@ QString ProposedReportName()
 
 bool PrintReport(PrintJobKind kind)
 {
-    if (G.display.reportBusy == 1)
+    if (G.display.reportBusy == 1) {
+        // Only a report waiting for its notes page lets timers run meanwhile:
+        // a print the program started then is told, not dropped in silence.
+        if (kind == PrintJobKind::Automatic)
+            dialogs().notify(QStringLiteral("Print"),
+                             QStringLiteral("The report was not printed: another report is being printed."));
         return false;
+    }
     PrintJob job(kind, QStringLiteral("report"), ProposedReportName());
     if (!job.prepare())
         return false;
-    PrinterTarget target(job.printer());
-    PrintReportTo(target);
-    target.finish();
-    return job.complete(target);
+    PrintReportTo(job.target());
+    return job.complete();
 }

@@ -448,8 +448,10 @@ private:
         if (!portrait) {
             if (!p_.notesPage)
                 return;
-            dialogs().message(QStringLiteral("Print"),
-                              QStringLiteral("Ready to print notes? (Turn the paper)"), MsgButtons::Ok);
+            // Only a user at a printer has a sheet to turn; nothing else waits here.
+            if (s_.paperToTurn())
+                dialogs().message(QStringLiteral("Print"),
+                                  QStringLiteral("Ready to print notes? (Turn the paper)"), MsgButtons::Ok);
             if (s_.beginPage(true)) {
                 page_ = ReportPageLayout(p_, true, true);
                 s_.setScale(page_.left, page_.top, page_.right, page_.bottom);

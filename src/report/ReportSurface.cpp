@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPaintEngine>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <cmath>
 
@@ -20,7 +21,9 @@ bool Finite(double v)
 
 // PrinterTarget ---------------------------------------------------------------
 
-PrinterTarget::PrinterTarget(QPrinter& printer) : printer_(printer) {}
+PrinterTarget::PrinterTarget(QPrinter& printer) : device_(printer), printer_(&printer) {}
+
+PrinterTarget::PrinterTarget(QPdfWriter& writer) : device_(writer) {}
 
 PrinterTarget::~PrinterTarget()
 {
@@ -29,15 +32,15 @@ PrinterTarget::~PrinterTarget()
 
 bool PrinterTarget::toFile() const
 {
-    return !printer_.outputFileName().isEmpty();
+    return !printer_ || !printer_->outputFileName().isEmpty();
 }
 
 QPainter* PrinterTarget::beginPage(bool portrait)
 {
-    printer_.setPageOrientation(OrientationOf(portrait));
+    device_.setPageOrientation(OrientationOf(portrait));
     if (painter_.isActive()) {
         // A file still open after its job ended gets the next page appended.
-        if (!printer_.newPage()) {
+        if (!device_.newPage()) {
             failed_ = true;
             return nullptr;
         }
@@ -47,7 +50,7 @@ QPainter* PrinterTarget::beginPage(bool portrait)
     }
     // No printer installed: nothing can be printed, and the report still ends
     // as usual (the caller shows no message for a missing printer).
-    if (!printer_.isValid() || !painter_.begin(&printer_)) {
+    if ((printer_ && !printer_->isValid()) || !painter_.begin(&device_)) {
         failed_ = true;
         return nullptr;
     }
@@ -58,7 +61,7 @@ QPainter* PrinterTarget::beginPage(bool portrait)
 
 QRectF PrinterTarget::pageRect() const
 {
-    return QRectF(0, 0, printer_.width(), printer_.height());
+    return QRectF(0, 0, device_.width(), device_.height());
 }
 
 void PrinterTarget::endDoc()
@@ -82,7 +85,7 @@ void PrinterTarget::finish()
 
 double PrinterTarget::pixelsPerDot() const
 {
-    const int dpi = printer_.resolution();
+    const int dpi = printer_ ? printer_->resolution() : device_.logicalDpiX();
     return dpi > 0 ? double(dpi) / ReportDotsPerInch : 1.0;
 }
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class QPagedPaintDevice;
+class QPdfWriter;
 class QPrinter;
 
 // Where the pages go.
@@ -31,6 +33,9 @@ public:
     // Device pixels per line dot: line widths are dots of the report's fixed
     // resolution, so they print alike on any printer or PDF.
     virtual double pixelsPerDot() const { return 1.0; }
+    // A user stands at a printer and turns the sheet for the notes page. A
+    // file, an image or a job the program started by itself has nobody to ask.
+    virtual bool paperToTurn() const { return false; }
 };
 
 // Line widths of the printed report are dots at this resolution.
@@ -43,12 +48,17 @@ constexpr int ReportDotsPerInch = 600;
 class PrinterTarget : public ReportTarget {
 public:
     explicit PrinterTarget(QPrinter& printer);
+    // A PDF file written through the writer.
+    explicit PrinterTarget(QPdfWriter& writer);
     ~PrinterTarget() override;
     QPainter* beginPage(bool portrait) override;
     QRectF pageRect() const override;
     void endDoc() override;
     void finish() override;
     double pixelsPerDot() const override;
+    bool paperToTurn() const override { return paperToTurn_; }
+    // Set for a job on paper that a user started and waits for.
+    void setPaperToTurn(bool on) { paperToTurn_ = on; }
     // Pages drawn into the current file or job so far.
     int pagesStarted() const { return pages_; }
     // A page could not be opened or a job not be ended.
@@ -56,7 +66,9 @@ public:
 
 private:
     bool toFile() const;
-    QPrinter& printer_;
+    QPagedPaintDevice& device_;
+    QPrinter* printer_ = nullptr;  // none for a PDF writer
+    bool paperToTurn_ = false;
     QPainter painter_;
     bool jobEnded_ = false;  // file output: the job is over but the file still open
     int pages_ = 0;
@@ -110,6 +122,7 @@ public:
     void endDoc();
     void finish();
     bool hasPage() const { return painter_ != nullptr; }
+    bool paperToTurn() const { return target_.paperToTurn(); }
 
     // Text: the cursor is the top-left corner of the next character.
     QString fontName = QStringLiteral("arial");

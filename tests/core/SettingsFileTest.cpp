@@ -299,7 +299,12 @@ TEST_F(SettingsFileTest, FailedWriteIsReported)
     qputenv("RK720N_HOME", home.path().toLocal8Bit());
     const QStringList shown = home.dialogs().messages();
     ASSERT_EQ(shown.size(), 2);
-    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Exit Program|The default settings could not be saved")));
+    // The file and the reason.
+    const QChar CR(13);
+    const QString head = QStringLiteral("Exit Program|The default settings could not be saved:") + CR + CR +
+                         home.file(QStringLiteral("plain/sub/")) + SettingsFileName + CR + CR;
+    EXPECT_TRUE(shown[1].startsWith(head)) << shown[1].toStdString();
+    EXPECT_GT(shown[1].size(), head.size() + 3) << shown[1].toStdString();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The main loop of the main window against the analyzer simulator.
 #include "GrafikControls.h"
+#include "TestDefinitions.h"
 #include "TestHome.h"
 #include "core/Hooks.h"
 #include "core/SettingsFile.h"
@@ -358,6 +359,38 @@ TEST_F(MainLoop, PrintKeyWhileAutoReadsPrints)
     EXPECT_EQ(prints, 1);
     EXPECT_EQ(G.link.linkOnline, 0) << "the analyzer is returned to local after the report";
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MainLoop, AutostoreSeriesPrintsNotesInLandscapeToPdfWithoutWaiting)
+{
+    // Overnight: every store printed to PDF in landscape with the notes, nobody at the machine.
+    Hooks().printReport = [] { PrintReport(); };
+    ReportPrinterChoice() = PrinterChoice{};
+    ReportPrinterChoice().toFile = true;
+    ReportPrinterChoice().pdfFile = home.file(QStringLiteral("series.pdf"));
+    G.print.printVertical = 0;
+    G.print.printNotes = 1;
+    G.print.note = QStringLiteral("EUT powered from the mains");
+    mdi->ckauto()->setChecked(true);
+    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    G.autostore.autostoreBaseName = home.file(QStringLiteral("run"));
+    G.autostore.autostoreInterval = 5;
+    G.autostore.autostorePrint = 1;
+    G.autostore.autostoreOn = 1;
+    for (int i = 0; i < 3; ++i) {
+        G.autostore.autostoreNext = QDateTime::currentDateTime().addSecs(-1);  // due
+        mdi->Timer1_Timer();
+    }
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("run*.mes")}).size(), 3);
+    const QStringList pdfs = QDir(home.path()).entryList({QStringLiteral("series-*.pdf")});
+    ASSERT_EQ(pdfs.size(), 3);
+    for (const QString& f : pdfs) {
+        EXPECT_EQ(PdfPages(home.file(f)), 2) << f.toStdString();
+        EXPECT_TRUE(PdfIsComplete(home.file(f))) << f.toStdString();
+    }
+    G.autostore.autostoreOn = 0;
+    ReportPrinterChoice() = PrinterChoice{};
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
 namespace {
 
@@ -119,7 +121,10 @@ TEST_F(StartupTest, MissingTemplateStartsWithoutDatabase)
     QFile::remove(home.file(QStringLiteral("RK720.mdb")));
     const QStringList shown = run(std::nullopt, [](MDI&) { EXPECT_FALSE(MainDbOpen()); });
     ASSERT_EQ(shown.size(), 3);
-    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Init Database|Database defekt or not found ")));
+    const QChar CR(13);
+    EXPECT_EQ(shown[1], QStringLiteral("Init Database|Database defekt or not found ") + CR + CR +
+                            home.file(QStringLiteral("default.mdb")) + CR + CR +
+                            QStringLiteral("The template database is missing: ") + home.file(QStringLiteral("RK720.mdb")));
     EXPECT_TRUE(shown[2].startsWith(QStringLiteral("Select Database|Use default Database ( ")));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("default.mdb"))));
 }
@@ -140,6 +145,47 @@ TEST_F(StartupTest, LeftoversOfKilledWritesAreRemovedAtStartUpAndFilesOfRunningW
         EXPECT_TRUE(QFileInfo::exists(home.file(writing)));
         EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral(".run.mes.backup"))));
     });
+}
+
+TEST_F(StartupTest, UnwritableProgramFolderIsToldOnceAndTheProgramEnds)
+{
+    // One message naming the folder, the reason and the way to choose another; nothing else runs.
+    auto refused = [&](const QString& folder, const QString& reason) {
+        home.dialogs().clear();
+        {
+            MDI mdi;
+            EXPECT_FALSE(mdi.MDIForm_Load());
+        }
+        const QChar CR(13);
+        const QStringList shown = home.dialogs().messages();
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Program folder|The program folder cannot be written:") + CR +
+                                        CR + folder + CR + CR + reason + CR + CR))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("RK720N_HOME")));
+        EXPECT_FALSE(MainDbOpen());
+    };
+
+    // A mistyped RK720N_HOME.
+    const QString missing = home.file(QStringLiteral("not/there"));
+    qputenv("RK720N_HOME", missing.toLocal8Bit());
+    refused(missing, QStringLiteral("No such file or directory"));
+    qputenv("RK720N_HOME", home.path().toLocal8Bit());
+
+    // A program folder on a read-only mount (root writes through mere rights),
+    // mounted for this test alone.
+    const QByteArray dir = QFile::encodeName(home.path());
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(dir.constData(), dir.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no read-only folder can be mounted here";
+    if (mount(nullptr, dir.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        umount2(dir.constData(), MNT_DETACH);
+        GTEST_SKIP() << "no read-only folder can be mounted here";
+    }
+    refused(home.path(), QStringLiteral("Read-only file system"));
+    umount2(dir.constData(), MNT_DETACH);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("RK720.mdb")});
 }
 
 }  // namespace

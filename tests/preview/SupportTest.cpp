@@ -4,6 +4,8 @@
 #include "preview/Support.h"
 #include "report/Report.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QUrlQuery>
 
@@ -156,6 +158,39 @@ TEST_F(SupportRequest, FaxPagePrintsToPdfAndKeepsTheNotes)
     ASSERT_FALSE(home.dialogs().shown.empty());
     EXPECT_EQ(home.dialogs().shown.back().kind, QStringLiteral("save"));
     EXPECT_TRUE(home.dialogs().shown.back().text.contains(QStringLiteral("Supportform ")));
+    ReportPrinterChoice() = PrinterChoice{};
+}
+
+TEST_F(SupportRequest, TheSupportPageKeepsItsOwnNameApartFromTheReports)
+{
+    // "Printer setup" chose the report's file.
+    ReportPrinterChoice() = PrinterChoice{};
+    ReportPrinterChoice().toFile = true;
+    const QString cust = home.file(QStringLiteral("cust.pdf"));
+    ReportPrinterChoice().pdfFile = cust;
+
+    // The page proposes a name of its own, and its file never becomes the report's.
+    home.dialogs().fileAnswers.push_back(std::nullopt);
+    EXPECT_EQ(SendSupportFax(QStringLiteral("Why not?")), SupportResult::Failed);
+    ASSERT_EQ(home.dialogs().shown.size(), 1u);
+    const QString proposed = home.dialogs().shown[0].text;
+    EXPECT_EQ(QFileInfo(proposed).absolutePath(), QFileInfo(cust).absolutePath());
+    EXPECT_TRUE(QFileInfo(proposed).fileName().startsWith(QStringLiteral("Supportform 20"))) << proposed.toStdString();
+    home.dialogs().clear();
+    home.dialogs().fileAnswers.push_back(proposed);
+    ASSERT_EQ(SendSupportFax(QStringLiteral("Why not?")), SupportResult::Done);
+    EXPECT_EQ(PdfPages(proposed), 1);
+    EXPECT_EQ(ReportPrinterChoice().pdfFile, cust);
+
+    // The analyzer's print key then writes beside the report's file, named after it.
+    home.dialogs().clear();
+    ASSERT_TRUE(PrintReport());
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("cust-*.pdf")}).size(), 1);
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("Supportform*")}), QStringList{QFileInfo(proposed).fileName()});
+    // And "Print" still proposes the report's file.
+    EXPECT_FALSE(PrintReport(PrintJobKind::Interactive));  // cancelled
+    ASSERT_EQ(home.dialogs().shown.size(), 1u);
+    EXPECT_EQ(home.dialogs().shown[0].text, cust);
     ReportPrinterChoice() = PrinterChoice{};
 }
 

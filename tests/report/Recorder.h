@@ -131,6 +131,8 @@ public:
         return painter_.get();
     }
     QRectF pageRect() const override { return QRectF(QPointF(0, 0), QSizeF(pages.back()->size())); }
+    // Pages on paper, with a user to turn the sheet.
+    bool paperToTurn() const override { return paper; }
     void endDoc() override
     {
         if (!painter_)
@@ -140,6 +142,7 @@ public:
     }
     std::vector<std::unique_ptr<RecordingPage>> pages;
     int jobs = 0;
+    bool paper = true;
 
 private:
     std::unique_ptr<QPainter> painter_;

@@ -25,6 +25,13 @@
 #include <set>
 #include <gtest/gtest.h>
 #include <cmath>
+#include "FileSizeLimit.h"
+#include <sys/statvfs.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace MeasurementFormat;
 
@@ -972,6 +979,191 @@ TEST_F(PrintJobs, SecondJobPrintsTheSameCleanPage)
     EXPECT_NEAR(traceWidth, 3 * dot, 1e-6);
     EXPECT_TRUE(widths.count(1));  // the grid
     EXPECT_TRUE(widths.count(4));  // the frame
+}
+
+
+TEST_F(PrintJobs, AFileCutShortIsRemovedAndToldWithItsReason)
+{
+    auto expectRefused = [&](const QString& path, const QString& reason) {
+        EXPECT_EQ(home.dialogs().messages(),
+                  QStringList{QStringLiteral("Print|The report was not printed: the file ") + path +
+                              QStringLiteral(" could not be written: ") + reason + QStringLiteral(".")});
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(partFiles().isEmpty()) << partFiles().join(u' ').toStdString();
+        home.dialogs().clear();
+    };
+
+    // A file that may not grow past 4 KiB: the part written is removed, the reason named.
+    const QString capped = home.file(QStringLiteral("capped.pdf"));
+    home.dialogs().fileAnswers.push_back(capped);
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_FALSE(PrintReport(PrintJobKind::Interactive));
+    }
+    expectRefused(capped, QStringLiteral("File too large"));
+
+    // A small file system, mounted for this test alone, that fills up in the middle of a report.
+    const QString dir = home.file(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QByteArray mountPoint = QFile::encodeName(dir);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    const QString first = dir + QStringLiteral("/first.pdf");
+    home.dialogs().fileAnswers.push_back(first);
+    ASSERT_TRUE(PrintReport(PrintJobKind::Interactive));
+    const qint64 reportSize = QFileInfo(first).size();
+    auto freeBytes = [&] {
+        struct statvfs v {};
+        return statvfs(mountPoint.constData(), &v) == 0 ? qint64(v.f_bavail) * qint64(v.f_frsize) : -1;
+    };
+    // Leave room for half a report.
+    {
+        QFile filler(dir + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (freeBytes() > reportSize / 2 + 4096 && filler.write(block) == block.size())
+            filler.flush();
+    }
+    ASSERT_GT(freeBytes(), 0);
+    ASSERT_LT(freeBytes(), reportSize);
+
+    const QString asked = dir + QStringLiteral("/asked.pdf");
+    home.dialogs().clear();
+    home.dialogs().fileAnswers.push_back(asked);
+    EXPECT_FALSE(PrintReport(PrintJobKind::Interactive));
+    const QStringList interactive = home.dialogs().messages();
+    expectRefused(asked, QStringLiteral("the disk is full"));
+
+    // The analyzer's print key: the same, beside the file chosen.
+    EXPECT_FALSE(PrintReport());
+    const QStringList automatic = home.dialogs().messages();
+    ASSERT_EQ(automatic.size(), 1);
+    EXPECT_TRUE(automatic[0].startsWith(QStringLiteral("Print|The report was not printed: the file ") + dir +
+                                        QStringLiteral("/first-")));
+    EXPECT_TRUE(automatic[0].endsWith(QStringLiteral(" could not be written: the disk is full.")));
+    const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(left, (QStringList{QStringLiteral("filler"), QStringLiteral("first.pdf")}));
+
+    // With room again, the next print writes a whole file.
+    ASSERT_TRUE(QFile::remove(dir + QStringLiteral("/filler")));
+    home.dialogs().clear();
+    EXPECT_TRUE(PrintReport());
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+    const QStringList written = QDir(dir).entryList({QStringLiteral("first-*.pdf")});
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(PdfIsComplete(dir + QLatin1Char('/') + written[0]));
+    EXPECT_TRUE(PdfIsComplete(first));
+    umount2(mountPoint.constData(), MNT_DETACH);
+}
+
+TEST_F(PrintJobs, NotesInLandscapeGoToTheFileWithoutAsking)
+{
+    G.print.printVertical = 0;
+    G.print.printNotes = 1;
+    G.print.note = QStringLiteral("overnight run");
+    home.dialogs().fileAnswers.push_back(home.file(QStringLiteral("customer.pdf")));
+    ASSERT_TRUE(PrintReport(PrintJobKind::Interactive));
+    ASSERT_TRUE(PrintReport());
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
+    const QStringList files = pdfFiles();
+    ASSERT_EQ(files.size(), 2);
+    for (const QString& f : files) {
+        EXPECT_EQ(PdfPages(f), 2) << f.toStdString();  // the chart and the notes page in one file
+        EXPECT_TRUE(PdfIsComplete(f)) << f.toStdString();
+    }
+}
+
+// Answers like ScriptedDialogs; while the notes prompt waits, the analyzer's
+// print key asks for a report.
+class PrintKeyDuringPrompt : public ScriptedDialogs {
+public:
+    MsgResult message(const QString& title, const QString& text, MsgButtons b, MsgIcon i) override
+    {
+        const MsgResult r = ScriptedDialogs::message(title, text, b, i);
+        if (text.startsWith(QStringLiteral("Ready to print notes?")))
+            printed = PrintReport();
+        return r;
+    }
+    bool printed = true;
+};
+
+TEST_F(PrintJobs, AnAutomaticPrintWhileThePaperIsTurnedIsToldNotLost)
+{
+    G.print.printVertical = 0;
+    G.print.printNotes = 1;
+    ReportPrinterChoice().pdfFile = home.file(QStringLiteral("customer.pdf"));
+    PrintKeyDuringPrompt d;
+    setDialogs(&d);
+    RecordingTarget paper;  // a printer with a user at it
+    PrintReportTo(paper);
+    setDialogs(&home.dialogs());
+    EXPECT_FALSE(d.printed);
+    EXPECT_EQ(d.messages(), (QStringList{QStringLiteral("Print|Ready to print notes? (Turn the paper)"),
+                                         QStringLiteral("Print|The report was not printed: another report is "
+                                                        "being printed.")}));
+    EXPECT_EQ(paper.pages.size(), 2u);
+    EXPECT_TRUE(pdfFiles().isEmpty());
+    EXPECT_EQ(G.display.reportBusy, 0);
+}
+
+TEST_F(PrintJobs, PartFilesOfEndedJobsGoAndAReplacedFileKeepsItsRights)
+{
+    // Part files of a job whose process has ended, of a live process, of another
+    // host, and a user's own file of a similar name.
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const QString chosen = home.file(QStringLiteral("customer.pdf"));
+    const QString own = PdfPartPath(chosen, 1);
+    auto ofProcess = [&](qint64 pid) {
+        QString s = own;
+        s.replace(QStringLiteral("-%1-1.part").arg(getpid()), QStringLiteral("-%1-7.part").arg(pid));
+        return s;
+    };
+    const QString stale = ofProcess(ended);
+    const QString live = ofProcess(1);
+    const QString elsewhere = home.file(QStringLiteral(".customer.pdf.rk720n-elsewhere-%1-1.part").arg(ended));
+    const QString users = home.file(QStringLiteral(".customer.pdf-1.part"));
+    for (const QString& f : {stale, live, elsewhere, users}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.toStdString();
+        file.write("%PDF-1.4 cut");
+    }
+    ASSERT_NE(stale, own);
+
+    // The user agreed to replace a file that only its owner may change and its group read.
+    {
+        QFile old(chosen);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(chosen).constData(), 0640), 0);
+    home.dialogs().fileAnswers.push_back(chosen);
+    ASSERT_TRUE(PrintReport(PrintJobKind::Interactive));
+    EXPECT_TRUE(PdfIsComplete(chosen));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(chosen).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    for (const QString& f : {live, elsewhere, users})
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+
+    // Through a link: the file it names is replaced, the link stays a link.
+    const QString link = home.file(QStringLiteral("link.pdf"));
+    ASSERT_TRUE(QFile::link(chosen, link));
+    ASSERT_TRUE(QFile::remove(chosen));
+    {
+        QFile old(chosen);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    home.dialogs().fileAnswers.push_back(link);
+    ASSERT_TRUE(PrintReport(PrintJobKind::Interactive));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(PdfIsComplete(chosen));
 }
 
 }  // namespace

@@ -49,3 +49,24 @@ inline int PdfPages(const QString& path)
             ++n;
     return n;
 }
+
+// True when the PDF was written to its end: it closes with "%%EOF" after a
+// trailer, and the offset after "startxref" points at its cross-reference
+// table (a file cut short anywhere fails one of these).
+inline bool PdfIsComplete(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray pdf = f.readAll();
+    if (!pdf.startsWith("%PDF-") || !pdf.trimmed().endsWith("%%EOF"))
+        return false;
+    const int start = int(pdf.lastIndexOf("startxref"));
+    const int trailer = int(pdf.lastIndexOf("trailer"));
+    if (start < 0 || trailer < 0 || trailer > start)
+        return false;
+    const int eof = int(pdf.lastIndexOf("%%EOF"));
+    bool ok = false;
+    const qint64 xref = pdf.mid(start + 9, eof - start - 9).trimmed().toLongLong(&ok);
+    return ok && xref > 0 && xref < pdf.size() && pdf.mid(int(xref), 4) == "xref";
+}
