@@ -55,14 +55,14 @@ bool CommPort::open(QString* error)
     const QString device = PortDevice(commPort);
     if (device.isEmpty()) {
         if (error)
-            *error = QStringLiteral("No such port");
+            *error = QStringLiteral("Com%1: No such port").arg(commPort);
         return false;
     }
     port_ = std::make_unique<QSerialPort>();
     port_->setPortName(device);
     if (!port_->open(QIODevice::ReadWrite)) {
         if (error)
-            *error = port_->errorString();
+            *error = device + QStringLiteral(": ") + port_->errorString();
         port_.reset();
         return false;
     }

@@ -29,6 +29,7 @@ TEST(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
 {
     rk720sim::Config config;
     config.baud = 0;
+    config.linkPath = rk720sim::uniqueLinkPath();
     rk720sim::Simulator sim(config);
     std::string error;
     ASSERT_TRUE(sim.start(&error)) << error;
