@@ -2,7 +2,7 @@
 
 #include "ChartFormat.h"
 #include "core/State.h"
-#include "link/Sweeps.h"
+#include "core/Numbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "core/Busy.h"
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
-#include "link/Sweeps.h"
+#include "core/Numbers.h"
 
 #include <QLocale>
 #include <cmath>
