@@ -109,9 +109,6 @@ struct DisplayScale {
     uint8_t logAxis = 0;
     int16_t grafikmin = 0;
     int16_t grafikmax = 0;
-    float logStart = 0;
-    float logStop = 0;
-    float logDecade = 0;
 };
 
 struct ViewFlags {
@@ -288,6 +285,9 @@ struct AutostoreState {
     QString autostoreBaseName;
     uint8_t autostorePrint = 0;
     QDateTime autostoreNext;
+    // The failure last reported, so a store that fails for the same reason at
+    // every interval says so once; cleared by a store that works.
+    QString reportedFailure;
 };
 
 struct DefinitionEditState {

@@ -157,18 +157,16 @@ std::optional<qint64> highestStoredNumber(const QString& base)
     return highest;
 }
 
-// The failure last reported, so a store that fails for the same reason at
-// every interval says so once; cleared by a store that works.
-QString reportedFailure;
-
 }  // namespace
 
 void AutoSaveMeasurement()
 {
     SetBusy();
     auto& a = G.autostore;
-    // A new series (after "Stop", "Exit" or reopening the window) goes on
-    // after the files an earlier one left, so it overwrites none of them.
+    // Every store goes on after the highest number stored under the base
+    // name, so a new series (after "Stop", "Exit" or reopening the window)
+    // overwrites no file an earlier one left; only the last number, once
+    // reached, is written again.
     const QString base = a.autostoreBaseName.trimmed();
     if (const auto highest = highestStoredNumber(base); highest && *highest >= a.autostoreCounter)
         a.autostoreCounter = int32_t(std::min<qint64>(*highest + 1, LastNumber));
@@ -177,11 +175,11 @@ void AutoSaveMeasurement()
     const FileWriteResult r = SaveMeasurementFile(G.paths.measFilePath);
     ClearBusy();
     if (r.ok) {
-        reportedFailure.clear();
+        a.reportedFailure.clear();
     } else {
         const QString failure = base + QLatin1Char('\n') + r.reason;
-        if (failure != reportedFailure) {
-            reportedFailure = failure;
+        if (failure != a.reportedFailure) {
+            a.reportedFailure = failure;
             dialogs().message(QStringLiteral("Auto Save"),
                               SaveFailureText(r.badName ? QStringLiteral("Bad Filename")
                                                         : QStringLiteral("The measurement could not be stored:"),
