@@ -61,8 +61,14 @@ bool CommPort::open(QString* error)
     port_ = std::make_unique<QSerialPort>();
     port_->setPortName(device);
     if (!port_->open(QIODevice::ReadWrite)) {
-        if (error)
-            *error = device + QStringLiteral(": ") + port_->errorString();
+        if (error) {
+            // A name whose lock another program (or port) holds fails with no
+            // error set at all, which reads "Unknown error".
+            const QString reason = port_->error() == QSerialPort::NoError
+                                       ? QStringLiteral("in use or locked by another program")
+                                       : port_->errorString();
+            *error = device + QStringLiteral(": ") + reason;
+        }
         port_.reset();
         return false;
     }

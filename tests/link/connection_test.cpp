@@ -113,6 +113,7 @@ TEST_F(SimLink, FailedOpenGivesThePortsReason)
     EXPECT_FALSE(LinkPortOpenAt(1, 19200, &reason));
     EXPECT_TRUE(reason.startsWith(device + ": ")) << reason.toStdString();
     EXPECT_GT(reason.size(), device.size() + 2) << reason.toStdString();
+    EXPECT_FALSE(reason.contains("Unknown error")) << reason.toStdString();
 
     // The user's message carries the same reason.
     ConnectAnalyzer();
