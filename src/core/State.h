@@ -116,9 +116,6 @@ struct DisplayScale {
     uint8_t logAxis = 0;
     int16_t grafikmin = 0;
     int16_t grafikmax = 0;
-    float logStart = 0;
-    float logStop = 0;
-    float logDecade = 0;
 };
 
 struct ViewFlags {
@@ -295,6 +292,11 @@ struct AutostoreState {
     QString autostoreBaseName;
     uint8_t autostorePrint = 0;
     QDateTime autostoreNext;
+    // The failure last reported, so a store that fails the same way at every
+    // interval says so once, and the "AutoStore" window's line for it; both
+    // cleared by a store that works.
+    QString reportedFailure;
+    QString failureLine;
 };
 
 struct DefinitionEditState {

@@ -2,7 +2,7 @@
 
 #include "ChartFormat.h"
 #include "core/State.h"
-#include "link/Sweeps.h"
+#include "core/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,9 +83,12 @@ ChartMapping ChartMapping::FromScale(const DisplayScale& s)
     m.startfreq = s.startfreq;
     m.stopfreq = s.stopfreq;
     m.logAxis = s.logAxis == 1;
-    m.logStart = s.logStart;
-    m.logStop = s.logStop;
-    m.logDecade = s.logDecade;
+    if (m.logAxis) {
+        const LogAxisBounds b = ComputeLogAxisBounds(m.startfreq, m.stopfreq);
+        m.logStart = b.logStart;
+        m.logStop = b.logStop;
+        m.logDecade = b.logDecade;
+    }
     m.grafikmin = s.grafikmin;
     m.grafikmax = s.grafikmax;
     return m;
@@ -232,6 +235,38 @@ LogGrid ComputeLogGrid(const LogAxisBounds& b)
     return g;
 }
 
+std::vector<FreqGridMark> FrequencyGridMarks(const ChartMapping& m)
+{
+    std::vector<FreqGridMark> marks;
+    if (m.zeroSpan)
+        return marks;
+    if (!m.logAxis) {
+        if (m.startfreq < 0)
+            marks.push_back({FreqGridMark::ZeroLine, 0});
+        else
+            marks.push_back({FreqGridMark::Label, m.startfreq});
+        for (float f : LinearGridFreqs(m.startfreq, m.stopfreq)) {
+            marks.push_back({FreqGridMark::Line, f});
+            marks.push_back({FreqGridMark::Label, f});
+        }
+        marks.push_back({FreqGridMark::Label, m.stopfreq});
+        return marks;
+    }
+    // Each decade line comes with its label, so the labels between start and
+    // stop run out exactly with the decade lines.
+    const LogGrid g = ComputeLogGrid({m.logStart, m.logStop, m.logDecade});
+    size_t label = 0;
+    marks.push_back({FreqGridMark::Label, g.labels[label++]});
+    for (const LogGrid::Line& line : g.lines) {
+        marks.push_back({line.decade ? FreqGridMark::DecadeLine : FreqGridMark::Line, line.f});
+        if (line.decade && label < g.labels.size())
+            marks.push_back({FreqGridMark::Label, g.labels[label++]});
+    }
+    while (label < g.labels.size())
+        marks.push_back({FreqGridMark::Label, g.labels[label++]});
+    return marks;
+}
+
 std::vector<float> LevelGridLevels(double r, double s, int16_t grafikmin, int16_t grafikmax,
                                    bool belowWindow)
 {
@@ -309,7 +344,7 @@ float TracePointFreq(float startfreq, float stopfreq, int n, int j)
 
 float ZeroSpanPointX(int n, int j)
 {
-    const int32_t product = (j - 1) * 1000000;
+    const int32_t product = (j - 1) * chart::WidthUnits;
     return float(double(product) / n);
 }
 

@@ -60,7 +60,9 @@ struct ChartMapping {
     static ChartMapping ForState(const DisplayScale& s, int mode, int32_t span);
 
     // Chart x of a frequency in MHz: linear truncated toward zero, logarithmic
-    // fractional. An axis of zero width puts everything at 0; NaN stays NaN.
+    // fractional. An axis of zero width puts everything at 0 and NaN stays
+    // NaN there and on the linear axis; on the logarithmic axis NaN, like 0
+    // and below, lands far left at the floor of Log10.
     double x(double f) const;
     // The first end of a line or box and a stick: on the logarithmic axis
     // exactly 0 MHz maps to the left edge instead of far left of it.
@@ -102,6 +104,19 @@ struct LogGrid {
     std::vector<float> labels;  // start, each decade inside the axis, stop
 };
 LogGrid ComputeLogGrid(const LogAxisBounds& b);
+
+// The frequency grid of an axis as the window and the printed page draw it,
+// in drawing order: on the linear axis the start label (or, for a start
+// below 0, a double-width line at 0 in colour 0), the nine inner lines each
+// with its label, the stop label; on the logarithmic axis the start label,
+// the lines with each decade line followed by its label, the stop label.
+// Nothing in zero span: each surface writes its own caption there.
+struct FreqGridMark {
+    enum Kind { ZeroLine, Line, DecadeLine, Label };
+    Kind kind = Line;
+    float f = 0;
+};
+std::vector<FreqGridMark> FrequencyGridMarks(const ChartMapping& m);
 
 // Level grid: lines on the reference level r, one per step s (both level units),
 // as far as the window reaches; from the top edge when r lies above the window.

@@ -13,7 +13,7 @@
 #include "core/Busy.h"
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
-#include "link/Sweeps.h"
+#include "core/Numbers.h"
 
 #include <QLocale>
 #include <cmath>
@@ -164,35 +164,26 @@ void FrequencyGrid(ChartView* v, const ChartMapping& s)
                   ZeroSpanCaptionColor, p3->font);
         return;
     }
-    if (!s.logAxis) {
-        if (s.startfreq < 0) {
+    const uint32_t decade = G.colors.screen(ColorTable::DecadeMarker);
+    for (const FreqGridMark& k : FrequencyGridMarks(s)) {
+        switch (k.kind) {
+        case FreqGridMark::ZeroLine:
             if (Surface* p1 = ChartSurface())
                 p1->drawWidth = 2;
             DrawFreqLine(s, 0, s.grafikmin, 0, s.grafikmax, 0);
             if (Surface* p1 = ChartSurface())
                 p1->drawWidth = 1;
-        } else {
-            DrawFreqLabel(s, s.startfreq, LabelColor);
+            break;
+        case FreqGridMark::Line:
+        case FreqGridMark::DecadeLine:
+            DrawFreqLine(s, k.f, s.grafikmin, k.f, s.grafikmax,
+                         k.kind == FreqGridMark::DecadeLine ? decade : grid);
+            break;
+        case FreqGridMark::Label:
+            DrawFreqLabel(s, k.f, LabelColor);
+            break;
         }
-        for (float f : LinearGridFreqs(s.startfreq, s.stopfreq)) {
-            DrawFreqLine(s, f, s.grafikmin, f, s.grafikmax, grid);
-            DrawFreqLabel(s, f, LabelColor);
-        }
-        DrawFreqLabel(s, s.stopfreq, LabelColor);
-        return;
     }
-    CalcLogAxisBounds(s);
-    const LogGrid g = ComputeLogGrid({s.logStart, s.logStop, s.logDecade});
-    const uint32_t decade = G.colors.screen(ColorTable::DecadeMarker);
-    size_t label = 0;
-    DrawFreqLabel(s, g.labels[label++], LabelColor);
-    for (const LogGrid::Line& line : g.lines) {
-        DrawFreqLine(s, line.f, s.grafikmin, line.f, s.grafikmax, line.decade ? decade : grid);
-        if (line.decade && label < g.labels.size())
-            DrawFreqLabel(s, g.labels[label++], LabelColor);
-    }
-    while (label < g.labels.size())
-        DrawFreqLabel(s, g.labels[label++], LabelColor);
 }
 
 void LevelGrid()
@@ -332,21 +323,6 @@ void ApplyZoomWindow()
 double FreqToChartX(double f)
 {
     return CurrentChartMapping().x(f);
-}
-
-void CalcLogAxisBounds()
-{
-    const LogAxisBounds b = ComputeLogAxisBounds(G.scale.startfreq, G.scale.stopfreq);
-    G.scale.logStart = b.logStart;
-    G.scale.logStop = b.logStop;
-    G.scale.logDecade = b.logDecade;
-}
-
-void CalcLogAxisBounds(const ChartMapping& m)
-{
-    G.scale.logStart = m.logStart;
-    G.scale.logStop = m.logStop;
-    G.scale.logDecade = m.logDecade;
 }
 
 void DrawFreqLine(const ChartMapping& m, float f1, int16_t y1, float f2, int16_t y2, uint32_t color)

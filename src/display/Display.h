@@ -27,10 +27,6 @@ ChartMapping CurrentChartMapping();
 void ApplyZoomWindow();
 // The chart x of a frequency on the current axis (ChartMapping::x).
 double FreqToChartX(double f);
-// logStart, logStop and logDecade from startfreq and stopfreq.
-void CalcLogAxisBounds();
-// The same bounds as the mapping drawn holds them.
-void CalcLogAxisBounds(const ChartMapping& m);
 
 // Drawing primitives on the chart and its scales; colours are 0x00BBGGRR.
 void DrawFreqLine(const ChartMapping& m, float f1, int16_t y1, float f2, int16_t y2, uint32_t color);

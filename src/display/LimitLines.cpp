@@ -1,7 +1,7 @@
 #include "LimitLines.h"
 
 #include "ChartGeometry.h"
-#include "link/Sweeps.h"
+#include "core/Numbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "StoredTraces.h"
 
+#include "ChartGeometry.h"
 #include "files/MeasurementFile.h"
 
 #include <cmath>
@@ -101,8 +102,8 @@ StoredDrawing ComputeStoredTraces(const std::vector<MeasurementRow>& rows, const
         for (size_t i = 2; i <= n; ++i) {
             prev = cur;
             readRow(rows[i - 1], 0, cur);
-            const float x1 = float(double(i - 2) * 1000000.0 / double(n));
-            const float x2 = float(double(i - 1) * 1000000.0 / double(n));
+            const float x1 = float(double(i - 2) * chart::Width / double(n));
+            const float x2 = float(double(i - 1) * chart::Width / double(n));
             for (Trace t : lineOrder)
                 if (shown(t, p.view))
                     out.lines.push_back({colorOf[t], x1, prev.v[t], x2, cur.v[t]});

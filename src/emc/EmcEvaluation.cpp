@@ -1,5 +1,6 @@
 #include "EmcEvaluation.h"
 
+#include "core/Numbers.h"
 #include "link/Sweeps.h"
 
 #include <cmath>

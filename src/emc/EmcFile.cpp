@@ -216,22 +216,5 @@ bool StoreStepResult(float freq, const StepBlockResult& r, bool horizontal, bool
 
 std::vector<CurvePoint> ActiveLimitLine(const QSqlDatabase& db, int limitbezug)
 {
-    std::vector<CurvePoint> out;
-    const bool average = limitbezug != 0;
-    const QString freq = average ? QStringLiteral("avefreq") : QStringLiteral("maxfreq");
-    const QString level = average ? QStringLiteral("Average_dBmW") : QStringLiteral("Maxhold_dBmW");
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // Cells past the end of the shorter line are empty and carry no point.
-    if (!q.exec(QStringLiteral("select %1, %2 from Limitlines where %1 is not null and %2 is not null "
-                               "order by %1, rowid")
-                    .arg(freq, level)))
-        return out;
-    while (q.next()) {
-        const auto f = StoredNumber(q.value(0));
-        const auto l = StoredNumber(q.value(1));
-        if (f && l)
-            out.push_back({*f, *l});
-    }
-    return out;
+    return ReadLimitLine(db, limitbezug != 0 ? 2 : 1);
 }

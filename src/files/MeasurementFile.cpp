@@ -472,14 +472,19 @@ std::vector<MeasurementRow> MeasurementFileReader::rowsFrom(double f, int limit)
 
 std::vector<CurvePoint> MeasurementFileReader::limitLine(int line) const
 {
+    return isOpen() ? ReadLimitLine(database(), line) : std::vector<CurvePoint>{};
+}
+
+std::vector<CurvePoint> ReadLimitLine(const QSqlDatabase& db, int line)
+{
     std::vector<CurvePoint> out;
-    if (!isOpen())
-        return out;
     const QString freq = line == 1 ? QStringLiteral("maxfreq") : QStringLiteral("avefreq");
     const QString level = line == 1 ? QStringLiteral("Maxhold_dBmW") : QStringLiteral("Average_dBmW");
-    QSqlQuery q(database());
+    QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select %1, %2 from Limitlines order by %1").arg(freq, level)))
+    // Two points at one frequency (a step in the line) keep the order they
+    // were written in, for the chart, the report and the run alike.
+    if (!q.exec(QStringLiteral("select %1, %2 from Limitlines order by %1, rowid").arg(freq, level)))
         return out;
     while (q.next()) {
         const auto f = StoredNumber(q.value(0));

@@ -77,6 +77,12 @@ QString MeasurementFilePath();
 
 // A stored number; no value for an empty field, text or a non-finite number.
 std::optional<float> StoredNumber(const QVariant& v);
+// The points of limit line 1 (maxfreq / Maxhold_dBmW) or 2 (avefreq /
+// Average_dBmW) of an open measurement file, ascending in frequency, two
+// points at one frequency in the order they were written; rows with an empty
+// frequency or level carry no point of that line. The one reader of the
+// Limitlines table.
+std::vector<CurvePoint> ReadLimitLine(const QSqlDatabase& db, int line);
 // A distance in whole metres for a Byte field; empty when it cannot hold it.
 QVariant WholeMetres(float m);
 
@@ -147,9 +153,7 @@ public:
     std::vector<MeasurementRow> rows() const;
     // Rows with Frequency >= f, ascending; at most limit rows (0 = all).
     std::vector<MeasurementRow> rowsFrom(double f, int limit = 0) const;
-    // The points of limit line 1 (maxfreq / Maxhold_dBmW) or 2 (avefreq /
-    // Average_dBmW) in ascending frequency; rows with an empty frequency or
-    // level carry no point of that line and are skipped.
+    // ReadLimitLine of this file; nothing while it is not open.
     std::vector<CurvePoint> limitLine(int line) const;
 
     // How many Measurement rows carry a frequency, and the lowest and highest

@@ -189,17 +189,11 @@ std::optional<qint64> highestStoredNumber(const QString& base)
     return highest;
 }
 
-// The failure last reported, so a store that fails the same way at every
-// interval says so once, and the window's line for it; both cleared by a
-// store that works.
-QString reportedFailure;
-QString failureLine;
-
 }  // namespace
 
 QString AutostoreFailure()
 {
-    return failureLine;
+    return G.autostore.failureLine;
 }
 
 void AutoSaveMeasurement()
@@ -229,8 +223,8 @@ void AutoSaveMeasurement()
     if (r.ok) {
         // Only a file that was written becomes the current measurement file.
         G.paths.measFilePath = path;
-        reportedFailure.clear();
-        failureLine.clear();
+        a.reportedFailure.clear();
+        a.failureLine.clear();
         if (Hooks().autostoreFileStored)
             Hooks().autostoreFileStored(path);
     } else {
@@ -241,19 +235,19 @@ void AutoSaveMeasurement()
                                       "the automatic storage has stopped.")
                            .arg(LastNumber);
         }
-        failureLine = QStringLiteral("Not stored: ") + path + QLatin1Char('\n') + r.reason;
+        a.failureLine = QStringLiteral("Not stored: ") + path + QLatin1Char('\n') + r.reason;
         const QString text = SaveFailureText(r.badName ? QStringLiteral("Bad Filename")
                                                        : QStringLiteral("The measurement could not be stored:"),
                                              path, r);
         // Automatic work never waits for a user.
         const QString kind = base + QLatin1Char('\n') + (r.badName ? QStringLiteral("name") : QString()) +
                              QLatin1Char('\n') + r.reason;
-        if (kind != reportedFailure) {
-            reportedFailure = kind;
+        if (kind != a.reportedFailure) {
+            a.reportedFailure = kind;
             dialogs().notify(QStringLiteral("Auto Save"), text);
         }
         if (Hooks().autostoreStoreFailed)
-            Hooks().autostoreStoreFailed(failureLine);
+            Hooks().autostoreStoreFailed(a.failureLine);
     }
     if (a.autostorePrint == 1 && Hooks().printReport)
         Hooks().printReport();

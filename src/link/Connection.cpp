@@ -44,6 +44,13 @@ bool Failed()
     return G.link.serialErrorFlag == 1;
 }
 
+// The port's own reason below the message, so the user learns which device
+// failed and why (missing, in use, locked, no permission).
+QString WithReason(const QString& reason)
+{
+    return reason.isEmpty() ? QString() : QString(QChar(13)) + QChar(13) + reason;
+}
+
 }  // namespace
 
 QString ConnectedCaption()
@@ -59,8 +66,11 @@ void OpenSerialPort()
         return;
     G.link.serialErrorFlag = 0;
     G.link.serialErrorText = QStringLiteral(" Can not open com. port");
-    if (!LinkPortOpenAt(G.link.comPort, G.link.baudRate))
+    QString reason;
+    if (!LinkPortOpenAt(G.link.comPort, G.link.baudRate, &reason)) {
+        G.link.serialErrorText += WithReason(reason);
         ReportSerialError();
+    }
 }
 
 void IdentifyAnalyzer()
@@ -155,9 +165,10 @@ void ConnectAnalyzer()
     l.quietErrors = 1;
     IdentifyAnalyzer();
     bool portLost = false;
+    QString reason;
     if (l.analyzerIdentified != 1) {
         for (int rate : proto::BaudRates) {
-            if (!LinkPortOpenAt(l.comPort, rate)) {
+            if (!LinkPortOpenAt(l.comPort, rate, &reason)) {
                 portLost = true;
                 break;
             }
@@ -169,7 +180,7 @@ void ConnectAnalyzer()
     l.quietErrors = quiet;
     l.serialErrorFlag = 0;
     if (portLost) {
-        l.serialErrorText = QStringLiteral(" Unit not found ");
+        l.serialErrorText = QStringLiteral(" Unit not found ") + WithReason(reason);
         ReportSerialError();
         return EndFailedConnect();
     }

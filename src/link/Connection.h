@@ -4,7 +4,8 @@
 // mode, the port search and the UNCAL read-back. Callers test linkOnline
 // (1 = connected) or serialErrorFlag afterwards.
 
-// The port comPort opened at baudRate; " Can not open com. port" on failure.
+// The port comPort opened at baudRate; " Can not open com. port" and the
+// port's reason on failure.
 void OpenSerialPort();
 // The "#KV" probe: analyzerIdentified, and for a known model maxFrequency and
 // trackingGeneratorPresent.

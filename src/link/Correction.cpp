@@ -1,7 +1,7 @@
 #include "Correction.h"
 
-#include "Sweeps.h"
 #include "core/DefinitionsDb.h"
+#include "core/Numbers.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -211,14 +211,17 @@ void LinkPortClose()
         Comm1().close();
 }
 
-bool LinkPortOpenAt(int comPort, int baud)
+bool LinkPortOpenAt(int comPort, int baud, QString* error)
 {
     LinkPortClose();
     CommPort& port = Comm1();
     port.commPort = comPort;
-    if (!port.setSettings(proto::PortSettings(baud)))
+    if (!port.setSettings(proto::PortSettings(baud))) {
+        if (error)
+            *error = QStringLiteral("Com%1: no such rate %2").arg(comPort).arg(baud);
         return false;
-    return port.open();
+    }
+    return port.open(error);
 }
 
 bool LinkPortWrite(char c)

@@ -80,8 +80,9 @@ public:
 // ---- port access for the connection code -----------------------------------
 bool LinkPortOpen();
 void LinkPortClose();
-// Closes, sets port number and rate, opens; false when that failed.
-bool LinkPortOpenAt(int comPort, int baud);
+// Closes, sets port number and rate, opens; false when that failed, with the
+// device and the port's reason in error.
+bool LinkPortOpenAt(int comPort, int baud, QString* error = nullptr);
 bool LinkPortWrite(char c);
 // True once the open port failed on its own (hung up, adapter pulled); every
 // wait then ends at once, as at its time-out.

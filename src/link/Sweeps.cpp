@@ -364,27 +364,3 @@ void ConvertSweepData()
         *stamp = QDateTime::currentDateTime();
     WidenLevelWindow(bottom, top, s.grafikmin, s.grafikmax);
 }
-
-// ---- logarithms ---------------------------------------------------------------
-
-double Log10(double x)
-{
-    if (!(x >= 1e-10))
-        x = 1e-10;  // also catches NaN
-    return std::log10(x);
-}
-
-double AmplitudeToDb(double x)
-{
-    return 20.0 * Log10(x);
-}
-
-double Pow10(double x)
-{
-    return std::pow(10.0, x);
-}
-
-double DbToAmplitude(double x)
-{
-    return Pow10(x / 20.0);
-}

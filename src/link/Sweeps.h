@@ -51,11 +51,3 @@ void WidenLevelWindow(int bottom, int top, int16_t& grafikmin, int16_t& grafikma
 
 // rawTrace into the array named by traceSelector, with time stamp and level window.
 void ConvertSweepData();
-
-// ---- logarithms ---------------------------------------------------------------
-// The one base-10 logarithm of the program: an argument below 1E-10 (0,
-// negative, undefined) counts as 1E-10, so the result is never below -10.
-double Log10(double x);
-double AmplitudeToDb(double x);
-double Pow10(double x);
-double DbToAmplitude(double x);

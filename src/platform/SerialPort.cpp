@@ -55,14 +55,20 @@ bool CommPort::open(QString* error)
     const QString device = PortDevice(commPort);
     if (device.isEmpty()) {
         if (error)
-            *error = QStringLiteral("No such port");
+            *error = QStringLiteral("Com%1: No such port").arg(commPort);
         return false;
     }
     port_ = std::make_unique<QSerialPort>();
     port_->setPortName(device);
     if (!port_->open(QIODevice::ReadWrite)) {
-        if (error)
-            *error = port_->errorString();
+        if (error) {
+            // A name whose lock another program (or port) holds fails with no
+            // error set at all, which reads "Unknown error".
+            const QString reason = port_->error() == QSerialPort::NoError
+                                       ? QStringLiteral("in use or locked by another program")
+                                       : port_->errorString();
+            *error = device + QStringLiteral(": ") + reason;
+        }
         port_.reset();
         return false;
     }

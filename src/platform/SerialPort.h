@@ -22,6 +22,8 @@ public:
     QString settings() const { return settings_; }
     int baud() const { return baud_; }
 
+    // On failure error names the device and the reason (missing, in use,
+    // locked by another program, no permission).
     bool open(QString* error = nullptr);
     void close();
     bool isOpen() const;

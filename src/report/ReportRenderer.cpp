@@ -109,7 +109,7 @@ private:
     {
         s_.foreColor = ink(color);
         s_.currentY = y;
-        s_.currentX = double(float(-1000000.0 / 15.0));
+        s_.currentX = double(float(-chart::Width / 15.0));
         s_.print(FormatLevel(double(y) / 2.5 + double(G.analyzer.unitoffset)));
         s_.endLine();
     }
@@ -242,31 +242,23 @@ private:
             s_.currentX = 1000;
             s_.print(QStringLiteral("Zerospan / Freq: ") + FormatZeroSpanFreq(sc.startfreq));
             s_.endLine();
-        } else if (!sc.logAxis) {
-            if (sc.startfreq < 0) {
-                s_.drawWidth = 2;
-                freqLine(0, sc.grafikmin, 0, sc.grafikmax, 0);
-                s_.drawWidth = 1;
-            } else {
-                freqLabel(sc.startfreq, 0);
-            }
-            for (float f : LinearGridFreqs(sc.startfreq, sc.stopfreq)) {
-                freqLine(f, sc.grafikmin, f, sc.grafikmax, grid);
-                freqLabel(f, 0);
-            }
-            freqLabel(sc.stopfreq, 0);
         } else {
-            CalcLogAxisBounds(sc);
-            const LogGrid g = ComputeLogGrid({sc.logStart, sc.logStop, sc.logDecade});
-            size_t label = 0;
-            freqLabel(g.labels[label++], 0);
-            for (const LogGrid::Line& line : g.lines) {
-                freqLine(line.f, sc.grafikmin, line.f, sc.grafikmax, grid);
-                if (line.decade && label + 1 < g.labels.size())
-                    freqLabel(g.labels[label++], 0);
+            for (const FreqGridMark& k : FrequencyGridMarks(sc)) {
+                switch (k.kind) {
+                case FreqGridMark::ZeroLine:
+                    s_.drawWidth = 2;
+                    freqLine(0, sc.grafikmin, 0, sc.grafikmax, 0);
+                    s_.drawWidth = 1;
+                    break;
+                case FreqGridMark::Line:
+                case FreqGridMark::DecadeLine:  // the printer's decade colour is not drawn
+                    freqLine(k.f, sc.grafikmin, k.f, sc.grafikmax, grid);
+                    break;
+                case FreqGridMark::Label:
+                    freqLabel(k.f, 0);
+                    break;
+                }
             }
-            while (label < g.labels.size())
-                freqLabel(g.labels[label++], 0);
         }
 
         const float rl = float(double(G.analyzer.reflevel + G.analyzer.attenuator) * 2.5);
@@ -549,9 +541,9 @@ ReportPage ReportPageLayout(const ReportProfile& profile, bool portrait, bool no
     const double factor = notesPage ? 1.3 : portrait ? profile.portraitBottomFactor
                                                     : profile.landscapeBottomFactor;
     p.bottom = p.top - factor * r;
-    p.left = double(float(-1000000.0 / 10));
+    p.left = double(float(-chart::Width / 10));
     const double width = notesPage ? 1.15 : profile.rightEdgeFactor;
-    p.right = double(float(p.left + 1000000.0 * width));
+    p.right = double(float(p.left + chart::Width * width));
     p.headlineY = profile.headlineAtTopEdge ? p.top : double(float(double(sc.grafikmax) + r / 7));
     return p;
 }

@@ -5,7 +5,7 @@
 #include "display/ChartPaint.h"
 #include "display/Display.h"
 #include "display/Surface.h"
-#include "link/Sweeps.h"
+#include "core/Numbers.h"
 
 #include <QFontMetricsF>
 #include <cmath>

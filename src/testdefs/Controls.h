@@ -21,18 +21,19 @@ QButtonGroup* MouseUpOptions(QWidget* owner, QLayout* layout, const QStringList&
 // leaves the selection as it was.
 void SelectOption(QButtonGroup* group, int id);
 
-// A combo box for names: editable, its text set by the program, and a
-// handler for a choice made with the mouse from its list.
+// A combo box for names: editable, a typed name is not added to its list;
+// the owner connects what a choice from the list does.
 QComboBox* NameCombo(QWidget* parent, const QString& tip);
 // Replaces the list of a combo box when it differs, keeping the text.
 void SetComboList(QComboBox* box, const QStringList& items);
+// Sets the text quietly (no signal reaches a handler).
 void SetComboText(QComboBox* box, const QString& text);
 
 // The numeric entry rule of the entry boxes for a key press: Enter runs
 // commit, every other key goes through the number boxes' one key filter
 // (core/KeyFilter.h). True when the key was taken.
 bool NumericKeyPress(QLineEdit* box, QEvent* e, const std::function<void()>& commit);
-// The typed character of a key press, or nothing for a key without one.
+// True for Return or Enter, pressed or released.
 bool IsEnter(QEvent* e);
 
 }  // namespace testdefs

@@ -187,7 +187,7 @@ TEST_F(Redraw, LogarithmicAxisMarksTheDecades)
     G.scale.startfreq = 0.15f;
     G.scale.logAxis = 1;
     DrawDisplay();
-    EXPECT_FLOAT_EQ(G.scale.logStart, 0.1f);
+    EXPECT_FLOAT_EQ(CurrentChartMapping().logStart, 0.1f);
     EXPECT_TRUE(view.logEnabled);
     EXPECT_TRUE(Near(250, Row(-110), Rgb(G.colors.screen(ColorTable::DecadeMarker))));
 }

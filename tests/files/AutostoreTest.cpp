@@ -154,6 +154,19 @@ TEST_F(AutostoreTest, AFailedStoreIsReportedOnceWithItsReasonAndStillPrintedAndC
     EXPECT_EQ(home.dialogs().messages().size(), 2);
 }
 
+// The failure told last belongs to the shared state: a fresh one (a new
+// start of the program) tells the same failure again.
+TEST_F(AutostoreTest, AFreshSharedStateTellsAnEarlierFailureAgain)
+{
+    G.autostore.autostoreBaseName = home.file(QStringLiteral("gone/run"));
+    AutoSaveMeasurement();
+    ASSERT_EQ(home.dialogs().messages().size(), 1);
+    InitSharedState();
+    G.autostore.autostoreBaseName = home.file(QStringLiteral("gone/run"));
+    AutoSaveMeasurement();
+    EXPECT_EQ(home.dialogs().messages().size(), 2);
+}
+
 TEST_F(AutostoreTest, ASecondSeriesKeepsTheFilesOfTheFirst)
 {
     // The default base name carries no extension of its own.

@@ -86,6 +86,33 @@ TEST_F(MeasurementFileTest, ReplacesAnOldFileOnlyWhenTheNewOneIsComplete)
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// A step in a limit line is two points at one frequency: every reader (the
+// chart, the report, the run) gets them in the order written, even where an
+// index of the file would hand them out in another.
+TEST_F(MeasurementFileTest, LimitPointsAtOneFrequencyKeepTheOrderWritten)
+{
+    const QString path = home.file(QStringLiteral("step.mes"));
+    ASSERT_TRUE(CreateMeasurementFileAt(path));
+    {
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(path));
+        ASSERT_TRUE(w.begin());
+        ASSERT_TRUE(w.writeLimitlines({{30, -60}, {100, -60}, {100, -50}, {300, -50}}, {}));
+        QSqlQuery q(w.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("create index ByLevel on Limitlines (maxfreq, Maxhold_dBmW desc)")));
+        ASSERT_TRUE(w.commit());
+    }
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(path));
+    const auto line = r.limitLine(1);
+    ASSERT_EQ(line.size(), 4u);
+    EXPECT_FLOAT_EQ(line[1].level, -60.f);
+    EXPECT_FLOAT_EQ(line[2].level, -50.f);
+    const auto run = ReadLimitLine(r.database(), 1);
+    ASSERT_EQ(run.size(), 4u);
+    EXPECT_FLOAT_EQ(run[1].level, -60.f);
+}
+
 TEST_F(MeasurementFileTest, ReaderSkipsEmptyLimitRowsAndCopesWithBrokenFiles)
 {
     const QString path = home.file(QStringLiteral("lim.mes"));

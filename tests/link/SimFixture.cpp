@@ -5,6 +5,7 @@
 #include "link/Connection.h"
 #include "link/Serial.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 
 void SimLink::SetUp()
@@ -36,6 +37,9 @@ void SimLink::TearDown()
 
 void SimLink::StartSim(int port)
 {
+    // A name of its own, so no other test process can meet this port (or the
+    // lock file a port takes for its name) under a reused pty number.
+    config.linkPath = rk720sim::uniqueLinkPath(home.path().toStdString());
     sim = std::make_unique<rk720sim::Simulator>(config);
     std::string error;
     ASSERT_TRUE(sim->start(&error)) << error;
@@ -50,7 +54,8 @@ void SimLink::StartSim(int port)
 
 void SimLink::OpenOnline()
 {
-    ASSERT_TRUE(LinkPortOpenAt(G.link.comPort, G.link.baudRate));
+    QString error;
+    ASSERT_TRUE(LinkPortOpenAt(G.link.comPort, G.link.baudRate, &error)) << error.toStdString();
     G.link.linkOnline = 1;
     G.link.analyzerModel = QString::fromStdString(config.model);
     G.link.maxFrequency = float(rk720sim::findModel(config.model)->maxFrequencyMHz);
@@ -61,6 +66,28 @@ void SimLink::Connect()
     ConnectAnalyzer();
     ASSERT_EQ(G.link.linkOnline, 1) << Messages().join(QLatin1Char('\n')).toStdString();
     sim->clearLog();
+}
+
+bool SimLink::WaitForPortInput(int count, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (InBufferCount() < count) {
+        if (clock.elapsed() > ms)
+            return false;
+        LinkPortPoll(10);
+    }
+    return true;
+}
+
+void SimLink::SendUnsolicited(const std::string& bytes)
+{
+    const std::size_t before = sim->bytesWritten();
+    sim->sendUnsolicited(bytes);
+    // Bytes the analyzer drops (line rates differ, silent) never arrive.
+    if (sim->waitForBytesWritten(before + bytes.size(), std::chrono::milliseconds(500))) {
+        ASSERT_TRUE(WaitForPortInput(int(bytes.size()), 5000)) << bytes;
+    }
 }
 
 int SimLink::Count(const std::string& command) const

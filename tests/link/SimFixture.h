@@ -25,6 +25,12 @@ protected:
     // The full connection at the stored port and rate.
     void Connect();
 
+    // Waits until at least count bytes wait at the program's port.
+    bool WaitForPortInput(int count, int ms = 5000);
+    // Unsolicited bytes from the analyzer, waited for at the program's port
+    // (unless the analyzer dropped them).
+    void SendUnsolicited(const std::string& bytes);
+
     QStringList Messages() { return home.dialogs().messages(); }
     int Count(const std::string& command) const;
     std::vector<std::string> Commands() const { return sim->commands(); }

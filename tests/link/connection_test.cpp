@@ -8,6 +8,7 @@
 #include "platform/SerialPort.h"
 
 #include <QLocale>
+#include <QSerialPort>
 #include <QPushButton>
 
 namespace {
@@ -89,9 +90,40 @@ TEST_F(SimLink, MissingPortIsReportedOnce)
     StartSim(2);
     G.link.comPort = 1;  // a device that does not exist
     ConnectAnalyzer();
-    EXPECT_EQ(Messages(), QStringList{Box(" Can not open com. port")});
+    // The port's own reason follows, naming the device.
+    EXPECT_EQ(Messages(), QStringList{Box(" Can not open com. port\r\r" + home.file("no-such-tty1")
+                                          + ": No such file or directory")});
     EXPECT_EQ(G.link.linkOnline, 0);
     EXPECT_EQ(G.ui.busy, 0);
+}
+
+// Every failed open says which device failed and why: a missing device, and
+// one another program holds (its lock file taken for the name).
+TEST_F(SimLink, FailedOpenGivesThePortsReason)
+{
+    StartSim(1);
+    const QString device = QString::fromStdString(sim->devicePath());
+    QString reason;
+    EXPECT_FALSE(LinkPortOpenAt(2, 19200, &reason));
+    EXPECT_EQ(reason, home.file("no-such-tty2") + ": No such file or directory");
+
+    QSerialPort other(device);
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite)) << other.errorString().toStdString();
+    reason.clear();
+    EXPECT_FALSE(LinkPortOpenAt(1, 19200, &reason));
+    EXPECT_TRUE(reason.startsWith(device + ": ")) << reason.toStdString();
+    EXPECT_GT(reason.size(), device.size() + 2) << reason.toStdString();
+    EXPECT_FALSE(reason.contains("Unknown error")) << reason.toStdString();
+
+    // The user's message carries the same reason.
+    ConnectAnalyzer();
+    EXPECT_EQ(Messages(), QStringList{Box(" Can not open com. port\r\r" + reason)});
+    EXPECT_EQ(G.link.linkOnline, 0);
+
+    other.close();
+    reason.clear();
+    EXPECT_TRUE(LinkPortOpenAt(1, 19200, &reason)) << reason.toStdString();
+    EXPECT_TRUE(reason.isEmpty());
 }
 
 TEST_F(SimLink, FirmwareAskedAgainWhileItReadsZero)

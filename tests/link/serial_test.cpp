@@ -2,6 +2,7 @@
 // report per transaction, the monitor window and the link-busy guard.
 #include "SimFixture.h"
 
+#include "core/Hooks.h"
 #include "link/Commands.h"
 #include "link/Monitor.h"
 #include "link/Serial.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -229,29 +231,34 @@ TEST_F(SimLink, VanishedPortFailsTheExchangeAtOnce)
         G.link.serialCommand = "#vf";
         SendQuery();
     };
+    // The transmission re-enables Timer4 once the whole echo is in: from then
+    // on the program waits for the reply line.
+    std::atomic<bool> echoIn{false};
+    Hooks().enableTimer4 = [&](bool on) {
+        timer4 = on;
+        if (on && G.link.serialCommand.startsWith(QStringLiteral("#vf")))
+            echoIn = true;
+    };
     const Case cases[] = {
         {"waiting for an echo", [](rk720sim::Simulator& s) { s.setSilent(true); },
-         [](rk720sim::Simulator& s) {
-             while (s.bytesReceived() < 1)
-                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-             return true;
-         },
+         [](rk720sim::Simulator& s) { return s.waitForBytesReceived(1, std::chrono::seconds(20)); },
          query, Box(" Data send error ( #vf )")},
         {"waiting for a reply", [](rk720sim::Simulator& s) { s.setSuppressReplies(1); },
-         [](rk720sim::Simulator& s) {
-             if (!s.waitForCommand("#vf", std::chrono::seconds(20)))
-                 return false;
+         [&echoIn](rk720sim::Simulator&) {
              // The echo of the CR reaches the program before the line goes.
-             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-             return true;
+             QElapsedTimer clock;
+             clock.start();
+             while (!echoIn && clock.elapsed() < 20000)
+                 std::this_thread::yield();
+             return bool(echoIn);
          },
          query, Box(" Data read error ( #vf\r )")},
         {"reading a sweep block", [](rk720sim::Simulator& s) { s.setPace(true); },
          [](rk720sim::Simulator& s) {
              if (!s.waitForCommand("#bm1", std::chrono::seconds(20)))
                  return false;
-             std::this_thread::sleep_for(std::chrono::milliseconds(200));  // part of the block is out
-             return true;
+             // The echo and a part of the block are out.
+             return s.waitForBytesWritten(s.bytesWritten() + 5 + 100, std::chrono::seconds(20));
          },
          [] { ReadSweeps(); }, Box(" Sample read error (#bm1)")},
     };
@@ -263,6 +270,7 @@ TEST_F(SimLink, VanishedPortFailsTheExchangeAtOnce)
         G.view.viewsample = 1;
         G.service.serialTimeout = 60;
         autoChecked = -1;
+        echoIn = false;
         home.dialogs().clear();
         c.fault(*sim);
         std::thread pull([&c, this] {
@@ -290,10 +298,7 @@ TEST_F(SimLink, KeyMessageBeforeATransactionIsKeptForThePoll)
 {
     StartSim();
     OpenOnline();
-    sim->pressPrintKey();
-    while (sim->bytesSent() < 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SendUnsolicited(rk720sim::kPrintKeyMessage);
     G.link.serialCommand = "#vf";
     EXPECT_TRUE(SendQuery());
     EXPECT_EQ(G.link.serialReply, "vf0");

@@ -10,7 +10,6 @@
 #include "link/Serial.h"
 #include "link/Sweeps.h"
 
-#include <QThread>
 #include <array>
 #include <cmath>
 #include <random>
@@ -96,9 +95,8 @@ protected:
         case Fault::PrintKey:
         case Fault::LocalKey:
         case Fault::StrayRd:
-            sim->sendUnsolicited(f == Fault::PrintKey ? "PR" : f == Fault::LocalKey ? "LO" : "RD\r");
-            // Let the bytes reach the port before the action starts.
-            QThread::msleep(20);
+            // The bytes wait at the port before the action starts.
+            SendUnsolicited(f == Fault::PrintKey ? "PR" : f == Fault::LocalKey ? "LO" : "RD\r");
             break;
         }
     }

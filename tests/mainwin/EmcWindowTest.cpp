@@ -34,6 +34,7 @@ protected:
     void StartProgram(const QStringList& statements)
     {
         config.baud = 0;
+        config.linkPath = rk720sim::uniqueLinkPath();
         sim = std::make_unique<rk720sim::Simulator>(config);
         std::string error;
         ASSERT_TRUE(sim->start(&error)) << error;

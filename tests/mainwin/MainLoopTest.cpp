@@ -41,6 +41,7 @@ protected:
     {
         rk720sim::Config config;
         config.baud = 0;  // hears the program at any rate, key messages included
+        config.linkPath = rk720sim::uniqueLinkPath();
         sim = std::make_unique<rk720sim::Simulator>(config);
         std::string error;
         ASSERT_TRUE(sim->start(&error)) << error;

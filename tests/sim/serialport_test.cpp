@@ -40,6 +40,9 @@ TEST(SimSerialPort, ConnectsSwitchesRateAndSurvivesReopen) {
     QCoreApplication app(argc, nullptr);  // sets the process locale, as the application does
     rk720sim::Config config;
     config.baud = 38400;
+    // QSerialPort locks the name it opens: a name of its own, as the tests of
+    // the program use.
+    config.linkPath = rk720sim::uniqueLinkPath();
     rk720sim::Simulator sim(config);
     ASSERT_TRUE(sim.start());
 

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -538,6 +539,41 @@ TEST_F(SimTest, TriggerAnswersRdAgainWhenFired) {
     EXPECT_EQ(line->transact("#tr-30.0"), "RD");
     EXPECT_EQ(line->transact("#tr0"), "RD");
     EXPECT_FALSE(sim->fireTrigger());
+}
+
+// A name of its own, as a udev rule gives an adapter: the link leads to the
+// pty while the simulator runs and goes with it.
+TEST(SimLinkName, LinkLeadsToThePtyAndGoesWithIt) {
+    Config c;
+    c.linkPath = rk720sim::uniqueLinkPath();
+    EXPECT_NE(c.linkPath, rk720sim::uniqueLinkPath());
+    Simulator sim(c);
+    ASSERT_TRUE(sim.start());
+    EXPECT_EQ(sim.devicePath(), c.linkPath);
+    char target[256] = {};
+    ASSERT_GT(::readlink(c.linkPath.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), sim.ptyPath());
+    {
+        Line line(sim.devicePath(), 19200);
+        ASSERT_TRUE(line.ok());
+        EXPECT_EQ(line.transact("#KV"), "7323-4");
+    }
+    sim.stop();
+    struct stat st {};
+    EXPECT_NE(::lstat(c.linkPath.c_str(), &st), 0);
+
+    // A file of that name that is no link is left alone and the start fails.
+    Config taken;
+    taken.linkPath = rk720sim::uniqueLinkPath();
+    const int fd = ::open(taken.linkPath.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    Simulator blocked(taken);
+    std::string error;
+    EXPECT_FALSE(blocked.start(&error));
+    EXPECT_NE(error.find(taken.linkPath), std::string::npos) << error;
+    EXPECT_EQ(::lstat(taken.linkPath.c_str(), &st), 0);
+    ::unlink(taken.linkPath.c_str());
 }
 
 TEST_F(SimTest, ClientCanCloseAndReopen) {

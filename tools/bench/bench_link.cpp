@@ -29,6 +29,7 @@ std::unique_ptr<rk720sim::Simulator> StartSim(int baud, bool pace)
     rk720sim::Config config;
     config.baud = baud;
     config.pace = pace;
+    config.linkPath = rk720sim::uniqueLinkPath();
     auto sim = std::make_unique<rk720sim::Simulator>(config);
     std::string error;
     if (!sim->start(&error)) {
@@ -41,8 +42,9 @@ std::unique_ptr<rk720sim::Simulator> StartSim(int baud, bool pace)
     G.link.comPort = 1;
     G.link.baudRate = baud;
     G.service.serialTimeout = 4;
-    if (!LinkPortOpenAt(1, baud)) {
-        std::fprintf(stderr, "cannot open %s\n", sim->devicePath().c_str());
+    QString reason;
+    if (!LinkPortOpenAt(1, baud, &reason)) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(reason));
         std::exit(1);
     }
     G.link.linkOnline = 1;

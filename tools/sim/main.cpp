@@ -13,8 +13,10 @@ namespace {
 void usage() {
     std::cerr << "usage: rk720sim [--model 7321-4|7323-4|7340-3] [--firmware TEXT]\n"
                  "                [--baud 4800|9600|19200|38400|115200|0] [--pace]\n"
-                 "                [--noise DBM] [--carrier MHZ:DBM]... [--verbose]\n"
+                 "                [--noise DBM] [--carrier MHZ:DBM]... [--link PATH] [--verbose]\n"
                  "Prints the device path of the analyzer's port, then serves it until killed.\n"
+                 "--link makes PATH a symbolic link to the port (as a udev rule names an\n"
+                 "adapter) and prints it in place of the pty's own name.\n"
                  "--baud 0 accepts any line rate; --carrier replaces the default carriers.\n";
 }
 
@@ -46,7 +48,8 @@ int main(int argc, char** argv) {
                 if (!carriersGiven) config.carriers.clear();
                 carriersGiven = true;
                 config.carriers.push_back({std::stod(v.substr(0, colon)), std::stod(v.substr(colon + 1))});
-            } else if (a == "--verbose") verbose = true;
+            } else if (a == "--link") config.linkPath = value();
+            else if (a == "--verbose") verbose = true;
             else if (a == "--help" || a == "-h") {
                 usage();
                 return 0;

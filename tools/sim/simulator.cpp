@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -77,6 +78,7 @@ struct Simulator::Impl {
     int slave = -1;
     int wake = -1;
     std::string path;
+    std::string link;  // the symbolic link made at start, if any
     std::thread worker;
     std::atomic<bool> stopping{false};
     std::atomic<bool> isRunning{false};
@@ -119,6 +121,7 @@ struct Simulator::Impl {
     std::vector<std::string> rejected;
     std::string received;
     std::string sent;
+    std::size_t written = 0;
     std::size_t blocks = 0;
     std::vector<std::uint8_t> lastBlock;
     std::function<void(const std::string&)> observer;
@@ -200,6 +203,11 @@ struct Simulator::Impl {
             if (w > 0) {
                 p += w;
                 n -= static_cast<std::size_t>(w);
+                {
+                    std::lock_guard<std::mutex> lk(m);
+                    written += static_cast<std::size_t>(w);
+                }
+                heard.notify_all();
                 lastProgress = Clock::now();
                 continue;
             }
@@ -274,6 +282,7 @@ struct Simulator::Impl {
         {
             std::lock_guard<std::mutex> lk(m);
             received += bytes;
+            heard.notify_all();
             const int client = clientBaudLocked();
             for (char c : bytes) {
                 // A UART at another rate hears garbage: nothing to echo or parse.
@@ -503,6 +512,16 @@ bool Simulator::start(std::string* error) {
     char name[128];
     if (::ptsname_r(d->master, name, sizeof name) != 0) return fail("ptsname_r");
     d->path = name;
+    if (!d->config.linkPath.empty()) {
+        // A link left by a process that died with our pid is replaced; any
+        // other file of that name is not ours to remove.
+        struct stat old {};
+        if (::lstat(d->config.linkPath.c_str(), &old) == 0 && S_ISLNK(old.st_mode))
+            ::unlink(d->config.linkPath.c_str());
+        if (::symlink(name, d->config.linkPath.c_str()) != 0)
+            return fail("symlink " + d->config.linkPath);
+        d->link = d->config.linkPath;
+    }
     ::fcntl(d->master, F_SETFD, FD_CLOEXEC);
     ::fcntl(d->master, F_SETFL, ::fcntl(d->master, F_GETFL) | O_NONBLOCK);
 
@@ -537,12 +556,23 @@ void Simulator::stop() {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
+    // The device is gone, so is its name.
+    if (!d->link.empty()) ::unlink(d->link.c_str());
+    d->link.clear();
 }
 
 void Simulator::unplug() { stop(); }
 
 bool Simulator::running() const { return d->isRunning; }
-std::string Simulator::devicePath() const { return d->path; }
+std::string Simulator::devicePath() const {
+    return d->config.linkPath.empty() ? d->path : d->config.linkPath;
+}
+std::string Simulator::ptyPath() const { return d->path; }
+
+std::string uniqueLinkPath(const std::string& folder) {
+    static std::atomic<unsigned> next{0};
+    return folder + "/rk720sim-" + std::to_string(::getpid()) + "-" + std::to_string(++next);
+}
 
 void Simulator::setBaud(int baud) {
     std::lock_guard<std::mutex> lk(d->m);
@@ -708,6 +738,21 @@ std::size_t Simulator::bytesSent() const {
 std::size_t Simulator::bytesReceived() const {
     std::lock_guard<std::mutex> lk(d->m);
     return d->received.size();
+}
+
+std::size_t Simulator::bytesWritten() const {
+    std::lock_guard<std::mutex> lk(d->m);
+    return d->written;
+}
+
+bool Simulator::waitForBytesReceived(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lk(d->m);
+    return d->heard.wait_for(lk, timeout, [&] { return d->received.size() >= count; });
+}
+
+bool Simulator::waitForBytesWritten(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lk(d->m);
+    return d->heard.wait_for(lk, timeout, [&] { return d->written >= count; });
 }
 
 std::size_t Simulator::blocksSent() const {

@@ -60,7 +60,16 @@ struct Config {
     double noiseFloorDbm = -90.0;
     std::vector<Carrier> carriers = {{100.0, -40.0}, {433.92, -55.0}, {900.0, -35.0}};
     unsigned seed = 1;                 // noise of the sweeps is reproducible
+    // When set, a symbolic link of this name to the pty is made at start and
+    // removed at stop, as a udev rule names a serial adapter; devicePath()
+    // is then the link. Pty numbers are reused at once, so a name of its own
+    // keeps one simulator's port (and the lock file a client takes for that
+    // name) apart from any other process's.
+    std::string linkPath = {};
 };
+
+// A link path no other simulator uses: <folder>/rk720sim-<pid>-<n>.
+std::string uniqueLinkPath(const std::string& folder = "/tmp");
 
 // The analyzer's settings as the simulator holds them.
 struct State {
@@ -104,7 +113,8 @@ public:
     bool start(std::string* error = nullptr);
     void stop();
     bool running() const;
-    std::string devicePath() const;      // e.g. "/dev/pts/7"
+    std::string devicePath() const;      // the link path, else e.g. "/dev/pts/7"
+    std::string ptyPath() const;         // the pty itself, e.g. "/dev/pts/7"
 
     // ---- line rate -------------------------------------------------------
     // The rate the analyzer listens at (0 = any). While the client's line
@@ -181,6 +191,13 @@ public:
     std::string sent() const;                   // raw bytes sent
     std::size_t bytesSent() const;
     std::size_t bytesReceived() const;
+    // Bytes handed to the pty since start (paced bytes as they go out); not
+    // reset by clearLog().
+    std::size_t bytesWritten() const;
+    // Wait until bytesReceived() (since the last clearLog) / bytesWritten()
+    // (since start) reach `count`.
+    bool waitForBytesReceived(std::size_t count, std::chrono::milliseconds timeout) const;
+    bool waitForBytesWritten(std::size_t count, std::chrono::milliseconds timeout) const;
     std::size_t blocksSent() const;
     std::vector<std::uint8_t> lastBlock() const; // full 2048 bytes of the last block
     State state() const;

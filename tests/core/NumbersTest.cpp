@@ -1,0 +1,26 @@
+#include "core/Numbers.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+TEST(Logarithms, FloorAtOneE10)
+{
+    // The argument is taken by value: the caller's variable keeps its value.
+    double zero = 0;
+    EXPECT_DOUBLE_EQ(Log10(zero), -10.0);
+    EXPECT_EQ(zero, 0.0);
+    double neg = -5;
+    EXPECT_DOUBLE_EQ(AmplitudeToDb(neg), -200.0);
+    EXPECT_EQ(neg, -5.0);
+    EXPECT_DOUBLE_EQ(Log10(std::nan("")), -10.0);
+    EXPECT_DOUBLE_EQ(Log10(0.5e-10), -10.0);
+    // Whole decades come out exactly, as the chart's grid needs them.
+    EXPECT_EQ(Log10(1000), 3.0);
+    EXPECT_EQ(Log10(1e6), 6.0);
+    double x = 100;
+    EXPECT_DOUBLE_EQ(Log10(x), 2.0);
+    double db = 20;
+    EXPECT_DOUBLE_EQ(DbToAmplitude(db), 10.0);
+    double p = 3;
+    EXPECT_DOUBLE_EQ(Pow10(p), 1000.0);
+}
