@@ -266,7 +266,48 @@ bool CreateMeasurementFileAt(const QString& rawPath)
     return false;
 }
 
+namespace {
+
+// The target's bytes as the start of the temporary file.
+bool copyInto(const QString& targetPath, const QString& tempPath, QString* reason)
+{
+    QFile in(targetPath);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *reason = in.errorString();
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        *reason = in.errorString();
+        return false;
+    }
+    QFile out(tempPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() ||
+        !out.flush()) {
+        *reason = out.errorString();
+        return false;
+    }
+    out.close();
+    return true;
+}
+
+FileWriteResult writeAside(const QString& rawPath, const FillMeasurementFile& fill, bool fromTarget);
+
+}  // namespace
+
 FileWriteResult WriteWholeMeasurementFile(const QString& rawPath, const FillMeasurementFile& fill)
+{
+    return writeAside(rawPath, fill, false);
+}
+
+FileWriteResult RewriteMeasurementFile(const QString& rawPath, const FillMeasurementFile& change)
+{
+    return writeAside(rawPath, change, true);
+}
+
+namespace {
+
+FileWriteResult writeAside(const QString& rawPath, const FillMeasurementFile& fill, bool fromTarget)
 {
     FileWriteResult result;
     const QString path = rightTrimmed(rawPath);
@@ -301,7 +342,7 @@ FileWriteResult WriteWholeMeasurementFile(const QString& rawPath, const FillMeas
     temp.close();
 
     QString reason;
-    bool ok = buildInto(tempPath, &reason);
+    bool ok = fromTarget ? copyInto(targetPath, tempPath, &reason) : buildInto(tempPath, &reason);
     if (ok && fill)
         ok = fill(tempPath, &reason);
     if (ok) {
@@ -326,6 +367,8 @@ FileWriteResult WriteWholeMeasurementFile(const QString& rawPath, const FillMeas
     result.ok = true;
     return result;
 }
+
+}  // namespace
 
 MeasurementFileReader::~MeasurementFileReader()
 {

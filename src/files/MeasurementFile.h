@@ -48,6 +48,9 @@ using FillMeasurementFile = std::function<bool(const QString& tempPath, QString*
 // another keeps that file's permissions; leftovers of an earlier write to
 // the same target that was killed are removed first. Shows no message.
 FileWriteResult WriteWholeMeasurementFile(const QString& path, const FillMeasurementFile& fill = {});
+// The same for a change to an existing file: a copy of it is made aside,
+// `change` writes into the copy, and the complete copy replaces the file.
+FileWriteResult RewriteMeasurementFile(const QString& path, const FillMeasurementFile& change);
 
 // Creates the file at measFilePath (trailing blanks removed) with the three
 // empty tables, through WriteWholeMeasurementFile. No message is shown;

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -55,9 +56,9 @@ TEST_F(Windows, PrinterSettingsShowTheOptionsAndOpenThePreview)
     EXPECT_EQ(G.display.previewOpen, 1);
     EXPECT_EQ(PreviewSurface().image().size(), p->size());
 
-    EXPECT_EQ(s->Text1->text(), QStringLiteral("My headline").leftJustified(80));
-    // Shown from its start, not scrolled to the padding blanks.
-    EXPECT_EQ(s->Text1->cursorPosition(), 0);
+    // Shown without its padding, the caret where the text ends.
+    EXPECT_EQ(s->Text1->text(), QStringLiteral("My headline"));
+    EXPECT_EQ(s->Text1->cursorPosition(), 11);
     EXPECT_EQ(s->Text1->toolTip(), QStringLiteral("Set the headline"));
     const struct {
         QCheckBox* box;
@@ -147,8 +148,8 @@ TEST_F(Windows, HeadlineIsStoredOnEnterAndWhenLeftAndTypingStopsAt61)
     EXPECT_EQ(box->text(), QString(60, QLatin1Char('a')) + QLatin1Char('b'));
     PressEnter(box);
     EXPECT_EQ(G.print.headline.value(), (QString(60, QLatin1Char('a')) + QLatin1Char('b')).leftJustified(80));
-    EXPECT_EQ(box->text().size(), 80);  // shown again as stored, from its start
-    EXPECT_EQ(box->cursorPosition(), 0);
+    EXPECT_EQ(box->text().size(), 61);  // shown again as stored, without its padding
+    EXPECT_EQ(box->cursorPosition(), 61);
 
     // Pasted and left: cut at 80.
     box->setText(QString(90, QLatin1Char('x')));
@@ -190,8 +191,8 @@ TEST_F(Windows, NotesAreEditedPaddedAndCut)
     for (auto [b, caption] : {std::pair{n->Command1, "&Clear"}, {n->Command2, "E&xit"}, {n->Command3, "&OK"},
                               {n->Command4, "Print/Fax"}, {n->Command5, "Send as e-mail"}})
         EXPECT_EQ(b->text(), QString::fromLatin1(caption));
-    // The default notes: a blank padded to 800.
-    EXPECT_EQ(n->Text1->toPlainText(), QString(800, QLatin1Char(' ')));
+    // The default notes (a blank padded to 800) show an empty box.
+    EXPECT_TRUE(n->Text1->toPlainText().isEmpty());
 
     // Line breaks of the box are stored as CR LF; the rest is blanks.
     n->Text1->setPlainText(QStringLiteral("AB\nCD"));
@@ -202,7 +203,7 @@ TEST_F(Windows, NotesAreEditedPaddedAndCut)
     // Opened again: the notes with their line break; cleared and left: unchanged.
     OpenNotes();
     n = NotesWindow::instance();
-    EXPECT_TRUE(n->Text1->toPlainText().startsWith(QStringLiteral("AB\nCD ")));
+    EXPECT_EQ(n->Text1->toPlainText(), QStringLiteral("AB\nCD"));
     n->Command1->click();
     EXPECT_TRUE(n->Text1->toPlainText().isEmpty());
     n->Command2->click();
@@ -219,6 +220,56 @@ TEST_F(Windows, NotesAreEditedPaddedAndCut)
     EXPECT_EQ(n->Text1->toPlainText().size(), 801);
     n->Command3->click();
     EXPECT_EQ(G.print.note.value(), QString(800, QLatin1Char('x')));
+}
+
+// The padding of a fixed-width field stays out of its box: a click anywhere
+// behind the text puts the caret where the text ends, and what is typed
+// there is what "&OK" or Enter stores.
+TEST_F(Windows, AClickBehindTheTextThenTypingStoresWhatWasTyped)
+{
+    OpenNotes();
+    NotesWindow* n = NotesWindow::instance();
+    ASSERT_NE(n, nullptr);
+    n->window()->show();
+    // Laid out and painted, as the user sees it before clicking.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(n->window()));
+    QPlainTextEdit* box = n->Text1;
+    const QPoint farCorner(box->viewport()->width() - 5, box->viewport()->height() - 5);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, farCorner);
+    QTest::keyClicks(box, QStringLiteral("Hello"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, QStringLiteral("world"));
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("Hello\nworld"));
+    QTest::mouseClick(n->Command3, Qt::LeftButton);
+    EXPECT_EQ(NotesWindow::instance(), nullptr);
+    EXPECT_EQ(G.print.note.value(), QStringLiteral("Hello\r\nworld").leftJustified(800));
+
+    // Opened on stored notes: the caret stands at their end; a click far
+    // right on the first line puts it at that line's end.
+    OpenNotes();
+    n = NotesWindow::instance();
+    n->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(n->window()));
+    box = n->Text1;
+    EXPECT_EQ(box->textCursor().position(), QStringLiteral("Hello\nworld").size());
+    const int firstLine = box->cursorRect(QTextCursor(box->document())).center().y();
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(box->viewport()->width() - 5, firstLine));
+    QTest::keyClicks(box, QStringLiteral("!"));
+    QTest::mouseClick(n->Command3, Qt::LeftButton);
+    EXPECT_EQ(G.print.note.value(), QStringLiteral("Hello!\r\nworld").leftJustified(800));
+
+    // The headline: a click far right of the text, typing, Enter.
+    G.print.headline = QStringLiteral("Report");
+    OpenPrinterSettings();
+    PrinterSettingsWindow* s = PrinterSettingsWindow::instance();
+    ASSERT_NE(s, nullptr);
+    s->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s->window()));
+    QLineEdit* headline = s->Text1;
+    QTest::mouseClick(headline, Qt::LeftButton, Qt::NoModifier, QPoint(headline->width() - 5, headline->height() / 2));
+    QTest::keyClicks(headline, QStringLiteral(" 7"));
+    QTest::keyClick(headline, Qt::Key_Return);
+    EXPECT_EQ(G.print.headline.value(), QStringLiteral("Report 7").leftJustified(80));
 }
 
 TEST_F(Windows, QuestionModesFromTheAboutWindow)
