@@ -52,6 +52,17 @@ bool WriteNotesToShownResult()
     if (!ShowsEmcResultFile())
         return true;
     const QString path = MeasurementFilePath();
+    auto fail = [&](const QString& reason) {
+        dialogs().message(QStringLiteral("Notes"),
+                          QStringLiteral("The notes could not be written into the measurement file:") +
+                              QChar(13) + QChar(13) + path + QChar(13) + QChar(13) + reason);
+        return false;
+    };
+    // Renaming over the file would pass by its write protection (and its
+    // owner's cleared write bit, which even an administrator's access ignores).
+    const QFileInfo info(path);
+    if (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
+        return fail(QStringLiteral("the file is write-protected"));
     const FileWriteResult r = RewriteMeasurementFile(path, [](const QString& copy, QString* reason) {
         MeasurementFileWriter w;
         if (!w.open(copy, reason))
@@ -65,10 +76,5 @@ bool WriteNotesToShownResult()
         }
         return true;
     });
-    if (r)
-        return true;
-    dialogs().message(QStringLiteral("Notes"),
-                      QStringLiteral("The notes could not be written into the measurement file:") + QChar(13) +
-                          QChar(13) + path + QChar(13) + QChar(13) + r.reason);
-    return false;
+    return r ? true : fail(r.reason);
 }

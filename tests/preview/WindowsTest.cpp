@@ -1,5 +1,6 @@
 // The "Printer settings", "Print Preview" and "Notes" windows.
 #include "PreviewFixture.h"
+#include "files/MeasurementFile.h"
 #include "preview/NotesWindow.h"
 #include "preview/Notes.h"
 #include "preview/PrintWindows.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -270,6 +272,88 @@ TEST_F(Windows, AClickBehindTheTextThenTypingStoresWhatWasTyped)
     QTest::keyClicks(headline, QStringLiteral(" 7"));
     QTest::keyClick(headline, Qt::Key_Return);
     EXPECT_EQ(G.print.headline.value(), QStringLiteral("Report 7").leftJustified(80));
+}
+
+// "&OK" writes the notes into the EMC result file that is shown, and only
+// there: a normal-mode file, a result whose run goes on and a write-protected
+// file keep their bytes, and a failure names the file and its reason once.
+TEST_F(Windows, NotesReachTheShownEmcResultFileOnly)
+{
+    auto makeFile = [&](const QString& name, int version) {
+        const QString path = home.file(name);
+        QFile::remove(path);
+        EXPECT_TRUE(CreateMeasurementFileAt(path));
+        MeasurementFileWriter w;
+        EXPECT_TRUE(w.open(path));
+        MeasurementRow row;
+        row.value[MeasurementFormat::Frequency] = 100;
+        EXPECT_TRUE(w.appendRow(row));
+        EXPECT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), version},
+                                      {QStringLiteral("note"), QString(800, QLatin1Char(' '))},
+                                      {QStringLiteral("configname"), QStringLiteral("Quick")}}));
+        return path;
+    };
+    auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto confirm = [&](const QString& text) {
+        OpenNotes();
+        NotesWindow* n = NotesWindow::instance();
+        n->Text1->setPlainText(text);
+        n->Command3->click();
+    };
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        int version;
+        int16_t running;
+        bool writeProtected;
+        bool written;
+        int messages;
+    } cases[] = {
+        {"EMC result shown", 1, MeasurementFormat::VersionEmc, 0, false, true, 0},
+        {"normal-mode file shown", 0, MeasurementFormat::VersionNormal, 0, false, false, 0},
+        {"run goes on", 2, MeasurementFormat::VersionEmc, -1, false, false, 0},
+        {"write-protected result", 1, MeasurementFormat::VersionEmc, 0, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = makeFile(QStringLiteral("result.emc"), c.version);
+        if (c.writeProtected)
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+        const QByteArray before = bytes(path);
+        G.modeState.mode = c.mode;
+        G.display.displayFromFile = 1;
+        G.ui.emcRunning = c.running;
+        G.paths.measFilePath = path + QStringLiteral("   ");
+        home.dialogs().clear();
+        confirm(QStringLiteral("Antenna\n3 m"));
+        EXPECT_EQ(G.print.note.value(), QStringLiteral("Antenna\r\n3 m").leftJustified(800));
+        MeasurementFileReader r;
+        ASSERT_TRUE(r.open(path));
+        if (c.written) {
+            EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString(),
+                      QStringLiteral("Antenna\r\n3 m").leftJustified(800));
+            EXPECT_EQ(r.settings().value(QStringLiteral("configname")).toString(), QStringLiteral("Quick"));
+            EXPECT_EQ(r.rows().size(), 1u);
+        } else {
+            EXPECT_EQ(bytes(path), before);
+        }
+        r.close();
+        ASSERT_EQ(home.dialogs().messages().size(), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(home.dialogs().messages()[0],
+                      QStringLiteral("Notes|The notes could not be written into the measurement file:") +
+                          QChar(13) + QChar(13) + path + QChar(13) + QChar(13) +
+                          QStringLiteral("the file is write-protected"));
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Nothing of a write is left beside the file.
+        EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral(".result.emc*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+    G.ui.emcRunning = 0;
 }
 
 TEST_F(Windows, QuestionModesFromTheAboutWindow)
