@@ -171,6 +171,7 @@ PrinterSettingsWindow::~PrinterSettingsWindow()
 void PrinterSettingsWindow::Form_Paint()
 {
     Text1->setText(HeadlineBoxText());
+    // The caret where the text ends, as after typing it.
     Text1->end(false);
     SetQuietly(Check6, PrintOptionValue(PrintOption::Notes));
     SetQuietly(Check5, PrintOptionValue(PrintOption::Date));
