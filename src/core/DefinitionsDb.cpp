@@ -2,6 +2,7 @@
 
 #include "Busy.h"
 #include "Hooks.h"
+#include "SettingsFile.h"
 #include "State.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -232,6 +233,18 @@ void SelectDatabase()
         return;
     }
     const QString path = *chosen;
+    // The path is kept in the settings file's fixed field: one that does not
+    // fit would be cut there and name no database at the next start.
+    if (!SettingsTextFits(path, MainDbPathBytes)) {
+        dialogs().message(QStringLiteral("Select Database"),
+                          QStringLiteral("The path of this database is too long to be kept in the settings "
+                                         "(at most %1 bytes):")
+                                  .arg(MainDbPathBytes) +
+                              CR + CR + path + CR + CR +
+                              QStringLiteral("Please choose a database with a shorter path."));
+        SelectDatabase();
+        return;
+    }
     switch (tryDatabase(path)) {
     case VersionVerdict::Unusable:
         dialogs().message(title, QStringLiteral("Database defekt or a wrong format") + CR + CR +

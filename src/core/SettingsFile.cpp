@@ -229,6 +229,16 @@ QByteArray EncodeSettingsText(const QString& s, int width)
     return b.leftJustified(width, ' ', true);
 }
 
+bool SettingsTextFits(const QString& s, int width)
+{
+    auto rightTrimmed = [](QString t) {
+        while (!t.isEmpty() && t.back() == QLatin1Char(' '))
+            t.chop(1);
+        return t;
+    };
+    return rightTrimmed(DecodeSettingsText(EncodeSettingsText(s, width))) == rightTrimmed(s);
+}
+
 QString DecodeSettingsText(const QByteArray& bytes)
 {
     // Older files hold Windows-1252, which is practically never valid UTF-8
@@ -284,7 +294,7 @@ QByteArray EncodeSettingsRecord()
     w.u8(G.modeState.mode);
     w.i16(G.link.comPort);
     w.i32(G.link.baudRate);
-    w.text(G.paths.mainDbPath, 200);
+    w.text(G.paths.mainDbPath, MainDbPathBytes);
     for (uint32_t c : G.colors.colors)
         w.i32(int32_t(c));
     w.i16(G.displayOptions.knownBandsVisible);
@@ -315,7 +325,7 @@ SettingsReadResult DecodeSettingsRecord(const QByteArray& bytes)
     r.u8(G.modeState.mode);
     r.i16(G.link.comPort);
     r.i32(G.link.baudRate);
-    r.text(G.paths.mainDbPath, 200);
+    r.text(G.paths.mainDbPath, MainDbPathBytes);
     for (uint32_t& c : G.colors.colors)
         r.u32(c);
     r.i16(G.displayOptions.knownBandsVisible);

@@ -28,6 +28,11 @@ void SaveDefaultSettings();
 QByteArray EncodeSettingsText(const QString& s, int width);
 // A field that is valid UTF-8 reads as UTF-8, any other as Windows-1252.
 QString DecodeSettingsText(const QByteArray& bytes);
+// The width of the database path's field, in bytes.
+constexpr int MainDbPathBytes = 200;
+// The text reads back whole from a field of `width` bytes (trailing blanks
+// aside, which the field cannot tell from its padding).
+bool SettingsTextFits(const QString& s, int width);
 
 // Windows-1252, one byte per character; characters it cannot hold become "?".
 QByteArray ToWindows1252(const QString& s);

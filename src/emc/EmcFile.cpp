@@ -138,9 +138,11 @@ bool UpdateEmcLevelRange()
     if (!OpenRunFile(w))
         return false;
     QSqlQuery q(w.database());
-    q.prepare(QStringLiteral("update Settings set grafikmin = ?, grafikmax = ?"));
+    // The notes too: notes confirmed while the run goes on reach its file here.
+    q.prepare(QStringLiteral("update Settings set grafikmin = ?, grafikmax = ?, note = ?"));
     q.addBindValue(int(G.scale.grafikmin));
     q.addBindValue(int(G.scale.grafikmax));
+    q.addBindValue(G.print.note.value());
     if (!q.exec()) {
         NoteWriteFailure(WriteFailureReason(w.database()));
         return false;

@@ -24,7 +24,7 @@ bool OpenRunFile(MeasurementFileWriter& w);
 
 // The limit lines of the test and the Settings row (Vernr 102), once per run.
 bool WriteEmcSettings();
-// grafikmin/grafikmax into the Settings row.
+// grafikmin/grafikmax and the notes into the Settings row.
 bool UpdateEmcLevelRange();
 
 // A Measurement row with its row id.

@@ -52,6 +52,7 @@ NotesWindow::NotesWindow()
     Place(Text1, 0, 60, 6555, 2715);
     Text1->installEventFilter(this);
     Text1->setPlainText(NotesBoxText());
+    Text1->moveCursor(QTextCursor::End);
 
     auto button = [this](const char* caption, double left, double width, bool visible) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
@@ -72,6 +73,7 @@ NotesWindow::NotesWindow()
     connect(Command2, &QPushButton::clicked, this, [this] { closeWindow(); });
     connect(Command3, &QPushButton::clicked, this, [this] {
         StoreNotes(text());
+        WriteNotesToShownResult();
         closeWindow();
     });
     connect(Command4, &QPushButton::clicked, this, [this] {

@@ -30,7 +30,7 @@ bool StorePrintOption(PrintOption option, bool on)
 
 QString HeadlineBoxText()
 {
-    return G.print.headline.value();
+    return WithoutTrailingBlanks(G.print.headline.value());
 }
 
 void StoreHeadline(const QString& boxText)

@@ -13,7 +13,8 @@ bool PrintOptionValue(PrintOption option);
 // shows no notes.
 bool StorePrintOption(PrintOption option, bool on);
 
-// The headline as the box shows it: all 80 characters, blanks included.
+// The headline as the box shows it: without the blanks that pad it, so a
+// click behind the text puts the caret where the text ends.
 QString HeadlineBoxText();
 // The box's text without its trailing blanks becomes the headline (cut at
 // 80 characters, padded with blanks).

@@ -171,8 +171,8 @@ PrinterSettingsWindow::~PrinterSettingsWindow()
 void PrinterSettingsWindow::Form_Paint()
 {
     Text1->setText(HeadlineBoxText());
-    // The headline is padded to its full width: show its start, not the blanks.
-    Text1->setCursorPosition(0);
+    // The caret where the text ends, as after typing it.
+    Text1->end(false);
     SetQuietly(Check6, PrintOptionValue(PrintOption::Notes));
     SetQuietly(Check5, PrintOptionValue(PrintOption::Date));
     SetQuietly(Check7, PrintOptionValue(PrintOption::Color));

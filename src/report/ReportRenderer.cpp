@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -49,7 +50,7 @@ public:
             s_.setScale(page_.left, page_.top, page_.right, page_.bottom);
         }
         m_ = CurrentChartMapping();
-        header(p_.textSize, true);
+        chartHeader();
         if (G.displayOptions.knownBandsVisible != 0)
             knownBands();
         frameAndGrid();
@@ -132,13 +133,60 @@ private:
 
     // Headline, legend, print date and information line ---------------------
 
-    // Only UNCAL ends the information line; the caller goes on from there.
-    void header(double legendSize, bool withBandwidth)
+    // The header of the chart page never reaches the chart, whatever the
+    // heights of the installed font: the lines stand at their place where
+    // they fit, else move up towards the page's top edge, else get smaller
+    // type (in the ratio of the headline's size to the legend's).
+    void chartHeader()
     {
-        s_.fontSize = p_.headlineSize;
+        const double startPx = s_.frame().map(0, page_.headlineY).y();
+        const double topPx = s_.frame().map(0, page_.top).y();
+        const double chartPx = std::min(s_.frame().map(0, G.scale.grafikmax).y(),
+                                        s_.frame().map(0, G.scale.grafikmin).y());
+        const double perUnit = s_.frame().toPixels.m22();
+        if (!s_.hasPage() || !std::isfinite(startPx) || !std::isfinite(topPx) || !std::isfinite(chartPx) ||
+            perUnit == 0 || !(chartPx > topPx)) {
+            header(p_.headlineSize, p_.textSize, true, page_.headlineY);
+            return;
+        }
+        s_.drawWidth = p_.frameWidth;
+        const double framePen = s_.pen(Black).widthF();
+        s_.drawWidth = 1;
+        // The lowest a text box may reach: clear of the frame's line by a dot.
+        const double limitPx = chartPx - framePen / 2 - s_.pen(Black).widthF();
+
+        auto bottomAt = [&](double y, double k) {
+            s_.measureOnly = true;
+            s_.resetTextExtent();
+            header(p_.headlineSize * k, p_.textSize * k, true, y);
+            s_.measureOnly = false;
+            return s_.textBottom();
+        };
+        double y = page_.headlineY;
+        double k = 1;
+        double bottom = bottomAt(y, k);
+        if (bottom > limitPx) {
+            const double upPx = std::max(startPx - (bottom - limitPx), std::min(topPx, startPx));
+            y = page_.headlineY + (upPx - startPx) / perUnit;
+            bottom = bottomAt(y, k);
+            const double startAt = s_.frame().map(0, y).y();
+            // Heights grow about with the size; a few rounds settle the rest.
+            for (int round = 0; bottom > limitPx && round < 40; ++round) {
+                const double ratio = (limitPx - startAt) / (bottom - startAt);
+                k *= std::clamp(ratio, 0.5, 0.98);
+                bottom = bottomAt(y, k);
+            }
+        }
+        header(p_.headlineSize * k, p_.textSize * k, true, y);
+    }
+
+    // Only UNCAL ends the information line; the caller goes on from there.
+    void header(double headlineSize, double legendSize, bool withBandwidth, double startY)
+    {
+        s_.fontSize = headlineSize;
         s_.fontBold = true;
         s_.foreColor = Black;
-        s_.currentY = page_.headlineY;
+        s_.currentY = startY;
         s_.currentX = 0;
         s_.print(G.print.headline.trimmed());
         s_.endLine();
@@ -448,7 +496,7 @@ private:
                 page_ = ReportPageLayout(p_, true, true);
                 s_.setScale(page_.left, page_.top, page_.right, page_.bottom);
             }
-            header(12, false);
+            header(p_.headlineSize, 12, false, page_.headlineY);
             s_.endLine();
             s_.endLine();
             if (G.modeState.mode == 0)

@@ -6,6 +6,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <cmath>
+#include <algorithm>
+#include <limits>
 
 namespace {
 QPageLayout::Orientation OrientationOf(bool portrait)
@@ -87,6 +89,12 @@ double PrinterTarget::pixelsPerDot() const
 {
     const int dpi = printer_ ? printer_->resolution() : device_.logicalDpiX();
     return dpi > 0 ? double(dpi) / ReportDotsPerInch : 1.0;
+}
+
+double PrinterTarget::pixelsPerPoint() const
+{
+    const int dpi = printer_ ? printer_->resolution() : device_.logicalDpiX();
+    return dpi > 0 ? dpi / 72.0 : 0.0;
 }
 
 // ImageTarget -----------------------------------------------------------------
@@ -177,6 +185,13 @@ void ReportSurface::print(const QString& text)
     const QPointF at = frame_.map(currentX, currentY);
     const double sx = frame_.toPixels.m11();
     const double width = fm.horizontalAdvance(text);
+    if (Finite(at.y()))
+        textBottom_ = std::max(textBottom_, at.y() + fm.height());
+    if (measureOnly) {
+        if (sx != 0)
+            currentX += width / sx;
+        return;
+    }
     // Far off the page nothing can be seen and text engines may misbehave.
     if (Finite(at.x()) && Finite(at.y()) && std::fabs(at.x()) < 1e7 && std::fabs(at.y()) < 1e7) {
         painter_->setFont(f);
@@ -199,6 +214,11 @@ void ReportSurface::endLine()
     const double sy = frame_.toPixels.m22();
     if (sy != 0)
         currentY += fm.height() / sy;
+}
+
+void ReportSurface::resetTextExtent()
+{
+    textBottom_ = -std::numeric_limits<double>::infinity();
 }
 
 double ReportSurface::averageCharWidth() const
@@ -229,6 +249,15 @@ QPen ReportSurface::pen(const QColor& c) const
     QPen p = ChartPen(c, drawWidth, drawStyle);
     const double dots = drawWidth > 1 ? drawWidth : 1;
     p.setWidthF(dots * target_.pixelsPerDot());
+    // Dashes and dots measured on the paper, so they survive any resolution.
+    const double perPoint = target_.pixelsPerPoint();
+    if ((drawStyle == 1 || drawStyle == 2) && perPoint > 0 && p.widthF() > 0) {
+        const double unit = p.widthF();  // a pattern counts in pen widths
+        using namespace reportpen;
+        const double on = drawStyle == 1 ? DashPoints : DotPoints;
+        const double off = drawStyle == 1 ? DashGapPoints : DotGapPoints;
+        p.setDashPattern({on * perPoint / unit, off * perPoint / unit});
+    }
     return p;
 }
 

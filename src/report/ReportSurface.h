@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -36,7 +37,20 @@ public:
     // A user stands at a printer and turns the sheet for the notes page. A
     // file, an image or a job the program started by itself has nobody to ask.
     virtual bool paperToTurn() const { return false; }
+    // Device pixels per point where the target stands for paper of a known
+    // resolution; 0 where it does not (the preview's picture), which keeps
+    // the device's own line patterns.
+    virtual double pixelsPerPoint() const { return 0; }
 };
+
+// Dashed and dotted lines on paper, in points: patterns in device dots of a
+// 600-dpi line are a fraction of a point long and print solid.
+namespace reportpen {
+constexpr double DashPoints = 4.0;
+constexpr double DashGapPoints = 2.0;
+constexpr double DotPoints = 1.0;
+constexpr double DotGapPoints = 2.0;
+}  // namespace reportpen
 
 // Line widths of the printed report are dots at this resolution.
 constexpr int ReportDotsPerInch = 600;
@@ -59,6 +73,7 @@ public:
     bool paperToTurn() const override { return paperToTurn_; }
     // Set for a job on paper that a user started and waits for.
     void setPaperToTurn(bool on) { paperToTurn_ = on; }
+    double pixelsPerPoint() const override;
     // Pages drawn into the current file or job so far.
     int pagesStarted() const { return pages_; }
     // A page could not be opened or a job not be ended.
@@ -84,6 +99,7 @@ public:
     QPainter* beginPage(bool portrait) override;
     QRectF pageRect() const override;
     void endDoc() override;
+    double pixelsPerPoint() const override { return dpi_ / 72.0; }
     const std::vector<QImage>& pages() const { return pages_; }
     // How many times a job was ended with pages in it.
     int jobs() const { return jobs_; }
@@ -138,6 +154,13 @@ public:
     void endLine();
     // Width of one average character of the current font in user units.
     double averageCharWidth() const;
+    // Measuring: print and endLine move the cursor as they do on the page
+    // but nothing is drawn.
+    bool measureOnly = false;
+    // The lowest bottom edge (device y) of the text boxes printed since the
+    // last reset; a box runs from the cursor down by the font's height.
+    void resetTextExtent();
+    double textBottom() const { return textBottom_; }
 
     // Lines: width in device dots, style 0 solid, 1 dashed, 2 dotted, mode 10
     // the not-xor pen (on paper the pen's own colour), 13 the plain pen.
@@ -161,4 +184,5 @@ private:
     QPainter* painter_ = nullptr;
     ChartFrame frame_;
     double left_ = 0;
+    double textBottom_ = -std::numeric_limits<double>::infinity();
 };

@@ -1,9 +1,11 @@
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
+#include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "core/State.h"
 #include "platform/Database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -242,6 +244,75 @@ TEST_F(DefinitionsDbTest, ABrokenTemplateIsNotKeptAsTheDefaultDatabaseAndIsNamed
     OpenDefinitionsDatabase();
     EXPECT_TRUE(home.dialogs().messages().isEmpty());
     EXPECT_TRUE(MainDbOpen());
+}
+
+}  // namespace
+
+namespace {
+
+// The settings file keeps the database path in 200 bytes: a chosen path that
+// would be cut there is refused when chosen, one that fits is kept whole.
+TEST_F(DefinitionsDbTest, APathTheSettingsFileCannotKeepWholeIsRefusedWhenChosen)
+{
+    makeDb(dbPath(), {1.1});
+    OpenDefinitionsDatabase();
+    ASSERT_TRUE(MainDbOpen());
+    const QString inUse = dbPath();
+
+    // A folder in Cyrillic letters (two bytes each in UTF-8) whose path ends
+    // at exactly `bytes` bytes.
+    auto pathOf = [&](int bytes) {
+        const QString base = home.file(QString());
+        const QString tail = QStringLiteral("/d.mdb");
+        const int room = bytes - int(base.toUtf8().size()) - int(tail.size());
+        QString folder = QString(room / 2, QChar(0x0434));
+        if (room % 2)
+            folder += QLatin1Char('x');
+        const QString path = base + folder + tail;
+        EXPECT_EQ(path.toUtf8().size(), bytes);
+        EXPECT_TRUE(QDir().mkpath(base + folder));
+        return path;
+    };
+    const QString tooLong = pathOf(MainDbPathBytes + 1);
+    const QString fits = pathOf(MainDbPathBytes);
+    makeDb(tooLong, {1.1});
+    makeDb(fits, {1.1});
+
+    home.dialogs().clear();
+    home.dialogs().fileAnswers = {tooLong, std::nullopt};
+    SelectDatabase();
+    ASSERT_EQ(home.dialogs().messages().size(), 2);
+    EXPECT_EQ(home.dialogs().messages()[0],
+              QStringLiteral("Select Database|The path of this database is too long to be kept in the settings "
+                             "(at most 200 bytes):") + CR + CR + tooLong + CR + CR +
+                  QStringLiteral("Please choose a database with a shorter path."));
+    EXPECT_EQ(G.paths.mainDbPath, inUse);
+    EXPECT_TRUE(MainDbOpen());
+
+    // The refusal goes back to the dialog; a path of exactly 200 bytes is kept
+    // and reaches the file whole.
+    home.dialogs().clear();
+    home.dialogs().fileAnswers = {tooLong, fits};
+    SelectDatabase();
+    EXPECT_EQ(home.dialogs().messages().size(), 1);
+    EXPECT_EQ(G.paths.mainDbPath, fits);
+    home.dialogs().messageAnswers = {MsgResult::Yes};
+    SaveDefaultSettings();
+    QFile f(home.file(SettingsFileName));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.size(), SettingsRecordSize);
+    EXPECT_EQ(bytes.mid(29, MainDbPathBytes), fits.toUtf8());
+    InitSharedState();
+    home.dialogs().clear();
+    LoadDefaultSettings();
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+    EXPECT_EQ(G.paths.mainDbPath.trimmed(), fits);
+
+    // Windows-1252 paths count one byte a character.
+    EXPECT_TRUE(SettingsTextFits(QString(200, QChar(0x00e4)), MainDbPathBytes));
+    EXPECT_FALSE(SettingsTextFits(QString(201, QLatin1Char('a')), MainDbPathBytes));
+    EXPECT_FALSE(SettingsTextFits(QString(199, QLatin1Char('a')) + QChar(0x03b1), MainDbPathBytes));
 }
 
 }  // namespace

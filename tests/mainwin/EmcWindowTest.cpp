@@ -5,6 +5,7 @@
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "core/State.h"
+#include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
 #include "link/Connection.h"
 #include "mainwin/FormRefs.h"
@@ -12,12 +13,16 @@
 #include "GrafikControls.h"
 #include "mainwin/MDI.h"
 #include "platform/Database.h"
+#include "preview/NotesWindow.h"
 #include "rk720sim/simulator.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QSqlQuery>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -189,6 +194,55 @@ TEST_F(EmcWindow, RunRefersEveryLevelToTheDistanceOfLimitLine1)
             ASSERT_EQ(G.link.linkOnline, 1);
         }
     }
+}
+
+// The result file is written during the run and cannot be saved afterwards:
+// notes confirmed while the result is shown go into that file, so they
+// survive a restart.
+TEST_F(EmcWindow, NotesConfirmedAfterTheRunReachTheResultFile)
+{
+    StartProgram({QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Quick', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 101, 0, 0, -6, -1, 0, 0)")});
+    ClickStartAndWait();
+    ASSERT_EQ(G.ui.emcRunning, 0);
+    MeasurementFileReader before;
+    ASSERT_TRUE(before.open(file));
+    const auto rowsBefore = before.rows().size();
+    before.close();
+
+    // The main window's "Notes", a click into the box, typing, "&OK".
+    QPushButton* notes = nullptr;
+    for (QPushButton* b : mdi->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Notes"))
+            notes = b;
+    ASSERT_NE(notes, nullptr);
+    QTest::mouseClick(notes, Qt::LeftButton);
+    NotesWindow* n = NotesWindow::instance();
+    ASSERT_NE(n, nullptr);
+    QTest::mouseClick(n->Text1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(n->Text1->viewport()->width() - 5, n->Text1->viewport()->height() - 5));
+    QTest::keyClicks(n->Text1, QStringLiteral("Antenna 3 m"));
+    QTest::mouseClick(n->Command3, Qt::LeftButton);
+    EXPECT_TRUE(home.dialogs().messages().filter(QStringLiteral("Notes")).isEmpty())
+        << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+
+    MeasurementFileReader after;
+    ASSERT_TRUE(after.open(file));
+    EXPECT_EQ(after.settings().value(QStringLiteral("note")).toString(),
+              QStringLiteral("Antenna 3 m").leftJustified(800));
+    EXPECT_EQ(after.settings().value(QStringLiteral("vernr")).toInt(), 102);
+    EXPECT_EQ(after.rows().size(), rowsBefore);
+    after.close();
+    // Nothing of the write is left beside the file.
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral(".run.emc*")}, QDir::Files | QDir::Hidden),
+              QStringList());
+
+    // A restart: the shared state from scratch, the file loaded again.
+    InitSharedState();
+    ASSERT_TRUE(LoadMeasurementFileAt(file));
+    EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("Antenna 3 m"));
 }
 
 }  // namespace

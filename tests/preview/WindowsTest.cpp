@@ -1,5 +1,6 @@
 // The "Printer settings", "Print Preview" and "Notes" windows.
 #include "PreviewFixture.h"
+#include "files/MeasurementFile.h"
 #include "preview/NotesWindow.h"
 #include "preview/Notes.h"
 #include "preview/PrintWindows.h"
@@ -7,11 +8,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -55,9 +58,9 @@ TEST_F(Windows, PrinterSettingsShowTheOptionsAndOpenThePreview)
     EXPECT_EQ(G.display.previewOpen, 1);
     EXPECT_EQ(PreviewSurface().image().size(), p->size());
 
-    EXPECT_EQ(s->Text1->text(), QStringLiteral("My headline").leftJustified(80));
-    // Shown from its start, not scrolled to the padding blanks.
-    EXPECT_EQ(s->Text1->cursorPosition(), 0);
+    // Shown without its padding, the caret where the text ends.
+    EXPECT_EQ(s->Text1->text(), QStringLiteral("My headline"));
+    EXPECT_EQ(s->Text1->cursorPosition(), 11);
     EXPECT_EQ(s->Text1->toolTip(), QStringLiteral("Set the headline"));
     const struct {
         QCheckBox* box;
@@ -147,8 +150,8 @@ TEST_F(Windows, HeadlineIsStoredOnEnterAndWhenLeftAndTypingStopsAt61)
     EXPECT_EQ(box->text(), QString(60, QLatin1Char('a')) + QLatin1Char('b'));
     PressEnter(box);
     EXPECT_EQ(G.print.headline.value(), (QString(60, QLatin1Char('a')) + QLatin1Char('b')).leftJustified(80));
-    EXPECT_EQ(box->text().size(), 80);  // shown again as stored, from its start
-    EXPECT_EQ(box->cursorPosition(), 0);
+    EXPECT_EQ(box->text().size(), 61);  // shown again as stored, without its padding
+    EXPECT_EQ(box->cursorPosition(), 61);
 
     // Pasted and left: cut at 80.
     box->setText(QString(90, QLatin1Char('x')));
@@ -190,8 +193,8 @@ TEST_F(Windows, NotesAreEditedPaddedAndCut)
     for (auto [b, caption] : {std::pair{n->Command1, "&Clear"}, {n->Command2, "E&xit"}, {n->Command3, "&OK"},
                               {n->Command4, "Print/Fax"}, {n->Command5, "Send as e-mail"}})
         EXPECT_EQ(b->text(), QString::fromLatin1(caption));
-    // The default notes: a blank padded to 800.
-    EXPECT_EQ(n->Text1->toPlainText(), QString(800, QLatin1Char(' ')));
+    // The default notes (a blank padded to 800) show an empty box.
+    EXPECT_TRUE(n->Text1->toPlainText().isEmpty());
 
     // Line breaks of the box are stored as CR LF; the rest is blanks.
     n->Text1->setPlainText(QStringLiteral("AB\nCD"));
@@ -202,7 +205,7 @@ TEST_F(Windows, NotesAreEditedPaddedAndCut)
     // Opened again: the notes with their line break; cleared and left: unchanged.
     OpenNotes();
     n = NotesWindow::instance();
-    EXPECT_TRUE(n->Text1->toPlainText().startsWith(QStringLiteral("AB\nCD ")));
+    EXPECT_EQ(n->Text1->toPlainText(), QStringLiteral("AB\nCD"));
     n->Command1->click();
     EXPECT_TRUE(n->Text1->toPlainText().isEmpty());
     n->Command2->click();
@@ -219,6 +222,138 @@ TEST_F(Windows, NotesAreEditedPaddedAndCut)
     EXPECT_EQ(n->Text1->toPlainText().size(), 801);
     n->Command3->click();
     EXPECT_EQ(G.print.note.value(), QString(800, QLatin1Char('x')));
+}
+
+// The padding of a fixed-width field stays out of its box: a click anywhere
+// behind the text puts the caret where the text ends, and what is typed
+// there is what "&OK" or Enter stores.
+TEST_F(Windows, AClickBehindTheTextThenTypingStoresWhatWasTyped)
+{
+    OpenNotes();
+    NotesWindow* n = NotesWindow::instance();
+    ASSERT_NE(n, nullptr);
+    n->window()->show();
+    // Laid out and painted, as the user sees it before clicking.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(n->window()));
+    QPlainTextEdit* box = n->Text1;
+    const QPoint farCorner(box->viewport()->width() - 5, box->viewport()->height() - 5);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, farCorner);
+    QTest::keyClicks(box, QStringLiteral("Hello"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, QStringLiteral("world"));
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("Hello\nworld"));
+    QTest::mouseClick(n->Command3, Qt::LeftButton);
+    EXPECT_EQ(NotesWindow::instance(), nullptr);
+    EXPECT_EQ(G.print.note.value(), QStringLiteral("Hello\r\nworld").leftJustified(800));
+
+    // Opened on stored notes: the caret stands at their end; a click far
+    // right on the first line puts it at that line's end.
+    OpenNotes();
+    n = NotesWindow::instance();
+    n->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(n->window()));
+    box = n->Text1;
+    EXPECT_EQ(box->textCursor().position(), QStringLiteral("Hello\nworld").size());
+    const int firstLine = box->cursorRect(QTextCursor(box->document())).center().y();
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(box->viewport()->width() - 5, firstLine));
+    QTest::keyClicks(box, QStringLiteral("!"));
+    QTest::mouseClick(n->Command3, Qt::LeftButton);
+    EXPECT_EQ(G.print.note.value(), QStringLiteral("Hello!\r\nworld").leftJustified(800));
+
+    // The headline: a click far right of the text, typing, Enter.
+    G.print.headline = QStringLiteral("Report");
+    OpenPrinterSettings();
+    PrinterSettingsWindow* s = PrinterSettingsWindow::instance();
+    ASSERT_NE(s, nullptr);
+    s->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s->window()));
+    QLineEdit* headline = s->Text1;
+    QTest::mouseClick(headline, Qt::LeftButton, Qt::NoModifier, QPoint(headline->width() - 5, headline->height() / 2));
+    QTest::keyClicks(headline, QStringLiteral(" 7"));
+    QTest::keyClick(headline, Qt::Key_Return);
+    EXPECT_EQ(G.print.headline.value(), QStringLiteral("Report 7").leftJustified(80));
+}
+
+// "&OK" writes the notes into the EMC result file that is shown, and only
+// there: a normal-mode file, a result whose run goes on and a write-protected
+// file keep their bytes, and a failure names the file and its reason once.
+TEST_F(Windows, NotesReachTheShownEmcResultFileOnly)
+{
+    auto makeFile = [&](const QString& name, int version) {
+        const QString path = home.file(name);
+        QFile::remove(path);
+        EXPECT_TRUE(CreateMeasurementFileAt(path));
+        MeasurementFileWriter w;
+        EXPECT_TRUE(w.open(path));
+        MeasurementRow row;
+        row.value[MeasurementFormat::Frequency] = 100;
+        EXPECT_TRUE(w.appendRow(row));
+        EXPECT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), version},
+                                      {QStringLiteral("note"), QString(800, QLatin1Char(' '))},
+                                      {QStringLiteral("configname"), QStringLiteral("Quick")}}));
+        return path;
+    };
+    auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto confirm = [&](const QString& text) {
+        OpenNotes();
+        NotesWindow* n = NotesWindow::instance();
+        n->Text1->setPlainText(text);
+        n->Command3->click();
+    };
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        int version;
+        int16_t running;
+        bool writeProtected;
+        bool written;
+        int messages;
+    } cases[] = {
+        {"EMC result shown", 1, MeasurementFormat::VersionEmc, 0, false, true, 0},
+        {"normal-mode file shown", 0, MeasurementFormat::VersionNormal, 0, false, false, 0},
+        {"run goes on", 2, MeasurementFormat::VersionEmc, -1, false, false, 0},
+        {"write-protected result", 1, MeasurementFormat::VersionEmc, 0, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = makeFile(QStringLiteral("result.emc"), c.version);
+        if (c.writeProtected)
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+        const QByteArray before = bytes(path);
+        G.modeState.mode = c.mode;
+        G.display.displayFromFile = 1;
+        G.ui.emcRunning = c.running;
+        G.paths.measFilePath = path + QStringLiteral("   ");
+        home.dialogs().clear();
+        confirm(QStringLiteral("Antenna\n3 m"));
+        EXPECT_EQ(G.print.note.value(), QStringLiteral("Antenna\r\n3 m").leftJustified(800));
+        MeasurementFileReader r;
+        ASSERT_TRUE(r.open(path));
+        if (c.written) {
+            EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString(),
+                      QStringLiteral("Antenna\r\n3 m").leftJustified(800));
+            EXPECT_EQ(r.settings().value(QStringLiteral("configname")).toString(), QStringLiteral("Quick"));
+            EXPECT_EQ(r.rows().size(), 1u);
+        } else {
+            EXPECT_EQ(bytes(path), before);
+        }
+        r.close();
+        ASSERT_EQ(home.dialogs().messages().size(), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(home.dialogs().messages()[0],
+                      QStringLiteral("Notes|The notes could not be written into the measurement file:") +
+                          QChar(13) + QChar(13) + path + QChar(13) + QChar(13) +
+                          QStringLiteral("the file is write-protected"));
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Nothing of a write is left beside the file.
+        EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral(".result.emc*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+    G.ui.emcRunning = 0;
 }
 
 TEST_F(Windows, QuestionModesFromTheAboutWindow)

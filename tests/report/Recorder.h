@@ -16,12 +16,15 @@ struct RecText {
     QColor color;
     double pointSize = 0;
     bool bold = false;
+    QString family;
 };
 struct RecLine {
     QLineF line;
     QColor color;
     int width = 0;
     Qt::PenStyle style = Qt::SolidLine;
+    QVector<qreal> dashes;  // in pen widths, for a custom pattern
+    double widthF = 0;
 };
 struct RecRect {
     QRectF rect;
@@ -45,14 +48,15 @@ public:
     void drawLines(const QLineF* lines, int n) override
     {
         for (int i = 0; i < n; ++i)
-            this->lines.push_back({lines[i], pen_.color(), pen_.width(), pen_.style()});
+            this->lines.push_back({lines[i], pen_.color(), pen_.width(), pen_.style(), dashes(), pen_.widthF()});
     }
     void drawPolygon(const QPointF* pts, int n, PolygonDrawMode mode) override
     {
         if (mode != PolylineMode)
             return;
         for (int i = 1; i < n; ++i)
-            lines.push_back({QLineF(pts[i - 1], pts[i]), pen_.color(), pen_.width(), pen_.style()});
+            lines.push_back({QLineF(pts[i - 1], pts[i]), pen_.color(), pen_.width(), pen_.style(), dashes(),
+                             pen_.widthF()});
     }
     void drawRects(const QRectF* r, int n) override
     {
@@ -61,7 +65,7 @@ public:
     }
     void drawTextItem(const QPointF& p, const QTextItem& ti) override
     {
-        texts.push_back({ti.text(), p, pen_.color(), ti.font().pointSizeF(), ti.font().bold()});
+        texts.push_back({ti.text(), p, pen_.color(), ti.font().pointSizeF(), ti.font().bold(), ti.font().family()});
     }
 
     std::vector<RecText> texts;
@@ -69,6 +73,10 @@ public:
     std::vector<RecRect> rects;
 
 private:
+    QVector<qreal> dashes() const
+    {
+        return pen_.style() == Qt::CustomDashLine ? pen_.dashPattern() : QVector<qreal>();
+    }
     QPen pen_;
     QBrush brush_;
 };

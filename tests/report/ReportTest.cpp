@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <map>
 #include <QLocale>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <set>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include "FileSizeLimit.h"
 #include <sys/statvfs.h>
@@ -251,6 +253,99 @@ TEST_F(Report, HeadlineStandsAboveTheChartInItsOwnFont)
     const RecText* rbw = page.find(QStringLiteral("      RBW: 120kHz"));
     ASSERT_NE(rbw, nullptr);
     EXPECT_DOUBLE_EQ(rbw->pointSize, 10);
+}
+
+// Every header line of a portrait page stays clear of the chart frame, with
+// fonts of different heights: where the lines fit they stand at their place,
+// else they move up into the page's top margin, else their type gets smaller.
+TEST_F(Report, HeaderLinesNeverReachTheChartWhateverTheFontsHeight)
+{
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 30, 15));
+    auto fullHeader = [&] {
+        G.view.viewsample = G.view.viewmaxhold = 1;
+        G.traces.sampleTime = G.traces.maxholdTime = when;
+        G.print.printDate = 1;
+        G.workplace.configdist = 3;
+        G.workplace.correctionon = 1;
+        G.link.uncal = 1;
+    };
+    struct Case {
+        const char* name;
+        QString font;
+        double scale;  // the sizes of the headline and the lines, as a taller font
+        bool full;
+        enum { InPlace, MovedUp, Smaller } expect;
+    };
+    // DejaVu Sans at 16 pt is 18.6 pt high; the font the fault was seen with,
+    // 22.1 pt, is about 1.19 times that.
+    const Case cases[] = {
+        {"sans, two lines", QStringLiteral("DejaVu Sans"), 1.0, false, Case::InPlace},
+        {"sans, print date and UNCAL", QStringLiteral("DejaVu Sans"), 1.0, true, Case::MovedUp},
+        {"serif, print date and UNCAL", QStringLiteral("DejaVu Serif"), 1.0, true, Case::MovedUp},
+        {"as tall as 22.1 pt at 16 pt", QStringLiteral("DejaVu Sans"), 1.19, true, Case::MovedUp},
+        {"twice as tall", QStringLiteral("DejaVu Sans Mono"), 2.0, true, Case::Smaller},
+    };
+    const QStringList headerStarts = {QStringLiteral("Test report"), QStringLiteral("Sam"),
+                                      QStringLiteral("Max.HLD"), QStringLiteral("      RBW"),
+                                      QStringLiteral("Print date"), QStringLiteral("Unit: "),
+                                      QStringLiteral("    Distance"), QStringLiteral("    UNCAL")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        G.print.printVertical = 1;
+        if (c.full)
+            fullHeader();
+        ReportProfile profile = ReportProfile::Printer();
+        profile.fontName = c.font;
+        profile.headlineSize *= c.scale;
+        profile.textSize *= c.scale;
+        RecordingTarget t;
+        RenderReport(t, profile);
+        ASSERT_FALSE(t.pages.empty());
+        const RecordingPage& page = *t.pages[0];
+        ASSERT_TRUE(page.portrait());
+        const ReportPage layout = ReportPageLayout(profile, true);
+        // The frame's top line, half its 4-dot pen above grafikmax.
+        const double frameTop = at(page, 0, G.scale.grafikmax).y() - 2;
+        int seen = 0;
+        double headlineTop = 0, headlineSize = 0;
+        for (const RecText& r : page.engine.texts) {
+            if (std::none_of(headerStarts.begin(), headerStarts.end(),
+                             [&](const QString& h) { return r.text.startsWith(h); }))
+                continue;
+            ++seen;
+            QFont f(r.family);
+            f.setPointSizeF(r.pointSize);
+            f.setBold(r.bold);
+            const QFontMetricsF fm(f, &page);
+            const double top = r.at.y() - fm.ascent();
+            const double bottom = r.at.y() + fm.descent();
+            EXPECT_LT(bottom, frameTop) << qPrintable(r.text);
+            EXPECT_GE(top, -0.5) << qPrintable(r.text);  // on the page
+            if (r.text == QStringLiteral("Test report")) {
+                headlineTop = top;
+                headlineSize = r.pointSize;
+            }
+        }
+        EXPECT_EQ(seen, c.full ? 8 : 3);
+        const double partsTop = at(page, 0, layout.headlineY).y();
+        switch (c.expect) {
+        case Case::InPlace:
+            EXPECT_NEAR(headlineTop, partsTop, 0.5);
+            EXPECT_DOUBLE_EQ(headlineSize, 16);
+            break;
+        case Case::MovedUp:
+            EXPECT_LT(headlineTop, partsTop - 1);
+            EXPECT_DOUBLE_EQ(headlineSize, profile.headlineSize);
+            break;
+        case Case::Smaller:
+            EXPECT_LT(headlineSize, profile.headlineSize);
+            EXPECT_GT(headlineSize, profile.headlineSize * 0.5);
+            break;
+        }
+        TearDown();
+    }
+    SetUp();
 }
 
 TEST_F(Report, ChartFrameGridLimitLinesBandsAndTraces)
@@ -792,6 +887,90 @@ std::vector<PdfStroke> Strokes(const QByteArray& page)
         }
     }
     return out;
+}
+
+// Cursor A is dashed and cursor B dotted on paper: the patterns are measured
+// in points, so every dash, dot and gap spans whole pixels even at 150 dpi
+// (a 600-dpi dot is 0.12 point and vanishes there).
+TEST_F(Report, CursorPatternsKeepTheirLengthsInPoints)
+{
+    G.print.printCursor = 1;
+    G.print.printVertical = 1;
+    G.cursor.cursorAX = 350000;
+    G.cursor.cursorAY = -60;
+    G.cursor.cursorBX = 650000;
+    G.cursor.cursorBY = -140;
+    const QString path = home.file(QStringLiteral("cursors.pdf"));
+    ReportPrinterChoice() = PrinterChoice{};
+    ReportPrinterChoice().toFile = true;
+    home.dialogs().fileAnswers.push_back(path);
+    ASSERT_TRUE(PrintReport(PrintJobKind::Interactive));
+    ReportPrinterChoice() = PrinterChoice{};
+
+    // "... [on off ]phase d" in device units, scaled to points by the page's "cm".
+    const PdfFile pdf(path);
+    ASSERT_EQ(pdf.pages().size(), 1u);
+    double scale = 1;
+    std::set<std::pair<double, double>> patterns;
+    const QRegularExpression dash(QStringLiteral("\\[([0-9.]+) ([0-9.]+) ?\\] ?[0-9.]+ +d$"));
+    for (const QByteArray& raw : pdf.pages()[0].split('\n')) {
+        const QString line = QString::fromLatin1(raw.trimmed());
+        const QStringList t = line.split(QLatin1Char(' '));
+        if (t.size() >= 7 && t.last() == QStringLiteral("cm") && scale == 1)
+            scale = t[0].toDouble();
+        const auto m = dash.match(line);
+        if (m.hasMatch())
+            patterns.insert({std::round(m.captured(1).toDouble() * scale * 100) / 100,
+                             std::round(m.captured(2).toDouble() * scale * 100) / 100});
+    }
+    ASSERT_EQ(patterns.size(), 2u) << "one pattern for each cursor";
+    const auto dotted = *patterns.begin();   // the shorter mark
+    const auto dashed = *patterns.rbegin();
+    const double pixelAt150 = 72.0 / 150;
+    for (const auto& [on, off] : patterns) {
+        EXPECT_GE(on, 2 * pixelAt150);
+        EXPECT_GE(off, 2 * pixelAt150);
+    }
+    // A dash is several dots long; the gaps tell both from a solid line.
+    EXPECT_GE(dashed.first, 3 * dotted.first);
+    EXPECT_LE(dotted.first, 1.5);
+    EXPECT_NEAR(dashed.first, reportpen::DashPoints, 0.01);
+    EXPECT_NEAR(dotted.first, reportpen::DotPoints, 0.01);
+
+    // Drawn on a 150-dpi image the dashed line is broken into dashes and the
+    // dotted one into dots: runs of ink along each cursor's vertical line.
+    ImageTarget image(QSize(1240, 1754), 150);
+    PrintReportTo(image);
+    ASSERT_EQ(image.pages().size(), 1u);
+    const QImage& img = image.pages()[0];
+    const ReportPage l = ReportPageLayout(ReportProfile::Printer(), true);
+    auto runs = [&](double cursorX) {
+        const int x = int((cursorX - l.left) * img.width() / (l.right - l.left));
+        const int y0 = int((-10 - l.top) * img.height() / (l.bottom - l.top));
+        const int y1 = int((-190 - l.top) * img.height() / (l.bottom - l.top));
+        std::vector<int> ink;  // lengths of the runs of ink, in pixels
+        int run = 0;
+        for (int y = y0; y <= y1; ++y) {
+            bool dark = false;
+            for (int dx = -1; dx <= 1; ++dx)
+                dark = dark || qGray(img.pixel(x + dx, y)) < 128;
+            if (dark) {
+                ++run;
+            } else if (run > 0) {
+                ink.push_back(run);
+                run = 0;
+            }
+        }
+        return ink;
+    };
+    const std::vector<int> a = runs(350000), b = runs(650000);
+    ASSERT_GT(a.size(), 10u);
+    ASSERT_GT(b.size(), 10u);
+    const auto median = [](std::vector<int> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    EXPECT_GE(median(a), 2 * median(b)) << "dashes are longer than dots";
 }
 
 class PrintJobs : public Report {
