@@ -383,6 +383,11 @@ int32_t ClampCursorX(int32_t x)
 
 int32_t ClampCursorY(int32_t y, int16_t grafikmin, int16_t grafikmax)
 {
+    // Without a level window (the traces erased) there is nothing to keep the
+    // cursor in: moving it to either end would make its level after the next
+    // load depend on how often the empty chart was drawn in between.
+    if (grafikmin >= grafikmax)
+        return y;
     if (y < grafikmin)
         return grafikmin;
     if (y > grafikmax)

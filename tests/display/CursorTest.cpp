@@ -85,9 +85,12 @@ TEST(CursorClamp, KeepsCursorsOnTheChartAndInTheWindow)
     EXPECT_EQ(ClampCursorX(1200000), 1000000);
     EXPECT_EQ(ClampCursorY(-400, -300, 0), -300);
     EXPECT_EQ(ClampCursorY(50, -300, 0), 0);
-    // No level window (after the traces are erased).
-    EXPECT_EQ(ClampCursorY(-5, 1000, -1000), 1000);
-    EXPECT_EQ(ClampCursorY(2000, 1000, -1000), -1000);
+    // No level window (after the traces are erased): the cursor stays where
+    // it is, however often the empty chart is drawn.
+    EXPECT_EQ(ClampCursorY(-5, 1000, -1000), -5);
+    EXPECT_EQ(ClampCursorY(2000, 1000, -1000), 2000);
+    EXPECT_EQ(ClampCursorY(ClampCursorY(-5, 1000, -1000), 1000, -1000), -5);
+    EXPECT_EQ(ClampCursorY(-5, 0, 0), -5);
 }
 
 class CursorState_ : public ::testing::Test {
@@ -161,7 +164,7 @@ TEST_F(CursorState_, CursorAKeepsFrequencyAndLevelForTheToolbox)
     G.cursor.cursorAY = 0;
     DrawCursors();
     EXPECT_FLOAT_EQ(G.cursor.cursorALevel, 67);
-    EXPECT_EQ(G.cursor.cursorAY, 1000);
+    EXPECT_EQ(G.cursor.cursorAY, 0);
 }
 
 TEST_F(CursorState_, CursorToPeakUsesTheAxisTheChartShowed)

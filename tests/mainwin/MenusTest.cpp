@@ -497,3 +497,49 @@ TEST(Extract, BarFillsOneStepPerTickAndStopsWhenFull)
 }
 
 }  // namespace
+
+namespace {
+
+// The cursors' level read-outs after the first measurement loaded since the
+// start are those of every later load of the same file: the empty chart drawn
+// in between (each load erases the traces first) does not move the cursors.
+TEST(CursorReadouts, AfterTheFirstLoadAsAfterTheSecond)
+{
+    TestHome home;
+    const QString path = home.file(QStringLiteral("window.mes"));
+    {
+        auto mdi = StartOfflineMainWindow();
+        ASSERT_TRUE(mdi);
+        G.traces.pointCount = 3;
+        G.scale.startfreq = 100;
+        G.scale.stopfreq = 300;
+        G.analyzer.centerfreq = 200;
+        G.analyzer.span = 200;
+        G.scale.grafikmin = -200;  // -80 dBmW
+        G.scale.grafikmax = 0;
+        home.dialogs().fileAnswers = {path};
+        mdi->findChild<QAction*>(QStringLiteral("mnusmeasurement"))->trigger();
+        ASSERT_TRUE(QFile::exists(path));
+        CloseMainWindow(mdi);
+    }
+    auto mdi = StartOfflineMainWindow();
+    ASSERT_TRUE(mdi);
+    auto load = [&] {
+        home.dialogs().fileAnswers = {path};
+        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        mdi->Timer1_Timer();
+        return std::make_pair(grafik()->readouts(), std::make_pair(G.cursor.cursorAY, G.cursor.cursorBY));
+    };
+    const auto first = load();
+    const auto second = load();
+    EXPECT_EQ(first.first.leva, QStringLiteral("0.0"));
+    EXPECT_EQ(first.first.levb, QStringLiteral("0.0"));
+    EXPECT_EQ(first.first.leva, second.first.leva);
+    EXPECT_EQ(first.first.levb, second.first.levb);
+    EXPECT_EQ(first.first.levab, second.first.levab);
+    // The printed cursors are drawn at these levels.
+    EXPECT_EQ(first.second, second.second);
+    CloseMainWindow(mdi);
+}
+
+}  // namespace
