@@ -94,6 +94,13 @@ inline void MakeDialogFrame(QWidget* w)
     frame->setMinimumWidth(std::max(frame->minimumWidth(), need));
     if (frame->width() < need)
         frame->resize(need, frame->height());
+    // The area placed the frame at its former width: a wider one is moved
+    // back inside where it would now reach past the area's edge.
+    if (const QWidget* area = frame->parentWidget()) {
+        const int x = std::max(0, std::min(frame->x(), area->width() - frame->width()));
+        const int y = std::max(0, std::min(frame->y(), area->height() - frame->height()));
+        frame->move(x, y);
+    }
 }
 
 // Shows w and brings it (and its frame in the main window) to the front.

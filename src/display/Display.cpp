@@ -544,9 +544,11 @@ void DrawCursors(const ChartMapping& s)
     }
 
     c.cursorAX = ClampCursorX(c.cursorAX);
-    c.cursorAY = ClampCursorY(c.cursorAY, s.grafikmin, s.grafikmax);
     c.cursorBX = ClampCursorX(c.cursorBX);
-    c.cursorBY = ClampCursorY(c.cursorBY, s.grafikmin, s.grafikmax);
+    const int32_t ay = ClampCursorY(c.cursorAY, s.grafikmin, s.grafikmax);
+    const int32_t by = ClampCursorY(c.cursorBY, s.grafikmin, s.grafikmax);
+    c.cursorAY = StoredCursorY(c.cursorAY, s.grafikmin, s.grafikmax);
+    c.cursorBY = StoredCursorY(c.cursorBY, s.grafikmin, s.grafikmax);
 
     {
         QImage* image = p1 ? p1->pixels() : nullptr;
@@ -558,20 +560,19 @@ void DrawCursors(const ChartMapping& s)
         if (image) {
             if (erase)
                 DrawCursorLines(*image, frame, s, c.cursorAPrevX, c.cursorAPrevY, colorA, drawstyle::Dash);
-            DrawCursorLines(*image, frame, s, c.cursorAX, c.cursorAY, colorA, drawstyle::Dash);
+            DrawCursorLines(*image, frame, s, c.cursorAX, ay, colorA, drawstyle::Dash);
             if (erase)
                 DrawCursorLines(*image, frame, s, c.cursorBPrevX, c.cursorBPrevY, colorB, drawstyle::Dot);
-            DrawCursorLines(*image, frame, s, c.cursorBX, c.cursorBY, colorB, drawstyle::Dot);
+            DrawCursorLines(*image, frame, s, c.cursorBX, by, colorB, drawstyle::Dot);
             p1->end();
         }
         c.cursorAPrevX = c.cursorAX;
-        c.cursorAPrevY = c.cursorAY;
+        c.cursorAPrevY = ay;
         c.cursorBPrevX = c.cursorBX;
-        c.cursorBPrevY = c.cursorBY;
+        c.cursorBPrevY = by;
     }
 
-    const CursorReadout r = ComputeCursorReadout(c.cursorAX, c.cursorAY, c.cursorBX, c.cursorBY,
-                                                 s, G.analyzer.unitoffset);
+    const CursorReadout r = ComputeCursorReadout(c.cursorAX, ay, c.cursorBX, by, s, G.analyzer.unitoffset);
     c.cursorAFreq = r.freqA;
     if (r.levelValid)
         c.cursorALevel = r.levelA;

@@ -85,12 +85,16 @@ TEST(CursorClamp, KeepsCursorsOnTheChartAndInTheWindow)
     EXPECT_EQ(ClampCursorX(1200000), 1000000);
     EXPECT_EQ(ClampCursorY(-400, -300, 0), -300);
     EXPECT_EQ(ClampCursorY(50, -300, 0), 0);
-    // No level window (after the traces are erased): the cursor stays where
-    // it is, however often the empty chart is drawn.
-    EXPECT_EQ(ClampCursorY(-5, 1000, -1000), -5);
-    EXPECT_EQ(ClampCursorY(2000, 1000, -1000), 2000);
-    EXPECT_EQ(ClampCursorY(ClampCursorY(-5, 1000, -1000), 1000, -1000), -5);
-    EXPECT_EQ(ClampCursorY(-5, 0, 0), -5);
+    // No level window (after the traces are erased).
+    EXPECT_EQ(ClampCursorY(-5, 1000, -1000), 1000);
+    EXPECT_EQ(ClampCursorY(2000, 1000, -1000), -1000);
+    // What a cursor keeps: clamped in a window; without one, where it was,
+    // however often the empty chart is drawn.
+    EXPECT_EQ(StoredCursorY(-400, -300, 0), -300);
+    EXPECT_EQ(StoredCursorY(50, -300, 0), 0);
+    EXPECT_EQ(StoredCursorY(-5, 1000, -1000), -5);
+    EXPECT_EQ(StoredCursorY(2000, 1000, -1000), 2000);
+    EXPECT_EQ(StoredCursorY(-5, 0, 0), -5);
 }
 
 class CursorState_ : public ::testing::Test {

@@ -608,7 +608,8 @@ QStringList ReachFaults(QWidget* w, MDI& mdi)
 // On a 1024 x 768 desktop every control of every window can be reached: it
 // is in view, or the main window's area scrolls it into view. The
 // measurement window is tried as it opens and maximised, in both modes, and
-// also in a main window of 800 x 560.
+// also in a main window of 800 x 560. With RK720N_SHOTS set, the main window
+// is saved there as a PNG each time.
 TEST(Layout, EveryControlCanBeReachedOnASmallDesktop)
 {
     qputenv("RK720N_PORTS", "/nonexistent/tty0");
@@ -638,6 +639,15 @@ TEST(Layout, EveryControlCanBeReachedOnASmallDesktop)
                     if (maximized)
                         ChildFrame(w)->showMaximized();
                     Settle();
+                    if (const QString shots = qEnvironmentVariable("RK720N_SHOTS"); !shots.isEmpty()) {
+                        QDir().mkpath(shots);
+                        mdi->grab().save(QDir(shots).filePath(FileName(
+                            QStringLiteral("small %1 %2x%3%4")
+                                .arg(QLatin1String(row.name))
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(maximized ? QStringLiteral(" max") : QString()))));
+                    }
                     const QStringList faults = ReachFaults(w, *mdi);
                     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n  ")).toStdString();
                     mdi->close();
