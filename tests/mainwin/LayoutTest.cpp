@@ -647,6 +647,20 @@ TEST(Layout, EveryControlCanBeReachedOnASmallDesktop)
                                 .arg(size.width())
                                 .arg(size.height())
                                 .arg(maximized ? QStringLiteral(" max") : QString()))));
+                        // And scrolled to the area's bottom right end.
+                        QScrollBar* hb = mdi->mdiArea()->horizontalScrollBar();
+                        QScrollBar* vb = mdi->mdiArea()->verticalScrollBar();
+                        const int h0 = hb->value(), v0 = vb->value();
+                        hb->setValue(hb->maximum());
+                        vb->setValue(vb->maximum());
+                        mdi->grab().save(QDir(shots).filePath(FileName(
+                            QStringLiteral("small %1 %2x%3%4 scrolled")
+                                .arg(QLatin1String(row.name))
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(maximized ? QStringLiteral(" max") : QString()))));
+                        hb->setValue(h0);
+                        vb->setValue(v0);
                     }
                     const QStringList faults = ReachFaults(w, *mdi);
                     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n  ")).toStdString();
