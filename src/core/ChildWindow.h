@@ -8,10 +8,15 @@
 #include "Hooks.h"
 #include "platform/Twips.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
 
 // The frame that holds w in the main window's area, or w itself.
@@ -21,6 +26,28 @@ inline QWidget* ChildFrame(QWidget* w)
         return nullptr;
     auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     return sub ? static_cast<QWidget*>(sub) : w;
+}
+
+// The width a frame in the main window's area needs to show its whole title:
+// the title's text in the title bar's font (bold, as when active) and what
+// the title bar takes beside its label (icon, buttons, margins).
+inline int MdiTitleWidth(QMdiSubWindow* sub)
+{
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
+    opt.rect = QRect(0, 0, std::max(sub->width(), 400), height);
+    opt.text = sub->windowTitle();
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = Qt::WindowActive;
+    opt.state |= QStyle::State_Active;
+    opt.subControls = QStyle::SC_All;
+    opt.icon = sub->windowIcon();
+    const QRect label = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, sub);
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    return fm.horizontalAdvance(opt.text) + 2 * fm.averageCharWidth() + (opt.rect.width() - label.width());
 }
 
 // Places a new window inside the main window's area.
@@ -43,6 +70,37 @@ inline void AdoptChildWindow(QWidget* w)
                 frame->close();
         });
     });
+}
+
+// The frame a small dialog gets: a title bar with the close button only (a
+// window of two or three controls has nothing to minimise or maximise), and
+// at least as wide as its whole title. Called before the dialog is shown.
+inline void MakeDialogFrame(QWidget* w)
+{
+    if (!w)
+        return;
+    QWidget* frame = ChildFrame(w);
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    if (sub)
+        sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint);
+    else
+        w->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint);
+    if (!sub)
+        return;  // a window of the desktop has the window manager's title bar
+    frame->ensurePolished();
+    const int need = MdiTitleWidth(sub);
+    frame->setMinimumWidth(std::max(frame->minimumWidth(), need));
+    if (frame->width() < need)
+        frame->resize(need, frame->height());
+    // The area placed the frame at its former width: a wider one is moved
+    // back inside where it would now reach past the area's edge.
+    if (const QWidget* area = frame->parentWidget()) {
+        const int x = std::max(0, std::min(frame->x(), area->width() - frame->width()));
+        const int y = std::max(0, std::min(frame->y(), area->height() - frame->height()));
+        frame->move(x, y);
+    }
 }
 
 // Shows w and brings it (and its frame in the main window) to the front.
@@ -75,6 +133,19 @@ inline void CloseChildWindow(QWidget* w)
 {
     if (w)
         ChildFrame(w)->close();
+}
+
+// As OpenChildWindow, for a small dialog (MakeDialogFrame).
+template <class W, class... Args>
+W* OpenChildDialog(QPointer<W>& slot, Args&&... args)
+{
+    if (!slot) {
+        slot = new W(std::forward<Args>(args)...);
+        AdoptChildWindow(slot);
+        MakeDialogFrame(slot);
+    }
+    RaiseChildWindow(slot);
+    return slot;
 }
 
 // The one instance held in slot, created with args when there is none, shown.

@@ -425,6 +425,14 @@ int32_t ClampCursorY(int32_t y, int16_t grafikmin, int16_t grafikmax)
     return y;
 }
 
+int32_t StoredCursorY(int32_t y, int16_t grafikmin, int16_t grafikmax)
+{
+    // Without a level window (the traces erased) the clamp would move the
+    // cursor to one end or the other by turns, and its level after the next
+    // load would depend on how often the empty chart was drawn in between.
+    return grafikmin < grafikmax ? ClampCursorY(y, grafikmin, grafikmax) : y;
+}
+
 CursorReadout ComputeCursorReadout(int32_t ax, int32_t ay, int32_t bx, int32_t by,
                                    const ChartMapping& m, float unitoffset)
 {

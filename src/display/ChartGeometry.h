@@ -184,6 +184,10 @@ PeakResult FindPeak(const std::array<PeakSearchTrace, 4>& traces, int32_t pointC
 
 int32_t ClampCursorX(int32_t x);
 int32_t ClampCursorY(int32_t y, int16_t grafikmin, int16_t grafikmax);
+// The level a cursor keeps after it is drawn: clamped into the level window,
+// or left as it is when there is no window (grafikmin >= grafikmax), where it
+// is only drawn at the clamped place.
+int32_t StoredCursorY(int32_t y, int16_t grafikmin, int16_t grafikmax);
 
 struct CursorTexts {
     QString freqa, freqb, freqab, leva, levb, levab;

@@ -46,10 +46,17 @@ private:
     bool owner_;
 };
 
+// A surface without a size (its widget not laid out yet) has no picture:
+// nothing is painted on it, or its painter would never begin.
+Surface* Paintable(Surface* s)
+{
+    return s && !s->isNull() ? s : nullptr;
+}
+
 Surface* ChartSurface()
 {
     ChartView* v = CurrentChartView();
-    return v ? v->chart() : nullptr;
+    return v ? Paintable(v->chart()) : nullptr;
 }
 
 int32_t RoundToLong(double v)
@@ -74,6 +81,8 @@ void ChartLineOnSurface(Surface* s, const ChartLine& l, const QColor& c)
 
 void LevelLabelOn(Surface& s, double y, double shown, uint32_t color)
 {
+    if (!Paintable(&s))
+        return;
     PaintScope scope(&s);
     PaintLevelLabel(s.painter(), FrameOf(s), y, shown, FromRgbValue(color), s.font);
 }
@@ -86,9 +95,9 @@ void PrepareSurfaces(ChartView* v)
     Surface* p1 = v->chart();
     Surface* p2 = v->levelScale();
     Surface* p3 = v->freqScale();
-    p1->painter();
-    p2->painter();
-    p3->painter();
+    for (Surface* s : {p1, p2, p3})
+        if (Paintable(s))
+            s->painter();
     p1->clear();
     p3->clear();
     p2->clear();
@@ -154,9 +163,9 @@ void FrequencyGrid(ChartView* v, const ChartMapping& s)
 {
     const uint32_t grid = G.colors.screen(ColorTable::Grid);
     if (s.zeroSpan) {
-        if (!v)
+        Surface* p3 = v ? Paintable(v->freqScale()) : nullptr;
+        if (!p3)
             return;
-        Surface* p3 = v->freqScale();
         PaintScope scope(p3);
         p3->foreColor = ZeroSpanCaptionColor;
         PaintText(p3->painter(), FrameOf(*p3), 1000, 10,
@@ -359,8 +368,10 @@ void DrawFreqLabel(const ChartMapping& m, float f, uint32_t color)
     ChartView* v = CurrentChartView();
     if (!v)
         return;
+    Surface* p3 = Paintable(v->freqScale());
+    if (!p3)
+        return;
     if (auto x = FreqLabelX(m, f)) {
-        Surface* p3 = v->freqScale();
         PaintScope scope(p3);
         p3->foreColor = FromRgbValue(color);
         PaintFreqLabel(p3->painter(), FrameOf(*p3), *x, f, p3->foreColor, p3->font);
@@ -509,9 +520,11 @@ void DrawCursors(const ChartMapping& s)
     }
 
     c.cursorAX = ClampCursorX(c.cursorAX);
-    c.cursorAY = ClampCursorY(c.cursorAY, s.grafikmin, s.grafikmax);
     c.cursorBX = ClampCursorX(c.cursorBX);
-    c.cursorBY = ClampCursorY(c.cursorBY, s.grafikmin, s.grafikmax);
+    const int32_t ay = ClampCursorY(c.cursorAY, s.grafikmin, s.grafikmax);
+    const int32_t by = ClampCursorY(c.cursorBY, s.grafikmin, s.grafikmax);
+    c.cursorAY = StoredCursorY(c.cursorAY, s.grafikmin, s.grafikmax);
+    c.cursorBY = StoredCursorY(c.cursorBY, s.grafikmin, s.grafikmax);
 
     {
         QImage* image = p1 ? p1->pixels() : nullptr;
@@ -523,20 +536,19 @@ void DrawCursors(const ChartMapping& s)
         if (image) {
             if (erase)
                 DrawCursorLines(*image, frame, s, c.cursorAPrevX, c.cursorAPrevY, colorA, drawstyle::Dash);
-            DrawCursorLines(*image, frame, s, c.cursorAX, c.cursorAY, colorA, drawstyle::Dash);
+            DrawCursorLines(*image, frame, s, c.cursorAX, ay, colorA, drawstyle::Dash);
             if (erase)
                 DrawCursorLines(*image, frame, s, c.cursorBPrevX, c.cursorBPrevY, colorB, drawstyle::Dot);
-            DrawCursorLines(*image, frame, s, c.cursorBX, c.cursorBY, colorB, drawstyle::Dot);
+            DrawCursorLines(*image, frame, s, c.cursorBX, by, colorB, drawstyle::Dot);
             p1->end();
         }
         c.cursorAPrevX = c.cursorAX;
-        c.cursorAPrevY = c.cursorAY;
+        c.cursorAPrevY = ay;
         c.cursorBPrevX = c.cursorBX;
-        c.cursorBPrevY = c.cursorBY;
+        c.cursorBPrevY = by;
     }
 
-    const CursorReadout r = ComputeCursorReadout(c.cursorAX, c.cursorAY, c.cursorBX, c.cursorBY,
-                                                 s, G.analyzer.unitoffset);
+    const CursorReadout r = ComputeCursorReadout(c.cursorAX, ay, c.cursorBX, by, s, G.analyzer.unitoffset);
     c.cursorAFreq = r.freqA;
     if (r.levelValid)
         c.cursorALevel = r.levelA;

@@ -47,7 +47,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QGuiApplication>
 #include <QMdiArea>
+#include <QScreen>
+#include <QStyle>
+#include <QWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -61,8 +65,45 @@
 namespace {
 
 const QString MeasurementTitle = QStringLiteral("Select Measurement");
+const QSize MainWindowSize(1024, 768);
 
 }  // namespace
+
+MainWindowPlacement PlaceMainWindow(const QRect& available, const QMargins& frame)
+{
+    MainWindowPlacement p;
+    const QRect inside = available.marginsRemoved(frame);
+    if (inside.width() >= MainWindowSize.width() && inside.height() >= MainWindowSize.height()) {
+        p.geometry = QRect(inside.topLeft(), MainWindowSize);
+    } else {
+        p.geometry = inside;
+        p.maximized = true;
+    }
+    return p;
+}
+
+void MDI::showOnScreen()
+{
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) {
+        show();
+        return;
+    }
+    // The frame is known only once the window manager has framed the window;
+    // until then a title bar of the style's height and thin borders stand in.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + border, border,
+                         border);
+    }
+    const MainWindowPlacement p = PlaceMainWindow(s->availableGeometry(), frame);
+    setGeometry(p.geometry);
+    if (p.maximized)
+        showMaximized();
+    else
+        show();
+}
 
 FileDialogSpec MeasurementOpenSpec(int mode)
 {
@@ -93,8 +134,12 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     // Every button acts alike for a click, Space or Enter and the accessibility press.
     PressButtonsOnEnter(QCoreApplication::instance());
     area_ = new QMdiArea(this);
+    // On a small desktop the measurement window is larger than the area:
+    // the area scrolls, so that every control of it can still be reached.
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(area_);
-    resize(1024, 768);
+    resize(MainWindowSize);
 
     buildMenus();
 

@@ -3,6 +3,8 @@
 // the area in which the measurement window lives.
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 
 class QAction;
 class QCheckBox;
@@ -18,6 +20,17 @@ struct FileDialogSpec;
 FileDialogSpec MeasurementOpenSpec(int mode);
 FileDialogSpec MeasurementSaveSpec();
 
+// Where the main window first opens on a screen whose free area (without its
+// panels) is available, the window's frame (title bar, borders) being frame:
+// 1024 x 768 at the area's top left where that fits, else the whole area,
+// maximised, so that no part of the window lies under a panel or off the
+// screen. geometry is the window's inside, as QWidget::setGeometry takes it.
+struct MainWindowPlacement {
+    QRect geometry;
+    bool maximized = false;
+};
+MainWindowPlacement PlaceMainWindow(const QRect& available, const QMargins& frame);
+
 class MDI : public QMainWindow {
     Q_OBJECT
 public:
@@ -28,6 +41,8 @@ public:
     bool MDIForm_Load();
     // Shut-down: runs whenever the window closes, never cancels the close.
     void MDIForm_Unload();
+    // Shows the window at its first place on its screen (PlaceMainWindow).
+    void showOnScreen();
 
     QMdiArea* mdiArea() const { return area_; }
     QTimer* Timer1() const { return timer1_; }

@@ -8,6 +8,6 @@ int main(int argc, char** argv)
     MDI mdi;
     if (!mdi.MDIForm_Load())
         return 0;
-    mdi.show();
+    mdi.showOnScreen();
     return app.exec();
 }

@@ -438,9 +438,11 @@ private:
         auto& c = G.cursor;
         const auto& sc = G.scale;
         c.cursorAX = ClampCursorX(c.cursorAX);
-        c.cursorAY = ClampCursorY(c.cursorAY, sc.grafikmin, sc.grafikmax);
+        const int32_t ay = ClampCursorY(c.cursorAY, sc.grafikmin, sc.grafikmax);
+        c.cursorAY = StoredCursorY(c.cursorAY, sc.grafikmin, sc.grafikmax);
         c.cursorBX = ClampCursorX(c.cursorBX);
-        c.cursorBY = ClampCursorY(c.cursorBY, sc.grafikmin, sc.grafikmax);
+        const int32_t by = ClampCursorY(c.cursorBY, sc.grafikmin, sc.grafikmax);
+        c.cursorBY = StoredCursorY(c.cursorBY, sc.grafikmin, sc.grafikmax);
         const QColor colorA = ink(G.colors.screen(ColorTable::CursorA));
         const QColor colorB = ink(G.colors.screen(ColorTable::CursorB));
 
@@ -453,9 +455,9 @@ private:
             s_.print(label);
             s_.endLine();
         };
-        cross(c.cursorAX, c.cursorAY, p_.cursorALineEnd, p_.cursorALabel, colorA);
+        cross(c.cursorAX, ay, p_.cursorALineEnd, p_.cursorALabel, colorA);
         s_.drawStyle = drawstyle::Dot;
-        cross(c.cursorBX, c.cursorBY, 1010000, p_.cursorBLabel, colorB);
+        cross(c.cursorBX, by, 1010000, p_.cursorBLabel, colorB);
         s_.drawStyle = drawstyle::Dash;
 
         const CursorTexts r = view ? view->readouts() : CursorTexts{};

@@ -73,10 +73,10 @@ bool SelectEditorDefinition(DefKind kind, const QString& name)
     return heads && heads->findFirst(TablesOf(kind).nameField, name.trimmed());
 }
 
-void OpenNewLimitDialog() { OpenChildWindow(theNewLim, DefKind::Limit, nullptr); }
-void OpenNewLossDialog() { OpenChildWindow(theNewLos, DefKind::LossGain, nullptr); }
-void OpenDeleteLimitDialog() { OpenChildWindow(theDelLim, DefKind::Limit, nullptr); }
-void OpenDeleteLossDialog() { OpenChildWindow(theDelLos, DefKind::LossGain, nullptr); }
+void OpenNewLimitDialog() { OpenChildDialog(theNewLim, DefKind::Limit, nullptr); }
+void OpenNewLossDialog() { OpenChildDialog(theNewLos, DefKind::LossGain, nullptr); }
+void OpenDeleteLimitDialog() { OpenChildDialog(theDelLim, DefKind::Limit, nullptr); }
+void OpenDeleteLossDialog() { OpenChildDialog(theDelLos, DefKind::LossGain, nullptr); }
 
 NewDefinitionDialog* newlim() { return theNewLim; }
 NewDefinitionDialog* newlos() { return theNewLos; }

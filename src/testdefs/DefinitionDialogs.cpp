@@ -53,6 +53,7 @@ W* BringUp(QPointer<W>& instance, Args&&... args)
         instance = new W(std::forward<Args>(args)...);
         instance->Form_Load();
         AdoptChildWindow(instance);
+        MakeDialogFrame(instance);
     }
     RaiseChildWindow(instance);
     return instance;

@@ -88,6 +88,13 @@ TEST(CursorClamp, KeepsCursorsOnTheChartAndInTheWindow)
     // No level window (after the traces are erased).
     EXPECT_EQ(ClampCursorY(-5, 1000, -1000), 1000);
     EXPECT_EQ(ClampCursorY(2000, 1000, -1000), -1000);
+    // What a cursor keeps: clamped in a window; without one, where it was,
+    // however often the empty chart is drawn.
+    EXPECT_EQ(StoredCursorY(-400, -300, 0), -300);
+    EXPECT_EQ(StoredCursorY(50, -300, 0), 0);
+    EXPECT_EQ(StoredCursorY(-5, 1000, -1000), -5);
+    EXPECT_EQ(StoredCursorY(2000, 1000, -1000), 2000);
+    EXPECT_EQ(StoredCursorY(-5, 0, 0), -5);
 }
 
 class CursorState_ : public ::testing::Test {
@@ -161,7 +168,7 @@ TEST_F(CursorState_, CursorAKeepsFrequencyAndLevelForTheToolbox)
     G.cursor.cursorAY = 0;
     DrawCursors();
     EXPECT_FLOAT_EQ(G.cursor.cursorALevel, 67);
-    EXPECT_EQ(G.cursor.cursorAY, 1000);
+    EXPECT_EQ(G.cursor.cursorAY, 0);
 }
 
 TEST_F(CursorState_, CursorToPeakUsesTheAxisTheChartShowed)

@@ -9,6 +9,7 @@
 // (its frame in the main window's area, as the user sees it).
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
+#include "core/ChildWindow.h"
 #include "core/State.h"
 #include "display/LevelMeter.h"
 #include "display/LevelMeterWindow.h"
@@ -60,6 +61,7 @@
 #include <QTimer>
 #include <QButtonGroup>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -532,6 +534,220 @@ TEST(Layout, LevelMeterOpensBesideTheChart)
     mdi.reset();
     Settle();
     qunsetenv("RK720N_PORTS");
+}
+
+}  // namespace
+
+namespace {
+
+// The main window's inside on a 1024 x 768 desktop once a title bar and a
+// panel have taken their share.
+const QSize SmallDesktop(1024, 700);
+
+// Scrolls the main window's area along one scroll bar by the least that
+// brings [start, start + length) (in the viewport's coordinates) into a view
+// of that extent; false when the scroll bar's range does not reach that far.
+bool ScrollIntoView(QScrollBar* bar, int start, int length, int view)
+{
+    if (length > view)
+        return false;
+    // Moving the content by d shows [start - d, start - d + length).
+    const int d = std::clamp(0, start + length - view, start);
+    const int wanted = bar->value() + d;
+    if (wanted < bar->minimum() || wanted > bar->maximum())
+        return false;
+    bar->setValue(wanted);
+    return true;
+}
+
+// The controls of w that the user cannot see in the main window's area, nor
+// bring into view with its scroll bars. A control larger than the area (a
+// chart, a table) is reachable when its first and its last part can each be
+// scrolled into view. The scroll bars are put back.
+QStringList ReachFaults(QWidget* w, MDI& mdi)
+{
+    QMdiArea* area = mdi.mdiArea();
+    QWidget* view = area->viewport();
+    if (!area->isAncestorOf(w))
+        return {};
+    QStringList faults;
+    QScrollBar* h = area->horizontalScrollBar();
+    QScrollBar* v = area->verticalScrollBar();
+    const int h0 = h->value(), v0 = v->value();
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        if (!c->isVisible() || !c->isVisibleTo(w) || !IsControl(c) || IsInternal(c, w))
+            continue;
+        const QRect r(c->mapTo(view, QPoint(0, 0)), c->size());
+        const int width = std::min(r.width(), view->width()), height = std::min(r.height(), view->height());
+        // The control's first part (top left) and its last (bottom right).
+        const QRect parts[] = {QRect(QPoint(0, 0), QSize(width, height)),
+                               QRect(QPoint(r.width() - width, r.height() - height), QSize(width, height))};
+        for (const QRect& part : parts) {
+            const QRect at = part.translated(r.topLeft());
+            const bool scrolled = ScrollIntoView(h, at.x(), at.width(), view->width()) &&
+                                  ScrollIntoView(v, at.y(), at.height(), view->height());
+            const QRect now = part.translated(c->mapTo(view, QPoint(0, 0)));
+            h->setValue(h0);
+            v->setValue(v0);
+            if (scrolled && view->rect().contains(now))
+                continue;
+            faults << QStringLiteral("%1 at %2,%3 %4x%5 cannot be brought into the area's %6x%7")
+                          .arg(Describe(c))
+                          .arg(r.x())
+                          .arg(r.y())
+                          .arg(r.width())
+                          .arg(r.height())
+                          .arg(view->width())
+                          .arg(view->height());
+            break;
+        }
+    }
+    return faults;
+}
+
+// On a 1024 x 768 desktop every control of every window can be reached: it
+// is in view, or the main window's area scrolls it into view. The
+// measurement window is tried as it opens and maximised, in both modes, and
+// also in a main window of 800 x 560. With RK720N_SHOTS set, the main window
+// is saved there as a PNG each time.
+TEST(Layout, EveryControlCanBeReachedOnASmallDesktop)
+{
+    qputenv("RK720N_PORTS", "/nonexistent/tty0");
+    for (const WindowRow& row : Windows()) {
+        const bool measurement = QLatin1String(row.name).startsWith(QLatin1String("measurement"));
+        std::vector<QSize> sizes{SmallDesktop};
+        if (measurement)
+            sizes.push_back(QSize(800, 560));
+        for (const QSize& size : sizes) {
+            for (bool maximized : {false, true}) {
+                if (maximized && !measurement)
+                    continue;
+                SCOPED_TRACE(QStringLiteral("%1 in %2x%3%4")
+                                 .arg(QLatin1String(row.name))
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(maximized ? QStringLiteral(", maximised") : QString())
+                                 .toStdString());
+                TestHome home;
+                {
+                    auto mdi = StartOfflineMainWindow();
+                    ASSERT_TRUE(mdi);
+                    mdi->resize(size);
+                    Settle();
+                    QWidget* w = row.open(*mdi);
+                    ASSERT_TRUE(w);
+                    if (maximized)
+                        ChildFrame(w)->showMaximized();
+                    Settle();
+                    if (const QString shots = qEnvironmentVariable("RK720N_SHOTS"); !shots.isEmpty()) {
+                        QDir().mkpath(shots);
+                        mdi->grab().save(QDir(shots).filePath(FileName(
+                            QStringLiteral("small %1 %2x%3%4")
+                                .arg(QLatin1String(row.name))
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(maximized ? QStringLiteral(" max") : QString()))));
+                        // And scrolled to the area's bottom right end.
+                        QScrollBar* hb = mdi->mdiArea()->horizontalScrollBar();
+                        QScrollBar* vb = mdi->mdiArea()->verticalScrollBar();
+                        const int h0 = hb->value(), v0 = vb->value();
+                        hb->setValue(hb->maximum());
+                        vb->setValue(vb->maximum());
+                        mdi->grab().save(QDir(shots).filePath(FileName(
+                            QStringLiteral("small %1 %2x%3%4 scrolled")
+                                .arg(QLatin1String(row.name))
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(maximized ? QStringLiteral(" max") : QString()))));
+                        hb->setValue(h0);
+                        vb->setValue(v0);
+                    }
+                    const QStringList faults = ReachFaults(w, *mdi);
+                    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n  ")).toStdString();
+                    mdi->close();
+                }
+                Settle();
+            }
+        }
+    }
+    qunsetenv("RK720N_PORTS");
+}
+
+// The small dialogs of the definitions show their whole title and carry the
+// close button of a dialog, not the minimise and maximise buttons of a window.
+TEST(Layout, SmallDialogsShowTheirTitleAndOnlyACloseButton)
+{
+    qputenv("RK720N_PORTS", "/nonexistent/tty0");
+    const std::vector<std::pair<const char*, std::function<QWidget*()>>> dialogs = {
+        {"New / Copy Test", [] { OpenNewTestDialog(); return Find<NewCopyDialog>(); }},
+        {"Delete EMC-Test", [] { OpenDeleteTestDialog(); return Find<DeleteDialog>(); }},
+        {"New / Copy Configuration", [] { OpenNewConfigDialog(); return Find<NewCopyDialog>(); }},
+        {"Delete Configurations", [] { OpenDeleteConfigDialog(); return Find<DeleteDialog>(); }},
+        {"New / Copy Limitdefinition", [] { OpenNewLimitDialog(); return Find<NewDefinitionDialog>(); }},
+        {"Delete limitdefinition", [] { OpenDeleteLimitDialog(); return Find<DeleteDefinitionDialog>(); }},
+        {"New / Copy Loss/Gain Components", [] { OpenNewLossDialog(); return Find<NewDefinitionDialog>(); }},
+        {"Delete Loss/Gain Components", [] { OpenDeleteLossDialog(); return Find<DeleteDefinitionDialog>(); }},
+    };
+    for (const auto& [title, open] : dialogs) {
+        SCOPED_TRACE(title);
+        TestHome home;
+        auto mdi = StartOfflineMainWindow();
+        ASSERT_TRUE(mdi);
+        Settle();
+        QWidget* w = open();
+        ASSERT_TRUE(w);
+        Settle();
+        auto* sub = qobject_cast<QMdiSubWindow*>(ChildFrame(w));
+        ASSERT_TRUE(sub);
+        EXPECT_EQ(sub->windowTitle(), QLatin1String(title));
+        const Qt::WindowFlags flags = sub->windowFlags();
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        // The label of the title bar, as the style lays it out at the frame's
+        // width, holds the title in the title bar's font.
+        QStyleOptionTitleBar opt;
+        opt.initFrom(sub);
+        opt.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
+        opt.text = sub->windowTitle();
+        opt.titleBarFlags = flags;
+        opt.titleBarState = Qt::WindowActive;
+        opt.subControls = QStyle::SC_All;
+        const QRect label = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, sub);
+        QFont font = QApplication::font("QMdiSubWindowTitleBar");
+        font.setBold(true);
+        EXPECT_GE(label.width(), QFontMetrics(font).horizontalAdvance(opt.text))
+            << "frame " << sub->width() << " px wide";
+        mdi->close();
+        mdi.reset();
+        Settle();
+    }
+    qunsetenv("RK720N_PORTS");
+}
+
+TEST(Layout, TheMainWindowOpensWithinTheScreensFreeArea)
+{
+    const QMargins frame(4, 30, 4, 4);
+    struct Case {
+        const char* what;
+        QRect available;
+        bool maximized;
+    } cases[] = {
+        {"1024 x 768 with a panel", QRect(0, 0, 1024, 738), true},
+        {"1024 x 768 with a panel at the top", QRect(0, 32, 1024, 736), true},
+        {"800 x 600", QRect(0, 0, 800, 600), true},
+        {"1920 x 1080 with a panel", QRect(0, 0, 1920, 1040), false},
+        {"a second screen", QRect(1920, 0, 1280, 1024), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MainWindowPlacement p = PlaceMainWindow(c.available, frame);
+        EXPECT_EQ(p.maximized, c.maximized);
+        EXPECT_TRUE(c.available.contains(p.geometry.marginsAdded(frame)));
+        if (!c.maximized) {
+            EXPECT_EQ(p.geometry.size(), QSize(1024, 768));
+        }
+    }
 }
 
 }  // namespace

@@ -15,6 +15,10 @@
 #include "GrafikControls.h"
 #include "mainwin/MDI.h"
 #include "mainwin/ModeSwitch.h"
+#include "core/ChildWindow.h"
+#include "core/DefinitionsDb.h"
+#include "testdefs/DefinitionDialogs.h"
+#include "testdefs/EmcTestTab.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,6 +37,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QSqlQuery>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <map>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -494,6 +505,135 @@ TEST(Extract, BarFillsOneStepPerTickAndStopsWhenFull)
     EXPECT_EQ(w.ProgressBar1->value(), 100);
     EXPECT_EQ(w.ticks(), 100);
     EXPECT_FALSE(w.Timer1->isActive());
+}
+
+}  // namespace
+
+namespace {
+
+// The cursors' level read-outs after the first measurement loaded since the
+// start are those of every later load of the same file: the empty chart drawn
+// in between (each load erases the traces first) does not move the cursors.
+TEST(CursorReadouts, AfterTheFirstLoadAsAfterTheSecond)
+{
+    TestHome home;
+    const QString path = home.file(QStringLiteral("window.mes"));
+    {
+        auto mdi = StartOfflineMainWindow();
+        ASSERT_TRUE(mdi);
+        G.traces.pointCount = 3;
+        G.scale.startfreq = 100;
+        G.scale.stopfreq = 300;
+        G.analyzer.centerfreq = 200;
+        G.analyzer.span = 200;
+        G.scale.grafikmin = -200;  // -80 dBmW
+        G.scale.grafikmax = 0;
+        home.dialogs().fileAnswers = {path};
+        mdi->findChild<QAction*>(QStringLiteral("mnusmeasurement"))->trigger();
+        ASSERT_TRUE(QFile::exists(path));
+        CloseMainWindow(mdi);
+    }
+    auto mdi = StartOfflineMainWindow();
+    ASSERT_TRUE(mdi);
+    auto load = [&] {
+        home.dialogs().fileAnswers = {path};
+        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        mdi->Timer1_Timer();
+        return std::make_pair(grafik()->readouts(), std::make_pair(G.cursor.cursorAY, G.cursor.cursorBY));
+    };
+    const auto first = load();
+    const auto second = load();
+    EXPECT_EQ(first.first.leva, QStringLiteral("0.0"));
+    EXPECT_EQ(first.first.levb, QStringLiteral("0.0"));
+    EXPECT_EQ(first.first.leva, second.first.leva);
+    EXPECT_EQ(first.first.levb, second.first.levb);
+    EXPECT_EQ(first.first.levab, second.first.levab);
+    // The printed cursors are drawn at these levels.
+    EXPECT_EQ(first.second, second.second);
+    CloseMainWindow(mdi);
+}
+
+}  // namespace
+
+namespace {
+
+// The README's road to a short test of one's own, walked as a new user walks
+// it: "&Mode" → "&EMC" ("No" to saving the settings); on tab "Settings-EMC"
+// "New/Copy" opens "New / Copy Test"; a name and "Add New" make the test and
+// put it in the destination list; the ready-made test as the source and
+// "Copy"; the window closed; the new test chosen in the tab's list; start and
+// stop typed with Enter. The test's row then holds the copied settings with
+// the new range.
+TEST(ReadmeRoads, AShortTestOfYourOwn)
+{
+    TestHome home;
+    auto mdi = StartOfflineMainWindow();
+    ASSERT_TRUE(mdi);
+    home.dialogs().clear();
+    home.dialogs().messageAnswers = {MsgResult::No};
+    mdi->mnuemc()->trigger();
+    ASSERT_NE(G.modeState.mode, 0);
+    Grafik* g = grafik();
+    auto* tabs = Control<QTabWidget>(g, "grtab");
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(2).center());
+    ASSERT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("Settings-EMC"));
+
+    auto* newCopy = Control<QPushButton>(g, "New3");
+    ASSERT_EQ(newCopy->text(), QStringLiteral("New/Copy"));
+    ASSERT_TRUE(newCopy->isVisible());
+    QTest::mouseClick(newCopy, Qt::LeftButton);
+    NewCopyDialog* d = newtest();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(ChildFrame(d)->windowTitle(), QStringLiteral("New / Copy Test"));
+    EXPECT_EQ(d->Label1->text(), QStringLiteral("New definition"));
+    QTest::keyClicks(d->Text1, QStringLiteral("Short try"));
+    ASSERT_EQ(d->Command1->text(), QStringLiteral("Add New"));
+    QTest::mouseClick(d->Command1, Qt::LeftButton);
+    EXPECT_EQ(d->DBCombo2->currentText().trimmed(), QStringLiteral("Short try")) << "the destination";
+    const QString conducted = QStringLiteral("Conducted 0.15 - 30 MHz");
+    const int source = d->DBCombo1->findText(conducted);
+    ASSERT_GE(source, 0);
+    d->DBCombo1->setCurrentIndex(source);
+    emit d->DBCombo1->activated(source);
+    ASSERT_EQ(d->Command2->text(), QStringLiteral("Copy"));
+    QTest::mouseClick(d->Command2, Qt::LeftButton);
+    ChildFrame(d)->close();
+    QCoreApplication::processEvents();
+
+    EmcTestTab* tab = EmcTestPage();
+    ASSERT_TRUE(tab);
+    const int mine = tab->testDBCombo1->findText(QStringLiteral("Short try"));
+    ASSERT_GE(mine, 0);
+    tab->testDBCombo1->setCurrentIndex(mine);
+    emit tab->testDBCombo1->activated(mine);
+    for (const auto& [box, text] : {std::pair{tab->testText1, "0.15"}, std::pair{tab->testText2, "1"}}) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Home);
+        QTest::keyClick(box, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClicks(box, QLatin1String(text));
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    // The one question on the way is the one the README answers.
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Select EMC-Mode|Do you want to save the settings")});
+
+    QSqlQuery q(MainDb());
+    ASSERT_TRUE(q.exec(QStringLiteral("select Name, startfreq, stopfreq, mode, step, steptime, rbw from test "
+                                      "where Name in ('Short try', 'Conducted 0.15 - 30 MHz')")));
+    std::map<QString, std::vector<double>> rows;
+    while (q.next())
+        rows[q.value(0).toString().trimmed()] = {q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
+                                                 q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble()};
+    ASSERT_EQ(rows.size(), 2u);
+    const auto& made = rows[QStringLiteral("Short try")];
+    const auto& ready = rows[conducted];
+    EXPECT_NEAR(made[0], 0.15, 1e-6);
+    EXPECT_NEAR(made[1], 1.0, 1e-6);
+    EXPECT_NEAR(ready[1], 30.0, 1e-6) << "the ready-made test keeps its range";
+    for (size_t i = 2; i < made.size(); ++i)
+        EXPECT_EQ(made[i], ready[i]) << "field " << i << " is copied";
+    CloseMainWindow(mdi);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "platform/TemporaryFiles.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,6 +105,50 @@ TEST_F(StartupTest, StoredEmcModeStartsTheEmcInterfaceAndStoredBaudIsNotUsedYet)
         EXPECT_EQ(Comm1().settings(), QStringLiteral("4800,N,8,1"));
     });
     EXPECT_TRUE(shown.isEmpty());
+}
+
+QStringList* painterWarnings = nullptr;
+
+void RecordPainterWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (painterWarnings && type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String("Painter")))
+        *painterWarnings << text;
+}
+
+// The chart's first redraw comes before its pictures have a size: nothing is
+// painted on a picture that does not exist yet, so a start says nothing about
+// painters, in either mode, also when the main loop redraws afterwards.
+TEST_F(StartupTest, StartsWithoutPainterWarnings)
+{
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        TestHome fresh;
+        InitSharedState();
+        ApplyFixedSettingsDefaults();
+        G.modeState.mode = uint8_t(mode);
+        QFile f(fresh.file(SettingsFileName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(EncodeSettingsRecord());
+        f.close();
+        QStringList warnings;
+        painterWarnings = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler(RecordPainterWarnings);
+        {
+            MDI mdi;
+            EXPECT_TRUE(mdi.MDIForm_Load());
+            mdi.Timer1()->stop();
+            mdi.Timer4()->stop();
+            mdi.show();
+            QCoreApplication::processEvents();
+            G.ui.redrawRequest = 1;
+            mdi.Timer1_Timer();
+            QCoreApplication::processEvents();
+            mdi.close();
+        }
+        qInstallMessageHandler(previous);
+        painterWarnings = nullptr;
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(StartupTest, FolderNamedDefaultMdbCountsAsPresent)
