@@ -63,54 +63,58 @@ QWidget* CurveEditor::buildPointArea()
     auto* area = new QWidget(this);
     auto* g = new QGridLayout(area);
     g->setContentsMargins(0, 0, 0, 0);
-    text1 = new QLineEdit(area);
-    text2 = new QLineEdit(area);
-    grid = new QTableWidget(1, 2, area);
-    grid->horizontalHeader()->setVisible(false);
-    grid->verticalHeader()->setVisible(false);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setColumnWidth(0, TwipsToPixels(1245));
-    grid->setColumnWidth(1, TwipsToPixels(1245));
-    grid->setMinimumWidth(TwipsToPixels(2 * 1245 + 400));
+    freqBox_ = new QLineEdit(area);
+    levelBox_ = new QLineEdit(area);
+    pointGrid_ = new QTableWidget(1, 2, area);
+    const QString prefix = kind_ == DefKind::Limit ? QStringLiteral("lim") : QStringLiteral("LG");
+    freqBox_->setObjectName(prefix + QStringLiteral("Text1"));
+    levelBox_->setObjectName(prefix + QStringLiteral("Text2"));
+    pointGrid_->setObjectName(prefix + QStringLiteral("Grid1"));
+    pointGrid_->horizontalHeader()->setVisible(false);
+    pointGrid_->verticalHeader()->setVisible(false);
+    pointGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pointGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    pointGrid_->setColumnWidth(0, TwipsToPixels(1245));
+    pointGrid_->setColumnWidth(1, TwipsToPixels(1245));
+    pointGrid_->setMinimumWidth(TwipsToPixels(2 * 1245 + 400));
     g->addWidget(TextLabel(QStringLiteral("Freq. in MHz"), area), 0, 0);
     g->addWidget(TextLabel(QStringLiteral("Level"), area), 0, 1);
-    g->addWidget(text1, 1, 0);
-    g->addWidget(text2, 1, 1);
-    g->addWidget(grid, 2, 0, 1, 2);
+    g->addWidget(freqBox_, 1, 0);
+    g->addWidget(levelBox_, 1, 1);
+    g->addWidget(pointGrid_, 2, 0, 1, 2);
 
-    picture1 = new Picture(area);
-    picture2 = new Picture(area);
-    picture3 = new Picture(area);
-    picture1->setObjectName(kind_ == DefKind::Limit ? QStringLiteral("limPicture1") : QStringLiteral("LGPicture1"));
-    picture2->setObjectName(kind_ == DefKind::Limit ? QStringLiteral("limPicture2") : QStringLiteral("LGPicture2"));
-    picture3->setObjectName(kind_ == DefKind::Limit ? QStringLiteral("limPicture3") : QStringLiteral("LGPicture3"));
+    previewPicture_ = new Picture(area);
+    levelAxisPicture_ = new Picture(area);
+    freqAxisPicture_ = new Picture(area);
+    previewPicture_->setObjectName(prefix + QStringLiteral("Picture1"));
+    levelAxisPicture_->setObjectName(prefix + QStringLiteral("Picture2"));
+    freqAxisPicture_->setObjectName(prefix + QStringLiteral("Picture3"));
     const QColor face = palette().color(QPalette::Window);
-    picture2->surface().setBackColor(face);
-    picture3->surface().setBackColor(face);
-    picture2->setFixedWidth(TwipsToPixels(700));
-    picture3->setFixedHeight(TwipsToPixels(300));
+    levelAxisPicture_->surface().setBackColor(face);
+    freqAxisPicture_->surface().setBackColor(face);
+    levelAxisPicture_->setFixedWidth(TwipsToPixels(700));
+    freqAxisPicture_->setFixedHeight(TwipsToPixels(300));
     auto* preview = new QGridLayout;
     preview->setSpacing(0);
-    preview->addWidget(picture2, 0, 0, 2, 1);  // taller than the picture, same top
-    preview->addWidget(picture1, 0, 1);
-    preview->addWidget(picture3, 1, 1);
+    preview->addWidget(levelAxisPicture_, 0, 0, 2, 1);  // taller than the picture, same top
+    preview->addWidget(previewPicture_, 0, 1);
+    preview->addWidget(freqAxisPicture_, 1, 1);
     preview->setRowStretch(0, 1);
     preview->setColumnStretch(1, 1);
     g->addLayout(preview, 0, 2, 3, 1);
     g->setColumnStretch(2, 1);
     // The point list and the preview take the height the page has to spare.
     g->setRowStretch(2, 1);
-    grid->setMinimumHeight(grid->verticalHeader()->defaultSectionSize() * 5 + 2 * grid->frameWidth());
+    pointGrid_->setMinimumHeight(pointGrid_->verticalHeader()->defaultSectionSize() * 5 + 2 * pointGrid_->frameWidth());
 
-    text1->installEventFilter(this);
-    text2->installEventFilter(this);
-    grid->installEventFilter(this);
-    FilterNumericPaste(text1, false);
-    FilterNumericPaste(text2, true);
-    connect(grid, &QTableWidget::cellClicked, this, [this] { Grid_Click(); });
-    connect(grid, &QTableWidget::currentCellChanged, this, [this] { Grid_Click(); });
-    for (Picture* p : {picture1, picture2, picture3})
+    freqBox_->installEventFilter(this);
+    levelBox_->installEventFilter(this);
+    pointGrid_->installEventFilter(this);
+    FilterNumericPaste(freqBox_, false);
+    FilterNumericPaste(levelBox_, true);
+    connect(pointGrid_, &QTableWidget::cellClicked, this, [this] { Grid_Click(); });
+    connect(pointGrid_, &QTableWidget::currentCellChanged, this, [this] { Grid_Click(); });
+    for (Picture* p : {previewPicture_, levelAxisPicture_, freqAxisPicture_})
         connect(p, &Picture::resized, this, [this] { redrawPreview(); });
     return area;
 }
@@ -128,8 +132,8 @@ void CurveEditor::chooseDefinition(int index, bool byEnter)
     if (index >= 0 && index < heads_.rowCount()) {
         heads_.setCurrentIndex(index);
         chosenPoint_ = -1;
-        text1->setText(QStringLiteral("0"));
-        text2->setText(QStringLiteral("0"));
+        freqBox_->setText(QStringLiteral("0"));
+        levelBox_->setText(QStringLiteral("0"));
         if (byEnter)
             QApplication::beep();
     }
@@ -165,7 +169,7 @@ void CurveEditor::bindPoints()
 
 void CurveEditor::clearPictures()
 {
-    for (Picture* p : {picture1, picture2, picture3}) {
+    for (Picture* p : {previewPicture_, levelAxisPicture_, freqAxisPicture_}) {
         p->surface().clear();
         p->update();
     }
@@ -181,21 +185,21 @@ void CurveEditor::redrawPreview()
 void CurveEditor::FillGrid()
 {
     clearPictures();
-    const QSignalBlocker block(grid);
-    grid->setRowCount(1);
-    grid->setItem(0, 0, new QTableWidgetItem);
-    grid->setItem(0, 1, new QTableWidgetItem);
+    const QSignalBlocker block(pointGrid_);
+    pointGrid_->setRowCount(1);
+    pointGrid_->setItem(0, 0, new QTableWidgetItem);
+    pointGrid_->setItem(0, 1, new QTableWidgetItem);
     if (points_.isEmpty())
         return;
-    grid->setColumnWidth(0, TwipsToPixels(1245));
-    grid->setColumnWidth(1, TwipsToPixels(1245));
+    pointGrid_->setColumnWidth(0, TwipsToPixels(1245));
+    pointGrid_->setColumnWidth(1, TwipsToPixels(1245));
     const std::vector<CurvePointRow> pts = CurvePointsOf(points_);
-    grid->setRowCount(int(pts.size()));
+    pointGrid_->setRowCount(int(pts.size()));
     for (int i = 0; i < int(pts.size()); ++i) {
         auto* f = new QTableWidgetItem(GeneralNumber(pts[size_t(i)].frequency));
         f->setData(Qt::UserRole, pts[size_t(i)].rowid);
-        grid->setItem(i, 0, f);
-        grid->setItem(i, 1, new QTableWidgetItem(Fixed2(shownLevel(pts[size_t(i)].level))));
+        pointGrid_->setItem(i, 0, f);
+        pointGrid_->setItem(i, 1, new QTableWidgetItem(Fixed2(shownLevel(pts[size_t(i)].level))));
     }
     storeRange(*ComputeCurveRange(pts));
     drawPreview();
@@ -203,17 +207,17 @@ void CurveEditor::FillGrid()
 
 void CurveEditor::Grid_Click()
 {
-    if (points_.isEmpty() || grid->currentRow() < 0)
+    if (points_.isEmpty() || pointGrid_->currentRow() < 0)
         return;
-    const QTableWidgetItem* item = grid->item(grid->currentRow(), 0);
+    const QTableWidgetItem* item = pointGrid_->item(pointGrid_->currentRow(), 0);
     if (!item || !item->data(Qt::UserRole).isValid())
         return;
     const qint64 rowid = item->data(Qt::UserRole).toLongLong();
     for (const CurvePointRow& p : CurvePointsOf(points_)) {
         if (p.rowid == rowid) {
             chosenPoint_ = rowid;
-            text1->setText(GeneralNumber(p.frequency));
-            text2->setText(GeneralNumber(float(shownLevel(p.level))));
+            freqBox_->setText(GeneralNumber(p.frequency));
+            levelBox_->setText(GeneralNumber(float(shownLevel(p.level))));
             return;
         }
     }
@@ -225,9 +229,9 @@ void CurveEditor::Grid_KeyDown(int key)
         Grid_Click();
         return;
     }
-    if (points_.isEmpty() || grid->currentRow() < 0)
+    if (points_.isEmpty() || pointGrid_->currentRow() < 0)
         return;
-    const QTableWidgetItem* item = grid->item(grid->currentRow(), 0);
+    const QTableWidgetItem* item = pointGrid_->item(pointGrid_->currentRow(), 0);
     if (!item || !item->data(Qt::UserRole).isValid())
         return;
     if (DeletePoint(kind_, item->data(Qt::UserRole).toLongLong())) {
@@ -240,8 +244,8 @@ void CurveEditor::Grid_KeyDown(int key)
 
 void CurveEditor::EnterPoint()
 {
-    const auto f = EntryNumber(text1->text());
-    const auto level = EntryNumber(text2->text());
+    const auto f = EntryNumber(freqBox_->text());
+    const auto level = EntryNumber(levelBox_->text());
     const QVariant nr = heads_.field(TablesOf(kind_).nrField);
     // No point without a definition, a frequency and a level; a number beyond
     // a single's range is refused like any other entry that cannot be stored.
@@ -257,9 +261,9 @@ void CurveEditor::EnterPoint()
     }
     chosenPoint_ = -1;
     points_.refresh();
-    text1->clear();
-    text2->clear();
-    text1->setFocus();
+    freqBox_->clear();
+    levelBox_->clear();
+    freqBox_->setFocus();
     FillGrid();
     QApplication::beep();
 }
@@ -269,22 +273,22 @@ bool CurveEditor::eventFilter(QObject* watched, QEvent* e)
     if (e->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);
-    if (watched == grid) {
+    if (watched == pointGrid_) {
         if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
             Grid_KeyDown(key->key());
             return true;
         }
         return false;  // moving keys move the row, which loads its point
     }
-    if (watched == text1 || watched == text2) {
+    if (watched == freqBox_ || watched == levelBox_) {
         if (IsEnter(key)) {
-            if (watched == text1)
-                text2->setFocus();
+            if (watched == freqBox_)
+                levelBox_->setFocus();
             else
                 EnterPoint();
             return true;
         }
-        return FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key, watched == text2);
+        return FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key, watched == levelBox_);
     }
     return QWidget::eventFilter(watched, e);
 }
@@ -296,72 +300,81 @@ LimitEditor::LimitEditor(QWidget* parent)
 {
     setObjectName(QStringLiteral("LimitEditor"));
     auto* top = new QGridLayout(this);
-    limDBCombo1 = new QComboBox(this);
-    limDBCombo1->setToolTip(QStringLiteral("Select the limitline definition"));
-    limDBCombo2 = new QComboBox(this);
-    limDBCombo2->addItem(QStringLiteral("dBmW"));
-    limDBCombo2->setToolTip(QStringLiteral("Unit of this definitions"));
+    limitChooser_ = new QComboBox(this);
+    limitChooser_->setObjectName(QStringLiteral("limDBCombo1"));
+    limitChooser_->setToolTip(QStringLiteral("Select the limitline definition"));
+    unitChooser_ = new QComboBox(this);
+    unitChooser_->setObjectName(QStringLiteral("limDBCombo2"));
+    unitChooser_->addItem(QStringLiteral("dBmW"));
+    unitChooser_->setToolTip(QStringLiteral("Unit of this definitions"));
     QWidget* area = buildPointArea();
-    text1->setToolTip(QStringLiteral("Input limit frequency"));
-    text2->setToolTip(QStringLiteral("Input limit level"));
+    freqBox_->setToolTip(QStringLiteral("Input limit frequency"));
+    levelBox_->setToolTip(QStringLiteral("Input limit level"));
 
-    limFrame2 = new QFrame(this);
-    auto* f = new QGridLayout(limFrame2);
-    limText3 = new QLineEdit(limFrame2);
-    limText3->setToolTip(QStringLiteral("Valid distance for this settings"));
-    limCheck1 = new QCheckBox(QStringLiteral("Radiated"), limFrame2);
-    limCheck1->setToolTip(QStringLiteral("Limit for radiated signals"));
-    limCheck2 = new QCheckBox(QStringLiteral("Logarithmic def."), limFrame2);
-    limCheck2->setToolTip(QStringLiteral("The level/frequency scale is lin/log"));
-    f->addWidget(limCheck1, 0, 0, 1, 2);
-    f->addWidget(TextLabel(QStringLiteral("Distance (m)"), limFrame2), 1, 0);
-    f->addWidget(limText3, 1, 1);
-    f->addWidget(limCheck2, 2, 0, 1, 2);
+    headFrame_ = new QFrame(this);
+    headFrame_->setObjectName(QStringLiteral("limFrame2"));
+    auto* f = new QGridLayout(headFrame_);
+    distanceBox_ = new QLineEdit(headFrame_);
+    distanceBox_->setObjectName(QStringLiteral("limText3"));
+    distanceBox_->setToolTip(QStringLiteral("Valid distance for this settings"));
+    radiatedCheck_ = new QCheckBox(QStringLiteral("Radiated"), headFrame_);
+    radiatedCheck_->setObjectName(QStringLiteral("limCheck1"));
+    radiatedCheck_->setToolTip(QStringLiteral("Limit for radiated signals"));
+    logarithmicCheck_ = new QCheckBox(QStringLiteral("Logarithmic def."), headFrame_);
+    logarithmicCheck_->setObjectName(QStringLiteral("limCheck2"));
+    logarithmicCheck_->setToolTip(QStringLiteral("The level/frequency scale is lin/log"));
+    f->addWidget(radiatedCheck_, 0, 0, 1, 2);
+    f->addWidget(TextLabel(QStringLiteral("Distance (m)"), headFrame_), 1, 0);
+    f->addWidget(distanceBox_, 1, 1);
+    f->addWidget(logarithmicCheck_, 2, 0, 1, 2);
 
-    limText4 = new QPlainTextEdit(this);
-    limText4->setToolTip(QStringLiteral("User defined text field"));
-    limText4->setMaximumHeight(TwipsToPixels(900));
-    limText5 = new QLineEdit(this);
-    limText6 = new QLineEdit(this);
-    limText5->setReadOnly(true);
-    limText6->setReadOnly(true);
+    memoBox_ = new QPlainTextEdit(this);
+    memoBox_->setObjectName(QStringLiteral("limText4"));
+    memoBox_->setToolTip(QStringLiteral("User defined text field"));
+    memoBox_->setMaximumHeight(TwipsToPixels(900));
+    dateBox_ = new QLineEdit(this);
+    timeBox_ = new QLineEdit(this);
+    dateBox_->setObjectName(QStringLiteral("limText5"));
+    timeBox_->setObjectName(QStringLiteral("limText6"));
+    dateBox_->setReadOnly(true);
+    timeBox_->setReadOnly(true);
 
-    top->addWidget(limDBCombo1, 0, 0, 1, 3);
-    top->addWidget(limDBCombo2, 0, 3);
+    top->addWidget(limitChooser_, 0, 0, 1, 3);
+    top->addWidget(unitChooser_, 0, 3);
     top->addWidget(area, 1, 0, 1, 4);
     top->setRowStretch(1, 1);
-    top->addWidget(limFrame2, 2, 0);
+    top->addWidget(headFrame_, 2, 0);
     auto* memo = new QGridLayout;
     memo->addWidget(TextLabel(QStringLiteral("Memo:"), this), 0, 0);
-    memo->addWidget(limText4, 1, 0, 1, 4);
+    memo->addWidget(memoBox_, 1, 0, 1, 4);
     memo->addWidget(TextLabel(QStringLiteral("Date"), this), 2, 0);
-    memo->addWidget(limText5, 2, 1);
+    memo->addWidget(dateBox_, 2, 1);
     memo->addWidget(TextLabel(QStringLiteral("Time"), this), 2, 2);
-    memo->addWidget(limText6, 2, 3);
+    memo->addWidget(timeBox_, 2, 3);
     top->addLayout(memo, 2, 1, 1, 3);
     top->setRowStretch(1, 1);
 
-    limDBCombo1->installEventFilter(this);
-    limDBCombo2->installEventFilter(this);
-    limText3->installEventFilter(this);
-    limText4->installEventFilter(this);
-    FilterNumericPaste(limText3, false);
-    connect(limDBCombo1, &QComboBox::activated, this, [this] { limDBCombo1_Choose(false); });
-    connect(limDBCombo2, &QComboBox::activated, this, [this] { limDBCombo2_Choose(); });
-    connect(limCheck1, &QCheckBox::toggled, limText3, &QWidget::setEnabled);
-    connect(limCheck2, &QCheckBox::toggled, this, [this] { FillGrid(); });
-    OnUserToggle(limCheck1, this, [this](bool on) {
+    limitChooser_->installEventFilter(this);
+    unitChooser_->installEventFilter(this);
+    distanceBox_->installEventFilter(this);
+    memoBox_->installEventFilter(this);
+    FilterNumericPaste(distanceBox_, false);
+    connect(limitChooser_, &QComboBox::activated, this, [this] { limDBCombo1_Choose(false); });
+    connect(unitChooser_, &QComboBox::activated, this, [this] { limDBCombo2_Choose(); });
+    connect(radiatedCheck_, &QCheckBox::toggled, distanceBox_, &QWidget::setEnabled);
+    connect(logarithmicCheck_, &QCheckBox::toggled, this, [this] { FillGrid(); });
+    OnUserToggle(radiatedCheck_, this, [this](bool on) {
         commitBound();
         SetHeadField(DefKind::Limit, heads_.currentRowid(), QStringLiteral("Radiated"), on ? -1 : 0);
         refreshData();
     });
-    OnUserToggle(limCheck2, this, [this](bool on) {
+    OnUserToggle(logarithmicCheck_, this, [this](bool on) {
         commitBound();
         SetHeadField(DefKind::Limit, heads_.currentRowid(), QStringLiteral("loga"), on ? -1 : 0);
         refreshData();
     });
-    connect(limText3, &QLineEdit::editingFinished, this, [this] { commitBound(); });
-    limText3->setEnabled(false);
+    connect(distanceBox_, &QLineEdit::editingFinished, this, [this] { commitBound(); });
+    distanceBox_->setEnabled(false);
 }
 
 void LimitEditor::refreshData()
@@ -389,16 +402,16 @@ void LimitEditor::storeRange(const CurveRange& r)
 
 void LimitEditor::drawPreview()
 {
-    DrawLimitPreview(picture1->surface(), picture2->surface(), picture3->surface(), CurvePointsOf(points_),
-                     limCheck2->isChecked());
-    for (Picture* p : {picture1, picture2, picture3})
+    DrawLimitPreview(previewPicture_->surface(), levelAxisPicture_->surface(), freqAxisPicture_->surface(), CurvePointsOf(points_),
+                     logarithmicCheck_->isChecked());
+    for (Picture* p : {previewPicture_, levelAxisPicture_, freqAxisPicture_})
         p->update();
 }
 
 void LimitEditor::commitBound()
 {
-    if (const auto stored = commitHeadFields(limText3->text(), limText4->toPlainText()))
-        limText3->setText(*stored);
+    if (const auto stored = commitHeadFields(distanceBox_->text(), memoBox_->toPlainText()))
+        distanceBox_->setText(*stored);
 }
 
 void LimitEditor::ShowLimit()
@@ -409,26 +422,26 @@ void LimitEditor::ShowLimit()
         return;
     if (!heads_.hasCurrent())
         heads_.setCurrentIndex(0);
-    SetComboItems(limDBCombo1, heads_.column(QStringLiteral("LimitName")), heads_.currentIndex());
+    SetComboItems(limitChooser_, heads_.column(QStringLiteral("LimitName")), heads_.currentIndex());
     bindPoints();
     {
-        const QSignalBlocker b1(limCheck1), b2(limCheck2);
-        limCheck1->setChecked(heads_.field(QStringLiteral("Radiated")).toInt() != 0);
-        limCheck2->setChecked(heads_.field(QStringLiteral("loga")).toInt() != 0);
+        const QSignalBlocker b1(radiatedCheck_), b2(logarithmicCheck_);
+        radiatedCheck_->setChecked(heads_.field(QStringLiteral("Radiated")).toInt() != 0);
+        logarithmicCheck_->setChecked(heads_.field(QStringLiteral("loga")).toInt() != 0);
     }
-    limText3->setText(DistanceText(heads_.field(QStringLiteral("Distance"))));
-    limText3->setEnabled(limCheck1->isChecked());
-    limText4->setPlainText(heads_.field(QStringLiteral("Memo")).toString());
-    limText5->setText(heads_.field(QStringLiteral("dat")).toString());
-    limText6->setText(heads_.field(QStringLiteral("tim")).toString());
+    distanceBox_->setText(DistanceText(heads_.field(QStringLiteral("Distance"))));
+    distanceBox_->setEnabled(radiatedCheck_->isChecked());
+    memoBox_->setPlainText(heads_.field(QStringLiteral("Memo")).toString());
+    dateBox_->setText(heads_.field(QStringLiteral("dat")).toString());
+    timeBox_->setText(heads_.field(QStringLiteral("tim")).toString());
     const QString unit = heads_.field(QStringLiteral("limunit")).toString();
     const int u = units_.indexOf(QStringLiteral("unitname"), unit);
     const QStringList unitNames = units_.column(QStringLiteral("unitname"));
     if (u >= 0) {
-        SetComboItems(limDBCombo2, unitNames, u);
+        SetComboItems(unitChooser_, unitNames, u);
         G.defEdit.limitUnitOffset = LimitUnitOffset(units_.value(u, QStringLiteral("unitoffset")).toDouble());
     } else {
-        SetComboItems(limDBCombo2, unitNames, int(unitNames.indexOf(QStringLiteral("dBmW"))));
+        SetComboItems(unitChooser_, unitNames, int(unitNames.indexOf(QStringLiteral("dBmW"))));
         G.defEdit.limitUnitOffset = 0;
     }
     boundRow_ = heads_.currentRowid();
@@ -437,7 +450,7 @@ void LimitEditor::ShowLimit()
 
 void LimitEditor::limDBCombo1_Choose(bool byEnter)
 {
-    chooseDefinition(limDBCombo1->currentIndex(), byEnter);
+    chooseDefinition(limitChooser_->currentIndex(), byEnter);
 }
 
 void LimitEditor::limDBCombo2_Choose()
@@ -445,7 +458,7 @@ void LimitEditor::limDBCombo2_Choose()
     if (heads_.isEmpty() || units_.isEmpty())
         return;
     commitBound();
-    const QString text = limDBCombo2->currentText().trimmed();
+    const QString text = unitChooser_->currentText().trimmed();
     const int u = units_.indexOf(QStringLiteral("unitname"), text);
     if (u >= 0 && heads_.hasCurrent()) {
         const QString name = units_.value(u, QStringLiteral("unitname")).toString();
@@ -461,16 +474,16 @@ void LimitEditor::limDBCombo2_Choose()
 
 bool LimitEditor::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == limText4 && e->type() == QEvent::FocusOut)
+    if (watched == memoBox_ && e->type() == QEvent::FocusOut)
         commitBound();
     if (e->type() != QEvent::KeyPress)
         return CurveEditor::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);
-    if (watched == limDBCombo1 || watched == limDBCombo2) {
-        if (heads_.isEmpty() || (watched == limDBCombo2 && units_.isEmpty()))
+    if (watched == limitChooser_ || watched == unitChooser_) {
+        if (heads_.isEmpty() || (watched == unitChooser_ && units_.isEmpty()))
             return false;
         if (IsEnter(key)) {
-            if (watched == limDBCombo1)
+            if (watched == limitChooser_)
                 limDBCombo1_Choose(true);
             else
                 limDBCombo2_Choose();
@@ -478,14 +491,14 @@ bool LimitEditor::eventFilter(QObject* watched, QEvent* e)
         }
         if (key->text().isEmpty() || !key->text().at(0).isPrint())
             return false;  // moving through the list
-        if (watched == limDBCombo2)
+        if (watched == unitChooser_)
             ShowLimit();
         return true;  // typed characters never reach the choosers
     }
-    if (watched == limText3) {
+    if (watched == distanceBox_) {
         if (IsEnter(key))
             return true;
-        return FilterNumericKeyPress(limText3, *key, false);
+        return FilterNumericKeyPress(distanceBox_, *key, false);
     }
     return CurveEditor::eventFilter(watched, e);
 }
@@ -498,60 +511,69 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
     if (G.defEdit.lossGainSign != 1 && G.defEdit.lossGainSign != -1)
         G.defEdit.lossGainSign = 1;
     auto* top = new QGridLayout(this);
-    LGDBCombo1 = new QComboBox(this);
-    LGDBCombo1->setToolTip(QStringLiteral("Select loss/gain item"));
+    componentChooser_ = new QComboBox(this);
+    componentChooser_->setObjectName(QStringLiteral("LGDBCombo1"));
+    componentChooser_->setToolTip(QStringLiteral("Select loss/gain item"));
     QWidget* area = buildPointArea();
-    text1->setToolTip(QStringLiteral("Input correction frequency"));
-    text2->setToolTip(QStringLiteral("Input correction level"));
+    freqBox_->setToolTip(QStringLiteral("Input correction frequency"));
+    levelBox_->setToolTip(QStringLiteral("Input correction level"));
 
-    LGFrame2 = new QFrame(this);
-    auto* f = new QGridLayout(LGFrame2);
-    lgOption1 = new QButtonGroup(this);
+    typeFrame_ = new QFrame(this);
+    typeFrame_->setObjectName(QStringLiteral("LGFrame2"));
+    auto* f = new QGridLayout(typeFrame_);
+    typeButtons_ = new QButtonGroup(this);
+    typeButtons_->setObjectName(QStringLiteral("lgOption1"));
     const char* caps[3] = {"Antenna", "Loss component", "Gain component"};
     const char* tips[3] = {"This correction definition is for an antenna",
                            "This correction definition is for a loss component",
                            "This correction definition is for a gain component"};
     for (int i = 0; i < 3; ++i) {
-        auto* b = new QRadioButton(QLatin1String(caps[i]), LGFrame2);
+        auto* b = new QRadioButton(QLatin1String(caps[i]), typeFrame_);
+        b->setObjectName(QStringLiteral("lgOption1_%1").arg(i));
         b->setToolTip(QLatin1String(tips[i]));
-        lgOption1->addButton(b, i);
+        typeButtons_->addButton(b, i);
         f->addWidget(b, i, 0, 1, 2);
     }
-    LGLabel3 = TextLabel(QStringLiteral("Distance (m)"), LGFrame2);
-    LGText3 = new QLineEdit(LGFrame2);
-    LGText3->setToolTip(QStringLiteral("Valid antenna distance for this correction values"));
-    f->addWidget(LGLabel3, 3, 0);
-    f->addWidget(LGText3, 3, 1);
+    distanceLabel_ = TextLabel(QStringLiteral("Distance (m)"), typeFrame_);
+    distanceLabel_->setObjectName(QStringLiteral("LGLabel3"));
+    distanceBox_ = new QLineEdit(typeFrame_);
+    distanceBox_->setObjectName(QStringLiteral("LGText3"));
+    distanceBox_->setToolTip(QStringLiteral("Valid antenna distance for this correction values"));
+    f->addWidget(distanceLabel_, 3, 0);
+    f->addWidget(distanceBox_, 3, 1);
 
-    LGText4 = new QPlainTextEdit(this);
-    LGText4->setToolTip(QStringLiteral("User defined text field"));
-    LGText4->setMaximumHeight(TwipsToPixels(900));
-    LGText5 = new QLineEdit(this);
-    LGText6 = new QLineEdit(this);
-    LGText5->setReadOnly(true);
-    LGText6->setReadOnly(true);
+    memoBox_ = new QPlainTextEdit(this);
+    memoBox_->setObjectName(QStringLiteral("LGText4"));
+    memoBox_->setToolTip(QStringLiteral("User defined text field"));
+    memoBox_->setMaximumHeight(TwipsToPixels(900));
+    dateBox_ = new QLineEdit(this);
+    timeBox_ = new QLineEdit(this);
+    dateBox_->setObjectName(QStringLiteral("LGText5"));
+    timeBox_->setObjectName(QStringLiteral("LGText6"));
+    dateBox_->setReadOnly(true);
+    timeBox_->setReadOnly(true);
 
-    top->addWidget(LGDBCombo1, 0, 0, 1, 4);
+    top->addWidget(componentChooser_, 0, 0, 1, 4);
     top->addWidget(area, 1, 0, 1, 4);
     top->setRowStretch(1, 1);
-    top->addWidget(LGFrame2, 2, 0);
+    top->addWidget(typeFrame_, 2, 0);
     auto* memo = new QGridLayout;
     memo->addWidget(TextLabel(QStringLiteral("Memo:"), this), 0, 0);
-    memo->addWidget(LGText4, 1, 0, 1, 4);
+    memo->addWidget(memoBox_, 1, 0, 1, 4);
     memo->addWidget(TextLabel(QStringLiteral("Date"), this), 2, 0);
-    memo->addWidget(LGText5, 2, 1);
+    memo->addWidget(dateBox_, 2, 1);
     memo->addWidget(TextLabel(QStringLiteral("Time"), this), 2, 2);
-    memo->addWidget(LGText6, 2, 3);
+    memo->addWidget(timeBox_, 2, 3);
     top->addLayout(memo, 2, 1, 1, 3);
     top->setRowStretch(1, 1);
 
-    LGDBCombo1->installEventFilter(this);
-    LGText3->installEventFilter(this);
-    LGText4->installEventFilter(this);
-    FilterNumericPaste(LGText3, false);
-    connect(LGDBCombo1, &QComboBox::activated, this, [this] { LGDBCombo1_Choose(false); });
-    OnUserChoice(lgOption1, this, [this](int id) { lgOption1_MouseUp(id); });
-    connect(LGText3, &QLineEdit::editingFinished, this, [this] { commitBound(); });
+    componentChooser_->installEventFilter(this);
+    distanceBox_->installEventFilter(this);
+    memoBox_->installEventFilter(this);
+    FilterNumericPaste(distanceBox_, false);
+    connect(componentChooser_, &QComboBox::activated, this, [this] { LGDBCombo1_Choose(false); });
+    OnUserChoice(typeButtons_, this, [this](int id) { lgOption1_MouseUp(id); });
+    connect(distanceBox_, &QLineEdit::editingFinished, this, [this] { commitBound(); });
 }
 
 void LossGainEditor::refreshData()
@@ -583,15 +605,15 @@ void LossGainEditor::storeRange(const CurveRange& r)
 
 void LossGainEditor::drawPreview()
 {
-    DrawLossGainPreview(picture1->surface(), picture2->surface(), picture3->surface(), CurvePointsOf(points_));
-    for (Picture* p : {picture1, picture2, picture3})
+    DrawLossGainPreview(previewPicture_->surface(), levelAxisPicture_->surface(), freqAxisPicture_->surface(), CurvePointsOf(points_));
+    for (Picture* p : {previewPicture_, levelAxisPicture_, freqAxisPicture_})
         p->update();
 }
 
 void LossGainEditor::commitBound()
 {
-    if (const auto stored = commitHeadFields(LGText3->text(), LGText4->toPlainText()))
-        LGText3->setText(*stored);
+    if (const auto stored = commitHeadFields(distanceBox_->text(), memoBox_->toPlainText()))
+        distanceBox_->setText(*stored);
 }
 
 void LossGainEditor::ShowLossGain()
@@ -601,43 +623,43 @@ void LossGainEditor::ShowLossGain()
         return;
     if (!heads_.hasCurrent())
         heads_.setCurrentIndex(0);
-    SetComboItems(LGDBCombo1, heads_.column(QStringLiteral("LosName")), heads_.currentIndex());
+    SetComboItems(componentChooser_, heads_.column(QStringLiteral("LosName")), heads_.currentIndex());
     bindPoints();
     const QVariant typ = heads_.field(QStringLiteral("lostyp"));
     if (const auto sign = typ.isNull() ? std::nullopt : LossGainSign(typ.toInt())) {
-        SetQuietly(lgOption1->button(typ.toInt()), true);
-        LGLabel3->setVisible(typ.toInt() == 0);
-        LGText3->setVisible(typ.toInt() == 0);
+        SetQuietly(typeButtons_->button(typ.toInt()), true);
+        distanceLabel_->setVisible(typ.toInt() == 0);
+        distanceBox_->setVisible(typ.toInt() == 0);
         G.defEdit.lossGainSign = *sign;
     } else {
         // A component without a type (a new one) shows no type, and its
         // levels are taken as entered: the type and sign of the component
         // shown before are never carried over.
-        lgOption1->setExclusive(false);
-        for (QAbstractButton* b : lgOption1->buttons())
+        typeButtons_->setExclusive(false);
+        for (QAbstractButton* b : typeButtons_->buttons())
             b->setChecked(false);
-        lgOption1->setExclusive(true);
-        LGLabel3->setVisible(false);
-        LGText3->setVisible(false);
+        typeButtons_->setExclusive(true);
+        distanceLabel_->setVisible(false);
+        distanceBox_->setVisible(false);
         G.defEdit.lossGainSign = 1;
     }
-    LGText3->setText(DistanceText(heads_.field(QStringLiteral("Distance"))));
-    LGText4->setPlainText(heads_.field(QStringLiteral("Memo")).toString());
-    LGText5->setText(heads_.field(QStringLiteral("dat")).toString());
-    LGText6->setText(heads_.field(QStringLiteral("tim")).toString());
+    distanceBox_->setText(DistanceText(heads_.field(QStringLiteral("Distance"))));
+    memoBox_->setPlainText(heads_.field(QStringLiteral("Memo")).toString());
+    dateBox_->setText(heads_.field(QStringLiteral("dat")).toString());
+    timeBox_->setText(heads_.field(QStringLiteral("tim")).toString());
     boundRow_ = heads_.currentRowid();
     FillGrid();
 }
 
 void LossGainEditor::LGDBCombo1_Choose(bool byEnter)
 {
-    chooseDefinition(LGDBCombo1->currentIndex(), byEnter);
+    chooseDefinition(componentChooser_->currentIndex(), byEnter);
 }
 
 void LossGainEditor::lgOption1_MouseUp(int index)
 {
-    LGLabel3->setVisible(index == 0);
-    LGText3->setVisible(index == 0);
+    distanceLabel_->setVisible(index == 0);
+    distanceBox_->setVisible(index == 0);
     if (heads_.hasCurrent()) {
         commitBound();
         const qint64 row = heads_.currentRowid();
@@ -651,12 +673,12 @@ void LossGainEditor::lgOption1_MouseUp(int index)
 
 bool LossGainEditor::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == LGText4 && e->type() == QEvent::FocusOut)
+    if (watched == memoBox_ && e->type() == QEvent::FocusOut)
         commitBound();
     if (e->type() != QEvent::KeyPress)
         return CurveEditor::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);
-    if (watched == LGDBCombo1) {
+    if (watched == componentChooser_) {
         if (heads_.isEmpty())
             return false;
         if (IsEnter(key)) {
@@ -667,10 +689,10 @@ bool LossGainEditor::eventFilter(QObject* watched, QEvent* e)
             return false;
         return true;
     }
-    if (watched == LGText3) {
+    if (watched == distanceBox_) {
         if (IsEnter(key))
             return true;
-        return FilterNumericKeyPress(LGText3, *key, false);
+        return FilterNumericKeyPress(distanceBox_, *key, false);
     }
     return CurveEditor::eventFilter(watched, e);
 }

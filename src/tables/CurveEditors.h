@@ -1,7 +1,7 @@
 #pragma once
 // The limit line editor ("Limit definition") and the loss/gain editor
 // ("Loss/Gain Components") of the definitions tab: a chooser of the
-// definition, its head settings, a point grid with two entry fields and the
+// definition, its head settings, a point pointGrid_ with two entry fields and the
 // preview. Thin windows over Definitions.h and Preview.h.
 #include "Definitions.h"
 #include "core/DataView.h"
@@ -19,7 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTableWidget;
 
-// What both editors share: the point grid, the entry fields and the preview.
+// What both editors share: the point pointGrid_, the entry fields and the preview.
 class CurveEditor : public QWidget {
     Q_OBJECT
 public:
@@ -28,20 +28,13 @@ public:
     DataView& heads() { return heads_; }
     DataView& points() { return points_; }
 
-    // Rebuilds the grid from the points, sets the ranges and draws the preview.
+    // Rebuilds the pointGrid_ from the points, sets the ranges and draws the preview.
     void FillGrid();
     // Grid handlers: a click loads the row's point; Delete/Backspace deletes it.
     void Grid_Click();
     void Grid_KeyDown(int key);
     // Enter in the level field.
     void EnterPoint();
-
-    QTableWidget* grid = nullptr;
-    QLineEdit* text1 = nullptr;  // frequency
-    QLineEdit* text2 = nullptr;  // level as shown
-    Picture* picture1 = nullptr;
-    Picture* picture2 = nullptr;
-    Picture* picture3 = nullptr;
 
 protected:
     virtual double shownLevel(float stored) const = 0;
@@ -62,16 +55,24 @@ protected:
     // Nothing when the distance was taken; the stored distance's text when
     // the box holds no number, for the box to show again.
     std::optional<QString> commitHeadFields(const QString& distanceText, const QString& memo);
-    // The entry area: labels, fields, grid and preview, for the subclass layout.
+    // The entry area: labels, fields, pointGrid_ and preview, for the subclass layout.
     QWidget* buildPointArea();
     void clearPictures();
     void redrawPreview();
+
+    // The entry area's controls, built by buildPointArea().
+    QTableWidget* pointGrid_ = nullptr;
+    QLineEdit* freqBox_ = nullptr;
+    QLineEdit* levelBox_ = nullptr;  // the level as shown, in the editor's unit or sign
+    Picture* previewPicture_ = nullptr;
+    Picture* levelAxisPicture_ = nullptr;
+    Picture* freqAxisPicture_ = nullptr;
 
     DefKind kind_;
     DataView heads_;
     DataView points_;
     qint64 boundRow_ = -1;  // the head row the bound fields show
-    // The point the user loaded from the grid: two points may share a
+    // The point the user loaded from the pointGrid_: two points may share a
     // frequency (a step from another database), and an edit goes to the one
     // the user pointed at.
     qint64 chosenPoint_ = -1;
@@ -86,16 +87,6 @@ public:
     void limDBCombo1_Choose(bool byEnter);
     void limDBCombo2_Choose();
     void refreshData();
-
-    QComboBox* limDBCombo1 = nullptr;
-    QComboBox* limDBCombo2 = nullptr;
-    QFrame* limFrame2 = nullptr;
-    QLineEdit* limText3 = nullptr;
-    QCheckBox* limCheck1 = nullptr;
-    QCheckBox* limCheck2 = nullptr;
-    QPlainTextEdit* limText4 = nullptr;
-    QLineEdit* limText5 = nullptr;
-    QLineEdit* limText6 = nullptr;
     DataView& units() { return units_; }
 
 protected:
@@ -108,6 +99,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    QComboBox* limitChooser_ = nullptr;
+    QComboBox* unitChooser_ = nullptr;
+    QFrame* headFrame_ = nullptr;
+    QLineEdit* distanceBox_ = nullptr;
+    QCheckBox* radiatedCheck_ = nullptr;
+    QCheckBox* logarithmicCheck_ = nullptr;
+    QPlainTextEdit* memoBox_ = nullptr;
+    QLineEdit* dateBox_ = nullptr;
+    QLineEdit* timeBox_ = nullptr;
     DataView units_;
 };
 
@@ -121,15 +121,6 @@ public:
     void lgOption1_MouseUp(int index);
     void refreshData();
 
-    QComboBox* LGDBCombo1 = nullptr;
-    QFrame* LGFrame2 = nullptr;
-    QButtonGroup* lgOption1 = nullptr;
-    QLabel* LGLabel3 = nullptr;
-    QLineEdit* LGText3 = nullptr;
-    QPlainTextEdit* LGText4 = nullptr;
-    QLineEdit* LGText5 = nullptr;
-    QLineEdit* LGText6 = nullptr;
-
 protected:
     double shownLevel(float stored) const override;
     float storedLevel(double entered) const override;
@@ -138,4 +129,14 @@ protected:
     void commitBound() override;
     void showCurrent() override { ShowLossGain(); }
     bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QComboBox* componentChooser_ = nullptr;
+    QFrame* typeFrame_ = nullptr;
+    QButtonGroup* typeButtons_ = nullptr;  // antenna, loss component, gain component
+    QLabel* distanceLabel_ = nullptr;
+    QLineEdit* distanceBox_ = nullptr;
+    QPlainTextEdit* memoBox_ = nullptr;
+    QLineEdit* dateBox_ = nullptr;
+    QLineEdit* timeBox_ = nullptr;
 };

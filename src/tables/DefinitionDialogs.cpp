@@ -47,45 +47,51 @@ NewDefinitionDialog::NewDefinitionDialog(DefKind kind, QWidget* parent)
     setWindowTitle(kind == DefKind::Limit ? QStringLiteral("New / Copy Limitdefinition")
                                           : QStringLiteral("New / Copy Loss/Gain Components"));
     auto* v = new QVBoxLayout(this);
-    Label1 = new QLabel(QStringLiteral("New definition"), this);
-    Text1 = new QLineEdit(this);
-    Command1 = new QPushButton(QStringLiteral("Add New"), this);
+    captionLabel_ = new QLabel(QStringLiteral("New definition"), this);
+    nameBox_ = new QLineEdit(this);
+    addNewButton_ = new QPushButton(QStringLiteral("Add New"), this);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     auto* frame = new QFrame(this);
     auto* h = new QHBoxLayout(frame);
-    DBCombo1 = new QComboBox(frame);
-    DBCombo1->setToolTip(QStringLiteral("Source for the copy"));
-    DBCombo1->setStyleSheet(QStringLiteral("QComboBox { background-color: rgb(128, 255, 128) }"));
-    Command2 = new QPushButton(QStringLiteral("Copy"), frame);
-    Command2->setToolTip(QStringLiteral("Copy the data from the source (green) to the destination (red) setting"));
-    DBCombo2 = new QComboBox(frame);
-    DBCombo2->setToolTip(QStringLiteral("Destination for the copy"));
-    DBCombo2->setStyleSheet(QStringLiteral("QComboBox { background-color: rgb(255, 0, 0) }"));
+    sourceChooser_ = new QComboBox(frame);
+    sourceChooser_->setToolTip(QStringLiteral("Source for the copy"));
+    sourceChooser_->setStyleSheet(QStringLiteral("QComboBox { background-color: rgb(128, 255, 128) }"));
+    copyButton_ = new QPushButton(QStringLiteral("Copy"), frame);
+    captionLabel_->setObjectName(QStringLiteral("Label1"));
+    nameBox_->setObjectName(QStringLiteral("Text1"));
+    addNewButton_->setObjectName(QStringLiteral("Command1"));
+    sourceChooser_->setObjectName(QStringLiteral("DBCombo1"));
+    copyButton_->setObjectName(QStringLiteral("Command2"));
+    copyButton_->setToolTip(QStringLiteral("Copy the data from the source (green) to the destination (red) setting"));
+    destinationChooser_ = new QComboBox(frame);
+    destinationChooser_->setObjectName(QStringLiteral("DBCombo2"));
+    destinationChooser_->setToolTip(QStringLiteral("Destination for the copy"));
+    destinationChooser_->setStyleSheet(QStringLiteral("QComboBox { background-color: rgb(255, 0, 0) }"));
     // Both lists show a whole usual name, not the first letters.
-    for (QComboBox* box : {DBCombo1, DBCombo2}) {
+    for (QComboBox* box : {sourceChooser_, destinationChooser_}) {
         box->setMinimumContentsLength(26);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     }
-    h->addWidget(DBCombo1, 1);
+    h->addWidget(sourceChooser_, 1);
     h->addWidget(Chevrons(QStringLiteral("green"), frame));
-    h->addWidget(Command2);
+    h->addWidget(copyButton_);
     h->addWidget(Chevrons(QStringLiteral("red"), frame));
-    h->addWidget(DBCombo2, 1);
+    h->addWidget(destinationChooser_, 1);
     auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(Text1, 1);
-    nameRow->addWidget(Command1);
-    v->addWidget(Label1);
+    nameRow->addWidget(nameBox_, 1);
+    nameRow->addWidget(addNewButton_);
+    v->addWidget(captionLabel_);
     v->addLayout(nameRow);
     v->addWidget(line);
     v->addWidget(frame);
 
     // The longest name there can be; selecting and editing work as in any box.
-    Text1->setMaxLength(MaxDefinitionName);
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(DBCombo1, &QComboBox::activated, this, [this] { DBCombo1_Pick(); });
-    connect(DBCombo2, &QComboBox::activated, this, [this] { DBCombo2_Pick(); });
+    nameBox_->setMaxLength(MaxDefinitionName);
+    connect(addNewButton_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(copyButton_, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(sourceChooser_, &QComboBox::activated, this, [this] { DBCombo1_Pick(); });
+    connect(destinationChooser_, &QComboBox::activated, this, [this] { DBCombo2_Pick(); });
     // Form_Load: the lists open on the definitions database.
     data2_.refresh();
     data3_.refresh();
@@ -121,18 +127,18 @@ void NewDefinitionDialog::Form_Paint()
     if (data2_.isEmpty() || data3_.isEmpty())
         return;
     const QString name = TablesOf(kind_).nameField;
-    SetItems(DBCombo1, data3_.column(name), data3_.currentIndex());
-    SetItems(DBCombo2, data2_.column(name), data2_.currentIndex());
+    SetItems(sourceChooser_, data3_.column(name), data3_.currentIndex());
+    SetItems(destinationChooser_, data2_.column(name), data2_.currentIndex());
 }
 
 void NewDefinitionDialog::Form_Deactivate()
 {
-    lastName() = DBCombo2->currentText().trimmed();
+    lastName() = destinationChooser_->currentText().trimmed();
 }
 
 void NewDefinitionDialog::Form_Unload()
 {
-    lastName() = DBCombo2->currentText().trimmed();
+    lastName() = destinationChooser_->currentText().trimmed();
     RefreshEditorData(kind_);
     showEditor();
 }
@@ -140,18 +146,18 @@ void NewDefinitionDialog::Form_Unload()
 void NewDefinitionDialog::DBCombo1_Pick()
 {
     if (!data3_.isEmpty())
-        data3_.setCurrentIndex(DBCombo1->currentIndex());
+        data3_.setCurrentIndex(sourceChooser_->currentIndex());
 }
 
 void NewDefinitionDialog::DBCombo2_Pick()
 {
     if (!data2_.isEmpty())
-        data2_.setCurrentIndex(DBCombo2->currentIndex());
+        data2_.setCurrentIndex(destinationChooser_->currentIndex());
 }
 
 void NewDefinitionDialog::Command1_Click()
 {
-    const AddOutcome out = AddNewDefinition(kind_, Text1->text());
+    const AddOutcome out = AddNewDefinition(kind_, nameBox_->text());
     if (out.result == AddResult::EmptyName || out.result == AddResult::NoCounter)
         return;
     if (out.result == AddResult::Exists) {
@@ -182,7 +188,7 @@ void NewDefinitionDialog::Command2_Click()
     if (!CopyDefinition(kind_, data3_.currentRowid(), data2_.currentRowid(), &refused)) {
         if (refused)
             dialogs().message(QStringLiteral("Copy"),
-                              DBCombo2->currentText().trimmed() +
+                              destinationChooser_->currentText().trimmed() +
                                   QStringLiteral(" could not be copied: the database refused the change."),
                               MsgButtons::Ok);
         return;
@@ -215,55 +221,57 @@ DeleteDefinitionDialog::DeleteDefinitionDialog(DefKind kind, QWidget* parent)
     const bool limit = kind == DefKind::Limit;
     setWindowTitle(limit ? QStringLiteral("Delete limitdefinition") : QStringLiteral("Delete Loss/Gain Components"));
     auto* v = new QVBoxLayout(this);
-    DBCombo2 = new QComboBox(this);
-    DBCombo2->setEditable(true);
-    DBCombo2->setInsertPolicy(QComboBox::NoInsert);
-    Command1 = new QPushButton(limit ? QStringLiteral("Delete limitdefinition") : QStringLiteral("Delete Loss/Gain components"),
+    nameChooser_ = new QComboBox(this);
+    nameChooser_->setEditable(true);
+    nameChooser_->setInsertPolicy(QComboBox::NoInsert);
+    deleteButton_ = new QPushButton(limit ? QStringLiteral("Delete limitdefinition") : QStringLiteral("Delete Loss/Gain components"),
                                this);
-    Command1->setToolTip(limit ? QStringLiteral("Delete the selected limitdefinition")
+    nameChooser_->setObjectName(QStringLiteral("DBCombo2"));
+    deleteButton_->setObjectName(QStringLiteral("Command1"));
+    deleteButton_->setToolTip(limit ? QStringLiteral("Delete the selected limitdefinition")
                                : QStringLiteral("Delete the selected Loss/Gain component"));
-    v->addWidget(DBCombo2);
-    v->addWidget(Command1);
-    DBCombo2->lineEdit()->installEventFilter(this);
-    connect(DBCombo2, &QComboBox::activated, this, [this] { DBCombo2_Pick(); });
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    v->addWidget(nameChooser_);
+    v->addWidget(deleteButton_);
+    nameChooser_->lineEdit()->installEventFilter(this);
+    connect(nameChooser_, &QComboBox::activated, this, [this] { DBCombo2_Pick(); });
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { Command1_Click(); });
     data2_.refresh();
     fillList();
 }
 
 void DeleteDefinitionDialog::fillList()
 {
-    const QSignalBlocker block(DBCombo2);
-    const QString text = DBCombo2->currentText();
-    DBCombo2->clear();
-    DBCombo2->addItems(data2_.column(TablesOf(kind_).nameField));
-    DBCombo2->setCurrentIndex(-1);
-    DBCombo2->setEditText(text);
+    const QSignalBlocker block(nameChooser_);
+    const QString text = nameChooser_->currentText();
+    nameChooser_->clear();
+    nameChooser_->addItems(data2_.column(TablesOf(kind_).nameField));
+    nameChooser_->setCurrentIndex(-1);
+    nameChooser_->setEditText(text);
 }
 
 void DeleteDefinitionDialog::Form_Paint()
 {
     if (!data2_.isEmpty())
-        DBCombo2->setEditText(data2_.field(TablesOf(kind_).nameField).toString());
+        nameChooser_->setEditText(data2_.field(TablesOf(kind_).nameField).toString());
 }
 
 void DeleteDefinitionDialog::DBCombo2_Pick()
 {
     if (data2_.isEmpty())
         return;
-    data2_.findFirst(TablesOf(kind_).nameField, DBCombo2->currentText());
+    data2_.findFirst(TablesOf(kind_).nameField, nameChooser_->currentText());
 }
 
 void DeleteDefinitionDialog::Command1_Click()
 {
-    const QString name = DBCombo2->currentText().trimmed();
+    const QString name = nameChooser_->currentText().trimmed();
     const int found = data2_.indexOf(TablesOf(kind_).nameField, name);
     if (kind_ == DefKind::Limit)
-        DBCombo2->setEditText(QString());
+        nameChooser_->setEditText(QString());
     if (data2_.isEmpty())
         return;
     if (kind_ == DefKind::LossGain)
-        DBCombo2->setEditText(QString());
+        nameChooser_->setEditText(QString());
     if (found < 0 || name.isEmpty())
         return;
     DeleteDefinition(kind_, data2_.rowid(found));
@@ -298,13 +306,13 @@ bool DeleteDefinitionDialog::event(QEvent* e)
 
 bool DeleteDefinitionDialog::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == DBCombo2->lineEdit()) {
+    if (watched == nameChooser_->lineEdit()) {
         if (e->type() == QEvent::KeyPress) {
             // Only a typed character can make the name too long; a selection
             // it replaces makes room for it.
             const auto typed = TypedCharacter(*static_cast<QKeyEvent*>(e));
-            if (typed && !DBCombo2->lineEdit()->hasSelectedText() &&
-                !NameBoxTakesKey(DBCombo2->currentText(), *typed, MaxDefinitionName))
+            if (typed && !nameChooser_->lineEdit()->hasSelectedText() &&
+                !NameBoxTakesKey(nameChooser_->currentText(), *typed, MaxDefinitionName))
                 return true;
         } else if (e->type() == QEvent::KeyRelease) {
             DBCombo2_Pick();

@@ -29,13 +29,6 @@ public:
     DataView& destinations() { return data2_; }
     DataView& sources() { return data3_; }
 
-    QLabel* Label1 = nullptr;
-    QLineEdit* Text1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QComboBox* DBCombo1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QComboBox* DBCombo2 = nullptr;
-
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -43,6 +36,12 @@ protected:
 private:
     QString& lastName() const;
     void showEditor() const;
+    QLabel* captionLabel_ = nullptr;
+    QLineEdit* nameBox_ = nullptr;
+    QPushButton* addNewButton_ = nullptr;
+    QComboBox* sourceChooser_ = nullptr;     // green: copied from
+    QPushButton* copyButton_ = nullptr;
+    QComboBox* destinationChooser_ = nullptr;  // red: copied to
     DefKind kind_;
     DataView data2_;  // destinations
     DataView data3_;  // sources
@@ -59,8 +58,6 @@ public:
     void Form_Unload();
 
     DataView& heads() { return data2_; }
-    QComboBox* DBCombo2 = nullptr;
-    QPushButton* Command1 = nullptr;
 
 protected:
     bool event(QEvent* e) override;
@@ -69,6 +66,8 @@ protected:
 
 private:
     void fillList();
+    QComboBox* nameChooser_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
     DefKind kind_;
     DataView data2_;
 };

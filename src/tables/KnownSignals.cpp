@@ -106,80 +106,92 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
 {
     setObjectName(QStringLiteral("KnownSignalsEditor"));
     auto* g = new QGridLayout(this);
-    DBGrid1 = new QTableWidget(this);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->verticalHeader()->setVisible(false);
+    bandGrid_ = new QTableWidget(this);
+    bandGrid_->setObjectName(QStringLiteral("DBGrid1"));
+    bandGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    bandGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    bandGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    bandGrid_->verticalHeader()->setVisible(false);
 
     const char* labels[11] = {"Frequency band name", "Bottom Freq.", "MHz", "Top Freq.", "MHz", "Max. Level", "",
                               "Min. Level", "", "", ""};
-    for (int i = 0; i < 11; ++i)
-        Label18[i] = new QLabel(QLatin1String(labels[i]), this);
-    Label18[10]->setToolTip(QStringLiteral("Color for the signal (Chart/Printer)"));
-    Label18[10]->setAutoFillBackground(true);
-    Label18[10]->setMinimumSize(40, 20);
+    for (int i = 0; i < 11; ++i) {
+        captions_[i] = new QLabel(QLatin1String(labels[i]), this);
+        captions_[i]->setObjectName(QStringLiteral("Label18_%1").arg(i));
+    }
+    captions_[10]->setToolTip(QStringLiteral("Color for the signal (Chart/Printer)"));
+    captions_[10]->setAutoFillBackground(true);
+    captions_[10]->setMinimumSize(40, 20);
     const char* tips[5] = {"Input frequency band name", "Input bottom frequency", "Input top frequency",
                            "Input the maximum level of the signal", "Input the minimum level of the signal"};
     for (int i = 0; i < 5; ++i) {
-        Text3[i] = new QLineEdit(this);
-        Text3[i]->setToolTip(QLatin1String(tips[i]));
-        Text3[i]->installEventFilter(this);
+        entryBoxes_[i] = new QLineEdit(this);
+        entryBoxes_[i]->setObjectName(QStringLiteral("Text3_%1").arg(i));
+        entryBoxes_[i]->setToolTip(QLatin1String(tips[i]));
+        entryBoxes_[i]->installEventFilter(this);
         // The numbers' boxes turn "." and "," into the user's separator, typed or pasted.
         if (i > 0)
-            FilterPastedText(Text3[i], [](QChar c) -> std::optional<QChar> {
+            FilterPastedText(entryBoxes_[i], [](QChar c) -> std::optional<QChar> {
                 return c == QLatin1Char('.') || c == QLatin1Char(',') ? DecimalSeparator() : c;
             });
     }
-    Text3_5 = new QPlainTextEdit(this);
-    Text3_5->setMaximumHeight(80);
-    Text3_5->installEventFilter(this);
-    Check3 = new QCheckBox(QStringLiteral("Hor."), this);
-    Check3->setToolTip(QStringLiteral("Tick measurement conditions (horizontal)"));
-    Check4 = new QCheckBox(QStringLiteral("Ver."), this);
-    Check4->setToolTip(QStringLiteral("Tick measurement conditions (vertical)"));
-    Command4[0] = new QPushButton(QStringLiteral("New entry"), this);
-    Command4[0]->setToolTip(QStringLiteral("Add a new entry"));
-    Command4[1] = new QPushButton(QStringLiteral("Delete entry"), this);
-    Command4[1]->setToolTip(QStringLiteral("Delete the selected entry"));
-    Command5[0] = new QPushButton(QStringLiteral("Sort by name"), this);
-    Command5[0]->setToolTip(QStringLiteral("Sort the known bands by frequency band name"));
-    Command5[1] = new QPushButton(QStringLiteral("Sort by freq."), this);
-    Command5[1]->setToolTip(QStringLiteral("Sort the known bands by frequency"));
-    Command6 = new QPushButton(QStringLiteral("Change color"), this);
-    Command6->setToolTip(QStringLiteral("Select the color for the signals"));
+    notesBox_ = new QPlainTextEdit(this);
+    notesBox_->setObjectName(QStringLiteral("Text3_5"));
+    notesBox_->setMaximumHeight(80);
+    notesBox_->installEventFilter(this);
+    horizontalCheck_ = new QCheckBox(QStringLiteral("Hor."), this);
+    horizontalCheck_->setObjectName(QStringLiteral("Check3"));
+    horizontalCheck_->setToolTip(QStringLiteral("Tick measurement conditions (horizontal)"));
+    verticalCheck_ = new QCheckBox(QStringLiteral("Ver."), this);
+    verticalCheck_->setObjectName(QStringLiteral("Check4"));
+    verticalCheck_->setToolTip(QStringLiteral("Tick measurement conditions (vertical)"));
+    newEntryButton_ = new QPushButton(QStringLiteral("New entry"), this);
+    newEntryButton_->setObjectName(QStringLiteral("Command4_0"));
+    newEntryButton_->setToolTip(QStringLiteral("Add a new entry"));
+    deleteEntryButton_ = new QPushButton(QStringLiteral("Delete entry"), this);
+    deleteEntryButton_->setObjectName(QStringLiteral("Command4_1"));
+    deleteEntryButton_->setToolTip(QStringLiteral("Delete the selected entry"));
+    sortByNameButton_ = new QPushButton(QStringLiteral("Sort by name"), this);
+    sortByNameButton_->setObjectName(QStringLiteral("Command5_0"));
+    sortByNameButton_->setToolTip(QStringLiteral("Sort the known bands by frequency band name"));
+    sortByFreqButton_ = new QPushButton(QStringLiteral("Sort by freq."), this);
+    sortByFreqButton_->setObjectName(QStringLiteral("Command5_1"));
+    sortByFreqButton_->setToolTip(QStringLiteral("Sort the known bands by frequency"));
+    colorButton_ = new QPushButton(QStringLiteral("Change color"), this);
+    colorButton_->setObjectName(QStringLiteral("Command6"));
+    colorButton_->setToolTip(QStringLiteral("Select the color for the signals"));
 
-    g->addWidget(DBGrid1, 0, 0, 1, 6);
-    g->addWidget(Label18[0], 1, 0);
-    g->addWidget(Text3[0], 1, 1, 1, 3);
-    g->addWidget(Label18[1], 2, 0);
-    g->addWidget(Text3[1], 2, 1);
-    g->addWidget(Label18[2], 2, 2);
-    g->addWidget(Label18[3], 2, 3);
-    g->addWidget(Text3[2], 2, 4);
-    g->addWidget(Label18[4], 2, 5);
-    g->addWidget(Label18[5], 3, 0);
-    g->addWidget(Text3[3], 3, 1);
-    g->addWidget(Label18[6], 3, 2);
-    g->addWidget(Label18[7], 3, 3);
-    g->addWidget(Text3[4], 3, 4);
-    g->addWidget(Label18[8], 3, 5);
-    g->addWidget(Text3_5, 4, 0, 1, 4);
-    g->addWidget(Check3, 4, 4);
-    g->addWidget(Check4, 4, 5);
+    g->addWidget(bandGrid_, 0, 0, 1, 6);
+    g->addWidget(captions_[0], 1, 0);
+    g->addWidget(entryBoxes_[0], 1, 1, 1, 3);
+    g->addWidget(captions_[1], 2, 0);
+    g->addWidget(entryBoxes_[1], 2, 1);
+    g->addWidget(captions_[2], 2, 2);
+    g->addWidget(captions_[3], 2, 3);
+    g->addWidget(entryBoxes_[2], 2, 4);
+    g->addWidget(captions_[4], 2, 5);
+    g->addWidget(captions_[5], 3, 0);
+    g->addWidget(entryBoxes_[3], 3, 1);
+    g->addWidget(captions_[6], 3, 2);
+    g->addWidget(captions_[7], 3, 3);
+    g->addWidget(entryBoxes_[4], 3, 4);
+    g->addWidget(captions_[8], 3, 5);
+    g->addWidget(notesBox_, 4, 0, 1, 4);
+    g->addWidget(horizontalCheck_, 4, 4);
+    g->addWidget(verticalCheck_, 4, 5);
     auto* buttons = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{Command4[0], Command4[1], Command5[0], Command5[1], Command6,
-                                                      Label18[10]})
+    for (QWidget* w : std::initializer_list<QWidget*>{newEntryButton_, deleteEntryButton_, sortByNameButton_, sortByFreqButton_, colorButton_,
+                                                      captions_[10]})
         buttons->addWidget(w);
     g->addLayout(buttons, 5, 0, 1, 6);
     g->setRowStretch(0, 1);
 
-    connect(Command4[0], &QPushButton::clicked, this, [this] { Command4_Click(0); });
-    connect(Command4[1], &QPushButton::clicked, this, [this] { Command4_Click(1); });
-    connect(Command5[0], &QPushButton::clicked, this, [this] { Command5_Click(0); });
-    connect(Command5[1], &QPushButton::clicked, this, [this] { Command5_Click(1); });
-    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
-    connect(DBGrid1, &QTableWidget::currentCellChanged, this, [this](int row) {
+    connect(newEntryButton_, &QPushButton::clicked, this, [this] { Command4_Click(0); });
+    connect(deleteEntryButton_, &QPushButton::clicked, this, [this] { Command4_Click(1); });
+    connect(sortByNameButton_, &QPushButton::clicked, this, [this] { Command5_Click(0); });
+    connect(sortByFreqButton_, &QPushButton::clicked, this, [this] { Command5_Click(1); });
+    connect(colorButton_, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(bandGrid_, &QTableWidget::currentCellChanged, this, [this](int row) {
         const qint64 target = row >= 0 && row < known_.rowCount() ? known_.rowid(row) : -1;
         if (commitBound()) {
             known_.refresh();
@@ -188,16 +200,16 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
         if (target < 0 || !known_.moveToRowid(target))
             known_.setCurrentIndex(row);
         if (known_.hasCurrent()) {
-            const QSignalBlocker block(DBGrid1);
-            DBGrid1->setCurrentCell(known_.currentIndex(), 0);
+            const QSignalBlocker block(bandGrid_);
+            bandGrid_->setCurrentCell(known_.currentIndex(), 0);
         }
         ShowKnownSignal();
     });
-    OnUserToggle(Check3, this, [this](bool on) {
+    OnUserToggle(horizontalCheck_, this, [this](bool on) {
         if (known_.hasCurrent() && SetKnownField(known_.currentRowid(), QStringLiteral("hor"), on ? -1 : 0))
             refreshData();
     });
-    OnUserToggle(Check4, this, [this](bool on) {
+    OnUserToggle(verticalCheck_, this, [this](bool on) {
         if (known_.hasCurrent() && SetKnownField(known_.currentRowid(), QStringLiteral("ver"), on ? -1 : 0))
             refreshData();
     });
@@ -213,26 +225,26 @@ void KnownSignalsEditor::refreshData()
 
 void KnownSignalsEditor::fillGrid()
 {
-    const QSignalBlocker block(DBGrid1);
-    DBGrid1->clear();
-    DBGrid1->setColumnCount(KnownFields.size());
-    DBGrid1->setHorizontalHeaderLabels(KnownFields);
-    DBGrid1->setRowCount(known_.rowCount());
+    const QSignalBlocker block(bandGrid_);
+    bandGrid_->clear();
+    bandGrid_->setColumnCount(KnownFields.size());
+    bandGrid_->setHorizontalHeaderLabels(KnownFields);
+    bandGrid_->setRowCount(known_.rowCount());
     for (int r = 0; r < known_.rowCount(); ++r)
         for (int c = 0; c < KnownFields.size(); ++c)
-            DBGrid1->setItem(r, c, new QTableWidgetItem(known_.value(r, KnownFields[c]).toString()));
+            bandGrid_->setItem(r, c, new QTableWidgetItem(known_.value(r, KnownFields[c]).toString()));
     if (known_.hasCurrent())
-        DBGrid1->setCurrentCell(known_.currentIndex(), 0);
+        bandGrid_->setCurrentCell(known_.currentIndex(), 0);
 }
 
 void KnownSignalsEditor::ShowKnownSignal()
 {
     known_.ensureLoaded();
-    if (DBGrid1->rowCount() != known_.rowCount())
+    if (bandGrid_->rowCount() != known_.rowCount())
         fillGrid();
     const QString unit = G.analyzer.unitName.trimmed();
-    Label18[6]->setText(unit);
-    Label18[8]->setText(unit);
+    captions_[6]->setText(unit);
+    captions_[8]->setText(unit);
     shownRow_ = -1;
     if (!known_.hasCurrent())
         return;
@@ -246,16 +258,16 @@ void KnownSignalsEditor::ShowKnownSignal()
         const QVariant v = known_.field(QLatin1String(f));
         return v.isNull() ? QString() : GeneralNumber(v.toDouble() + offset);
     };
-    Text3[0]->setText(known_.field(QStringLiteral("signal")).toString());
-    Text3[1]->setText(number("startfreq"));
-    Text3[2]->setText(number("stopfreq"));
-    Text3[3]->setText(level("max-level"));
-    Text3[4]->setText(level("min-level"));
-    Text3_5->setPlainText(known_.field(QStringLiteral("memo")).toString());
-    const QSignalBlocker b3(Check3), b4(Check4);
-    Check3->setChecked(known_.field(QStringLiteral("hor")).toInt() != 0);
-    Check4->setChecked(known_.field(QStringLiteral("ver")).toInt() != 0);
-    Label18[10]->setStyleSheet(QStringLiteral("background-color: %1")
+    entryBoxes_[0]->setText(known_.field(QStringLiteral("signal")).toString());
+    entryBoxes_[1]->setText(number("startfreq"));
+    entryBoxes_[2]->setText(number("stopfreq"));
+    entryBoxes_[3]->setText(level("max-level"));
+    entryBoxes_[4]->setText(level("min-level"));
+    notesBox_->setPlainText(known_.field(QStringLiteral("memo")).toString());
+    const QSignalBlocker b3(horizontalCheck_), b4(verticalCheck_);
+    horizontalCheck_->setChecked(known_.field(QStringLiteral("hor")).toInt() != 0);
+    verticalCheck_->setChecked(known_.field(QStringLiteral("ver")).toInt() != 0);
+    captions_[10]->setStyleSheet(QStringLiteral("background-color: %1")
                                    .arg(FromRgbValue(uint32_t(known_.field(QStringLiteral("screencolor")).toLongLong()))
                                             .name()));
 }
@@ -264,10 +276,10 @@ bool KnownSignalsEditor::commitBound()
 {
     bool wrote = false;
     for (int i = 0; i < 5; ++i) {
-        if (shownRow_ < 0 || !Text3[i]->isModified())
+        if (shownRow_ < 0 || !entryBoxes_[i]->isModified())
             continue;
-        Text3[i]->setModified(false);
-        const auto entry = KnownEntryFor(i, Text3[i]->text(), double(G.analyzer.unitoffset));
+        entryBoxes_[i]->setModified(false);
+        const auto entry = KnownEntryFor(i, entryBoxes_[i]->text(), double(G.analyzer.unitoffset));
         if (entry && SetKnownField(shownRow_, entry->field, entry->value))
             wrote = true;
     }
@@ -278,7 +290,7 @@ QString KnownSignalsEditor::storedText(int index)
 {
     static const char* fields[5] = {"signal", "startfreq", "stopfreq", "max-level", "min-level"};
     if (index < 0 || index >= 5 || shownRow_ < 0 || known_.currentRowid() != shownRow_)
-        return Text3[index]->text();
+        return entryBoxes_[index]->text();
     const QVariant v = known_.field(QLatin1String(fields[index]));
     if (index == 0)
         return v.toString();
@@ -301,7 +313,7 @@ void KnownSignalsEditor::Command4_Click(int index)
             known_.moveToRowid(*row);  // the new band is the current one, whatever the order
         fillGrid();
         ShowKnownSignal();
-        Text3[0]->setFocus();
+        entryBoxes_[0]->setFocus();
     } else {
         if (!known_.hasCurrent())
             return;
@@ -344,38 +356,38 @@ void KnownSignalsEditor::storeEntry(int index, const QString& text)
     if (!entry) {
         // A text that is no number keeps the stored value, shown again.
         if (index < 5)
-            Text3[index]->setText(storedText(index));
+            entryBoxes_[index]->setText(storedText(index));
         return;
     }
     if (!SetKnownField(row, entry->field, entry->value))
         return;
     refreshData();
     if (index < 5)
-        Text3[index]->setText(entry->shown);
+        entryBoxes_[index]->setText(entry->shown);
 }
 
 void KnownSignalsEditor::Text3_Enter(int index)
 {
-    const QString text = index < 5 ? Text3[index]->text() : Text3_5->toPlainText();
+    const QString text = index < 5 ? entryBoxes_[index]->text() : notesBox_->toPlainText();
     storeEntry(index, text);
     if (index < 4)
-        Text3[index + 1]->setFocus();
+        entryBoxes_[index + 1]->setFocus();
     else if (index == 4)
-        Text3_5->setFocus();
+        notesBox_->setFocus();
 }
 
 bool KnownSignalsEditor::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::FocusOut) {
         for (int i = 0; i < 5; ++i) {
-            if (watched != Text3[i] || !Text3[i]->isModified())
+            if (watched != entryBoxes_[i] || !entryBoxes_[i]->isModified())
                 continue;
-            const QString text = Text3[i]->text();
+            const QString text = entryBoxes_[i]->text();
             if (commitBound())
                 refreshData();
             // A text that is no number keeps the stored value, shown again.
             const auto entry = KnownEntryFor(i, text, double(G.analyzer.unitoffset));
-            Text3[i]->setText(entry ? entry->shown : storedText(i));
+            entryBoxes_[i]->setText(entry ? entry->shown : storedText(i));
         }
         return QWidget::eventFilter(watched, e);
     }
@@ -384,9 +396,9 @@ bool KnownSignalsEditor::eventFilter(QObject* watched, QEvent* e)
     auto* key = static_cast<QKeyEvent*>(e);
     int index = -1;
     for (int i = 0; i < 5; ++i)
-        if (watched == Text3[i])
+        if (watched == entryBoxes_[i])
             index = i;
-    if (watched == Text3_5)
+    if (watched == notesBox_)
         index = 5;
     if (index < 0)
         return QWidget::eventFilter(watched, e);
@@ -399,7 +411,7 @@ bool KnownSignalsEditor::eventFilter(QObject* watched, QEvent* e)
     if (t.isEmpty())
         return false;
     // The band name counts every character it holds, blanks at its ends too.
-    if (index == 0 && t.at(0).isPrint() && Text3[0]->text().size() >= NameLimit) {
+    if (index == 0 && t.at(0).isPrint() && entryBoxes_[0]->text().size() >= NameLimit) {
         QApplication::beep();
         return true;
     }
@@ -407,9 +419,9 @@ bool KnownSignalsEditor::eventFilter(QObject* watched, QEvent* e)
         const QChar sep = DecimalSeparator();
         if (sep != t.at(0)) {
             if (index < 5)
-                Text3[index]->insert(QString(sep));
+                entryBoxes_[index]->insert(QString(sep));
             else
-                Text3_5->insertPlainText(QString(sep));
+                notesBox_->insertPlainText(QString(sep));
             return true;
         }
     }

@@ -47,20 +47,21 @@ public:
     void refreshData();
     DataView& known() { return known_; }
 
-    QTableWidget* DBGrid1 = nullptr;
-    QLineEdit* Text3[5] = {};     // name, bottom, top, max level, min level
-    QPlainTextEdit* Text3_5 = nullptr;  // notes
-    QLabel* Label18[11] = {};
-    QCheckBox* Check3 = nullptr;
-    QCheckBox* Check4 = nullptr;
-    QPushButton* Command4[2] = {};
-    QPushButton* Command5[2] = {};
-    QPushButton* Command6 = nullptr;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    QTableWidget* bandGrid_ = nullptr;
+    QLineEdit* entryBoxes_[5] = {};  // name, bottom, top, max level, min level
+    QPlainTextEdit* notesBox_ = nullptr;
+    QLabel* captions_[11] = {};  // the last one is the band's colour patch
+    QCheckBox* horizontalCheck_ = nullptr;
+    QCheckBox* verticalCheck_ = nullptr;
+    QPushButton* newEntryButton_ = nullptr;
+    QPushButton* deleteEntryButton_ = nullptr;
+    QPushButton* sortByNameButton_ = nullptr;
+    QPushButton* sortByFreqButton_ = nullptr;
+    QPushButton* colorButton_ = nullptr;
     void fillGrid();
     void storeEntry(int index, const QString& text);
     // The five boxes of a band's row (name, bottom and top frequency, max and

@@ -347,13 +347,14 @@ TEST_F(GrafikWindow, CurveEditorsShowSeveralPointsAtTheFirstSize)
     const struct {
         int page;
         CurveEditor* editor;
-    } editors[] = {{0, lossGainEditor()}, {1, limitEditor()}};
+        const char* grid;
+    } editors[] = {{0, lossGainEditor(), "LGGrid1"}, {1, limitEditor(), "limGrid1"}};
     for (const auto& e : editors) {
         SCOPED_TRACE(e.page);
         ASSERT_TRUE(e.editor);
         equTab->setCurrentIndex(e.page);
         QCoreApplication::processEvents();
-        QTableWidget* grid = e.editor->grid;
+        QTableWidget* grid = Control<QTableWidget>(e.editor, e.grid);
         ASSERT_TRUE(grid->isVisible());
         EXPECT_GE(grid->viewport()->height(), 5 * grid->verticalHeader()->defaultSectionSize());
         // The editor fills its page: the buttons below it are at the page's foot.

@@ -189,7 +189,8 @@ LimitEditor* LimitLines(Grafik* g)
 {
     Control<QTabWidget>(g, "equTab")->setCurrentIndex(1);
     auto* e = g->findChild<LimitEditor*>();
-    e->limDBCombo1->setCurrentIndex(e->limDBCombo1->findText(QStringLiteral("Class B radiated 10 m QP")));
+    auto* chooser = Control<QComboBox>(e, "limDBCombo1");
+    chooser->setCurrentIndex(chooser->findText(QStringLiteral("Class B radiated 10 m QP")));
     e->limDBCombo1_Choose(false);
     return e;
 }
@@ -251,12 +252,12 @@ TEST_F(KeyboardEntry, SelectAllTypeEnterStoresAndAGarbledTextKeepsTheStoredValue
          },
          "-40", -40,
          [] { return double(G.trigger.triggerLevel + G.analyzer.unitoffset + G.analyzer.attenuator); }},
-        {"known band max. level", [] { return KnownBands(Page(1, 3))->Text3[3]; }, "-30.5", -30.5,
+        {"known band max. level", [] { return Control<QLineEdit>(KnownBands(Page(1, 3)), "Text3_3"); }, "-30.5", -30.5,
          [] {
              KnownSignalsEditor* e = Forms().grafik->findChild<KnownSignalsEditor*>();
              return KnownField(e->known().currentRowid(), "max-level") + double(G.analyzer.unitoffset);
          }},
-        {"limit line distance", [] { return LimitLines(Page(1, 3))->limText3; }, "3.5", 3.5, [] { return LimitDistance(); },
+        {"limit line distance", [] { return Control<QLineEdit>(LimitLines(Page(1, 3)), "limText3"); }, "3.5", 3.5, [] { return LimitDistance(); },
          Qt::Key_Tab},
         {"autostore interval", [] { ShowAutostoreWindow(); return autost()->Text1; }, "15", 15,
          [] { return double(G.autostore.autostoreInterval); }},
@@ -287,8 +288,9 @@ TEST_F(KeyboardEntry, BandLevelsSurviveASwitchOfBand)
 {
     KnownSignalsEditor* e = KnownBands(Page(1, 3));
     ASSERT_TRUE(e);
-    ASSERT_GE(e->DBGrid1->rowCount(), 2);
-    e->DBGrid1->setCurrentCell(0, 0);
+    auto* bands = Control<QTableWidget>(e, "DBGrid1");
+    ASSERT_GE(bands->rowCount(), 2);
+    bands->setCurrentCell(0, 0);
     const qint64 first = e->known().currentRowid();
     const double offset = G.analyzer.unitoffset;
     const struct {
@@ -299,20 +301,20 @@ TEST_F(KeyboardEntry, BandLevelsSurviveASwitchOfBand)
     } boxes[] = {{1, "12.5", "startfreq", 12.5}, {2, "20.25", "stopfreq", 20.25},
                  {3, "-31.5", "max-level", -31.5 - offset}, {4, "-77", "min-level", -77 - offset}};
     for (const auto& b : boxes) {
-        QLineEdit* box = e->Text3[b.box];
+        QLineEdit* box = Control<QLineEdit>(e, QStringLiteral("Text3_%1").arg(b.box));
         box->setFocus();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(box, QLatin1String(b.typed));
     }
-    e->DBGrid1->setCurrentCell(1, 0);  // another band, no Enter anywhere
+    bands->setCurrentCell(1, 0);  // another band, no Enter anywhere
     ASSERT_NE(e->known().currentRowid(), first);
     for (const auto& b : boxes)
         EXPECT_NEAR(KnownField(first, b.field), b.value, 1e-4) << b.field;
 
     // Back on the first band: its boxes show what was typed.
-    e->DBGrid1->setCurrentCell(0, 0);
-    EXPECT_EQ(e->Text3[3]->text(), QStringLiteral("-31.5"));
-    EXPECT_EQ(e->Text3[4]->text(), QStringLiteral("-77"));
+    bands->setCurrentCell(0, 0);
+    EXPECT_EQ(Control<QLineEdit>(e, "Text3_3")->text(), QStringLiteral("-31.5"));
+    EXPECT_EQ(Control<QLineEdit>(e, "Text3_4")->text(), QStringLiteral("-77"));
 }
 
 // In the program's windows Enter on a focused button presses it, as Space

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "TablesFixture.h"
 #include "tables/DefinitionDialogs.h"
 #include "tables/Definitions.h"
@@ -65,21 +66,21 @@ TEST_F(DefinitionsTest, AddNewDialogShowsTheDuplicateMessageAndSelectsTheNewName
     G.defEdit.lastLimitName.clear();
     NewDefinitionDialog d(DefKind::Limit);
     d.Form_Activate();
-    d.Text1->setText(QStringLiteral("class b RADIATED 10 m qp"));
+    Control<QLineEdit>(&d, "Text1")->setText(QStringLiteral("class b RADIATED 10 m qp"));
     d.Command1_Click();
     ASSERT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_EQ(home.dialogs().messages().front(),
               QStringLiteral("Add new|Limitdefinition exist ( class b RADIATED 10 m qp )"));
-    d.Text1->setText(QStringLiteral("Fresh"));
+    Control<QLineEdit>(&d, "Text1")->setText(QStringLiteral("Fresh"));
     d.Command1_Click();
-    EXPECT_EQ(d.DBCombo2->currentText(), QStringLiteral("Fresh"));
+    EXPECT_EQ(Control<QComboBox>(&d, "DBCombo2")->currentText(), QStringLiteral("Fresh"));
     EXPECT_EQ(G.defEdit.lastLimitName, QStringLiteral("Fresh"));
-    EXPECT_EQ(d.Text1->text(), QStringLiteral("Fresh"));
+    EXPECT_EQ(Control<QLineEdit>(&d, "Text1")->text(), QStringLiteral("Fresh"));
     EXPECT_EQ(Count(QStringLiteral("select limitnr from LimitHead where LimitName = 'Fresh'")), 4);
 
     NewDefinitionDialog los(DefKind::LossGain);
     los.Form_Activate();
-    los.Text1->setText(QStringLiteral("Cable"));
+    Control<QLineEdit>(&los, "Text1")->setText(QStringLiteral("Cable"));
     los.Command1_Click();
     EXPECT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_EQ(Count(QStringLiteral("select losnr from loshead where LosName = 'Cable'")), 1);
@@ -91,11 +92,11 @@ TEST_F(DefinitionsTest, NewDialogNameBoxesTakeAtMost80Characters)
 {
     for (DefKind kind : {DefKind::Limit, DefKind::LossGain}) {
         NewDefinitionDialog d(kind);
-        QTest::keyClicks(d.Text1, QString(81, QLatin1Char('n')));
-        EXPECT_EQ(d.Text1->text().size(), 80);
-        QTest::keyClick(d.Text1, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(d.Text1, QStringLiteral("Fresh"));
-        EXPECT_EQ(d.Text1->text(), QStringLiteral("Fresh"));
+        QTest::keyClicks(Control<QLineEdit>(&d, "Text1"), QString(81, QLatin1Char('n')));
+        EXPECT_EQ(Control<QLineEdit>(&d, "Text1")->text().size(), 80);
+        QTest::keyClick(Control<QLineEdit>(&d, "Text1"), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(Control<QLineEdit>(&d, "Text1"), QStringLiteral("Fresh"));
+        EXPECT_EQ(Control<QLineEdit>(&d, "Text1")->text(), QStringLiteral("Fresh"));
     }
 }
 
@@ -132,37 +133,37 @@ TEST_F(DefinitionsTest, DeleteRemovesTheHeadAndItsPointsButNeverComponentZero)
 {
     ASSERT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 2")), 5);
     DeleteDefinitionDialog lim(DefKind::Limit);
-    lim.DBCombo2->setEditText(QStringLiteral("  CLASS B conducted qp "));
+    Control<QComboBox>(&lim, "DBCombo2")->setEditText(QStringLiteral("  CLASS B conducted qp "));
     lim.Command1_Click();
     EXPECT_EQ(Count(QStringLiteral("select count(*) from LimitHead where limitnr = 2")), 0);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 2")), 0);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef")), 9);
-    EXPECT_EQ(lim.DBCombo2->currentText(), QStringLiteral("Class B radiated 10 m QP"));
+    EXPECT_EQ(Control<QComboBox>(&lim, "DBCombo2")->currentText(), QStringLiteral("Class B radiated 10 m QP"));
     EXPECT_EQ(lim.heads().rowCount(), 2);
 
     // Unknown or empty names delete nothing and clear the text.
     for (const char* name : {"", "Class B%", "Class B radiated 10 m Q?"}) {
-        lim.DBCombo2->setEditText(QLatin1String(name));
+        Control<QComboBox>(&lim, "DBCombo2")->setEditText(QLatin1String(name));
         lim.Command1_Click();
         EXPECT_EQ(Count(QStringLiteral("select count(*) from LimitHead")), 2) << name;
-        EXPECT_TRUE(lim.DBCombo2->currentText().isEmpty());
+        EXPECT_TRUE(Control<QComboBox>(&lim, "DBCombo2")->currentText().isEmpty());
     }
 
     Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp) values (0, 'Zero', 1), (5, 'Cable', 1)"));
     Exec(QStringLiteral("insert into losdef values (0, 10, 1), (5, 10, 2), (5, 20, 3)"));
     DeleteDefinitionDialog los(DefKind::LossGain);
-    EXPECT_EQ(los.DBCombo2->findText(QStringLiteral("Zero")), -1);
-    los.DBCombo2->setEditText(QStringLiteral("zero"));
+    EXPECT_EQ(Control<QComboBox>(&los, "DBCombo2")->findText(QStringLiteral("Zero")), -1);
+    Control<QComboBox>(&los, "DBCombo2")->setEditText(QStringLiteral("zero"));
     los.Command1_Click();
     EXPECT_EQ(Count(QStringLiteral("select count(*) from loshead where losnr = 0")), 1);
     EXPECT_FALSE(DeleteDefinition(DefKind::LossGain, HeadRowid(DefKind::LossGain, QStringLiteral("Zero"))));
-    los.DBCombo2->setEditText(QStringLiteral("cable"));
+    Control<QComboBox>(&los, "DBCombo2")->setEditText(QStringLiteral("cable"));
     los.Command1_Click();
     EXPECT_EQ(Count(QStringLiteral("select count(*) from loshead")), 1);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from losdef")), 1);
     // The last one gone: the list is empty and the text stays empty.
     EXPECT_TRUE(los.heads().isEmpty());
-    EXPECT_TRUE(los.DBCombo2->currentText().isEmpty());
+    EXPECT_TRUE(Control<QComboBox>(&los, "DBCombo2")->currentText().isEmpty());
 }
 
 TEST_F(DefinitionsTest, PointsAreStoredOncePerFrequencyWithOffsetAndSign)

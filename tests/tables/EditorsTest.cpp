@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "TablesFixture.h"
 #include "tables/CurveEditors.h"
 #include "tables/KnownSignals.h"
@@ -51,81 +52,81 @@ TEST_F(EditorsTest, LimitLevelsAreShownAndEnteredInTheLineUnit)
     e.resize(900, 500);
     e.ShowLimit();
     // Name order: the conducted AV line comes first; its unit dBµV is 107 dB above dBm.
-    EXPECT_EQ(e.limDBCombo1->currentText(), QStringLiteral("Class B conducted AV"));
+    EXPECT_EQ(Control<QComboBox>(&e, "limDBCombo1")->currentText(), QStringLiteral("Class B conducted AV"));
     EXPECT_EQ(G.defEdit.limitUnitOffset, 107);
-    EXPECT_EQ(e.limDBCombo2->currentText(), QStringLiteral("dBµV"));
-    EXPECT_EQ(Column(e.grid, 0), (QStringList{"0.15", "0.5", "5", "5.001", "30"}));
-    EXPECT_EQ(Column(e.grid, 1), (QStringList{"56.00", "46.00", "46.00", "50.00", "50.00"}));
+    EXPECT_EQ(Control<QComboBox>(&e, "limDBCombo2")->currentText(), QStringLiteral("dBµV"));
+    EXPECT_EQ(Column(Control<QTableWidget>(&e, "limGrid1"), 0), (QStringList{"0.15", "0.5", "5", "5.001", "30"}));
+    EXPECT_EQ(Column(Control<QTableWidget>(&e, "limGrid1"), 1), (QStringList{"56.00", "46.00", "46.00", "50.00", "50.00"}));
     EXPECT_FLOAT_EQ(G.defEdit.limitFreqMin, 0.f);
     EXPECT_FLOAT_EQ(G.defEdit.limitFreqMax, 30.f);
-    EXPECT_TRUE(e.limCheck2->isChecked());
-    EXPECT_FALSE(e.limText3->isEnabled());
+    EXPECT_TRUE(Control<QCheckBox>(&e, "limCheck2")->isChecked());
+    EXPECT_FALSE(Control<QLineEdit>(&e, "limText3")->isEnabled());
 
     // Enter 67 at 10 MHz: stored as -40 dBm, the grid stays in frequency order.
-    e.text1->setText(QStringLiteral("10"));
-    e.text2->setText(QStringLiteral("67"));
+    Control<QLineEdit>(&e, "limText1")->setText(QStringLiteral("10"));
+    Control<QLineEdit>(&e, "limText2")->setText(QStringLiteral("67"));
     e.EnterPoint();
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select level_dbmw from limitdef where limitnr = 3 and frequency = 10")).toDouble(),
                      -40.0);
-    EXPECT_EQ(Column(e.grid, 0), (QStringList{"0.15", "0.5", "5", "5.001", "10", "30"}));
-    EXPECT_TRUE(e.text1->text().isEmpty());
+    EXPECT_EQ(Column(Control<QTableWidget>(&e, "limGrid1"), 0), (QStringList{"0.15", "0.5", "5", "5.001", "10", "30"}));
+    EXPECT_TRUE(Control<QLineEdit>(&e, "limText1")->text().isEmpty());
     // Same frequency again: replaced, no new row.
-    e.text1->setText(QStringLiteral("10"));
-    e.text2->setText(QStringLiteral("-7.5"));
+    Control<QLineEdit>(&e, "limText1")->setText(QStringLiteral("10"));
+    Control<QLineEdit>(&e, "limText2")->setText(QStringLiteral("-7.5"));
     e.EnterPoint();
-    EXPECT_EQ(e.grid->rowCount(), 6);
-    EXPECT_EQ(e.grid->item(4, 1)->text(), QStringLiteral("-7.50"));
+    EXPECT_EQ(Control<QTableWidget>(&e, "limGrid1")->rowCount(), 6);
+    EXPECT_EQ(Control<QTableWidget>(&e, "limGrid1")->item(4, 1)->text(), QStringLiteral("-7.50"));
     // No number: nothing stored.
-    e.text1->setText(QStringLiteral("-"));
-    e.text2->setText(QStringLiteral("1"));
+    Control<QLineEdit>(&e, "limText1")->setText(QStringLiteral("-"));
+    Control<QLineEdit>(&e, "limText2")->setText(QStringLiteral("1"));
     e.EnterPoint();
     EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 3")), 6);
 
     // Loading a row shows its point in full; Delete removes that very row.
-    e.grid->setCurrentCell(3, 0);
+    Control<QTableWidget>(&e, "limGrid1")->setCurrentCell(3, 0);
     e.Grid_Click();
-    EXPECT_EQ(e.text1->text(), QStringLiteral("5.001"));
-    EXPECT_EQ(e.text2->text(), QStringLiteral("50"));
+    EXPECT_EQ(Control<QLineEdit>(&e, "limText1")->text(), QStringLiteral("5.001"));
+    EXPECT_EQ(Control<QLineEdit>(&e, "limText2")->text(), QStringLiteral("50"));
     e.Grid_KeyDown(Qt::Key_Delete);
-    EXPECT_EQ(Column(e.grid, 1), (QStringList{"56.00", "46.00", "46.00", "-7.50", "50.00"}));
+    EXPECT_EQ(Column(Control<QTableWidget>(&e, "limGrid1"), 1), (QStringList{"56.00", "46.00", "46.00", "-7.50", "50.00"}));
 
     // A unit choice changes the levels shown, not the stored ones.
-    e.limDBCombo2->setCurrentIndex(e.limDBCombo2->findText(QStringLiteral("dBmV")));
+    Control<QComboBox>(&e, "limDBCombo2")->setCurrentIndex(Control<QComboBox>(&e, "limDBCombo2")->findText(QStringLiteral("dBmV")));
     e.limDBCombo2_Choose();
     EXPECT_EQ(Scalar(QStringLiteral("select limunit from LimitHead where limitnr = 3")).toString(), QStringLiteral("dBmV"));
-    EXPECT_EQ(e.grid->item(0, 1)->text(), QStringLiteral("-4.00"));
+    EXPECT_EQ(Control<QTableWidget>(&e, "limGrid1")->item(0, 1)->text(), QStringLiteral("-4.00"));
 
     // Choosing another line fills both entry fields with "0".
-    e.limDBCombo1->setCurrentIndex(e.limDBCombo1->findText(QStringLiteral("Class B radiated 10 m QP")));
+    Control<QComboBox>(&e, "limDBCombo1")->setCurrentIndex(Control<QComboBox>(&e, "limDBCombo1")->findText(QStringLiteral("Class B radiated 10 m QP")));
     e.limDBCombo1_Choose(false);
-    EXPECT_EQ(e.text1->text(), QStringLiteral("0"));
-    EXPECT_EQ(e.text2->text(), QStringLiteral("0"));
-    EXPECT_TRUE(e.limCheck1->isChecked());
-    EXPECT_TRUE(e.limText3->isEnabled());
-    EXPECT_EQ(e.limText3->text(), QStringLiteral("10"));
+    EXPECT_EQ(Control<QLineEdit>(&e, "limText1")->text(), QStringLiteral("0"));
+    EXPECT_EQ(Control<QLineEdit>(&e, "limText2")->text(), QStringLiteral("0"));
+    EXPECT_TRUE(Control<QCheckBox>(&e, "limCheck1")->isChecked());
+    EXPECT_TRUE(Control<QLineEdit>(&e, "limText3")->isEnabled());
+    EXPECT_EQ(Control<QLineEdit>(&e, "limText3")->text(), QStringLiteral("10"));
 }
 
 TEST_F(EditorsTest, LimitKeysAndBoundFields)
 {
     LimitEditor e;
     e.ShowLimit();
-    Type(e.text1, QStringLiteral("1,5a-"));
-    EXPECT_EQ(e.text1->text(), QStringLiteral("1.5"));
-    Type(e.text2, QStringLiteral("-4,x5"));
-    EXPECT_EQ(e.text2->text(), QStringLiteral("-4.5"));
-    Key(e.text2, Qt::Key_Return, QStringLiteral("\r"));
+    Type(Control<QLineEdit>(&e, "limText1"), QStringLiteral("1,5a-"));
+    EXPECT_EQ(Control<QLineEdit>(&e, "limText1")->text(), QStringLiteral("1.5"));
+    Type(Control<QLineEdit>(&e, "limText2"), QStringLiteral("-4,x5"));
+    EXPECT_EQ(Control<QLineEdit>(&e, "limText2")->text(), QStringLiteral("-4.5"));
+    Key(Control<QLineEdit>(&e, "limText2"), Qt::Key_Return, QStringLiteral("\r"));
     EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 3 and frequency = 1.5")), 1);
 
     // Typing into the chooser changes nothing.
-    Type(e.limDBCombo1, QStringLiteral("zz"));
-    EXPECT_EQ(e.limDBCombo1->currentText(), QStringLiteral("Class B conducted AV"));
+    Type(Control<QComboBox>(&e, "limDBCombo1"), QStringLiteral("zz"));
+    EXPECT_EQ(Control<QComboBox>(&e, "limDBCombo1")->currentText(), QStringLiteral("Class B conducted AV"));
 
     // Memo and radiated tick are written into the shown head row.
-    e.limText4->setPlainText(QStringLiteral("note"));
-    e.limCheck1->click();
+    Control<QPlainTextEdit>(&e, "limText4")->setPlainText(QStringLiteral("note"));
+    Control<QCheckBox>(&e, "limCheck1")->click();
     EXPECT_EQ(Scalar(QStringLiteral("select Memo from LimitHead where limitnr = 3")).toString(), QStringLiteral("note"));
     EXPECT_NE(Scalar(QStringLiteral("select Radiated from LimitHead where limitnr = 3")).toInt(), 0);
-    EXPECT_TRUE(e.limText3->isEnabled());
+    EXPECT_TRUE(Control<QLineEdit>(&e, "limText3")->isEnabled());
 }
 
 TEST_F(EditorsTest, LineWithoutPointsOrUnknownUnit)
@@ -134,18 +135,18 @@ TEST_F(EditorsTest, LineWithoutPointsOrUnknownUnit)
     G.defEdit.limitFreqMax = 123;
     LimitEditor e;
     e.ShowLimit();
-    EXPECT_EQ(e.limDBCombo1->currentText(), QStringLiteral("AAA empty"));
-    EXPECT_EQ(e.limDBCombo2->currentText(), QStringLiteral("dBmW"));
+    EXPECT_EQ(Control<QComboBox>(&e, "limDBCombo1")->currentText(), QStringLiteral("AAA empty"));
+    EXPECT_EQ(Control<QComboBox>(&e, "limDBCombo2")->currentText(), QStringLiteral("dBmW"));
     EXPECT_EQ(G.defEdit.limitUnitOffset, 0);
-    EXPECT_EQ(e.grid->rowCount(), 1);
-    EXPECT_TRUE(e.grid->item(0, 0)->text().isEmpty());
+    EXPECT_EQ(Control<QTableWidget>(&e, "limGrid1")->rowCount(), 1);
+    EXPECT_TRUE(Control<QTableWidget>(&e, "limGrid1")->item(0, 0)->text().isEmpty());
     EXPECT_FLOAT_EQ(G.defEdit.limitFreqMax, 123.f);  // kept from before
     e.Grid_KeyDown(Qt::Key_Delete);                  // nothing to delete
 
     Exec(QStringLiteral("delete from unit"));
     LimitEditor noUnits;
     noUnits.ShowLimit();
-    EXPECT_EQ(noUnits.limDBCombo1->count(), 0);
+    EXPECT_EQ(Control<QComboBox>(&noUnits, "limDBCombo1")->count(), 0);
 }
 
 TEST_F(EditorsTest, GainLevelsAreStoredNegatedAndFollowTheType)
@@ -153,39 +154,39 @@ TEST_F(EditorsTest, GainLevelsAreStoredNegatedAndFollowTheType)
     Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values (1, 'Amp', 2, 0), (2, 'Bicon', 0, 3)"));
     LossGainEditor e;
     e.ShowLossGain();
-    EXPECT_EQ(e.LGDBCombo1->currentText(), QStringLiteral("Amp"));
+    EXPECT_EQ(Control<QComboBox>(&e, "LGDBCombo1")->currentText(), QStringLiteral("Amp"));
     EXPECT_EQ(G.defEdit.lossGainSign, -1);
-    EXPECT_TRUE(e.LGText3->isHidden());
-    e.text1->setText(QStringLiteral("100"));
-    e.text2->setText(QStringLiteral("3"));
+    EXPECT_TRUE(Control<QLineEdit>(&e, "LGText3")->isHidden());
+    Control<QLineEdit>(&e, "LGText1")->setText(QStringLiteral("100"));
+    Control<QLineEdit>(&e, "LGText2")->setText(QStringLiteral("3"));
     e.EnterPoint();
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select level_dbmw from losdef where losnr = 1")).toDouble(), -3.0);
-    EXPECT_EQ(e.grid->item(0, 1)->text(), QStringLiteral("3.00"));
+    EXPECT_EQ(Control<QTableWidget>(&e, "LGGrid1")->item(0, 1)->text(), QStringLiteral("3.00"));
     EXPECT_FLOAT_EQ(G.defEdit.lossFreqMin, 100.f);
     EXPECT_FLOAT_EQ(G.defEdit.lossLevelMin, -4.f);  // one point: widened by the preview
 
     e.lgOption1_MouseUp(1);
     EXPECT_EQ(Count(QStringLiteral("select lostyp from loshead where losnr = 1")), 1);
     EXPECT_EQ(G.defEdit.lossGainSign, 1);
-    EXPECT_EQ(e.grid->item(0, 1)->text(), QStringLiteral("-3.00"));
+    EXPECT_EQ(Control<QTableWidget>(&e, "LGGrid1")->item(0, 1)->text(), QStringLiteral("-3.00"));
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select level_dbmw from losdef where losnr = 1")).toDouble(), -3.0);
 
-    e.LGDBCombo1->setCurrentIndex(1);
+    Control<QComboBox>(&e, "LGDBCombo1")->setCurrentIndex(1);
     e.LGDBCombo1_Choose(true);
-    EXPECT_EQ(e.LGDBCombo1->currentText(), QStringLiteral("Bicon"));
-    EXPECT_FALSE(e.LGText3->isHidden());
-    EXPECT_EQ(e.LGText3->text(), QStringLiteral("3"));
-    EXPECT_EQ(e.text2->text(), QStringLiteral("0"));
+    EXPECT_EQ(Control<QComboBox>(&e, "LGDBCombo1")->currentText(), QStringLiteral("Bicon"));
+    EXPECT_FALSE(Control<QLineEdit>(&e, "LGText3")->isHidden());
+    EXPECT_EQ(Control<QLineEdit>(&e, "LGText3")->text(), QStringLiteral("3"));
+    EXPECT_EQ(Control<QLineEdit>(&e, "LGText2")->text(), QStringLiteral("0"));
 
     // A type outside 0..2 chooses no option and takes levels as entered: the
     // sign of the component shown before is not carried over.
     Exec(QStringLiteral("update loshead set lostyp = 7 where losnr = 1"));
     G.defEdit.lossGainSign = -1;
     e.refreshData();
-    e.LGDBCombo1->setCurrentIndex(0);
+    Control<QComboBox>(&e, "LGDBCombo1")->setCurrentIndex(0);
     e.LGDBCombo1_Choose(false);
     EXPECT_EQ(G.defEdit.lossGainSign, 1);
-    EXPECT_EQ(e.lgOption1->checkedId(), -1);
+    EXPECT_EQ(Control<QButtonGroup>(&e, "lgOption1")->checkedId(), -1);
 }
 
 TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
@@ -194,31 +195,31 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
     G.analyzer.unitName = QStringLiteral("dBx");
     KnownSignalsEditor e;
     e.ShowKnownSignal();
-    EXPECT_EQ(e.DBGrid1->rowCount(), 3);
-    EXPECT_EQ(e.Text3[0]->text(), QStringLiteral("DAB"));
-    EXPECT_EQ(e.Label18[6]->text(), QStringLiteral("dBx"));
-    EXPECT_EQ(e.Text3[3]->text(), QStringLiteral("-23"));  // -30 stored + 7
+    EXPECT_EQ(Control<QTableWidget>(&e, "DBGrid1")->rowCount(), 3);
+    EXPECT_EQ(Control<QLineEdit>(&e, "Text3_0")->text(), QStringLiteral("DAB"));
+    EXPECT_EQ(Control<QLabel>(&e, "Label18_6")->text(), QStringLiteral("dBx"));
+    EXPECT_EQ(Control<QLineEdit>(&e, "Text3_3")->text(), QStringLiteral("-23"));  // -30 stored + 7
 
     for (int order : {1, 0}) {
         e.Command5_Click(order);
         e.Command4_Click(0);
         EXPECT_TRUE(e.known().field(QStringLiteral("signal")).isNull()) << order;
-        EXPECT_TRUE(e.Text3[0]->text().isEmpty());
-        e.Text3[0]->setText(QStringLiteral("Band %1").arg(order));
+        EXPECT_TRUE(Control<QLineEdit>(&e, "Text3_0")->text().isEmpty());
+        Control<QLineEdit>(&e, "Text3_0")->setText(QStringLiteral("Band %1").arg(order));
         e.Text3_Enter(0);
-        e.Text3[1]->setText(QStringLiteral("100.5"));
+        Control<QLineEdit>(&e, "Text3_1")->setText(QStringLiteral("100.5"));
         e.Text3_Enter(1);
-        EXPECT_EQ(e.Text3[1]->text(), QStringLiteral("100.500"));
-        e.Text3[3]->setText(QStringLiteral("40"));
+        EXPECT_EQ(Control<QLineEdit>(&e, "Text3_1")->text(), QStringLiteral("100.500"));
+        Control<QLineEdit>(&e, "Text3_3")->setText(QStringLiteral("40"));
         e.Text3_Enter(3);
-        EXPECT_EQ(e.Text3[3]->text(), QStringLiteral("40.0"));
+        EXPECT_EQ(Control<QLineEdit>(&e, "Text3_3")->text(), QStringLiteral("40.0"));
     }
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select \"max-level\" from knownsignals where signal = 'Band 1'")).toDouble(), 33.0);
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select startfreq from knownsignals where signal = 'Band 0'")).toDouble(), 100.5);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from knownsignals")), 5);
 
     // A frequency that is no number stores nothing.
-    e.Text3[2]->setText(QStringLiteral("-"));
+    Control<QLineEdit>(&e, "Text3_2")->setText(QStringLiteral("-"));
     e.Text3_Enter(2);
     EXPECT_TRUE(Scalar(QStringLiteral("select stopfreq from knownsignals where signal = 'Band 0'")).isNull());
 
@@ -236,22 +237,22 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
     Exec(QStringLiteral("delete from knownsignals"));
     e.refreshData();
     e.Command4_Click(1);  // empty table: nothing
-    EXPECT_EQ(e.DBGrid1->rowCount(), 0);
+    EXPECT_EQ(Control<QTableWidget>(&e, "DBGrid1")->rowCount(), 0);
 }
 
 TEST_F(EditorsTest, KnownBandNameTakesFiftyCharacters)
 {
     KnownSignalsEditor e;
     e.ShowKnownSignal();
-    e.Text3[0]->setText(QString(50, QLatin1Char('n')));
-    Key(e.Text3[0], Qt::Key_X, QStringLiteral("x"));
-    EXPECT_EQ(e.Text3[0]->text().size(), 50);
-    Key(e.Text3[0], Qt::Key_Backspace, QStringLiteral("\b"));
-    EXPECT_EQ(e.Text3[0]->text().size(), 49);
+    Control<QLineEdit>(&e, "Text3_0")->setText(QString(50, QLatin1Char('n')));
+    Key(Control<QLineEdit>(&e, "Text3_0"), Qt::Key_X, QStringLiteral("x"));
+    EXPECT_EQ(Control<QLineEdit>(&e, "Text3_0")->text().size(), 50);
+    Key(Control<QLineEdit>(&e, "Text3_0"), Qt::Key_Backspace, QStringLiteral("\b"));
+    EXPECT_EQ(Control<QLineEdit>(&e, "Text3_0")->text().size(), 49);
     // A blank at the end counts like any other character.
-    e.Text3[0]->setText(QString(49, QLatin1Char('n')) + QLatin1Char(' '));
-    Key(e.Text3[0], Qt::Key_X, QStringLiteral("x"));
-    EXPECT_EQ(e.Text3[0]->text().size(), 50);
+    Control<QLineEdit>(&e, "Text3_0")->setText(QString(49, QLatin1Char('n')) + QLatin1Char(' '));
+    Key(Control<QLineEdit>(&e, "Text3_0"), Qt::Key_X, QStringLiteral("x"));
+    EXPECT_EQ(Control<QLineEdit>(&e, "Text3_0")->text().size(), 50);
 }
 
 }  // namespace

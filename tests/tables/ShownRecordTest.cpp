@@ -1,6 +1,7 @@
 // The curve editors, their create/copy dialog and the known bands write the
 // record (and the point) on screen: a step's upper point, a copy of a stepped
 // line, a new component, a band left with a typed name, pasted text.
+#include "Controls.h"
 #include "TablesFixture.h"
 #include "link/Trigger.h"
 #include "core/KeyFilter.h"
@@ -98,13 +99,13 @@ TEST_F(ShownRecordTest, EditingOneOfTwoPointsAtAFrequencyChangesThatPoint)
                                                "and frequency = 230")).toLongLong();
     LimitEditor e;
     e.ShowLimit();
-    ASSERT_EQ(e.limDBCombo1->currentText(), QStringLiteral("0 Old step"));
+    ASSERT_EQ(Control<QComboBox>(&e, "limDBCombo1")->currentText(), QStringLiteral("0 Old step"));
     for (auto [row, level] : {std::pair{upper, -60.0}, std::pair{lower, -80.0}}) {
-        const int r = RowOf(e.grid, row);
+        const int r = RowOf(Control<QTableWidget>(&e, "limGrid1"), row);
         ASSERT_GE(r, 0);
-        e.grid->setCurrentCell(r, 0);
+        Control<QTableWidget>(&e, "limGrid1")->setCurrentCell(r, 0);
         e.Grid_Click();
-        e.text2->setText(QString::number(level));
+        Control<QLineEdit>(&e, "limText2")->setText(QString::number(level));
         e.EnterPoint();
         EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select level_dbmw from limitdef where rowid = ?"), {row}).toDouble(),
                          level);
@@ -114,11 +115,11 @@ TEST_F(ShownRecordTest, EditingOneOfTwoPointsAtAFrequencyChangesThatPoint)
               (std::vector<std::pair<float, float>>{{30.f, -77.f}, {230.f, -80.f}, {230.f, -60.f}, {1000.f, -70.f}}));
 
     // A level beyond a single's range is refused like any entry that cannot be stored.
-    e.text1->setText(QStringLiteral("500"));
-    e.text2->setText(QString(46, QLatin1Char('9')));
+    Control<QLineEdit>(&e, "limText1")->setText(QStringLiteral("500"));
+    Control<QLineEdit>(&e, "limText2")->setText(QString(46, QLatin1Char('9')));
     e.EnterPoint();
     EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 20")), 4);
-    EXPECT_EQ(e.text1->text(), QStringLiteral("500")) << "the entry stays for the user to mend";
+    EXPECT_EQ(Control<QLineEdit>(&e, "limText1")->text(), QStringLiteral("500")) << "the entry stays for the user to mend";
 }
 
 TEST_F(ShownRecordTest, AddNewNumbersAboveEveryNumberInUse)
@@ -143,7 +144,7 @@ TEST_F(ShownRecordTest, AFailedAddOrCopySaysSoOnce)
     d.Form_Activate();
     Exec(QStringLiteral("create trigger no_add before insert on LimitHead begin select raise(abort, 'no'); end"));
     Exec(QStringLiteral("create trigger no_copy before update on LimitHead begin select raise(abort, 'no'); end"));
-    d.Text1->setText(QStringLiteral("Refused"));
+    Control<QLineEdit>(&d, "Text1")->setText(QStringLiteral("Refused"));
     d.Command1_Click();
     ASSERT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_TRUE(home.dialogs().messages().front().startsWith(QStringLiteral("Add new|Refused could not be added")));
@@ -160,18 +161,18 @@ TEST_F(ShownRecordTest, ANewComponentShowsNoTypeAndTakesNoOtherSign)
     QWidget page;
     LossGainEditor* e = InstallLossGainEditor(&page, nullptr, nullptr);
     ShowLossGain();
-    ASSERT_EQ(e->LGDBCombo1->currentText(), QStringLiteral("Amp"));
+    ASSERT_EQ(Control<QComboBox>(e, "LGDBCombo1")->currentText(), QStringLiteral("Amp"));
     ASSERT_EQ(G.defEdit.lossGainSign, -1);
 
     NewDefinitionDialog d(DefKind::LossGain);
     d.Form_Activate();
-    d.Text1->setText(QStringLiteral("Brand new"));
+    Control<QLineEdit>(&d, "Text1")->setText(QStringLiteral("Brand new"));
     d.Command1_Click();
-    ASSERT_EQ(e->LGDBCombo1->currentText(), QStringLiteral("Brand new"));
-    EXPECT_EQ(e->lgOption1->checkedId(), -1);
+    ASSERT_EQ(Control<QComboBox>(e, "LGDBCombo1")->currentText(), QStringLiteral("Brand new"));
+    EXPECT_EQ(Control<QButtonGroup>(e, "lgOption1")->checkedId(), -1);
     EXPECT_EQ(G.defEdit.lossGainSign, 1);
-    e->text1->setText(QStringLiteral("100"));
-    e->text2->setText(QStringLiteral("3"));
+    Control<QLineEdit>(e, "LGText1")->setText(QStringLiteral("100"));
+    Control<QLineEdit>(e, "LGText2")->setText(QStringLiteral("3"));
     e->EnterPoint();
     const qint32 nr = Scalar(QStringLiteral("select losnr from loshead where LosName = 'Brand new'")).toInt();
     EXPECT_EQ(Points(DefKind::LossGain, nr), (std::vector<std::pair<float, float>>{{100.f, 3.f}}));
@@ -182,7 +183,7 @@ TEST_F(ShownRecordTest, ABandLeftOrChangedKeepsItsTypedName)
 {
     KnownSignalsEditor e;
     e.ShowKnownSignal();
-    const QString first = e.Text3[0]->text();
+    const QString first = Control<QLineEdit>(&e, "Text3_0")->text();
     auto signal = [](const QString& name, const char* field) {
         return Scalar(QStringLiteral("select \"%1\" from knownsignals where signal = ?").arg(QLatin1String(field)),
                       {name});
@@ -190,24 +191,24 @@ TEST_F(ShownRecordTest, ABandLeftOrChangedKeepsItsTypedName)
     const double secondStart = Scalar(QStringLiteral("select startfreq from knownsignals order by signal limit 1 "
                                                      "offset 1")).toDouble();
     // Typed, then another band chosen: stored into the band it was typed for.
-    e.Text3[0]->setText(QString());
+    Control<QLineEdit>(&e, "Text3_0")->setText(QString());
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("Z"));
     for (int i = 0; i < 3; ++i)
-        QApplication::sendEvent(e.Text3[0], &key);
-    e.Text3[1]->setText(QString());
+        QApplication::sendEvent(Control<QLineEdit>(&e, "Text3_0"), &key);
+    Control<QLineEdit>(&e, "Text3_1")->setText(QString());
     QKeyEvent one(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
-    QApplication::sendEvent(e.Text3[1], &one);
-    e.DBGrid1->setCurrentCell(1, 0);
+    QApplication::sendEvent(Control<QLineEdit>(&e, "Text3_1"), &one);
+    Control<QTableWidget>(&e, "DBGrid1")->setCurrentCell(1, 0);
     EXPECT_DOUBLE_EQ(signal(QStringLiteral("ZZZ"), "startfreq").toDouble(), 1.0);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from knownsignals where signal = ?"), {first}), 0);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from knownsignals where startfreq = ?"), {secondStart}), 1);
 
     // Typed, then left: stored into the shown band.
-    const QString shown = e.Text3[0]->text();
+    const QString shown = Control<QLineEdit>(&e, "Text3_0")->text();
     QKeyEvent y(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
-    QApplication::sendEvent(e.Text3[0], &y);
+    QApplication::sendEvent(Control<QLineEdit>(&e, "Text3_0"), &y);
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(e.Text3[0], &out);
+    QApplication::sendEvent(Control<QLineEdit>(&e, "Text3_0"), &out);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from knownsignals where signal = ?"), {shown + QLatin1Char('y')}),
               1);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from knownsignals")), 3);
@@ -223,11 +224,11 @@ TEST_F(ShownRecordTest, PastedTextObeysTheKeyFilters)
         const char* shown;
     };
     const Case cases[] = {
-        {e.text1, "-5", "5"},        // no minus in a frequency
-        {e.text1, "1e3", "13"},      // no exponent
-        {e.text1, "2,5", "2.5"},     // the user's separator
-        {e.text2, "-4.5 dB", "-4.5"},
-        {e.limText3, "abc10", "10"},
+        {Control<QLineEdit>(&e, "limText1"), "-5", "5"},        // no minus in a frequency
+        {Control<QLineEdit>(&e, "limText1"), "1e3", "13"},      // no exponent
+        {Control<QLineEdit>(&e, "limText1"), "2,5", "2.5"},     // the user's separator
+        {Control<QLineEdit>(&e, "limText2"), "-4.5 dB", "-4.5"},
+        {Control<QLineEdit>(&e, "limText3"), "abc10", "10"},
     };
     for (const Case& c : cases) {
         c.box->clear();
