@@ -34,35 +34,41 @@ ConfigTab::ConfigTab(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("ConfigTab"));
     page = this;
     auto* v = new QVBoxLayout(this);
-    conDBCombo1 = NameCombo(this, QStringLiteral("Select actual scenario"));
-    v->addWidget(conDBCombo1);
+    configurationBox_ = NameCombo(this, QStringLiteral("Select actual scenario"));
+    configurationBox_->setObjectName(QStringLiteral("conDBCombo1"));
+    v->addWidget(configurationBox_);
 
     auto* dut = new QLabel(QStringLiteral("DUT (Device under test)"), this);
     dut->setAlignment(Qt::AlignCenter);
     dut->setFrameShape(QFrame::Box);
     v->addWidget(dut);
 
-    conFrame2 = new QFrame(this);
-    conFrame2->setFrameShape(QFrame::StyledPanel);
-    auto* fl = new QHBoxLayout(conFrame2);
-    conLabel3 = new QLabel(QStringLiteral("Distance in m"), conFrame2);
-    conLabel4 = new QLabel(conFrame2);
-    conLabel4->setToolTip(QStringLiteral("Distance betwen the antenna and the DUT"));
-    fl->addWidget(conLabel3);
-    fl->addWidget(conLabel4);
+    antennaFrame_ = new QFrame(this);
+    antennaFrame_->setFrameShape(QFrame::StyledPanel);
+    auto* fl = new QHBoxLayout(antennaFrame_);
+    distanceCaption_ = new QLabel(QStringLiteral("Distance in m"), antennaFrame_);
+    distanceLabel_ = new QLabel(antennaFrame_);
+    antennaFrame_->setObjectName(QStringLiteral("conFrame2"));
+    distanceCaption_->setObjectName(QStringLiteral("conLabel3"));
+    distanceLabel_->setObjectName(QStringLiteral("conLabel4"));
+    distanceLabel_->setToolTip(QStringLiteral("Distance betwen the antenna and the DUT"));
+    fl->addWidget(distanceCaption_);
+    fl->addWidget(distanceLabel_);
     fl->addStretch(1);
-    v->addWidget(conFrame2);
+    v->addWidget(antennaFrame_);
 
     const char* tips[5] = {"Select 1st component", "Select 2nd component", "Select 3rd component",
                            "Select 4th component", "Select 5th component"};
     const char* letters[5] = {"A", "B", "C", "D", "E"};
-    QComboBox** boxes[5] = {&conDBCombo6, &conDBCombo5, &conDBCombo4, &conDBCombo3, &conDBCombo2};
+    // The documented names of the slot boxes A..E.
+    const char* names[5] = {"conDBCombo6", "conDBCombo5", "conDBCombo4", "conDBCombo3", "conDBCombo2"};
     for (int i = 0; i < 5; ++i) {
         v->addWidget(ChainLink(this));
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(QLatin1String(letters[i]), this));
-        *boxes[i] = NameCombo(this, QLatin1String(tips[i]));
-        row->addWidget(*boxes[i], 1);
+        slotBoxes_[i] = NameCombo(this, QLatin1String(tips[i]));
+        slotBoxes_[i]->setObjectName(QLatin1String(names[i]));
+        row->addWidget(slotBoxes_[i], 1);
         v->addLayout(row);
     }
     v->addWidget(ChainLink(this));
@@ -72,8 +78,8 @@ ConfigTab::ConfigTab(QWidget* parent) : QWidget(parent)
     v->addWidget(analyser);
     showAntenna(false, QString());
 
-    connect(conDBCombo1, QOverload<int>::of(&QComboBox::activated), this, [this] { conDBCombo1_MouseUp(); });
-    conDBCombo1->installEventFilter(this);
+    connect(configurationBox_, QOverload<int>::of(&QComboBox::activated), this, [this] { conDBCombo1_MouseUp(); });
+    configurationBox_->installEventFilter(this);
     for (int i = 0; i < 5; ++i) {
         connect(slotBox(i), QOverload<int>::of(&QComboBox::activated), this, [this, i] { slot_MouseUp(i); });
         slotBox(i)->installEventFilter(this);
@@ -84,28 +90,27 @@ ConfigTab::~ConfigTab() = default;
 
 QComboBox* ConfigTab::slotBox(int slot) const
 {
-    QComboBox* const boxes[5] = {conDBCombo6, conDBCombo5, conDBCombo4, conDBCombo3, conDBCombo2};
-    return slot >= 0 && slot < 5 ? boxes[slot] : nullptr;
+    return slot >= 0 && slot < 5 ? slotBoxes_[slot] : nullptr;
 }
 
 void ConfigTab::showAntenna(bool on, const QString& distance)
 {
-    conFrame2->setVisible(on);
-    conLabel3->setVisible(on);
-    conLabel4->setVisible(on);
+    antennaFrame_->setVisible(on);
+    distanceCaption_->setVisible(on);
+    distanceLabel_->setVisible(on);
     if (on)
-        conLabel4->setText(distance);
+        distanceLabel_->setText(distance);
 }
 
 void ConfigTab::showConfiguration(const ConfigurationShow& s)
 {
-    SetComboList(conDBCombo1, s.configurations);
-    SetComboList(conDBCombo6, s.allComponents);
+    SetComboList(configurationBox_, s.configurations);
+    SetComboList(slotBoxes_[0], s.allComponents);
     for (int i = 1; i < 5; ++i)
         SetComboList(slotBox(i), s.lossGainComponents);
     if (!s.shown)
         return;
-    SetComboText(conDBCombo1, s.name);
+    SetComboText(configurationBox_, s.name);
     for (int i = 0; i < 5; ++i)
         SetComboText(slotBox(i), s.slotNames[size_t(i)]);
     showAntenna(s.antenna, s.distance);
@@ -113,7 +118,7 @@ void ConfigTab::showConfiguration(const ConfigurationShow& s)
 
 void ConfigTab::conDBCombo1_MouseUp()
 {
-    ChooseConfiguration(conDBCombo1->currentText());
+    ChooseConfiguration(configurationBox_->currentText());
 }
 
 void ConfigTab::slot_MouseUp(int slot)
@@ -131,7 +136,7 @@ bool ConfigTab::eventFilter(QObject* watched, QEvent* e)
     auto* box = qobject_cast<QComboBox*>(watched);
     if (!box || e->type() != QEvent::KeyPress || IsFocusKey(*static_cast<QKeyEvent*>(e)))
         return QWidget::eventFilter(watched, e);
-    if (box == conDBCombo1) {
+    if (box == configurationBox_) {
         TestViews().conData2.ensureLoaded();
         if (TestViews().conData2.isEmpty())
             return false;

@@ -22,23 +22,18 @@ public:
     void conDBCombo1_MouseUp();
     void slot_MouseUp(int slot);  // 0..4: slots A..E
 
-    QComboBox* conDBCombo1 = nullptr;  // configuration
-    // Slot boxes A..E: conDBCombo6, 5, 4, 3, 2.
-    QComboBox* conDBCombo6 = nullptr;
-    QComboBox* conDBCombo5 = nullptr;
-    QComboBox* conDBCombo4 = nullptr;
-    QComboBox* conDBCombo3 = nullptr;
-    QComboBox* conDBCombo2 = nullptr;
-    QFrame* conFrame2 = nullptr;  // the antenna
-    QLabel* conLabel3 = nullptr;  // "Distance in m"
-    QLabel* conLabel4 = nullptr;  // the distance
-    QComboBox* slotBox(int slot) const;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    QComboBox* slotBox(int slot) const;
     void showAntenna(bool on, const QString& distance);
+
+    QComboBox* configurationBox_ = nullptr;
+    QComboBox* slotBoxes_[5] = {};  // slots A..E, from the device under test on
+    QFrame* antennaFrame_ = nullptr;
+    QLabel* distanceCaption_ = nullptr;  // "Distance in m"
+    QLabel* distanceLabel_ = nullptr;    // the antenna's distance
 };
 
 // The one page of the measurement window; nullptr while there is none.

@@ -72,15 +72,15 @@ NewCopyDialog::NewCopyDialog(const DefinitionKind& kind, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* v = new QVBoxLayout(this);
-    Label1 = new QLabel(QStringLiteral("New definition"), this);
-    Text1 = new QLineEdit(this);
+    captionLabel_ = new QLabel(QStringLiteral("New definition"), this);
+    nameBox_ = new QLineEdit(this);
     // The longest name there can be; selecting and editing work as in any box.
-    Text1->setMaxLength(MaxNameLength);
-    Command1 = new QPushButton(QStringLiteral("Add New"), this);
+    nameBox_->setMaxLength(MaxNameLength);
+    addButton_ = new QPushButton(QStringLiteral("Add New"), this);
     auto* top = new QGridLayout;
-    top->addWidget(Label1, 0, 0);
-    top->addWidget(Text1, 1, 0);
-    top->addWidget(Command1, 1, 1);
+    top->addWidget(captionLabel_, 0, 0);
+    top->addWidget(nameBox_, 1, 0);
+    top->addWidget(addButton_, 1, 1);
     v->addLayout(top);
     auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
@@ -89,25 +89,32 @@ NewCopyDialog::NewCopyDialog(const DefinitionKind& kind, QWidget* parent)
 
     auto* frame = new QFrame(this);
     auto* fv = new QVBoxLayout(frame);
-    DBCombo1 = NameCombo(frame, QStringLiteral("Source for the copy"));
-    Command2 = new QPushButton(QStringLiteral("Copy"), frame);
-    Command2->setToolTip(QStringLiteral("Copy the data from the source (green) to the destination (red) setting"));
-    DBCombo2 = NameCombo(frame, QStringLiteral("Destination for the copy"));
-    fv->addWidget(DBCombo1);
+    sourceBox_ = NameCombo(frame, QStringLiteral("Source for the copy"));
+    copyButton_ = new QPushButton(QStringLiteral("Copy"), frame);
+    copyButton_->setToolTip(QStringLiteral("Copy the data from the source (green) to the destination (red) setting"));
+    destinationBox_ = NameCombo(frame, QStringLiteral("Destination for the copy"));
+    fv->addWidget(sourceBox_);
     fv->addWidget(new Chevrons(QColor(128, 255, 128), frame));
-    fv->addWidget(Command2);
+    fv->addWidget(copyButton_);
     fv->addWidget(new Chevrons(QColor(255, 0, 0), frame));
-    fv->addWidget(DBCombo2);
+    fv->addWidget(destinationBox_);
     v->addWidget(frame);
+    // The documented control names, by which a trace or a test finds them.
+    captionLabel_->setObjectName(QStringLiteral("Label1"));
+    nameBox_->setObjectName(QStringLiteral("Text1"));
+    addButton_->setObjectName(QStringLiteral("Command1"));
+    sourceBox_->setObjectName(QStringLiteral("DBCombo1"));
+    copyButton_->setObjectName(QStringLiteral("Command2"));
+    destinationBox_->setObjectName(QStringLiteral("DBCombo2"));
 
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(DBCombo1, QOverload<int>::of(&QComboBox::activated), this,
-            [this] { Data3.findFirst(kind_.nameField, DBCombo1->currentText()); });
-    connect(DBCombo2, QOverload<int>::of(&QComboBox::activated), this,
-            [this] { Data2.findFirst(kind_.nameField, DBCombo2->currentText()); });
-    DBCombo1->installEventFilter(this);
-    DBCombo2->installEventFilter(this);
+    connect(addButton_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(copyButton_, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(sourceBox_, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { Data3.findFirst(kind_.nameField, sourceBox_->currentText()); });
+    connect(destinationBox_, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { Data2.findFirst(kind_.nameField, destinationBox_->currentText()); });
+    sourceBox_->installEventFilter(this);
+    destinationBox_->installEventFilter(this);
 }
 
 void NewCopyDialog::Form_Load()
@@ -127,7 +134,7 @@ void NewCopyDialog::Form_Activate()
 
 void NewCopyDialog::Form_Deactivate()
 {
-    *kind_.lastName = DBCombo2->currentText().trimmed();
+    *kind_.lastName = destinationBox_->currentText().trimmed();
     TakeUpKind(kind_);
 }
 
@@ -135,10 +142,10 @@ void NewCopyDialog::Form_Paint()
 {
     if (Data3.isEmpty() || Data2.isEmpty())
         return;
-    SetComboList(DBCombo1, Data3.column(kind_.nameField));
-    SetComboList(DBCombo2, Data2.column(kind_.nameField));
-    SetComboText(DBCombo1, Data3.field(kind_.nameField).toString());
-    SetComboText(DBCombo2, Data2.field(kind_.nameField).toString());
+    SetComboList(sourceBox_, Data3.column(kind_.nameField));
+    SetComboList(destinationBox_, Data2.column(kind_.nameField));
+    SetComboText(sourceBox_, Data3.field(kind_.nameField).toString());
+    SetComboText(destinationBox_, Data2.field(kind_.nameField).toString());
 }
 
 void NewCopyDialog::Form_Unload()
@@ -146,14 +153,14 @@ void NewCopyDialog::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    *kind_.lastName = DBCombo2->currentText().trimmed();
+    *kind_.lastName = destinationBox_->currentText().trimmed();
     TakeUpKind(kind_);
 }
 
 void NewCopyDialog::Command1_Click()
 {
-    if (AddNewDefinition(kind_, Data3, Data2, Text1->text()) == AddResult::Added) {
-        SetComboText(DBCombo2, *kind_.lastName);
+    if (AddNewDefinition(kind_, Data3, Data2, nameBox_->text()) == AddResult::Added) {
+        SetComboText(destinationBox_, *kind_.lastName);
         Form_Paint();
     }
 }
@@ -176,7 +183,7 @@ bool NewCopyDialog::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() != QEvent::KeyPress || IsFocusKey(*static_cast<QKeyEvent*>(e)))
         return QWidget::eventFilter(watched, e);
-    DataView& view = watched == DBCombo1 ? Data3 : Data2;
+    DataView& view = watched == sourceBox_ ? Data3 : Data2;
     auto* box = static_cast<QComboBox*>(watched);
     if (view.isEmpty())
         return false;
@@ -200,15 +207,17 @@ DeleteDialog::DeleteDialog(const DefinitionKind& kind, QWidget* parent)
     setWindowTitle(test ? QStringLiteral("Delete EMC-Test") : QStringLiteral("Delete Configurations"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* v = new QVBoxLayout(this);
-    DBCombo2 = NameCombo(this, QString());
-    Command1 = new QPushButton(test ? QStringLiteral("Delete EMC-Test") : QStringLiteral("Delete configuration"), this);
-    Command1->setToolTip(test ? QStringLiteral("Delete the selected EMC-Test")
+    nameBox_ = NameCombo(this, QString());
+    deleteButton_ = new QPushButton(test ? QStringLiteral("Delete EMC-Test") : QStringLiteral("Delete configuration"), this);
+    deleteButton_->setToolTip(test ? QStringLiteral("Delete the selected EMC-Test")
                               : QStringLiteral("Delete the selected configuration (workplace)"));
-    v->addWidget(DBCombo2);
-    v->addWidget(Command1);
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(DBCombo2, QOverload<int>::of(&QComboBox::activated), this, [this] { DBCombo2_Select(); });
-    DBCombo2->installEventFilter(this);
+    nameBox_->setObjectName(QStringLiteral("DBCombo2"));
+    deleteButton_->setObjectName(QStringLiteral("Command1"));
+    v->addWidget(nameBox_);
+    v->addWidget(deleteButton_);
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(nameBox_, QOverload<int>::of(&QComboBox::activated), this, [this] { DBCombo2_Select(); });
+    nameBox_->installEventFilter(this);
 }
 
 void DeleteDialog::Form_Load()
@@ -219,9 +228,9 @@ void DeleteDialog::Form_Load()
 
 void DeleteDialog::Form_Paint()
 {
-    SetComboList(DBCombo2, Data2.column(kind_.nameField));
+    SetComboList(nameBox_, Data2.column(kind_.nameField));
     if (!Data2.isEmpty())
-        SetComboText(DBCombo2, Data2.field(kind_.nameField).toString());
+        SetComboText(nameBox_, Data2.field(kind_.nameField).toString());
 }
 
 void DeleteDialog::Form_Unload()
@@ -235,16 +244,16 @@ void DeleteDialog::Form_Unload()
 void DeleteDialog::DBCombo2_Select()
 {
     if (!Data2.isEmpty())
-        Data2.findFirst(kind_.nameField, DBCombo2->currentText());
+        Data2.findFirst(kind_.nameField, nameBox_->currentText());
 }
 
 void DeleteDialog::Command1_Click()
 {
-    const QString named = DBCombo2->currentText();
-    SetComboText(DBCombo2, QString());
+    const QString named = nameBox_->currentText();
+    SetComboText(nameBox_, QString());
     const QString shown = DeleteDefinition(kind_, Data2, named);
-    SetComboList(DBCombo2, Data2.column(kind_.nameField));
-    SetComboText(DBCombo2, shown);
+    SetComboList(nameBox_, Data2.column(kind_.nameField));
+    SetComboText(nameBox_, shown);
 }
 
 bool DeleteDialog::event(QEvent* e)
@@ -258,13 +267,13 @@ bool DeleteDialog::event(QEvent* e)
 
 bool DeleteDialog::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == DBCombo2 && e->type() == QEvent::KeyPress) {
+    if (watched == nameBox_ && e->type() == QEvent::KeyPress) {
         // Only a typed character can make the name too long; a selection it
         // replaces makes room for it.
-        return TypedCharacter(*static_cast<QKeyEvent*>(e)) && !DBCombo2->lineEdit()->hasSelectedText() &&
-               DBCombo2->currentText().trimmed().size() >= MaxNameLength;
+        return TypedCharacter(*static_cast<QKeyEvent*>(e)) && !nameBox_->lineEdit()->hasSelectedText() &&
+               nameBox_->currentText().trimmed().size() >= MaxNameLength;
     }
-    if (watched == DBCombo2 && e->type() == QEvent::KeyRelease)
+    if (watched == nameBox_ && e->type() == QEvent::KeyRelease)
         DBCombo2_Select();
     return QWidget::eventFilter(watched, e);
 }

@@ -26,12 +26,6 @@ public:
     void Command1_Click();  // "Add New"
     void Command2_Click();  // "Copy"
 
-    QLabel* Label1 = nullptr;
-    QLineEdit* Text1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QComboBox* DBCombo1 = nullptr;  // source
-    QPushButton* Command2 = nullptr;
-    QComboBox* DBCombo2 = nullptr;  // destination
     DataView Data3;                 // source view
     DataView Data2;                 // destination view
 
@@ -41,6 +35,12 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    QLabel* captionLabel_ = nullptr;  // "New definition"
+    QLineEdit* nameBox_ = nullptr;    // the new name
+    QPushButton* addButton_ = nullptr;
+    QComboBox* sourceBox_ = nullptr;
+    QPushButton* copyButton_ = nullptr;
+    QComboBox* destinationBox_ = nullptr;
     const testdefs::DefinitionKind& kind_;
     bool unloaded_ = false;
 };
@@ -56,8 +56,6 @@ public:
     void DBCombo2_Select();  // key or mouse release: the named row becomes current
     void Command1_Click();   // Delete
 
-    QComboBox* DBCombo2 = nullptr;
-    QPushButton* Command1 = nullptr;
     DataView Data2;
 
 protected:
@@ -66,6 +64,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    QComboBox* nameBox_ = nullptr;  // the definition to delete
+    QPushButton* deleteButton_ = nullptr;
     const testdefs::DefinitionKind& kind_;
     bool unloaded_ = false;
 };

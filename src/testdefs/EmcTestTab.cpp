@@ -70,63 +70,63 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     auto* grid = new QGridLayout(this);
 
     // Test, memo, configuration.
-    testDBCombo1 = NameCombo(this, QStringLiteral("Select the EMC-Test"));
-    Text1 = new QLineEdit(this);
-    Text1->setToolTip(QStringLiteral("User defined Text"));
+    testBox_ = NameCombo(this, QStringLiteral("Select the EMC-Test"));
+    memoBox_ = new QLineEdit(this);
+    memoBox_->setToolTip(QStringLiteral("User defined Text"));
     // The user's text is the longer of the two: it gets the larger share.
     auto* head = new QHBoxLayout;
-    head->addWidget(testDBCombo1, 2);
-    head->addWidget(Text1, 3);
+    head->addWidget(testBox_, 2);
+    head->addWidget(memoBox_, 3);
     grid->addLayout(head, 0, 0, 1, 4);
 
     auto* conf = new QGroupBox(QStringLiteral("Workplace configuration"), this);
     auto* cl = new QHBoxLayout(conf);
-    testDBCombo2 = NameCombo(conf, QStringLiteral("Select the workplace configuration"));
-    testCommand3 = new QPushButton(QStringLiteral("Clear"), conf);
-    testCommand3->setToolTip(QStringLiteral("Push the button to select no workplace configuration"));
-    cl->addWidget(testDBCombo2, 1);
-    cl->addWidget(testCommand3);
+    configBox_ = NameCombo(conf, QStringLiteral("Select the workplace configuration"));
+    clearConfigButton_ = new QPushButton(QStringLiteral("Clear"), conf);
+    clearConfigButton_->setToolTip(QStringLiteral("Push the button to select no workplace configuration"));
+    cl->addWidget(configBox_, 1);
+    cl->addWidget(clearConfigButton_);
     grid->addWidget(conf, 1, 0, 1, 2);
 
     auto* unitBox = new QGroupBox(this);
     auto* ul = new QHBoxLayout(unitBox);
     ul->addWidget(new QLabel(QStringLiteral("Unit"), unitBox));
-    testDBCombo5 = NameCombo(unitBox, QStringLiteral("Select the Unit for the EMC-Test"));
-    ul->addWidget(testDBCombo5, 1);
+    unitBox_ = NameCombo(unitBox, QStringLiteral("Select the Unit for the EMC-Test"));
+    ul->addWidget(unitBox_, 1);
     grid->addWidget(unitBox, 1, 2, 1, 2);
 
     // Limit lines with their "Active" options.
     auto* limit = new QGroupBox(QStringLiteral("Limit"), this);
     auto* ll = new QGridLayout(limit);
-    testDBCombo3 = NameCombo(limit, QStringLiteral("Select the limitdefinition for the peak/quasipeak signals"));
-    testDBCombo4 = NameCombo(limit, QStringLiteral("Select the limitdefinition for the average signals"));
-    testCommand2 = new QPushButton(QStringLiteral("Clear"), limit);
-    testCommand2->setToolTip(QStringLiteral("Push the button to select no limitline for the peak/quasipeak signals"));
-    testCommand1 = new QPushButton(QStringLiteral("Clear"), limit);
-    testCommand1->setToolTip(QStringLiteral("Push the button to select no limitline for average signals"));
-    oactive = MouseUpOptions(limit, nullptr, {QStringLiteral("Active"), QStringLiteral("Active")},
+    peakLimitBox_ = NameCombo(limit, QStringLiteral("Select the limitdefinition for the peak/quasipeak signals"));
+    averageLimitBox_ = NameCombo(limit, QStringLiteral("Select the limitdefinition for the average signals"));
+    clearPeakButton_ = new QPushButton(QStringLiteral("Clear"), limit);
+    clearPeakButton_->setToolTip(QStringLiteral("Push the button to select no limitline for the peak/quasipeak signals"));
+    clearAverageButton_ = new QPushButton(QStringLiteral("Clear"), limit);
+    clearAverageButton_->setToolTip(QStringLiteral("Push the button to select no limitline for average signals"));
+    activeLimitGroup_ = MouseUpOptions(limit, nullptr, {QStringLiteral("Active"), QStringLiteral("Active")},
                              {QStringLiteral("Activate this limitline for the distance calculation. Only "
                                              "necessary for the Sweep+Step mode")},
                              [](int i) { ChooseActiveLimit(i); });
     ll->addWidget(new QLabel(QStringLiteral("Peak / Quasipeak"), limit), 0, 0);
-    ll->addWidget(testDBCombo3, 0, 1);
-    ll->addWidget(testCommand2, 0, 2);
-    ll->addWidget(oactive->button(0), 0, 3);
+    ll->addWidget(peakLimitBox_, 0, 1);
+    ll->addWidget(clearPeakButton_, 0, 2);
+    ll->addWidget(activeLimitGroup_->button(0), 0, 3);
     ll->addWidget(new QLabel(QStringLiteral("Average"), limit), 1, 0);
-    ll->addWidget(testDBCombo4, 1, 1);
-    ll->addWidget(testCommand1, 1, 2);
-    ll->addWidget(oactive->button(1), 1, 3);
+    ll->addWidget(averageLimitBox_, 1, 1);
+    ll->addWidget(clearAverageButton_, 1, 2);
+    ll->addWidget(activeLimitGroup_->button(1), 1, 3);
     grid->addWidget(limit, 2, 0, 1, 4);
 
     // Frequencies, levels, times.
     auto* values = new QGroupBox(this);
     auto* vl = new QGridLayout(values);
-    testText1 = Entry(QStringLiteral("Set the startfrequency for the EMC-Test (xxxx.xxxMHz)"), values);
-    testText2 = Entry(QStringLiteral("Set the stopfrequency for the EMC-Test (xxxx.xxxMHz)"), values);
-    testText3 = Entry(QStringLiteral("Set the reference level for the EMC-Test"), values);
-    testText4 = Entry(QStringLiteral("Define the most allowable distance from the Signal to the active limit line"),
+    startFreqBox_ = Entry(QStringLiteral("Set the startfrequency for the EMC-Test (xxxx.xxxMHz)"), values);
+    stopFreqBox_ = Entry(QStringLiteral("Set the stopfrequency for the EMC-Test (xxxx.xxxMHz)"), values);
+    refLevelBox_ = Entry(QStringLiteral("Set the reference level for the EMC-Test"), values);
+    levelDistanceBox_ = Entry(QStringLiteral("Define the most allowable distance from the Signal to the active limit line"),
                       values);
-    testText5 = Entry(QStringLiteral("Measure time per sweep"), values);
+    sweepTimeBox_ = Entry(QStringLiteral("Measure time per sweep"), values);
     auto row = [&](int r, const QString& label, QLineEdit* box, const QString& unit, const QString& extra = {}) {
         vl->addWidget(new QLabel(label, values), r, 0);
         vl->addWidget(box, r, 1);
@@ -134,27 +134,27 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
         if (!extra.isEmpty())
             vl->addWidget(new QLabel(extra, values), r, 3);
     };
-    row(0, QStringLiteral("Startfrequency"), testText1, QStringLiteral("MHz"));
-    row(1, QStringLiteral("Stopfrequency"), testText2, QStringLiteral("MHz"));
-    row(2, QStringLiteral("Reflevel"), testText3, QString());
-    row(3, QStringLiteral("Lim. distance"), testText4, QStringLiteral("dB"));
-    row(4, QStringLiteral("Meas.time"), testText5, QStringLiteral("sec"), QStringLiteral("(sweep)"));
+    row(0, QStringLiteral("Startfrequency"), startFreqBox_, QStringLiteral("MHz"));
+    row(1, QStringLiteral("Stopfrequency"), stopFreqBox_, QStringLiteral("MHz"));
+    row(2, QStringLiteral("Reflevel"), refLevelBox_, QString());
+    row(3, QStringLiteral("Lim. distance"), levelDistanceBox_, QStringLiteral("dB"));
+    row(4, QStringLiteral("Meas.time"), sweepTimeBox_, QStringLiteral("sec"), QStringLiteral("(sweep)"));
     grid->addWidget(values, 3, 0, 2, 2);
 
     auto* stepBox = new QGroupBox(QStringLiteral("Step settings"), this);
     auto* sl = new QGridLayout(stepBox);
-    steptime = Entry(QStringLiteral("Measure time per frequency step"), stepBox);
-    incwidth = Entry(QStringLiteral("Frequency step width. Step mode resolution: 1kHz / Sweep + Step resolution: "
+    stepTimeBox_ = Entry(QStringLiteral("Measure time per frequency step"), stepBox);
+    stepWidthBox_ = Entry(QStringLiteral("Frequency step width. Step mode resolution: 1kHz / Sweep + Step resolution: "
                                     "BW: 9kHz => 1kHz / BW: 120kHz => 10kHz / BW: 1000kHz => 100kHz."),
                      stepBox);
     sl->addWidget(new QLabel(QStringLiteral("Step width"), stepBox), 0, 0);
-    sl->addWidget(incwidth, 0, 1);
+    sl->addWidget(stepWidthBox_, 0, 1);
     sl->addWidget(new QLabel(QStringLiteral("kHz"), stepBox), 0, 2);
     sl->addWidget(new QLabel(QStringLiteral("Meas.time"), stepBox), 1, 0);
-    sl->addWidget(steptime, 1, 1);
+    sl->addWidget(stepTimeBox_, 1, 1);
     sl->addWidget(new QLabel(QStringLiteral("sec"), stepBox), 1, 2);
     // Tab follows the rows: step width, then its time.
-    setTabOrder(incwidth, steptime);
+    setTabOrder(stepWidthBox_, stepTimeBox_);
     grid->addWidget(stepBox, 5, 0, 1, 2);
 
     // Option groups.
@@ -165,7 +165,7 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     };
     QGroupBox* modeBox = group(QStringLiteral("Mode"), 3, 2);
     auto* ml = new QVBoxLayout(modeBox);
-    omode = MouseUpOptions(
+    methodGroup_ = MouseUpOptions(
         modeBox, ml, {QStringLiteral("Sweep + Step"), QStringLiteral("Step")},
         {QStringLiteral("Sweep first between the start-frequency and the stop-frequency with the peak detector and "
                         "measure then only the critical signals by checking the most allowable distance from the "
@@ -173,18 +173,18 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
          QStringLiteral("Measure from the start-frequency to the stop-frequency with the defined step width and "
                         "measure time")},
         [](int i) { ChooseMethod(i); });
-    testCheck4 = Check(QStringLiteral("Ambient"), modeBox);
-    ml->addWidget(testCheck4);
+    ambientCheck_ = Check(QStringLiteral("Ambient"), modeBox);
+    ml->addWidget(ambientCheck_);
 
     QGroupBox* bwBox = group(QStringLiteral("Bandwidth"), 3, 3);
     auto* bl = new QVBoxLayout(bwBox);
-    rbw = MouseUpOptions(bwBox, bl, {QStringLiteral("1000kHz"), QStringLiteral("120kHz"), QStringLiteral("9kHz")},
+    bandwidthGroup_ = MouseUpOptions(bwBox, bl, {QStringLiteral("1000kHz"), QStringLiteral("120kHz"), QStringLiteral("9kHz")},
                          {QStringLiteral("Select the bandwidth for the EMC-Test")},
-                         [this](int i) { incwidth->setText(ChooseBandwidth(i)); });
+                         [this](int i) { stepWidthBox_->setText(ChooseBandwidth(i)); });
 
     QGroupBox* attBox = group(QStringLiteral("Attenuator"), 4, 2);
     auto* al = new QVBoxLayout(attBox);
-    att = MouseUpOptions(attBox, al,
+    attenuatorGroup_ = MouseUpOptions(attBox, al,
                          {QStringLiteral("0 dB"), QStringLiteral("10 dB"), QStringLiteral("20 dB"),
                           QStringLiteral("30 dB"), QStringLiteral("40 dB")},
                          {QStringLiteral("Select the Attenuator for the EMC-Test. >>>>> 0dB be careful <<<<"),
@@ -193,51 +193,78 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
 
     QGroupBox* detBox = group(QStringLiteral("Detector"), 4, 3);
     auto* dl = new QVBoxLayout(detBox);
-    detect = MouseUpOptions(
+    detectorGroup_ = MouseUpOptions(
         detBox, dl, {QStringLiteral("Peak"), QStringLiteral("Quasipeak")},
         {QStringLiteral("Select the peak detector (All selected detectors works parallel )"),
          QStringLiteral("Select the Quasipeak detector (Peak is also detected. All selected detectors works "
                         "parallel )")},
         [](int i) { ChooseDetector(i); });
-    testCheck1 = Check(QStringLiteral("Average"), detBox);
-    dl->addWidget(testCheck1);
+    averageCheck_ = Check(QStringLiteral("Average"), detBox);
+    dl->addWidget(averageCheck_);
 
     QGroupBox* polBox = group(QStringLiteral("Polarisation"), 5, 2);
     auto* pl = new QVBoxLayout(polBox);
-    testCheck2 = Check(QStringLiteral("Horizontal / L"), polBox);
-    testCheck3 = Check(QStringLiteral("Vertical / N"), polBox);
-    pl->addWidget(testCheck2);
-    pl->addWidget(testCheck3);
+    horizontalCheck_ = Check(QStringLiteral("Horizontal / L"), polBox);
+    verticalCheck_ = Check(QStringLiteral("Vertical / N"), polBox);
+    pl->addWidget(horizontalCheck_);
+    pl->addWidget(verticalCheck_);
     grid->setRowStretch(6, 1);
 
+    // The documented control names, by which a trace or a test finds them.
+    testBox_->setObjectName(QStringLiteral("testDBCombo1"));
+    configBox_->setObjectName(QStringLiteral("testDBCombo2"));
+    peakLimitBox_->setObjectName(QStringLiteral("testDBCombo3"));
+    averageLimitBox_->setObjectName(QStringLiteral("testDBCombo4"));
+    unitBox_->setObjectName(QStringLiteral("testDBCombo5"));
+    memoBox_->setObjectName(QStringLiteral("Text1"));
+    averageCheck_->setObjectName(QStringLiteral("testCheck1"));
+    horizontalCheck_->setObjectName(QStringLiteral("testCheck2"));
+    verticalCheck_->setObjectName(QStringLiteral("testCheck3"));
+    ambientCheck_->setObjectName(QStringLiteral("testCheck4"));
+    startFreqBox_->setObjectName(QStringLiteral("testText1"));
+    stopFreqBox_->setObjectName(QStringLiteral("testText2"));
+    refLevelBox_->setObjectName(QStringLiteral("testText3"));
+    levelDistanceBox_->setObjectName(QStringLiteral("testText4"));
+    sweepTimeBox_->setObjectName(QStringLiteral("testText5"));
+    stepTimeBox_->setObjectName(QStringLiteral("steptime"));
+    stepWidthBox_->setObjectName(QStringLiteral("incwidth"));
+    detectorGroup_->setObjectName(QStringLiteral("detect"));
+    bandwidthGroup_->setObjectName(QStringLiteral("rbw"));
+    attenuatorGroup_->setObjectName(QStringLiteral("att"));
+    methodGroup_->setObjectName(QStringLiteral("omode"));
+    activeLimitGroup_->setObjectName(QStringLiteral("oactive"));
+    clearAverageButton_->setObjectName(QStringLiteral("testCommand1"));
+    clearPeakButton_->setObjectName(QStringLiteral("testCommand2"));
+    clearConfigButton_->setObjectName(QStringLiteral("testCommand3"));
+
     // Handlers.
-    connect(testDBCombo1, QOverload<int>::of(&QComboBox::activated), this, [this] { testDBCombo1_MouseUp(); });
-    const std::pair<QComboBox*, TestItem> items[] = {{testDBCombo2, TestItem::Config},
-                                                     {testDBCombo3, TestItem::PeakLimit},
-                                                     {testDBCombo4, TestItem::AverageLimit},
-                                                     {testDBCombo5, TestItem::Unit}};
+    connect(testBox_, QOverload<int>::of(&QComboBox::activated), this, [this] { testDBCombo1_MouseUp(); });
+    const std::pair<QComboBox*, TestItem> items[] = {{configBox_, TestItem::Config},
+                                                     {peakLimitBox_, TestItem::PeakLimit},
+                                                     {averageLimitBox_, TestItem::AverageLimit},
+                                                     {unitBox_, TestItem::Unit}};
     for (const auto& [box, item] : items) {
         const TestItem it = item;
         connect(box, QOverload<int>::of(&QComboBox::activated), this, [this, it] { testDBCombo_MouseUp(it); });
     }
     // Every "Clear" acts alike for a click, Space or Enter and the accessibility press.
-    connect(testCommand1, &QPushButton::clicked, this, [] { ClearTestItem(TestItem::AverageLimit); });
-    connect(testCommand2, &QPushButton::clicked, this, [] { ClearTestItem(TestItem::PeakLimit); });
-    connect(testCommand3, &QPushButton::clicked, this, [] { ClearTestItem(TestItem::Config); });
-    connect(Text1, &QLineEdit::textEdited, this, [](const QString& t) { StoreMemo(t); });
-    const std::pair<QCheckBox*, TestFlag> flags[] = {{testCheck1, TestFlag::Average},
-                                                     {testCheck2, TestFlag::Horizontal},
-                                                     {testCheck3, TestFlag::Vertical},
-                                                     {testCheck4, TestFlag::Ambient}};
+    connect(clearAverageButton_, &QPushButton::clicked, this, [] { ClearTestItem(TestItem::AverageLimit); });
+    connect(clearPeakButton_, &QPushButton::clicked, this, [] { ClearTestItem(TestItem::PeakLimit); });
+    connect(clearConfigButton_, &QPushButton::clicked, this, [] { ClearTestItem(TestItem::Config); });
+    connect(memoBox_, &QLineEdit::textEdited, this, [](const QString& t) { StoreMemo(t); });
+    const std::pair<QCheckBox*, TestFlag> flags[] = {{averageCheck_, TestFlag::Average},
+                                                     {horizontalCheck_, TestFlag::Horizontal},
+                                                     {verticalCheck_, TestFlag::Vertical},
+                                                     {ambientCheck_, TestFlag::Ambient}};
     for (const auto& [box, flag] : flags) {
         const TestFlag f = flag;
         OnUserToggle(box, this, [f](bool on) { StoreFlag(f, on); });
     }
-    for (QLineEdit* box : {testText1, testText2, testText3, testText4, testText5, steptime, incwidth}) {
+    for (QLineEdit* box : {startFreqBox_, stopFreqBox_, refLevelBox_, levelDistanceBox_, sweepTimeBox_, stepTimeBox_, stepWidthBox_}) {
         box->installEventFilter(this);
         FilterNumericPaste(box);
     }
-    for (QComboBox* box : {testDBCombo1, testDBCombo2, testDBCombo3, testDBCombo4, testDBCombo5})
+    for (QComboBox* box : {testBox_, configBox_, peakLimitBox_, averageLimitBox_, unitBox_})
         box->installEventFilter(this);
     Hooks().selectEmcTest = [] { ShowLoadedEmcTest(); };
 }
@@ -247,62 +274,62 @@ EmcTestTab::~EmcTestTab() = default;
 void EmcTestTab::showTest(const EmcTestShow& s)
 {
     TestDefViews& v = TestViews();
-    SetComboList(testDBCombo1, v.testData1.column(QStringLiteral("Name")));
-    SetComboList(testDBCombo2, v.testData2.column(QStringLiteral("ConfigName")));
-    SetComboList(testDBCombo3, v.testData3.column(QStringLiteral("LimitName")));
-    SetComboList(testDBCombo4, v.testData3.column(QStringLiteral("LimitName")));
-    SetComboList(testDBCombo5, v.testData4.column(QStringLiteral("unitname")));
+    SetComboList(testBox_, v.testData1.column(QStringLiteral("Name")));
+    SetComboList(configBox_, v.testData2.column(QStringLiteral("ConfigName")));
+    SetComboList(peakLimitBox_, v.testData3.column(QStringLiteral("LimitName")));
+    SetComboList(averageLimitBox_, v.testData3.column(QStringLiteral("LimitName")));
+    SetComboList(unitBox_, v.testData4.column(QStringLiteral("unitname")));
     if (s.name)
-        SetComboText(testDBCombo1, *s.name);
+        SetComboText(testBox_, *s.name);
     if (s.config)
-        SetComboText(testDBCombo2, *s.config);
+        SetComboText(configBox_, *s.config);
     if (s.sweepControlsEnabled) {
-        for (QWidget* w : {static_cast<QWidget*>(testText4), static_cast<QWidget*>(testText5),
-                           static_cast<QWidget*>(testCheck4)})
+        for (QWidget* w : {static_cast<QWidget*>(levelDistanceBox_), static_cast<QWidget*>(sweepTimeBox_),
+                           static_cast<QWidget*>(ambientCheck_)})
             w->setEnabled(*s.sweepControlsEnabled);
     }
     for (int i = 0; i < 2; ++i)
         if (s.activeEnabled[i])
-            oactive->button(i)->setEnabled(*s.activeEnabled[i]);
+            activeLimitGroup_->button(i)->setEnabled(*s.activeEnabled[i]);
     if (s.peakLimit)
-        SetComboText(testDBCombo3, *s.peakLimit);
+        SetComboText(peakLimitBox_, *s.peakLimit);
     if (s.averageLimit)
-        SetComboText(testDBCombo4, *s.averageLimit);
+        SetComboText(averageLimitBox_, *s.averageLimit);
     if (s.detect)
-        SelectOption(detect, *s.detect);
+        SelectOption(detectorGroup_, *s.detect);
     if (s.rbw)
-        SelectOption(rbw, *s.rbw);
+        SelectOption(bandwidthGroup_, *s.rbw);
     if (s.unit)
-        SetComboText(testDBCombo5, *s.unit);
+        SetComboText(unitBox_, *s.unit);
     if (s.att)
-        SelectOption(att, *s.att);
-    SetText(testText3, s.refText);
-    SetText(testText2, s.stopText);
-    SetText(testText1, s.startText);
-    SetText(testText4, s.distText);
-    SetText(testText5, s.sweepText);
-    SetText(incwidth, s.stepText);
-    SetText(steptime, s.stepTimeText);
+        SelectOption(attenuatorGroup_, *s.att);
+    SetText(refLevelBox_, s.refText);
+    SetText(stopFreqBox_, s.stopText);
+    SetText(startFreqBox_, s.startText);
+    SetText(levelDistanceBox_, s.distText);
+    SetText(sweepTimeBox_, s.sweepText);
+    SetText(stepWidthBox_, s.stepText);
+    SetText(stepTimeBox_, s.stepTimeText);
     if (s.omode)
-        SelectOption(omode, *s.omode);
+        SelectOption(methodGroup_, *s.omode);
     if (s.oactive)
-        SelectOption(oactive, *s.oactive);
-    if (s.memo && Text1->text() != *s.memo)
-        Text1->setText(*s.memo);
-    SetChecked(testCheck1, s.avdet);
-    SetChecked(testCheck2, s.horizontal);
-    SetChecked(testCheck3, s.vertical);
-    SetChecked(testCheck4, s.ambient);
+        SelectOption(activeLimitGroup_, *s.oactive);
+    if (s.memo && memoBox_->text() != *s.memo)
+        memoBox_->setText(*s.memo);
+    SetChecked(averageCheck_, s.avdet);
+    SetChecked(horizontalCheck_, s.horizontal);
+    SetChecked(verticalCheck_, s.vertical);
+    SetChecked(ambientCheck_, s.ambient);
 }
 
 void EmcTestTab::testDBCombo1_MouseUp()
 {
-    ChooseTest(testDBCombo1->currentText());
+    ChooseTest(testBox_->currentText());
 }
 
 void EmcTestTab::testDBCombo_MouseUp(TestItem item)
 {
-    QComboBox* boxes[] = {testDBCombo2, testDBCombo3, testDBCombo4, testDBCombo5};
+    QComboBox* boxes[] = {configBox_, peakLimitBox_, averageLimitBox_, unitBox_};
     ChooseTestItem(item, boxes[int(item)]->currentText());
 }
 
@@ -316,46 +343,46 @@ void EmcTestTab::commit(QLineEdit* box)
         ~Done() { flag = false; }
     } done{committing_};
     auto selectedRbw = [this]() -> std::optional<int> {
-        const int id = rbw->checkedId();
+        const int id = bandwidthGroup_->checkedId();
         return id >= 0 ? std::optional<int>(id) : std::nullopt;
     };
     const QString text = box->text();
     auto freq = [this](const FreqCommit& r) {
         if (!r.startText.isEmpty())
-            testText1->setText(r.startText);
+            startFreqBox_->setText(r.startText);
         if (!r.stopText.isEmpty())
-            testText2->setText(r.stopText);
+            stopFreqBox_->setText(r.stopText);
     };
-    if (box == testText1)
+    if (box == startFreqBox_)
         freq(CommitStartFreq(text));
-    else if (box == testText2)
+    else if (box == stopFreqBox_)
         freq(CommitStopFreq(text));
-    else if (box == testText3)
-        testText3->setText(CommitRefLevel(text));
-    else if (box == testText4)
-        testText4->setText(CommitLevelDistance(text));
-    else if (box == testText5)
-        testText5->setText(CommitSweepTime(text));
-    else if (box == steptime)
-        steptime->setText(CommitStepTime(text));
-    else if (box == incwidth)
-        incwidth->setText(CommitStepWidth(text, selectedRbw()));
+    else if (box == refLevelBox_)
+        refLevelBox_->setText(CommitRefLevel(text));
+    else if (box == levelDistanceBox_)
+        levelDistanceBox_->setText(CommitLevelDistance(text));
+    else if (box == sweepTimeBox_)
+        sweepTimeBox_->setText(CommitSweepTime(text));
+    else if (box == stepTimeBox_)
+        stepTimeBox_->setText(CommitStepTime(text));
+    else if (box == stepWidthBox_)
+        stepWidthBox_->setText(CommitStepWidth(text, selectedRbw()));
 }
 
 bool EmcTestTab::chooserKey(QComboBox* box, QEvent* e)
 {
     if (e->type() != QEvent::KeyPress || IsFocusKey(*static_cast<QKeyEvent*>(e)))
         return false;
-    if (box == testDBCombo1) {
+    if (box == testBox_) {
         if (TestViews().testData1.isEmpty())
             return false;  // an empty table: the box takes the key
         if (IsEnter(e))
             ChooseTest(box->currentText());
         return true;
     }
-    const TestItem item = box == testDBCombo2   ? TestItem::Config
-                          : box == testDBCombo3 ? TestItem::PeakLimit
-                          : box == testDBCombo4 ? TestItem::AverageLimit
+    const TestItem item = box == configBox_   ? TestItem::Config
+                          : box == peakLimitBox_ ? TestItem::PeakLimit
+                          : box == averageLimitBox_ ? TestItem::AverageLimit
                                                 : TestItem::Unit;
     if (TestItemListEmpty(item))
         return false;

@@ -26,37 +26,37 @@ public:
     void testDBCombo_MouseUp(testdefs::TestItem item);
     void commit(QLineEdit* box);
 
-    QComboBox* testDBCombo1 = nullptr;  // test
-    QComboBox* testDBCombo2 = nullptr;  // configuration
-    QComboBox* testDBCombo3 = nullptr;  // peak / quasi-peak limit line
-    QComboBox* testDBCombo4 = nullptr;  // average limit line
-    QComboBox* testDBCombo5 = nullptr;  // unit
-    QLineEdit* Text1 = nullptr;         // memo
-    QCheckBox* testCheck1 = nullptr;    // "Average"
-    QCheckBox* testCheck2 = nullptr;    // "Horizontal / L"
-    QCheckBox* testCheck3 = nullptr;    // "Vertical / N"
-    QCheckBox* testCheck4 = nullptr;    // "Ambient"
-    QLineEdit* testText1 = nullptr;     // start
-    QLineEdit* testText2 = nullptr;     // stop
-    QLineEdit* testText3 = nullptr;     // reference level
-    QLineEdit* testText4 = nullptr;     // limit distance
-    QLineEdit* testText5 = nullptr;     // sweep time
-    QLineEdit* steptime = nullptr;
-    QLineEdit* incwidth = nullptr;
-    QButtonGroup* detect = nullptr;
-    QButtonGroup* rbw = nullptr;
-    QButtonGroup* att = nullptr;
-    QButtonGroup* omode = nullptr;
-    QButtonGroup* oactive = nullptr;
-    QPushButton* testCommand1 = nullptr;  // "Clear" average
-    QPushButton* testCommand2 = nullptr;  // "Clear" peak
-    QPushButton* testCommand3 = nullptr;  // "Clear" configuration
-
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     bool chooserKey(QComboBox* box, QEvent* e);
+
+    QComboBox* testBox_ = nullptr;  // test
+    QComboBox* configBox_ = nullptr;  // configuration
+    QComboBox* peakLimitBox_ = nullptr;  // peak / quasi-peak limit line
+    QComboBox* averageLimitBox_ = nullptr;  // average limit line
+    QComboBox* unitBox_ = nullptr;  // unit
+    QLineEdit* memoBox_ = nullptr;  // memo
+    QCheckBox* averageCheck_ = nullptr;  // "Average"
+    QCheckBox* horizontalCheck_ = nullptr;  // "Horizontal / L"
+    QCheckBox* verticalCheck_ = nullptr;  // "Vertical / N"
+    QCheckBox* ambientCheck_ = nullptr;  // "Ambient"
+    QLineEdit* startFreqBox_ = nullptr;  // start
+    QLineEdit* stopFreqBox_ = nullptr;  // stop
+    QLineEdit* refLevelBox_ = nullptr;  // reference level
+    QLineEdit* levelDistanceBox_ = nullptr;  // limit distance
+    QLineEdit* sweepTimeBox_ = nullptr;  // sweep time
+    QLineEdit* stepTimeBox_ = nullptr;
+    QLineEdit* stepWidthBox_ = nullptr;
+    QButtonGroup* detectorGroup_ = nullptr;
+    QButtonGroup* bandwidthGroup_ = nullptr;
+    QButtonGroup* attenuatorGroup_ = nullptr;
+    QButtonGroup* methodGroup_ = nullptr;
+    QButtonGroup* activeLimitGroup_ = nullptr;
+    QPushButton* clearAverageButton_ = nullptr;  // "Clear" average
+    QPushButton* clearPeakButton_ = nullptr;  // "Clear" peak
+    QPushButton* clearConfigButton_ = nullptr;  // "Clear" configuration
     // A message of a commit takes the focus: the box's focus-out must not
     // commit the same entry a second time inside it.
     bool committing_ = false;

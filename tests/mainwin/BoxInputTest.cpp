@@ -237,11 +237,11 @@ TEST_F(BoxInput, UserOnlyOptionsActForEveryInput)
              RefreshDetectorPanel();
          }},
         // The EMC test's attenuator, stored into the test at once.
-        {"Attenuator", 1, [](Grafik*) { return EmcTestPage()->att; },
+        {"Attenuator", 1, [](Grafik*) { return Control<QButtonGroup>(EmcTestPage(), "att"); },
          [] { return int(G.emcTest.testAtten) / 10; },
          // The test tab shows the stored option through the group's selector,
          // which stores nothing.
-         [](int id) { testdefs::SelectOption(EmcTestPage()->att, id); }},
+         [](int id) { testdefs::SelectOption(Control<QButtonGroup>(EmcTestPage(), "att"), id); }},
     };
     for (const GroupRow& row : table) {
         SCOPED_TRACE(row.caption);

@@ -40,7 +40,7 @@ protected:
     // Picks a test in the tab's chooser as the mouse does.
     void Pick(const QString& name)
     {
-        QComboBox* box = tab->testDBCombo1;
+        QComboBox* box = Control<QComboBox>(tab, "testDBCombo1");
         const int i = box->findText(name);
         ASSERT_GE(i, 0) << name.toStdString();
         box->setCurrentIndex(i);
@@ -50,15 +50,15 @@ protected:
     QStringList Entries() const
     {
         QStringList out;
-        for (QLineEdit* b : {tab->testText1, tab->testText2, tab->testText3, tab->testText4, tab->testText5,
-                             tab->incwidth, tab->steptime})
+        for (QLineEdit* b : {Control<QLineEdit>(tab, "testText1"), Control<QLineEdit>(tab, "testText2"), Control<QLineEdit>(tab, "testText3"), Control<QLineEdit>(tab, "testText4"), Control<QLineEdit>(tab, "testText5"),
+                             Control<QLineEdit>(tab, "incwidth"), Control<QLineEdit>(tab, "steptime")})
             out << b->text();
         return out;
     }
     std::vector<int> Options() const
     {
         std::vector<int> out;
-        for (QButtonGroup* g : {tab->detect, tab->rbw, tab->att, tab->omode, tab->oactive})
+        for (QButtonGroup* g : {Control<QButtonGroup>(tab, "detect"), Control<QButtonGroup>(tab, "rbw"), Control<QButtonGroup>(tab, "att"), Control<QButtonGroup>(tab, "omode"), Control<QButtonGroup>(tab, "oactive")})
             out.push_back(g->checkedId());
         return out;
     }
@@ -81,26 +81,26 @@ TEST_F(EmcTab, ATestMadeByAddNewShowsTheEmptyRowItHolds)
 {
     Start();
     Pick(Radiated);
-    ASSERT_EQ(tab->testText2->text(), QStringLiteral("1000.000"));  // every value and option shown
-    ASSERT_NE(tab->rbw->checkedId(), -1);
+    ASSERT_EQ(Control<QLineEdit>(tab, "testText2")->text(), QStringLiteral("1000.000"));  // every value and option shown
+    ASSERT_NE(Control<QButtonGroup>(tab, "rbw")->checkedId(), -1);
 
     OpenNewTestDialog();
     NewCopyDialog* dialog = newtest();
     ASSERT_TRUE(dialog);
-    QTest::keyClicks(dialog->Text1, QStringLiteral("Fresh"));
-    QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+    QTest::keyClicks(Control<QLineEdit>(dialog, "Text1"), QStringLiteral("Fresh"));
+    QTest::mouseClick(Control<QPushButton>(dialog, "Command1"), Qt::LeftButton);
     dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     Pick(QStringLiteral("Fresh"));
-    EXPECT_EQ(tab->testDBCombo1->currentText(), QStringLiteral("Fresh"));
+    EXPECT_EQ(Control<QComboBox>(tab, "testDBCombo1")->currentText(), QStringLiteral("Fresh"));
     const QStringList empty(7, QString());
     EXPECT_EQ(Entries(), empty) << Entries().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Options(), (std::vector<int>{-1, -1, -1, -1, -1})) << "no option chosen";
-    for (QCheckBox* c : {tab->testCheck1, tab->testCheck2, tab->testCheck3, tab->testCheck4})
+    for (QCheckBox* c : {Control<QCheckBox>(tab, "testCheck1"), Control<QCheckBox>(tab, "testCheck2"), Control<QCheckBox>(tab, "testCheck3"), Control<QCheckBox>(tab, "testCheck4")})
         EXPECT_FALSE(c->isChecked()) << c->text().toStdString();
-    EXPECT_EQ(tab->testDBCombo3->currentText(), QStringLiteral("Not set"));
-    EXPECT_TRUE(tab->testText2->isEnabled()) << "a new test can be filled in";
+    EXPECT_EQ(Control<QComboBox>(tab, "testDBCombo3")->currentText(), QStringLiteral("Not set"));
+    EXPECT_TRUE(Control<QLineEdit>(tab, "testText2")->isEnabled()) << "a new test can be filled in";
     tab->grab().save(QStringLiteral("/tmp/h18b/new-test-tab.png"));
 
     // Showing it wrote nothing: the row still holds its name only.
@@ -111,11 +111,11 @@ TEST_F(EmcTab, ATestMadeByAddNewShowsTheEmptyRowItHolds)
         EXPECT_TRUE(row.value(QLatin1String(f)).isNull()) << f;
 
     // A start typed beside the empty stop is stored alone.
-    tab->testText1->setFocus();
-    QTest::keyClicks(tab->testText1, QStringLiteral("30"));
-    QTest::keyClick(tab->testText1, Qt::Key_Return);
-    EXPECT_EQ(tab->testText1->text(), QStringLiteral("30.000"));
-    EXPECT_EQ(tab->testText2->text(), QString());
+    Control<QLineEdit>(tab, "testText1")->setFocus();
+    QTest::keyClicks(Control<QLineEdit>(tab, "testText1"), QStringLiteral("30"));
+    QTest::keyClick(Control<QLineEdit>(tab, "testText1"), Qt::Key_Return);
+    EXPECT_EQ(Control<QLineEdit>(tab, "testText1")->text(), QStringLiteral("30.000"));
+    EXPECT_EQ(Control<QLineEdit>(tab, "testText2")->text(), QString());
     EXPECT_FLOAT_EQ(Row(QStringLiteral("Fresh")).value(QStringLiteral("startfreq")).toFloat(), 30.0f);
     EXPECT_TRUE(Row(QStringLiteral("Fresh")).value(QStringLiteral("stopfreq")).isNull());
 
@@ -153,7 +153,7 @@ TEST_F(EmcTab, LoadingAResultWhoseTestWasDeletedSaysWhichTestTheTabHolds)
               QStringList{QStringLiteral("Select Measurement|The test of this result ( Deleted test ) no longer "
                                          "exists.\rThe EMC test tab now holds the test ( ") +
                           first + QStringLiteral(" ).")});
-    EXPECT_EQ(tab->testDBCombo1->currentText(), first);
+    EXPECT_EQ(Control<QComboBox>(tab, "testDBCombo1")->currentText(), first);
     // The result keeps its own test's name for its report.
     EXPECT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("Deleted test"));
 
@@ -166,7 +166,7 @@ TEST_F(EmcTab, LoadingAResultWhoseTestWasDeletedSaysWhichTestTheTabHolds)
     }
     ASSERT_TRUE(LoadMeasurementFileAt(path));
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
-    EXPECT_EQ(tab->testDBCombo1->currentText(), Radiated);
+    EXPECT_EQ(Control<QComboBox>(tab, "testDBCombo1")->currentText(), Radiated);
 }
 
 }  // namespace

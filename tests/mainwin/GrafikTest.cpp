@@ -280,7 +280,7 @@ TEST_F(GrafikWindow, DeletingTheConfigurationInUseShowsNotSetAndNoCorrection)
     OpenDeleteConfigDialog();
     DeleteDialog* del = delconf();
     ASSERT_NE(del, nullptr);
-    del->DBCombo2->setEditText(QStringLiteral("Lab"));
+    Control<QComboBox>(del, "DBCombo2")->setEditText(QStringLiteral("Lab"));
     del->DBCombo2_Select();
     del->Command1_Click();
     del->close();

@@ -139,10 +139,10 @@ TEST_F(KeyboardEntry, TabAndShiftTabReachEveryBoxInOrder)
         {"Settings-EMC", 1, 2,
          [](Grafik* g) {
              EmcTestTab* t = EmcTestPage();
-             return std::vector<QWidget*>{Control<QWidget>(g, "emcText1"), t->testDBCombo1, t->Text1,
-                                          t->testDBCombo2, t->testDBCombo5, t->testDBCombo3, t->testDBCombo4,
-                                          t->testText1, t->testText2, t->testText3, t->testText4, t->testText5,
-                                          t->incwidth, t->steptime};
+             return std::vector<QWidget*>{Control<QWidget>(g, "emcText1"), Control<QComboBox>(t, "testDBCombo1"), Control<QLineEdit>(t, "Text1"),
+                                          Control<QComboBox>(t, "testDBCombo2"), Control<QComboBox>(t, "testDBCombo5"), Control<QComboBox>(t, "testDBCombo3"), Control<QComboBox>(t, "testDBCombo4"),
+                                          Control<QLineEdit>(t, "testText1"), Control<QLineEdit>(t, "testText2"), Control<QLineEdit>(t, "testText3"), Control<QLineEdit>(t, "testText4"), Control<QLineEdit>(t, "testText5"),
+                                          Control<QLineEdit>(t, "incwidth"), Control<QLineEdit>(t, "steptime")};
          }},
     };
     for (const PageRow& row : pages) {
@@ -237,11 +237,11 @@ TEST_F(KeyboardEntry, SelectAllTypeEnterStoresAndAGarbledTextKeepsTheStoredValue
          [] { return double(G.analyzer.reflevel + G.analyzer.unitoffset + G.analyzer.attenuator); }},
         {"ambient distance", [] { return Control<QLineEdit>(Page(1, 2), "emcText1"); }, "12", 12,
          [] { return double(G.ambient.ambidist); }},
-        {"EMC stop frequency", [] { Page(1, 2); return EmcTestPage()->testText2; }, "900.25", 900.25,
+        {"EMC stop frequency", [] { Page(1, 2); return Control<QLineEdit>(EmcTestPage(), "testText2"); }, "900.25", 900.25,
          [] { return TestField("stopfreq"); }},
-        {"EMC start frequency", [] { Page(1, 2); return EmcTestPage()->testText1; }, "100.5", 100.5,
+        {"EMC start frequency", [] { Page(1, 2); return Control<QLineEdit>(EmcTestPage(), "testText1"); }, "100.5", 100.5,
          [] { return TestField("startfreq"); }},
-        {"EMC step time", [] { Page(1, 2); return EmcTestPage()->steptime; }, "7", 7,
+        {"EMC step time", [] { Page(1, 2); return Control<QLineEdit>(EmcTestPage(), "steptime"); }, "7", 7,
          [] { return TestField("steptime"); }},
         {"trigger value",
          [] {

@@ -586,28 +586,28 @@ TEST(ReadmeRoads, AShortTestOfYourOwn)
     NewCopyDialog* d = newtest();
     ASSERT_TRUE(d);
     EXPECT_EQ(ChildFrame(d)->windowTitle(), QStringLiteral("New / Copy Test"));
-    EXPECT_EQ(d->Label1->text(), QStringLiteral("New definition"));
-    QTest::keyClicks(d->Text1, QStringLiteral("Short try"));
-    ASSERT_EQ(d->Command1->text(), QStringLiteral("Add New"));
-    QTest::mouseClick(d->Command1, Qt::LeftButton);
-    EXPECT_EQ(d->DBCombo2->currentText().trimmed(), QStringLiteral("Short try")) << "the destination";
+    EXPECT_EQ(Control<QLabel>(d, "Label1")->text(), QStringLiteral("New definition"));
+    QTest::keyClicks(Control<QLineEdit>(d, "Text1"), QStringLiteral("Short try"));
+    ASSERT_EQ(Control<QPushButton>(d, "Command1")->text(), QStringLiteral("Add New"));
+    QTest::mouseClick(Control<QPushButton>(d, "Command1"), Qt::LeftButton);
+    EXPECT_EQ(Control<QComboBox>(d, "DBCombo2")->currentText().trimmed(), QStringLiteral("Short try")) << "the destination";
     const QString conducted = QStringLiteral("Conducted 0.15 - 30 MHz");
-    const int source = d->DBCombo1->findText(conducted);
+    const int source = Control<QComboBox>(d, "DBCombo1")->findText(conducted);
     ASSERT_GE(source, 0);
-    d->DBCombo1->setCurrentIndex(source);
-    emit d->DBCombo1->activated(source);
-    ASSERT_EQ(d->Command2->text(), QStringLiteral("Copy"));
-    QTest::mouseClick(d->Command2, Qt::LeftButton);
+    Control<QComboBox>(d, "DBCombo1")->setCurrentIndex(source);
+    emit Control<QComboBox>(d, "DBCombo1")->activated(source);
+    ASSERT_EQ(Control<QPushButton>(d, "Command2")->text(), QStringLiteral("Copy"));
+    QTest::mouseClick(Control<QPushButton>(d, "Command2"), Qt::LeftButton);
     ChildFrame(d)->close();
     QCoreApplication::processEvents();
 
     EmcTestTab* tab = EmcTestPage();
     ASSERT_TRUE(tab);
-    const int mine = tab->testDBCombo1->findText(QStringLiteral("Short try"));
+    const int mine = Control<QComboBox>(tab, "testDBCombo1")->findText(QStringLiteral("Short try"));
     ASSERT_GE(mine, 0);
-    tab->testDBCombo1->setCurrentIndex(mine);
-    emit tab->testDBCombo1->activated(mine);
-    for (const auto& [box, text] : {std::pair{tab->testText1, "0.15"}, std::pair{tab->testText2, "1"}}) {
+    Control<QComboBox>(tab, "testDBCombo1")->setCurrentIndex(mine);
+    emit Control<QComboBox>(tab, "testDBCombo1")->activated(mine);
+    for (const auto& [box, text] : {std::pair{Control<QLineEdit>(tab, "testText1"), "0.15"}, std::pair{Control<QLineEdit>(tab, "testText2"), "1"}}) {
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Home);
         QTest::keyClick(box, Qt::Key_End, Qt::ShiftModifier);

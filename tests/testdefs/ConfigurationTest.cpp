@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "TestDefsFixture.h"
 #include "testdefs/ConfigTab.h"
 #include "testdefs/DefinitionDialogs.h"
@@ -24,21 +25,21 @@ TEST_F(ConfigurationTest, ShowsTheChainWithTheAntennaAndItsDistance)
     ConfigTab tab;
     tab.show();
     ShowConfiguration();
-    EXPECT_EQ(tab.conDBCombo1->currentText(), QStringLiteral("Lab"));
-    EXPECT_EQ(tab.conDBCombo6->currentText(), QStringLiteral("Bicon"));
-    EXPECT_EQ(tab.conDBCombo5->currentText(), QStringLiteral("Cable 5m"));
-    EXPECT_EQ(tab.conDBCombo2->currentText(), QStringLiteral("Preamp"));
-    EXPECT_TRUE(tab.conFrame2->isVisible());
-    EXPECT_EQ(tab.conLabel4->text(), QStringLiteral("3"));
-    EXPECT_EQ(tab.conDBCombo6->count(), 3) << "slot A lists every component";
-    EXPECT_EQ(tab.conDBCombo5->count(), 2) << "slots B to E never list an antenna";
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo1")->currentText(), QStringLiteral("Lab"));
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo6")->currentText(), QStringLiteral("Bicon"));
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo5")->currentText(), QStringLiteral("Cable 5m"));
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo2")->currentText(), QStringLiteral("Preamp"));
+    EXPECT_TRUE(Control<QFrame>(&tab, "conFrame2")->isVisible());
+    EXPECT_EQ(Control<QLabel>(&tab, "conLabel4")->text(), QStringLiteral("3"));
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo6")->count(), 3) << "slot A lists every component";
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo5")->count(), 2) << "slots B to E never list an antenna";
 
     // A loss in slot A and a component number that no row bears.
     EXPECT_TRUE(ChooseConfiguration(QStringLiteral(" open site ")));
-    EXPECT_EQ(tab.conDBCombo1->currentText(), QStringLiteral("Open site"));
-    EXPECT_EQ(tab.conDBCombo6->currentText(), QStringLiteral("Cable 5m"));
-    EXPECT_EQ(tab.conDBCombo4->currentText(), QString());
-    EXPECT_FALSE(tab.conFrame2->isVisible());
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo1")->currentText(), QStringLiteral("Open site"));
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo6")->currentText(), QStringLiteral("Cable 5m"));
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo4")->currentText(), QString());
+    EXPECT_FALSE(Control<QFrame>(&tab, "conFrame2")->isVisible());
 }
 
 TEST_F(ConfigurationTest, AntennaOnlyInSlotAAndItsDistanceAsStored)
@@ -82,9 +83,9 @@ TEST_F(ConfigurationTest, WithoutConfigurationsAntennaShowsButNothingIsStored)
     TestViews().conData2.refresh();
     ConfigTab tab;
     tab.show();
-    tab.conDBCombo6->setEditText(QStringLiteral("Bicon"));
+    Control<QComboBox>(&tab, "conDBCombo6")->setEditText(QStringLiteral("Bicon"));
     tab.slot_MouseUp(0);
-    EXPECT_TRUE(tab.conFrame2->isVisible());
+    EXPECT_TRUE(Control<QFrame>(&tab, "conFrame2")->isVisible());
     EXPECT_EQ(count("config"), 0);
     EXPECT_FALSE(ChooseConfiguration(QStringLiteral("Lab")));
 
@@ -109,7 +110,7 @@ TEST_F(ConfigurationTest, TheTabKeepsItsConfigurationAfterTheNewCopyDialog)
     OpenNewConfigDialog();
     ASSERT_NE(newconf(), nullptr);
     closeDialog(newconf());
-    EXPECT_EQ(tab.conDBCombo1->currentText(), QStringLiteral("Open site")) << "only opened and closed";
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo1")->currentText(), QStringLiteral("Open site")) << "only opened and closed";
 
     OpenNewConfigDialog();
     NewCopyDialog* w = newconf();
@@ -117,15 +118,15 @@ TEST_F(ConfigurationTest, TheTabKeepsItsConfigurationAfterTheNewCopyDialog)
     ASSERT_TRUE(w->Data2.findFirst(QStringLiteral("ConfigName"), QStringLiteral("Open site")));
     w->Command2_Click();
     closeDialog(w);
-    EXPECT_EQ(tab.conDBCombo1->currentText(), QStringLiteral("Open site")) << "copied onto the one shown";
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo1")->currentText(), QStringLiteral("Open site")) << "copied onto the one shown";
     EXPECT_EQ(stored(QStringLiteral("config"), QStringLiteral("ConfigName"), QStringLiteral("Open site"),
                      QStringLiteral("DeviceA"))
                   .toInt(),
               11);
-    EXPECT_EQ(tab.conDBCombo6->currentText(), QStringLiteral("Bicon")) << "the tab shows the copied chain";
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo6")->currentText(), QStringLiteral("Bicon")) << "the tab shows the copied chain";
 
     exec("delete from config where ConfigName = 'Open site'");
     OpenNewConfigDialog();
     closeDialog(newconf());
-    EXPECT_EQ(tab.conDBCombo1->currentText(), QStringLiteral("Lab")) << "the shown one was deleted";
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo1")->currentText(), QStringLiteral("Lab")) << "the shown one was deleted";
 }

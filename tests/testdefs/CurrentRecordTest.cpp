@@ -3,6 +3,7 @@
 // closed, a test deleted and another added, a copy onto the shown test, a
 // result file that names its test. Each sequence ends with the stored rows:
 // the one on screen changed, every other one as it was.
+#include "Controls.h"
 #include "TestDefsFixture.h"
 #include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
@@ -89,7 +90,7 @@ TEST_F(CurrentRecordTest, AfterEachDialogTheTabWritesTheTestItShows)
 {
     EmcTestTab tab;
     ASSERT_TRUE(ChooseTest(Radiated));
-    ASSERT_EQ(tab.testDBCombo1->currentText(), Radiated);
+    ASSERT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Radiated);
 
     // Each window opened and closed without a change, then an entry.
     struct Road {
@@ -106,14 +107,14 @@ TEST_F(CurrentRecordTest, AfterEachDialogTheTabWritesTheTestItShows)
         const auto before = allTests();
         r.open();
         CloseWindow(r.window());
-        EXPECT_EQ(tab.testDBCombo1->currentText(), Radiated) << r.name;
-        EXPECT_EQ(tab.testText2->text(), QStringLiteral("1000.000")) << r.name << ": the boxes show the chosen test";
-        tab.testText1->clear();
-        TypeInto(tab.testText1, QString::number(++start));
-        Enter(tab.testText1);
-        tab.Text1->setText(QStringLiteral("memo ") + QLatin1String(r.name));
-        emit tab.Text1->textEdited(tab.Text1->text());
-        tab.testCheck3->click();
+        EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Radiated) << r.name;
+        EXPECT_EQ(Control<QLineEdit>(&tab, "testText2")->text(), QStringLiteral("1000.000")) << r.name << ": the boxes show the chosen test";
+        Control<QLineEdit>(&tab, "testText1")->clear();
+        TypeInto(Control<QLineEdit>(&tab, "testText1"), QString::number(++start));
+        Enter(Control<QLineEdit>(&tab, "testText1"));
+        Control<QLineEdit>(&tab, "Text1")->setText(QStringLiteral("memo ") + QLatin1String(r.name));
+        emit Control<QLineEdit>(&tab, "Text1")->textEdited(Control<QLineEdit>(&tab, "Text1")->text());
+        Control<QCheckBox>(&tab, "testCheck3")->click();
         const auto after = allTests();
         EXPECT_FLOAT_EQ(after[Radiated].value(QStringLiteral("startfreq")).toFloat(), float(start)) << r.name;
         EXPECT_EQ(after[Radiated].value(QStringLiteral("memo")).toString(), QStringLiteral("memo ") + QLatin1String(r.name));
@@ -128,23 +129,23 @@ TEST_F(CurrentRecordTest, DeletingTheShownTestThenAddingOneNeverWritesIntoTheNew
     OpenDeleteTestDialog();
     DeleteDialog* del = deltest();
     ASSERT_NE(del, nullptr);
-    del->DBCombo2->setEditText(Conducted);
+    Control<QComboBox>(del, "DBCombo2")->setEditText(Conducted);
     del->DBCombo2_Select();
     del->Command1_Click();
     ASSERT_EQ(count("test"), 1);
-    EXPECT_EQ(tab.testDBCombo1->currentText(), Radiated) << "a deleted test is not shown any longer";
-    EXPECT_EQ(tab.testText1->text(), QStringLiteral("30.000"));
+    EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Radiated) << "a deleted test is not shown any longer";
+    EXPECT_EQ(Control<QLineEdit>(&tab, "testText1")->text(), QStringLiteral("30.000"));
 
     OpenNewTestDialog();
     NewCopyDialog* add = newtest();
     ASSERT_NE(add, nullptr);
-    add->Text1->setText(QStringLiteral("Fresh"));
+    Control<QLineEdit>(add, "Text1")->setText(QStringLiteral("Fresh"));
     add->Command1_Click();
     ASSERT_EQ(count("test"), 2);
     const auto before = allTests();
-    tab.testText2->clear();
-    TypeInto(tab.testText2, QStringLiteral("500"));
-    Enter(tab.testText2);
+    Control<QLineEdit>(&tab, "testText2")->clear();
+    TypeInto(Control<QLineEdit>(&tab, "testText2"), QStringLiteral("500"));
+    Enter(Control<QLineEdit>(&tab, "testText2"));
     const auto after = allTests();
     EXPECT_FLOAT_EQ(after[Radiated].value(QStringLiteral("stopfreq")).toFloat(), 500.f);
     ExpectSameRow(before[QStringLiteral("Fresh")], after[QStringLiteral("Fresh")], QStringLiteral("Fresh"));
@@ -152,10 +153,10 @@ TEST_F(CurrentRecordTest, DeletingTheShownTestThenAddingOneNeverWritesIntoTheNew
     // The new test is listed by the chooser once the windows are closed.
     CloseWindow(add);
     CloseWindow(del);
-    EXPECT_GE(tab.testDBCombo1->findText(QStringLiteral("Fresh")), 0);
+    EXPECT_GE(Control<QComboBox>(&tab, "testDBCombo1")->findText(QStringLiteral("Fresh")), 0);
     // The deleted test was the loaded one: the first test by name is loaded and shown.
     EXPECT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("Fresh"));
-    EXPECT_EQ(tab.testDBCombo1->currentText(), QStringLiteral("Fresh"));
+    EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), QStringLiteral("Fresh"));
 }
 
 TEST_F(CurrentRecordTest, ACopyOntoTheShownTestIsShownAtOnceAndLeavingTheBoxesKeepsIt)
@@ -165,12 +166,12 @@ TEST_F(CurrentRecordTest, ACopyOntoTheShownTestIsShownAtOnceAndLeavingTheBoxesKe
     OpenNewTestDialog();
     NewCopyDialog* w = newtest();
     ASSERT_NE(w, nullptr);
-    Choose(w->DBCombo1, Conducted);
-    Choose(w->DBCombo2, Radiated);
+    Choose(Control<QComboBox>(w, "DBCombo1"), Conducted);
+    Choose(Control<QComboBox>(w, "DBCombo2"), Radiated);
     w->Command2_Click();
-    EXPECT_EQ(tab.testText1->text(), QStringLiteral("0.150"));
-    EXPECT_EQ(tab.testText2->text(), QStringLiteral("30.000"));
-    for (QLineEdit* box : {tab.testText1, tab.testText2, tab.testText3, tab.testText4, tab.testText5})
+    EXPECT_EQ(Control<QLineEdit>(&tab, "testText1")->text(), QStringLiteral("0.150"));
+    EXPECT_EQ(Control<QLineEdit>(&tab, "testText2")->text(), QStringLiteral("30.000"));
+    for (QLineEdit* box : {Control<QLineEdit>(&tab, "testText1"), Control<QLineEdit>(&tab, "testText2"), Control<QLineEdit>(&tab, "testText3"), Control<QLineEdit>(&tab, "testText4"), Control<QLineEdit>(&tab, "testText5")})
         Leave(box);
     CloseWindow(w);
     const auto rows = allTests();
@@ -190,10 +191,10 @@ TEST_F(CurrentRecordTest, OneEnterShowsTheStartStopMessageOnce)
     } restore{home};
     EmcTestTab tab;
     ASSERT_TRUE(ChooseTest(Radiated));
-    focusTaking.focused = tab.testText1;
-    tab.testText1->clear();
-    TypeInto(tab.testText1, QStringLiteral("999.8"));
-    Enter(tab.testText1);
+    focusTaking.focused = Control<QLineEdit>(&tab, "testText1");
+    Control<QLineEdit>(&tab, "testText1")->clear();
+    TypeInto(Control<QLineEdit>(&tab, "testText1"), QStringLiteral("999.8"));
+    Enter(Control<QLineEdit>(&tab, "testText1"));
     EXPECT_EQ(focusTaking.messages(), QStringList{QStringLiteral("Testsettings|(Stopfrequency - Startfrequency) < 500kHz")});
     EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("startfreq")).toFloat(), 999.8f);
     EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("stopfreq")).toFloat(), 1000.3f);
@@ -218,19 +219,19 @@ TEST_F(CurrentRecordTest, AResultNamingItsTestMakesItTheTabsTest)
                                       {QStringLiteral("unit"), QStringLiteral("dBmW")}}));
     }
     ASSERT_TRUE(LoadMeasurementFileAt(path));
-    EXPECT_EQ(tab.testDBCombo1->currentText(), Radiated);
-    EXPECT_EQ(tab.testText1->text(), QStringLiteral("30.000"));
+    EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Radiated);
+    EXPECT_EQ(Control<QLineEdit>(&tab, "testText1")->text(), QStringLiteral("30.000"));
     const auto before = allTests();
-    tab.testText2->clear();
-    TypeInto(tab.testText2, QStringLiteral("900"));
-    Enter(tab.testText2);
+    Control<QLineEdit>(&tab, "testText2")->clear();
+    TypeInto(Control<QLineEdit>(&tab, "testText2"), QStringLiteral("900"));
+    Enter(Control<QLineEdit>(&tab, "testText2"));
     const auto after = allTests();
     EXPECT_FLOAT_EQ(after[Radiated].value(QStringLiteral("stopfreq")).toFloat(), 900.f);
     ExpectSameRow(before[Conducted], after[Conducted], Conducted);
     // "Start" loads the test the tab shows.
     LoadEmcTest();
     EXPECT_EQ(G.emcTest.testName.trimmed(), Radiated);
-    EXPECT_EQ(tab.testDBCombo1->currentText(), Radiated);
+    EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Radiated);
 }
 
 TEST_F(CurrentRecordTest, AFailedAddOrCopySaysSoOnce)
@@ -243,7 +244,7 @@ TEST_F(CurrentRecordTest, AFailedAddOrCopySaysSoOnce)
     NewCopyDialog* w = newtest();
     ASSERT_NE(w, nullptr);
     home.dialogs().clear();
-    w->Text1->setText(QStringLiteral("Never"));
+    Control<QLineEdit>(w, "Text1")->setText(QStringLiteral("Never"));
     w->Command1_Click();
     ASSERT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_TRUE(home.dialogs().messages().front().startsWith(QStringLiteral("Add new|")));
@@ -268,30 +269,30 @@ TEST_F(CurrentRecordTest, TheConfigurationTabWritesTheConfigurationItShows)
     OpenDeleteConfigDialog();
     DeleteDialog* del = delconf();
     ASSERT_NE(del, nullptr);
-    del->DBCombo2->setEditText(QStringLiteral("Open site"));
+    Control<QComboBox>(del, "DBCombo2")->setEditText(QStringLiteral("Open site"));
     del->DBCombo2_Select();
     del->Command1_Click();
-    EXPECT_EQ(tab.conDBCombo1->currentText(), QStringLiteral("Lab")) << "the deleted configuration is not shown";
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo1")->currentText(), QStringLiteral("Lab")) << "the deleted configuration is not shown";
 
     OpenNewConfigDialog();
     NewCopyDialog* add = newconf();
     ASSERT_NE(add, nullptr);
-    add->Text1->setText(QStringLiteral("New place"));
+    Control<QLineEdit>(add, "Text1")->setText(QStringLiteral("New place"));
     add->Command1_Click();
     // The new configuration is shown; a slot choice lands there only.
-    ASSERT_EQ(tab.conDBCombo1->currentText(), QStringLiteral("New place"));
+    ASSERT_EQ(Control<QComboBox>(&tab, "conDBCombo1")->currentText(), QStringLiteral("New place"));
     const QVariant labBefore = slotB(QStringLiteral("Lab"));
-    Choose(tab.conDBCombo5, QStringLiteral("Preamp"));
+    Choose(Control<QComboBox>(&tab, "conDBCombo5"), QStringLiteral("Preamp"));
     EXPECT_EQ(slotB(QStringLiteral("New place")).toInt(), 13);
     EXPECT_EQ(slotB(QStringLiteral("Lab")), labBefore);
 
     // A copy onto the shown configuration shows its slots at once.
     exec("update config set DeviceC = 13 where ConfigName = 'Lab'");
-    Choose(add->DBCombo1, QStringLiteral("Lab"));
-    Choose(add->DBCombo2, QStringLiteral("New place"));
+    Choose(Control<QComboBox>(add, "DBCombo1"), QStringLiteral("Lab"));
+    Choose(Control<QComboBox>(add, "DBCombo2"), QStringLiteral("New place"));
     add->Command2_Click();
-    EXPECT_EQ(tab.conDBCombo4->currentText(), QStringLiteral("Preamp"));
-    EXPECT_EQ(tab.conDBCombo5->currentText(), QStringLiteral("Cable 5m"));
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo4")->currentText(), QStringLiteral("Preamp"));
+    EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo5")->currentText(), QStringLiteral("Cable 5m"));
     EXPECT_EQ(slotB(QStringLiteral("New place")).toInt(), 12);
     CloseWindow(add);
     CloseWindow(del);

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "TestDefsFixture.h"
 #include "testdefs/DefinitionDialogs.h"
 
@@ -125,24 +126,24 @@ TEST_F(TestDefsFixture, NameBoxesTakeAtMost80CharactersAndStayEditable)
         QKeyEvent press(QEvent::KeyPress, key ? key : int(c.unicode()), Qt::NoModifier, QString(c));
         QApplication::sendEvent(target, &press);
     };
-    QTest::keyClicks(w->Text1, QString(85, QLatin1Char('a')));
-    EXPECT_EQ(w->Text1->text().size(), 80);
-    QTest::keyClick(w->Text1, Qt::Key_Backspace);
-    EXPECT_EQ(w->Text1->text().size(), 79) << "erasing is never refused";
-    QTest::keyClicks(w->Text1, QStringLiteral("bc"));
-    EXPECT_EQ(w->Text1->text(), QString(79, QLatin1Char('a')) + QLatin1Char('b'));
+    QTest::keyClicks(Control<QLineEdit>(w, "Text1"), QString(85, QLatin1Char('a')));
+    EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text().size(), 80);
+    QTest::keyClick(Control<QLineEdit>(w, "Text1"), Qt::Key_Backspace);
+    EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text().size(), 79) << "erasing is never refused";
+    QTest::keyClicks(Control<QLineEdit>(w, "Text1"), QStringLiteral("bc"));
+    EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text(), QString(79, QLatin1Char('a')) + QLatin1Char('b'));
     // Full, the box still selects and edits: Ctrl+A then a new name replaces it.
-    QTest::keyClick(w->Text1, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w->Text1, QStringLiteral("EN 55022"));
-    EXPECT_EQ(w->Text1->text(), QStringLiteral("EN 55022"));
-    QTest::keyClick(w->Text1, Qt::Key_Home);
-    QTest::keyClick(w->Text1, Qt::Key_Delete);
-    EXPECT_EQ(w->Text1->text(), QStringLiteral("N 55022"));
+    QTest::keyClick(Control<QLineEdit>(w, "Text1"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Control<QLineEdit>(w, "Text1"), QStringLiteral("EN 55022"));
+    EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text(), QStringLiteral("EN 55022"));
+    QTest::keyClick(Control<QLineEdit>(w, "Text1"), Qt::Key_Home);
+    QTest::keyClick(Control<QLineEdit>(w, "Text1"), Qt::Key_Delete);
+    EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text(), QStringLiteral("N 55022"));
 
     // While the table has rows, typing into a combo never changes its text.
-    const QString before = w->DBCombo2->currentText();
-    type(w->DBCombo2, QLatin1Char('z'));
-    EXPECT_EQ(w->DBCombo2->currentText(), before);
+    const QString before = Control<QComboBox>(w, "DBCombo2")->currentText();
+    type(Control<QComboBox>(w, "DBCombo2"), QLatin1Char('z'));
+    EXPECT_EQ(Control<QComboBox>(w, "DBCombo2")->currentText(), before);
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(newtest(), nullptr);
@@ -151,11 +152,11 @@ TEST_F(TestDefsFixture, NameBoxesTakeAtMost80CharactersAndStayEditable)
     // The configuration dialog's name box is the same.
     OpenNewConfigDialog();
     ASSERT_NE(newconf(), nullptr);
-    QTest::keyClicks(newconf()->Text1, QString(81, QLatin1Char('c')));
-    EXPECT_EQ(newconf()->Text1->text().size(), 80);
-    QTest::keyClick(newconf()->Text1, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(newconf()->Text1, QStringLiteral("Lab 2"));
-    EXPECT_EQ(newconf()->Text1->text(), QStringLiteral("Lab 2"));
+    QTest::keyClicks(Control<QLineEdit>(newconf(), "Text1"), QString(81, QLatin1Char('c')));
+    EXPECT_EQ(Control<QLineEdit>(newconf(), "Text1")->text().size(), 80);
+    QTest::keyClick(Control<QLineEdit>(newconf(), "Text1"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Control<QLineEdit>(newconf(), "Text1"), QStringLiteral("Lab 2"));
+    EXPECT_EQ(Control<QLineEdit>(newconf(), "Text1")->text(), QStringLiteral("Lab 2"));
     newconf()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -163,12 +164,12 @@ TEST_F(TestDefsFixture, NameBoxesTakeAtMost80CharactersAndStayEditable)
     OpenDeleteConfigDialog();
     DeleteDialog* d = delconf();
     ASSERT_NE(d, nullptr);
-    d->DBCombo2->setEditText(QString(80, QLatin1Char('d')));
-    QTest::keyClicks(d->DBCombo2, QStringLiteral("dd"));
-    EXPECT_EQ(d->DBCombo2->currentText().size(), 80);
-    QTest::keyClick(d->DBCombo2, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(d->DBCombo2, QStringLiteral("Open site"));
-    EXPECT_EQ(d->DBCombo2->currentText(), QStringLiteral("Open site"));
+    Control<QComboBox>(d, "DBCombo2")->setEditText(QString(80, QLatin1Char('d')));
+    QTest::keyClicks(Control<QComboBox>(d, "DBCombo2"), QStringLiteral("dd"));
+    EXPECT_EQ(Control<QComboBox>(d, "DBCombo2")->currentText().size(), 80);
+    QTest::keyClick(Control<QComboBox>(d, "DBCombo2"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Control<QComboBox>(d, "DBCombo2"), QStringLiteral("Open site"));
+    EXPECT_EQ(Control<QComboBox>(d, "DBCombo2")->currentText(), QStringLiteral("Open site"));
     d->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -179,15 +180,15 @@ TEST_F(TestDefsFixture, DeleteDialogDeletesWhatItsComboNames)
     DeleteDialog* w = delconf();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Delete Configurations"));
-    EXPECT_EQ(w->DBCombo2->currentText(), QStringLiteral("Lab"));
-    w->DBCombo2->setEditText(QStringLiteral("OPEN SITE"));
+    EXPECT_EQ(Control<QComboBox>(w, "DBCombo2")->currentText(), QStringLiteral("Lab"));
+    Control<QComboBox>(w, "DBCombo2")->setEditText(QStringLiteral("OPEN SITE"));
     w->DBCombo2_Select();
     w->Command1_Click();
     EXPECT_EQ(count("config"), 1);
     EXPECT_TRUE(stored(QStringLiteral("config"), QStringLiteral("ConfigName"), QStringLiteral("Lab"),
                        QStringLiteral("ConfigName"))
                     .isValid());
-    EXPECT_EQ(w->DBCombo2->currentText(), QStringLiteral("Lab"));
+    EXPECT_EQ(Control<QComboBox>(w, "DBCombo2")->currentText(), QStringLiteral("Lab"));
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "TestDefsFixture.h"
 #include "testdefs/EmcTestTab.h"
 
@@ -26,28 +27,28 @@ TEST_F(TestDefsFixture, ShowsAStoredTestWithItsNamesUnitAndSums)
     current(Radiated);
     EmcTestTab tab;
     ShowEmcTest();
-    EXPECT_EQ(tab.testDBCombo1->currentText(), Radiated);
-    EXPECT_EQ(tab.testDBCombo2->currentText(), QStringLiteral("Lab"));
-    EXPECT_EQ(tab.testDBCombo3->currentText(), QStringLiteral("Class B radiated 10 m QP"));
-    EXPECT_EQ(tab.testDBCombo4->currentText(), QStringLiteral("Class B conducted AV"));
-    EXPECT_EQ(tab.testDBCombo5->currentText(), QStringLiteral("dBµV"));
-    EXPECT_EQ(tab.testText3->text(), QStringLiteral("77.0"));  // -40 + 107 + 10
-    EXPECT_EQ(tab.testText1->text(), QStringLiteral("30.000"));
-    EXPECT_EQ(tab.testText2->text(), QStringLiteral("1000.000"));
-    EXPECT_EQ(tab.testText4->text(), QStringLiteral("6.0"));
-    EXPECT_EQ(tab.testText5->text(), QStringLiteral("20"));
-    EXPECT_EQ(tab.detect->checkedId(), 1);
-    EXPECT_EQ(tab.rbw->checkedId(), 1);
-    EXPECT_EQ(tab.att->checkedId(), 1);
-    EXPECT_EQ(tab.omode->checkedId(), 0);
-    EXPECT_EQ(tab.oactive->checkedId(), 1);
-    EXPECT_TRUE(tab.oactive->button(0)->isEnabled());
-    EXPECT_TRUE(tab.testText4->isEnabled());
-    EXPECT_EQ(tab.Text1->text(), QStringLiteral("note"));
-    EXPECT_TRUE(tab.testCheck1->isChecked());
-    EXPECT_TRUE(tab.testCheck2->isChecked());
-    EXPECT_FALSE(tab.testCheck3->isChecked());
-    EXPECT_TRUE(tab.testCheck4->isChecked());
+    EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Radiated);
+    EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo2")->currentText(), QStringLiteral("Lab"));
+    EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo3")->currentText(), QStringLiteral("Class B radiated 10 m QP"));
+    EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo4")->currentText(), QStringLiteral("Class B conducted AV"));
+    EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo5")->currentText(), QStringLiteral("dBµV"));
+    EXPECT_EQ(Control<QLineEdit>(&tab, "testText3")->text(), QStringLiteral("77.0"));  // -40 + 107 + 10
+    EXPECT_EQ(Control<QLineEdit>(&tab, "testText1")->text(), QStringLiteral("30.000"));
+    EXPECT_EQ(Control<QLineEdit>(&tab, "testText2")->text(), QStringLiteral("1000.000"));
+    EXPECT_EQ(Control<QLineEdit>(&tab, "testText4")->text(), QStringLiteral("6.0"));
+    EXPECT_EQ(Control<QLineEdit>(&tab, "testText5")->text(), QStringLiteral("20"));
+    EXPECT_EQ(Control<QButtonGroup>(&tab, "detect")->checkedId(), 1);
+    EXPECT_EQ(Control<QButtonGroup>(&tab, "rbw")->checkedId(), 1);
+    EXPECT_EQ(Control<QButtonGroup>(&tab, "att")->checkedId(), 1);
+    EXPECT_EQ(Control<QButtonGroup>(&tab, "omode")->checkedId(), 0);
+    EXPECT_EQ(Control<QButtonGroup>(&tab, "oactive")->checkedId(), 1);
+    EXPECT_TRUE(Control<QButtonGroup>(&tab, "oactive")->button(0)->isEnabled());
+    EXPECT_TRUE(Control<QLineEdit>(&tab, "testText4")->isEnabled());
+    EXPECT_EQ(Control<QLineEdit>(&tab, "Text1")->text(), QStringLiteral("note"));
+    EXPECT_TRUE(Control<QCheckBox>(&tab, "testCheck1")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(&tab, "testCheck2")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(&tab, "testCheck3")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(&tab, "testCheck4")->isChecked());
     const EmcTestParams& e = G.emcTest;
     EXPECT_FLOAT_EQ(e.testRef, -40.f);
     EXPECT_FLOAT_EQ(e.testUnitOffset, 107.f);
@@ -95,9 +96,9 @@ TEST_F(TestDefsFixture, AnEmptyTestTableChangesNothing)
     G.emcTest.testRef = -55;
     G.emcTest.testMode = 7;
     EmcTestTab tab;
-    tab.testText1->setText(QStringLiteral("keep"));
+    Control<QLineEdit>(&tab, "testText1")->setText(QStringLiteral("keep"));
     ShowEmcTest();
-    EXPECT_EQ(tab.testText1->text(), QStringLiteral("keep"));
+    EXPECT_EQ(Control<QLineEdit>(&tab, "testText1")->text(), QStringLiteral("keep"));
     EXPECT_FLOAT_EQ(G.emcTest.testRef, -55.f);
     EXPECT_EQ(G.emcTest.testMode, 7);
     // The entries and options store nothing and say so with their shown value only.
@@ -133,14 +134,14 @@ TEST_F(TestDefsFixture, OptionGroupsStoreTheirIndexOrValue)
     ChooseAttenuator(3);
     EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("atten")).toFloat(), 30.f);
     EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("ref")).toFloat(), -40.f);
-    EXPECT_EQ(tab.testText3->text(), QStringLiteral("97.0"));
-    EXPECT_EQ(tab.att->checkedId(), 3);
+    EXPECT_EQ(Control<QLineEdit>(&tab, "testText3")->text(), QStringLiteral("97.0"));
+    EXPECT_EQ(Control<QButtonGroup>(&tab, "att")->checkedId(), 3);
 
     ChooseMethod(1);
     EXPECT_EQ(testField(Radiated, QStringLiteral("mode")).toInt(), 1);
-    EXPECT_FALSE(tab.testText5->isEnabled());
-    EXPECT_FALSE(tab.testCheck4->isEnabled());
-    EXPECT_FALSE(tab.oactive->button(1)->isEnabled());
+    EXPECT_FALSE(Control<QLineEdit>(&tab, "testText5")->isEnabled());
+    EXPECT_FALSE(Control<QCheckBox>(&tab, "testCheck4")->isEnabled());
+    EXPECT_FALSE(Control<QButtonGroup>(&tab, "oactive")->button(1)->isEnabled());
 
     StoreFlag(TestFlag::Vertical, true);
     StoreMemo(QStringLiteral("it's new"));
@@ -274,14 +275,14 @@ TEST_F(TestDefsFixture, ChoosingATestShowsItAndAsksTheLoaderForItsRange)
 {
     EmcTestTab tab;
     EXPECT_TRUE(ChooseTest(QStringLiteral("  CONDUCTED ")));
-    EXPECT_EQ(tab.testDBCombo1->currentText(), Conducted);
+    EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Conducted);
     // The loader took the test with its stored name and its range.
     EXPECT_EQ(G.emcTest.testName.trimmed(), Conducted);
     EXPECT_EQ(G.emcTest.testRangeRequest, 0);
     EXPECT_FLOAT_EQ(G.scale.startfreq, 0.15f);
     EXPECT_EQ(loads, 1);
     EXPECT_TRUE(ChooseTest(QStringLiteral("deleted meanwhile")));
-    EXPECT_EQ(tab.testDBCombo1->currentText(), Conducted) << "the first test stays current";
+    EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Conducted) << "the first test stays current";
 }
 
 TEST_F(TestDefsFixture, EntryBoxesFilterKeysAndCommitOnEnter)
@@ -289,15 +290,15 @@ TEST_F(TestDefsFixture, EntryBoxesFilterKeysAndCommitOnEnter)
     current(Radiated);
     EmcTestTab tab;
     ShowEmcTest();
-    tab.testText4->clear();
+    Control<QLineEdit>(&tab, "testText4")->clear();
     auto type = [&](QChar c, int key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, c.isNull() ? QString() : QString(c));
-        QApplication::sendEvent(tab.testText4, &press);
+        QApplication::sendEvent(Control<QLineEdit>(&tab, "testText4"), &press);
     };
     for (QChar c : QStringLiteral("1a2.5x"))
         type(c, int(c.toUpper().unicode()));
-    EXPECT_EQ(tab.testText4->text(), QStringLiteral("12") + DecimalSeparator() + QStringLiteral("5"));
+    EXPECT_EQ(Control<QLineEdit>(&tab, "testText4")->text(), QStringLiteral("12") + DecimalSeparator() + QStringLiteral("5"));
     type(QChar(13), Qt::Key_Return);
     EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("leveldist")).toFloat(), 12.5f);
-    EXPECT_EQ(tab.testText4->text(), QStringLiteral("12") + DecimalSeparator() + QStringLiteral("5"));
+    EXPECT_EQ(Control<QLineEdit>(&tab, "testText4")->text(), QStringLiteral("12") + DecimalSeparator() + QStringLiteral("5"));
 }
