@@ -1,5 +1,6 @@
 #include "Numbers.h"
 
+#include <QString>
 #include <cmath>
 
 double Log10(double x)
@@ -22,4 +23,9 @@ double Pow10(double x)
 double DbToAmplitude(double x)
 {
     return Pow10(x / 20.0);
+}
+
+double SingleValue(float value)
+{
+    return QString::number(double(value), 'g', 7).toDouble();
 }

@@ -9,3 +9,8 @@ double Log10(double x);
 double AmplitudeToDb(double x);
 double Pow10(double x);
 double DbToAmplitude(double x);
+
+// ---- singles --------------------------------------------------------------------
+// A single as the program's decimal conversions see it (seven significant
+// digits), so 0.15f is 0.15 and not 0.150000006.
+double SingleValue(float value);

@@ -154,10 +154,24 @@ void loadLimit(const Row& test, const char* column, LimitTarget t)
     }
     const Row& l = found.front();
     t.nr = nr;
+    // The line's own fields, empty ones included: an empty distance states
+    // none (no distance term), not the distance of the line loaded before.
+    t.log = 0;
     takeFlag(field(l, "loga"), t.log);
+    t.dist = 0;
     take(field(l, "distance"), t.dist);
     t.view = 1;
+    t.name = QString();
     take(field(l, "limitname"), t.name);
+}
+
+// The component number of a configuration slot; an empty slot holds no
+// component, whatever the configuration loaded before held there.
+int32_t slotNumber(const QVariant& v)
+{
+    int32_t nr = 0;
+    take(v, nr);
+    return nr;
 }
 
 }  // namespace
@@ -191,11 +205,11 @@ void LoadEmcTest()
     if (c) {
         take(field(*c, "configname"), w.configname);
         w.correctionon = 1;
-        take(field(*c, "devicea"), w.devicea);
-        take(field(*c, "deviceb"), w.deviceb);
-        take(field(*c, "devicec"), w.devicec);
-        take(field(*c, "deviced"), w.deviced);
-        take(field(*c, "devicee"), w.devicee);
+        w.devicea = slotNumber(field(*c, "devicea"));
+        w.deviceb = slotNumber(field(*c, "deviceb"));
+        w.devicec = slotNumber(field(*c, "devicec"));
+        w.deviced = slotNumber(field(*c, "deviced"));
+        w.devicee = slotNumber(field(*c, "devicee"));
         w.configdist = 0;
         const auto antenna = rowsOf(QStringLiteral("select * from loshead where losnr = ?"), {w.devicea});
         if (!antenna.empty()) {

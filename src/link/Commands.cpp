@@ -5,6 +5,7 @@
 #include "Serial.h"
 #include "core/Busy.h"
 #include "core/Hooks.h"
+#include "core/Numbers.h"
 #include "core/State.h"
 
 #include <limits>

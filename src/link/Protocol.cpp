@@ -19,11 +19,6 @@ const AnalyzerModel* FindModel(const QString& line)
     return nullptr;
 }
 
-double SingleValue(float value)
-{
-    return QString::number(double(value), 'g', 7).toDouble();
-}
-
 QString FormatPlain(double value)
 {
     if (value == 0)

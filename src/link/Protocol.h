@@ -77,9 +77,6 @@ QString FormatPlain(double value);
 // rounded away from zero, minus sign for negative values, also when their
 // digits round to zero ("00.0", "0000.000", -0.04 -> "-00.0").
 QString FormatPattern(double value, int intDigits, int decimals);
-// Text of a single as the program's decimal conversions see it (seven
-// significant digits), so 0.15f is 0.15 and not 0.150000006.
-double SingleValue(float value);
 
 // The leading number of a text: blanks skipped, sign, digits, one ".", an
 // exponent; reading stops at the first character that does not fit; no

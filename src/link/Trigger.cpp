@@ -10,6 +10,7 @@
 #include "core/Busy.h"
 #include "core/Hooks.h"
 #include "core/KeyFilter.h"
+#include "core/Numbers.h"
 #include "core/Startup.h"
 #include "core/State.h"
 
@@ -98,7 +99,7 @@ float ClampTriggerLevel(double level)
 
 QString TriggerCommand(float level)
 {
-    return QStringLiteral("#tr") + proto::FormatPattern(proto::SingleValue(level), 2, 1);
+    return QStringLiteral("#tr") + proto::FormatPattern(SingleValue(level), 2, 1);
 }
 
 QString FormatShownLevel(double value)
@@ -147,7 +148,7 @@ QString TriggerBoxText()
 {
     const auto& a = G.analyzer;
     const float shown = G.trigger.triggerLevel + a.unitoffset + a.attenuator;
-    return FormatShownLevel(proto::SingleValue(shown));
+    return FormatShownLevel(SingleValue(shown));
 }
 
 QString TakeTriggerBox(const QString& text)

@@ -2,13 +2,13 @@
 
 #include "Panels.h"
 #include "core/DefinitionsDb.h"
+#include "core/Numbers.h"
 #include "core/Startup.h"
 #include "core/State.h"
 #include "display/ChartFormat.h"
 #include "display/ChartGeometry.h"
 #include "display/Display.h"
 #include "display/KnownBands.h"
-#include "link/Protocol.h"
 #include "link/Commands.h"
 #include "link/Connection.h"
 #include "link/Monitor.h"
@@ -112,10 +112,10 @@ QString CommitCenterFreq(const QString& text)
     // A text that is no number keeps the centre: shown again, nothing sent.
     const auto n = BoxNumber(text);
     if (!n)
-        return FreqText(proto::SingleValue(a.centerfreq));
+        return FreqText(SingleValue(a.centerfreq));
     a.centerfreq = float(*n);
     a.centerfreq = ClampF(a.centerfreq, 0.0f, G.link.maxFrequency);
-    const QString shown = FreqText(proto::SingleValue(a.centerfreq));
+    const QString shown = FreqText(SingleValue(a.centerfreq));
     SetCenterFreq();
     CalculationAgain();
     EraseTraces();
@@ -127,11 +127,11 @@ QString CommitRefLevel(const QString& text)
     auto& a = G.analyzer;
     const auto n = BoxNumber(text);
     if (!n)
-        return LevelText(proto::SingleValue(a.reflevel + a.unitoffset + a.attenuator));
+        return LevelText(SingleValue(a.reflevel + a.unitoffset + a.attenuator));
     a.reflevel = float(*n - a.attenuator - a.unitoffset);
     a.reflevel = ClampF(a.reflevel, -99.8f, -27.0f);
     SetRefLevel();
-    const QString shown = LevelText(proto::SingleValue(a.reflevel + a.unitoffset + a.attenuator));
+    const QString shown = LevelText(SingleValue(a.reflevel + a.unitoffset + a.attenuator));
     CalculationAgain();
     return shown;
 }
@@ -141,11 +141,11 @@ QString CommitTrackingLevel(const QString& text)
     auto& a = G.analyzer;
     const auto n = BoxNumber(text);
     if (!n)
-        return LevelText(proto::SingleValue(a.tglevel + a.unitoffset));
+        return LevelText(SingleValue(a.tglevel + a.unitoffset));
     a.tglevel = float(*n - a.unitoffset);
     a.tglevel = ClampF(a.tglevel, -50.0f, 1.0f);
     SetTrackingLevel();
-    return LevelText(proto::SingleValue(a.tglevel + a.unitoffset));
+    return LevelText(SingleValue(a.tglevel + a.unitoffset));
 }
 
 void CenterToCursorA()
@@ -383,7 +383,7 @@ void KeepZoomStartInRange()
 }
 QString ZoomText(float v)
 {
-    return FormatFixed(proto::SingleValue(v), 3);
+    return FormatFixed(SingleValue(v), 3);
 }
 }  // namespace
 

@@ -3,9 +3,9 @@
 #include "FormRefs.h"
 #include "Grafik.h"
 #include "core/Hooks.h"
+#include "core/Numbers.h"
 #include "core/State.h"
 #include "display/ChartFormat.h"
-#include "link/Protocol.h"
 #include "link/Trigger.h"
 
 #include <cmath>
@@ -43,7 +43,7 @@ QString LevelText(double db)
 namespace {
 double Single(float v)
 {
-    return proto::SingleValue(v);
+    return SingleValue(v);
 }
 
 void ShowDistance(MeasurePanelShow& s)

@@ -71,25 +71,31 @@ QString NameFor(const QString& targetName, qint64 pid, const QString& unique)
            marker() + QLatin1Char('.') + unique + QStringLiteral(".tmp");
 }
 
-QString CreateFor(const QString& folder, const QString& targetName, QString* reason)
+QString CreateFor(const QString& folder, const QString& targetName, QString* reason, Rights rights, int* error)
 {
+    const mode_t mode = rights == Rights::OwnerOnly ? 0600 : 0666;
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString unique;
         for (int i = 0; i < 6; ++i)
             unique += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
         const QString path = QDir(folder).filePath(NameFor(targetName, ::getpid(), unique));
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             ::close(fd);
             return path;
         }
         if (errno != EEXIST) {
-            *reason = QString::fromLocal8Bit(std::strerror(errno));
+            const int failed = errno;
+            *reason = QString::fromLocal8Bit(std::strerror(failed));
+            if (error)
+                *error = failed;
             return QString();
         }
     }
     *reason = QString::fromLocal8Bit(std::strerror(EEXIST));
+    if (error)
+        *error = EEXIST;
     return QString();
 }
 

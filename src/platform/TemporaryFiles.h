@@ -8,9 +8,16 @@
 
 namespace tempfiles {
 
+// Who may read and change a temporary file: its owner alone, or whoever the
+// user's new files admit (the umask decides), for a file that is put in
+// place as the user's own file as it is.
+enum class Rights { OwnerOnly, AsNewFile };
+
 // Creates a new, empty temporary file for the file named targetName in
-// folder; never one that exists. Its path, or empty with the system's reason.
-QString CreateFor(const QString& folder, const QString& targetName, QString* reason);
+// folder; never one that exists. Its path, or empty with the system's reason
+// (and its error number in *error, when asked for).
+QString CreateFor(const QString& folder, const QString& targetName, QString* reason,
+                  Rights rights = Rights::OwnerOnly, int* error = nullptr);
 
 // The name of the temporary file of targetName that process pid of this
 // computer writes; unique is six letters or digits.

@@ -4,6 +4,7 @@
 #include "core/State.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TemporaryFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,11 +14,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QRegularExpression>
-#include <QSysInfo>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -125,32 +122,6 @@ QString SystemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// This host as it stands in a part file's name: letters, digits, ".", "_"
-// and "-" only.
-QString HostTag()
-{
-    static const QString tag = [] {
-        QString h = QSysInfo::machineHostName();
-        static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9._-]"));
-        h.replace(other, QStringLiteral("_"));
-        return h.isEmpty() ? QStringLiteral("host") : h;
-    }();
-    return tag;
-}
-
-// ".<file>.rk720n-<host>-<process>-<n>.part": the marker keeps a user's own
-// files out of the clean-up.
-const QRegularExpression& PartPattern()
-{
-    static const QRegularExpression re(QStringLiteral("^\\..+\\.rk720n-(.+)-(\\d+)-(\\d+)\\.part$"));
-    return re;
-}
-
-bool ProcessGone(qint64 pid)
-{
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-}
-
 // Puts `from` in place as `to` unless `to` exists; errno on failure.
 int PlaceWithoutReplacing(const QString& from, const QString& to)
 {
@@ -177,33 +148,6 @@ bool EndsLikeAPdf(const QString& path)
 }
 }  // namespace
 
-QString PdfPartPath(const QString& target, int number)
-{
-    const QFileInfo info(target);
-    // Short enough that the added marker never makes the name too long.
-    const QString name = QLatin1Char('.') + info.fileName().left(100) + QStringLiteral(".rk720n-") + HostTag() +
-                         QLatin1Char('-') + QString::number(::getpid()) + QLatin1Char('-') +
-                         QString::number(number) + QStringLiteral(".part");
-    return info.absoluteDir().filePath(name);
-}
-
-void RemoveStalePdfParts(const QString& folder)
-{
-    const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        const QRegularExpressionMatch m = PartPattern().match(name);
-        if (!m.hasMatch() || m.captured(1) != HostTag())
-            continue;  // another host's job cannot be told from here
-        bool ok = false;
-        const qint64 pid = m.captured(2).toLongLong(&ok);
-        // This process's own jobs remove their files themselves.
-        if (!ok || pid <= 0 || pid > INT_MAX || pid == ::getpid() || !ProcessGone(pid))
-            continue;
-        QFile::remove(dir.filePath(name));
-    }
-}
-
 // The part file of a PDF job. The PDF writer heeds no failed write, so the
 // file keeps the first failure with the system's reason, and the job counts
 // as complete only when every byte reached the disk and the file closed.
@@ -214,10 +158,10 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
     }
-    // Creates the file, never over an existing one: 0, or the system's error.
-    int create(const QString& path)
+    // Opens the part file this job has just created: 0, or the system's error.
+    int attach(const QString& path)
     {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd_ < 0)
             return errno;
         QIODevice::open(QIODevice::WriteOnly);
@@ -351,15 +295,20 @@ bool PrintJob::prepare()
              QStringLiteral(" does not exist."));
         return false;
     }
-    RemoveStalePdfParts(info.absolutePath());
-    // A file of its own (not a temporary file, whose rights only its owner has).
+    // Part files of jobs cut short go; a live job's file is never touched.
+    tempfiles::RemoveLeftovers(info.absolutePath());
+    // With the rights of a new file of the user: it becomes the PDF as it is.
+    // The failure is worded from its error number, as every step of a job.
+    QString reason;
+    int error = 0;
+    partFile_ = tempfiles::CreateFor(info.absolutePath(), info.fileName(), &reason, tempfiles::Rights::AsNewFile,
+                                     &error);
     auto part = std::make_unique<PdfPartFile>();
-    int error = EEXIST;
-    for (int n = 1; n < 1000 && error == EEXIST; ++n) {
-        partFile_ = PdfPartPath(target_, n);
-        error = part->create(partFile_);
-    }
-    if (error != 0) {
+    if (!partFile_.isEmpty())
+        error = part->attach(partFile_);
+    if (partFile_.isEmpty() || error != 0) {
+        if (!partFile_.isEmpty())
+            QFile::remove(partFile_);
         partFile_.clear();
         fail(QStringLiteral("the file ") + QDir::toNativeSeparators(target_) + QStringLiteral(" cannot be written: ") +
              SystemReason(error) + QStringLiteral("."));

@@ -45,14 +45,6 @@ QString UniquePdfPath(const QString& folder, const QString& base);
 // date and time added (and a number when that exists too).
 QString AutomaticPdfPath(const QString& chosen);
 
-// The hidden file a job writes before it is put in place as `target`: it
-// names this host and process, so that a job cut short can be told from the
-// live job of another instance.
-QString PdfPartPath(const QString& target, int number);
-// Removes the part files in the folder whose writer is gone (a process of
-// this host that no longer runs); a live job's file is never touched.
-void RemoveStalePdfParts(const QString& folder);
-
 class PrintJob {
 public:
     // what: the job's words in messages ("report", "support page");

@@ -3,9 +3,9 @@
 #include "ConfigTab.h"
 #include "EmcTestTab.h"
 #include "core/Hooks.h"
+#include "core/Numbers.h"
 #include "core/State.h"
 #include "display/ChartFormat.h"
-#include "link/Protocol.h"
 #include "link/Trigger.h"
 #include "platform/Dialogs.h"
 
@@ -72,7 +72,7 @@ std::optional<int> Index(const std::optional<double>& v, int count)
 // 1049.3 and not its binary neighbour.
 QVariant Single(float v)
 {
-    return proto::SingleValue(v);
+    return SingleValue(v);
 }
 
 DataView& Tests()
@@ -204,12 +204,12 @@ EmcTestShow ComputeEmcTestShow()
     const auto atten = Number(t.field(QStringLiteral("atten")));
     e.testAtten = atten ? float(*atten) : 0.0f;
     s.att = atten ? Index(double(std::trunc(e.testAtten / 10.0f)), 5).value_or(-1) : -1;
-    s.refText = ref ? LevelText(proto::SingleValue(e.testRef + e.testUnitOffset + e.testAtten)) : QString();
+    s.refText = ref ? LevelText(SingleValue(e.testRef + e.testUnitOffset + e.testAtten)) : QString();
 
     const auto stop = Number(t.field(QStringLiteral("stopfreq")));
-    s.stopText = stop ? FreqText(proto::SingleValue(float(*stop))) : QString();
+    s.stopText = stop ? FreqText(SingleValue(float(*stop))) : QString();
     const auto start = Number(t.field(QStringLiteral("startfreq")));
-    s.startText = start ? FreqText(proto::SingleValue(float(*start))) : QString();
+    s.startText = start ? FreqText(SingleValue(float(*start))) : QString();
     const auto step = Number(t.field(QStringLiteral("step")));
     s.stepText = step ? QString::number(int(*step)) : QString();
     const auto stepTime = Number(t.field(QStringLiteral("steptime")));
@@ -228,7 +228,7 @@ EmcTestShow ComputeEmcTestShow()
     const auto lb = Number(t.field(QStringLiteral("limitbezug")));
     if (lb)
         e.limitbezug = uint8_t(int(*lb));
-    s.distText = dist ? LevelText(proto::SingleValue(e.leveldist)) : QString();
+    s.distText = dist ? LevelText(SingleValue(e.leveldist)) : QString();
     s.sweepText = meas ? WholeText(e.meastime) : QString();
 
     s.omode = mode ? Index(double(e.testMode), 2).value_or(-1) : -1;
@@ -306,7 +306,7 @@ void StartStopRule(FreqCommit& r, bool afterStart, float enteredStop)
     if (stopAtTop) {
         fstart -= 0.5f;
         t.update({{QStringLiteral("startfreq"), Single(fstart)}});
-        r.startText = FreqText(proto::SingleValue(fstart));
+        r.startText = FreqText(SingleValue(fstart));
         return;
     }
     fstop = fstart + 0.5f;
@@ -316,11 +316,11 @@ void StartStopRule(FreqCommit& r, bool afterStart, float enteredStop)
         fstop = maxF;
         fstart = maxF - 0.5f;
         t.update({{QStringLiteral("startfreq"), Single(fstart)}, {QStringLiteral("stopfreq"), Single(fstop)}});
-        r.startText = FreqText(proto::SingleValue(fstart));
+        r.startText = FreqText(SingleValue(fstart));
     } else {
         t.update({{QStringLiteral("stopfreq"), Single(fstop)}});
     }
-    r.stopText = FreqText(proto::SingleValue(fstop));
+    r.stopText = FreqText(SingleValue(fstop));
 }
 
 float ClampFreq(float f)
@@ -335,7 +335,7 @@ QString StoredText(const char* field, QString (*format)(double))
     const QVariant v = Tests().hasCurrent() ? Tests().field(QLatin1String(field)) : QVariant();
     if (v.isNull() || !v.isValid())
         return {};
-    return format(proto::SingleValue(float(v.toDouble())));
+    return format(SingleValue(float(v.toDouble())));
 }
 
 QString StoredWholeText(const char* field)
@@ -357,7 +357,7 @@ FreqCommit CommitStartFreq(const QString& text)
         return r;
     }
     const float f = ClampFreq(*entered);
-    r.startText = FreqText(proto::SingleValue(f));
+    r.startText = FreqText(SingleValue(f));
     if (StoreTest(QStringLiteral("startfreq"), Single(f)))
         StartStopRule(r, true, 0);
     return r;
@@ -372,7 +372,7 @@ FreqCommit CommitStopFreq(const QString& text)
         return r;
     }
     const float f = ClampFreq(*entered);
-    r.stopText = FreqText(proto::SingleValue(f));
+    r.stopText = FreqText(SingleValue(f));
     if (StoreTest(QStringLiteral("stopfreq"), Single(f)))
         StartStopRule(r, false, f);
     return r;
@@ -383,7 +383,7 @@ QString CommitRefLevel(const QString& text)
     EmcTestParams& e = G.emcTest;
     if (const auto v = SingleEntry(text))
         e.testRef = std::clamp(*v - e.testAtten - e.testUnitOffset, -99.8f, -27.0f);
-    const QString shown = LevelText(proto::SingleValue(e.testRef + e.testUnitOffset + e.testAtten));
+    const QString shown = LevelText(SingleValue(e.testRef + e.testUnitOffset + e.testAtten));
     StoreTest(QStringLiteral("ref"), Single(e.testRef));
     ShowEmcTest();
     return shown;
@@ -396,7 +396,7 @@ QString CommitLevelDistance(const QString& text)
         return StoredText("leveldist", LevelText);
     const float d = std::clamp(*entered, -100.0f, 100.0f);
     StoreTest(QStringLiteral("leveldist"), Single(d));
-    return LevelText(proto::SingleValue(d));
+    return LevelText(SingleValue(d));
 }
 
 QString CommitSweepTime(const QString& text)

@@ -24,3 +24,12 @@ TEST(Logarithms, FloorAtOneE10)
     double p = 3;
     EXPECT_DOUBLE_EQ(Pow10(p), 1000.0);
 }
+
+TEST(Singles, KeepTheirDecimalLook)
+{
+    // Seven significant digits, as the user typed them: 0.15f is 0.15.
+    EXPECT_EQ(SingleValue(0.15f), 0.15);
+    EXPECT_EQ(SingleValue(433.92f), 433.92);
+    EXPECT_EQ(SingleValue(-30.0f), -30.0);
+    EXPECT_NE(double(0.15f), 0.15);
+}

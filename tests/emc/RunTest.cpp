@@ -707,6 +707,50 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
     }
 }
 
+TEST_F(EmcRun, EmptyFieldsOfTheRunsRecordsTakeNothingFromTheRecordsLoadedBefore)
+{
+    // "Lab 1" corrects with an antenna (+10 dB, 3 m), a cable (+2 dB) and a
+    // preamplifier (-20 dB) in slot C; "Lab 2" was made by Add New and given
+    // only the antenna and the cable. The peak line of "Near" states no
+    // distance, the one of "Far" 10 m.
+    QSqlQuery q(MainDb());
+    q.exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values "
+                          "(60, 'Antenna', 0, 3), (61, 'Cable', 1, 0), (62, 'Preamp', 2, 0)"));
+    q.exec(QStringLiteral("insert into losdef (losnr, frequency, level_dbmw) values "
+                          "(60, 1, 10), (60, 1000, 10), (61, 1, 2), (61, 1000, 2), (62, 1, -20), (62, 1000, -20)"));
+    q.exec(QStringLiteral("insert into config (ConfigName, DeviceA, DeviceB, DeviceC, DeviceD, DeviceE) "
+                          "values ('Lab 1', 60, 61, 62, 0, 0)"));
+    q.exec(QStringLiteral("insert into config (ConfigName) values ('Lab 2')"));
+    q.exec(QStringLiteral("update config set DeviceA = 60, DeviceB = 61 where ConfigName = 'Lab 2'"));
+    q.exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) "
+                          "values (93, 'No distance', 'dBmW', NULL, NULL)"));
+    q.exec(QStringLiteral("insert into limitdef (limitnr, frequency, level_dbmw) values (93, 1, 0), (93, 1000, 0)"));
+    AddTest({{"Name", "Far"}, {"config", "Lab 1"}, {"peak", 1}});
+    G.emcTest.testRangeRequest = 1;
+    LoadEmcTest();
+    ASSERT_EQ(G.workplace.devicec, 62);
+    ASSERT_FLOAT_EQ(G.limits.lmaxdist, 10.0f);
+
+    AddTest({{"Name", "Near"}, {"config", "Lab 2"}, {"peak", 93}, {"steptime", 1}});
+    Online();
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_EQ(G.workplace.devicec, 0);
+    EXPECT_EQ(G.workplace.deviced, 0);
+    EXPECT_EQ(G.limits.lmaxlog, 0);
+    EXPECT_EQ(G.limits.maxholdname.trimmed(), QStringLiteral("No distance"));
+    // -40 dBm with antenna and cable only, and no distance term.
+    const auto rows = Rows();
+    const MeasurementRow* carrier = RowAt(rows, 100);
+    ASSERT_TRUE(carrier);
+    EXPECT_NEAR(*carrier->at(HMaxhold), -28.0f, 0.01);
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(file));
+    EXPECT_EQ(r.settings().value("lmaxdist").toInt(), 0);
+    EXPECT_EQ(r.settings().value("configdist").toInt(), 3);
+    EXPECT_EQ(r.settings().value("correctionon").toInt(), 1);
+}
+
 TEST_F(EmcRun, StartRefusedAfterReachingTheAnalyzerReturnsItToLocal)
 {
     // What only the analyzer or the file system can tell: the analyzer's

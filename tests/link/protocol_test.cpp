@@ -1,4 +1,5 @@
 // Number texts on the wire and reply values: tables of bytes, no port.
+#include "core/Numbers.h"
 #include "link/Protocol.h"
 
 #include <QLocale>

@@ -9,6 +9,7 @@
 #include "display/ChartView.h"
 #include "display/ChartFormat.h"
 #include "files/MeasurementFile.h"
+#include "platform/TemporaryFiles.h"
 #include "report/Report.h"
 #include "report/ReportRenderer.h"
 #include "report/ReportSurface.h"
@@ -998,7 +999,7 @@ protected:
     }
     QStringList partFiles() const
     {
-        return QDir(home.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+        return QDir(home.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
     }
 };
 
@@ -1296,22 +1297,22 @@ TEST_F(PrintJobs, PartFilesOfEndedJobsGoAndAReplacedFileKeepsItsRights)
     ASSERT_GT(ended, 0);
     waitpid(ended, nullptr, 0);
     const QString chosen = home.file(QStringLiteral("customer.pdf"));
-    const QString own = PdfPartPath(chosen, 1);
     auto ofProcess = [&](qint64 pid) {
-        QString s = own;
-        s.replace(QStringLiteral("-%1-1.part").arg(getpid()), QStringLiteral("-%1-7.part").arg(pid));
-        return s;
+        return home.file(tempfiles::NameFor(QStringLiteral("customer.pdf"), pid, QStringLiteral("pArt07")));
     };
     const QString stale = ofProcess(ended);
     const QString live = ofProcess(1);
-    const QString elsewhere = home.file(QStringLiteral(".customer.pdf.rk720n-elsewhere-%1-1.part").arg(ended));
+    // The same name, written on a computer whose marker begins with zeros.
+    QStringList pieces = stale.split(QLatin1Char('.'));
+    pieces[pieces.size() - 3].replace(0, 8, QStringLiteral("00000000"));
+    const QString elsewhere = pieces.join(QLatin1Char('.'));
     const QString users = home.file(QStringLiteral(".customer.pdf-1.part"));
     for (const QString& f : {stale, live, elsewhere, users}) {
         QFile file(f);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.toStdString();
         file.write("%PDF-1.4 cut");
     }
-    ASSERT_NE(stale, own);
+    ASSERT_NE(elsewhere, stale);
 
     // The user agreed to replace a file that only its owner may change and its group read.
     {
