@@ -150,27 +150,29 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     toolbar_->setObjectName(QStringLiteral("Picture1"));
     toolbar_->setMovable(false);
     QToolBar* bar = toolbar_;
-    printButton_ = new QPushButton(QStringLiteral("Print"), bar);
-    notesButton_ = new QPushButton(QStringLiteral("Notes"), bar);
-    remoteBox_ = new QCheckBox(QStringLiteral("RM"), bar);
-    autoBox_ = new QCheckBox(QStringLiteral("Auto"), bar);
-    refreshButton_ = new QPushButton(QStringLiteral("Refresh Chart"), bar);
-    eraseButton_ = new QPushButton(QStringLiteral("Erase"), bar);
-    setReadButton_ = new QPushButton(QStringLiteral("Set/Read"), bar);
-    toolboxButton_ = new QPushButton(QStringLiteral("Toolbox"), bar);
-    readButton_ = new QPushButton(QStringLiteral("Read"), bar);
-    printButton_->setObjectName(QStringLiteral("Command1"));
-    notesButton_->setObjectName(QStringLiteral("Command5"));
-    remoteBox_->setObjectName(QStringLiteral("ckrm"));
-    autoBox_->setObjectName(QStringLiteral("ckauto"));
-    refreshButton_->setObjectName(QStringLiteral("Command7"));
-    eraseButton_->setObjectName(QStringLiteral("Command4"));
-    setReadButton_->setObjectName(QStringLiteral("Command3"));
-    toolboxButton_->setObjectName(QStringLiteral("Command6"));
-    readButton_->setObjectName(QStringLiteral("Command2"));
+    // Each control's object name is its documented name.
+    auto button = [bar](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, bar);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    auto box = [bar](const char* name, const QString& caption) {
+        auto* b = new QCheckBox(caption, bar);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    printButton_ = button("Command1", QStringLiteral("Print"));
+    notesButton_ = button("Command5", QStringLiteral("Notes"));
+    remoteBox_ = box("ckrm", QStringLiteral("RM"));
+    autoBox_ = box("ckauto", QStringLiteral("Auto"));
+    refreshButton_ = button("Command7", QStringLiteral("Refresh Chart"));
+    eraseButton_ = button("Command4", QStringLiteral("Erase"));
+    setReadButton_ = button("Command3", QStringLiteral("Set/Read"));
+    toolboxButton_ = button("Command6", QStringLiteral("Toolbox"));
+    readButton_ = button("Command2", QStringLiteral("Read"));
     QAction* toolbox = nullptr;
-    for (QWidget* w : std::initializer_list<QWidget*>{printButton_, notesButton_, remoteBox_, autoBox_, refreshButton_, eraseButton_,
-                                                      setReadButton_, toolboxButton_, readButton_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{printButton_, notesButton_, remoteBox_, autoBox_, refreshButton_,
+                                                      eraseButton_, setReadButton_, toolboxButton_, readButton_}) {
         QAction* a = bar->addWidget(w);
         if (w == toolboxButton_)
             toolbox = a;
@@ -256,7 +258,8 @@ void MDI::buildMenus()
     settingsMenu_ = top("settings", QStringLiteral("&Settings"));
     entry(settingsMenu_, "mnuconf", QStringLiteral("&Configuration"), &MDI::mnuconf_Click);
     entry(settingsMenu_, "mnucolor", QStringLiteral("Color &definition"), &MDI::mnucolor_Click);
-    levelMeterEntry_ = entry(settingsMenu_, "mnulevelmeter", QStringLiteral("&View Levelmeter"), &MDI::mnulevelmeter_Click);
+    levelMeterEntry_ =
+        entry(settingsMenu_, "mnulevelmeter", QStringLiteral("&View Levelmeter"), &MDI::mnulevelmeter_Click);
     levelMeterEntry_->setCheckable(true);
     levelMeterEntry_->setEnabled(false);
 
