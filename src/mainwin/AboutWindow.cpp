@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QPointer<AboutWindow>& instance()
@@ -49,58 +51,65 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("About/Support"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    Label1 = new QLabel(QStringLiteral("RK720N"), this);
-    QFont big = Label1->font();
+    programLabel_ = new QLabel(QStringLiteral("RK720N"), this);
+    QFont big = programLabel_->font();
     big.setPointSizeF(big.pointSizeF() * 2);
     big.setBold(true);
-    Label1->setFont(big);
-    Label2 = new QLabel(this);
-    Label2->setWordWrap(true);
-    Label5 = new QLabel(QStringLiteral("Support:"), this);
-    Label6 = new QLabel(this);
-    Label7 = new QLabel(this);
-    Label8 = new QLabel(this);
-    Label13 = new QLabel(this);
-    Label13->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Label14 = new QLabel(this);
-    Label14->setCursor(Qt::PointingHandCursor);
-    Label14->installEventFilter(this);
-    Command1 = new QPushButton(QStringLiteral("OK"), this);
-    Command2 = new QPushButton(QStringLiteral("Fax support"), this);
-    Command3 = new QPushButton(QStringLiteral("E-mail support"), this);
+    programLabel_->setFont(big);
+    noticeLabel_ = new QLabel(this);
+    noticeLabel_->setWordWrap(true);
+    supportLabel_ = new QLabel(QStringLiteral("Support:"), this);
+    makerLabel_ = new QLabel(this);
+    phoneLabel_ = new QLabel(this);
+    faxLabel_ = new QLabel(this);
+    emailLabel_ = new QLabel(this);
+    emailLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    homepageLabel_ = new QLabel(this);
+    homepageLabel_->setCursor(Qt::PointingHandCursor);
+    homepageLabel_->installEventFilter(this);
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    faxButton_ = new QPushButton(QStringLiteral("Fax support"), this);
+    mailButton_ = new QPushButton(QStringLiteral("E-mail support"), this);
+    const std::pair<QWidget*, const char*> names[] = {
+        {programLabel_, "Label1"}, {noticeLabel_, "Label2"}, {supportLabel_, "Label5"}, {makerLabel_, "Label6"},
+        {phoneLabel_, "Label7"},   {faxLabel_, "Label8"},    {emailLabel_, "Label13"},  {homepageLabel_, "Label14"},
+        {okButton_, "Command1"},   {faxButton_, "Command2"}, {mailButton_, "Command3"}};
+    for (const auto& [w, name] : names)
+        w->setObjectName(QLatin1String(name));
 
     auto* layout = new QVBoxLayout(this);
-    for (QLabel* l : {Label1, Label2, Label5, Label6, Label7, Label8, Label13, Label14})
+    for (QLabel* l : {programLabel_, noticeLabel_, supportLabel_, makerLabel_, phoneLabel_, faxLabel_, emailLabel_,
+                      homepageLabel_})
         layout->addWidget(l);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Command2);
-    buttons->addWidget(Command3);
+    buttons->addWidget(faxButton_);
+    buttons->addWidget(mailButton_);
     buttons->addStretch();
-    buttons->addWidget(Command1);
+    buttons->addWidget(okButton_);
     layout->addLayout(buttons);
 
-    connect(Command1, &QPushButton::clicked, this, &AboutWindow::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &AboutWindow::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &AboutWindow::Command3_Click);
+    connect(okButton_, &QPushButton::clicked, this, &AboutWindow::Command1_Click);
+    connect(faxButton_, &QPushButton::clicked, this, &AboutWindow::Command2_Click);
+    connect(mailButton_, &QPushButton::clicked, this, &AboutWindow::Command3_Click);
     Form_Load();
 }
 
 void AboutWindow::Form_Load()
 {
     const SupportContacts c = ReadSupportContacts();
-    Label2->setText(c.notice);
-    Label6->setText(c.maker);
-    Label7->setText(c.phone.isEmpty() ? QString() : QStringLiteral("Tel.: ") + c.phone);
-    Label8->setText(c.fax.isEmpty() ? QString() : QStringLiteral("Fax: ") + c.fax);
-    Label13->setText(c.email);
+    noticeLabel_->setText(c.notice);
+    makerLabel_->setText(c.maker);
+    phoneLabel_->setText(c.phone.isEmpty() ? QString() : QStringLiteral("Tel.: ") + c.phone);
+    faxLabel_->setText(c.fax.isEmpty() ? QString() : QStringLiteral("Fax: ") + c.fax);
+    emailLabel_->setText(c.email);
     homepage_ = c.homepage;
     // Shown as plain text: the address is opened by the click handler only.
-    Label14->setText(c.homepage);
-    QFont f = Label14->font();
+    homepageLabel_->setText(c.homepage);
+    QFont f = homepageLabel_->font();
     f.setUnderline(!c.homepage.isEmpty());
-    Label14->setFont(f);
-    Command2->setEnabled(true);
-    Command3->setEnabled(true);
+    homepageLabel_->setFont(f);
+    faxButton_->setEnabled(true);
+    mailButton_->setEnabled(true);
 }
 
 void AboutWindow::Command1_Click()
@@ -126,7 +135,7 @@ void AboutWindow::Label14_Click()
 
 bool AboutWindow::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == Label14 && e->type() == QEvent::MouseButtonRelease)
+    if (watched == homepageLabel_ && e->type() == QEvent::MouseButtonRelease)
         Label14_Click();
     return QWidget::eventFilter(watched, e);
 }
@@ -144,18 +153,21 @@ void ShowAboutWindow()
 ExtractWindow::ExtractWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Extract"));
-    Label1 = new QLabel(QStringLiteral("Please wait. Extracting datas"), this);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
+    messageLabel_ = new QLabel(QStringLiteral("Please wait. Extracting datas"), this);
+    messageLabel_->setObjectName(QStringLiteral("Label1"));
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(ProgressBar1);
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, &ExtractWindow::Timer1_Timer);
+    layout->addWidget(messageLabel_);
+    layout->addWidget(progressBar_);
+    tickTimer_ = new QTimer(this);
+    tickTimer_->setObjectName(QStringLiteral("Timer1"));
+    tickTimer_->setInterval(100);
+    connect(tickTimer_, &QTimer::timeout, this, &ExtractWindow::Timer1_Timer);
     Form_Load();
-    Timer1->start();
+    tickTimer_->start();
 }
 
 void ExtractWindow::Form_Load()
@@ -166,9 +178,9 @@ void ExtractWindow::Form_Load()
 void ExtractWindow::Timer1_Timer()
 {
     // A full bar stays full: the count never runs past the bar's end.
-    if (ticks_ < ProgressBar1->maximum())
+    if (ticks_ < progressBar_->maximum())
         ++ticks_;
-    ProgressBar1->setValue(ticks_);
-    if (ticks_ >= ProgressBar1->maximum())
-        Timer1->stop();
+    progressBar_->setValue(ticks_);
+    if (ticks_ >= progressBar_->maximum())
+        tickTimer_->stop();
 }

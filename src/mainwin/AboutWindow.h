@@ -28,28 +28,30 @@ class AboutWindow : public QWidget {
 public:
     explicit AboutWindow(QWidget* parent = nullptr);
 
-    QPushButton* Command1 = nullptr;  // "OK"
-    QPushButton* Command2 = nullptr;  // "Fax support"
-    QPushButton* Command3 = nullptr;  // "E-mail support"
-    QLabel* Label1 = nullptr;         // "RK720N"
-    QLabel* Label2 = nullptr;         // notice line
-    QLabel* Label5 = nullptr;         // "Support:"
-    QLabel* Label6 = nullptr;         // maker
-    QLabel* Label7 = nullptr;         // telephone
-    QLabel* Label8 = nullptr;         // telefax
-    QLabel* Label13 = nullptr;        // e-mail address
-    QLabel* Label14 = nullptr;        // homepage, opens it when clicked
-
+    // Shows the contacts of "support.ini".
     void Form_Load();
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Label14_Click();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Label14_Click();
+
+    // The object names are the documented control names.
+    QPushButton* okButton_ = nullptr;     // Command1 "OK"
+    QPushButton* faxButton_ = nullptr;    // Command2 "Fax support"
+    QPushButton* mailButton_ = nullptr;   // Command3 "E-mail support"
+    QLabel* programLabel_ = nullptr;      // Label1 "RK720N"
+    QLabel* noticeLabel_ = nullptr;       // Label2
+    QLabel* supportLabel_ = nullptr;      // Label5 "Support:"
+    QLabel* makerLabel_ = nullptr;        // Label6
+    QLabel* phoneLabel_ = nullptr;        // Label7
+    QLabel* faxLabel_ = nullptr;          // Label8
+    QLabel* emailLabel_ = nullptr;        // Label13
+    QLabel* homepageLabel_ = nullptr;     // Label14, opens the homepage when clicked
     QString homepage_;
 };
 
@@ -64,14 +66,15 @@ class ExtractWindow : public QWidget {
 public:
     explicit ExtractWindow(QWidget* parent = nullptr);
 
-    QLabel* Label1 = nullptr;  // "Please wait. Extracting datas"
-    QProgressBar* ProgressBar1 = nullptr;
-    QTimer* Timer1 = nullptr;
-
     void Form_Load();
+    // One tick of the bar's timer; tests drive it by hand.
     void Timer1_Timer();
     int16_t ticks() const { return ticks_; }
 
 private:
+    // The object names are the documented control names.
+    QLabel* messageLabel_ = nullptr;      // Label1 "Please wait. Extracting datas"
+    QProgressBar* progressBar_ = nullptr;  // ProgressBar1
+    QTimer* tickTimer_ = nullptr;          // Timer1
     int16_t ticks_ = 0;
 };

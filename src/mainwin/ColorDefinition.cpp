@@ -105,8 +105,7 @@ ColorDefinition::ColorDefinition(QWidget* parent) : QWidget(parent)
         const int row = grid->rowCount();
         grid->addWidget(button, row, 0);
         grid->addWidget(patch, row, 1);
-        command_[size_t(n - 1)] = button;
-        label_[size_t(n - 1)] = patch;
+        colorPatches_[size_t(n - 1)] = patch;
         connect(button, &QPushButton::clicked, this, [this, n] { Command_Click(n); });
     }
     auto* layout = new QHBoxLayout(this);
@@ -117,7 +116,7 @@ ColorDefinition::ColorDefinition(QWidget* parent) : QWidget(parent)
 
 void ColorDefinition::showPatch(int n)
 {
-    QLabel* patch = Label(n);
+    QLabel* patch = colorPatches_[size_t(n - 1)];
     QPalette p = patch->palette();
     p.setColor(QPalette::Window, ColorFromTable(G.colors.colors[TableIndex(n)]));
     patch->setPalette(p);

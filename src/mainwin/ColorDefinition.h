@@ -8,7 +8,6 @@
 #include <array>
 
 class QLabel;
-class QPushButton;
 
 // A colour of the table (red in the low byte) as a Qt colour, and back.
 QColor ColorFromTable(uint32_t rgb);
@@ -18,23 +17,21 @@ class ColorDefinition : public QWidget {
 public:
     explicit ColorDefinition(QWidget* parent = nullptr);
 
-    // Buttons and patches by their numbers 1..26.
-    QPushButton* Command(int n) const { return command_[size_t(n - 1)]; }
-    QLabel* Label(int n) const { return label_[size_t(n - 1)]; }
-    // The index into the colour table that button n edits.
+    // The index into the colour table that button n (1..26) edits.
     static size_t TableIndex(int n);
 
     void Form_Load();
-    void Command_Click(int n);
     void Form_Unload();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void Command_Click(int n);
     void showPatch(int n);
-    std::array<QPushButton*, 26> command_{};
-    std::array<QLabel*, 26> label_{};
+    // The patch of button n at n - 1. The buttons' object names are
+    // "Command1" .. "Command26", the patches' "Label1" .. "Label26".
+    std::array<QLabel*, 26> colorPatches_{};
     bool unloaded_ = false;
 };
 

@@ -134,6 +134,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     // Every button acts alike for a click, Space or Enter and the accessibility press.
     PressButtonsOnEnter(QCoreApplication::instance());
     area_ = new QMdiArea(this);
+    area_->setObjectName(QStringLiteral("mdiArea"));
     // On a small desktop the measurement window is larger than the area:
     // the area scrolls, so that every control of it can still be reached.
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -149,48 +150,62 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     toolbar_->setObjectName(QStringLiteral("Picture1"));
     toolbar_->setMovable(false);
     QToolBar* bar = toolbar_;
-    command1_ = new QPushButton(QStringLiteral("Print"), bar);
-    command5_ = new QPushButton(QStringLiteral("Notes"), bar);
-    ckrm_ = new QCheckBox(QStringLiteral("RM"), bar);
-    ckauto_ = new QCheckBox(QStringLiteral("Auto"), bar);
-    command7_ = new QPushButton(QStringLiteral("Refresh Chart"), bar);
-    command4_ = new QPushButton(QStringLiteral("Erase"), bar);
-    command3_ = new QPushButton(QStringLiteral("Set/Read"), bar);
-    command6_ = new QPushButton(QStringLiteral("Toolbox"), bar);
-    command2_ = new QPushButton(QStringLiteral("Read"), bar);
+    // Each control's object name is its documented name.
+    auto button = [bar](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, bar);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    auto box = [bar](const char* name, const QString& caption) {
+        auto* b = new QCheckBox(caption, bar);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    printButton_ = button("Command1", QStringLiteral("Print"));
+    notesButton_ = button("Command5", QStringLiteral("Notes"));
+    remoteBox_ = box("ckrm", QStringLiteral("RM"));
+    autoBox_ = box("ckauto", QStringLiteral("Auto"));
+    refreshButton_ = button("Command7", QStringLiteral("Refresh Chart"));
+    eraseButton_ = button("Command4", QStringLiteral("Erase"));
+    setReadButton_ = button("Command3", QStringLiteral("Set/Read"));
+    toolboxButton_ = button("Command6", QStringLiteral("Toolbox"));
+    readButton_ = button("Command2", QStringLiteral("Read"));
     QAction* toolbox = nullptr;
-    for (QWidget* w : std::initializer_list<QWidget*>{command1_, command5_, ckrm_, ckauto_, command7_, command4_,
-                                                      command3_, command6_, command2_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{printButton_, notesButton_, remoteBox_, autoBox_, refreshButton_,
+                                                      eraseButton_, setReadButton_, toolboxButton_, readButton_}) {
         QAction* a = bar->addWidget(w);
-        if (w == command6_)
+        if (w == toolboxButton_)
             toolbox = a;
     }
     toolbox->setVisible(false);
     bar->installEventFilter(this);
     // "Auto" reacts to values set from code too; "RM" only to the user.
-    connect(ckauto_, &QCheckBox::toggled, this, [this] { ckauto_Click(); });
-    OnUserToggle(ckrm_, this, [this] { ckrm_MouseUp(); });
-    connect(command1_, &QPushButton::clicked, this, &MDI::Command1_Click);
-    connect(command2_, &QPushButton::clicked, this, &MDI::Command2_Click);
-    connect(command3_, &QPushButton::clicked, this, &MDI::Command3_Click);
-    connect(command4_, &QPushButton::clicked, this, &MDI::Command4_Click);
-    connect(command5_, &QPushButton::clicked, this, &MDI::Command5_Click);
-    connect(command7_, &QPushButton::clicked, this, &MDI::Command7_Click);
+    connect(autoBox_, &QCheckBox::toggled, this, [this] { ckauto_Click(); });
+    OnUserToggle(remoteBox_, this, [this] { ckrm_MouseUp(); });
+    connect(printButton_, &QPushButton::clicked, this, &MDI::Command1_Click);
+    connect(readButton_, &QPushButton::clicked, this, &MDI::Command2_Click);
+    connect(setReadButton_, &QPushButton::clicked, this, &MDI::Command3_Click);
+    connect(eraseButton_, &QPushButton::clicked, this, &MDI::Command4_Click);
+    connect(notesButton_, &QPushButton::clicked, this, &MDI::Command5_Click);
+    connect(refreshButton_, &QPushButton::clicked, this, &MDI::Command7_Click);
 
     // "Toolbox": shown once an analyzer has been connected, opens the trigger window.
-    connect(command6_, &QPushButton::clicked, this, &MDI::Command6_Click);
+    connect(toolboxButton_, &QPushButton::clicked, this, &MDI::Command6_Click);
     Hooks().setToolboxVisible = [toolbox](bool on) { toolbox->setVisible(on); };
 
-    timer1_ = new QTimer(this);
-    timer1_->setInterval(1000);
-    connect(timer1_, &QTimer::timeout, this, &MDI::Timer1_Timer);
-    timer2_ = new QTimer(this);
-    timer2_->setInterval(10);
-    timer2_->setSingleShot(true);
-    connect(timer2_, &QTimer::timeout, this, &MDI::Timer2_Timer);
-    timer4_ = new QTimer(this);
-    timer4_->setInterval(Timer4Interval);
-    connect(timer4_, &QTimer::timeout, this, &MDI::Timer4_Timer);
+    mainLoopTimer_ = new QTimer(this);
+    mainLoopTimer_->setObjectName(QStringLiteral("Timer1"));
+    mainLoopTimer_->setInterval(1000);
+    connect(mainLoopTimer_, &QTimer::timeout, this, &MDI::Timer1_Timer);
+    runStepTimer_ = new QTimer(this);
+    runStepTimer_->setObjectName(QStringLiteral("Timer2"));
+    runStepTimer_->setInterval(10);
+    runStepTimer_->setSingleShot(true);
+    connect(runStepTimer_, &QTimer::timeout, this, &MDI::Timer2_Timer);
+    keyPollTimer_ = new QTimer(this);
+    keyPollTimer_->setObjectName(QStringLiteral("Timer4"));
+    keyPollTimer_->setInterval(KeyPollInterval);
+    connect(keyPollTimer_, &QTimer::timeout, this, &MDI::Timer4_Timer);
 
     installHooks();
 }
@@ -224,44 +239,45 @@ void MDI::buildMenus()
         return m;
     };
 
-    mnuKonfiguration_ = top("mnuKonfiguration", QStringLiteral("&Data"));
-    QMenu* load = submenu(mnuKonfiguration_, "mnuload", QStringLiteral("&Load"));
-    mnulsettings_ = entry(load, "mnulsettings", QStringLiteral("&Settings"), &MDI::mnulsettings_Click);
+    dataMenu_ = top("mnuKonfiguration", QStringLiteral("&Data"));
+    QMenu* load = submenu(dataMenu_, "mnuload", QStringLiteral("&Load"));
+    loadSettingsEntry_ = entry(load, "mnulsettings", QStringLiteral("&Settings"), &MDI::mnulsettings_Click);
     entry(load, "mnulmeasure", QStringLiteral("&Measurements"), &MDI::mnulmeasure_Click);
-    QMenu* save = submenu(mnuKonfiguration_, "mnusave", QStringLiteral("&Save"));
-    mnusave_ = save->menuAction();
+    QMenu* save = submenu(dataMenu_, "mnusave", QStringLiteral("&Save"));
+    saveEntry_ = save->menuAction();
     entry(save, "mnussettings", QStringLiteral("&Settings"), &MDI::mnussettings_Click);
-    mnusmeasurement_ = entry(save, "mnusmeasurement", QStringLiteral("&Measurement"), &MDI::mnusmeasurement_Click);
-    separator(mnuKonfiguration_, "mnutrena");
-    entry(mnuKonfiguration_, "mnuprint", QStringLiteral("&Print"), &MDI::mnuprint_Click);
-    entry(mnuKonfiguration_, "mnuprsetup", QStringLiteral("Prin&ter setup"), &MDI::mnuprsetup_Click);
-    separator(mnuKonfiguration_, "trn1");
-    entry(mnuKonfiguration_, "mnuseldata", QStringLiteral("D&atabase selection"), &MDI::mnuseldata_Click);
-    separator(mnuKonfiguration_, "trenn6");
-    entry(mnuKonfiguration_, "mnuBeenden", QStringLiteral("E&xit"), &MDI::mnuBeenden_Click);
+    saveMeasurementEntry_ = entry(save, "mnusmeasurement", QStringLiteral("&Measurement"), &MDI::mnusmeasurement_Click);
+    separator(dataMenu_, "mnutrena");
+    entry(dataMenu_, "mnuprint", QStringLiteral("&Print"), &MDI::mnuprint_Click);
+    entry(dataMenu_, "mnuprsetup", QStringLiteral("Prin&ter setup"), &MDI::mnuprsetup_Click);
+    separator(dataMenu_, "trn1");
+    entry(dataMenu_, "mnuseldata", QStringLiteral("D&atabase selection"), &MDI::mnuseldata_Click);
+    separator(dataMenu_, "trenn6");
+    entry(dataMenu_, "mnuBeenden", QStringLiteral("E&xit"), &MDI::mnuBeenden_Click);
 
-    settings_ = top("settings", QStringLiteral("&Settings"));
-    entry(settings_, "mnuconf", QStringLiteral("&Configuration"), &MDI::mnuconf_Click);
-    entry(settings_, "mnucolor", QStringLiteral("Color &definition"), &MDI::mnucolor_Click);
-    mnulevelmeter_ = entry(settings_, "mnulevelmeter", QStringLiteral("&View Levelmeter"), &MDI::mnulevelmeter_Click);
-    mnulevelmeter_->setCheckable(true);
-    mnulevelmeter_->setEnabled(false);
+    settingsMenu_ = top("settings", QStringLiteral("&Settings"));
+    entry(settingsMenu_, "mnuconf", QStringLiteral("&Configuration"), &MDI::mnuconf_Click);
+    entry(settingsMenu_, "mnucolor", QStringLiteral("Color &definition"), &MDI::mnucolor_Click);
+    levelMeterEntry_ =
+        entry(settingsMenu_, "mnulevelmeter", QStringLiteral("&View Levelmeter"), &MDI::mnulevelmeter_Click);
+    levelMeterEntry_->setCheckable(true);
+    levelMeterEntry_->setEnabled(false);
 
-    mnumode_ = top("mnumode", QStringLiteral("&Mode"));
-    mnunormal_ = entry(mnumode_, "mnunormal", QStringLiteral("&Normal"), &MDI::mnunormal_Click);
-    mnunormal_->setCheckable(true);
-    mnuemc_ = entry(mnumode_, "mnuemc", QStringLiteral("&EMC"), &MDI::mnuemc_Click);
-    mnuemc_->setCheckable(true);
-    separator(mnumode_, "trns");
-    entry(mnumode_, "mnuautostore", QStringLiteral("&Autostore"), &MDI::mnuautostore_Click);
+    modeMenu_ = top("mnumode", QStringLiteral("&Mode"));
+    normalEntry_ = entry(modeMenu_, "mnunormal", QStringLiteral("&Normal"), &MDI::mnunormal_Click);
+    normalEntry_->setCheckable(true);
+    emcEntry_ = entry(modeMenu_, "mnuemc", QStringLiteral("&EMC"), &MDI::mnuemc_Click);
+    emcEntry_->setCheckable(true);
+    separator(modeMenu_, "trns");
+    entry(modeMenu_, "mnuautostore", QStringLiteral("&Autostore"), &MDI::mnuautostore_Click);
 
-    mnuhlp_ = top("mnuhlp", QStringLiteral("?"));
-    entry(mnuhlp_, "mnuhelp", QStringLiteral("&Help"), nullptr);
-    separator(mnuhlp_, "trnq");
-    entry(mnuhlp_, "mnuhlp_deu", QStringLiteral("&Handbuch (Deutsch - PDF)"), &MDI::mnuhlp_deu_Click);
-    entry(mnuhlp_, "mnuhlp_eng", QStringLiteral("&Manual (English - PDF)"), &MDI::mnuhlp_eng_Click);
-    separator(mnuhlp_, "trnr");
-    entry(mnuhlp_, "mnuabout", QStringLiteral("&About/Support"), &MDI::mnuabout_Click);
+    helpMenu_ = top("mnuhlp", QStringLiteral("?"));
+    entry(helpMenu_, "mnuhelp", QStringLiteral("&Help"), nullptr);
+    separator(helpMenu_, "trnq");
+    entry(helpMenu_, "mnuhlp_deu", QStringLiteral("&Handbuch (Deutsch - PDF)"), &MDI::mnuhlp_deu_Click);
+    entry(helpMenu_, "mnuhlp_eng", QStringLiteral("&Manual (English - PDF)"), &MDI::mnuhlp_eng_Click);
+    separator(helpMenu_, "trnr");
+    entry(helpMenu_, "mnuabout", QStringLiteral("&About/Support"), &MDI::mnuabout_Click);
 }
 
 void MDI::installHooks()
@@ -269,17 +285,17 @@ void MDI::installHooks()
     UiHooks& h = Hooks();
     h.setMainCaption = [this](const QString& c) { setWindowTitle(c); };
     h.mainCaption = [this] { return windowTitle(); };
-    h.setAutoChecked = [this](bool on) { ckauto_->setChecked(on); };
-    h.setRemoteChecked = [this](bool on) { SetQuietly(ckrm_, on); };
+    h.setAutoChecked = [this](bool on) { autoBox_->setChecked(on); };
+    h.setRemoteChecked = [this](bool on) { SetQuietly(remoteBox_, on); };
     // Every transaction pauses the key-message poll. Resuming keeps the poll's
     // own one-second period: restarting it with each transaction would let
     // the poll never come due while "Auto" reads every second.
     h.enableTimer4 = [this](bool on) {
         if (!on) {
-            timer4_->stop();
-        } else if (!timer4_->isActive()) {
-            const qint64 since = timer4Period_.isValid() ? timer4Period_.elapsed() : 0;
-            timer4_->start(int(std::clamp<qint64>(Timer4Interval - since, 0, Timer4Interval)));
+            keyPollTimer_->stop();
+        } else if (!keyPollTimer_->isActive()) {
+            const qint64 since = keyPollPeriod_.isValid() ? keyPollPeriod_.elapsed() : 0;
+            keyPollTimer_->start(int(std::clamp<qint64>(KeyPollInterval - since, 0, KeyPollInterval)));
         }
     };
     h.showChildWindow = [this](QWidget* w) {
@@ -296,9 +312,9 @@ void MDI::installHooks()
     };
     h.enableTimer2 = [this](bool on) {
         if (on)
-            timer2_->start();
+            runStepTimer_->start();
         else
-            timer2_->stop();
+            runStepTimer_->stop();
     };
     h.lockUi = [this](bool locked) {
         setRunLocked(locked);
@@ -345,9 +361,9 @@ bool MDI::MDIForm_Load()
     SetupModeUi();
     EraseTraces();
     G.ui.redrawRequest = 1;
-    timer1_->start();
-    timer4_->start();
-    timer4Period_.start();
+    mainLoopTimer_->start();
+    keyPollTimer_->start();
+    keyPollPeriod_.start();
     return true;
 }
 
@@ -356,9 +372,9 @@ void MDI::MDIForm_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    timer1_->stop();
-    timer2_->stop();
-    timer4_->stop();
+    mainLoopTimer_->stop();
+    runStepTimer_->stop();
+    keyPollTimer_->stop();
     RunShutdown();
 }
 
@@ -372,9 +388,9 @@ void MDI::Timer1_Timer()
 {
     // The sweep read lets window events run, so a tick can arrive while an
     // earlier one still works: that tick is skipped.
-    if (timer1Running_)
+    if (mainLoopTickRunning_)
         return;
-    timer1Running_ = true;
+    mainLoopTickRunning_ = true;
     // EMC mode keeps "Auto" checked (greyed) for the return to normal mode,
     // but reads nothing: a read would switch the analyzer to memory B and
     // overwrite the sweep trace, and a running test owns the analyzer.
@@ -392,12 +408,12 @@ void MDI::Timer1_Timer()
         DrawDisplay();
         G.ui.redrawRequest = 0;
     }
-    timer1Running_ = false;
+    mainLoopTickRunning_ = false;
 }
 
 void MDI::Timer2_Timer()
 {
-    timer2_->stop();
+    runStepTimer_->stop();
     G.ui.redrawRequest = 0;
     RunNextStep();
 }
@@ -405,12 +421,12 @@ void MDI::Timer2_Timer()
 void MDI::Timer4_Timer()
 {
     // A resumed poll may have been started for the rest of its period.
-    if (timer4_->interval() != Timer4Interval)
-        timer4_->setInterval(Timer4Interval);
+    if (keyPollTimer_->interval() != KeyPollInterval)
+        keyPollTimer_->setInterval(KeyPollInterval);
     // Inside an exchange the poll stays due and runs once the line is free.
     if (!LinkAvailable())
         return;
-    timer4Period_.start();
+    keyPollPeriod_.start();
     if (!LinkPortOpen())
         return;
     if (G.ui.emcRunning != 0) {
@@ -420,7 +436,7 @@ void MDI::Timer4_Timer()
     }
     if (InBufferCount() == 0 && !KeyInputWaiting())
         return;
-    timer4_->stop();
+    keyPollTimer_->stop();
     QString text;
     {
         LinkSession session;
@@ -444,25 +460,25 @@ void MDI::Timer4_Timer()
     }
     if (text.contains(QLatin1String("LO"))) {
         G.link.linkOnline = 0;
-        SetQuietly(ckrm_, false);
-        ckauto_->setChecked(false);
+        SetQuietly(remoteBox_, false);
+        autoBox_->setChecked(false);
         setWindowTitle(Caption::Program + Caption::Offline);
     }
-    timer4_->start();
+    keyPollTimer_->start();
 }
 
 void MDI::ckauto_Click()
 {
-    if (ckauto_->isChecked()) {
+    if (autoBox_->isChecked()) {
         if (G.trigger.triggerActive == 1) {
             G.acq.autoRead = 0;
-            ckauto_->setChecked(false);
+            autoBox_->setChecked(false);
             return;
         }
         if (G.link.linkOnline == 0)
             ConnectAnalyzer();
         // A failed connection has unchecked the box again through the failure report.
-        if (!ckauto_->isChecked())
+        if (!autoBox_->isChecked())
             return;
         G.acq.autoRead = 1;
     } else {
@@ -473,7 +489,7 @@ void MDI::ckauto_Click()
 void MDI::Command6_Click()
 {
     G.acq.autoRead = 0;
-    ckauto_->setChecked(false);
+    autoBox_->setChecked(false);
     ShowToolbox();
 }
 
@@ -498,11 +514,11 @@ void MDI::mnulmeasure_Click()
         return;
     }
     SetBusy();
-    if (ckrm_->isChecked())
+    if (remoteBox_->isChecked())
         DisconnectAnalyzer();
     if (LoadMeasurementFileAt(*chosen)) {
         setWindowTitle(Caption::Program + QStringLiteral("   File: ") + G.paths.measFilePath);
-        mnusmeasurement_->setEnabled(false);
+        saveMeasurementEntry_->setEnabled(false);
         G.ui.redrawRequest = 1;
     }
     ClearBusy();
@@ -569,7 +585,7 @@ void MDI::mnuseldata_Click()
 void MDI::mnulevelmeter_Click()
 {
     // The entry is a check item: its mark (set before this runs) tells which way to go.
-    if (!mnulevelmeter_->isChecked()) {
+    if (!levelMeterEntry_->isChecked()) {
         UnloadLevelMeter();
     } else {
         ShowLevelMeter();
@@ -578,8 +594,28 @@ void MDI::mnulevelmeter_Click()
 
 void MDI::showModeChecks()
 {
-    mnunormal_->setChecked(G.modeState.mode == 0);
-    mnuemc_->setChecked(G.modeState.mode != 0);
+    setModeChecks(G.modeState.mode != 0);
+}
+
+void MDI::setModeChecks(bool emc)
+{
+    normalEntry_->setChecked(!emc);
+    emcEntry_->setChecked(emc);
+}
+
+void MDI::setToolboxEnabled(bool on)
+{
+    toolboxButton_->setEnabled(on);
+}
+
+void MDI::setLevelMeterEntryEnabled(bool on)
+{
+    levelMeterEntry_->setEnabled(on);
+}
+
+void MDI::setLevelMeterChecked(bool on)
+{
+    levelMeterEntry_->setChecked(on);
 }
 
 void MDI::mnunormal_Click()
@@ -620,8 +656,7 @@ void MDI::mnuautostore_Click()
         // disabled (nothing could be stored) and "Normal" refusing to switch.
         SwitchToNormalMode();
     } else {
-        mnuemc_->setChecked(false);
-        mnunormal_->setChecked(true);
+        setModeChecks(false);
         grafik()->setUncalVisible(false);
         auto& v = G.view;
         v.viewmaxhold = v.viewaverage = v.viewb = v.viewab = 0;
@@ -654,15 +689,15 @@ void MDI::mnuabout_Click()
 void MDI::setRunLocked(bool locked)
 {
     toolbar_->setEnabled(!locked);
-    for (QMenu* m : {mnuhlp_, mnuKonfiguration_, settings_, mnumode_})
+    for (QMenu* m : {helpMenu_, dataMenu_, settingsMenu_, modeMenu_})
         m->menuAction()->setEnabled(!locked);
 }
 
 void MDI::setNormalModeControlsEnabled(bool on)
 {
-    for (QAction* a : {mnusave_, mnulsettings_})
+    for (QAction* a : {saveEntry_, loadSettingsEntry_})
         a->setEnabled(on);
-    for (QWidget* w : std::initializer_list<QWidget*>{ckauto_, command2_, command3_, command4_})
+    for (QWidget* w : std::initializer_list<QWidget*>{autoBox_, readButton_, setReadButton_, eraseButton_})
         w->setEnabled(on);
 }
 
@@ -675,7 +710,7 @@ bool MDI::eventFilter(QObject* watched, QEvent* event)
 
 void MDI::ckrm_MouseUp()
 {
-    if (ckrm_->isChecked())
+    if (remoteBox_->isChecked())
         ConnectAnalyzer();
     else
         DisconnectAnalyzer();
@@ -726,7 +761,7 @@ void MDI::Command7_Click()
             ConnectAnalyzer();
         QueryAllSettings();
         ReadSweeps();
-        mnusmeasurement_->setEnabled(true);
+        saveMeasurementEntry_->setEnabled(true);
     } else if (G.ui.emcRunning == 0) {
         G.ui.redrawRequest = 1;
     }

@@ -44,40 +44,34 @@ public:
     // Shows the window at its first place on its screen (PlaceMainWindow).
     void showOnScreen();
 
-    QMdiArea* mdiArea() const { return area_; }
-    QTimer* Timer1() const { return timer1_; }
-    QTimer* Timer2() const { return timer2_; }
-    QTimer* Timer4() const { return timer4_; }
-    QCheckBox* ckauto() const { return ckauto_; }
-    QCheckBox* ckrm() const { return ckrm_; }
-    QPushButton* Command6() const { return command6_; }
-    // The four menus; an EMC run disables them.
-    QMenu* mnuKonfiguration() const { return mnuKonfiguration_; }  // "&Data"
-    QMenu* settings() const { return settings_; }                  // "&Settings"
-    QMenu* mnumode() const { return mnumode_; }                    // "&Mode"
-    QMenu* mnuhlp() const { return mnuhlp_; }                      // "?"
-    // Entries that the mode switch and the toolbar check or enable.
-    QAction* mnulevelmeter() const { return mnulevelmeter_; }
-    QAction* mnuemc() const { return mnuemc_; }
-    QAction* mnunormal() const { return mnunormal_; }
-    QAction* mnusave() const { return mnusave_; }  // the "&Save" submenu
-    QAction* mnulsettings() const { return mnulsettings_; }
-    QAction* mnusmeasurement() const { return mnusmeasurement_; }
-    QToolBar* Picture1() const { return toolbar_; }
-    QPushButton* Command1() const { return command1_; }
-    QPushButton* Command2() const { return command2_; }
-    QPushButton* Command3() const { return command3_; }
-    QPushButton* Command4() const { return command4_; }
-    QPushButton* Command5() const { return command5_; }
-    QPushButton* Command7() const { return command7_; }
+    // "Normal" and "EMC" of the "&Mode" menu: the check mark shows the mode.
+    void setModeChecks(bool emc);
+    // "Toolbox" on the toolbar; EMC mode disables it.
+    void setToolboxEnabled(bool on);
+    // "&View Levelmeter" of the "&Settings" menu: offered in EMC mode only,
+    // its check mark shows whether the level meter is open.
+    void setLevelMeterEntryEnabled(bool on);
+    void setLevelMeterChecked(bool on);
     // "Auto", "Read", "Set/Read", "Erase" and the two data entries.
     void setNormalModeControlsEnabled(bool on);
     // While an EMC test runs, the toolbar and the four menus are disabled.
     void setRunLocked(bool locked);
 
+    // The ticks of the main loop, which tests also drive by hand.
     void Timer1_Timer();
     void Timer2_Timer();
     void Timer4_Timer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void installHooks();
+    // The "Normal"/"EMC" check marks show the mode, whatever a click did to them.
+    void showModeChecks();
+
     void ckauto_Click();
     void Command6_Click();
     void ckrm_MouseUp();
@@ -106,43 +100,35 @@ public:
     void mnuhlp_eng_Click();
     void mnuabout_Click();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void buildMenus();
-    void installHooks();
-    // The "Normal"/"EMC" check marks show the mode, whatever a click did to them.
-    void showModeChecks();
-
+    // The object names are the documented control names ("Picture1",
+    // "Command1", "mnuemc", "Timer1", ...).
     QMdiArea* area_ = nullptr;
-    QTimer* timer1_ = nullptr;
-    QTimer* timer2_ = nullptr;
-    QTimer* timer4_ = nullptr;
-    QCheckBox* ckauto_ = nullptr;
-    QCheckBox* ckrm_ = nullptr;
-    QPushButton* command6_ = nullptr;
-    QMenu* mnuKonfiguration_ = nullptr;
-    QMenu* settings_ = nullptr;
-    QMenu* mnumode_ = nullptr;
-    QMenu* mnuhlp_ = nullptr;
-    QAction* mnulevelmeter_ = nullptr;
-    QAction* mnuemc_ = nullptr;
-    QAction* mnunormal_ = nullptr;
-    QAction* mnusave_ = nullptr;
-    QAction* mnulsettings_ = nullptr;
-    QAction* mnusmeasurement_ = nullptr;
+    QTimer* mainLoopTimer_ = nullptr;   // Timer1: reads, stores and redraws every second
+    QTimer* runStepTimer_ = nullptr;    // Timer2: the next step of an EMC run
+    QTimer* keyPollTimer_ = nullptr;    // Timer4: the analyzer's key messages
+    QCheckBox* autoBox_ = nullptr;      // "Auto"
+    QCheckBox* remoteBox_ = nullptr;    // "RM"
+    QPushButton* toolboxButton_ = nullptr;
+    QMenu* dataMenu_ = nullptr;         // "&Data"
+    QMenu* settingsMenu_ = nullptr;     // "&Settings"
+    QMenu* modeMenu_ = nullptr;         // "&Mode"
+    QMenu* helpMenu_ = nullptr;         // "?"
+    QAction* levelMeterEntry_ = nullptr;
+    QAction* emcEntry_ = nullptr;
+    QAction* normalEntry_ = nullptr;
+    QAction* saveEntry_ = nullptr;      // the "&Save" submenu
+    QAction* loadSettingsEntry_ = nullptr;
+    QAction* saveMeasurementEntry_ = nullptr;
     QToolBar* toolbar_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    QPushButton* command2_ = nullptr;
-    QPushButton* command3_ = nullptr;
-    QPushButton* command4_ = nullptr;
-    QPushButton* command5_ = nullptr;
-    QPushButton* command7_ = nullptr;
+    QPushButton* printButton_ = nullptr;
+    QPushButton* readButton_ = nullptr;
+    QPushButton* setReadButton_ = nullptr;
+    QPushButton* eraseButton_ = nullptr;
+    QPushButton* notesButton_ = nullptr;
+    QPushButton* refreshButton_ = nullptr;
     bool unloaded_ = false;
-    bool timer1Running_ = false;
-    static constexpr int Timer4Interval = 1000;
+    bool mainLoopTickRunning_ = false;
+    static constexpr int KeyPollInterval = 1000;
     // Since the key-message poll last came due.
-    QElapsedTimer timer4Period_;
+    QElapsedTimer keyPollPeriod_;
 };

@@ -10,12 +10,6 @@
 #include "display/Display.h"
 #include "display/LevelMeter.h"
 
-#include <QAction>
-#include <QCheckBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QTabWidget>
-
 void ArrangeGrafik()
 {
     grafik()->arrange();
@@ -29,13 +23,11 @@ void SwitchToNormalMode()
     ArrangeGrafik();
     EraseTraces();
     MDI* mdi = Forms().mdi;
-    if (mdi) {
-        mdi->mnuemc()->setChecked(false);
-        mdi->mnunormal()->setChecked(true);
-    }
+    if (mdi)
+        mdi->setModeChecks(false);
     g->setUncalVisible(false);
     if (mdi)
-        mdi->Command6()->setEnabled(true);
+        mdi->setToolboxEnabled(true);
     auto& v = G.view;
     v.viewmaxhold = v.viewaverage = v.viewb = v.viewab = 0;
     v.viewsample = 1;
@@ -48,9 +40,9 @@ void SwitchToNormalMode()
     v.viewqpeak = 0;
     G.ui.emcRunning = 0;
     if (mdi) {
-        mdi->mnulevelmeter()->setEnabled(false);
+        mdi->setLevelMeterEntryEnabled(false);
         if (G.ui.levelmeterOpen != 0)
-            mdi->mnulevelmeter()->setChecked(false);
+            mdi->setLevelMeterChecked(false);
     }
     if (G.ui.levelmeterOpen != 0)
         UnloadLevelMeter();
@@ -67,9 +59,8 @@ void SwitchToEmcMode()
     EraseTraces();
     MDI* mdi = Forms().mdi;
     if (mdi) {
-        mdi->mnuemc()->setChecked(true);
-        mdi->mnunormal()->setChecked(false);
-        mdi->Command6()->setEnabled(false);
+        mdi->setModeChecks(true);
+        mdi->setToolboxEnabled(false);
     }
     g->setupForMode(true);
     // "Auto" keeps its value but cannot be changed in EMC mode.
@@ -77,7 +68,7 @@ void SwitchToEmcMode()
         mdi->setNormalModeControlsEnabled(false);
     G.emcTest.testRangeRequest = 1;
     if (mdi)
-        mdi->mnulevelmeter()->setEnabled(true);
+        mdi->setLevelMeterEntryEnabled(true);
     g->update();
     LoadEmcTest();
     DrawDisplay();

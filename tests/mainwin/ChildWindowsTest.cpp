@@ -17,6 +17,7 @@
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/MDI.h"
+#include "MainWindowControls.h"
 #include "mainwin/ModeSwitch.h"
 #include "preview/NotesWindow.h"
 #include "preview/PrintWindows.h"
@@ -62,7 +63,7 @@ protected:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
-    QList<QMdiSubWindow*> frames() const { return mdi->mdiArea()->subWindowList(); }
+    QList<QMdiSubWindow*> frames() const { return Control<QMdiArea>(mdi.get(), "mdiArea")->subWindowList(); }
     // The frames that hold a measurement window (its caption changes).
     QList<QMdiSubWindow*> grafikFrames() const
     {
@@ -119,7 +120,7 @@ TEST_F(ChildWindows, EveryWindowClosesWithItsFrameAndOpensAgainInOne)
     };
     const ChildRow table[] = {
         {"About/Support", 0, trigger("mnuabout"),
-         [](MDI*, QWidget* w) { click(static_cast<AboutWindow*>(w)->Command1); }},
+         [](MDI*, QWidget* w) { click(Control<QPushButton>(w, "Command1")); }},
         {"AutoStore", 0, trigger("mnuautostore"),
          [](MDI*, QWidget* w) { click(static_cast<AutostoreWindow*>(w)->Command3); }},
         {"Save settings", 0, trigger("mnussettings"),
@@ -137,13 +138,13 @@ TEST_F(ChildWindows, EveryWindowClosesWithItsFrameAndOpensAgainInOne)
              click(d->Command1);
          }},
         {"Color-Definition", 0, trigger("mnucolor"), nullptr},
-        {"Toolbox", 0, [](MDI* m) { click(m->Command6()); }, nullptr},
-        {"Notes", 0, [](MDI* m) { click(m->Command5()); },
+        {"Toolbox", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command6")); }, nullptr},
+        {"Notes", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command5")); },
          [](MDI*, QWidget* w) { click(static_cast<NotesWindow*>(w)->Command2); }},
-        {"Notes", 0, [](MDI* m) { click(m->Command5()); },
+        {"Notes", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command5")); },
          [](MDI*, QWidget* w) { click(static_cast<NotesWindow*>(w)->Command3); }},
         // The printer settings bring their preview; both go together.
-        {"Printer settings", 0, [](MDI* m) { click(m->Command1()); },
+        {"Printer settings", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command1")); },
          [](MDI*, QWidget* w) { click(static_cast<PrinterSettingsWindow*>(w)->Command2); }, 2},
         {"Print Preview", 0, [](MDI*) { OpenPrintPreview(); }, nullptr},
         {"Transmission", 0, [](MDI*) { Tr(true); }, nullptr},
@@ -155,7 +156,8 @@ TEST_F(ChildWindows, EveryWindowClosesWithItsFrameAndOpensAgainInOne)
         {"New / Copy Configuration", 1, [](MDI*) { OpenNewConfigDialog(); }, nullptr},
         {"Delete EMC-Test", 1, [](MDI*) { OpenDeleteTestDialog(); }, nullptr},
         {"Delete Configurations", 1, [](MDI*) { OpenDeleteConfigDialog(); }, nullptr},
-        {"Levelmeter", 1, trigger("mnulevelmeter"), [](MDI* m, QWidget*) { m->mnulevelmeter()->trigger(); }},
+        {"Levelmeter", 1, trigger("mnulevelmeter"),
+         [](MDI* m, QWidget*) { Control<QAction>(m, "mnulevelmeter")->trigger(); }},
     };
 
     for (const ChildRow& row : table) {
@@ -202,11 +204,11 @@ TEST_F(ChildWindows, MeasurementWindowComesBackOnEveryRoadThatUsesIt)
         std::function<void(MDI*)> walk;
     };
     const Road roads[] = {
-        {"Read", 0, [](MDI* m) { click(m->Command2()); }},
-        {"Set/Read", 0, [](MDI* m) { click(m->Command3()); }},
-        {"Erase", 0, [](MDI* m) { click(m->Command4()); }},
-        {"Refresh Chart", 0, [](MDI* m) { click(m->Command7()); }},
-        {"Refresh Chart", 1, [](MDI* m) { click(m->Command7()); }},
+        {"Read", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command2")); }},
+        {"Set/Read", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command3")); }},
+        {"Erase", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command4")); }},
+        {"Refresh Chart", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command7")); }},
+        {"Refresh Chart", 1, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command7")); }},
         {"Mode > Normal", 0, [](MDI* m) { m->findChild<QAction*>(QStringLiteral("mnunormal"))->trigger(); }},
         {"Mode > Normal", 1, [](MDI* m) { m->findChild<QAction*>(QStringLiteral("mnunormal"))->trigger(); }},
         {"Mode > EMC", 1, [](MDI* m) { m->findChild<QAction*>(QStringLiteral("mnuemc"))->trigger(); }},

@@ -12,6 +12,7 @@
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
 #include "mainwin/MDI.h"
+#include "MainWindowControls.h"
 #include "platform/Database.h"
 #include "preview/NotesWindow.h"
 #include "rk720sim/simulator.h"
@@ -127,7 +128,7 @@ TEST_F(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
     EXPECT_TRUE(lockedSeen);
     EXPECT_TRUE(Control<QPushButton>(g, "emcCommand1")->isEnabled());
     EXPECT_FALSE(Control<QPushButton>(g, "emcCommand2")->isEnabled());
-    EXPECT_FALSE(mdi->Timer2()->isActive());
+    EXPECT_FALSE(Control<QTimer>(mdi.get(), "Timer2")->isActive());
     MeasurementFileReader r;
     ASSERT_TRUE(r.open(file));
     EXPECT_GE(r.rows().size(), 3u);

@@ -8,6 +8,7 @@
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
 #include "mainwin/MDI.h"
+#include "MainWindowControls.h"
 #include "mainwin/MeasureControls.h"
 #include "mainwin/ModeSwitch.h"
 #include "mainwin/Panels.h"
@@ -68,17 +69,17 @@ protected:
 TEST_F(GrafikWindow, ModeSwitchSetsLegendPagesAndEnabledControls)
 {
     G.link.linkOnline = 1;  // "Auto" does not connect
-    mdi->ckauto()->setChecked(true);
+    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
     G.view.viewaverage = 1;
     SwitchToEmcMode();
     EXPECT_EQ(G.modeState.mode, 1);
-    EXPECT_TRUE(mdi->ckauto()->isChecked());
-    EXPECT_FALSE(mdi->ckauto()->isEnabled());
-    for (QWidget* w : std::initializer_list<QWidget*>{mdi->Command2(), mdi->Command3(), mdi->Command4(), mdi->Command6()})
-        EXPECT_FALSE(w->isEnabled());
-    EXPECT_FALSE(mdi->mnusave()->isEnabled());
-    EXPECT_TRUE(mdi->mnuemc()->isChecked());
-    EXPECT_TRUE(mdi->mnulevelmeter()->isEnabled());
+    EXPECT_TRUE(Control<QCheckBox>(mdi.get(), "ckauto")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(mdi.get(), "ckauto")->isEnabled());
+    for (const char* name : {"Command2", "Command3", "Command4", "Command6"})
+        EXPECT_FALSE(Control<QPushButton>(MainToolbar(mdi.get()), name)->isEnabled()) << name;
+    EXPECT_FALSE(Control<QAction>(mdi.get(), "mnusave")->isEnabled());
+    EXPECT_TRUE(Control<QAction>(mdi.get(), "mnuemc")->isChecked());
+    EXPECT_TRUE(Control<QAction>(mdi.get(), "mnulevelmeter")->isEnabled());
     EXPECT_EQ(Control<QLabel>(g, "Label2_1")->text(), QStringLiteral("Peak"));
     EXPECT_EQ(Control<QLabel>(g, "Label2_2")->text(), QStringLiteral("Sweep"));
     EXPECT_TRUE(Control<QLabel>(g, "Label2_3")->isVisibleTo(g));
@@ -100,9 +101,9 @@ TEST_F(GrafikWindow, ModeSwitchSetsLegendPagesAndEnabledControls)
     EXPECT_EQ(G.view.viewaverage + G.view.viewmaxhold + G.view.viewb + G.view.viewab + G.view.viewqpeak, 0);
     EXPECT_EQ(G.scale.zoomOn, 0);
     EXPECT_EQ(G.ui.emcRunning, 0);
-    EXPECT_TRUE(mdi->ckauto()->isEnabled());
-    EXPECT_TRUE(mdi->mnunormal()->isChecked());
-    EXPECT_FALSE(mdi->mnulevelmeter()->isEnabled());
+    EXPECT_TRUE(Control<QCheckBox>(mdi.get(), "ckauto")->isEnabled());
+    EXPECT_TRUE(Control<QAction>(mdi.get(), "mnunormal")->isChecked());
+    EXPECT_FALSE(Control<QAction>(mdi.get(), "mnulevelmeter")->isEnabled());
     EXPECT_EQ(Control<QLabel>(g, "Label2_1")->text(), QStringLiteral("Max. Hld"));
     EXPECT_EQ(Control<QLabel>(g, "Label2_2")->text(), QStringLiteral("Mem B"));
     EXPECT_FALSE(Control<QFrame>(g, "Frame1")->isVisibleTo(g));

@@ -26,6 +26,7 @@
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
 #include "mainwin/MDI.h"
+#include "MainWindowControls.h"
 #include "mainwin/ModeSwitch.h"
 #include "platform/Twips.h"
 #include "preview/NotesWindow.h"
@@ -373,12 +374,12 @@ QStringList LayoutFaults(QWidget* root, QSize designTwips)
 // at the main window's first size: a part outside it is cut off for the user.
 QString AreaFault(QWidget* w, MDI& mdi)
 {
-    QWidget* area = mdi.mdiArea()->viewport();
+    QWidget* area = Control<QMdiArea>(&mdi, "mdiArea")->viewport();
     for (QWidget* p = w; p; p = p->parentWidget()) {
         auto* sub = qobject_cast<QMdiSubWindow*>(p);
         if (!sub)
             continue;
-        if (sub->mdiArea() != mdi.mdiArea())
+        if (sub->mdiArea() != Control<QMdiArea>(&mdi, "mdiArea"))
             return {};
         const QRect placed(sub->mapTo(area, QPoint(0, 0)), sub->size());
         if (area->rect().contains(placed))
@@ -512,8 +513,8 @@ TEST(Layout, LevelMeterOpensBesideTheChart)
     TestHome home;
     auto mdi = std::make_unique<MDI>();
     ASSERT_TRUE(mdi->MDIForm_Load());
-    mdi->Timer1()->stop();
-    mdi->Timer4()->stop();
+    Control<QTimer>(mdi.get(), "Timer1")->stop();
+    Control<QTimer>(mdi.get(), "Timer4")->stop();
     mdi->resize(1700, 1000);
     mdi->show();
     SwitchToEmcMode();
@@ -524,7 +525,7 @@ TEST(Layout, LevelMeterOpensBesideTheChart)
     ASSERT_TRUE(meter);
     EXPECT_GE(meter->width(), TwipsToPixels(LevelMeterWindow::DesignWidth));
     EXPECT_GE(meter->height(), TwipsToPixels(LevelMeterWindow::DesignHeight));
-    QWidget* area = mdi->mdiArea()->viewport();
+    QWidget* area = Control<QMdiArea>(mdi.get(), "mdiArea")->viewport();
     Grafik* g = grafik();
     const QRect chart(Control<Picture>(g, "Picture1")->mapTo(area, QPoint(0, 0)), Control<Picture>(g, "Picture1")->size());
     const QRect placed(meter->mapTo(area, QPoint(0, 0)), meter->size());
@@ -566,7 +567,7 @@ bool ScrollIntoView(QScrollBar* bar, int start, int length, int view)
 // scrolled into view. The scroll bars are put back.
 QStringList ReachFaults(QWidget* w, MDI& mdi)
 {
-    QMdiArea* area = mdi.mdiArea();
+    QMdiArea* area = Control<QMdiArea>(&mdi, "mdiArea");
     QWidget* view = area->viewport();
     if (!area->isAncestorOf(w))
         return {};
@@ -648,8 +649,8 @@ TEST(Layout, EveryControlCanBeReachedOnASmallDesktop)
                                 .arg(size.height())
                                 .arg(maximized ? QStringLiteral(" max") : QString()))));
                         // And scrolled to the area's bottom right end.
-                        QScrollBar* hb = mdi->mdiArea()->horizontalScrollBar();
-                        QScrollBar* vb = mdi->mdiArea()->verticalScrollBar();
+                        QScrollBar* hb = Control<QMdiArea>(mdi.get(), "mdiArea")->horizontalScrollBar();
+                        QScrollBar* vb = Control<QMdiArea>(mdi.get(), "mdiArea")->verticalScrollBar();
                         const int h0 = hb->value(), v0 = vb->value();
                         hb->setValue(hb->maximum());
                         vb->setValue(vb->maximum());

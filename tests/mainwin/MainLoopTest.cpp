@@ -10,6 +10,7 @@
 #include "mainwin/Grafik.h"
 #include "link/Serial.h"
 #include "mainwin/MDI.h"
+#include "MainWindowControls.h"
 #include "report/Report.h"
 #include "rk720sim/simulator.h"
 
@@ -58,8 +59,8 @@ protected:
 
         mdi = std::make_unique<MDI>();
         ASSERT_TRUE(mdi->MDIForm_Load());
-        mdi->Timer1()->stop();  // the test ticks by hand
-        mdi->Timer4()->stop();
+        Control<QTimer>(mdi.get(), "Timer1")->stop();  // the test ticks by hand
+        Control<QTimer>(mdi.get(), "Timer4")->stop();
         G.service.serialTimeout = 1;
         Hooks().printReport = [this] { ++prints; };
         Hooks().previewReport = [this] { ++redraws; };
@@ -83,7 +84,7 @@ protected:
     {
         // Every transaction resumes the key-message poll; the test serves the
         // bytes itself, so the poll must not take them first.
-        mdi->Timer4()->stop();
+        Control<QTimer>(mdi.get(), "Timer4")->stop();
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 2000 && sim->bytesSent() < sentBefore + n)
@@ -101,7 +102,7 @@ protected:
 
 TEST_F(MainLoop, OneTickReadsTheSweepAndRedrawsOnce)
 {
-    mdi->ckauto()->setChecked(true);  // connects
+    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);  // connects
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(G.acq.autoRead, 1);
     EXPECT_TRUE(mdi->windowTitle().contains(QStringLiteral("Unit:7323-4")));
@@ -136,7 +137,7 @@ TEST_F(MainLoop, PrintKeyReadsPrintsAndReturnsToLocal)
     EXPECT_EQ(prints, 1);
     EXPECT_EQ(sim->commands().back(), "#kl0");
     EXPECT_EQ(G.link.linkOnline, 0);
-    EXPECT_TRUE(mdi->Timer4()->isActive());
+    EXPECT_TRUE(Control<QTimer>(mdi.get(), "Timer4")->isActive());
 }
 
 TEST_F(MainLoop, PrintKeyWithoutPrinterTellsOnceThenWritesANewPdf)
@@ -172,7 +173,7 @@ TEST_F(MainLoop, PrintKeyWithoutPrinterTellsOnceThenWritesANewPdf)
 
 TEST_F(MainLoop, LocalKeyGoesOfflineAndLowerCaseIsIgnored)
 {
-    mdi->ckauto()->setChecked(true);
+    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
     ASSERT_EQ(G.link.linkOnline, 1);
     sentBefore = sim->bytesSent();
     sim->sendUnsolicited("pr lo");
@@ -186,18 +187,18 @@ TEST_F(MainLoop, LocalKeyGoesOfflineAndLowerCaseIsIgnored)
     waitForInput(std::strlen(rk720sim::kLocalKeyMessage));
     mdi->Timer4_Timer();
     EXPECT_EQ(G.link.linkOnline, 0);
-    EXPECT_FALSE(mdi->ckauto()->isChecked());
-    EXPECT_FALSE(mdi->ckrm()->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(mdi.get(), "ckauto")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(mdi.get(), "ckrm")->isChecked());
     EXPECT_EQ(G.acq.autoRead, 0);
     EXPECT_EQ(mdi->windowTitle(), QStringLiteral("RK720N - V3.00       Offline"));
 }
 
 TEST_F(MainLoop, LoadingAFileInRemoteModeReturnsTheAnalyzerToLocalFirst)
 {
-    mdi->ckauto()->setChecked(true);  // connects
+    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);  // connects
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
-    mdi->ckauto()->setChecked(false);
-    ASSERT_TRUE(mdi->ckrm()->isChecked());
+    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(false);
+    ASSERT_TRUE(Control<QCheckBox>(mdi.get(), "ckrm")->isChecked());
     const QString good = home.file(QStringLiteral("good.mes"));
     const QString broken = home.file(QStringLiteral("broken.mes"));
     QFile b(broken);
@@ -213,12 +214,12 @@ TEST_F(MainLoop, LoadingAFileInRemoteModeReturnsTheAnalyzerToLocalFirst)
     load->trigger();  // refused: the analyzer stays remote
     EXPECT_TRUE(sim->commands().empty());
     EXPECT_EQ(G.link.linkOnline, 1);
-    EXPECT_TRUE(mdi->ckrm()->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(mdi.get(), "ckrm")->isChecked());
 
     load->trigger();
     EXPECT_EQ(sim->commands(), std::vector<std::string>{"#kl0"});
     EXPECT_EQ(G.link.linkOnline, 0);
-    EXPECT_FALSE(mdi->ckrm()->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(mdi.get(), "ckrm")->isChecked());
     EXPECT_EQ(mdi->windowTitle(), QStringLiteral("RK720N - V3.00   File: ") + good);
 }
 
@@ -227,13 +228,13 @@ TEST_F(MainLoop, LoadingAFileInRemoteModeReturnsTheAnalyzerToLocalFirst)
 // until normal mode is back.
 TEST_F(MainLoop, AutoLeftCheckedInEmcModeReadsNothing)
 {
-    mdi->ckauto()->setChecked(true);  // connects
+    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);  // connects
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
     home.dialogs().messageAnswers = {MsgResult::No};  // no settings to save
     mdi->findChild<QAction*>(QStringLiteral("mnuemc"))->trigger();
     ASSERT_NE(G.modeState.mode, 0);
-    EXPECT_TRUE(mdi->ckauto()->isChecked());
-    EXPECT_FALSE(mdi->ckauto()->isEnabled());
+    EXPECT_TRUE(Control<QCheckBox>(mdi.get(), "ckauto")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(mdi.get(), "ckauto")->isEnabled());
     Grafik* g = grafik();
     QCheckBox* sweep = Control<QCheckBox>(g, "emcCheck4");
     if (!sweep->isChecked())
@@ -262,10 +263,10 @@ TEST_F(MainLoop, RecallWhileOfflineConnectsThenRecallsThenReadsBack)
     rk720sim::State stored = sim->state();
     stored.centerMHz = 250.0;
     sim->setState(stored);
-    mdi->ckrm()->click();  // remote, then "Save" into memory 3
+    Control<QCheckBox>(mdi.get(), "ckrm")->click();  // remote, then "Save" into memory 3
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
     Control<QPushButton>(g, "detecCommand2")->click();
-    mdi->ckrm()->click();  // back to local: offline
+    Control<QCheckBox>(mdi.get(), "ckrm")->click();  // back to local: offline
     ASSERT_EQ(G.link.linkOnline, 0);
     rk720sim::State other = sim->state();
     other.centerMHz = 700.0;
@@ -294,7 +295,7 @@ TEST_F(MainLoop, FocusedBoxKeepsTypedTextThroughARead)
     mdi->show();
     Grafik* g = grafik();
     Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);  // "Settings-Normal"
-    mdi->ckauto()->setChecked(true);
+    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
     mdi->Timer1_Timer();
     ASSERT_EQ(Control<QLineEdit>(g, "measText2")->text(), QStringLiteral("-20.0"));  // -30 dBm reference + 10 dB attenuator
@@ -340,10 +341,10 @@ TEST_F(MainLoop, FocusedBoxKeepsTypedTextThroughARead)
 // through the next transaction and the poll comes due between the reads.
 TEST_F(MainLoop, PrintKeyWhileAutoReadsPrints)
 {
-    mdi->ckauto()->setChecked(true);
+    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
-    mdi->Timer1()->start();
-    mdi->Timer4()->start();
+    Control<QTimer>(mdi.get(), "Timer1")->start();
+    Control<QTimer>(mdi.get(), "Timer4")->start();
     const size_t blocks = sim->blocksSent();
     // The key is pressed right after a sweep block was asked for, while the
     // read goes on with the next transactions.
@@ -356,7 +357,7 @@ TEST_F(MainLoop, PrintKeyWhileAutoReadsPrints)
     while (prints == 0 && t.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     key.join();
-    mdi->Timer1()->stop();
+    Control<QTimer>(mdi.get(), "Timer1")->stop();
     EXPECT_EQ(prints, 1);
     EXPECT_EQ(G.link.linkOnline, 0) << "the analyzer is returned to local after the report";
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
@@ -372,7 +373,7 @@ TEST_F(MainLoop, AutostoreSeriesPrintsNotesInLandscapeToPdfWithoutWaiting)
     G.print.printVertical = 0;
     G.print.printNotes = 1;
     G.print.note = QStringLiteral("EUT powered from the mains");
-    mdi->ckauto()->setChecked(true);
+    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
     G.autostore.autostoreBaseName = home.file(QStringLiteral("run"));
     G.autostore.autostoreInterval = 5;

@@ -14,6 +14,7 @@
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
 #include "mainwin/MDI.h"
+#include "MainWindowControls.h"
 #include "mainwin/ModeSwitch.h"
 #include "core/ChildWindow.h"
 #include "core/DefinitionsDb.h"
@@ -86,7 +87,7 @@ protected:
     }
     bool childOpen(const char* name)
     {
-        for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList())
+        for (QMdiSubWindow* s : Control<QMdiArea>(mdi.get(), "mdiArea")->subWindowList())
             if (s->widget() && s->widget()->objectName() == QLatin1String(name))
                 return true;
         return false;
@@ -170,7 +171,7 @@ TEST_F(Menus, RunLockDisablesToolbarMenusAndTestFramesAndIsIdempotent)
         QString s;
         for (QAction* a : mdi->menuBar()->actions())
             s += a->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-        for (QWidget* w : std::initializer_list<QWidget*>{mdi->Picture1(), Control<QPushButton>(g, "emcCommand1"), Control<QPushButton>(g, "emcCommand2"),
+        for (QWidget* w : std::initializer_list<QWidget*>{MainToolbar(mdi.get()), Control<QPushButton>(g, "emcCommand1"), Control<QPushButton>(g, "emcCommand2"),
                                                           Control<QFrame>(g, "fSetunit"), Control<QFrame>(g, "fTest"), Control<QFrame>(g, "fEquip"), Control<QFrame>(g, "Frame1"), Control<QCheckBox>(g, "Check6")})
             s += w->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
         return s;
@@ -189,9 +190,9 @@ TEST_F(Menus, RunLockDisablesToolbarMenusAndTestFramesAndIsIdempotent)
     // The step timer of a stepped run is the main window's Timer2.
     ASSERT_TRUE(Hooks().enableTimer2);
     Hooks().enableTimer2(true);
-    EXPECT_TRUE(mdi->Timer2()->isActive());
+    EXPECT_TRUE(Control<QTimer>(mdi.get(), "Timer2")->isActive());
     Hooks().enableTimer2(false);
-    EXPECT_FALSE(mdi->Timer2()->isActive());
+    EXPECT_FALSE(Control<QTimer>(mdi.get(), "Timer2")->isActive());
 }
 
 TEST_F(Menus, SavedMeasurementLoadsBackThroughTheMenus)
@@ -277,8 +278,8 @@ TEST_F(Menus, RefusedFileLeavesCaptionModeAndRemoteModeAlone)
               QStringList{QStringLiteral("Select Measurement|This is not a measurement file:") + CR + CR + broken});
     EXPECT_EQ(mdi->windowTitle(), QStringLiteral("RK720N - V3.00       Online"));
     EXPECT_EQ(G.modeState.mode, 1);
-    EXPECT_TRUE(mdi->mnuemc()->isChecked());
-    EXPECT_TRUE(mdi->ckrm()->isChecked());
+    EXPECT_TRUE(Control<QAction>(mdi.get(), "mnuemc")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(mdi.get(), "ckrm")->isChecked());
     EXPECT_EQ(G.paths.measFilePath, QStringLiteral("/some/current.emc"));
     EXPECT_TRUE(action("mnusmeasurement")->isEnabled());
     EXPECT_EQ(G.ui.busy, 0);
@@ -289,7 +290,7 @@ TEST_F(Menus, ModeQuestionsSwitchAtOnceOrWhenTheSettingSetDialogCloses)
     // The entry of the current mode asks nothing and keeps its check mark.
     action("mnunormal")->trigger();
     EXPECT_TRUE(home.dialogs().shown.empty());
-    EXPECT_TRUE(mdi->mnunormal()->isChecked());
+    EXPECT_TRUE(Control<QAction>(mdi.get(), "mnunormal")->isChecked());
     EXPECT_EQ(G.modeState.mode, 0);
 
     // No: at once.
@@ -298,14 +299,14 @@ TEST_F(Menus, ModeQuestionsSwitchAtOnceOrWhenTheSettingSetDialogCloses)
     EXPECT_EQ(home.dialogs().messages(),
               QStringList{QStringLiteral("Select EMC-Mode|Do you want to save the settings")});
     EXPECT_EQ(G.modeState.mode, 1);
-    EXPECT_TRUE(mdi->mnuemc()->isChecked());
-    EXPECT_FALSE(mdi->mnunormal()->isChecked());
+    EXPECT_TRUE(Control<QAction>(mdi.get(), "mnuemc")->isChecked());
+    EXPECT_FALSE(Control<QAction>(mdi.get(), "mnunormal")->isChecked());
     EXPECT_FALSE(saveset());
 
     home.dialogs().clear();
     action("mnuemc")->trigger();
     EXPECT_TRUE(home.dialogs().shown.empty());
-    EXPECT_TRUE(mdi->mnuemc()->isChecked());
+    EXPECT_TRUE(Control<QAction>(mdi.get(), "mnuemc")->isChecked());
     EXPECT_EQ(G.modeState.mode, 1);
 
     // Yes: the load dialog opens, and the switch waits for it to close.
@@ -316,14 +317,14 @@ TEST_F(Menus, ModeQuestionsSwitchAtOnceOrWhenTheSettingSetDialogCloses)
     ASSERT_TRUE(loadset());
     EXPECT_NE(G.ui.modeSwitchPending, 0);
     EXPECT_EQ(G.modeState.mode, 1);
-    EXPECT_TRUE(mdi->mnuemc()->isChecked());
-    EXPECT_FALSE(mdi->mnunormal()->isChecked());
+    EXPECT_TRUE(Control<QAction>(mdi.get(), "mnuemc")->isChecked());
+    EXPECT_FALSE(Control<QAction>(mdi.get(), "mnunormal")->isChecked());
     loadset()->close();
     flushDeletes();
     EXPECT_EQ(G.modeState.mode, 0);
     EXPECT_EQ(G.ui.modeSwitchPending, 0);
-    EXPECT_TRUE(mdi->mnunormal()->isChecked());
-    EXPECT_TRUE(mdi->ckauto()->isEnabled());
+    EXPECT_TRUE(Control<QAction>(mdi.get(), "mnunormal")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(mdi.get(), "ckauto")->isEnabled());
 
     home.dialogs().messageAnswers = {MsgResult::Yes};
     action("mnuemc")->trigger();
@@ -333,7 +334,7 @@ TEST_F(Menus, ModeQuestionsSwitchAtOnceOrWhenTheSettingSetDialogCloses)
     flushDeletes();
     EXPECT_EQ(G.modeState.mode, 1);
     EXPECT_EQ(G.ui.modeSwitchPending, 0);
-    EXPECT_FALSE(mdi->ckauto()->isEnabled());
+    EXPECT_FALSE(Control<QCheckBox>(mdi.get(), "ckauto")->isEnabled());
 }
 
 TEST_F(Menus, DatabaseSelectionRebuildsTheMeasurementWindowInTheSameMode)
@@ -349,8 +350,8 @@ TEST_F(Menus, DatabaseSelectionRebuildsTheMeasurementWindowInTheSameMode)
         EXPECT_FALSE(before) << mode;
         ASSERT_TRUE(Forms().grafik) << mode;
         EXPECT_EQ(G.modeState.mode, mode);
-        EXPECT_EQ(mdi->mnuemc()->isChecked(), mode != 0);
-        EXPECT_EQ(mdi->ckauto()->isEnabled(), mode == 0);
+        EXPECT_EQ(Control<QAction>(mdi.get(), "mnuemc")->isChecked(), mode != 0);
+        EXPECT_EQ(Control<QCheckBox>(mdi.get(), "ckauto")->isEnabled(), mode == 0);
     }
 }
 
@@ -359,10 +360,10 @@ TEST_F(Menus, AutostoreFromEmcModeSetsUpNormalMode)
     SwitchToEmcMode();
     action("mnuautostore")->trigger();
     EXPECT_EQ(G.modeState.mode, 0);
-    EXPECT_TRUE(mdi->mnunormal()->isChecked());
-    EXPECT_FALSE(mdi->mnuemc()->isChecked());
-    EXPECT_TRUE(mdi->ckauto()->isEnabled()) << "automatic storage needs \"Auto\"";
-    EXPECT_FALSE(mdi->mnulevelmeter()->isEnabled());
+    EXPECT_TRUE(Control<QAction>(mdi.get(), "mnunormal")->isChecked());
+    EXPECT_FALSE(Control<QAction>(mdi.get(), "mnuemc")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(mdi.get(), "ckauto")->isEnabled()) << "automatic storage needs \"Auto\"";
+    EXPECT_FALSE(Control<QAction>(mdi.get(), "mnulevelmeter")->isEnabled());
     EXPECT_EQ(G.view.viewsample, 1);
     EXPECT_EQ(G.ui.redrawRequest, 1);
     EXPECT_TRUE(childOpen("autost"));
@@ -374,8 +375,10 @@ TEST_F(Menus, ColourChoiceIsStoredShownAndRedrawsOnlyForTheScreen)
     ColorDefinition* w = colordef();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Color-Definition"));
-    EXPECT_EQ(w->Command(4)->text(), QStringLiteral(" Los/Gain color"));
-    const auto patch = [w](int n) { return w->Label(n)->palette().color(QPalette::Window); };
+    EXPECT_EQ(Control<QPushButton>(w, "Command4")->text(), QStringLiteral(" Los/Gain color"));
+    const auto patch = [w](int n) {
+        return Control<QLabel>(w, QStringLiteral("Label%1").arg(n))->palette().color(QPalette::Window);
+    };
     EXPECT_EQ(patch(5), ColorFromTable(G.colors.screen(ColorTable::Sample)));
 
     struct Case {
@@ -394,7 +397,7 @@ TEST_F(Menus, ColourChoiceIsStoredShownAndRedrawsOnlyForTheScreen)
         const uint32_t before = G.colors.colors[c.index];
         G.ui.redrawRequest = 0;
         home.dialogs().colorAnswers = {c.answer};
-        w->Command(c.button)->click();
+        Control<QPushButton>(w, QStringLiteral("Command%1").arg(c.button))->click();
         const uint32_t expected = c.answer ? ColorToTable(*c.answer) : before;
         EXPECT_EQ(G.colors.colors[c.index], expected) << c.button;
         EXPECT_EQ(patch(c.button), ColorFromTable(expected)) << c.button;
@@ -408,7 +411,7 @@ TEST_F(Menus, ColourChoiceIsStoredShownAndRedrawsOnlyForTheScreen)
     SwitchToEmcMode();
     const uint8_t mode = G.modeState.mode;
     home.dialogs().colorAnswers = {QColor(0x12, 0x34, 0x56)};
-    w->Command(8)->click();  // "QPeak color", the first patch of the EMC legend
+    Control<QPushButton>(w, "Command8")->click();  // "QPeak color", the first patch of the EMC legend
     G.traces.sampleTrace[10] = -77;
     G.view.viewmaxhold = 0;
     G.view.viewqpeak = 1;
@@ -418,7 +421,7 @@ TEST_F(Menus, ColourChoiceIsStoredShownAndRedrawsOnlyForTheScreen)
     flushDeletes();
     EXPECT_FALSE(colordef());
     EXPECT_EQ(G.modeState.mode, mode);
-    EXPECT_TRUE(mdi->mnuemc()->isChecked());
+    EXPECT_TRUE(Control<QAction>(mdi.get(), "mnuemc")->isChecked());
     EXPECT_EQ(G.traces.sampleTrace[10], -77);
     EXPECT_EQ(G.view.viewmaxhold, 0);
     EXPECT_EQ(G.view.viewqpeak, 1);
@@ -470,22 +473,22 @@ TEST_F(Menus, AboutWindowShowsTheContactsAndAsksForAnEmailClient)
     AboutWindow* w = about();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("About/Support"));
-    EXPECT_EQ(w->Label1->text(), QStringLiteral("RK720N"));
-    EXPECT_EQ(w->Label2->text(), QStringLiteral("Test notice"));
-    EXPECT_EQ(w->Label6->text(), QStringLiteral("Test maker"));
-    EXPECT_EQ(w->Label14->text(), QStringLiteral("www.example.org"));
-    EXPECT_TRUE(w->Command2->isEnabled());
-    EXPECT_TRUE(w->Command3->isEnabled());
+    EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), QStringLiteral("RK720N"));
+    EXPECT_EQ(Control<QLabel>(w, "Label2")->text(), QStringLiteral("Test notice"));
+    EXPECT_EQ(Control<QLabel>(w, "Label6")->text(), QStringLiteral("Test maker"));
+    EXPECT_EQ(Control<QLabel>(w, "Label14")->text(), QStringLiteral("www.example.org"));
+    EXPECT_TRUE(Control<QPushButton>(w, "Command2")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(w, "Command3")->isEnabled());
 
     home.dialogs().messageAnswers = {MsgResult::No};
-    w->Command3->click();
+    Control<QPushButton>(w, "Command3")->click();
     EXPECT_EQ(home.dialogs().messages(),
               (QStringList{QStringLiteral("Registration|This function works only with an correct installed "
                                           "e-mail client!") +
                                CR + QChar(10) + QStringLiteral("Do you have an e-mail client on your PC?"),
                            QStringLiteral("Registration|Please use the 'Print/Fax' button")}));
 
-    w->Command1->click();
+    Control<QPushButton>(w, "Command1")->click();
     flushDeletes();
     EXPECT_FALSE(about());
     EXPECT_FALSE(childOpen("about"));
@@ -494,17 +497,17 @@ TEST_F(Menus, AboutWindowShowsTheContactsAndAsksForAnEmailClient)
 TEST(Extract, BarFillsOneStepPerTickAndStopsWhenFull)
 {
     ExtractWindow w;
-    EXPECT_TRUE(w.Timer1->isActive());
-    EXPECT_EQ(w.Timer1->interval(), 100);
-    EXPECT_EQ(w.Label1->text(), QStringLiteral("Please wait. Extracting datas"));
+    EXPECT_TRUE(Control<QTimer>(&w, "Timer1")->isActive());
+    EXPECT_EQ(Control<QTimer>(&w, "Timer1")->interval(), 100);
+    EXPECT_EQ(Control<QLabel>(&w, "Label1")->text(), QStringLiteral("Please wait. Extracting datas"));
     for (int i = 1; i <= 42; ++i)
         w.Timer1_Timer();
-    EXPECT_EQ(w.ProgressBar1->value(), 42);
+    EXPECT_EQ(Control<QProgressBar>(&w, "ProgressBar1")->value(), 42);
     for (int i = 0; i < 100; ++i)
         w.Timer1_Timer();
-    EXPECT_EQ(w.ProgressBar1->value(), 100);
+    EXPECT_EQ(Control<QProgressBar>(&w, "ProgressBar1")->value(), 100);
     EXPECT_EQ(w.ticks(), 100);
-    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_FALSE(Control<QTimer>(&w, "Timer1")->isActive());
 }
 
 }  // namespace
@@ -571,7 +574,7 @@ TEST(ReadmeRoads, AShortTestOfYourOwn)
     ASSERT_TRUE(mdi);
     home.dialogs().clear();
     home.dialogs().messageAnswers = {MsgResult::No};
-    mdi->mnuemc()->trigger();
+    Control<QAction>(mdi.get(), "mnuemc")->trigger();
     ASSERT_NE(G.modeState.mode, 0);
     Grafik* g = grafik();
     auto* tabs = Control<QTabWidget>(g, "grtab");

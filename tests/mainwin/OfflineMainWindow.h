@@ -3,6 +3,7 @@
 // port does not exist), with the main-loop timers stopped: the tests tick
 // them by hand.
 #include "mainwin/MDI.h"
+#include "MainWindowControls.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -16,8 +17,8 @@ inline std::unique_ptr<MDI> StartOfflineMainWindow(bool resizeTo1024 = false)
     auto mdi = std::make_unique<MDI>();
     if (!mdi->MDIForm_Load())
         return nullptr;
-    mdi->Timer1()->stop();
-    mdi->Timer4()->stop();
+    Control<QTimer>(mdi.get(), "Timer1")->stop();
+    Control<QTimer>(mdi.get(), "Timer4")->stop();
     if (resizeTo1024)
         mdi->resize(1024, 768);
     mdi->show();

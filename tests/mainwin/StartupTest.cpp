@@ -7,6 +7,7 @@
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/MDI.h"
+#include "MainWindowControls.h"
 #include "platform/SerialPort.h"
 #include "platform/TemporaryFiles.h"
 
@@ -65,7 +66,7 @@ TEST_F(StartupTest, FirstStartCopiesTheDatabaseAndSavesOnYes)
         EXPECT_EQ(G.view.viewaverage + G.view.viewmaxhold + G.view.viewb + G.view.viewab + G.view.viewqpeak, 0);
         EXPECT_EQ(G.ui.redrawRequest, 1);
         EXPECT_EQ(G.link.linkOnline, 0);
-        EXPECT_FALSE(mdi.mnulevelmeter()->isEnabled());
+        EXPECT_FALSE(Control<QAction>(&mdi, "mnulevelmeter")->isEnabled());
     });
     EXPECT_EQ(shown, QStringList{QStringLiteral("Load default settings|Generate new default settings")});
     EXPECT_EQ(home.dialogs().messages().last(), QStringLiteral("Exit Program|Save default settings?"));
@@ -99,7 +100,7 @@ TEST_F(StartupTest, StoredEmcModeStartsTheEmcInterfaceAndStoredBaudIsNotUsedYet)
     f.write(EncodeSettingsRecord());
     f.close();
     const QStringList shown = run(std::nullopt, [](MDI& mdi) {
-        EXPECT_TRUE(mdi.mnulevelmeter()->isEnabled());
+        EXPECT_TRUE(Control<QAction>(&mdi, "mnulevelmeter")->isEnabled());
         EXPECT_NE(G.modeState.mode, 0);
         EXPECT_EQ(G.link.baudRate, 115200);
         EXPECT_EQ(Comm1().settings(), QStringLiteral("4800,N,8,1"));
@@ -136,8 +137,8 @@ TEST_F(StartupTest, StartsWithoutPainterWarnings)
         {
             MDI mdi;
             EXPECT_TRUE(mdi.MDIForm_Load());
-            mdi.Timer1()->stop();
-            mdi.Timer4()->stop();
+            Control<QTimer>(&mdi, "Timer1")->stop();
+            Control<QTimer>(&mdi, "Timer4")->stop();
             mdi.show();
             QCoreApplication::processEvents();
             G.ui.redrawRequest = 1;

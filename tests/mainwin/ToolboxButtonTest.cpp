@@ -6,6 +6,7 @@
 #include "core/State.h"
 #include "link/Toolbox.h"
 #include "mainwin/MDI.h"
+#include "MainWindowControls.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -20,26 +21,26 @@ TEST(ToolboxButton, OpensTheToolboxWithAutoOff)
     InitSharedState();
     MDI mdi;
     mdi.show();
-    EXPECT_FALSE(mdi.Command6()->isVisible());
+    EXPECT_FALSE(Control<QPushButton>(MainToolbar(&mdi), "Command6")->isVisible());
     ASSERT_TRUE(Hooks().setToolboxVisible);
     Hooks().setToolboxVisible(true);  // as a connection does
     QCoreApplication::processEvents();  // the tool bar lays its widgets out
-    EXPECT_TRUE(mdi.Command6()->isVisible());
+    EXPECT_TRUE(Control<QPushButton>(MainToolbar(&mdi), "Command6")->isVisible());
 
     G.link.linkOnline = 1;  // "Auto" would connect first
-    mdi.ckauto()->setChecked(true);
+    Control<QCheckBox>(&mdi, "ckauto")->setChecked(true);
     EXPECT_EQ(G.acq.autoRead, 1);
-    mdi.Command6()->click();
+    Control<QPushButton>(MainToolbar(&mdi), "Command6")->click();
     EXPECT_EQ(G.acq.autoRead, 0);
-    EXPECT_FALSE(mdi.ckauto()->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(&mdi, "ckauto")->isChecked());
     Toolbox* tb = setsingle();
     ASSERT_NE(tb, nullptr);
-    ASSERT_EQ(mdi.mdiArea()->subWindowList().size(), 1);
-    QMdiSubWindow* sub = mdi.mdiArea()->subWindowList().first();
+    ASSERT_EQ(Control<QMdiArea>(&mdi, "mdiArea")->subWindowList().size(), 1);
+    QMdiSubWindow* sub = Control<QMdiArea>(&mdi, "mdiArea")->subWindowList().first();
     EXPECT_EQ(sub->widget(), tb);
 
-    mdi.Command6()->click();  // the same window again
-    EXPECT_EQ(mdi.mdiArea()->subWindowList().size(), 1);
+    Control<QPushButton>(MainToolbar(&mdi), "Command6")->click();  // the same window again
+    EXPECT_EQ(Control<QMdiArea>(&mdi, "mdiArea")->subWindowList().size(), 1);
 
     // Closing its window in the main window stops a trigger measurement.
     G.trigger.triggerActive = 1;

@@ -16,6 +16,7 @@
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/MDI.h"
+#include "MainWindowControls.h"
 #include "platform/UrlOpener.h"
 
 #include <QAbstractButton>
@@ -253,7 +254,7 @@ protected:
     QList<QPointer<QWidget>> otherWindows()
     {
         QList<QPointer<QWidget>> out;
-        for (QMdiSubWindow* s : mdi->mdiArea()->subWindowList()) {
+        for (QMdiSubWindow* s : Control<QMdiArea>(mdi.get(), "mdiArea")->subWindowList()) {
             if (s->widget() && s->widget() != Forms().grafik.data())
                 out.append(s->widget());
         }
@@ -334,7 +335,7 @@ protected:
     void walkToolbar()
     {
         QList<QPointer<QAbstractButton>> buttons;
-        for (QAbstractButton* b : mdi->Picture1()->findChildren<QAbstractButton*>())
+        for (QAbstractButton* b : MainToolbar(mdi.get())->findChildren<QAbstractButton*>())
             buttons.append(b);
         for (const QPointer<QAbstractButton>& b : buttons) {
             if (!b || !b->isVisible() || !b->isEnabled())
@@ -414,11 +415,11 @@ protected:
         // the mode marks show the mode.
         EXPECT_EQ(G.link.linkOnline, 0);
         EXPECT_EQ(G.acq.autoRead, 0);
-        EXPECT_FALSE(mdi->ckauto()->isChecked());
-        EXPECT_FALSE(mdi->ckrm()->isChecked());
+        EXPECT_FALSE(Control<QCheckBox>(mdi.get(), "ckauto")->isChecked());
+        EXPECT_FALSE(Control<QCheckBox>(mdi.get(), "ckrm")->isChecked());
         EXPECT_EQ(G.ui.emcRunning, 0);
-        EXPECT_EQ(mdi->mnunormal()->isChecked(), G.modeState.mode == 0);
-        EXPECT_EQ(mdi->mnuemc()->isChecked(), G.modeState.mode != 0);
+        EXPECT_EQ(Control<QAction>(mdi.get(), "mnunormal")->isChecked(), G.modeState.mode == 0);
+        EXPECT_EQ(Control<QAction>(mdi.get(), "mnuemc")->isChecked(), G.modeState.mode != 0);
         closeOthers();
         EXPECT_EQ(G.ui.modeSwitchPending, 0);
     }
@@ -456,7 +457,7 @@ void UiWalk::run()
 {
     // Normal mode first.
     home.dialogs().messageAnswers.clear();
-    mdi->mnunormal()->trigger();
+    Control<QAction>(mdi.get(), "mnunormal")->trigger();
     settle();
     ASSERT_EQ(G.modeState.mode, 0);
     walkMode();
@@ -465,7 +466,7 @@ void UiWalk::run()
     // Then EMC mode, answering the question about the settings with No.
     home.dialogs().messageAnswers.clear();
     home.dialogs().messageAnswers.push_back(MsgResult::No);
-    mdi->mnuemc()->trigger();
+    Control<QAction>(mdi.get(), "mnuemc")->trigger();
     settle();
     ASSERT_NE(G.modeState.mode, 0);
     walkMode();
