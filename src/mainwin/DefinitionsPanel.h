@@ -19,7 +19,7 @@ signals:
     void tabChanged();
 
 private:
-    QTabWidget* equTab = nullptr;
-    QPushButton* New[3] = {};
-    QPushButton* Delete[3] = {};
+    QTabWidget* definitionTabs_ = nullptr;
+    QPushButton* newButtons_[3] = {};
+    QPushButton* deleteButtons_[3] = {};
 };

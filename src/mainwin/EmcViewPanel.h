@@ -25,8 +25,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QCheckBox* emcCheck[9] = {};  // 1..8 used
-    QLineEdit* emcText1 = nullptr;
-    QPushButton* New3 = nullptr;
-    QPushButton* Delete3 = nullptr;
+    QCheckBox* viewBoxes_[9] = {};  // 1..8 used
+    QLineEdit* ambientDistanceBox_ = nullptr;
+    QPushButton* newTestButton_ = nullptr;
+    QPushButton* deleteTestButton_ = nullptr;
 };

@@ -52,31 +52,31 @@
 Grafik::Grafik(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Measurement Display"));
-    grtab = new QTabWidget(this);
-    grtab->setObjectName(QStringLiteral("grtab"));
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("grtab"));
     auto* page0 = new QWidget;
     auto* page1 = new QWidget;
     auto* page2 = new QWidget;
     auto* page3 = new QWidget;
-    grtab->addTab(page0, QStringLiteral("Signal-Window"));
-    grtab->addTab(page1, QStringLiteral("Settings-Normal"));
-    grtab->addTab(page2, QStringLiteral("Settings-EMC"));
-    grtab->addTab(page3, QStringLiteral("EMC-Definitions"));
+    tabs_->addTab(page0, QStringLiteral("Signal-Window"));
+    tabs_->addTab(page1, QStringLiteral("Settings-Normal"));
+    tabs_->addTab(page2, QStringLiteral("Settings-EMC"));
+    tabs_->addTab(page3, QStringLiteral("EMC-Definitions"));
 
-    picture1_ = new Picture(page0);
-    picture1_->setObjectName(QStringLiteral("Picture1"));
-    picture1_->setCursor(Qt::CrossCursor);
-    picture2_ = new Picture(page0);
-    picture2_->setObjectName(QStringLiteral("Picture2"));
-    picture3_ = new Picture(page0);
-    picture3_->setObjectName(QStringLiteral("Picture3"));
+    chartPicture_ = new Picture(page0);
+    chartPicture_->setObjectName(QStringLiteral("Picture1"));
+    chartPicture_->setCursor(Qt::CrossCursor);
+    levelScalePicture_ = new Picture(page0);
+    levelScalePicture_->setObjectName(QStringLiteral("Picture2"));
+    freqScalePicture_ = new Picture(page0);
+    freqScalePicture_->setObjectName(QStringLiteral("Picture3"));
     const QColor face = palette().color(QPalette::Window);
-    picture2_->surface().setBackColor(face);
-    picture3_->surface().setBackColor(face);
-    Label5 = new QLabel(picture1_);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    Label5->move(4, 4);
-    Label5->setVisible(false);
+    levelScalePicture_->surface().setBackColor(face);
+    freqScalePicture_->surface().setBackColor(face);
+    distanceLabel_ = new QLabel(chartPicture_);
+    distanceLabel_->setObjectName(QStringLiteral("Label5"));
+    distanceLabel_->move(4, 4);
+    distanceLabel_->setVisible(false);
 
     buildSidePanel(page0);
     buildSettingsNormal(page1);
@@ -104,17 +104,17 @@ void Grafik::buildSidePanel(QWidget* page)
 void Grafik::buildSettingsNormal(QWidget* page)
 {
     settings_ = new SettingsPanel(page);
-    lNotvalid1 = new QLabel(QStringLiteral("Mode->Normal not selected"), page);
-    lNotvalid1->setObjectName(QStringLiteral("lNotvalid1"));
-    lNotvalid1->move(TwipsToPixels(240), TwipsToPixels(240));
+    normalNotSelectedLabel_ = new QLabel(QStringLiteral("Mode->Normal not selected"), page);
+    normalNotSelectedLabel_->setObjectName(QStringLiteral("lNotvalid1"));
+    normalNotSelectedLabel_->move(TwipsToPixels(240), TwipsToPixels(240));
 }
 
 void Grafik::buildSettingsEmc(QWidget* page)
 {
     emcView_ = new EmcViewPanel(page);
-    lNotValid2 = new QLabel(QStringLiteral("Mode->EMC not selected"), page);
-    lNotValid2->setObjectName(QStringLiteral("lNotValid2"));
-    lNotValid2->move(TwipsToPixels(240), TwipsToPixels(240));
+    emcNotSelectedLabel_ = new QLabel(QStringLiteral("Mode->EMC not selected"), page);
+    emcNotSelectedLabel_->setObjectName(QStringLiteral("lNotValid2"));
+    emcNotSelectedLabel_->move(TwipsToPixels(240), TwipsToPixels(240));
     Hooks().loadEmcTest = [] { LoadEmcTest(); };
 }
 
@@ -166,23 +166,23 @@ void Grafik::buildDefinitions(QWidget* page)
 
 void Grafik::buildFrame1()
 {
-    frame1_ = new ViewFrame(this);
+    viewFrame_ = new ViewFrame(this);
 }
 
 void Grafik::wire()
 {
-    for (Picture* p : {picture1_, picture2_, picture3_})
+    for (Picture* p : {chartPicture_, levelScalePicture_, freqScalePicture_})
         connect(p, &Picture::resized, this, &Grafik::scheduleRedraw);
-    connect(picture1_, &Picture::mouseMoved, this, &Grafik::Picture1_MouseMove);
-    connect(picture1_, &Picture::mousePressed, this, &Grafik::Picture1_MouseDown);
-    connect(picture1_, &Picture::doubleClicked, this, &Grafik::Picture1_DblClick);
-    connect(grtab, &QTabWidget::currentChanged, this, &Grafik::grtab_Click);
+    connect(chartPicture_, &Picture::mouseMoved, this, &Grafik::Picture1_MouseMove);
+    connect(chartPicture_, &Picture::mousePressed, this, &Grafik::Picture1_MouseDown);
+    connect(chartPicture_, &Picture::doubleClicked, this, &Grafik::Picture1_DblClick);
+    connect(tabs_, &QTabWidget::currentChanged, this, &Grafik::grtab_Click);
     // The tab bar reports the press before it changes the tab; a press that
     // changes it is served by currentChanged, one on the page shown refreshes
     // that page once the press is over.
-    connect(grtab->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index < 0 || index == grtab->currentIndex())
-            QTimer::singleShot(0, this, [this] { grtab_Click(grtab->currentIndex()); });
+    connect(tabs_->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index < 0 || index == tabs_->currentIndex())
+            QTimer::singleShot(0, this, [this] { grtab_Click(tabs_->currentIndex()); });
     });
     connect(definitions_, &DefinitionsPanel::tabChanged, this, [this] { equTab_Click(); });
     // Pages: 0 loss/gain, 1 limit lines, 2 workplace configurations, 3 EMC tests.
@@ -212,14 +212,14 @@ void Grafik::wire()
         G.displayOptions.knownBandsVisible = on ? -1 : 0;
         G.ui.redrawRequest = 1;
     });
-    connect(frame1_, &ViewFrame::zoomToggled, this, [this](bool on) { frame1_->enableZoomControls(ZoomSwitched(on)); });
-    connect(frame1_, &ViewFrame::zoomStepClicked, this, [this](int i) { frame1_->setZoomStart(MoveZoom(i)); });
-    connect(frame1_, &ViewFrame::paintModeChosen, this, [](int id) { ChoosePaintMode(id); });
-    connect(frame1_, &ViewFrame::zoomStartEntered, this,
-            [this](const QString& text) { frame1_->setZoomStart(CommitZoomStart(text)); });
-    connect(frame1_, &ViewFrame::zoomSpanEntered, this, [this](const QString& text) {
+    connect(viewFrame_, &ViewFrame::zoomToggled, this, [this](bool on) { viewFrame_->enableZoomControls(ZoomSwitched(on)); });
+    connect(viewFrame_, &ViewFrame::zoomStepClicked, this, [this](int i) { viewFrame_->setZoomStart(MoveZoom(i)); });
+    connect(viewFrame_, &ViewFrame::paintModeChosen, this, [](int id) { ChoosePaintMode(id); });
+    connect(viewFrame_, &ViewFrame::zoomStartEntered, this,
+            [this](const QString& text) { viewFrame_->setZoomStart(CommitZoomStart(text)); });
+    connect(viewFrame_, &ViewFrame::zoomSpanEntered, this, [this](const QString& text) {
         const ZoomTexts t = CommitZoomSpan(text);
-        frame1_->setZoomTexts(t.start, t.span);
+        viewFrame_->setZoomTexts(t.start, t.span);
     });
     connect(side_, &SidePanel::cursorToPeakClicked, this, [] { CursorToPeak(); });
     connect(side_, &SidePanel::emcStartClicked, this, [] { StartEmcTest(); });
@@ -324,10 +324,10 @@ void Grafik::arrange()
         frame->resize(std::max(frame->width(), TwipsToPixels(l.width)),
                       std::max(frame->height(), TwipsToPixels(l.height)));
     auto px = [](double t) { return TwipsToPixels(t); };
-    grtab->setGeometry(grtab->x(), grtab->y(), px(l.grtab.width()), px(l.grtab.height()));
-    frame1_->setVisible(l.frame1Visible);
+    tabs_->setGeometry(tabs_->x(), tabs_->y(), px(l.grtab.width()), px(l.grtab.height()));
+    viewFrame_->setVisible(l.frame1Visible);
     if (l.frame1Visible)
-        frame1_->setGeometry(frame1_->x(), px(l.frame1.top()), px(l.frame1.width()), px(550));
+        viewFrame_->setGeometry(viewFrame_->x(), px(l.frame1.top()), px(l.frame1.width()), px(550));
     for (QFrame* f : std::initializer_list<QFrame*>{settings_, emcView_, definitions_})
         f->setGeometry(f->x(), f->y(), px(l.pages.width()), px(l.pages.height()));
     definitions_->setTabsSize(px(l.equTab.width()), px(l.equTab.height()));
@@ -338,10 +338,10 @@ void Grafik::arrange()
         wdg->setGeometry(px(r.left()), px(r.top()) - strip, keepWidth ? wdg->width() : px(r.width()),
                          px(r.height()));
     };
-    place(picture2_, l.picture2);
-    place(picture3_, l.picture3);
+    place(levelScalePicture_, l.picture2);
+    place(freqScalePicture_, l.picture3);
     place(side_, l.picture4);
-    place(picture1_, l.picture1);
+    place(chartPicture_, l.picture1);
     side_->setLogChecked(G.scale.logAxis == 1);
     side_->setKnownBandsChecked(G.displayOptions.knownBandsVisible != 0);
     G.ui.layoutBusy = 0;
@@ -362,7 +362,7 @@ GrafikRoom Grafik::room(bool emc) const
     const double chartMin = 1500;  // twips of chart left between the scales and the side panel
     r.minWidth = std::max({tw(pages.width()) + 240, tw(defs.width()) + 250 + 120,
                            660 + chartMin + 20 + 60 + std::max(r.sideWidth, SidePanelWidth) + 120,
-                           emc ? tw(frame1_->minimumSizeHint().width()) + 120 : 0.0});
+                           emc ? tw(viewFrame_->minimumSizeHint().width()) + 120 : 0.0});
     // The window's own frame (title bar, borders) lies within its outer size.
     // It is taken from the frame's margins, not from the frame's height less
     // ours: until the frame is shown and laid out, our height lags behind the
@@ -379,9 +379,9 @@ void Grafik::setupForMode(bool emc)
 {
     side_->setupForMode(emc);
     emcView_->setVisible(emc);
-    lNotValid2->setVisible(!emc);
+    emcNotSelectedLabel_->setVisible(!emc);
     settings_->setVisible(!emc);
-    lNotvalid1->setVisible(emc);
+    normalNotSelectedLabel_->setVisible(emc);
 }
 
 void Grafik::colorLegend(bool emc)
@@ -391,15 +391,15 @@ void Grafik::colorLegend(bool emc)
 
 void Grafik::setCurrentTab(int index)
 {
-    grtab->setCurrentIndex(index);
+    tabs_->setCurrentIndex(index);
 }
 
 void Grafik::setRunLocked(bool locked)
 {
     side_->setEmcButtonsEnabled(!locked, locked);
-    for (QWidget* w : std::initializer_list<QWidget*>{settings_, emcView_, definitions_, frame1_})
+    for (QWidget* w : std::initializer_list<QWidget*>{settings_, emcView_, definitions_, viewFrame_})
         w->setEnabled(!locked);
-    frame1_->setZoomSwitchEnabled(!locked);
+    viewFrame_->setZoomSwitchEnabled(!locked);
 }
 
 void Grafik::setTrackingControlsEnabled(bool on)
@@ -410,10 +410,10 @@ void Grafik::setTrackingControlsEnabled(bool on)
 void Grafik::showMeasurePanel(const MeasurePanelShow& s)
 {
     settings_->showMeasure(s);
-    Label5->setVisible(s.label5Visible);
+    distanceLabel_->setVisible(s.label5Visible);
     if (s.label5Visible) {
-        Label5->setText(s.label5Text);
-        Label5->adjustSize();
+        distanceLabel_->setText(s.label5Text);
+        distanceLabel_->adjustSize();
     }
 }
 
@@ -437,7 +437,7 @@ void Grafik::grtab_Click(int index)
         return;
     if (G.ui.emcRunning != 0) {
         tabSnapBack_ = true;
-        grtab->setCurrentIndex(0);
+        tabs_->setCurrentIndex(0);
         tabSnapBack_ = false;
         return;
     }
@@ -501,7 +501,7 @@ void Grafik::Picture1_MouseMove(Qt::MouseButtons buttons, QPointF at)
         G.ui.savedCaption.clear();
     }
     const bool overCursor = ChartMouseMove(buttons, at.x(), at.y());
-    picture1_->setCursor(overCursor ? Qt::SizeHorCursor : Qt::CrossCursor);
+    chartPicture_->setCursor(overCursor ? Qt::SizeHorCursor : Qt::CrossCursor);
 }
 
 void Grafik::Picture1_DblClick()
@@ -518,23 +518,23 @@ void Grafik::Picture1_DblClick()
 
 // ---- ChartView ----------------------------------------------------------------------
 
-Surface* Grafik::chart() { return &picture1_->surface(); }
-Surface* Grafik::levelScale() { return &picture2_->surface(); }
-Surface* Grafik::freqScale() { return &picture3_->surface(); }
+Surface* Grafik::chart() { return &chartPicture_->surface(); }
+Surface* Grafik::levelScale() { return &levelScalePicture_->surface(); }
+Surface* Grafik::freqScale() { return &freqScalePicture_->surface(); }
 void Grafik::setCaption(const QString& text) { setWindowTitle(text); }
 QString Grafik::caption() const { return windowTitle(); }
 void Grafik::setDistanceCaption(const QString& text)
 {
-    Label5->setText(text);
-    Label5->adjustSize();
+    distanceLabel_->setText(text);
+    distanceLabel_->adjustSize();
 }
-void Grafik::setDistanceVisible(bool visible) { Label5->setVisible(visible); }
+void Grafik::setDistanceVisible(bool visible) { distanceLabel_->setVisible(visible); }
 void Grafik::setUnitCaption(const QString& text) { side_->setUnitCaption(text); }
 void Grafik::setLogEnabled(bool enabled) { side_->setLogEnabled(enabled); }
 void Grafik::setLogChecked(bool checked) { side_->setLogChecked(checked); }
 void Grafik::setKnownBandsChecked(bool checked) { side_->setKnownBandsChecked(checked); }
-void Grafik::setZoomChecked(bool checked) { frame1_->setZoomChecked(checked); }
-void Grafik::setZoomTexts(const QString& start, const QString& span) { frame1_->setZoomTexts(start, span); }
+void Grafik::setZoomChecked(bool checked) { viewFrame_->setZoomChecked(checked); }
+void Grafik::setZoomTexts(const QString& start, const QString& span) { viewFrame_->setZoomTexts(start, span); }
 void Grafik::setReadouts(const CursorTexts& t) { side_->setReadouts(t); }
 CursorTexts Grafik::readouts() const { return side_->readouts(); }
 void Grafik::setLiveButtonsEnabled(bool enabled) { side_->setLiveButtonsEnabled(enabled); }

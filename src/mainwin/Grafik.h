@@ -94,18 +94,18 @@ private:
     GrafikRoom room(bool emc) const;
     void scheduleRedraw();
 
-    QTabWidget* grtab = nullptr;
-    Picture* picture1_ = nullptr;
-    Picture* picture2_ = nullptr;
-    Picture* picture3_ = nullptr;
-    QLabel* Label5 = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    Picture* chartPicture_ = nullptr;
+    Picture* levelScalePicture_ = nullptr;
+    Picture* freqScalePicture_ = nullptr;
+    QLabel* distanceLabel_ = nullptr;
     SidePanel* side_ = nullptr;
     SettingsPanel* settings_ = nullptr;
-    QLabel* lNotvalid1 = nullptr;
+    QLabel* normalNotSelectedLabel_ = nullptr;
     EmcViewPanel* emcView_ = nullptr;
-    QLabel* lNotValid2 = nullptr;
+    QLabel* emcNotSelectedLabel_ = nullptr;
     DefinitionsPanel* definitions_ = nullptr;
-    ViewFrame* frame1_ = nullptr;
+    ViewFrame* viewFrame_ = nullptr;
     bool redrawPending_ = false;
     bool tabSnapBack_ = false;
 };

@@ -72,7 +72,7 @@ SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
     QStringList spanTips;
     for (int i = 0; i < 12; ++i)
         spanTips << (i == 10 ? QStringLiteral("Switch to zero span") : QStringLiteral("Select the frequency span"));
-    ospan = Options(this, span,
+    spanOptions_ = Options(this, span,
                     {QStringLiteral("1000 MHz"), QStringLiteral("500 MHz"), QStringLiteral("200 MHz"),
                      QStringLiteral("100 MHz"), QStringLiteral("50 MHz"), QStringLiteral("20 MHz"),
                      QStringLiteral("10 MHz"), QStringLiteral("5 MHz"), QStringLiteral("2 MHz"),
@@ -80,11 +80,11 @@ SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
                     spanTips, 2);
     auto* bw = new QGroupBox(QStringLiteral("Bandwidth"), this);
     const QString bwTip = QStringLiteral("Select the bandwidth for the measurement");
-    obw = Options(this, bw, {QStringLiteral("1000 kHz"), QStringLiteral("120 kHz"), QStringLiteral("9 kHz")},
+    bandwidthOptions_ = Options(this, bw, {QStringLiteral("1000 kHz"), QStringLiteral("120 kHz"), QStringLiteral("9 kHz")},
                   {bwTip, bwTip, bwTip});
     auto* att = new QGroupBox(QStringLiteral("Attenuator"), this);
     const QString attTip = QStringLiteral("Select the Attenuator for the measurement");
-    oatt = Options(this, att,
+    attenuatorOptions_ = Options(this, att,
                    {QStringLiteral("0   dB"), QStringLiteral("10 dB"), QStringLiteral("20 dB"),
                     QStringLiteral("30 dB"), QStringLiteral("40 dB")},
                    {QStringLiteral("Select the Attenuator for the measurement >>>>> 0dB be careful <<<<"),
@@ -92,52 +92,52 @@ SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
 
     auto* levels = new QWidget(this);
     auto* lv = new QVBoxLayout(levels);
-    CVideo = ::Box(QStringLiteral("Video Filter"), QStringLiteral("Switch the video filter to the On/Off position"), levels);
-    db = ::Box(QStringLiteral("5dB/DIV."), QStringLiteral("Select the resolution/Div."), levels);
-    measText1 = new QLineEdit(levels);
-    measText1->setToolTip(QStringLiteral("Set the centerfrequency in xxxx.xxxMHz"));
-    measText2 = new QLineEdit(levels);
-    measText2->setToolTip(QStringLiteral("Set the reference level"));
-    DBmeasur1 = new QComboBox(levels);
-    DBmeasur1->setEditable(true);
-    DBmeasur1->setToolTip(QStringLiteral("Select the Unit for the measurement"));
-    lv->addWidget(CVideo);
-    lv->addWidget(db);
+    videoFilterBox_ = ::Box(QStringLiteral("Video Filter"), QStringLiteral("Switch the video filter to the On/Off position"), levels);
+    dbPerDivBox_ = ::Box(QStringLiteral("5dB/DIV."), QStringLiteral("Select the resolution/Div."), levels);
+    centerFreqBox_ = new QLineEdit(levels);
+    centerFreqBox_->setToolTip(QStringLiteral("Set the centerfrequency in xxxx.xxxMHz"));
+    refLevelBox_ = new QLineEdit(levels);
+    refLevelBox_->setToolTip(QStringLiteral("Set the reference level"));
+    unitCombo_ = new QComboBox(levels);
+    unitCombo_->setEditable(true);
+    unitCombo_->setToolTip(QStringLiteral("Select the Unit for the measurement"));
+    lv->addWidget(videoFilterBox_);
+    lv->addWidget(dbPerDivBox_);
     lv->addWidget(new QLabel(QStringLiteral("Centerfreq. in MHz"), levels));
-    lv->addWidget(measText1);
+    lv->addWidget(centerFreqBox_);
     lv->addWidget(new QLabel(QStringLiteral("Ref. level A"), levels));
-    lv->addWidget(measText2);
-    lv->addWidget(DBmeasur1);
+    lv->addWidget(refLevelBox_);
+    lv->addWidget(unitCombo_);
     lv->addStretch(1);
 
     auto* emc = new QGroupBox(QStringLiteral("EMC"), this);
     auto* ev = new QVBoxLayout(emc);
-    DBmeasur2 = new QComboBox(emc);
-    DBmeasur2->setEditable(true);
-    DBmeasur2->setToolTip(QStringLiteral("Select the workplace configuration"));
-    cCorrection = ::Box(QStringLiteral("Correction On"),
+    configCombo_ = new QComboBox(emc);
+    configCombo_->setEditable(true);
+    configCombo_->setToolTip(QStringLiteral("Select the workplace configuration"));
+    correctionBox_ = ::Box(QStringLiteral("Correction On"),
                       QStringLiteral("Use the selected workplace settings the correct the signal"), emc);
-    measLabel3 = new QLabel(QStringLiteral("Distance in m"), emc);
-    measLabel4 = new QLabel(emc);
-    measLabel4->setToolTip(QStringLiteral("Distance from the antenna to the Device Under Test (DUT)"));
-    measLabel3->setVisible(false);
-    measLabel4->setVisible(false);
-    detecDBCombo1 = new QComboBox(emc);
-    detecDBCombo1->setEditable(true);
-    detecDBCombo1->setToolTip(QStringLiteral("Select the max. hold limitline"));
-    detecDBCombo2 = new QComboBox(emc);
-    detecDBCombo2->setEditable(true);
-    detecDBCombo2->setToolTip(QStringLiteral("Select the average limitline"));
-    detecCheck[5] = ::Box(QStringLiteral("View Max. Hold limit"), QStringLiteral("View the selected max. hold limitline"), emc);
-    detecCheck[6] = ::Box(QStringLiteral("View Average limit"), QStringLiteral("View the selected average limitline"), emc);
-    for (QWidget* w : std::initializer_list<QWidget*>{DBmeasur2, cCorrection, measLabel3, measLabel4, detecDBCombo1,
-                                                      detecCheck[5], detecDBCombo2, detecCheck[6]})
+    distanceCaption_ = new QLabel(QStringLiteral("Distance in m"), emc);
+    distanceLabel_ = new QLabel(emc);
+    distanceLabel_->setToolTip(QStringLiteral("Distance from the antenna to the Device Under Test (DUT)"));
+    distanceCaption_->setVisible(false);
+    distanceLabel_->setVisible(false);
+    maxHoldLimitCombo_ = new QComboBox(emc);
+    maxHoldLimitCombo_->setEditable(true);
+    maxHoldLimitCombo_->setToolTip(QStringLiteral("Select the max. hold limitline"));
+    averageLimitCombo_ = new QComboBox(emc);
+    averageLimitCombo_->setEditable(true);
+    averageLimitCombo_->setToolTip(QStringLiteral("Select the average limitline"));
+    detectorBoxes_[5] = ::Box(QStringLiteral("View Max. Hold limit"), QStringLiteral("View the selected max. hold limitline"), emc);
+    detectorBoxes_[6] = ::Box(QStringLiteral("View Average limit"), QStringLiteral("View the selected average limitline"), emc);
+    for (QWidget* w : std::initializer_list<QWidget*>{configCombo_, correctionBox_, distanceCaption_, distanceLabel_, maxHoldLimitCombo_,
+                                                      detectorBoxes_[5], averageLimitCombo_, detectorBoxes_[6]})
         ev->addWidget(w);
 
     auto* analyzer = new QGroupBox(QStringLiteral("Analyzer"), this);
     auto* av = new QVBoxLayout(analyzer);
     auto* odetBox = new QGroupBox(analyzer);
-    odet = Options(this, odetBox,
+    displayModeOptions_ = Options(this, odetBox,
                    {QStringLiteral("Sample"), QStringLiteral("Memory B"), QStringLiteral("Memory A - B"),
                     QStringLiteral("Average"), QStringLiteral("Max. Hold")},
                    {QStringLiteral("The sample signal is displayed at the analyser"),
@@ -145,50 +145,50 @@ SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
                     QStringLiteral("The difference between the sample and the stored signal is displayed at the analyser"),
                     QStringLiteral("The average signal is displayed at the analyser"),
                     QStringLiteral("The peak signal is displayed at the analyser")});
-    detecCommand[1] = new QPushButton(QStringLiteral("Save A -> B"), analyzer);
-    detecCommand[1]->setToolTip(QStringLiteral("Store the displayed signal in the memory"));
-    detecCheck[7] = ::Box(QStringLiteral("Calculation On"), QStringLiteral("Switch the signal processing On/Off"), analyzer);
-    detecCommand[4] = new QPushButton(QStringLiteral("Reset Calculation"), analyzer);
-    detecCommand[4]->setToolTip(QStringLiteral("Delete the signal processing memory"));
-    for (QWidget* w : std::initializer_list<QWidget*>{odetBox, detecCommand[1], detecCheck[7], detecCommand[4]})
+    detectorButtons_[1] = new QPushButton(QStringLiteral("Save A -> B"), analyzer);
+    detectorButtons_[1]->setToolTip(QStringLiteral("Store the displayed signal in the memory"));
+    detectorBoxes_[7] = ::Box(QStringLiteral("Calculation On"), QStringLiteral("Switch the signal processing On/Off"), analyzer);
+    detectorButtons_[4] = new QPushButton(QStringLiteral("Reset Calculation"), analyzer);
+    detectorButtons_[4]->setToolTip(QStringLiteral("Delete the signal processing memory"));
+    for (QWidget* w : std::initializer_list<QWidget*>{odetBox, detectorButtons_[1], detectorBoxes_[7], detectorButtons_[4]})
         av->addWidget(w);
 
     auto* settings = new QGroupBox(QStringLiteral("Settings"), this);
     auto* sv = new QVBoxLayout(settings);
-    cset = new QComboBox(settings);
-    cset->setToolTip(QStringLiteral("Select the setting memory"));
-    detecCommand[2] = new QPushButton(QStringLiteral("Save"), settings);
-    detecCommand[2]->setToolTip(QStringLiteral("Save the settings in the selected memory"));
-    detecCommand[3] = new QPushButton(QStringLiteral("Recall"), settings);
-    detecCommand[3]->setToolTip(QStringLiteral("Recall the settings in the selected memory"));
-    sv->addWidget(cset);
-    sv->addWidget(detecCommand[2]);
-    sv->addWidget(detecCommand[3]);
+    settingMemoryCombo_ = new QComboBox(settings);
+    settingMemoryCombo_->setToolTip(QStringLiteral("Select the setting memory"));
+    detectorButtons_[2] = new QPushButton(QStringLiteral("Save"), settings);
+    detectorButtons_[2]->setToolTip(QStringLiteral("Save the settings in the selected memory"));
+    detectorButtons_[3] = new QPushButton(QStringLiteral("Recall"), settings);
+    detectorButtons_[3]->setToolTip(QStringLiteral("Recall the settings in the selected memory"));
+    sv->addWidget(settingMemoryCombo_);
+    sv->addWidget(detectorButtons_[2]);
+    sv->addWidget(detectorButtons_[3]);
 
     auto* readView = new QGroupBox(QStringLiteral("Read / View"), this);
     auto* rv = new QVBoxLayout(readView);
     auto* membBox = new QGroupBox(readView);
-    omemb = Options(this, membBox, {QStringLiteral("Memory Off"), QStringLiteral("Memory B"), QStringLiteral("Memory A-B")},
+    memoryViewOptions_ = Options(this, membBox, {QStringLiteral("Memory Off"), QStringLiteral("Memory B"), QStringLiteral("Memory A-B")},
                     {QStringLiteral("Memory B is not displayed"),
                      QStringLiteral("Read the memory B signal and display it at the PC"),
                      QStringLiteral("Read the memory A-B signal and display it at the PC")});
-    detecCheck[1] = ::Box(QStringLiteral("Sample"), QStringLiteral("Read the sample signal and display it at the PC"), readView);
-    detecCheck[2] = ::Box(QStringLiteral("Average"), QStringLiteral("Read the average signal and display it at the PC"), readView);
-    detecCheck[3] = ::Box(QStringLiteral("Max. Hold"), QStringLiteral("Read the peak signal and display it at the PC"), readView);
-    for (QWidget* w : std::initializer_list<QWidget*>{membBox, detecCheck[1], detecCheck[2], detecCheck[3]})
+    detectorBoxes_[1] = ::Box(QStringLiteral("Sample"), QStringLiteral("Read the sample signal and display it at the PC"), readView);
+    detectorBoxes_[2] = ::Box(QStringLiteral("Average"), QStringLiteral("Read the average signal and display it at the PC"), readView);
+    detectorBoxes_[3] = ::Box(QStringLiteral("Max. Hold"), QStringLiteral("Read the peak signal and display it at the PC"), readView);
+    for (QWidget* w : std::initializer_list<QWidget*>{membBox, detectorBoxes_[1], detectorBoxes_[2], detectorBoxes_[3]})
         rv->addWidget(w);
 
     auto* tracking = new QGroupBox(this);
     auto* tv = new QGridLayout(tracking);
-    tgText1 = new QLineEdit(tracking);
-    tgText1->setToolTip(QStringLiteral("Set the Level of the tracking generator"));
-    tgLabel4 = new QLabel(QStringLiteral("dBuV/m"), tracking);
-    ctrack = ::Box(QStringLiteral("Tracking-generator"),
+    trackingLevelBox_ = new QLineEdit(tracking);
+    trackingLevelBox_->setToolTip(QStringLiteral("Set the Level of the tracking generator"));
+    trackingUnitLabel_ = new QLabel(QStringLiteral("dBuV/m"), tracking);
+    trackingBox_ = ::Box(QStringLiteral("Tracking-generator"),
                  QStringLiteral("Switch the tracking generator to the On/Off position"), tracking);
-    tv->addWidget(ctrack, 0, 0, 1, 2);
-    tv->addWidget(tgText1, 1, 0);
-    tv->addWidget(tgLabel4, 1, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{tgText1, ctrack, tgLabel4})
+    tv->addWidget(trackingBox_, 0, 0, 1, 2);
+    tv->addWidget(trackingLevelBox_, 1, 0);
+    tv->addWidget(trackingUnitLabel_, 1, 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{trackingLevelBox_, trackingBox_, trackingUnitLabel_})
         w->setEnabled(false);
 
     grid->addWidget(span, 0, 0, 2, 1);
@@ -202,68 +202,68 @@ SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
     grid->addWidget(tracking, 2, 3);
 
     // The names tests find the controls by.
-    ospan->setObjectName(QStringLiteral("ospan"));
-    obw->setObjectName(QStringLiteral("obw"));
-    oatt->setObjectName(QStringLiteral("oatt"));
-    CVideo->setObjectName(QStringLiteral("CVideo"));
-    db->setObjectName(QStringLiteral("db"));
-    measText1->setObjectName(QStringLiteral("measText1"));
-    measText2->setObjectName(QStringLiteral("measText2"));
-    DBmeasur1->setObjectName(QStringLiteral("DBmeasur1"));
-    DBmeasur2->setObjectName(QStringLiteral("DBmeasur2"));
-    cCorrection->setObjectName(QStringLiteral("cCorrection"));
-    measLabel3->setObjectName(QStringLiteral("measLabel3"));
-    measLabel4->setObjectName(QStringLiteral("measLabel4"));
-    detecDBCombo1->setObjectName(QStringLiteral("detecDBCombo1"));
-    detecDBCombo2->setObjectName(QStringLiteral("detecDBCombo2"));
-    odet->setObjectName(QStringLiteral("odet"));
-    cset->setObjectName(QStringLiteral("cset"));
-    omemb->setObjectName(QStringLiteral("omemb"));
-    tgText1->setObjectName(QStringLiteral("tgText1"));
-    ctrack->setObjectName(QStringLiteral("ctrack"));
-    tgLabel4->setObjectName(QStringLiteral("tgLabel4"));
+    spanOptions_->setObjectName(QStringLiteral("ospan"));
+    bandwidthOptions_->setObjectName(QStringLiteral("obw"));
+    attenuatorOptions_->setObjectName(QStringLiteral("oatt"));
+    videoFilterBox_->setObjectName(QStringLiteral("CVideo"));
+    dbPerDivBox_->setObjectName(QStringLiteral("db"));
+    centerFreqBox_->setObjectName(QStringLiteral("measText1"));
+    refLevelBox_->setObjectName(QStringLiteral("measText2"));
+    unitCombo_->setObjectName(QStringLiteral("DBmeasur1"));
+    configCombo_->setObjectName(QStringLiteral("DBmeasur2"));
+    correctionBox_->setObjectName(QStringLiteral("cCorrection"));
+    distanceCaption_->setObjectName(QStringLiteral("measLabel3"));
+    distanceLabel_->setObjectName(QStringLiteral("measLabel4"));
+    maxHoldLimitCombo_->setObjectName(QStringLiteral("detecDBCombo1"));
+    averageLimitCombo_->setObjectName(QStringLiteral("detecDBCombo2"));
+    displayModeOptions_->setObjectName(QStringLiteral("odet"));
+    settingMemoryCombo_->setObjectName(QStringLiteral("cset"));
+    memoryViewOptions_->setObjectName(QStringLiteral("omemb"));
+    trackingLevelBox_->setObjectName(QStringLiteral("tgText1"));
+    trackingBox_->setObjectName(QStringLiteral("ctrack"));
+    trackingUnitLabel_->setObjectName(QStringLiteral("tgLabel4"));
     for (int i : {1, 2, 3, 5, 6, 7})
-        detecCheck[i]->setObjectName(QStringLiteral("detecCheck%1").arg(i));
+        detectorBoxes_[i]->setObjectName(QStringLiteral("detecCheck%1").arg(i));
     for (int i = 1; i < 5; ++i)
-        detecCommand[i]->setObjectName(QStringLiteral("detecCommand%1").arg(i));
+        detectorButtons_[i]->setObjectName(QStringLiteral("detecCommand%1").arg(i));
     wire();
 }
 
 void SettingsPanel::wire()
 {
-    OnUserChoice(ospan, this, [this](int id) { emit spanChosen(id); });
-    OnUserChoice(obw, this, [this](int id) { emit bandwidthChosen(id); });
-    OnUserChoice(oatt, this, [this](int id) { emit attenuatorChosen(id); });
-    connect(CVideo, &QCheckBox::toggled, this, &SettingsPanel::videoFilterToggled);
-    connect(db, &QCheckBox::toggled, this, &SettingsPanel::dbPerDivToggled);
-    OnUserToggle(ctrack, this, [this](bool on) { emit trackingClicked(on); });
+    OnUserChoice(spanOptions_, this, [this](int id) { emit spanChosen(id); });
+    OnUserChoice(bandwidthOptions_, this, [this](int id) { emit bandwidthChosen(id); });
+    OnUserChoice(attenuatorOptions_, this, [this](int id) { emit attenuatorChosen(id); });
+    connect(videoFilterBox_, &QCheckBox::toggled, this, &SettingsPanel::videoFilterToggled);
+    connect(dbPerDivBox_, &QCheckBox::toggled, this, &SettingsPanel::dbPerDivToggled);
+    OnUserToggle(trackingBox_, this, [this](bool on) { emit trackingClicked(on); });
 
-    OnUserChoice(odet, this, [this](int id) { emit displayModeChosen(id); });
-    OnUserChoice(omemb, this, [this](int id) { emit memoryViewChosen(id); });
+    OnUserChoice(displayModeOptions_, this, [this](int id) { emit displayModeChosen(id); });
+    OnUserChoice(memoryViewOptions_, this, [this](int id) { emit memoryViewChosen(id); });
     for (int i = 1; i <= 3; ++i)
-        OnUserToggle(detecCheck[i], this, [this, i](bool on) { emit traceViewClicked(i, on); });
-    OnUserToggle(detecCheck[5], this,
-            [this](bool on) { emit limitViewClicked(1, on, detecDBCombo1->currentText()); });
-    OnUserToggle(detecCheck[6], this,
-            [this](bool on) { emit limitViewClicked(2, on, detecDBCombo2->currentText()); });
-    OnUserToggle(detecCheck[7], this, [this](bool on) { emit calculationClicked(on); });
-    connect(detecCommand[1], &QPushButton::clicked, this, &SettingsPanel::saveMemoryBClicked);
-    connect(detecCommand[2], &QPushButton::clicked, this, &SettingsPanel::saveSettingsClicked);
-    connect(detecCommand[3], &QPushButton::clicked, this, &SettingsPanel::recallSettingsClicked);
-    connect(detecCommand[4], &QPushButton::clicked, this, &SettingsPanel::resetCalculationClicked);
-    connect(cset, &QComboBox::activated, this, &SettingsPanel::settingMemoryChosen);
-    connect(detecDBCombo1, &QComboBox::activated, this, [this] { emit limitNameChosen(1, detecDBCombo1->currentText()); });
-    connect(detecDBCombo2, &QComboBox::activated, this, [this] { emit limitNameChosen(2, detecDBCombo2->currentText()); });
-    connect(DBmeasur1, &QComboBox::activated, this, [this] { emit unitNameChosen(DBmeasur1->currentText()); });
-    connect(DBmeasur2, &QComboBox::activated, this, [this] { emit configNameChosen(DBmeasur2->currentText()); });
-    OnUserToggle(cCorrection, this,
-            [this](bool on) { emit correctionClicked(on, DBmeasur2->currentText()); });
+        OnUserToggle(detectorBoxes_[i], this, [this, i](bool on) { emit traceViewClicked(i, on); });
+    OnUserToggle(detectorBoxes_[5], this,
+            [this](bool on) { emit limitViewClicked(1, on, maxHoldLimitCombo_->currentText()); });
+    OnUserToggle(detectorBoxes_[6], this,
+            [this](bool on) { emit limitViewClicked(2, on, averageLimitCombo_->currentText()); });
+    OnUserToggle(detectorBoxes_[7], this, [this](bool on) { emit calculationClicked(on); });
+    connect(detectorButtons_[1], &QPushButton::clicked, this, &SettingsPanel::saveMemoryBClicked);
+    connect(detectorButtons_[2], &QPushButton::clicked, this, &SettingsPanel::saveSettingsClicked);
+    connect(detectorButtons_[3], &QPushButton::clicked, this, &SettingsPanel::recallSettingsClicked);
+    connect(detectorButtons_[4], &QPushButton::clicked, this, &SettingsPanel::resetCalculationClicked);
+    connect(settingMemoryCombo_, &QComboBox::activated, this, &SettingsPanel::settingMemoryChosen);
+    connect(maxHoldLimitCombo_, &QComboBox::activated, this, [this] { emit limitNameChosen(1, maxHoldLimitCombo_->currentText()); });
+    connect(averageLimitCombo_, &QComboBox::activated, this, [this] { emit limitNameChosen(2, averageLimitCombo_->currentText()); });
+    connect(unitCombo_, &QComboBox::activated, this, [this] { emit unitNameChosen(unitCombo_->currentText()); });
+    connect(configCombo_, &QComboBox::activated, this, [this] { emit configNameChosen(configCombo_->currentText()); });
+    OnUserToggle(correctionBox_, this,
+            [this](bool on) { emit correctionClicked(on, configCombo_->currentText()); });
 
-    for (QObject* o : std::initializer_list<QObject*>{measText1, measText2, tgText1, cset})
+    for (QObject* o : std::initializer_list<QObject*>{centerFreqBox_, refLevelBox_, trackingLevelBox_, settingMemoryCombo_})
         o->installEventFilter(this);
-    for (QLineEdit* box : {measText1, measText2, tgText1})
+    for (QLineEdit* box : {centerFreqBox_, refLevelBox_, trackingLevelBox_})
         FilterNumericPaste(box);
-    for (QComboBox* c : {DBmeasur1, DBmeasur2, detecDBCombo1, detecDBCombo2}) {
+    for (QComboBox* c : {unitCombo_, configCombo_, maxHoldLimitCombo_, averageLimitCombo_}) {
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
     }
@@ -275,11 +275,11 @@ bool SettingsPanel::numericKey(QLineEdit* box, QKeyEvent* key, bool release)
     if (release)
         return false;
     if (enter) {
-        if (box == measText1)
+        if (box == centerFreqBox_)
             emit centerFreqEntered(box->text());
-        else if (box == measText2)
+        else if (box == refLevelBox_)
             emit refLevelEntered(box->text());
-        else if (box == tgText1)
+        else if (box == trackingLevelBox_)
             emit trackingLevelEntered(box->text());
         return true;
     }
@@ -293,13 +293,13 @@ bool SettingsPanel::comboKey(QComboBox* box, QKeyEvent* key)
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const QString text = box->currentText();
     bool listed = true;
-    if (box == detecDBCombo1)
+    if (box == maxHoldLimitCombo_)
         listed = ApplyLimitName(1, text, enter);
-    else if (box == detecDBCombo2)
+    else if (box == averageLimitCombo_)
         listed = ApplyLimitName(2, text, enter);
-    else if (box == DBmeasur1)
+    else if (box == unitCombo_)
         listed = ApplyUnitName(text, enter);
-    else if (box == DBmeasur2)
+    else if (box == configCombo_)
         listed = ApplyConfigName(text, enter);
     return listed;
 }
@@ -313,14 +313,14 @@ bool SettingsPanel::eventFilter(QObject* watched, QEvent* e)
     auto* key = static_cast<QKeyEvent*>(e);
     if (IsFocusKey(*key))
         return false;
-    if (watched == cset) {
+    if (watched == settingMemoryCombo_) {
         if (press && !key->text().isEmpty()) {
             QApplication::beep();
             return true;
         }
         return false;
     }
-    for (QComboBox* c : {DBmeasur1, DBmeasur2, detecDBCombo1, detecDBCombo2}) {
+    for (QComboBox* c : {unitCombo_, configCombo_, maxHoldLimitCombo_, averageLimitCombo_}) {
         if (watched == c || watched == c->lineEdit())
             return press ? comboKey(c, key) : false;
     }
@@ -331,67 +331,67 @@ bool SettingsPanel::eventFilter(QObject* watched, QEvent* e)
 
 void SettingsPanel::setTrackingControlsEnabled(bool on)
 {
-    tgText1->setEnabled(on);
-    ctrack->setEnabled(on);
-    tgLabel4->setEnabled(on);
+    trackingLevelBox_->setEnabled(on);
+    trackingBox_->setEnabled(on);
+    trackingUnitLabel_->setEnabled(on);
 }
 
 void SettingsPanel::showMeasure(const MeasurePanelShow& s)
 {
     if (s.spanIndex >= 0)
-        Select(ospan, s.spanIndex);
+        Select(spanOptions_, s.spanIndex);
     if (s.attIndex >= 0)
-        Select(oatt, s.attIndex);
+        Select(attenuatorOptions_, s.attIndex);
     if (s.bwIndex >= 0)
-        Select(obw, s.bwIndex);
+        Select(bandwidthOptions_, s.bwIndex);
     // Changing these two runs their handlers, which send the value again.
-    CVideo->setChecked(s.video);
-    SetQuietly(cCorrection, s.correction);
-    db->setChecked(s.db5);
-    ShowCombo(DBmeasur2, Views().measData2, QStringLiteral("ConfigName"), s.configText);
-    measLabel3->setVisible(s.distanceVisible);
-    measLabel4->setVisible(s.distanceVisible);
+    videoFilterBox_->setChecked(s.video);
+    SetQuietly(correctionBox_, s.correction);
+    dbPerDivBox_->setChecked(s.db5);
+    ShowCombo(configCombo_, Views().measData2, QStringLiteral("ConfigName"), s.configText);
+    distanceCaption_->setVisible(s.distanceVisible);
+    distanceLabel_->setVisible(s.distanceVisible);
     if (s.distanceVisible)
-        measLabel4->setText(s.distanceText);
-    ShowCombo(DBmeasur1, Views().measData1, QStringLiteral("unitname"), s.unitText);
-    ShowReadBack(measText1, s.centerText);
-    ShowReadBack(measText2, s.refText);
+        distanceLabel_->setText(s.distanceText);
+    ShowCombo(unitCombo_, Views().measData1, QStringLiteral("unitname"), s.unitText);
+    ShowReadBack(centerFreqBox_, s.centerText);
+    ShowReadBack(refLevelBox_, s.refText);
 }
 
 void SettingsPanel::showDetector(const DetectorPanelShow& s)
 {
     if (s.readmode >= 0)
-        Select(odet, s.readmode);
+        Select(displayModeOptions_, s.readmode);
     {
-        const QSignalBlocker block(cset);
-        cset->clear();
-        cset->addItems(s.memoryNames);
-        cset->setCurrentIndex(cset->findText(s.memoryText));
+        const QSignalBlocker block(settingMemoryCombo_);
+        settingMemoryCombo_->clear();
+        settingMemoryCombo_->addItems(s.memoryNames);
+        settingMemoryCombo_->setCurrentIndex(settingMemoryCombo_->findText(s.memoryText));
     }
-    SetQuietly(detecCheck[1], s.sample);
-    SetQuietly(detecCheck[2], s.average);
-    SetQuietly(detecCheck[3], s.maxhold);
-    SetQuietly(detecCheck[6], s.limitave);
-    SetQuietly(detecCheck[5], s.limitmax);
-    Select(omemb, s.memoryView);
-    ShowCombo(detecDBCombo1, Views().detecData1, QStringLiteral("LimitName"), s.limit1Text);
-    ShowCombo(detecDBCombo2, Views().detecData2, QStringLiteral("LimitName"), s.limit2Text);
-    SetQuietly(detecCheck[7], s.calc);
-    odet->button(3)->setEnabled(s.calc);
-    odet->button(4)->setEnabled(s.calc);
-    detecCommand[4]->setEnabled(s.calc);
+    SetQuietly(detectorBoxes_[1], s.sample);
+    SetQuietly(detectorBoxes_[2], s.average);
+    SetQuietly(detectorBoxes_[3], s.maxhold);
+    SetQuietly(detectorBoxes_[6], s.limitave);
+    SetQuietly(detectorBoxes_[5], s.limitmax);
+    Select(memoryViewOptions_, s.memoryView);
+    ShowCombo(maxHoldLimitCombo_, Views().detecData1, QStringLiteral("LimitName"), s.limit1Text);
+    ShowCombo(averageLimitCombo_, Views().detecData2, QStringLiteral("LimitName"), s.limit2Text);
+    SetQuietly(detectorBoxes_[7], s.calc);
+    displayModeOptions_->button(3)->setEnabled(s.calc);
+    displayModeOptions_->button(4)->setEnabled(s.calc);
+    detectorButtons_[4]->setEnabled(s.calc);
 }
 
 void SettingsPanel::showTracking(const TrackingPanelShow& s)
 {
-    tgLabel4->setText(s.unit);
-    ShowReadBack(tgText1, s.level);
-    SetQuietly(ctrack, s.on);
+    trackingUnitLabel_->setText(s.unit);
+    ShowReadBack(trackingLevelBox_, s.level);
+    SetQuietly(trackingBox_, s.on);
 }
 
-void SettingsPanel::setCenterText(const QString& text) { measText1->setText(text); }
-void SettingsPanel::setRefText(const QString& text) { measText2->setText(text); }
-void SettingsPanel::setTrackingLevelText(const QString& text) { tgText1->setText(text); }
-void SettingsPanel::setLimitViewChecked(int which, bool checked) { SetQuietly(detecCheck[which == 1 ? 5 : 6], checked); }
-void SettingsPanel::setCalculationChecked(bool checked) { SetQuietly(detecCheck[7], checked); }
-void SettingsPanel::setCorrectionChecked(bool checked) { SetQuietly(cCorrection, checked); }
+void SettingsPanel::setCenterText(const QString& text) { centerFreqBox_->setText(text); }
+void SettingsPanel::setRefText(const QString& text) { refLevelBox_->setText(text); }
+void SettingsPanel::setTrackingLevelText(const QString& text) { trackingLevelBox_->setText(text); }
+void SettingsPanel::setLimitViewChecked(int which, bool checked) { SetQuietly(detectorBoxes_[which == 1 ? 5 : 6], checked); }
+void SettingsPanel::setCalculationChecked(bool checked) { SetQuietly(detectorBoxes_[7], checked); }
+void SettingsPanel::setCorrectionChecked(bool checked) { SetQuietly(correctionBox_, checked); }

@@ -68,26 +68,26 @@ private:
     bool numericKey(QLineEdit* box, QKeyEvent* key, bool release);
     bool comboKey(QComboBox* box, QKeyEvent* key);
 
-    QButtonGroup* ospan = nullptr;
-    QButtonGroup* obw = nullptr;
-    QButtonGroup* oatt = nullptr;
-    QCheckBox* CVideo = nullptr;
-    QCheckBox* db = nullptr;
-    QLineEdit* measText1 = nullptr;
-    QLineEdit* measText2 = nullptr;
-    QComboBox* DBmeasur1 = nullptr;
-    QComboBox* DBmeasur2 = nullptr;
-    QCheckBox* cCorrection = nullptr;
-    QLabel* measLabel3 = nullptr;
-    QLabel* measLabel4 = nullptr;
-    QComboBox* detecDBCombo1 = nullptr;
-    QComboBox* detecDBCombo2 = nullptr;
-    QCheckBox* detecCheck[8] = {};  // 1..7 used
-    QButtonGroup* odet = nullptr;
-    QPushButton* detecCommand[5] = {};  // 1..4 used
-    QComboBox* cset = nullptr;
-    QButtonGroup* omemb = nullptr;
-    QLineEdit* tgText1 = nullptr;
-    QCheckBox* ctrack = nullptr;
-    QLabel* tgLabel4 = nullptr;
+    QButtonGroup* spanOptions_ = nullptr;
+    QButtonGroup* bandwidthOptions_ = nullptr;
+    QButtonGroup* attenuatorOptions_ = nullptr;
+    QCheckBox* videoFilterBox_ = nullptr;
+    QCheckBox* dbPerDivBox_ = nullptr;
+    QLineEdit* centerFreqBox_ = nullptr;
+    QLineEdit* refLevelBox_ = nullptr;
+    QComboBox* unitCombo_ = nullptr;
+    QComboBox* configCombo_ = nullptr;
+    QCheckBox* correctionBox_ = nullptr;
+    QLabel* distanceCaption_ = nullptr;
+    QLabel* distanceLabel_ = nullptr;
+    QComboBox* maxHoldLimitCombo_ = nullptr;
+    QComboBox* averageLimitCombo_ = nullptr;
+    QCheckBox* detectorBoxes_[8] = {};  // 1..7 used
+    QButtonGroup* displayModeOptions_ = nullptr;
+    QPushButton* detectorButtons_[5] = {};  // 1..4 used
+    QComboBox* settingMemoryCombo_ = nullptr;
+    QButtonGroup* memoryViewOptions_ = nullptr;
+    QLineEdit* trackingLevelBox_ = nullptr;
+    QCheckBox* trackingBox_ = nullptr;
+    QLabel* trackingUnitLabel_ = nullptr;
 };

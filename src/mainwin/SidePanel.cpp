@@ -41,59 +41,59 @@ SidePanel::SidePanel(QWidget* page) : QWidget(page)
     auto* side = new QVBoxLayout(this);
     side->setContentsMargins(2, 0, 2, 0);
     side->setSpacing(2);
-    check5_ = ::Box(QStringLiteral("Known b."), QStringLiteral("View the known signal"), this);
-    emcCommand1 = new QPushButton(QStringLiteral("Start"), this);
-    emcCommand2 = new QPushButton(QStringLiteral("Stop"), this);
-    command1_ = new QPushButton(QStringLiteral("CA -> PK"), this);
-    Command2 = new QPushButton(QStringLiteral("CA = CF"), this);
-    command3_ = new QPushButton(QStringLiteral("2 * CF"), this);
-    check1_ = ::Box(QStringLiteral("Log"), QStringLiteral("Scale the frequency axis logarithmic"), this);
-    for (QWidget* w : std::initializer_list<QWidget*>{check5_, emcCommand1, emcCommand2, command1_,
-                                                      Command2, command3_, check1_})
+    knownBandsBox_ = ::Box(QStringLiteral("Known b."), QStringLiteral("View the known signal"), this);
+    emcStartButton_ = new QPushButton(QStringLiteral("Start"), this);
+    emcStopButton_ = new QPushButton(QStringLiteral("Stop"), this);
+    cursorToPeakButton_ = new QPushButton(QStringLiteral("CA -> PK"), this);
+    centerToCursorButton_ = new QPushButton(QStringLiteral("CA = CF"), this);
+    doubleCenterButton_ = new QPushButton(QStringLiteral("2 * CF"), this);
+    logBox_ = ::Box(QStringLiteral("Log"), QStringLiteral("Scale the frequency axis logarithmic"), this);
+    for (QWidget* w : std::initializer_list<QWidget*>{knownBandsBox_, emcStartButton_, emcStopButton_, cursorToPeakButton_,
+                                                      centerToCursorButton_, doubleCenterButton_, logBox_})
         side->addWidget(w);
     // The style's smallest button is wider than these captions need; the
     // panel is as wide as its texts.
-    for (QPushButton* b : {emcCommand1, emcCommand2, command1_, Command2, command3_})
+    for (QPushButton* b : {emcStartButton_, emcStopButton_, cursorToPeakButton_, centerToCursorButton_, doubleCenterButton_})
         b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 2 * b->fontMetrics().averageCharWidth());
 
     const char* captions[9] = {"Average", "Max. Hld", "Mem B", "QPeak", "Cursor A",
                                "Cursor B", "Cur. A-B (dB)", "Ambi. V", "Ambi. H"};
     for (int i = 0; i < 9; ++i) {
-        Label2[i] = new QLabel(QLatin1String(captions[i]), this);
-        Label2[i]->setObjectName(QStringLiteral("Label2_%1").arg(i));
+        legendLabels_[i] = new QLabel(QLatin1String(captions[i]), this);
+        legendLabels_[i]->setObjectName(QStringLiteral("Label2_%1").arg(i));
     }
     for (int i = 0; i < 6; ++i) {
-        Label3[i] = new QLabel(this);
-        Label3[i]->setFixedSize(TwipsToPixels(200), TwipsToPixels(120));
+        legendPatches_[i] = new QLabel(this);
+        legendPatches_[i]->setFixedSize(TwipsToPixels(200), TwipsToPixels(120));
     }
-    freqa_ = ReadoutLabel(this, "freqa");
-    leva_ = ReadoutLabel(this, "leva");
-    freqb_ = ReadoutLabel(this, "freqb");
-    levb_ = ReadoutLabel(this, "levb");
-    freqab_ = ReadoutLabel(this, "freqab");
-    levab_ = ReadoutLabel(this, "levab");
-    side->addWidget(Label2[4]);
-    side->addWidget(freqa_);
-    side->addWidget(leva_);
-    side->addWidget(Label2[5]);
-    side->addWidget(freqb_);
-    side->addWidget(levb_);
-    side->addWidget(Label2[6]);
-    side->addWidget(freqab_);
-    side->addWidget(levab_);
-    Label6 = new QLabel(this);
-    Label6->setObjectName(QStringLiteral("Label6"));
-    side->addWidget(Label6);
-    Label11 = new QLabel(QStringLiteral("UNCAL"), this);
-    Label11->setObjectName(QStringLiteral("Label11"));
-    Label11->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    Label11->setVisible(G.link.uncal == 1);
-    side->addWidget(Label11);
+    cursorAFreq_ = ReadoutLabel(this, "freqa");
+    cursorALevel_ = ReadoutLabel(this, "leva");
+    cursorBFreq_ = ReadoutLabel(this, "freqb");
+    cursorBLevel_ = ReadoutLabel(this, "levb");
+    cursorDiffFreq_ = ReadoutLabel(this, "freqab");
+    cursorDiffLevel_ = ReadoutLabel(this, "levab");
+    side->addWidget(legendLabels_[4]);
+    side->addWidget(cursorAFreq_);
+    side->addWidget(cursorALevel_);
+    side->addWidget(legendLabels_[5]);
+    side->addWidget(cursorBFreq_);
+    side->addWidget(cursorBLevel_);
+    side->addWidget(legendLabels_[6]);
+    side->addWidget(cursorDiffFreq_);
+    side->addWidget(cursorDiffLevel_);
+    unitLabel_ = new QLabel(this);
+    unitLabel_->setObjectName(QStringLiteral("Label6"));
+    side->addWidget(unitLabel_);
+    uncalLabel_ = new QLabel(QStringLiteral("UNCAL"), this);
+    uncalLabel_->setObjectName(QStringLiteral("Label11"));
+    uncalLabel_->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    uncalLabel_->setVisible(G.link.uncal == 1);
+    side->addWidget(uncalLabel_);
 
     // Legend rows: the caption and its colour patch; Label1 and Label2(3)
     // share the first row.
-    Label1 = new QLabel(QStringLiteral("Sample"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    sampleLabel_ = new QLabel(QStringLiteral("Sample"), this);
+    sampleLabel_->setObjectName(QStringLiteral("Label1"));
     auto row = [&](QWidget* a, QWidget* b, QLabel* patch) {
         auto* h = new QHBoxLayout;
         h->addWidget(a);
@@ -103,122 +103,122 @@ SidePanel::SidePanel(QWidget* page) : QWidget(page)
         h->addWidget(patch);
         side->addLayout(h);
     };
-    row(Label1, Label2[3], Label3[0]);
-    row(Label2[0], nullptr, Label3[1]);
-    row(Label2[1], nullptr, Label3[2]);
-    row(Label2[2], nullptr, Label3[3]);
-    row(Label2[8], nullptr, Label3[5]);
-    row(Label2[7], nullptr, Label3[4]);
-    emcLabel1 = new QLabel(this);
-    emcLabel3 = new QLabel(this);
-    side->addWidget(emcLabel1);
-    side->addWidget(emcLabel3);
+    row(sampleLabel_, legendLabels_[3], legendPatches_[0]);
+    row(legendLabels_[0], nullptr, legendPatches_[1]);
+    row(legendLabels_[1], nullptr, legendPatches_[2]);
+    row(legendLabels_[2], nullptr, legendPatches_[3]);
+    row(legendLabels_[8], nullptr, legendPatches_[5]);
+    row(legendLabels_[7], nullptr, legendPatches_[4]);
+    emcFreqLabel_ = new QLabel(this);
+    emcTextLabel_ = new QLabel(this);
+    side->addWidget(emcFreqLabel_);
+    side->addWidget(emcTextLabel_);
     side->addStretch(1);
 
     // The names tests find the controls by.
-    check1_->setObjectName(QStringLiteral("Check1"));
-    check5_->setObjectName(QStringLiteral("Check5"));
-    command1_->setObjectName(QStringLiteral("Command1"));
-    Command2->setObjectName(QStringLiteral("Command2"));
-    command3_->setObjectName(QStringLiteral("Command3"));
-    emcCommand1->setObjectName(QStringLiteral("emcCommand1"));
-    emcCommand2->setObjectName(QStringLiteral("emcCommand2"));
-    emcLabel1->setObjectName(QStringLiteral("emcLabel1"));
-    emcLabel3->setObjectName(QStringLiteral("emcLabel3"));
+    logBox_->setObjectName(QStringLiteral("Check1"));
+    knownBandsBox_->setObjectName(QStringLiteral("Check5"));
+    cursorToPeakButton_->setObjectName(QStringLiteral("Command1"));
+    centerToCursorButton_->setObjectName(QStringLiteral("Command2"));
+    doubleCenterButton_->setObjectName(QStringLiteral("Command3"));
+    emcStartButton_->setObjectName(QStringLiteral("emcCommand1"));
+    emcStopButton_->setObjectName(QStringLiteral("emcCommand2"));
+    emcFreqLabel_->setObjectName(QStringLiteral("emcLabel1"));
+    emcTextLabel_->setObjectName(QStringLiteral("emcLabel3"));
     for (int i = 0; i < 6; ++i)
-        Label3[i]->setObjectName(QStringLiteral("Label3%1").arg(i));
+        legendPatches_[i]->setObjectName(QStringLiteral("Label3%1").arg(i));
 
-    OnUserToggle(check1_, this, [this](bool on) { emit logClicked(on); });
-    OnUserToggle(check5_, this, [this](bool on) { emit knownBandsClicked(on); });
-    connect(command1_, &QPushButton::clicked, this, &SidePanel::cursorToPeakClicked);
-    connect(emcCommand1, &QPushButton::clicked, this, &SidePanel::emcStartClicked);
-    connect(emcCommand2, &QPushButton::clicked, this, &SidePanel::emcStopClicked);
-    connect(Command2, &QPushButton::clicked, this, &SidePanel::centerToCursorClicked);
-    connect(command3_, &QPushButton::clicked, this, &SidePanel::doubleCenterClicked);
+    OnUserToggle(logBox_, this, [this](bool on) { emit logClicked(on); });
+    OnUserToggle(knownBandsBox_, this, [this](bool on) { emit knownBandsClicked(on); });
+    connect(cursorToPeakButton_, &QPushButton::clicked, this, &SidePanel::cursorToPeakClicked);
+    connect(emcStartButton_, &QPushButton::clicked, this, &SidePanel::emcStartClicked);
+    connect(emcStopButton_, &QPushButton::clicked, this, &SidePanel::emcStopClicked);
+    connect(centerToCursorButton_, &QPushButton::clicked, this, &SidePanel::centerToCursorClicked);
+    connect(doubleCenterButton_, &QPushButton::clicked, this, &SidePanel::doubleCenterClicked);
 }
 
 void SidePanel::setupForMode(bool emc)
 {
-    Label1->setVisible(!emc);
-    Label2[3]->setVisible(emc);
-    Label2[8]->setVisible(emc);
-    Label2[7]->setVisible(emc);
-    Label3[5]->setVisible(emc);
-    Label3[4]->setVisible(emc);
-    for (QPushButton* b : {command1_, Command2, command3_})
+    sampleLabel_->setVisible(!emc);
+    legendLabels_[3]->setVisible(emc);
+    legendLabels_[8]->setVisible(emc);
+    legendLabels_[7]->setVisible(emc);
+    legendPatches_[5]->setVisible(emc);
+    legendPatches_[4]->setVisible(emc);
+    for (QPushButton* b : {cursorToPeakButton_, centerToCursorButton_, doubleCenterButton_})
         b->setVisible(!emc);
-    Label2[1]->setText(emc ? QStringLiteral("Peak") : QStringLiteral("Max. Hld"));
-    Label2[2]->setText(emc ? QStringLiteral("Sweep") : QStringLiteral("Mem B"));
+    legendLabels_[1]->setText(emc ? QStringLiteral("Peak") : QStringLiteral("Max. Hld"));
+    legendLabels_[2]->setText(emc ? QStringLiteral("Sweep") : QStringLiteral("Mem B"));
     colorLegend(emc);
-    emcCommand1->setEnabled(emc);
-    emcCommand2->setEnabled(false);
-    emcLabel1->setEnabled(emc);
-    emcLabel3->setEnabled(emc);
+    emcStartButton_->setEnabled(emc);
+    emcStopButton_->setEnabled(false);
+    emcFreqLabel_->setEnabled(emc);
+    emcTextLabel_->setEnabled(emc);
     if (emc)
-        Label11->setVisible(false);
+        uncalLabel_->setVisible(false);
 }
 
 void SidePanel::colorLegend(bool emc)
 {
-    Patch(Label3[0], emc ? ColorTable::Qpeak : ColorTable::Sample);
-    Patch(Label3[1], ColorTable::Average);
-    Patch(Label3[2], ColorTable::Maxhold);
-    Patch(Label3[3], ColorTable::Memory);
+    Patch(legendPatches_[0], emc ? ColorTable::Qpeak : ColorTable::Sample);
+    Patch(legendPatches_[1], ColorTable::Average);
+    Patch(legendPatches_[2], ColorTable::Maxhold);
+    Patch(legendPatches_[3], ColorTable::Memory);
     if (emc) {
-        Patch(Label3[5], ColorTable::AmbientH);
-        Patch(Label3[4], ColorTable::AmbientV);
+        Patch(legendPatches_[5], ColorTable::AmbientH);
+        Patch(legendPatches_[4], ColorTable::AmbientV);
     }
 }
 
-void SidePanel::setUnitCaption(const QString& text) { Label6->setText(text); }
-void SidePanel::setLogEnabled(bool enabled) { check1_->setEnabled(enabled); }
-void SidePanel::setLogChecked(bool checked) { SetQuietly(check1_, checked); }
-void SidePanel::setKnownBandsChecked(bool checked) { SetQuietly(check5_, checked); }
+void SidePanel::setUnitCaption(const QString& text) { unitLabel_->setText(text); }
+void SidePanel::setLogEnabled(bool enabled) { logBox_->setEnabled(enabled); }
+void SidePanel::setLogChecked(bool checked) { SetQuietly(logBox_, checked); }
+void SidePanel::setKnownBandsChecked(bool checked) { SetQuietly(knownBandsBox_, checked); }
 
 void SidePanel::setReadouts(const CursorTexts& t)
 {
-    freqa_->setText(t.freqa);
-    freqb_->setText(t.freqb);
-    freqab_->setText(t.freqab);
-    leva_->setText(t.leva);
-    levb_->setText(t.levb);
-    levab_->setText(t.levab);
+    cursorAFreq_->setText(t.freqa);
+    cursorBFreq_->setText(t.freqb);
+    cursorDiffFreq_->setText(t.freqab);
+    cursorALevel_->setText(t.leva);
+    cursorBLevel_->setText(t.levb);
+    cursorDiffLevel_->setText(t.levab);
 }
 
 CursorTexts SidePanel::readouts() const
 {
-    return {freqa_->text(), freqb_->text(), freqab_->text(), leva_->text(), levb_->text(), levab_->text()};
+    return {cursorAFreq_->text(), cursorBFreq_->text(), cursorDiffFreq_->text(), cursorALevel_->text(), cursorBLevel_->text(), cursorDiffLevel_->text()};
 }
 
 void SidePanel::setLiveButtonsEnabled(bool enabled)
 {
-    command1_->setEnabled(enabled);
-    command3_->setEnabled(enabled);
+    cursorToPeakButton_->setEnabled(enabled);
+    doubleCenterButton_->setEnabled(enabled);
 }
 
-void SidePanel::setCursorToPeakEnabled(bool enabled) { command1_->setEnabled(enabled); }
+void SidePanel::setCursorToPeakEnabled(bool enabled) { cursorToPeakButton_->setEnabled(enabled); }
 
 void SidePanel::setLegendCaption(int index, const QString& text)
 {
     if (index >= 0 && index < 9) {
-        Label2[index]->setText(text);
-        Label2[index]->repaint();
+        legendLabels_[index]->setText(text);
+        legendLabels_[index]->repaint();
     }
 }
 
-void SidePanel::setUncalVisible(bool visible) { Label11->setVisible(visible); }
+void SidePanel::setUncalVisible(bool visible) { uncalLabel_->setVisible(visible); }
 
 void SidePanel::setEmcButtonsEnabled(bool start, bool stop)
 {
-    emcCommand1->setEnabled(start);
-    emcCommand2->setEnabled(stop);
+    emcStartButton_->setEnabled(start);
+    emcStopButton_->setEnabled(stop);
 }
 
-void SidePanel::setEmcStartEnabled(bool enabled) { emcCommand1->setEnabled(enabled); }
+void SidePanel::setEmcStartEnabled(bool enabled) { emcStartButton_->setEnabled(enabled); }
 
 void SidePanel::setEmcLabel(int which, const QString& text)
 {
-    QLabel* l = which == 1 ? emcLabel1 : emcLabel3;
+    QLabel* l = which == 1 ? emcFreqLabel_ : emcTextLabel_;
     l->setText(text);
     l->repaint();
 }

@@ -31,11 +31,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QButtonGroup* paintmode = nullptr;
-    QCheckBox* check6_ = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* Text2 = nullptr;
-    QLabel* Label7 = nullptr;
-    QLineEdit* Text4 = nullptr;
-    QPushButton* Command7[2] = {};
+    QButtonGroup* paintModeOptions_ = nullptr;
+    QCheckBox* zoomBox_ = nullptr;
+    QLabel* zoomStartLabel_ = nullptr;
+    QLineEdit* zoomStartBox_ = nullptr;
+    QLabel* zoomSpanLabel_ = nullptr;
+    QLineEdit* zoomSpanBox_ = nullptr;
+    QPushButton* zoomStepButtons_[2] = {};
 };
