@@ -1,0 +1,397 @@
+#include "SettingsPanel.h"
+
+#include "MeasureControls.h"
+#include "PanelWidgets.h"
+#include "Panels.h"
+#include "core/KeyFilter.h"
+#include "platform/UserToggle.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+// A read-back never writes under the caret: while the box has the keyboard
+// focus and holds text the user has not committed, that text stays until
+// Enter commits it or the user leaves the box.
+void ShowReadBack(QLineEdit* box, const QString& text)
+{
+    if (box->isModified() && (box->hasFocus() || box->window()->focusWidget() == box))
+        return;
+    box->setText(text);
+}
+
+QButtonGroup* Options(QWidget* owner, QGroupBox* box, const QStringList& captions,
+                      const QStringList& tips, int columns = 1)
+{
+    auto* group = new QButtonGroup(owner);
+    auto* grid = new QGridLayout(box);
+    const int rows = (int(captions.size()) + columns - 1) / columns;
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* b = new QRadioButton(captions[i], box);
+        if (i < tips.size())
+            b->setToolTip(tips[i]);
+        group->addButton(b, i);
+        grid->addWidget(b, i % rows, i / rows);
+    }
+    return group;
+}
+
+void ShowCombo(QComboBox* box, const DataView& view, const QString& field, const std::optional<QString>& text)
+{
+    const QSignalBlocker block(box);
+    const QStringList items = view.column(field);
+    QStringList now;
+    for (int i = 0; i < box->count(); ++i)
+        now << box->itemText(i);
+    if (now != items) {
+        box->clear();
+        box->addItems(items);
+    }
+    if (text)
+        box->setEditText(*text);
+}
+}  // namespace
+
+SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
+{
+    setObjectName(QStringLiteral("fSetunit"));
+    auto* grid = new QGridLayout(this);
+
+    auto* span = new QGroupBox(QStringLiteral("Span"), this);
+    QStringList spanTips;
+    for (int i = 0; i < 12; ++i)
+        spanTips << (i == 10 ? QStringLiteral("Switch to zero span") : QStringLiteral("Select the frequency span"));
+    spanOptions_ = Options(this, span,
+                    {QStringLiteral("1000 MHz"), QStringLiteral("500 MHz"), QStringLiteral("200 MHz"),
+                     QStringLiteral("100 MHz"), QStringLiteral("50 MHz"), QStringLiteral("20 MHz"),
+                     QStringLiteral("10 MHz"), QStringLiteral("5 MHz"), QStringLiteral("2 MHz"),
+                     QStringLiteral("1 MHz"), QStringLiteral("Zero Span"), QStringLiteral("30 MHz")},
+                    spanTips, 2);
+    auto* bw = new QGroupBox(QStringLiteral("Bandwidth"), this);
+    const QString bwTip = QStringLiteral("Select the bandwidth for the measurement");
+    bandwidthOptions_ = Options(this, bw, {QStringLiteral("1000 kHz"), QStringLiteral("120 kHz"), QStringLiteral("9 kHz")},
+                  {bwTip, bwTip, bwTip});
+    auto* att = new QGroupBox(QStringLiteral("Attenuator"), this);
+    const QString attTip = QStringLiteral("Select the Attenuator for the measurement");
+    attenuatorOptions_ = Options(this, att,
+                   {QStringLiteral("0   dB"), QStringLiteral("10 dB"), QStringLiteral("20 dB"),
+                    QStringLiteral("30 dB"), QStringLiteral("40 dB")},
+                   {QStringLiteral("Select the Attenuator for the measurement >>>>> 0dB be careful <<<<"),
+                    attTip, attTip, attTip, attTip});
+
+    auto* levels = new QWidget(this);
+    auto* lv = new QVBoxLayout(levels);
+    videoFilterBox_ = ::Box(QStringLiteral("Video Filter"), QStringLiteral("Switch the video filter to the On/Off position"), levels);
+    dbPerDivBox_ = ::Box(QStringLiteral("5dB/DIV."), QStringLiteral("Select the resolution/Div."), levels);
+    centerFreqBox_ = new QLineEdit(levels);
+    centerFreqBox_->setToolTip(QStringLiteral("Set the centerfrequency in xxxx.xxxMHz"));
+    refLevelBox_ = new QLineEdit(levels);
+    refLevelBox_->setToolTip(QStringLiteral("Set the reference level"));
+    unitCombo_ = new QComboBox(levels);
+    unitCombo_->setEditable(true);
+    unitCombo_->setToolTip(QStringLiteral("Select the Unit for the measurement"));
+    lv->addWidget(videoFilterBox_);
+    lv->addWidget(dbPerDivBox_);
+    lv->addWidget(new QLabel(QStringLiteral("Centerfreq. in MHz"), levels));
+    lv->addWidget(centerFreqBox_);
+    lv->addWidget(new QLabel(QStringLiteral("Ref. level A"), levels));
+    lv->addWidget(refLevelBox_);
+    lv->addWidget(unitCombo_);
+    lv->addStretch(1);
+
+    auto* emc = new QGroupBox(QStringLiteral("EMC"), this);
+    auto* ev = new QVBoxLayout(emc);
+    configCombo_ = new QComboBox(emc);
+    configCombo_->setEditable(true);
+    configCombo_->setToolTip(QStringLiteral("Select the workplace configuration"));
+    correctionBox_ = ::Box(QStringLiteral("Correction On"),
+                      QStringLiteral("Use the selected workplace settings the correct the signal"), emc);
+    distanceCaption_ = new QLabel(QStringLiteral("Distance in m"), emc);
+    distanceLabel_ = new QLabel(emc);
+    distanceLabel_->setToolTip(QStringLiteral("Distance from the antenna to the Device Under Test (DUT)"));
+    distanceCaption_->setVisible(false);
+    distanceLabel_->setVisible(false);
+    maxHoldLimitCombo_ = new QComboBox(emc);
+    maxHoldLimitCombo_->setEditable(true);
+    maxHoldLimitCombo_->setToolTip(QStringLiteral("Select the max. hold limitline"));
+    averageLimitCombo_ = new QComboBox(emc);
+    averageLimitCombo_->setEditable(true);
+    averageLimitCombo_->setToolTip(QStringLiteral("Select the average limitline"));
+    detectorBoxes_[5] = ::Box(QStringLiteral("View Max. Hold limit"), QStringLiteral("View the selected max. hold limitline"), emc);
+    detectorBoxes_[6] = ::Box(QStringLiteral("View Average limit"), QStringLiteral("View the selected average limitline"), emc);
+    for (QWidget* w : std::initializer_list<QWidget*>{configCombo_, correctionBox_, distanceCaption_, distanceLabel_, maxHoldLimitCombo_,
+                                                      detectorBoxes_[5], averageLimitCombo_, detectorBoxes_[6]})
+        ev->addWidget(w);
+
+    auto* analyzer = new QGroupBox(QStringLiteral("Analyzer"), this);
+    auto* av = new QVBoxLayout(analyzer);
+    auto* odetBox = new QGroupBox(analyzer);
+    displayModeOptions_ = Options(this, odetBox,
+                   {QStringLiteral("Sample"), QStringLiteral("Memory B"), QStringLiteral("Memory A - B"),
+                    QStringLiteral("Average"), QStringLiteral("Max. Hold")},
+                   {QStringLiteral("The sample signal is displayed at the analyser"),
+                    QStringLiteral("The stored signal (Memory B) is displayed at the analyser"),
+                    QStringLiteral("The difference between the sample and the stored signal is displayed at the analyser"),
+                    QStringLiteral("The average signal is displayed at the analyser"),
+                    QStringLiteral("The peak signal is displayed at the analyser")});
+    detectorButtons_[1] = new QPushButton(QStringLiteral("Save A -> B"), analyzer);
+    detectorButtons_[1]->setToolTip(QStringLiteral("Store the displayed signal in the memory"));
+    detectorBoxes_[7] = ::Box(QStringLiteral("Calculation On"), QStringLiteral("Switch the signal processing On/Off"), analyzer);
+    detectorButtons_[4] = new QPushButton(QStringLiteral("Reset Calculation"), analyzer);
+    detectorButtons_[4]->setToolTip(QStringLiteral("Delete the signal processing memory"));
+    for (QWidget* w : std::initializer_list<QWidget*>{odetBox, detectorButtons_[1], detectorBoxes_[7], detectorButtons_[4]})
+        av->addWidget(w);
+
+    auto* settings = new QGroupBox(QStringLiteral("Settings"), this);
+    auto* sv = new QVBoxLayout(settings);
+    settingMemoryCombo_ = new QComboBox(settings);
+    settingMemoryCombo_->setToolTip(QStringLiteral("Select the setting memory"));
+    detectorButtons_[2] = new QPushButton(QStringLiteral("Save"), settings);
+    detectorButtons_[2]->setToolTip(QStringLiteral("Save the settings in the selected memory"));
+    detectorButtons_[3] = new QPushButton(QStringLiteral("Recall"), settings);
+    detectorButtons_[3]->setToolTip(QStringLiteral("Recall the settings in the selected memory"));
+    sv->addWidget(settingMemoryCombo_);
+    sv->addWidget(detectorButtons_[2]);
+    sv->addWidget(detectorButtons_[3]);
+
+    auto* readView = new QGroupBox(QStringLiteral("Read / View"), this);
+    auto* rv = new QVBoxLayout(readView);
+    auto* membBox = new QGroupBox(readView);
+    memoryViewOptions_ = Options(this, membBox, {QStringLiteral("Memory Off"), QStringLiteral("Memory B"), QStringLiteral("Memory A-B")},
+                    {QStringLiteral("Memory B is not displayed"),
+                     QStringLiteral("Read the memory B signal and display it at the PC"),
+                     QStringLiteral("Read the memory A-B signal and display it at the PC")});
+    detectorBoxes_[1] = ::Box(QStringLiteral("Sample"), QStringLiteral("Read the sample signal and display it at the PC"), readView);
+    detectorBoxes_[2] = ::Box(QStringLiteral("Average"), QStringLiteral("Read the average signal and display it at the PC"), readView);
+    detectorBoxes_[3] = ::Box(QStringLiteral("Max. Hold"), QStringLiteral("Read the peak signal and display it at the PC"), readView);
+    for (QWidget* w : std::initializer_list<QWidget*>{membBox, detectorBoxes_[1], detectorBoxes_[2], detectorBoxes_[3]})
+        rv->addWidget(w);
+
+    auto* tracking = new QGroupBox(this);
+    auto* tv = new QGridLayout(tracking);
+    trackingLevelBox_ = new QLineEdit(tracking);
+    trackingLevelBox_->setToolTip(QStringLiteral("Set the Level of the tracking generator"));
+    trackingUnitLabel_ = new QLabel(QStringLiteral("dBuV/m"), tracking);
+    trackingBox_ = ::Box(QStringLiteral("Tracking-generator"),
+                 QStringLiteral("Switch the tracking generator to the On/Off position"), tracking);
+    tv->addWidget(trackingBox_, 0, 0, 1, 2);
+    tv->addWidget(trackingLevelBox_, 1, 0);
+    tv->addWidget(trackingUnitLabel_, 1, 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{trackingLevelBox_, trackingBox_, trackingUnitLabel_})
+        w->setEnabled(false);
+
+    grid->addWidget(span, 0, 0, 2, 1);
+    grid->addWidget(bw, 0, 1);
+    grid->addWidget(att, 1, 1);
+    grid->addWidget(levels, 0, 2, 2, 1);
+    grid->addWidget(emc, 0, 3, 2, 1);
+    grid->addWidget(analyzer, 2, 0);
+    grid->addWidget(readView, 2, 1);
+    grid->addWidget(settings, 2, 2);
+    grid->addWidget(tracking, 2, 3);
+
+    // The names tests find the controls by.
+    spanOptions_->setObjectName(QStringLiteral("ospan"));
+    bandwidthOptions_->setObjectName(QStringLiteral("obw"));
+    attenuatorOptions_->setObjectName(QStringLiteral("oatt"));
+    videoFilterBox_->setObjectName(QStringLiteral("CVideo"));
+    dbPerDivBox_->setObjectName(QStringLiteral("db"));
+    centerFreqBox_->setObjectName(QStringLiteral("measText1"));
+    refLevelBox_->setObjectName(QStringLiteral("measText2"));
+    unitCombo_->setObjectName(QStringLiteral("DBmeasur1"));
+    configCombo_->setObjectName(QStringLiteral("DBmeasur2"));
+    correctionBox_->setObjectName(QStringLiteral("cCorrection"));
+    distanceCaption_->setObjectName(QStringLiteral("measLabel3"));
+    distanceLabel_->setObjectName(QStringLiteral("measLabel4"));
+    maxHoldLimitCombo_->setObjectName(QStringLiteral("detecDBCombo1"));
+    averageLimitCombo_->setObjectName(QStringLiteral("detecDBCombo2"));
+    displayModeOptions_->setObjectName(QStringLiteral("odet"));
+    settingMemoryCombo_->setObjectName(QStringLiteral("cset"));
+    memoryViewOptions_->setObjectName(QStringLiteral("omemb"));
+    trackingLevelBox_->setObjectName(QStringLiteral("tgText1"));
+    trackingBox_->setObjectName(QStringLiteral("ctrack"));
+    trackingUnitLabel_->setObjectName(QStringLiteral("tgLabel4"));
+    for (int i : {1, 2, 3, 5, 6, 7})
+        detectorBoxes_[i]->setObjectName(QStringLiteral("detecCheck%1").arg(i));
+    for (int i = 1; i < 5; ++i)
+        detectorButtons_[i]->setObjectName(QStringLiteral("detecCommand%1").arg(i));
+    wire();
+}
+
+void SettingsPanel::wire()
+{
+    OnUserChoice(spanOptions_, this, [this](int id) { emit spanChosen(id); });
+    OnUserChoice(bandwidthOptions_, this, [this](int id) { emit bandwidthChosen(id); });
+    OnUserChoice(attenuatorOptions_, this, [this](int id) { emit attenuatorChosen(id); });
+    connect(videoFilterBox_, &QCheckBox::toggled, this, &SettingsPanel::videoFilterToggled);
+    connect(dbPerDivBox_, &QCheckBox::toggled, this, &SettingsPanel::dbPerDivToggled);
+    OnUserToggle(trackingBox_, this, [this](bool on) { emit trackingClicked(on); });
+
+    OnUserChoice(displayModeOptions_, this, [this](int id) { emit displayModeChosen(id); });
+    OnUserChoice(memoryViewOptions_, this, [this](int id) { emit memoryViewChosen(id); });
+    for (int i = 1; i <= 3; ++i)
+        OnUserToggle(detectorBoxes_[i], this, [this, i](bool on) { emit traceViewClicked(i, on); });
+    OnUserToggle(detectorBoxes_[5], this,
+            [this](bool on) { emit limitViewClicked(1, on, maxHoldLimitCombo_->currentText()); });
+    OnUserToggle(detectorBoxes_[6], this,
+            [this](bool on) { emit limitViewClicked(2, on, averageLimitCombo_->currentText()); });
+    OnUserToggle(detectorBoxes_[7], this, [this](bool on) { emit calculationClicked(on); });
+    connect(detectorButtons_[1], &QPushButton::clicked, this, &SettingsPanel::saveMemoryBClicked);
+    connect(detectorButtons_[2], &QPushButton::clicked, this, &SettingsPanel::saveSettingsClicked);
+    connect(detectorButtons_[3], &QPushButton::clicked, this, &SettingsPanel::recallSettingsClicked);
+    connect(detectorButtons_[4], &QPushButton::clicked, this, &SettingsPanel::resetCalculationClicked);
+    connect(settingMemoryCombo_, &QComboBox::activated, this, &SettingsPanel::settingMemoryChosen);
+    connect(maxHoldLimitCombo_, &QComboBox::activated, this, [this] { emit limitNameChosen(1, maxHoldLimitCombo_->currentText()); });
+    connect(averageLimitCombo_, &QComboBox::activated, this, [this] { emit limitNameChosen(2, averageLimitCombo_->currentText()); });
+    connect(unitCombo_, &QComboBox::activated, this, [this] { emit unitNameChosen(unitCombo_->currentText()); });
+    connect(configCombo_, &QComboBox::activated, this, [this] { emit configNameChosen(configCombo_->currentText()); });
+    OnUserToggle(correctionBox_, this,
+            [this](bool on) { emit correctionClicked(on, configCombo_->currentText()); });
+
+    for (QObject* o : std::initializer_list<QObject*>{centerFreqBox_, refLevelBox_, trackingLevelBox_, settingMemoryCombo_})
+        o->installEventFilter(this);
+    for (QLineEdit* box : {centerFreqBox_, refLevelBox_, trackingLevelBox_})
+        FilterNumericPaste(box);
+    for (QComboBox* c : {unitCombo_, configCombo_, maxHoldLimitCombo_, averageLimitCombo_}) {
+        c->installEventFilter(this);
+        c->lineEdit()->installEventFilter(this);
+    }
+}
+
+bool SettingsPanel::numericKey(QLineEdit* box, QKeyEvent* key, bool release)
+{
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (release)
+        return false;
+    if (enter) {
+        if (box == centerFreqBox_)
+            emit centerFreqEntered(box->text());
+        else if (box == refLevelBox_)
+            emit refLevelEntered(box->text());
+        else if (box == trackingLevelBox_)
+            emit trackingLevelEntered(box->text());
+        return true;
+    }
+    return FilterNumericKeyPress(box, *key);
+}
+
+bool SettingsPanel::comboKey(QComboBox* box, QKeyEvent* key)
+{
+    if (key->text().isEmpty())
+        return false;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const QString text = box->currentText();
+    bool listed = true;
+    if (box == maxHoldLimitCombo_)
+        listed = ApplyLimitName(1, text, enter);
+    else if (box == averageLimitCombo_)
+        listed = ApplyLimitName(2, text, enter);
+    else if (box == unitCombo_)
+        listed = ApplyUnitName(text, enter);
+    else if (box == configCombo_)
+        listed = ApplyConfigName(text, enter);
+    return listed;
+}
+
+bool SettingsPanel::eventFilter(QObject* watched, QEvent* e)
+{
+    const bool press = e->type() == QEvent::KeyPress;
+    const bool release = e->type() == QEvent::KeyRelease;
+    if (!press && !release)
+        return QFrame::eventFilter(watched, e);
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (IsFocusKey(*key))
+        return false;
+    if (watched == settingMemoryCombo_) {
+        if (press && !key->text().isEmpty()) {
+            QApplication::beep();
+            return true;
+        }
+        return false;
+    }
+    for (QComboBox* c : {unitCombo_, configCombo_, maxHoldLimitCombo_, averageLimitCombo_}) {
+        if (watched == c || watched == c->lineEdit())
+            return press ? comboKey(c, key) : false;
+    }
+    if (auto* box = qobject_cast<QLineEdit*>(watched))
+        return numericKey(box, key, release);
+    return QFrame::eventFilter(watched, e);
+}
+
+void SettingsPanel::setTrackingControlsEnabled(bool on)
+{
+    trackingLevelBox_->setEnabled(on);
+    trackingBox_->setEnabled(on);
+    trackingUnitLabel_->setEnabled(on);
+}
+
+void SettingsPanel::showMeasure(const MeasurePanelShow& s)
+{
+    if (s.spanIndex >= 0)
+        Select(spanOptions_, s.spanIndex);
+    if (s.attIndex >= 0)
+        Select(attenuatorOptions_, s.attIndex);
+    if (s.bwIndex >= 0)
+        Select(bandwidthOptions_, s.bwIndex);
+    // Changing these two runs their handlers, which send the value again.
+    videoFilterBox_->setChecked(s.video);
+    SetQuietly(correctionBox_, s.correction);
+    dbPerDivBox_->setChecked(s.db5);
+    ShowCombo(configCombo_, Views().measData2, QStringLiteral("ConfigName"), s.configText);
+    distanceCaption_->setVisible(s.distanceVisible);
+    distanceLabel_->setVisible(s.distanceVisible);
+    if (s.distanceVisible)
+        distanceLabel_->setText(s.distanceText);
+    ShowCombo(unitCombo_, Views().measData1, QStringLiteral("unitname"), s.unitText);
+    ShowReadBack(centerFreqBox_, s.centerText);
+    ShowReadBack(refLevelBox_, s.refText);
+}
+
+void SettingsPanel::showDetector(const DetectorPanelShow& s)
+{
+    if (s.readmode >= 0)
+        Select(displayModeOptions_, s.readmode);
+    {
+        const QSignalBlocker block(settingMemoryCombo_);
+        settingMemoryCombo_->clear();
+        settingMemoryCombo_->addItems(s.memoryNames);
+        settingMemoryCombo_->setCurrentIndex(settingMemoryCombo_->findText(s.memoryText));
+    }
+    SetQuietly(detectorBoxes_[1], s.sample);
+    SetQuietly(detectorBoxes_[2], s.average);
+    SetQuietly(detectorBoxes_[3], s.maxhold);
+    SetQuietly(detectorBoxes_[6], s.limitave);
+    SetQuietly(detectorBoxes_[5], s.limitmax);
+    Select(memoryViewOptions_, s.memoryView);
+    ShowCombo(maxHoldLimitCombo_, Views().detecData1, QStringLiteral("LimitName"), s.limit1Text);
+    ShowCombo(averageLimitCombo_, Views().detecData2, QStringLiteral("LimitName"), s.limit2Text);
+    SetQuietly(detectorBoxes_[7], s.calc);
+    displayModeOptions_->button(3)->setEnabled(s.calc);
+    displayModeOptions_->button(4)->setEnabled(s.calc);
+    detectorButtons_[4]->setEnabled(s.calc);
+}
+
+void SettingsPanel::showTracking(const TrackingPanelShow& s)
+{
+    trackingUnitLabel_->setText(s.unit);
+    ShowReadBack(trackingLevelBox_, s.level);
+    SetQuietly(trackingBox_, s.on);
+}
+
+void SettingsPanel::setCenterText(const QString& text) { centerFreqBox_->setText(text); }
+void SettingsPanel::setRefText(const QString& text) { refLevelBox_->setText(text); }
+void SettingsPanel::setTrackingLevelText(const QString& text) { trackingLevelBox_->setText(text); }
+void SettingsPanel::setLimitViewChecked(int which, bool checked) { SetQuietly(detectorBoxes_[which == 1 ? 5 : 6], checked); }
+void SettingsPanel::setCalculationChecked(bool checked) { SetQuietly(detectorBoxes_[7], checked); }
+void SettingsPanel::setCorrectionChecked(bool checked) { SetQuietly(correctionBox_, checked); }

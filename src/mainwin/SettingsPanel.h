@@ -1,0 +1,93 @@
+#pragma once
+#include <QFrame>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+struct MeasurePanelShow;
+struct DetectorPanelShow;
+struct TrackingPanelShow;
+
+// The page "Settings-Normal": analyzer settings, detector, memory, limit
+// lines, setting memories and the tracking generator.
+class SettingsPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit SettingsPanel(QWidget* page);
+    // What the three panel procedures show.
+    void showMeasure(const MeasurePanelShow& s);
+    void showDetector(const DetectorPanelShow& s);
+    void showTracking(const TrackingPanelShow& s);
+    void setTrackingControlsEnabled(bool on);
+    void setCenterText(const QString& text);
+    void setRefText(const QString& text);
+    void setTrackingLevelText(const QString& text);
+    // Limit line box 1 (max. hold) or 2 (average).
+    void setLimitViewChecked(int which, bool checked);
+    void setCalculationChecked(bool checked);
+    void setCorrectionChecked(bool checked);
+
+signals:
+    // The options' and boxes' signals carry the user's change only, except the
+    // video filter and 5 dB/div, which follow every change as before.
+    void spanChosen(int id);
+    void bandwidthChosen(int id);
+    void attenuatorChosen(int id);
+    void videoFilterToggled(bool on);
+    void dbPerDivToggled(bool on);
+    void trackingClicked(bool on);
+    void displayModeChosen(int id);
+    void memoryViewChosen(int id);
+    // Box 1 sample, 2 average, 3 max. hold.
+    void traceViewClicked(int box, bool on);
+    void limitViewClicked(int which, bool on, const QString& limitName);
+    void calculationClicked(bool on);
+    void saveMemoryBClicked();
+    void saveSettingsClicked();
+    void recallSettingsClicked();
+    void resetCalculationClicked();
+    void settingMemoryChosen(int index);
+    void limitNameChosen(int which, const QString& name);
+    void unitNameChosen(const QString& name);
+    void configNameChosen(const QString& name);
+    void correctionClicked(bool on, const QString& configName);
+    // Enter in the box.
+    void centerFreqEntered(const QString& text);
+    void refLevelEntered(const QString& text);
+    void trackingLevelEntered(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void wire();
+    bool numericKey(QLineEdit* box, QKeyEvent* key, bool release);
+    bool comboKey(QComboBox* box, QKeyEvent* key);
+
+    QButtonGroup* spanOptions_ = nullptr;
+    QButtonGroup* bandwidthOptions_ = nullptr;
+    QButtonGroup* attenuatorOptions_ = nullptr;
+    QCheckBox* videoFilterBox_ = nullptr;
+    QCheckBox* dbPerDivBox_ = nullptr;
+    QLineEdit* centerFreqBox_ = nullptr;
+    QLineEdit* refLevelBox_ = nullptr;
+    QComboBox* unitCombo_ = nullptr;
+    QComboBox* configCombo_ = nullptr;
+    QCheckBox* correctionBox_ = nullptr;
+    QLabel* distanceCaption_ = nullptr;
+    QLabel* distanceLabel_ = nullptr;
+    QComboBox* maxHoldLimitCombo_ = nullptr;
+    QComboBox* averageLimitCombo_ = nullptr;
+    QCheckBox* detectorBoxes_[8] = {};  // 1..7 used
+    QButtonGroup* displayModeOptions_ = nullptr;
+    QPushButton* detectorButtons_[5] = {};  // 1..4 used
+    QComboBox* settingMemoryCombo_ = nullptr;
+    QButtonGroup* memoryViewOptions_ = nullptr;
+    QLineEdit* trackingLevelBox_ = nullptr;
+    QCheckBox* trackingBox_ = nullptr;
+    QLabel* trackingUnitLabel_ = nullptr;
+};

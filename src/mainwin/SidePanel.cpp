@@ -1,0 +1,224 @@
+#include "SidePanel.h"
+
+#include "GrafikLayout.h"
+#include "PanelWidgets.h"
+#include "core/State.h"
+#include "platform/Twips.h"
+#include "platform/UserToggle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QVBoxLayout>
+
+namespace {
+QLabel* ReadoutLabel(QWidget* parent, const char* name)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setFrameShape(QFrame::StyledPanel);
+    return l;
+}
+
+QColor ScreenColor(ColorTable::Index i)
+{
+    const uint32_t c = G.colors.screen(i);
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+void Patch(QLabel* l, ColorTable::Index i)
+{
+    l->setStyleSheet(QStringLiteral("background-color: %1").arg(ScreenColor(i).name()));
+}
+}  // namespace
+
+SidePanel::SidePanel(QWidget* page) : QWidget(page)
+{
+    setObjectName(QStringLiteral("Picture4"));
+    resize(TwipsToPixels(SidePanelWidth), height());
+    auto* side = new QVBoxLayout(this);
+    side->setContentsMargins(2, 0, 2, 0);
+    side->setSpacing(2);
+    knownBandsBox_ = ::Box(QStringLiteral("Known b."), QStringLiteral("View the known signal"), this);
+    emcStartButton_ = new QPushButton(QStringLiteral("Start"), this);
+    emcStopButton_ = new QPushButton(QStringLiteral("Stop"), this);
+    cursorToPeakButton_ = new QPushButton(QStringLiteral("CA -> PK"), this);
+    centerToCursorButton_ = new QPushButton(QStringLiteral("CA = CF"), this);
+    doubleCenterButton_ = new QPushButton(QStringLiteral("2 * CF"), this);
+    logBox_ = ::Box(QStringLiteral("Log"), QStringLiteral("Scale the frequency axis logarithmic"), this);
+    for (QWidget* w : std::initializer_list<QWidget*>{knownBandsBox_, emcStartButton_, emcStopButton_, cursorToPeakButton_,
+                                                      centerToCursorButton_, doubleCenterButton_, logBox_})
+        side->addWidget(w);
+    // The style's smallest button is wider than these captions need; the
+    // panel is as wide as its texts.
+    for (QPushButton* b : {emcStartButton_, emcStopButton_, cursorToPeakButton_, centerToCursorButton_, doubleCenterButton_})
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 2 * b->fontMetrics().averageCharWidth());
+
+    const char* captions[9] = {"Average", "Max. Hld", "Mem B", "QPeak", "Cursor A",
+                               "Cursor B", "Cur. A-B (dB)", "Ambi. V", "Ambi. H"};
+    for (int i = 0; i < 9; ++i) {
+        legendLabels_[i] = new QLabel(QLatin1String(captions[i]), this);
+        legendLabels_[i]->setObjectName(QStringLiteral("Label2_%1").arg(i));
+    }
+    for (int i = 0; i < 6; ++i) {
+        legendPatches_[i] = new QLabel(this);
+        legendPatches_[i]->setFixedSize(TwipsToPixels(200), TwipsToPixels(120));
+    }
+    cursorAFreq_ = ReadoutLabel(this, "freqa");
+    cursorALevel_ = ReadoutLabel(this, "leva");
+    cursorBFreq_ = ReadoutLabel(this, "freqb");
+    cursorBLevel_ = ReadoutLabel(this, "levb");
+    cursorDiffFreq_ = ReadoutLabel(this, "freqab");
+    cursorDiffLevel_ = ReadoutLabel(this, "levab");
+    side->addWidget(legendLabels_[4]);
+    side->addWidget(cursorAFreq_);
+    side->addWidget(cursorALevel_);
+    side->addWidget(legendLabels_[5]);
+    side->addWidget(cursorBFreq_);
+    side->addWidget(cursorBLevel_);
+    side->addWidget(legendLabels_[6]);
+    side->addWidget(cursorDiffFreq_);
+    side->addWidget(cursorDiffLevel_);
+    unitLabel_ = new QLabel(this);
+    unitLabel_->setObjectName(QStringLiteral("Label6"));
+    side->addWidget(unitLabel_);
+    uncalLabel_ = new QLabel(QStringLiteral("UNCAL"), this);
+    uncalLabel_->setObjectName(QStringLiteral("Label11"));
+    uncalLabel_->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    uncalLabel_->setVisible(G.link.uncal == 1);
+    side->addWidget(uncalLabel_);
+
+    // Legend rows: the caption and its colour patch; Label1 and Label2(3)
+    // share the first row.
+    sampleLabel_ = new QLabel(QStringLiteral("Sample"), this);
+    sampleLabel_->setObjectName(QStringLiteral("Label1"));
+    auto row = [&](QWidget* a, QWidget* b, QLabel* patch) {
+        auto* h = new QHBoxLayout;
+        h->addWidget(a);
+        if (b)
+            h->addWidget(b);
+        h->addStretch(1);
+        h->addWidget(patch);
+        side->addLayout(h);
+    };
+    row(sampleLabel_, legendLabels_[3], legendPatches_[0]);
+    row(legendLabels_[0], nullptr, legendPatches_[1]);
+    row(legendLabels_[1], nullptr, legendPatches_[2]);
+    row(legendLabels_[2], nullptr, legendPatches_[3]);
+    row(legendLabels_[8], nullptr, legendPatches_[5]);
+    row(legendLabels_[7], nullptr, legendPatches_[4]);
+    emcFreqLabel_ = new QLabel(this);
+    emcTextLabel_ = new QLabel(this);
+    side->addWidget(emcFreqLabel_);
+    side->addWidget(emcTextLabel_);
+    side->addStretch(1);
+
+    // The names tests find the controls by.
+    logBox_->setObjectName(QStringLiteral("Check1"));
+    knownBandsBox_->setObjectName(QStringLiteral("Check5"));
+    cursorToPeakButton_->setObjectName(QStringLiteral("Command1"));
+    centerToCursorButton_->setObjectName(QStringLiteral("Command2"));
+    doubleCenterButton_->setObjectName(QStringLiteral("Command3"));
+    emcStartButton_->setObjectName(QStringLiteral("emcCommand1"));
+    emcStopButton_->setObjectName(QStringLiteral("emcCommand2"));
+    emcFreqLabel_->setObjectName(QStringLiteral("emcLabel1"));
+    emcTextLabel_->setObjectName(QStringLiteral("emcLabel3"));
+    for (int i = 0; i < 6; ++i)
+        legendPatches_[i]->setObjectName(QStringLiteral("Label3%1").arg(i));
+
+    OnUserToggle(logBox_, this, [this](bool on) { emit logClicked(on); });
+    OnUserToggle(knownBandsBox_, this, [this](bool on) { emit knownBandsClicked(on); });
+    connect(cursorToPeakButton_, &QPushButton::clicked, this, &SidePanel::cursorToPeakClicked);
+    connect(emcStartButton_, &QPushButton::clicked, this, &SidePanel::emcStartClicked);
+    connect(emcStopButton_, &QPushButton::clicked, this, &SidePanel::emcStopClicked);
+    connect(centerToCursorButton_, &QPushButton::clicked, this, &SidePanel::centerToCursorClicked);
+    connect(doubleCenterButton_, &QPushButton::clicked, this, &SidePanel::doubleCenterClicked);
+}
+
+void SidePanel::setupForMode(bool emc)
+{
+    sampleLabel_->setVisible(!emc);
+    legendLabels_[3]->setVisible(emc);
+    legendLabels_[8]->setVisible(emc);
+    legendLabels_[7]->setVisible(emc);
+    legendPatches_[5]->setVisible(emc);
+    legendPatches_[4]->setVisible(emc);
+    for (QPushButton* b : {cursorToPeakButton_, centerToCursorButton_, doubleCenterButton_})
+        b->setVisible(!emc);
+    legendLabels_[1]->setText(emc ? QStringLiteral("Peak") : QStringLiteral("Max. Hld"));
+    legendLabels_[2]->setText(emc ? QStringLiteral("Sweep") : QStringLiteral("Mem B"));
+    colorLegend(emc);
+    emcStartButton_->setEnabled(emc);
+    emcStopButton_->setEnabled(false);
+    emcFreqLabel_->setEnabled(emc);
+    emcTextLabel_->setEnabled(emc);
+    if (emc)
+        uncalLabel_->setVisible(false);
+}
+
+void SidePanel::colorLegend(bool emc)
+{
+    Patch(legendPatches_[0], emc ? ColorTable::Qpeak : ColorTable::Sample);
+    Patch(legendPatches_[1], ColorTable::Average);
+    Patch(legendPatches_[2], ColorTable::Maxhold);
+    Patch(legendPatches_[3], ColorTable::Memory);
+    if (emc) {
+        Patch(legendPatches_[5], ColorTable::AmbientH);
+        Patch(legendPatches_[4], ColorTable::AmbientV);
+    }
+}
+
+void SidePanel::setUnitCaption(const QString& text) { unitLabel_->setText(text); }
+void SidePanel::setLogEnabled(bool enabled) { logBox_->setEnabled(enabled); }
+void SidePanel::setLogChecked(bool checked) { SetQuietly(logBox_, checked); }
+void SidePanel::setKnownBandsChecked(bool checked) { SetQuietly(knownBandsBox_, checked); }
+
+void SidePanel::setReadouts(const CursorTexts& t)
+{
+    cursorAFreq_->setText(t.freqa);
+    cursorBFreq_->setText(t.freqb);
+    cursorDiffFreq_->setText(t.freqab);
+    cursorALevel_->setText(t.leva);
+    cursorBLevel_->setText(t.levb);
+    cursorDiffLevel_->setText(t.levab);
+}
+
+CursorTexts SidePanel::readouts() const
+{
+    return {cursorAFreq_->text(), cursorBFreq_->text(), cursorDiffFreq_->text(), cursorALevel_->text(), cursorBLevel_->text(), cursorDiffLevel_->text()};
+}
+
+void SidePanel::setLiveButtonsEnabled(bool enabled)
+{
+    cursorToPeakButton_->setEnabled(enabled);
+    doubleCenterButton_->setEnabled(enabled);
+}
+
+void SidePanel::setCursorToPeakEnabled(bool enabled) { cursorToPeakButton_->setEnabled(enabled); }
+
+void SidePanel::setLegendCaption(int index, const QString& text)
+{
+    if (index >= 0 && index < 9) {
+        legendLabels_[index]->setText(text);
+        legendLabels_[index]->repaint();
+    }
+}
+
+void SidePanel::setUncalVisible(bool visible) { uncalLabel_->setVisible(visible); }
+
+void SidePanel::setEmcButtonsEnabled(bool start, bool stop)
+{
+    emcStartButton_->setEnabled(start);
+    emcStopButton_->setEnabled(stop);
+}
+
+void SidePanel::setEmcStartEnabled(bool enabled) { emcStartButton_->setEnabled(enabled); }
+
+void SidePanel::setEmcLabel(int which, const QString& text)
+{
+    QLabel* l = which == 1 ? emcFreqLabel_ : emcTextLabel_;
+    l->setText(text);
+    l->repaint();
+}

@@ -1,0 +1,67 @@
+#pragma once
+#include "display/ChartView.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+// Beside the chart: view options, cursor and EMC buttons, cursor readouts,
+// the legend.
+class SidePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidePanel(QWidget* page);
+    // Legend, cursor buttons and EMC buttons of a mode.
+    void setupForMode(bool emc);
+    // The legend's colour patches of a mode, from the colour table.
+    void colorLegend(bool emc);
+    void setLogEnabled(bool enabled);
+    void setLogChecked(bool checked);
+    void setKnownBandsChecked(bool checked);
+    void setReadouts(const CursorTexts& texts);
+    CursorTexts readouts() const;
+    void setLiveButtonsEnabled(bool enabled);
+    void setCursorToPeakEnabled(bool enabled);
+    void setLegendCaption(int index, const QString& text);
+    void setUncalVisible(bool visible);
+    void setUnitCaption(const QString& text);
+    void setEmcButtonsEnabled(bool start, bool stop);
+    void setEmcStartEnabled(bool enabled);
+    // Label 1 or 3 below the legend, shown at once.
+    void setEmcLabel(int which, const QString& text);
+
+signals:
+    // The boxes' signals carry the user's change (mouse, key or accessibility),
+    // never a setter's.
+    void logClicked(bool on);
+    void knownBandsClicked(bool on);
+    void cursorToPeakClicked();
+    void emcStartClicked();
+    void emcStopClicked();
+    void centerToCursorClicked();
+    void doubleCenterClicked();
+
+private:
+    QCheckBox* knownBandsBox_ = nullptr;
+    QCheckBox* logBox_ = nullptr;
+    QPushButton* emcStartButton_ = nullptr;
+    QPushButton* emcStopButton_ = nullptr;
+    QPushButton* cursorToPeakButton_ = nullptr;
+    QPushButton* centerToCursorButton_ = nullptr;
+    QPushButton* doubleCenterButton_ = nullptr;
+    QLabel* sampleLabel_ = nullptr;
+    QLabel* legendLabels_[9] = {};
+    QLabel* legendPatches_[6] = {};
+    QLabel* cursorAFreq_ = nullptr;
+    QLabel* cursorBFreq_ = nullptr;
+    QLabel* cursorDiffFreq_ = nullptr;
+    QLabel* cursorALevel_ = nullptr;
+    QLabel* cursorBLevel_ = nullptr;
+    QLabel* cursorDiffLevel_ = nullptr;
+    QLabel* unitLabel_ = nullptr;
+    QLabel* uncalLabel_ = nullptr;
+    QLabel* emcFreqLabel_ = nullptr;
+    QLabel* emcTextLabel_ = nullptr;
+};
