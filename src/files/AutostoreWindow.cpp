@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -48,21 +49,15 @@ void installHooks()
 {
     Hooks().autostoreFileStored = [](const QString& path) {
         AutostoreWindow* w = current ? current.data() : open(true);
-        w->Label1->setText(path.trimmed());
-        w->Label6->hide();
+        w->showStoredFile(path);
     };
-    // The label keeps the last file that was stored; the failure stands
-    // beside it until a store works again.
     Hooks().autostoreStoreFailed = [](const QString& line) {
         AutostoreWindow* w = current ? current.data() : open(true);
-        w->Label6->setText(line);
-        w->Label6->show();
-        if (G.autostore.autostoreOn == 0 && w->Command2->text() == QLatin1String("Pause"))
-            setCaption(w->Command2, autostore::ButtonCaption::Start);
+        w->showStoreFailed(line);
     };
     Hooks().autostoreNextChanged = [](const QDateTime& next) {
         if (current)
-            current->Label4->setText(autostore::LongTimeText(next));
+            current->setNextStoreText(autostore::LongTimeText(next));
     };
 }
 
@@ -74,67 +69,99 @@ AutostoreWindow::AutostoreWindow(bool byStore, QWidget* parent) : QWidget(parent
     setWindowTitle(QStringLiteral("AutoStore"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    Frame1 = new QFrame(this);
-    Frame1->setFrameShape(QFrame::StyledPanel);
-    Command1 = new QPushButton(QStringLiteral("Select &Filename"), Frame1);
-    Command1->setToolTip(QStringLiteral("Select the filename for the storage"));
-    Label1 = new QLabel(QStringLiteral("Filename"), Frame1);
-    Label3 = new QLabel(QStringLiteral("Store every"), Frame1);
-    Text1 = new QLineEdit(QStringLiteral("10"), Frame1);
-    Text1->setToolTip(QStringLiteral("Set the waittime between to saved signals"));
-    Label2 = new QLabel(QStringLiteral("seconds"), Frame1);
-    Check1 = new QCheckBox(QStringLiteral("Print after storage"), Frame1);
-    Check1->setToolTip(
+    frame_ = new QFrame(this);
+    frame_->setFrameShape(QFrame::StyledPanel);
+    fileButton_ = new QPushButton(QStringLiteral("Select &Filename"), frame_);
+    fileButton_->setToolTip(QStringLiteral("Select the filename for the storage"));
+    fileLabel_ = new QLabel(QStringLiteral("Filename"), frame_);
+    intervalCaption_ = new QLabel(QStringLiteral("Store every"), frame_);
+    intervalBox_ = new QLineEdit(QStringLiteral("10"), frame_);
+    intervalBox_->setToolTip(QStringLiteral("Set the waittime between to saved signals"));
+    secondsLabel_ = new QLabel(QStringLiteral("seconds"), frame_);
+    printAfterStoreBox_ = new QCheckBox(QStringLiteral("Print after storage"), frame_);
+    printAfterStoreBox_->setToolTip(
         QStringLiteral("Set this function to the on position to print teh measurement after storage"));
-    Label5 = new QLabel(QStringLiteral("Next storage:"), Frame1);
-    Label4 = new QLabel(Frame1);
-    Label6 = new QLabel(Frame1);
-    Label6->setTextFormat(Qt::PlainText);
-    Label6->setStyleSheet(QStringLiteral("color: #b00000"));
-    Command2 = new QPushButton(QStringLiteral("&Start"), this);
-    Command2->setToolTip(QStringLiteral("Start the autostore function"));
-    Command4 = new QPushButton(QStringLiteral("S&top"), this);
-    Command4->setToolTip(QStringLiteral("Stop the autostore function"));
-    Command3 = new QPushButton(QStringLiteral("E&xit"), this);
+    nextCaption_ = new QLabel(QStringLiteral("Next storage:"), frame_);
+    nextLabel_ = new QLabel(frame_);
+    failureLabel_ = new QLabel(frame_);
+    failureLabel_->setTextFormat(Qt::PlainText);
+    failureLabel_->setStyleSheet(QStringLiteral("color: #b00000"));
+    startButton_ = new QPushButton(QStringLiteral("&Start"), this);
+    startButton_->setToolTip(QStringLiteral("Start the autostore function"));
+    stopButton_ = new QPushButton(QStringLiteral("S&top"), this);
+    stopButton_->setToolTip(QStringLiteral("Stop the autostore function"));
+    exitButton_ = new QPushButton(QStringLiteral("E&xit"), this);
 
-    auto* grid = new QGridLayout(Frame1);
-    grid->addWidget(Command1, 0, 0);
-    grid->addWidget(Label1, 0, 1, 1, 3);
-    grid->addWidget(Label3, 1, 0);
-    grid->addWidget(Text1, 1, 1);
-    grid->addWidget(Label2, 1, 2);
-    grid->addWidget(Check1, 2, 0, 1, 3);
-    grid->addWidget(Label5, 3, 0);
-    grid->addWidget(Label4, 3, 1, 1, 3);
-    grid->addWidget(Label6, 4, 0, 1, 4);
+    // The documented control names, by which a trace or a test finds them.
+    const std::pair<QWidget*, const char*> names[] = {
+        {frame_, "Frame1"},          {fileButton_, "Command1"},  {fileLabel_, "Label1"},
+        {intervalCaption_, "Label3"}, {intervalBox_, "Text1"},    {secondsLabel_, "Label2"},
+        {printAfterStoreBox_, "Check1"}, {nextCaption_, "Label5"}, {nextLabel_, "Label4"},
+        {failureLabel_, "Label6"},   {startButton_, "Command2"}, {stopButton_, "Command4"},
+        {exitButton_, "Command3"},
+    };
+    for (const auto& [control, name] : names)
+        control->setObjectName(QLatin1String(name));
+
+    auto* grid = new QGridLayout(frame_);
+    grid->addWidget(fileButton_, 0, 0);
+    grid->addWidget(fileLabel_, 0, 1, 1, 3);
+    grid->addWidget(intervalCaption_, 1, 0);
+    grid->addWidget(intervalBox_, 1, 1);
+    grid->addWidget(secondsLabel_, 1, 2);
+    grid->addWidget(printAfterStoreBox_, 2, 0, 1, 3);
+    grid->addWidget(nextCaption_, 3, 0);
+    grid->addWidget(nextLabel_, 3, 1, 1, 3);
+    grid->addWidget(failureLabel_, 4, 0, 1, 4);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Command2);
-    buttons->addWidget(Command4);
-    buttons->addWidget(Command3);
+    buttons->addWidget(startButton_);
+    buttons->addWidget(stopButton_);
+    buttons->addWidget(exitButton_);
     auto* outer = new QVBoxLayout(this);
-    outer->addWidget(Frame1);
+    outer->addWidget(frame_);
     outer->addLayout(buttons);
 
     // Form_Load
     if (!byStore)
         autostore::Open();
-    Text1->setText(autostore::IntervalText(G.autostore.autostoreInterval));
-    Check1->setChecked(G.autostore.autostorePrint == 1);
-    Label1->setText(rightTrimmed(G.autostore.autostoreBaseName));
-    Label6->setText(AutostoreFailure());
-    Label6->setVisible(!Label6->text().isEmpty());
+    intervalBox_->setText(autostore::IntervalText(G.autostore.autostoreInterval));
+    printAfterStoreBox_->setChecked(G.autostore.autostorePrint == 1);
+    fileLabel_->setText(rightTrimmed(G.autostore.autostoreBaseName));
+    failureLabel_->setText(AutostoreFailure());
+    failureLabel_->setVisible(!failureLabel_->text().isEmpty());
 
-    connect(Check1, &QCheckBox::toggled, this, [this] { Check1_Click(); });
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
-    Text1->installEventFilter(this);
+    connect(printAfterStoreBox_, &QCheckBox::toggled, this, [this] { Check1_Click(); });
+    connect(fileButton_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(startButton_, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(exitButton_, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(stopButton_, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    intervalBox_->installEventFilter(this);
+}
+
+void AutostoreWindow::showStoredFile(const QString& path)
+{
+    fileLabel_->setText(path.trimmed());
+    failureLabel_->hide();
+}
+
+// The label keeps the last file that was stored; the failure stands beside it
+// until a store works again.
+void AutostoreWindow::showStoreFailed(const QString& line)
+{
+    failureLabel_->setText(line);
+    failureLabel_->show();
+    if (G.autostore.autostoreOn == 0 && startButton_->text() == QLatin1String("Pause"))
+        setCaption(startButton_, autostore::ButtonCaption::Start);
+}
+
+void AutostoreWindow::setNextStoreText(const QString& text)
+{
+    nextLabel_->setText(text);
 }
 
 void AutostoreWindow::Check1_Click()
 {
-    G.autostore.autostorePrint = Check1->isChecked() ? 1 : 0;
+    G.autostore.autostorePrint = printAfterStoreBox_->isChecked() ? 1 : 0;
 }
 
 void AutostoreWindow::Command1_Click()
@@ -152,17 +179,17 @@ void AutostoreWindow::Command1_Click()
         return;
     if (const auto base = autostore::BaseNameFromChosen(*chosen))
         G.autostore.autostoreBaseName = *base;
-    Label1->setText(autostore::ChosenLabel(G.autostore.autostoreBaseName));
+    fileLabel_->setText(autostore::ChosenLabel(G.autostore.autostoreBaseName));
 }
 
 void AutostoreWindow::Command2_Click()
 {
-    setCaption(Command2, autostore::StartOrPause());
+    setCaption(startButton_, autostore::StartOrPause());
 }
 
 void AutostoreWindow::Command4_Click()
 {
-    setCaption(Command2, autostore::Stop());
+    setCaption(startButton_, autostore::Stop());
 }
 
 void AutostoreWindow::Command3_Click()
@@ -173,13 +200,13 @@ void AutostoreWindow::Command3_Click()
 
 void AutostoreWindow::Text1_Commit()
 {
-    G.autostore.autostoreInterval = autostore::IntervalFromText(Text1->text(), G.autostore.autostoreInterval);
-    Text1->setText(autostore::IntervalText(G.autostore.autostoreInterval));
+    G.autostore.autostoreInterval = autostore::IntervalFromText(intervalBox_->text(), G.autostore.autostoreInterval);
+    intervalBox_->setText(autostore::IntervalText(G.autostore.autostoreInterval));
 }
 
 bool AutostoreWindow::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == Text1) {
+    if (watched == intervalBox_) {
         if (e->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(e)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -15,20 +15,14 @@ public:
     // then carries on instead of starting again at 0.
     explicit AutostoreWindow(bool byStore = false, QWidget* parent = nullptr);
 
-    QPushButton* Command1 = nullptr;  // "Select &Filename"
-    QLabel* Label1 = nullptr;         // the file name
-    QLabel* Label3 = nullptr;         // "Store every"
-    QLineEdit* Text1 = nullptr;       // the interval
-    QLabel* Label2 = nullptr;         // "seconds"
-    QCheckBox* Check1 = nullptr;      // "Print after storage"
-    QLabel* Label5 = nullptr;         // "Next storage:"
-    QLabel* Label4 = nullptr;         // time of the next store
-    QLabel* Label6 = nullptr;         // the last store that failed, until one works
-    QPushButton* Command2 = nullptr;  // "&Start" / "Pause" / "Start"
-    QPushButton* Command4 = nullptr;  // "S&top"
-    QPushButton* Command3 = nullptr;  // "E&xit"
-    QFrame* Frame1 = nullptr;
+    // A store wrote path: the label shows it and a failure shown goes.
+    void showStoredFile(const QString& path);
+    // A store failed: the line stands below the last stored file; a series
+    // that stopped shows "Start" again.
+    void showStoreFailed(const QString& line);
+    void setNextStoreText(const QString& text);
 
+    // Handlers.
     void Check1_Click();
     void Command1_Click();
     void Command2_Click();
@@ -38,6 +32,21 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QFrame* frame_ = nullptr;                  // "Frame1"
+    QPushButton* fileButton_ = nullptr;        // "Command1": "Select &Filename"
+    QLabel* fileLabel_ = nullptr;              // "Label1": the file name
+    QLabel* intervalCaption_ = nullptr;        // "Label3": "Store every"
+    QLineEdit* intervalBox_ = nullptr;         // "Text1": the interval
+    QLabel* secondsLabel_ = nullptr;           // "Label2": "seconds"
+    QCheckBox* printAfterStoreBox_ = nullptr;  // "Check1": "Print after storage"
+    QLabel* nextCaption_ = nullptr;            // "Label5": "Next storage:"
+    QLabel* nextLabel_ = nullptr;              // "Label4": time of the next store
+    QLabel* failureLabel_ = nullptr;           // "Label6": the last store that failed, until one works
+    QPushButton* startButton_ = nullptr;       // "Command2": "&Start" / "Pause" / "Start"
+    QPushButton* stopButton_ = nullptr;        // "Command4": "S&top"
+    QPushButton* exitButton_ = nullptr;        // "Command3": "E&xit"
 };
 
 // The one instance; nullptr while the window is closed.

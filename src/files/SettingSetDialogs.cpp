@@ -49,46 +49,52 @@ SaveSettingsDialog::SaveSettingsDialog(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Save settings"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    Label1 = new QLabel(QStringLiteral("Name:"), this);
-    Text1 = new QLineEdit(this);
-    Command1 = new QPushButton(QStringLiteral("Save settings"), this);
-    DBGrid1 = new QTableWidget(0, 1, this);
-    DBGrid1->setHorizontalHeaderLabels({QStringLiteral("name")});
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    nameCaption_ = new QLabel(QStringLiteral("Name:"), this);
+    nameBox_ = new QLineEdit(this);
+    saveButton_ = new QPushButton(QStringLiteral("Save settings"), this);
+    namesGrid_ = new QTableWidget(0, 1, this);
+    namesGrid_->setHorizontalHeaderLabels({QStringLiteral("name")});
+    namesGrid_->horizontalHeader()->setStretchLastSection(true);
+    namesGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    namesGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    namesGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    // The documented control names, by which a trace or a test finds them.
+    nameCaption_->setObjectName(QStringLiteral("Label1"));
+    nameBox_->setObjectName(QStringLiteral("Text1"));
+    saveButton_->setObjectName(QStringLiteral("Command1"));
+    namesGrid_->setObjectName(QStringLiteral("DBGrid1"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(Text1);
-    layout->addWidget(Command1);
-    layout->addWidget(DBGrid1);
+    layout->addWidget(nameCaption_);
+    layout->addWidget(nameBox_);
+    layout->addWidget(saveButton_);
+    layout->addWidget(namesGrid_);
 
     // A click, Space or Enter and the accessibility press alike.
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_MouseUp(); });
-    connect(DBGrid1, &QTableWidget::cellClicked, this, [this](int row, int) { DBGrid1_Pick(row); });
-    Text1->installEventFilter(this);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { Command1_MouseUp(); });
+    connect(namesGrid_, &QTableWidget::cellClicked, this, [this](int row, int) { DBGrid1_Pick(row); });
+    nameBox_->installEventFilter(this);
     Form_Load();
 }
 
 void SaveSettingsDialog::Form_Load()
 {
     const auto sets = List();
-    DBGrid1->setRowCount(int(sets.size()));
+    namesGrid_->setRowCount(int(sets.size()));
     for (size_t i = 0; i < sets.size(); ++i)
-        DBGrid1->setItem(int(i), 0, new QTableWidgetItem(sets[i].name));
+        namesGrid_->setItem(int(i), 0, new QTableWidgetItem(sets[i].name));
 }
 
 void SaveSettingsDialog::DBGrid1_Pick(int row)
 {
-    if (QTableWidgetItem* item = DBGrid1->item(row, 0))
-        Text1->setText(item->text());
+    if (QTableWidgetItem* item = namesGrid_->item(row, 0))
+        nameBox_->setText(item->text());
 }
 
 void SaveSettingsDialog::Command1_MouseUp()
 {
-    if (SaveCommand(Text1->text()))
+    if (SaveCommand(nameBox_->text()))
         CloseChildWindow(this);
 }
 
@@ -102,7 +108,7 @@ void SaveSettingsDialog::Form_Unload()
 
 bool SaveSettingsDialog::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == Text1 && discardKey(Text1, e))
+    if (watched == nameBox_ && discardKey(nameBox_, e))
         return true;
     return QWidget::eventFilter(watched, e);
 }
@@ -121,34 +127,38 @@ LoadSettingsDialog::LoadSettingsDialog(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Load settings"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    DBCombo1 = new QComboBox(this);
-    DBCombo1->setEditable(true);
-    DBCombo1->setInsertPolicy(QComboBox::NoInsert);
-    Command1 = new QPushButton(QStringLiteral("Load settings"), this);
-    Command2 = new QPushButton(QStringLiteral("Delete selected"), this);
+    namesBox_ = new QComboBox(this);
+    namesBox_->setEditable(true);
+    namesBox_->setInsertPolicy(QComboBox::NoInsert);
+    loadButton_ = new QPushButton(QStringLiteral("Load settings"), this);
+    deleteButton_ = new QPushButton(QStringLiteral("Delete selected"), this);
+
+    namesBox_->setObjectName(QStringLiteral("DBCombo1"));
+    loadButton_->setObjectName(QStringLiteral("Command1"));
+    deleteButton_->setObjectName(QStringLiteral("Command2"));
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
+    buttons->addWidget(loadButton_);
+    buttons->addWidget(deleteButton_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(DBCombo1);
+    layout->addWidget(namesBox_);
     layout->addLayout(buttons);
 
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_MouseUp(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(loadButton_, &QPushButton::clicked, this, [this] { Command1_MouseUp(); });
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { Command2_Click(); });
     // Picking a name from the list is a mouse release in the combo box.
-    connect(DBCombo1, QOverload<int>::of(&QComboBox::activated), this, [this] { DBCombo1_Select(); });
-    DBCombo1->installEventFilter(this);
-    DBCombo1->lineEdit()->installEventFilter(this);
+    connect(namesBox_, QOverload<int>::of(&QComboBox::activated), this, [this] { DBCombo1_Select(); });
+    namesBox_->installEventFilter(this);
+    namesBox_->lineEdit()->installEventFilter(this);
     Form_Load();
 }
 
 void LoadSettingsDialog::fill()
 {
     const auto sets = List();
-    DBCombo1->clear();
+    namesBox_->clear();
     for (const Entry& e : sets)
-        DBCombo1->addItem(e.name, e.row);
+        namesBox_->addItem(e.name, e.row);
     current_ = sets.empty() ? std::nullopt : std::optional<qint64>(sets.front().row);
 }
 
@@ -162,21 +172,21 @@ void LoadSettingsDialog::Form_Paint()
 {
     if (!current_)
         return;
-    const int i = DBCombo1->findData(*current_);
+    const int i = namesBox_->findData(*current_);
     if (i >= 0)
-        DBCombo1->setEditText(DBCombo1->itemText(i));
+        namesBox_->setEditText(namesBox_->itemText(i));
 }
 
 void LoadSettingsDialog::DBCombo1_Select()
 {
-    if (DBCombo1->count() == 0)
+    if (namesBox_->count() == 0)
         return;
     // The text as typed: a name with blanks around it selects nothing.
-    const QString text = DBCombo1->currentText();
+    const QString text = namesBox_->currentText();
     current_.reset();
-    for (int i = 0; i < DBCombo1->count(); ++i) {
-        if (DBCombo1->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
-            current_ = DBCombo1->itemData(i).toLongLong();
+    for (int i = 0; i < namesBox_->count(); ++i) {
+        if (namesBox_->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            current_ = namesBox_->itemData(i).toLongLong();
             break;
         }
     }
@@ -184,22 +194,22 @@ void LoadSettingsDialog::DBCombo1_Select()
 
 void LoadSettingsDialog::Command1_MouseUp()
 {
-    if (LoadCommand(DBCombo1->currentText()) != LoadOutcome::NoSets)
+    if (LoadCommand(namesBox_->currentText()) != LoadOutcome::NoSets)
         CloseChildWindow(this);
 }
 
 void LoadSettingsDialog::Command2_Click()
 {
-    DBCombo1->setEditText(QString());
-    if (DBCombo1->count() == 0 || !current_)
+    namesBox_->setEditText(QString());
+    if (namesBox_->count() == 0 || !current_)
         return;
     if (!Remove(*current_))
         return;
     fill();
-    if (DBCombo1->count() > 0)
+    if (namesBox_->count() > 0)
         Form_Paint();
     else
-        DBCombo1->setEditText(QString());
+        namesBox_->setEditText(QString());
 }
 
 void LoadSettingsDialog::Form_Unload()
@@ -220,12 +230,12 @@ bool LoadSettingsDialog::event(QEvent* e)
 
 bool LoadSettingsDialog::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == DBCombo1->lineEdit()) {
-        if (discardKey(DBCombo1->lineEdit(), e))
+    if (watched == namesBox_->lineEdit()) {
+        if (discardKey(namesBox_->lineEdit(), e))
             return true;
         if (e->type() == QEvent::KeyRelease)
             DBCombo1_Select();
-    } else if (watched == DBCombo1 && e->type() == QEvent::MouseButtonRelease) {
+    } else if (watched == namesBox_ && e->type() == QEvent::MouseButtonRelease) {
         DBCombo1_Select();
     }
     return QWidget::eventFilter(watched, e);

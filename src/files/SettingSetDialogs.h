@@ -15,11 +15,6 @@ class SaveSettingsDialog : public QWidget {
 public:
     explicit SaveSettingsDialog(QWidget* parent = nullptr);
 
-    QLabel* Label1 = nullptr;        // "Name:"
-    QLineEdit* Text1 = nullptr;      // the set's name
-    QPushButton* Command1 = nullptr; // "Save settings"
-    QTableWidget* DBGrid1 = nullptr; // the stored names, read-only
-
     void Form_Load();
     void DBGrid1_Pick(int row);
     void Command1_MouseUp();
@@ -30,16 +25,16 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    QLabel* nameCaption_ = nullptr;      // "Label1": "Name:"
+    QLineEdit* nameBox_ = nullptr;       // "Text1": the set's name
+    QPushButton* saveButton_ = nullptr;  // "Command1": "Save settings"
+    QTableWidget* namesGrid_ = nullptr;  // "DBGrid1": the stored names, read-only
     bool unloaded_ = false;
 };
 
 class LoadSettingsDialog : public QWidget {
 public:
     explicit LoadSettingsDialog(QWidget* parent = nullptr);
-
-    QComboBox* DBCombo1 = nullptr;   // names; its text is the name to load
-    QPushButton* Command1 = nullptr; // "Load settings"
-    QPushButton* Command2 = nullptr; // "Delete selected"
 
     void Form_Load();
     void Form_Paint();              // shown or activated: the current set's name
@@ -57,6 +52,9 @@ protected:
 
 private:
     void fill();
+    QComboBox* namesBox_ = nullptr;        // "DBCombo1": names; its text is the name to load
+    QPushButton* loadButton_ = nullptr;    // "Command1": "Load settings"
+    QPushButton* deleteButton_ = nullptr;  // "Command2": "Delete selected"
     std::optional<qint64> current_;
     bool unloaded_ = false;
 };

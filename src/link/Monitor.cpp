@@ -37,17 +37,42 @@ TransmissionMonitor::TransmissionMonitor(QWidget* parent) : QWidget(parent)
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Send"), this), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Receive"), this), 1, 0);
-    Label3 = new QLabel(this);
-    Label4 = new QLabel(this);
-    Label5 = new QLabel(this);
-    for (QLabel* l : {Label3, Label4, Label5}) {
+    sentLabel_ = new QLabel(this);
+    receivedLabel_ = new QLabel(this);
+    codesLabel_ = new QLabel(this);
+    sentLabel_->setObjectName(QStringLiteral("Label3"));
+    receivedLabel_->setObjectName(QStringLiteral("Label4"));
+    codesLabel_->setObjectName(QStringLiteral("Label5"));
+    for (QLabel* l : {sentLabel_, receivedLabel_, codesLabel_}) {
         l->setTextFormat(Qt::PlainText);
         l->setWordWrap(true);
         l->setMinimumWidth(300);
     }
-    grid->addWidget(Label3, 0, 1);
-    grid->addWidget(Label4, 1, 1);
-    grid->addWidget(Label5, 2, 1);
+    grid->addWidget(sentLabel_, 0, 1);
+    grid->addWidget(receivedLabel_, 1, 1);
+    grid->addWidget(codesLabel_, 2, 1);
+}
+
+void TransmissionMonitor::clearSent()
+{
+    Empty(sentLabel_);
+}
+
+void TransmissionMonitor::clearReceived()
+{
+    Empty(receivedLabel_);
+    Empty(codesLabel_);
+}
+
+void TransmissionMonitor::appendSent(uint8_t c)
+{
+    Append(sentLabel_, QString(QChar(c)));
+}
+
+void TransmissionMonitor::appendReceived(uint8_t c)
+{
+    Append(receivedLabel_, QString(QChar(c)));
+    Append(codesLabel_, QLatin1Char(' ') + QString::number(c) + QLatin1Char(';'));
 }
 
 TransmissionMonitor* Tr(bool create)
@@ -66,25 +91,21 @@ void MonitorClear(bool sent, bool received)
         return;
     TransmissionMonitor* t = Tr(true);
     if (sent)
-        Empty(t->Label3);
-    if (received) {
-        Empty(t->Label4);
-        Empty(t->Label5);
-    }
+        t->clearSent();
+    if (received)
+        t->clearReceived();
 }
 
 void MonitorSent(uint8_t c)
 {
     if (!MonitorOn())
         return;
-    Append(Tr(true)->Label3, QString(QChar(c)));
+    Tr(true)->appendSent(c);
 }
 
 void MonitorReceived(uint8_t c)
 {
     if (!MonitorOn())
         return;
-    TransmissionMonitor* t = Tr(true);
-    Append(t->Label4, QString(QChar(c)));
-    Append(t->Label5, QLatin1Char(' ') + QString::number(c) + QLatin1Char(';'));
+    Tr(true)->appendReceived(c);
 }

@@ -12,9 +12,17 @@ class TransmissionMonitor : public QWidget {
 public:
     explicit TransmissionMonitor(QWidget* parent = nullptr);
 
-    QLabel* Label3 = nullptr;  // characters sent
-    QLabel* Label4 = nullptr;  // characters received
-    QLabel* Label5 = nullptr;  // codes received: " 35;" per character
+    // Each change shows at once: the transaction is still waiting on the line.
+    void clearSent();
+    void clearReceived();
+    void appendSent(uint8_t c);
+    // The character, and its code as " 35;".
+    void appendReceived(uint8_t c);
+
+private:
+    QLabel* sentLabel_ = nullptr;      // "Label3": characters sent
+    QLabel* receivedLabel_ = nullptr;  // "Label4": characters received
+    QLabel* codesLabel_ = nullptr;     // "Label5": codes received
 };
 
 // The one instance, created (and shown in the main window) on first use;

@@ -29,19 +29,23 @@ PortDialog::PortDialog(QWidget* parent) : QDialog(parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     auto* frame2 = new QGroupBox(QStringLiteral("Baudrate:"), this);
+    frame2->setObjectName(QStringLiteral("Frame2"));
     auto* baudLayout = new QVBoxLayout(frame2);
     bauds_ = new QButtonGroup(this);
     for (int i = 0; i < int(proto::BaudRates.size()); ++i) {
         auto* b = new QRadioButton(QString::number(proto::BaudRates[size_t(i)]), frame2);
+        b->setObjectName(QStringLiteral("baud%1").arg(i + 1));
         bauds_->addButton(b, i + 1);
         baudLayout->addWidget(b);
     }
 
     auto* frame1 = new QGroupBox(QStringLiteral("Port:"), this);
+    frame1->setObjectName(QStringLiteral("Frame1"));
     auto* portLayout = new QGridLayout(frame1);
     ports_ = new QButtonGroup(this);
     for (int n = 1; n <= 4; ++n) {
         auto* p = new QRadioButton(QStringLiteral("Com%1").arg(n), frame1);
+        p->setObjectName(QStringLiteral("port%1").arg(n));
         ports_->addButton(p, n);
         portLayout->addWidget(p, n - 1, 0);
         // The device behind each port, so the user knows what "Com3" is here.
@@ -50,41 +54,34 @@ PortDialog::PortDialog(QWidget* parent) : QDialog(parent)
         portLayout->addWidget(device, n - 1, 1);
     }
 
-    Command1 = new QPushButton(QStringLiteral("Autosearch"), this);
-    Command1->setToolTip(QStringLiteral("Search the connected analyser"));
-    cbabbruch = new QPushButton(QStringLiteral("E&xit"), this);
-    cbok = new QPushButton(QStringLiteral("&Ok"), this);
-    cbok->setDefault(true);
+    autosearchButton_ = new QPushButton(QStringLiteral("Autosearch"), this);
+    autosearchButton_->setToolTip(QStringLiteral("Search the connected analyser"));
+    exitButton_ = new QPushButton(QStringLiteral("E&xit"), this);
+    okButton_ = new QPushButton(QStringLiteral("&Ok"), this);
+    okButton_->setDefault(true);
+    autosearchButton_->setObjectName(QStringLiteral("Command1"));
+    exitButton_->setObjectName(QStringLiteral("cbabbruch"));
+    okButton_->setObjectName(QStringLiteral("cbok"));
 
     auto* options = new QHBoxLayout;
     options->addWidget(frame1);
     options->addWidget(frame2);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Command1);
+    buttons->addWidget(autosearchButton_);
     buttons->addStretch();
-    buttons->addWidget(cbabbruch);
-    buttons->addWidget(cbok);
+    buttons->addWidget(exitButton_);
+    buttons->addWidget(okButton_);
     auto* main = new QVBoxLayout(this);
     main->addLayout(options);
     main->addLayout(buttons);
 
-    connect(cbok, &QPushButton::clicked, this, &PortDialog::cbok_Click);
-    connect(Command1, &QPushButton::clicked, this, &PortDialog::Command1_Click);
-    connect(cbabbruch, &QPushButton::clicked, this, &PortDialog::cbabbruch_Click);
+    connect(okButton_, &QPushButton::clicked, this, &PortDialog::cbok_Click);
+    connect(autosearchButton_, &QPushButton::clicked, this, &PortDialog::Command1_Click);
+    connect(exitButton_, &QPushButton::clicked, this, &PortDialog::cbabbruch_Click);
     Form_Load();
 }
 
 PortDialog::~PortDialog() = default;
-
-QRadioButton* PortDialog::port(int n) const
-{
-    return qobject_cast<QRadioButton*>(ports_->button(n));
-}
-
-QRadioButton* PortDialog::baud(int n) const
-{
-    return qobject_cast<QRadioButton*>(bauds_->button(n));
-}
 
 void PortDialog::Form_Load()
 {

@@ -6,7 +6,6 @@
 
 class QButtonGroup;
 class QPushButton;
-class QRadioButton;
 
 class PortDialog : public QDialog {
     Q_OBJECT
@@ -14,21 +13,18 @@ public:
     explicit PortDialog(QWidget* parent = nullptr);
     ~PortDialog() override;
 
-    // Option buttons by their documented indices: port(1..4), baud(1..5).
-    QRadioButton* port(int n) const;
-    QRadioButton* baud(int n) const;
-    QPushButton* Command1 = nullptr;    // "Autosearch"
-    QPushButton* cbabbruch = nullptr;   // "E&xit"
-    QPushButton* cbok = nullptr;        // "&Ok"
-
+    // Handlers.
     void Form_Load();
     void cbok_Click();
     void Command1_Click();
     void cbabbruch_Click();
 
 private:
-    QButtonGroup* ports_ = nullptr;
-    QButtonGroup* bauds_ = nullptr;
+    QButtonGroup* ports_ = nullptr;              // "port(1)".."port(4)" as "port1".."port4"
+    QButtonGroup* bauds_ = nullptr;              // "baud(1)".."baud(5)" as "baud1".."baud5"
+    QPushButton* autosearchButton_ = nullptr;    // "Command1"
+    QPushButton* exitButton_ = nullptr;          // "cbabbruch"
+    QPushButton* okButton_ = nullptr;            // "cbok"
 };
 
 // Opens the dialog modally, unless the program is busy.

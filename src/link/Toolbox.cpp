@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -32,63 +33,71 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Toolbox"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    Label1 = new QLabel(QStringLiteral("Triggervalue"), this);
-    Text1 = new QLineEdit(QStringLiteral("30"), this);
-    Text1->setToolTip(QStringLiteral("Lvel for the trigger"));
-    Label2 = new QLabel(this);
-    Command1 = new QPushButton(QStringLiteral("Cursor A -->"), this);
-    Command1->setToolTip(QStringLiteral("Set the triggerlevel to the cursor 1 level"));
-    Command2 = new QPushButton(QStringLiteral("Start"), this);
-    Command2->setToolTip(QStringLiteral("Wait for a triggersignal"));
-    Command3 = new QPushButton(QStringLiteral("Stop"), this);
-    Command3->setToolTip(QStringLiteral("Set the analyser back into the normal mode"));
-    Check1 = new QCheckBox(QStringLiteral("Print after trigger and wait for trigger"), this);
-    OnUserToggle(Check1, this, [this] { Check1_MouseUp(); });
-    Label4 = new QLabel(QStringLiteral("Read signal after trigger"), this);
-    Label3 = new QLabel(trigger::StatusIdle, this);
-    Label3->setFrameShape(QFrame::Panel);
-    Label3->setFrameShadow(QFrame::Sunken);
+    levelCaption_ = new QLabel(QStringLiteral("Triggervalue"), this);
+    levelBox_ = new QLineEdit(QStringLiteral("30"), this);
+    levelBox_->setToolTip(QStringLiteral("Lvel for the trigger"));
+    unitLabel_ = new QLabel(this);
+    cursorAButton_ = new QPushButton(QStringLiteral("Cursor A -->"), this);
+    cursorAButton_->setToolTip(QStringLiteral("Set the triggerlevel to the cursor 1 level"));
+    startButton_ = new QPushButton(QStringLiteral("Start"), this);
+    startButton_->setToolTip(QStringLiteral("Wait for a triggersignal"));
+    stopButton_ = new QPushButton(QStringLiteral("Stop"), this);
+    stopButton_->setToolTip(QStringLiteral("Set the analyser back into the normal mode"));
+    printAfterTriggerBox_ = new QCheckBox(QStringLiteral("Print after trigger and wait for trigger"), this);
+    OnUserToggle(printAfterTriggerBox_, this, [this] { Check1_MouseUp(); });
+    readAfterTriggerLabel_ = new QLabel(QStringLiteral("Read signal after trigger"), this);
+    statusLabel_ = new QLabel(trigger::StatusIdle, this);
+    statusLabel_->setFrameShape(QFrame::Panel);
+    statusLabel_->setFrameShadow(QFrame::Sunken);
 
-    Frame1 = new QGroupBox(QStringLiteral("Freq. Steps"), this);
-    Text2 = new QLineEdit(QStringLiteral("10"), Frame1);
-    Text2->setToolTip(QStringLiteral("Step for the centerfrequency"));
-    Command4 = new QPushButton(QStringLiteral("Step -"), Frame1);
-    Command4->setToolTip(QStringLiteral("Subtract the selected value to the centerfrequency"));
-    Command5 = new QPushButton(QStringLiteral("Step +"), Frame1);
-    Command5->setToolTip(QStringLiteral("Add the selected value to the centerfrequency"));
-    auto* steps = new QHBoxLayout(Frame1);
-    steps->addWidget(Command4);
-    steps->addWidget(Text2);
-    steps->addWidget(Command5);
+    stepsFrame_ = new QGroupBox(QStringLiteral("Freq. Steps"), this);
+    stepBox_ = new QLineEdit(QStringLiteral("10"), stepsFrame_);
+    stepBox_->setToolTip(QStringLiteral("Step for the centerfrequency"));
+    stepDownButton_ = new QPushButton(QStringLiteral("Step -"), stepsFrame_);
+    stepDownButton_->setToolTip(QStringLiteral("Subtract the selected value to the centerfrequency"));
+    stepUpButton_ = new QPushButton(QStringLiteral("Step +"), stepsFrame_);
+    stepUpButton_->setToolTip(QStringLiteral("Add the selected value to the centerfrequency"));
+    auto* steps = new QHBoxLayout(stepsFrame_);
+    steps->addWidget(stepDownButton_);
+    steps->addWidget(stepBox_);
+    steps->addWidget(stepUpButton_);
+
+    // The documented control names, by which a trace or a test finds them.
+    const std::pair<QWidget*, const char*> names[] = {
+        {levelCaption_, "Label1"},   {levelBox_, "Text1"},          {unitLabel_, "Label2"},
+        {cursorAButton_, "Command1"}, {startButton_, "Command2"},    {stopButton_, "Command3"},
+        {printAfterTriggerBox_, "Check1"}, {readAfterTriggerLabel_, "Label4"}, {statusLabel_, "Label3"},
+        {stepsFrame_, "Frame1"},     {stepBox_, "Text2"},           {stepDownButton_, "Command4"},
+        {stepUpButton_, "Command5"},
+    };
+    for (const auto& [control, name] : names)
+        control->setObjectName(QLatin1String(name));
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Label1, 0, 0);
-    grid->addWidget(Text1, 0, 1);
-    grid->addWidget(Label2, 0, 2);
-    grid->addWidget(Command1, 0, 3);
-    grid->addWidget(Command2, 1, 0);
-    grid->addWidget(Command3, 1, 1);
-    grid->addWidget(Label3, 1, 2, 1, 2);
-    grid->addWidget(Check1, 2, 0, 1, 4);
-    grid->addWidget(Label4, 3, 0, 1, 4);
-    grid->addWidget(Frame1, 4, 0, 1, 4);
+    grid->addWidget(levelCaption_, 0, 0);
+    grid->addWidget(levelBox_, 0, 1);
+    grid->addWidget(unitLabel_, 0, 2);
+    grid->addWidget(cursorAButton_, 0, 3);
+    grid->addWidget(startButton_, 1, 0);
+    grid->addWidget(stopButton_, 1, 1);
+    grid->addWidget(statusLabel_, 1, 2, 1, 2);
+    grid->addWidget(printAfterTriggerBox_, 2, 0, 1, 4);
+    grid->addWidget(readAfterTriggerLabel_, 3, 0, 1, 4);
+    grid->addWidget(stepsFrame_, 4, 0, 1, 4);
 
     // Every button acts alike for a click, Space or Enter and the
     // accessibility press.
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_MouseUp(); });
-    connect(Command4, &QPushButton::clicked, this, [this] { Command4_MouseUp(); });
-    connect(Command5, &QPushButton::clicked, this, [this] { Command5_MouseUp(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    Text1->installEventFilter(this);
-    Text2->installEventFilter(this);
-    for (QLineEdit* box : {Text1, Text2})
+    connect(cursorAButton_, &QPushButton::clicked, this, [this] { Command1_MouseUp(); });
+    connect(stepDownButton_, &QPushButton::clicked, this, [this] { Command4_MouseUp(); });
+    connect(stepUpButton_, &QPushButton::clicked, this, [this] { Command5_MouseUp(); });
+    connect(startButton_, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(stopButton_, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    levelBox_->installEventFilter(this);
+    stepBox_->installEventFilter(this);
+    for (QLineEdit* box : {levelBox_, stepBox_})
         FilterNumericPaste(box);
 
-    TriggerStatusDisplay() = [this](const QString& text) {
-        Label3->setText(text);
-        Label3->repaint();  // the measurement is still busy: show it now
-    };
+    TriggerStatusDisplay() = [this](const QString& text) { setStatusText(text); };
 }
 
 Toolbox::~Toolbox()
@@ -97,11 +106,17 @@ Toolbox::~Toolbox()
     Form_Unload();
 }
 
+void Toolbox::setStatusText(const QString& text)
+{
+    statusLabel_->setText(text);
+    statusLabel_->repaint();  // the measurement is still busy: show it now
+}
+
 // ---- handlers -------------------------------------------------------------------
 
 void Toolbox::Command1_MouseUp()
 {
-    Text1->setText(TriggerLevelFromCursorA());
+    levelBox_->setText(TriggerLevelFromCursorA());
 }
 
 void Toolbox::Command2_Click()
@@ -115,7 +130,7 @@ void Toolbox::Command2_Click()
     if (Hooks().setAutoChecked)
         Hooks().setAutoChecked(false);
     G.trigger.triggerActive = 1;
-    Text1->setText(TakeTriggerBox(Text1->text()));
+    levelBox_->setText(TakeTriggerBox(levelBox_->text()));
     // The window may be closed (and deleted) while the measurement runs:
     // nothing of it is touched afterwards.
     RunTriggerMeasurement();
@@ -128,7 +143,7 @@ void Toolbox::Command3_Click()
 
 void Toolbox::Check1_MouseUp()
 {
-    G.print.printAfterTrigger = Check1->isChecked() ? 1 : 0;
+    G.print.printAfterTrigger = printAfterTriggerBox_->isChecked() ? 1 : 0;
 }
 
 void Toolbox::Command4_MouseUp()
@@ -143,23 +158,23 @@ void Toolbox::Command5_MouseUp()
 
 void Toolbox::step(int direction)
 {
-    QString text = Text2->text();
+    QString text = stepBox_->text();
     if (StepCentreFrequency(text, direction))
-        Text2->setText(text);
+        stepBox_->setText(text);
 }
 
 bool Toolbox::Text1_Enter()
 {
-    Text1->setText(TakeTriggerBox(Text1->text()));
+    levelBox_->setText(TakeTriggerBox(levelBox_->text()));
     return true;
 }
 
 void Toolbox::Form_Paint()
 {
-    Label3->setText(G.trigger.triggerActive == 1 ? trigger::StatusWaiting : trigger::StatusIdle);
-    Label2->setText(G.analyzer.unitName.trimmed());
-    Text1->setText(TriggerBoxText());
-    SetQuietly(Check1, G.print.printAfterTrigger == 1);
+    statusLabel_->setText(G.trigger.triggerActive == 1 ? trigger::StatusWaiting : trigger::StatusIdle);
+    unitLabel_->setText(G.analyzer.unitName.trimmed());
+    levelBox_->setText(TriggerBoxText());
+    SetQuietly(printAfterTriggerBox_, G.print.printAfterTrigger == 1);
 }
 
 void Toolbox::Form_Unload()
@@ -180,11 +195,11 @@ bool Toolbox::event(QEvent* e)
 
 bool Toolbox::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() != QEvent::KeyPress || (watched != Text1 && watched != Text2))
+    if (e->type() != QEvent::KeyPress || (watched != levelBox_ && watched != stepBox_))
         return QWidget::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        return watched == Text1 ? Text1_Enter() : true;
+        return watched == levelBox_ ? Text1_Enter() : true;
     return FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key);
 }
 

@@ -15,30 +15,9 @@ public:
     explicit Toolbox(QWidget* parent = nullptr);
     ~Toolbox() override;
 
-    QLabel* Label1 = nullptr;       // "Triggervalue"
-    QLineEdit* Text1 = nullptr;     // trigger level as shown
-    QLabel* Label2 = nullptr;       // unit name
-    QPushButton* Command1 = nullptr;  // "Cursor A -->"
-    QPushButton* Command2 = nullptr;  // "Start"
-    QPushButton* Command3 = nullptr;  // "Stop"
-    QCheckBox* Check1 = nullptr;    // print after trigger
-    QLabel* Label4 = nullptr;       // "Read signal after trigger"
-    QLabel* Label3 = nullptr;       // status
-    QGroupBox* Frame1 = nullptr;    // "Freq. Steps"
-    QLineEdit* Text2 = nullptr;     // step in MHz
-    QPushButton* Command4 = nullptr;  // "Step -"
-    QPushButton* Command5 = nullptr;  // "Step +"
+    // The trigger measurement's status line, shown at once.
+    void setStatusText(const QString& text);
 
-    // Handlers. The buttons' ones run for a click, Space or Enter and the
-    // accessibility press alike; the check box's for the user's change.
-    void Command1_MouseUp();
-    void Command2_Click();
-    void Command3_Click();
-    void Check1_MouseUp();
-    void Command4_MouseUp();
-    void Command5_MouseUp();
-    // Enter in the trigger box takes its value; true (the key is consumed).
-    bool Text1_Enter();
     // Shows the state: status, unit, trigger level (replacing an entry that
     // was not confirmed), print check box. Runs when the window is shown,
     // restored or activated.
@@ -51,7 +30,31 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // Handlers. The buttons' ones run for a click, Space or Enter and the
+    // accessibility press alike; the check box's for the user's change.
+    void Command1_MouseUp();
+    void Command2_Click();
+    void Command3_Click();
+    void Check1_MouseUp();
+    void Command4_MouseUp();
+    void Command5_MouseUp();
+    // Enter in the trigger box takes its value; true (the key is consumed).
+    bool Text1_Enter();
     void step(int direction);
+
+    QLabel* levelCaption_ = nullptr;           // "Label1": "Triggervalue"
+    QLineEdit* levelBox_ = nullptr;            // "Text1": trigger level as shown
+    QLabel* unitLabel_ = nullptr;              // "Label2"
+    QPushButton* cursorAButton_ = nullptr;     // "Command1": "Cursor A -->"
+    QPushButton* startButton_ = nullptr;       // "Command2"
+    QPushButton* stopButton_ = nullptr;        // "Command3"
+    QCheckBox* printAfterTriggerBox_ = nullptr;  // "Check1"
+    QLabel* readAfterTriggerLabel_ = nullptr;  // "Label4"
+    QLabel* statusLabel_ = nullptr;            // "Label3"
+    QGroupBox* stepsFrame_ = nullptr;          // "Frame1": "Freq. Steps"
+    QLineEdit* stepBox_ = nullptr;             // "Text2": step in MHz
+    QPushButton* stepDownButton_ = nullptr;    // "Command4": "Step -"
+    QPushButton* stepUpButton_ = nullptr;      // "Command5": "Step +"
 };
 
 // The one instance; nullptr until it is opened.

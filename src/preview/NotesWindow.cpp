@@ -34,6 +34,19 @@ NotesWindow* LoadNotesWindow()
     if (!current) {
         auto* w = new NotesWindow;
         current = w;
+        QObject::connect(w, &NotesWindow::okClicked, w, [w] {
+            StoreNotes(w->text());
+            WriteNotesToShownResult();
+            CloseChildWindow(w);
+        });
+        QObject::connect(w, &NotesWindow::faxClicked, w, [w] {
+            if (SendSupportFax(w->text()) == SupportResult::Done)
+                CloseChildWindow(w);
+        });
+        QObject::connect(w, &NotesWindow::mailClicked, w, [w] {
+            if (SendSupportMail(w->text()) == SupportResult::Done)
+                CloseChildWindow(w);
+        });
         ShowChildWindowAt(w, 0, 0);
     }
     return current;
@@ -45,17 +58,19 @@ NotesWindow::NotesWindow()
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(TwipsToPixels(6615), TwipsToPixels(3180));
 
-    Text1 = new QPlainTextEdit(this);
-    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Place(Text1, 0, 60, 6555, 2715);
-    Text1->installEventFilter(this);
-    Text1->setPlainText(NotesBoxText());
-    Text1->moveCursor(QTextCursor::End);
+    textBox_ = new QPlainTextEdit(this);
+    textBox_->setObjectName(QStringLiteral("Text1"));
+    textBox_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    textBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Place(textBox_, 0, 60, 6555, 2715);
+    textBox_->installEventFilter(this);
+    textBox_->setPlainText(NotesBoxText());
+    textBox_->moveCursor(QTextCursor::End);
 
-    auto button = [this](const char* caption, double left, double width, bool visible) {
+    auto button = [this](const char* name, const char* caption, double left, double width, bool visible) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
+        b->setObjectName(QLatin1String(name));
         Place(b, left, 2820, width, 315);
         // The twips were chosen for another font: a caption gets its width.
         const int need = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))) + 6;
@@ -63,27 +78,17 @@ NotesWindow::NotesWindow()
         b->setVisible(visible);
         return b;
     };
-    Command1 = button("&Clear", 60, 795, true);
-    Command4 = button("Print/Fax", 1500, 1275, false);
-    Command5 = button("Send as e-mail", 3420, 1335, false);
-    Command3 = button("&OK", 4860, 915, true);
-    Command2 = button("E&xit", 6000, 555, true);
+    clearButton_ = button("Command1", "&Clear", 60, 795, true);
+    faxButton_ = button("Command4", "Print/Fax", 1500, 1275, false);
+    mailButton_ = button("Command5", "Send as e-mail", 3420, 1335, false);
+    okButton_ = button("Command3", "&OK", 4860, 915, true);
+    exitButton_ = button("Command2", "E&xit", 6000, 555, true);
 
-    connect(Command1, &QPushButton::clicked, this, [this] { Text1->clear(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { closeWindow(); });
-    connect(Command3, &QPushButton::clicked, this, [this] {
-        StoreNotes(text());
-        WriteNotesToShownResult();
-        closeWindow();
-    });
-    connect(Command4, &QPushButton::clicked, this, [this] {
-        if (SendSupportFax(text()) == SupportResult::Done)
-            closeWindow();
-    });
-    connect(Command5, &QPushButton::clicked, this, [this] {
-        if (SendSupportMail(text()) == SupportResult::Done)
-            closeWindow();
-    });
+    connect(clearButton_, &QPushButton::clicked, this, [this] { textBox_->clear(); });
+    connect(exitButton_, &QPushButton::clicked, this, [this] { closeWindow(); });
+    connect(okButton_, &QPushButton::clicked, this, &NotesWindow::okClicked);
+    connect(faxButton_, &QPushButton::clicked, this, &NotesWindow::faxClicked);
+    connect(mailButton_, &QPushButton::clicked, this, &NotesWindow::mailClicked);
 }
 
 NotesWindow::~NotesWindow()
@@ -94,15 +99,15 @@ NotesWindow::~NotesWindow()
 
 QString NotesWindow::text() const
 {
-    return BoxTextToNotes(Text1->toPlainText());
+    return BoxTextToNotes(textBox_->toPlainText());
 }
 
 void NotesWindow::setQuestionMode(bool mail)
 {
     setWindowTitle(QStringLiteral("My question"));
-    Command3->hide();
-    (mail ? Command5 : Command4)->show();
-    Text1->clear();
+    okButton_->hide();
+    (mail ? mailButton_ : faxButton_)->show();
+    textBox_->clear();
 }
 
 void NotesWindow::closeEvent(QCloseEvent* e)
@@ -120,7 +125,7 @@ void NotesWindow::closeWindow()
 
 bool NotesWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+    if (watched == textBox_ && event->type() == QEvent::KeyPress) {
         const QString typed = static_cast<QKeyEvent*>(event)->text();
         // Enter arrives as a character too (it adds CR LF).
         if (!typed.isEmpty() && !TypedKeyAccepted(text(), NotesTypingLimit, typed.at(0)))

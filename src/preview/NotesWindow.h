@@ -9,6 +9,7 @@ class QPlainTextEdit;
 class QPushButton;
 
 class NotesWindow : public QWidget {
+    Q_OBJECT
 public:
     static NotesWindow* instance();
     ~NotesWindow() override;
@@ -19,12 +20,10 @@ public:
     // The box's whole text with CR LF line breaks.
     QString text() const;
 
-    QPlainTextEdit* Text1 = nullptr;
-    QPushButton* Command1 = nullptr;  // "&Clear"
-    QPushButton* Command2 = nullptr;  // "E&xit"
-    QPushButton* Command3 = nullptr;  // "&OK"
-    QPushButton* Command4 = nullptr;  // "Print/Fax"
-    QPushButton* Command5 = nullptr;  // "Send as e-mail"
+signals:
+    void okClicked();
+    void faxClicked();
+    void mailClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,4 +33,11 @@ private:
     friend NotesWindow* LoadNotesWindow();
     NotesWindow();
     void closeWindow();
+
+    QPlainTextEdit* textBox_ = nullptr;  // "Text1"
+    QPushButton* clearButton_ = nullptr;  // "Command1": "&Clear"
+    QPushButton* exitButton_ = nullptr;   // "Command2": "E&xit"
+    QPushButton* okButton_ = nullptr;     // "Command3": "&OK"
+    QPushButton* faxButton_ = nullptr;    // "Command4": "Print/Fax"
+    QPushButton* mailButton_ = nullptr;   // "Command5": "Send as e-mail"
 };

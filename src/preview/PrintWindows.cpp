@@ -118,30 +118,35 @@ PrinterSettingsWindow::PrinterSettingsWindow()
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(TwipsToPixels(5370), TwipsToPixels(1155));
 
-    label1_ = new QLabel(QStringLiteral("Headline"), this);
-    Place(label1_, 60, 60, 4155, 255);
-    Text1 = new QLineEdit(this);
-    Text1->setToolTip(QStringLiteral("Set the headline"));
-    Place(Text1, 60, 300, 4155, 285);
-    Text1->installEventFilter(this);
+    headlineCaption_ = new QLabel(QStringLiteral("Headline"), this);
+    headlineCaption_->setObjectName(QStringLiteral("Label1"));
+    Place(headlineCaption_, 60, 60, 4155, 255);
+    headlineBox_ = new QLineEdit(this);
+    headlineBox_->setObjectName(QStringLiteral("Text1"));
+    headlineBox_->setToolTip(QStringLiteral("Set the headline"));
+    Place(headlineBox_, 60, 300, 4155, 285);
+    headlineBox_->installEventFilter(this);
 
     struct Box {
         QCheckBox*& box;
+        const char* name;
         PrintOption option;
         const char* caption;
         const char* tip;
         double left, top, width, height;
     } boxes[] = {
         // "Print Cursor" is wider than its design width: the caption needs it.
-        {Check1, PrintOption::Cursor, "Print Cursor", "Print the cursor", 60, 630, 1650, 195},
-        {Check5, PrintOption::Date, "Date", "Print the date", 1755, 660, 1215, 225},
-        {Check7, PrintOption::Color, "Color", "Print in color (If the printer support this funktion)", 3060,
-         660, 735, 195},
-        {Check6, PrintOption::Notes, "Notes", "Print the notes", 1755, 900, 1185, 210},
-        {Check2, PrintOption::Vertical, "Vertical", "Print in vertical direction", 3060, 900, 1095, 195},
+        {cursorBox_, "Check1", PrintOption::Cursor, "Print Cursor", "Print the cursor", 60, 630, 1650, 195},
+        {dateBox_, "Check5", PrintOption::Date, "Date", "Print the date", 1755, 660, 1215, 225},
+        {colorBox_, "Check7", PrintOption::Color, "Color",
+         "Print in color (If the printer support this funktion)", 3060, 660, 735, 195},
+        {notesBox_, "Check6", PrintOption::Notes, "Notes", "Print the notes", 1755, 900, 1185, 210},
+        {verticalBox_, "Check2", PrintOption::Vertical, "Vertical", "Print in vertical direction", 3060, 900, 1095,
+         195},
     };
     for (Box& b : boxes) {
         b.box = new QCheckBox(QString::fromLatin1(b.caption), this);
+        b.box->setObjectName(QLatin1String(b.name));
         b.box->setToolTip(QString::fromLatin1(b.tip));
         Place(b.box, b.left, b.top, b.width, b.height);
         // The twips were chosen for another font: the box grows to its caption.
@@ -155,12 +160,14 @@ PrinterSettingsWindow::PrinterSettingsWindow()
         });
     }
 
-    Command1 = new QPushButton(QStringLiteral("&Print"), this);
-    Place(Command1, 4335, 45, 960, 570);
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    Command2 = new QPushButton(QStringLiteral("&Cancel"), this);
-    Place(Command2, 4335, 855, 960, 255);
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    printButton_ = new QPushButton(QStringLiteral("&Print"), this);
+    printButton_->setObjectName(QStringLiteral("Command1"));
+    Place(printButton_, 4335, 45, 960, 570);
+    connect(printButton_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("Command2"));
+    Place(cancelButton_, 4335, 855, 960, 255);
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { Command2_Click(); });
 }
 
 PrinterSettingsWindow::~PrinterSettingsWindow()
@@ -170,27 +177,27 @@ PrinterSettingsWindow::~PrinterSettingsWindow()
 
 void PrinterSettingsWindow::Form_Paint()
 {
-    Text1->setText(HeadlineBoxText());
+    headlineBox_->setText(HeadlineBoxText());
     // The caret where the text ends, as after typing it.
-    Text1->end(false);
-    SetQuietly(Check6, PrintOptionValue(PrintOption::Notes));
-    SetQuietly(Check5, PrintOptionValue(PrintOption::Date));
-    SetQuietly(Check7, PrintOptionValue(PrintOption::Color));
-    SetQuietly(Check1, PrintOptionValue(PrintOption::Cursor));
-    SetQuietly(Check2, PrintOptionValue(PrintOption::Vertical));
+    headlineBox_->end(false);
+    SetQuietly(notesBox_, PrintOptionValue(PrintOption::Notes));
+    SetQuietly(dateBox_, PrintOptionValue(PrintOption::Date));
+    SetQuietly(colorBox_, PrintOptionValue(PrintOption::Color));
+    SetQuietly(cursorBox_, PrintOptionValue(PrintOption::Cursor));
+    SetQuietly(verticalBox_, PrintOptionValue(PrintOption::Vertical));
     OpenPrintPreview();
     PreviewReport();
 }
 
 void PrinterSettingsWindow::storeHeadline()
 {
-    StoreHeadline(Text1->text());
+    StoreHeadline(headlineBox_->text());
     Form_Paint();
 }
 
 bool PrinterSettingsWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Text1) {
+    if (watched == headlineBox_) {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -199,7 +206,7 @@ bool PrinterSettingsWindow::eventFilter(QObject* watched, QEvent* event)
             }
             const QString typed = key->text();
             if (!typed.isEmpty() && typed.at(0).isPrint() &&
-                !TypedKeyAccepted(Text1->text(), HeadlineTypingLimit, typed.at(0)))
+                !TypedKeyAccepted(headlineBox_->text(), HeadlineTypingLimit, typed.at(0)))
                 return true;
         } else if (event->type() == QEvent::FocusOut && !unloaded_) {
             storeHeadline();
@@ -210,7 +217,7 @@ bool PrinterSettingsWindow::eventFilter(QObject* watched, QEvent* event)
 
 void PrinterSettingsWindow::Command1_Click()
 {
-    StoreHeadline(Text1->text());
+    StoreHeadline(headlineBox_->text());
     // A print that did not happen keeps the windows, so the user can try again.
     if (!PrintReport(PrintJobKind::Interactive))
         return;
@@ -220,7 +227,7 @@ void PrinterSettingsWindow::Command1_Click()
 
 void PrinterSettingsWindow::Command2_Click()
 {
-    StoreHeadline(Text1->text());
+    StoreHeadline(headlineBox_->text());
     ClosePrintPreview();
     CloseChildWindow(this);
 }
@@ -236,7 +243,7 @@ void PrinterSettingsWindow::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    Text1->removeEventFilter(this);
+    headlineBox_->removeEventFilter(this);
     ClosePrintPreview();
     if (settings == this)
         settings = nullptr;

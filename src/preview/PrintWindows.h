@@ -38,15 +38,6 @@ public:
     // Shows the stored options, then redraws the preview (loading it first).
     void Form_Paint();
 
-    QLineEdit* Text1 = nullptr;
-    QCheckBox* Check1 = nullptr;  // "Print Cursor"
-    QCheckBox* Check2 = nullptr;  // "Vertical"
-    QCheckBox* Check5 = nullptr;  // "Date"
-    QCheckBox* Check6 = nullptr;  // "Notes"
-    QCheckBox* Check7 = nullptr;  // "Color"
-    QPushButton* Command1 = nullptr;  // "&Print"
-    QPushButton* Command2 = nullptr;  // "&Cancel"
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* e) override;
@@ -58,6 +49,14 @@ private:
     void storeHeadline();
     void Command1_Click();
     void Command2_Click();
-    QLabel* label1_ = nullptr;
+    QLabel* headlineCaption_ = nullptr;  // "Label1": "Headline"
+    QLineEdit* headlineBox_ = nullptr;   // "Text1"
+    QCheckBox* cursorBox_ = nullptr;     // "Check1": "Print Cursor"
+    QCheckBox* verticalBox_ = nullptr;   // "Check2": "Vertical"
+    QCheckBox* dateBox_ = nullptr;       // "Check5": "Date"
+    QCheckBox* notesBox_ = nullptr;      // "Check6": "Notes"
+    QCheckBox* colorBox_ = nullptr;      // "Check7": "Color"
+    QPushButton* printButton_ = nullptr;   // "Command1": "&Print"
+    QPushButton* cancelButton_ = nullptr;  // "Command2": "&Cancel"
     bool unloaded_ = false;
 };

@@ -1,4 +1,5 @@
 #include "FilesFixture.h"
+#include "Controls.h"
 #include "files/Autostore.h"
 #include "files/AutostoreWindow.h"
 #include "files/MeasurementFile.h"
@@ -186,13 +187,13 @@ TEST_F(AutostoreTest, ASecondSeriesKeepsTheFilesOfTheFirst)
     G.traces.sampleTrace[1] = -100;  // -40 dBm in the second
     w->Command4_Click();
     AutoSaveMeasurement();
-    EXPECT_EQ(w->Label1->text(), home.file(QStringLiteral("Automess2.mes")));
+    EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), home.file(QStringLiteral("Automess2.mes")));
     w->Command3_Click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ShowAutostoreWindow();
     EXPECT_EQ(G.autostore.autostoreCounter, 0);
     AutoSaveMeasurement();
-    EXPECT_EQ(autost()->Label1->text(), home.file(QStringLiteral("Automess3.mes")));
+    EXPECT_EQ(Control<QLabel>(autost(), "Label1")->text(), home.file(QStringLiteral("Automess3.mes")));
 
     for (const QString& p : first) {
         MeasurementFileReader r;
@@ -270,36 +271,36 @@ TEST_F(AutostoreTest, WindowShowsTheStateAndAStoreReopensItWithoutRestartingTheN
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("AutoStore"));
     EXPECT_EQ(G.autostore.autostoreCounter, 0);  // opening starts the numbers again
-    EXPECT_EQ(w->Text1->text(), QStringLiteral(" 60"));
-    EXPECT_TRUE(w->Check1->isChecked());
-    EXPECT_EQ(w->Label1->text(), home.file(QStringLiteral("series")));
-    EXPECT_EQ(w->Command2->text(), QStringLiteral("&Start"));
+    EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text(), QStringLiteral(" 60"));
+    EXPECT_TRUE(Control<QCheckBox>(w, "Check1")->isChecked());
+    EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), home.file(QStringLiteral("series")));
+    EXPECT_EQ(Control<QPushButton>(w, "Command2")->text(), QStringLiteral("&Start"));
 
     // Enter commits the interval and is not typed into the box.
-    w->Text1->setText(QStringLiteral("2"));
+    Control<QLineEdit>(w, "Text1")->setText(QStringLiteral("2"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(w->Text1, &enter);
+    QCoreApplication::sendEvent(Control<QLineEdit>(w, "Text1"), &enter);
     EXPECT_EQ(G.autostore.autostoreInterval, 5);
-    EXPECT_EQ(w->Text1->text(), QStringLiteral(" 5"));
+    EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text(), QStringLiteral(" 5"));
 
-    w->Check1->setChecked(false);
+    Control<QCheckBox>(w, "Check1")->setChecked(false);
     EXPECT_EQ(G.autostore.autostorePrint, 0);
 
     // Choosing a file: the base name without ".mes", shown with "XXX.mes".
     home.dialogs().fileAnswers = {home.file(QStringLiteral("chosen.MES"))};
     w->Command1_Click();
     EXPECT_EQ(G.autostore.autostoreBaseName, home.file(QStringLiteral("chosen")));
-    EXPECT_EQ(w->Label1->text(), home.file(QStringLiteral("chosenXXX.mes")));
+    EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), home.file(QStringLiteral("chosenXXX.mes")));
     home.dialogs().fileAnswers = {std::nullopt};
     w->Command1_Click();  // cancelled: nothing changes
     EXPECT_EQ(G.autostore.autostoreBaseName, home.file(QStringLiteral("chosen")));
 
     w->Command2_Click();
-    EXPECT_EQ(w->Command2->text(), QStringLiteral("Pause"));
-    EXPECT_EQ(w->Label4->text(), LongTimeText(G.autostore.autostoreNext));
-    EXPECT_FALSE(w->Label4->text().isEmpty());
+    EXPECT_EQ(Control<QPushButton>(w, "Command2")->text(), QStringLiteral("Pause"));
+    EXPECT_EQ(Control<QLabel>(w, "Label4")->text(), LongTimeText(G.autostore.autostoreNext));
+    EXPECT_FALSE(Control<QLabel>(w, "Label4")->text().isEmpty());
     w->Command4_Click();
-    EXPECT_EQ(w->Command2->text(), QStringLiteral("Start"));
+    EXPECT_EQ(Control<QPushButton>(w, "Command2")->text(), QStringLiteral("Start"));
 
     // Exit closes the window; a store afterwards opens it again and the
     // numbering carries on, so the next store does not overwrite this one.
@@ -308,10 +309,10 @@ TEST_F(AutostoreTest, WindowShowsTheStateAndAStoreReopensItWithoutRestartingTheN
     ASSERT_EQ(autost(), nullptr);
     AutoSaveMeasurement();
     ASSERT_NE(autost(), nullptr);
-    EXPECT_EQ(autost()->Label1->text(), home.file(QStringLiteral("chosen.mes")));
+    EXPECT_EQ(Control<QLabel>(autost(), "Label1")->text(), home.file(QStringLiteral("chosen.mes")));
     EXPECT_EQ(G.autostore.autostoreCounter, 1);
     AutoSaveMeasurement();
-    EXPECT_EQ(autost()->Label1->text(), home.file(QStringLiteral("chosen1.mes")));
+    EXPECT_EQ(Control<QLabel>(autost(), "Label1")->text(), home.file(QStringLiteral("chosen1.mes")));
 }
 
 TEST_F(AutostoreTest, AFileWithALongNumberIsPassedOverAndNothingIsReplaced)
@@ -348,7 +349,7 @@ TEST_F(AutostoreTest, WhenEveryNumberIsUsedTheSeriesStopsWithOneMessageAndReplac
     AutostoreWindow* w = autost();
     ASSERT_NE(w, nullptr);
     w->Command2_Click();
-    ASSERT_EQ(w->Command2->text(), QStringLiteral("Pause"));
+    ASSERT_EQ(Control<QPushButton>(w, "Command2")->text(), QStringLiteral("Pause"));
     AutoSaveMeasurement();
     AutoSaveMeasurement();
     EXPECT_EQ(bytesOf(last), QByteArray("last"));
@@ -359,10 +360,10 @@ TEST_F(AutostoreTest, WhenEveryNumberIsUsedTheSeriesStopsWithOneMessageAndReplac
               QStringList{QStringLiteral("Auto Save|The measurement could not be stored:") + CR + CR + last + CR + CR +
                           reason});
     EXPECT_EQ(G.autostore.autostoreOn, 0);
-    EXPECT_EQ(w->Command2->text(), QStringLiteral("Start"));
-    EXPECT_EQ(w->Label1->text(), home.file(QStringLiteral("run")));
-    EXPECT_FALSE(w->Label6->isHidden());
-    EXPECT_EQ(w->Label6->text(), QStringLiteral("Not stored: ") + last + QLatin1Char('\n') + reason);
+    EXPECT_EQ(Control<QPushButton>(w, "Command2")->text(), QStringLiteral("Start"));
+    EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), home.file(QStringLiteral("run")));
+    EXPECT_FALSE(Control<QLabel>(w, "Label6")->isHidden());
+    EXPECT_EQ(Control<QLabel>(w, "Label6")->text(), QStringLiteral("Not stored: ") + last + QLatin1Char('\n') + reason);
     EXPECT_EQ(G.paths.measFilePath, home.file(QStringLiteral("before.mes")));
 }
 
@@ -376,7 +377,7 @@ TEST_F(AutostoreTest, AChosenFileInAFolderNamedLikeTheExtensionIsStoredInThatFol
         ASSERT_TRUE(QDir().mkpath(dir));
         home.dialogs().fileAnswers = {dir + QStringLiteral("/run.MES")};
         w->Command1_Click();
-        EXPECT_EQ(w->Label1->text(), dir + QStringLiteral("/runXXX.mes"));
+        EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), dir + QStringLiteral("/runXXX.mes"));
         w->Command4_Click();  // a new series
         AutoSaveMeasurement();
         AutoSaveMeasurement();
@@ -453,22 +454,22 @@ TEST_F(AutostoreTest, OnAFullDiskTheWindowNamesOnlyStoredFilesAndShowsTheFailure
     ASSERT_NE(w, nullptr);
     w->Command2_Click();
     AutoSaveMeasurement();
-    EXPECT_EQ(w->Label1->text(), file("a.mes"));
-    EXPECT_TRUE(w->Label6->isHidden());
+    EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), file("a.mes"));
+    EXPECT_TRUE(Control<QLabel>(w, "Label6")->isHidden());
 
     fillDisk();
     for (int i = 0; i < 3; ++i)
         AutoSaveMeasurement();
-    EXPECT_EQ(w->Label1->text(), file("a.mes"));  // the last file really stored
+    EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), file("a.mes"));  // the last file really stored
     EXPECT_EQ(G.paths.measFilePath, file("a.mes"));
-    EXPECT_FALSE(w->Label6->isHidden());
-    EXPECT_EQ(w->Label6->text(), QStringLiteral("Not stored: ") + file("a3.mes") + QStringLiteral("\ndisk full"));
+    EXPECT_FALSE(Control<QLabel>(w, "Label6")->isHidden());
+    EXPECT_EQ(Control<QLabel>(w, "Label6")->text(), QStringLiteral("Not stored: ") + file("a3.mes") + QStringLiteral("\ndisk full"));
     EXPECT_EQ(home.dialogs().messages(),
               QStringList{QStringLiteral("Auto Save|The measurement could not be stored:") + CR + CR + file("a1.mes") +
                           CR + CR + QStringLiteral("disk full")});
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("a.mes"), QStringLiteral("filler")}));
-    EXPECT_EQ(w->Command2->text(), QStringLiteral("Pause"));  // storing goes on
+    EXPECT_EQ(Control<QPushButton>(w, "Command2")->text(), QStringLiteral("Pause"));  // storing goes on
 
     // Reopened, the window still shows it.
     w->Command3_Click();
@@ -476,20 +477,20 @@ TEST_F(AutostoreTest, OnAFullDiskTheWindowNamesOnlyStoredFilesAndShowsTheFailure
     ShowAutostoreWindow();
     w = autost();
     ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(w->Label6->isHidden());
-    EXPECT_EQ(w->Label6->text(), QStringLiteral("Not stored: ") + file("a3.mes") + QStringLiteral("\ndisk full"));
+    EXPECT_FALSE(Control<QLabel>(w, "Label6")->isHidden());
+    EXPECT_EQ(Control<QLabel>(w, "Label6")->text(), QStringLiteral("Not stored: ") + file("a3.mes") + QStringLiteral("\ndisk full"));
 
     // With room again the next store works and the failure goes; a later
     // failure is told again.
     ASSERT_TRUE(QFile::remove(file("filler")));
     AutoSaveMeasurement();
-    EXPECT_EQ(w->Label1->text(), file("a1.mes"));
+    EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), file("a1.mes"));
     EXPECT_EQ(G.paths.measFilePath, file("a1.mes"));
-    EXPECT_TRUE(w->Label6->isHidden());
+    EXPECT_TRUE(Control<QLabel>(w, "Label6")->isHidden());
     fillDisk();
     AutoSaveMeasurement();
     EXPECT_EQ(home.dialogs().messages().size(), 2);
-    EXPECT_EQ(w->Label1->text(), file("a1.mes"));
+    EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), file("a1.mes"));
 }
 
 }  // namespace

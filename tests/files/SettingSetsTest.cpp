@@ -1,4 +1,5 @@
 #include "FilesFixture.h"
+#include "Controls.h"
 #include "files/SettingSetDialogs.h"
 #include "files/SettingSets.h"
 
@@ -207,7 +208,7 @@ TEST_F(SettingSetsTest, ClosingEitherDialogPerformsOnlyAPendingSwitch)
             ShowLoadSettingsDialog();
             LoadSettingsDialog* d = loadset();
             ASSERT_NE(d, nullptr);
-            ASSERT_GT(d->DBCombo1->count(), 0);
+            ASSERT_GT(Control<QComboBox>(d, "DBCombo1")->count(), 0);
             if (QString(c.how) == QLatin1String("load"))
                 d->Command1_MouseUp();
             else
@@ -216,7 +217,7 @@ TEST_F(SettingSetsTest, ClosingEitherDialogPerformsOnlyAPendingSwitch)
             ShowSaveSettingsDialog();
             SaveSettingsDialog* d = saveset();
             ASSERT_NE(d, nullptr);
-            d->Text1->setText(QStringLiteral("Before EMC"));
+            Control<QLineEdit>(d, "Text1")->setText(QStringLiteral("Before EMC"));
             home.dialogs().messageAnswers = {MsgResult::Yes};
             if (QString(c.how) == QLatin1String("save"))
                 d->Command1_MouseUp();
@@ -239,21 +240,21 @@ TEST_F(SettingSetsTest, LoadDialogSelectsByNameAndDeletesTheSelectedSet)
         ASSERT_TRUE(SaveCommand(QString::fromLatin1(n)));
     }
     LoadSettingsDialog d;
-    EXPECT_EQ(d.DBCombo1->currentText(), QStringLiteral("Alpha set"));  // first by name
+    EXPECT_EQ(Control<QComboBox>(&d, "DBCombo1")->currentText(), QStringLiteral("Alpha set"));  // first by name
 
-    d.DBCombo1->setEditText(QStringLiteral("GAMMA SET"));
+    Control<QComboBox>(&d, "DBCombo1")->setEditText(QStringLiteral("GAMMA SET"));
     d.DBCombo1_Select();
     d.Command2_Click();
     EXPECT_FALSE(Find(QStringLiteral("gamma set")).has_value());
-    EXPECT_EQ(d.DBCombo1->count(), 2);
-    EXPECT_EQ(d.DBCombo1->currentText(), QStringLiteral("Alpha set"));
+    EXPECT_EQ(Control<QComboBox>(&d, "DBCombo1")->count(), 2);
+    EXPECT_EQ(Control<QComboBox>(&d, "DBCombo1")->currentText(), QStringLiteral("Alpha set"));
 
     // A typed name that no set bears selects none, and Delete then deletes nothing.
-    d.DBCombo1->setEditText(QStringLiteral("Alph"));
+    Control<QComboBox>(&d, "DBCombo1")->setEditText(QStringLiteral("Alph"));
     d.DBCombo1_Select();
     d.Command2_Click();
     EXPECT_EQ(List().size(), 2u);
-    EXPECT_TRUE(d.DBCombo1->currentText().isEmpty());
+    EXPECT_TRUE(Control<QComboBox>(&d, "DBCombo1")->currentText().isEmpty());
 
     // Deleting the last sets leaves an empty box.
     for (int i = 0; i < 2; ++i) {
@@ -261,9 +262,9 @@ TEST_F(SettingSetsTest, LoadDialogSelectsByNameAndDeletesTheSelectedSet)
         d.Command2_Click();
     }
     EXPECT_TRUE(List().empty());
-    EXPECT_EQ(d.DBCombo1->count(), 0);
+    EXPECT_EQ(Control<QComboBox>(&d, "DBCombo1")->count(), 0);
     d.Command2_Click();  // nothing left: only clears the box
-    EXPECT_TRUE(d.DBCombo1->currentText().isEmpty());
+    EXPECT_TRUE(Control<QComboBox>(&d, "DBCombo1")->currentText().isEmpty());
 }
 
 TEST_F(SettingSetsTest, SaveDialogListsTheNamesAndCopiesAPickedOne)
@@ -272,18 +273,18 @@ TEST_F(SettingSetsTest, SaveDialogListsTheNamesAndCopiesAPickedOne)
     ASSERT_TRUE(SaveCommand(QStringLiteral("able set")));
     SaveSettingsDialog d;
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Save settings"));
-    EXPECT_TRUE(d.Text1->text().isEmpty());
-    const int n = d.DBGrid1->rowCount();
+    EXPECT_TRUE(Control<QLineEdit>(&d, "Text1")->text().isEmpty());
+    const int n = Control<QTableWidget>(&d, "DBGrid1")->rowCount();
     ASSERT_EQ(n, int(List().size()));
     int zulu = -1;
     for (int i = 0; i < n; ++i)
-        if (d.DBGrid1->item(i, 0)->text() == QLatin1String("Zulu set"))
+        if (Control<QTableWidget>(&d, "DBGrid1")->item(i, 0)->text() == QLatin1String("Zulu set"))
             zulu = i;
     ASSERT_GE(zulu, 0);
     d.DBGrid1_Pick(zulu);
-    EXPECT_EQ(d.Text1->text(), QStringLiteral("Zulu set"));
+    EXPECT_EQ(Control<QLineEdit>(&d, "Text1")->text(), QStringLiteral("Zulu set"));
     d.DBGrid1_Pick(n + 5);  // no such row: the box keeps its text
-    EXPECT_EQ(d.Text1->text(), QStringLiteral("Zulu set"));
+    EXPECT_EQ(Control<QLineEdit>(&d, "Text1")->text(), QStringLiteral("Zulu set"));
 }
 
 // "Save settings" and "Load settings" act for a click, the space key and the
@@ -322,8 +323,8 @@ TEST_F(SettingSetsTest, SetButtonsActForClickSpaceAndAccessibilityPress)
         G.analyzer.centerfreq = r.centre;
         ShowSaveSettingsDialog();
         ASSERT_NE(saveset(), nullptr);
-        saveset()->Text1->setText(QLatin1String(r.name));
-        use(saveset()->Command1, r.how);
+        Control<QLineEdit>(saveset(), "Text1")->setText(QLatin1String(r.name));
+        use(Control<QPushButton>(saveset(), "Command1"), r.how);
         EXPECT_TRUE(Find(QLatin1String(r.name)).has_value());
         EXPECT_EQ(saveset(), nullptr) << "a saved set closes the dialog";
     }
@@ -333,9 +334,9 @@ TEST_F(SettingSetsTest, SetButtonsActForClickSpaceAndAccessibilityPress)
         ShowLoadSettingsDialog();
         LoadSettingsDialog* d = loadset();
         ASSERT_NE(d, nullptr);
-        d->DBCombo1->setEditText(QLatin1String(r.name));
+        Control<QComboBox>(d, "DBCombo1")->setEditText(QLatin1String(r.name));
         d->DBCombo1_Select();
-        use(d->Command1, r.how);
+        use(Control<QPushButton>(d, "Command1"), r.how);
         EXPECT_FLOAT_EQ(G.analyzer.centerfreq, r.centre);
         EXPECT_EQ(loadset(), nullptr) << "a loaded set closes the dialog";
     }

@@ -1,5 +1,6 @@
 // Finding, identifying and connecting the analyzer; the port search.
 #include "SimFixture.h"
+#include "Controls.h"
 
 #include "link/Commands.h"
 #include "link/Connection.h"
@@ -206,7 +207,7 @@ TEST_F(SimLink, AutosearchFindsTheAnalyzerAtPort3)
     PortDialog dialog;
     dialog.show();
     ASSERT_NE(OpenPortDialog(), nullptr);
-    dialog.Command1->click();
+    Control<QPushButton>(&dialog, "Command1")->click();
     EXPECT_EQ(Messages(), QStringList{"Autosearch|Unit found at port:  3   Baud:  19200"});
     EXPECT_EQ(G.link.comPort, 3);
     EXPECT_EQ(G.link.linkOnline, 1);
@@ -223,7 +224,7 @@ TEST_F(SimLink, AutosearchFindingNothingKeepsThePortSetBefore)
     G.link.comPort = 2;
     PortDialog dialog;
     dialog.show();
-    dialog.Command1->click();
+    Control<QPushButton>(&dialog, "Command1")->click();
     EXPECT_EQ(Messages(), QStringList{Box("Unit not found")});
     EXPECT_EQ(G.link.comPort, 2);
     EXPECT_EQ(G.link.linkOnline, 0);

@@ -1,5 +1,6 @@
 // The serial port dialog: preselection, "&Ok" and "E&xit".
 #include "SimFixture.h"
+#include "Controls.h"
 
 #include "link/Connection.h"
 #include "link/PortDialog.h"
@@ -16,21 +17,21 @@ TEST_F(SimLink, PortDialogPreselectsStoredPortAndRate)
     G.link.baudRate = 19200;
     PortDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), "Serial port setup");
-    EXPECT_TRUE(dialog.port(2)->isChecked());
-    EXPECT_TRUE(dialog.baud(3)->isChecked());
-    EXPECT_EQ(dialog.port(2)->text(), "Com2");
-    EXPECT_EQ(dialog.baud(5)->text(), "115200");
+    EXPECT_TRUE(Control<QRadioButton>(&dialog, "port2")->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(&dialog, "baud3")->isChecked());
+    EXPECT_EQ(Control<QRadioButton>(&dialog, "port2")->text(), "Com2");
+    EXPECT_EQ(Control<QRadioButton>(&dialog, "baud5")->text(), "115200");
     EXPECT_EQ(dialog.findChild<QLabel*>("device3")->text(), "/dev/ttyC");
-    EXPECT_EQ(dialog.cbok->text(), "&Ok");
-    EXPECT_EQ(dialog.Command1->toolTip(), "Search the connected analyser");
+    EXPECT_EQ(Control<QPushButton>(&dialog, "cbok")->text(), "&Ok");
+    EXPECT_EQ(Control<QPushButton>(&dialog, "Command1")->toolTip(), "Search the connected analyser");
 
     G.link.comPort = 5;
     G.link.baudRate = 1234;
     PortDialog none;
     for (int n = 1; n <= 4; ++n)
-        EXPECT_FALSE(none.port(n)->isChecked());
+        EXPECT_FALSE(Control<QRadioButton>(&none, QStringLiteral("port%1").arg(n))->isChecked());
     for (int n = 1; n <= 5; ++n)
-        EXPECT_FALSE(none.baud(n)->isChecked());
+        EXPECT_FALSE(Control<QRadioButton>(&none, QStringLiteral("baud%1").arg(n))->isChecked());
 }
 
 TEST_F(SimLink, PortDialogOkConnectsWithTheChosenPortAndRate)
@@ -41,9 +42,9 @@ TEST_F(SimLink, PortDialogOkConnectsWithTheChosenPortAndRate)
     G.link.baudRate = 4800;
     PortDialog dialog;
     dialog.show();
-    dialog.port(3)->setChecked(true);
-    dialog.baud(3)->setChecked(true);  // 19200: the analyzer is found at 9600 and switched
-    dialog.cbok->click();
+    Control<QRadioButton>(&dialog, "port3")->setChecked(true);
+    Control<QRadioButton>(&dialog, "baud3")->setChecked(true);  // 19200: the analyzer is found at 9600 and switched
+    Control<QPushButton>(&dialog, "cbok")->click();
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
     EXPECT_EQ(G.link.comPort, 3);
     EXPECT_EQ(G.link.baudRate, 19200);
@@ -56,8 +57,8 @@ TEST_F(SimLink, PortDialogOkConnectsWithTheChosenPortAndRate)
     sim->clearLog();
     PortDialog again;
     again.show();
-    EXPECT_TRUE(again.port(3)->isChecked());
-    again.cbok->click();
+    EXPECT_TRUE(Control<QRadioButton>(&again, "port3")->isChecked());
+    Control<QPushButton>(&again, "cbok")->click();
     const auto c = Commands();
     ASSERT_GE(c.size(), 2u);
     EXPECT_EQ(c.front(), "#kl0");
@@ -71,9 +72,9 @@ TEST_F(SimLink, PortDialogExitChangesNothing)
     G.link.baudRate = 19200;
     PortDialog dialog;
     dialog.show();
-    dialog.port(4)->setChecked(true);
-    dialog.baud(1)->setChecked(true);
-    dialog.cbabbruch->click();
+    Control<QRadioButton>(&dialog, "port4")->setChecked(true);
+    Control<QRadioButton>(&dialog, "baud1")->setChecked(true);
+    Control<QPushButton>(&dialog, "cbabbruch")->click();
     EXPECT_EQ(G.link.comPort, 2);
     EXPECT_EQ(G.link.baudRate, 19200);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);

@@ -1,6 +1,7 @@
 // The transaction layer on the wire: echo check, "RD", reply lines, the one
 // report per transaction, the monitor window and the link-busy guard.
 #include "SimFixture.h"
+#include "Controls.h"
 
 #include "core/Hooks.h"
 #include "link/Commands.h"
@@ -31,9 +32,9 @@ TEST_F(SimLink, QueryReplyLineAndMonitor)
     EXPECT_EQ(timer4, 1);
     ASSERT_NE(Tr(), nullptr);
     EXPECT_EQ(Tr()->windowTitle(), "Transmission");
-    EXPECT_EQ(Tr()->Label3->text(), "#vf\r");
-    EXPECT_EQ(Tr()->Label4->text(), "vf0\r");
-    EXPECT_EQ(Tr()->Label5->text(), " 118; 102; 48; 13;");
+    EXPECT_EQ(Control<QLabel>(Tr(), "Label3")->text(), "#vf\r");
+    EXPECT_EQ(Control<QLabel>(Tr(), "Label4")->text(), "vf0\r");
+    EXPECT_EQ(Control<QLabel>(Tr(), "Label5")->text(), " 118; 102; 48; 13;");
     EXPECT_TRUE(Messages().isEmpty());
 }
 

@@ -2,6 +2,7 @@
 // "Start", Enter and a repaint show it, the key filter, mouse-up handlers,
 // "Cursor A -->", and "Stop" and closing the window during a wait.
 #include "SimFixture.h"
+#include "Controls.h"
 
 #include "core/Hooks.h"
 #include "link/Serial.h"
@@ -94,19 +95,19 @@ TEST_F(ToolboxWindow, ControlsTextsAndTips)
     struct Text {
         QString shown, tip, expectedShown, expectedTip;
     } texts[] = {
-        {tb->Label1->text(), {}, "Triggervalue", {}},
-        {tb->Text1->text(), tb->Text1->toolTip(), "-20.0", "Lvel for the trigger"},
-        {tb->Label2->text(), {}, "dBm", {}},
-        {tb->Command1->text(), tb->Command1->toolTip(), "Cursor A -->", "Set the triggerlevel to the cursor 1 level"},
-        {tb->Command2->text(), tb->Command2->toolTip(), "Start", "Wait for a triggersignal"},
-        {tb->Command3->text(), tb->Command3->toolTip(), "Stop", "Set the analyser back into the normal mode"},
-        {tb->Check1->text(), {}, "Print after trigger and wait for trigger", {}},
-        {tb->Label4->text(), {}, "Read signal after trigger", {}},
-        {tb->Label3->text(), {}, "Not activ", {}},
-        {tb->Frame1->title(), {}, "Freq. Steps", {}},
-        {tb->Text2->text(), tb->Text2->toolTip(), "10", "Step for the centerfrequency"},
-        {tb->Command4->text(), tb->Command4->toolTip(), "Step -", "Subtract the selected value to the centerfrequency"},
-        {tb->Command5->text(), tb->Command5->toolTip(), "Step +", "Add the selected value to the centerfrequency"},
+        {Control<QLabel>(tb, "Label1")->text(), {}, "Triggervalue", {}},
+        {Control<QLineEdit>(tb, "Text1")->text(), Control<QLineEdit>(tb, "Text1")->toolTip(), "-20.0", "Lvel for the trigger"},
+        {Control<QLabel>(tb, "Label2")->text(), {}, "dBm", {}},
+        {Control<QPushButton>(tb, "Command1")->text(), Control<QPushButton>(tb, "Command1")->toolTip(), "Cursor A -->", "Set the triggerlevel to the cursor 1 level"},
+        {Control<QPushButton>(tb, "Command2")->text(), Control<QPushButton>(tb, "Command2")->toolTip(), "Start", "Wait for a triggersignal"},
+        {Control<QPushButton>(tb, "Command3")->text(), Control<QPushButton>(tb, "Command3")->toolTip(), "Stop", "Set the analyser back into the normal mode"},
+        {Control<QCheckBox>(tb, "Check1")->text(), {}, "Print after trigger and wait for trigger", {}},
+        {Control<QLabel>(tb, "Label4")->text(), {}, "Read signal after trigger", {}},
+        {Control<QLabel>(tb, "Label3")->text(), {}, "Not activ", {}},
+        {Control<QGroupBox>(tb, "Frame1")->title(), {}, "Freq. Steps", {}},
+        {Control<QLineEdit>(tb, "Text2")->text(), Control<QLineEdit>(tb, "Text2")->toolTip(), "10", "Step for the centerfrequency"},
+        {Control<QPushButton>(tb, "Command4")->text(), Control<QPushButton>(tb, "Command4")->toolTip(), "Step -", "Subtract the selected value to the centerfrequency"},
+        {Control<QPushButton>(tb, "Command5")->text(), Control<QPushButton>(tb, "Command5")->toolTip(), "Step +", "Add the selected value to the centerfrequency"},
     };
     for (const Text& t : texts) {
         EXPECT_EQ(t.shown, t.expectedShown);
@@ -122,44 +123,44 @@ TEST_F(ToolboxWindow, StartShowsTheLevelAgainAndArmsTheSameAfterARepaint)
 {
     sim->setTriggerAutoFire(0ms);
     G.acq.autoRead = 1;
-    tb->Text1->setText("-20.0");
-    tb->Command2->click();
+    Control<QLineEdit>(tb, "Text1")->setText("-20.0");
+    Control<QPushButton>(tb, "Command2")->click();
     EXPECT_EQ(Count("#tr-30.0"), 1);
-    EXPECT_EQ(tb->Text1->text(), "-20.0");
-    EXPECT_EQ(tb->Label3->text(), "Not activ");
+    EXPECT_EQ(Control<QLineEdit>(tb, "Text1")->text(), "-20.0");
+    EXPECT_EQ(Control<QLabel>(tb, "Label3")->text(), "Not activ");
     EXPECT_EQ(G.acq.autoRead, 0);
     EXPECT_EQ(autoChecked, 0);
 
     tb->Form_Paint();
-    EXPECT_EQ(tb->Text1->text(), "-20.0");
-    tb->Command2->click();
+    EXPECT_EQ(Control<QLineEdit>(tb, "Text1")->text(), "-20.0");
+    Control<QPushButton>(tb, "Command2")->click();
     EXPECT_EQ(Count("#tr-30.0"), 2);
 
     // A level that is not confirmed is replaced by a repaint.
-    tb->Text1->setText("-45");
+    Control<QLineEdit>(tb, "Text1")->setText("-45");
     tb->Form_Paint();
-    EXPECT_EQ(tb->Text1->text(), "-20.0");
+    EXPECT_EQ(Control<QLineEdit>(tb, "Text1")->text(), "-20.0");
 }
 
 TEST_F(ToolboxWindow, KeyFilterAndEnter)
 {
-    tb->Text1->clear();
-    Type(tb->Text1, "-a5x,5");
-    EXPECT_EQ(tb->Text1->text(), "-5.5");
-    Type(tb->Text1, QString(QChar(13)));
+    Control<QLineEdit>(tb, "Text1")->clear();
+    Type(Control<QLineEdit>(tb, "Text1"), "-a5x,5");
+    EXPECT_EQ(Control<QLineEdit>(tb, "Text1")->text(), "-5.5");
+    Type(Control<QLineEdit>(tb, "Text1"), QString(QChar(13)));
     EXPECT_FLOAT_EQ(G.trigger.triggerLevel, -27.0f);  // -15.5 limited
-    EXPECT_EQ(tb->Text1->text(), "-17.0");
+    EXPECT_EQ(Control<QLineEdit>(tb, "Text1")->text(), "-17.0");
     EXPECT_TRUE(Commands().empty());  // Enter does not start
 
     G.ui.decimalSeparator = ',';
-    tb->Text2->clear();
-    Type(tb->Text2, "abc2.5");
-    EXPECT_EQ(tb->Text2->text(), "2,5");
+    Control<QLineEdit>(tb, "Text2")->clear();
+    Type(Control<QLineEdit>(tb, "Text2"), "abc2.5");
+    EXPECT_EQ(Control<QLineEdit>(tb, "Text2")->text(), "2,5");
 }
 
 TEST_F(ToolboxWindow, PastedTextObeysTheKeyFilter)
 {
-    for (QLineEdit* box : {tb->Text1, tb->Text2}) {
+    for (QLineEdit* box : {Control<QLineEdit>(tb, "Text1"), Control<QLineEdit>(tb, "Text2")}) {
         box->clear();
         QApplication::clipboard()->setText(QStringLiteral("ab-1x2,5"));
         QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
@@ -172,28 +173,28 @@ TEST_F(ToolboxWindow, PastedTextObeysTheKeyFilter)
 TEST_F(ToolboxWindow, ButtonsActForEveryPressWhileTheBoxTakesEveryInput)
 {
     G.analyzer.centerfreq = 500.0f;
-    MouseClick(tb->Command5, Qt::RightButton);  // not a press of the button
+    MouseClick(Control<QPushButton>(tb, "Command5"), Qt::RightButton);  // not a press of the button
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
-    tb->Command5->click();  // Space, Enter and the accessibility press click it
+    Control<QPushButton>(tb, "Command5")->click();  // Space, Enter and the accessibility press click it
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 510.0f);
-    MouseClick(tb->Command4, Qt::LeftButton);
+    MouseClick(Control<QPushButton>(tb, "Command4"), Qt::LeftButton);
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
     EXPECT_EQ(Count("#cf0510.000"), 1);
 
-    MouseClick(tb->Check1, Qt::LeftButton);
-    EXPECT_TRUE(tb->Check1->isChecked());
+    MouseClick(Control<QCheckBox>(tb, "Check1"), Qt::LeftButton);
+    EXPECT_TRUE(Control<QCheckBox>(tb, "Check1")->isChecked());
     EXPECT_EQ(G.print.printAfterTrigger, 1);
-    SetQuietly(tb->Check1, false);  // the program's own setting: the state keeps its value
+    SetQuietly(Control<QCheckBox>(tb, "Check1"), false);  // the program's own setting: the state keeps its value
     EXPECT_EQ(G.print.printAfterTrigger, 1);
     tb->Form_Paint();
-    EXPECT_TRUE(tb->Check1->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(tb, "Check1")->isChecked());
 
     // The space key changes the box as the mouse does.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QApplication::sendEvent(tb->Check1, &press);
-    QApplication::sendEvent(tb->Check1, &release);
-    EXPECT_FALSE(tb->Check1->isChecked());
+    QApplication::sendEvent(Control<QCheckBox>(tb, "Check1"), &press);
+    QApplication::sendEvent(Control<QCheckBox>(tb, "Check1"), &release);
+    EXPECT_FALSE(Control<QCheckBox>(tb, "Check1")->isChecked());
     EXPECT_EQ(G.print.printAfterTrigger, 0);
 }
 
@@ -208,32 +209,32 @@ TEST_F(ToolboxWindow, CursorATakesTheCorrectionOut)
     G.limits.lmaxdist = 10;  // D = 20 lg(10 / 3) = 10.46 dB
     G.cursor.cursorAFreq = 100;
     G.cursor.cursorALevel = -40;
-    MouseClick(tb->Command1, Qt::LeftButton);
+    MouseClick(Control<QPushButton>(tb, "Command1"), Qt::LeftButton);
     EXPECT_NEAR(G.workplace.totalCorrection, 5.0 - 10.4576, 1e-3);
     EXPECT_NEAR(G.trigger.triggerLevel, -40 - 10 - (5.0 - 10.4576), 1e-3);
-    EXPECT_EQ(tb->Text1->text(), "-34.5");
+    EXPECT_EQ(Control<QLineEdit>(tb, "Text1")->text(), "-34.5");
 
     sim->setTriggerAutoFire(0ms);
-    tb->Command2->click();
+    Control<QPushButton>(tb, "Command2")->click();
     EXPECT_EQ(Count("#tr-44.5"), 1);
 
     G.workplace.correctionon = 0;  // without correction: the cursor's level
     G.cursor.cursorALevel = -95;
-    MouseClick(tb->Command1, Qt::LeftButton);
+    MouseClick(Control<QPushButton>(tb, "Command1"), Qt::LeftButton);
     EXPECT_FLOAT_EQ(G.trigger.triggerLevel, -99.8f);
-    EXPECT_EQ(tb->Text1->text(), "-89.8");
+    EXPECT_EQ(Control<QLineEdit>(tb, "Text1")->text(), "-89.8");
 }
 
 TEST_F(ToolboxWindow, StopAndASecondStartWhileWaiting)
 {
     WhenWaiting([this] {
-        EXPECT_EQ(tb->Label3->text(), "Wait for trigger");
-        tb->Command2->click();  // refused: one measurement at a time
-        tb->Command3->click();
+        EXPECT_EQ(Control<QLabel>(tb, "Label3")->text(), "Wait for trigger");
+        Control<QPushButton>(tb, "Command2")->click();  // refused: one measurement at a time
+        Control<QPushButton>(tb, "Command3")->click();
     });
-    tb->Command2->click();
+    Control<QPushButton>(tb, "Command2")->click();
     EXPECT_EQ(Commands(), (std::vector<std::string>{"#tr-30.0", "#tr0"}));
-    EXPECT_EQ(tb->Label3->text(), "Not activ");
+    EXPECT_EQ(Control<QLabel>(tb, "Label3")->text(), "Not activ");
     EXPECT_EQ(G.trigger.triggerActive, 0);
 }
 
@@ -242,8 +243,8 @@ TEST_F(ToolboxWindow, NothingStartsDuringAnEmcTest)
 {
     G.ui.emcRunning = -1;
     G.analyzer.centerfreq = 500.0f;
-    tb->Command2->click();
-    MouseClick(tb->Command5, Qt::LeftButton);
+    Control<QPushButton>(tb, "Command2")->click();
+    MouseClick(Control<QPushButton>(tb, "Command5"), Qt::LeftButton);
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(G.trigger.triggerActive, 0);
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
@@ -253,7 +254,7 @@ TEST_F(ToolboxWindow, ClosingTheWindowStopsTheWait)
 {
     QPointer<Toolbox> window(tb);
     WhenWaiting([window] { window->close(); });
-    window->Command2->click();
+    Control<QPushButton>(window, "Command2")->click();
     EXPECT_EQ(Commands(), (std::vector<std::string>{"#tr-30.0", "#tr0"}));
     EXPECT_EQ(G.trigger.triggerActive, 0);
     EXPECT_EQ(G.ui.busy, 0);

@@ -2,6 +2,7 @@
 // second "RD", the read that follows, printing and arming again, the ways a
 // wait ends, and the line kept free of other traffic while it waits.
 #include "SimFixture.h"
+#include "Controls.h"
 
 #include "core/Hooks.h"
 #include "core/Startup.h"
@@ -119,7 +120,7 @@ TEST_F(TriggerLink, TriggerAnswerBehindTheArmingAcknowledgement)
     TriggerStatusDisplay() = [&](const QString& s) {
         status << s;
         if (s == "Read Datas")
-            monitorAtTrigger = Tr()->Label4->text() + "|" + Tr()->Label5->text();
+            monitorAtTrigger = Control<QLabel>(Tr(), "Label4")->text() + "|" + Control<QLabel>(Tr(), "Label5")->text();
     };
     Run();
     EXPECT_EQ(monitorAtTrigger, "RD| 82; 68;");

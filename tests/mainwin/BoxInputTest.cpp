@@ -165,13 +165,13 @@ TEST_F(BoxInput, UserOnlyBoxesActForEveryInputAndNotForTheProgram)
              G.ambient.viewambi = on ? 1 : 0;
              Hooks().showEmcTest(true);
          }},
-        {"Date", 0, [](Grafik*) { return PrinterSettingsWindow::instance()->Check5; },
+        {"Date", 0, [](Grafik*) { return Control<QCheckBox>(PrinterSettingsWindow::instance(), "Check5"); },
          [] { return G.print.printDate == 1; },
          [](bool on) {
              G.print.printDate = on ? 1 : 0;
              PrinterSettingsWindow::instance()->Form_Paint();
          }},
-        {"Color", 0, [](Grafik*) { return PrinterSettingsWindow::instance()->Check7; },
+        {"Color", 0, [](Grafik*) { return Control<QCheckBox>(PrinterSettingsWindow::instance(), "Check7"); },
          [] { return G.print.printColor == 1; },
          [](bool on) {
              G.print.printColor = on ? 1 : 0;

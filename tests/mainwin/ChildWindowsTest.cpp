@@ -122,30 +122,30 @@ TEST_F(ChildWindows, EveryWindowClosesWithItsFrameAndOpensAgainInOne)
         {"About/Support", 0, trigger("mnuabout"),
          [](MDI*, QWidget* w) { click(Control<QPushButton>(w, "Command1")); }},
         {"AutoStore", 0, trigger("mnuautostore"),
-         [](MDI*, QWidget* w) { click(static_cast<AutostoreWindow*>(w)->Command3); }},
+         [](MDI*, QWidget* w) { click(Control<QPushButton>(static_cast<AutostoreWindow*>(w), "Command3")); }},
         {"Save settings", 0, trigger("mnussettings"),
          [](MDI*, QWidget* w) {
              auto* d = static_cast<SaveSettingsDialog*>(w);
-             d->Text1->setText(QStringLiteral("Closing"));
-             click(d->Command1);
+             Control<QLineEdit>(d, "Text1")->setText(QStringLiteral("Closing"));
+             click(Control<QPushButton>(d, "Command1"));
          }},
         // Loads the set that the row before saved.
         {"Load settings", 0, trigger("mnulsettings"),
          [](MDI*, QWidget* w) {
              auto* d = static_cast<LoadSettingsDialog*>(w);
-             d->DBCombo1->setEditText(QStringLiteral("Closing"));
+             Control<QComboBox>(d, "DBCombo1")->setEditText(QStringLiteral("Closing"));
              d->DBCombo1_Select();
-             click(d->Command1);
+             click(Control<QPushButton>(d, "Command1"));
          }},
         {"Color-Definition", 0, trigger("mnucolor"), nullptr},
         {"Toolbox", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command6")); }, nullptr},
         {"Notes", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command5")); },
-         [](MDI*, QWidget* w) { click(static_cast<NotesWindow*>(w)->Command2); }},
+         [](MDI*, QWidget* w) { click(Control<QPushButton>(w, "Command2")); }},
         {"Notes", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command5")); },
-         [](MDI*, QWidget* w) { click(static_cast<NotesWindow*>(w)->Command3); }},
+         [](MDI*, QWidget* w) { click(Control<QPushButton>(w, "Command3")); }},
         // The printer settings bring their preview; both go together.
         {"Printer settings", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command1")); },
-         [](MDI*, QWidget* w) { click(static_cast<PrinterSettingsWindow*>(w)->Command2); }, 2},
+         [](MDI*, QWidget* w) { click(Control<QPushButton>(w, "Command2")); }, 2},
         {"Print Preview", 0, [](MDI*) { OpenPrintPreview(); }, nullptr},
         {"Transmission", 0, [](MDI*) { Tr(true); }, nullptr},
         {"New / Copy Limitdefinition", 0, [](MDI*) { OpenNewLimitDialog(); }, nullptr},

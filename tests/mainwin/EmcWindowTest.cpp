@@ -222,10 +222,11 @@ TEST_F(EmcWindow, NotesConfirmedAfterTheRunReachTheResultFile)
     QTest::mouseClick(notes, Qt::LeftButton);
     NotesWindow* n = NotesWindow::instance();
     ASSERT_NE(n, nullptr);
-    QTest::mouseClick(n->Text1->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(n->Text1->viewport()->width() - 5, n->Text1->viewport()->height() - 5));
-    QTest::keyClicks(n->Text1, QStringLiteral("Antenna 3 m"));
-    QTest::mouseClick(n->Command3, Qt::LeftButton);
+    QPlainTextEdit* box = Control<QPlainTextEdit>(n, "Text1");
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(box->viewport()->width() - 5, box->viewport()->height() - 5));
+    QTest::keyClicks(box, QStringLiteral("Antenna 3 m"));
+    QTest::mouseClick(Control<QPushButton>(n, "Command3"), Qt::LeftButton);
     EXPECT_TRUE(home.dialogs().messages().filter(QStringLiteral("Notes")).isEmpty())
         << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
 

@@ -248,7 +248,7 @@ TEST_F(KeyboardEntry, SelectAllTypeEnterStoresAndAGarbledTextKeepsTheStoredValue
              G.analyzer.unitoffset = 0;  // a level in dBm, within the trigger's range
              G.analyzer.attenuator = 0;
              ShowToolbox();
-             return setsingle()->Text1;
+             return Control<QLineEdit>(setsingle(), "Text1");
          },
          "-40", -40,
          [] { return double(G.trigger.triggerLevel + G.analyzer.unitoffset + G.analyzer.attenuator); }},
@@ -259,7 +259,7 @@ TEST_F(KeyboardEntry, SelectAllTypeEnterStoresAndAGarbledTextKeepsTheStoredValue
          }},
         {"limit line distance", [] { return Control<QLineEdit>(LimitLines(Page(1, 3)), "limText3"); }, "3.5", 3.5, [] { return LimitDistance(); },
          Qt::Key_Tab},
-        {"autostore interval", [] { ShowAutostoreWindow(); return autost()->Text1; }, "15", 15,
+        {"autostore interval", [] { ShowAutostoreWindow(); return Control<QLineEdit>(autost(), "Text1"); }, "15", 15,
          [] { return double(G.autostore.autostoreInterval); }},
     };
     for (const BoxRow& row : table) {
@@ -324,9 +324,9 @@ TEST_F(KeyboardEntry, EnterPressesTheFocusedButton)
     ShowSaveSettingsDialog();
     SaveSettingsDialog* d = saveset();
     ASSERT_NE(d, nullptr);
-    d->Text1->setText(QStringLiteral("By Enter"));
-    d->Command1->setFocus();
-    QTest::keyClick(d->Command1, Qt::Key_Return);
+    Control<QLineEdit>(d, "Text1")->setText(QStringLiteral("By Enter"));
+    Control<QPushButton>(d, "Command1")->setFocus();
+    QTest::keyClick(Control<QPushButton>(d, "Command1"), Qt::Key_Return);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(settingsets::Find(QStringLiteral("By Enter")).has_value());
     EXPECT_EQ(saveset(), nullptr);
@@ -334,11 +334,11 @@ TEST_F(KeyboardEntry, EnterPressesTheFocusedButton)
     // A disabled button stays still.
     ShowToolbox();
     G.analyzer.centerfreq = 500;
-    setsingle()->Command5->setEnabled(false);
-    QTest::keyClick(setsingle()->Command5, Qt::Key_Enter, Qt::KeypadModifier);
+    Control<QPushButton>(setsingle(), "Command5")->setEnabled(false);
+    QTest::keyClick(Control<QPushButton>(setsingle(), "Command5"), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
-    setsingle()->Command5->setEnabled(true);
-    QTest::keyClick(setsingle()->Command5, Qt::Key_Enter, Qt::KeypadModifier);
+    Control<QPushButton>(setsingle(), "Command5")->setEnabled(true);
+    QTest::keyClick(Control<QPushButton>(setsingle(), "Command5"), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 510.0f);
 }
 

@@ -5,6 +5,7 @@
 // Whatever the walk does, the program must not crash, must not stay busy,
 // must keep its definitions database and must write only into its folder.
 #include "TestHome.h"
+#include "Controls.h"
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
 #include "display/LevelMeter.h"
@@ -354,8 +355,8 @@ protected:
         for (int i = 0; i < 2; ++i) {
             auto* dlg = new PortDialog(mdi.get());
             dlg->Form_Load();
-            dlg->port(2)->click();
-            dlg->baud(1)->click();
+            Control<QRadioButton>(dlg, "port2")->click();
+            Control<QRadioButton>(dlg, "baud1")->click();
             dlg->Command1_Click();
             settle();
             if (i == 0)

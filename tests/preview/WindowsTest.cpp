@@ -1,5 +1,6 @@
 // The "Printer settings", "Print Preview" and "Notes" windows.
 #include "PreviewFixture.h"
+#include "Controls.h"
 #include "files/MeasurementFile.h"
 #include "preview/NotesWindow.h"
 #include "preview/Notes.h"
@@ -59,28 +60,28 @@ TEST_F(Windows, PrinterSettingsShowTheOptionsAndOpenThePreview)
     EXPECT_EQ(PreviewSurface().image().size(), p->size());
 
     // Shown without its padding, the caret where the text ends.
-    EXPECT_EQ(s->Text1->text(), QStringLiteral("My headline"));
-    EXPECT_EQ(s->Text1->cursorPosition(), 11);
-    EXPECT_EQ(s->Text1->toolTip(), QStringLiteral("Set the headline"));
+    EXPECT_EQ(Control<QLineEdit>(s, "Text1")->text(), QStringLiteral("My headline"));
+    EXPECT_EQ(Control<QLineEdit>(s, "Text1")->cursorPosition(), 11);
+    EXPECT_EQ(Control<QLineEdit>(s, "Text1")->toolTip(), QStringLiteral("Set the headline"));
     const struct {
         QCheckBox* box;
         const char* caption;
         const char* tip;
         bool checked;
     } boxes[] = {
-        {s->Check1, "Print Cursor", "Print the cursor", false},
-        {s->Check5, "Date", "Print the date", false},
-        {s->Check7, "Color", "Print in color (If the printer support this funktion)", true},
-        {s->Check6, "Notes", "Print the notes", false},
-        {s->Check2, "Vertical", "Print in vertical direction", false},
+        {Control<QCheckBox>(s, "Check1"), "Print Cursor", "Print the cursor", false},
+        {Control<QCheckBox>(s, "Check5"), "Date", "Print the date", false},
+        {Control<QCheckBox>(s, "Check7"), "Color", "Print in color (If the printer support this funktion)", true},
+        {Control<QCheckBox>(s, "Check6"), "Notes", "Print the notes", false},
+        {Control<QCheckBox>(s, "Check2"), "Vertical", "Print in vertical direction", false},
     };
     for (const auto& b : boxes) {
         EXPECT_EQ(b.box->text(), QString::fromLatin1(b.caption));
         EXPECT_EQ(b.box->toolTip(), QString::fromLatin1(b.tip));
         EXPECT_EQ(b.box->isChecked(), b.checked) << b.caption;
     }
-    EXPECT_EQ(s->Command1->text(), QStringLiteral("&Print"));
-    EXPECT_EQ(s->Command2->text(), QStringLiteral("&Cancel"));
+    EXPECT_EQ(Control<QPushButton>(s, "Command1")->text(), QStringLiteral("&Print"));
+    EXPECT_EQ(Control<QPushButton>(s, "Command2")->text(), QStringLiteral("&Cancel"));
 
     // A second "Print" of the main window repaints: same windows, a new page.
     const qint64 before = page();
@@ -97,8 +98,8 @@ TEST_F(Windows, ClickedOptionsAreStoredAndRedrawThePreview)
     const struct {
         QCheckBox* box;
         uint8_t* option;
-    } boxes[] = {{s->Check1, &G.print.printCursor}, {s->Check5, &G.print.printDate},
-                 {s->Check7, &G.print.printColor}, {s->Check2, &G.print.printVertical}};
+    } boxes[] = {{Control<QCheckBox>(s, "Check1"), &G.print.printCursor}, {Control<QCheckBox>(s, "Check5"), &G.print.printDate},
+                 {Control<QCheckBox>(s, "Check7"), &G.print.printColor}, {Control<QCheckBox>(s, "Check2"), &G.print.printVertical}};
     for (const auto& b : boxes) {
         const uint8_t old = *b.option;
         const qint64 before = page();
@@ -111,12 +112,12 @@ TEST_F(Windows, ClickedOptionsAreStoredAndRedrawThePreview)
     G.print.printVertical = 0;
     s->Form_Paint();
     qint64 before = page();
-    s->Check6->click();
+    Control<QCheckBox>(s, "Check6")->click();
     EXPECT_EQ(G.print.printNotes, 1);
     EXPECT_EQ(page(), before);
-    s->Check2->click();
+    Control<QCheckBox>(s, "Check2")->click();
     before = page();
-    s->Check6->click();
+    Control<QCheckBox>(s, "Check6")->click();
     EXPECT_EQ(G.print.printNotes, 0);
     EXPECT_NE(page(), before);
 
@@ -124,13 +125,13 @@ TEST_F(Windows, ClickedOptionsAreStoredAndRedrawThePreview)
     ClosePrintPreview();
     EXPECT_EQ(G.display.previewOpen, 0);
     EXPECT_EQ(PrintPreviewWindow::instance(), nullptr);
-    s->Check5->click();
+    Control<QCheckBox>(s, "Check5")->click();
     EXPECT_NE(PrintPreviewWindow::instance(), nullptr);
     EXPECT_EQ(G.display.previewOpen, 1);
 
     // "Cancel" closes both and keeps what was stored.
     const uint8_t color = G.print.printColor;
-    s->Command2->click();
+    Control<QPushButton>(s, "Command2")->click();
     EXPECT_EQ(PrinterSettingsWindow::instance(), nullptr);
     EXPECT_EQ(PrintPreviewWindow::instance(), nullptr);
     EXPECT_EQ(G.display.previewOpen, 0);
@@ -141,7 +142,7 @@ TEST_F(Windows, HeadlineIsStoredOnEnterAndWhenLeftAndTypingStopsAt61)
 {
     OpenPrinterSettings();
     PrinterSettingsWindow* s = PrinterSettingsWindow::instance();
-    QLineEdit* box = s->Text1;
+    QLineEdit* box = Control<QLineEdit>(s, "Text1");
 
     box->setText(QString(60, QLatin1Char('a')));
     Type(box, QLatin1Char('b'));
@@ -167,12 +168,12 @@ TEST_F(Windows, PrintPrintsTheReportAndClosesBothWindows)
     ReportPrinterChoice().toFile = true;
     OpenPrinterSettings();
     // A print that did not happen (the file dialog cancelled) keeps both windows.
-    PrinterSettingsWindow::instance()->Command1->click();
+    Control<QPushButton>(PrinterSettingsWindow::instance(), "Command1")->click();
     ASSERT_NE(PrinterSettingsWindow::instance(), nullptr);
     EXPECT_NE(PrintPreviewWindow::instance(), nullptr);
     EXPECT_FALSE(QFile::exists(path));
     home.dialogs().fileAnswers.push_back(path);
-    PrinterSettingsWindow::instance()->Command1->click();
+    Control<QPushButton>(PrinterSettingsWindow::instance(), "Command1")->click();
     EXPECT_EQ(PdfPages(path), 1);
     EXPECT_EQ(PrinterSettingsWindow::instance(), nullptr);
     EXPECT_EQ(PrintPreviewWindow::instance(), nullptr);
@@ -187,40 +188,40 @@ TEST_F(Windows, NotesAreEditedPaddedAndCut)
     NotesWindow* n = NotesWindow::instance();
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->windowTitle(), QStringLiteral("Notes"));
-    EXPECT_TRUE(n->Command3->isVisibleTo(n));
-    EXPECT_FALSE(n->Command4->isVisibleTo(n));
-    EXPECT_FALSE(n->Command5->isVisibleTo(n));
-    for (auto [b, caption] : {std::pair{n->Command1, "&Clear"}, {n->Command2, "E&xit"}, {n->Command3, "&OK"},
-                              {n->Command4, "Print/Fax"}, {n->Command5, "Send as e-mail"}})
+    EXPECT_TRUE(Control<QPushButton>(n, "Command3")->isVisibleTo(n));
+    EXPECT_FALSE(Control<QPushButton>(n, "Command4")->isVisibleTo(n));
+    EXPECT_FALSE(Control<QPushButton>(n, "Command5")->isVisibleTo(n));
+    for (auto [b, caption] : {std::pair{Control<QPushButton>(n, "Command1"), "&Clear"}, {Control<QPushButton>(n, "Command2"), "E&xit"}, {Control<QPushButton>(n, "Command3"), "&OK"},
+                              {Control<QPushButton>(n, "Command4"), "Print/Fax"}, {Control<QPushButton>(n, "Command5"), "Send as e-mail"}})
         EXPECT_EQ(b->text(), QString::fromLatin1(caption));
     // The default notes (a blank padded to 800) show an empty box.
-    EXPECT_TRUE(n->Text1->toPlainText().isEmpty());
+    EXPECT_TRUE(Control<QPlainTextEdit>(n, "Text1")->toPlainText().isEmpty());
 
     // Line breaks of the box are stored as CR LF; the rest is blanks.
-    n->Text1->setPlainText(QStringLiteral("AB\nCD"));
-    n->Command3->click();
+    Control<QPlainTextEdit>(n, "Text1")->setPlainText(QStringLiteral("AB\nCD"));
+    Control<QPushButton>(n, "Command3")->click();
     EXPECT_EQ(NotesWindow::instance(), nullptr);
     EXPECT_EQ(G.print.note.value(), QStringLiteral("AB\r\nCD").leftJustified(800));
 
     // Opened again: the notes with their line break; cleared and left: unchanged.
     OpenNotes();
     n = NotesWindow::instance();
-    EXPECT_EQ(n->Text1->toPlainText(), QStringLiteral("AB\nCD"));
-    n->Command1->click();
-    EXPECT_TRUE(n->Text1->toPlainText().isEmpty());
-    n->Command2->click();
+    EXPECT_EQ(Control<QPlainTextEdit>(n, "Text1")->toPlainText(), QStringLiteral("AB\nCD"));
+    Control<QPushButton>(n, "Command1")->click();
+    EXPECT_TRUE(Control<QPlainTextEdit>(n, "Text1")->toPlainText().isEmpty());
+    Control<QPushButton>(n, "Command2")->click();
     EXPECT_EQ(G.print.note.value(), QStringLiteral("AB\r\nCD").leftJustified(800));
 
     // Typing stops past 800 characters; a longer text is cut at 800.
     OpenNotes();
     n = NotesWindow::instance();
-    n->Text1->setPlainText(QString(800, QLatin1Char('x')));
-    n->Text1->moveCursor(QTextCursor::End);
-    Type(n->Text1, QLatin1Char('y'));
-    EXPECT_EQ(n->Text1->toPlainText().size(), 801);
-    Type(n->Text1, QLatin1Char('z'));
-    EXPECT_EQ(n->Text1->toPlainText().size(), 801);
-    n->Command3->click();
+    Control<QPlainTextEdit>(n, "Text1")->setPlainText(QString(800, QLatin1Char('x')));
+    Control<QPlainTextEdit>(n, "Text1")->moveCursor(QTextCursor::End);
+    Type(Control<QPlainTextEdit>(n, "Text1"), QLatin1Char('y'));
+    EXPECT_EQ(Control<QPlainTextEdit>(n, "Text1")->toPlainText().size(), 801);
+    Type(Control<QPlainTextEdit>(n, "Text1"), QLatin1Char('z'));
+    EXPECT_EQ(Control<QPlainTextEdit>(n, "Text1")->toPlainText().size(), 801);
+    Control<QPushButton>(n, "Command3")->click();
     EXPECT_EQ(G.print.note.value(), QString(800, QLatin1Char('x')));
 }
 
@@ -235,14 +236,14 @@ TEST_F(Windows, AClickBehindTheTextThenTypingStoresWhatWasTyped)
     n->window()->show();
     // Laid out and painted, as the user sees it before clicking.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(n->window()));
-    QPlainTextEdit* box = n->Text1;
+    QPlainTextEdit* box = Control<QPlainTextEdit>(n, "Text1");
     const QPoint farCorner(box->viewport()->width() - 5, box->viewport()->height() - 5);
     QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, farCorner);
     QTest::keyClicks(box, QStringLiteral("Hello"));
     QTest::keyClick(box, Qt::Key_Return);
     QTest::keyClicks(box, QStringLiteral("world"));
     EXPECT_EQ(box->toPlainText(), QStringLiteral("Hello\nworld"));
-    QTest::mouseClick(n->Command3, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(n, "Command3"), Qt::LeftButton);
     EXPECT_EQ(NotesWindow::instance(), nullptr);
     EXPECT_EQ(G.print.note.value(), QStringLiteral("Hello\r\nworld").leftJustified(800));
 
@@ -252,12 +253,12 @@ TEST_F(Windows, AClickBehindTheTextThenTypingStoresWhatWasTyped)
     n = NotesWindow::instance();
     n->window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(n->window()));
-    box = n->Text1;
+    box = Control<QPlainTextEdit>(n, "Text1");
     EXPECT_EQ(box->textCursor().position(), QStringLiteral("Hello\nworld").size());
     const int firstLine = box->cursorRect(QTextCursor(box->document())).center().y();
     QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(box->viewport()->width() - 5, firstLine));
     QTest::keyClicks(box, QStringLiteral("!"));
-    QTest::mouseClick(n->Command3, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(n, "Command3"), Qt::LeftButton);
     EXPECT_EQ(G.print.note.value(), QStringLiteral("Hello!\r\nworld").leftJustified(800));
 
     // The headline: a click far right of the text, typing, Enter.
@@ -267,7 +268,7 @@ TEST_F(Windows, AClickBehindTheTextThenTypingStoresWhatWasTyped)
     ASSERT_NE(s, nullptr);
     s->window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(s->window()));
-    QLineEdit* headline = s->Text1;
+    QLineEdit* headline = Control<QLineEdit>(s, "Text1");
     QTest::mouseClick(headline, Qt::LeftButton, Qt::NoModifier, QPoint(headline->width() - 5, headline->height() / 2));
     QTest::keyClicks(headline, QStringLiteral(" 7"));
     QTest::keyClick(headline, Qt::Key_Return);
@@ -300,8 +301,8 @@ TEST_F(Windows, NotesReachTheShownEmcResultFileOnly)
     auto confirm = [&](const QString& text) {
         OpenNotes();
         NotesWindow* n = NotesWindow::instance();
-        n->Text1->setPlainText(text);
-        n->Command3->click();
+        Control<QPlainTextEdit>(n, "Text1")->setPlainText(text);
+        Control<QPushButton>(n, "Command3")->click();
     };
     struct Case {
         const char* name;
@@ -360,19 +361,19 @@ TEST_F(Windows, QuestionModesFromTheAboutWindow)
 {
     OpenNotes();
     NotesWindow* n = NotesWindow::instance();
-    n->Text1->setPlainText(QStringLiteral("unsaved"));
+    Control<QPlainTextEdit>(n, "Text1")->setPlainText(QStringLiteral("unsaved"));
     OpenFaxSupport();
     EXPECT_EQ(NotesWindow::instance(), n);
     EXPECT_EQ(n->windowTitle(), QStringLiteral("My question"));
-    EXPECT_FALSE(n->Command3->isVisibleTo(n));
-    EXPECT_TRUE(n->Command4->isVisibleTo(n));
-    EXPECT_FALSE(n->Command5->isVisibleTo(n));
-    EXPECT_TRUE(n->Text1->toPlainText().isEmpty());
+    EXPECT_FALSE(Control<QPushButton>(n, "Command3")->isVisibleTo(n));
+    EXPECT_TRUE(Control<QPushButton>(n, "Command4")->isVisibleTo(n));
+    EXPECT_FALSE(Control<QPushButton>(n, "Command5")->isVisibleTo(n));
+    EXPECT_TRUE(Control<QPlainTextEdit>(n, "Text1")->toPlainText().isEmpty());
 
     // "E-mail support" asks first; "No" opens nothing more.
     home.dialogs().messageAnswers.push_back(MsgResult::No);
     OpenMailSupport();
-    EXPECT_FALSE(n->Command5->isVisibleTo(n));
+    EXPECT_FALSE(Control<QPushButton>(n, "Command5")->isVisibleTo(n));
     ASSERT_EQ(home.dialogs().messages().size(), 2);
     EXPECT_EQ(home.dialogs().messages()[0],
               QStringLiteral("Registration|This function works only with an correct installed e-mail client!") +
@@ -381,14 +382,14 @@ TEST_F(Windows, QuestionModesFromTheAboutWindow)
 
     home.dialogs().messageAnswers.push_back(MsgResult::Yes);
     OpenMailSupport();
-    EXPECT_TRUE(n->Command4->isVisibleTo(n));
-    EXPECT_TRUE(n->Command5->isVisibleTo(n));
+    EXPECT_TRUE(Control<QPushButton>(n, "Command4")->isVisibleTo(n));
+    EXPECT_TRUE(Control<QPushButton>(n, "Command5")->isVisibleTo(n));
 
     // "Notes" of the main window leaves the question form as it is.
-    n->Text1->setPlainText(QStringLiteral("question"));
+    Control<QPlainTextEdit>(n, "Text1")->setPlainText(QStringLiteral("question"));
     OpenNotes();
     EXPECT_EQ(n->windowTitle(), QStringLiteral("My question"));
-    EXPECT_EQ(n->Text1->toPlainText(), QStringLiteral("question"));
+    EXPECT_EQ(Control<QPlainTextEdit>(n, "Text1")->toPlainText(), QStringLiteral("question"));
 }
 
 }  // namespace
