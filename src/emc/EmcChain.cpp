@@ -66,6 +66,13 @@ QString MissingSettings(const QSqlRecord& test)
     const auto rbw = number(test, "rbw");
     if (!rbw || (*rbw != 0 && *rbw != 1 && *rbw != 2))
         missing << QStringLiteral("bandwidth");
+    const auto mode = number(test, "mode");
+    if (!mode || (*mode != 0 && *mode != 1))
+        missing << QStringLiteral("measuring method");
+    if (!number(test, "ref"))
+        missing << QStringLiteral("reference level");
+    if (!number(test, "atten"))
+        missing << QStringLiteral("attenuator");
     return JoinedWithAnd(missing);
 }
 

@@ -678,8 +678,14 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
          QStringLiteral("EMC - Stepped|The test \"Quick\" has no step width and bandwidth: nothing of it can "
                         "be measured. Complete the test on the EMC tab.")},
         {{},
-         QStringLiteral("EMC - Stepped|The test \"Fresh\" has no start frequency, stop frequency, step width "
-                        "and bandwidth: nothing of it can be measured. Complete the test on the EMC tab.")},
+         QStringLiteral("EMC - Stepped|The test \"Fresh\" has no start frequency, stop frequency, step width, "
+                        "bandwidth, measuring method, reference level and attenuator: nothing of it can be "
+                        "measured. Complete the test on the EMC tab.")},
+        // Without these the run would take the method, level and attenuator
+        // of the test loaded before.
+        {{{"mode", QVariant()}, {"atten", QVariant()}},
+         QStringLiteral("EMC - Stepped|The test \"Quick\" has no measuring method and attenuator: nothing of it "
+                        "can be measured. Complete the test on the EMC tab.")},
     };
     StartSim();
     for (const Case& c : cases) {
