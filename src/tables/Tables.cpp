@@ -73,10 +73,38 @@ bool SelectEditorDefinition(DefKind kind, const QString& name)
     return heads && heads->findFirst(TablesOf(kind).nameField, name.trimmed());
 }
 
-void OpenNewLimitDialog() { OpenChildDialog(theNewLim, DefKind::Limit, nullptr); }
-void OpenNewLossDialog() { OpenChildDialog(theNewLos, DefKind::LossGain, nullptr); }
-void OpenDeleteLimitDialog() { OpenChildDialog(theDelLim, DefKind::Limit, nullptr); }
-void OpenDeleteLossDialog() { OpenChildDialog(theDelLos, DefKind::LossGain, nullptr); }
+namespace {
+// What the user does in a dialog reaches its handlers; they read the
+// controls themselves, as when a test calls them.
+void ConnectNewDefinitionDialog(NewDefinitionDialog* d)
+{
+    QObject::connect(d, &NewDefinitionDialog::addNewClicked, d, [d] { d->Command1_Click(); });
+    QObject::connect(d, &NewDefinitionDialog::copyClicked, d, [d] { d->Command2_Click(); });
+    QObject::connect(d, &NewDefinitionDialog::sourceChosen, d, [d] { d->DBCombo1_Pick(); });
+    QObject::connect(d, &NewDefinitionDialog::destinationChosen, d, [d] { d->DBCombo2_Pick(); });
+}
+
+void ConnectDeleteDefinitionDialog(DeleteDefinitionDialog* d)
+{
+    QObject::connect(d, &DeleteDefinitionDialog::nameChosen, d, [d] { d->DBCombo2_Pick(); });
+    QObject::connect(d, &DeleteDefinitionDialog::deleteClicked, d, [d] { d->Command1_Click(); });
+}
+
+// Opens the one instance; a new one gets its wiring once.
+template <class W>
+void OpenConnected(QPointer<W>& slot, DefKind kind, void (*wire)(W*))
+{
+    const bool fresh = !slot;
+    OpenChildDialog(slot, kind, nullptr);
+    if (fresh && slot)
+        wire(slot);
+}
+}  // namespace
+
+void OpenNewLimitDialog() { OpenConnected(theNewLim, DefKind::Limit, ConnectNewDefinitionDialog); }
+void OpenNewLossDialog() { OpenConnected(theNewLos, DefKind::LossGain, ConnectNewDefinitionDialog); }
+void OpenDeleteLimitDialog() { OpenConnected(theDelLim, DefKind::Limit, ConnectDeleteDefinitionDialog); }
+void OpenDeleteLossDialog() { OpenConnected(theDelLos, DefKind::LossGain, ConnectDeleteDefinitionDialog); }
 
 NewDefinitionDialog* newlim() { return theNewLim; }
 NewDefinitionDialog* newlos() { return theNewLos; }
