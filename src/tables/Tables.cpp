@@ -111,9 +111,35 @@ NewDefinitionDialog* newlos() { return theNewLos; }
 DeleteDefinitionDialog* dellim() { return theDelLim; }
 DeleteDefinitionDialog* dellos() { return theDelLos; }
 
+namespace {
+// The handlers read the controls themselves, as when a test calls them.
+void ConnectCurveEditor(CurveEditor* e)
+{
+    QObject::connect(e, &CurveEditor::pointChosen, e, [e] { e->Grid_Click(); });
+    QObject::connect(e, &CurveEditor::pointDeleteKeyPressed, e, [e](int key) { e->Grid_KeyDown(key); });
+    QObject::connect(e, &CurveEditor::pointEntered, e, [e] { e->EnterPoint(); });
+}
+}  // namespace
+
+void ConnectLimitEditor(LimitEditor* e)
+{
+    ConnectCurveEditor(e);
+    QObject::connect(e, &LimitEditor::limitChosen, e, [e](int, bool byEnter) { e->limDBCombo1_Choose(byEnter); });
+    QObject::connect(e, &LimitEditor::unitChosen, e, [e] { e->limDBCombo2_Choose(); });
+}
+
+void ConnectLossGainEditor(LossGainEditor* e)
+{
+    ConnectCurveEditor(e);
+    QObject::connect(e, &LossGainEditor::componentChosen, e,
+                     [e](int, bool byEnter) { e->LGDBCombo1_Choose(byEnter); });
+    QObject::connect(e, &LossGainEditor::typeChosen, e, [e](int index) { e->lgOption1_MouseUp(index); });
+}
+
 LimitEditor* InstallLimitEditor(QWidget* page, QPushButton* newButton, QPushButton* deleteButton)
 {
     theLimitEditor = new LimitEditor(page);
+    ConnectLimitEditor(theLimitEditor);
     PutOnPage(page, theLimitEditor);
     if (newButton)
         newButton->setToolTip(QStringLiteral("Define new limit item"));
@@ -126,6 +152,7 @@ LimitEditor* InstallLimitEditor(QWidget* page, QPushButton* newButton, QPushButt
 LossGainEditor* InstallLossGainEditor(QWidget* page, QPushButton* newButton, QPushButton* deleteButton)
 {
     theLossGainEditor = new LossGainEditor(page);
+    ConnectLossGainEditor(theLossGainEditor);
     PutOnPage(page, theLossGainEditor);
     if (newButton)
         newButton->setToolTip(QStringLiteral(

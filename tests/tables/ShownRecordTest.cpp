@@ -98,6 +98,7 @@ TEST_F(ShownRecordTest, EditingOneOfTwoPointsAtAFrequencyChangesThatPoint)
     const qint64 upper = Scalar(QStringLiteral("select rowid from limitdef where limitnr = 20 and level_dbmw = -70 "
                                                "and frequency = 230")).toLongLong();
     LimitEditor e;
+    ConnectLimitEditor(&e);
     e.ShowLimit();
     ASSERT_EQ(Control<QComboBox>(&e, "limDBCombo1")->currentText(), QStringLiteral("0 Old step"));
     for (auto [row, level] : {std::pair{upper, -60.0}, std::pair{lower, -80.0}}) {
@@ -217,6 +218,7 @@ TEST_F(ShownRecordTest, ABandLeftOrChangedKeepsItsTypedName)
 TEST_F(ShownRecordTest, PastedTextObeysTheKeyFilters)
 {
     LimitEditor e;
+    ConnectLimitEditor(&e);
     e.ShowLimit();
     struct Case {
         QLineEdit* box;
