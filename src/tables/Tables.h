@@ -41,6 +41,7 @@ KnownSignalsEditor* InstallKnownSignalsEditor(QWidget* page);
 // do it for the editors they build.
 void ConnectLimitEditor(LimitEditor* e);
 void ConnectLossGainEditor(LossGainEditor* e);
+void ConnectKnownSignalsEditor(KnownSignalsEditor* e);
 
 // The editors once built; nullptr before.
 LimitEditor* limitEditor();

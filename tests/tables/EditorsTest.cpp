@@ -199,6 +199,7 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
     G.analyzer.unitoffset = 7;
     G.analyzer.unitName = QStringLiteral("dBx");
     KnownSignalsEditor e;
+    ConnectKnownSignalsEditor(&e);
     e.ShowKnownSignal();
     EXPECT_EQ(Control<QTableWidget>(&e, "DBGrid1")->rowCount(), 3);
     EXPECT_EQ(Control<QLineEdit>(&e, "Text3_0")->text(), QStringLiteral("DAB"));
@@ -248,6 +249,7 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
 TEST_F(EditorsTest, KnownBandNameTakesFiftyCharacters)
 {
     KnownSignalsEditor e;
+    ConnectKnownSignalsEditor(&e);
     e.ShowKnownSignal();
     Control<QLineEdit>(&e, "Text3_0")->setText(QString(50, QLatin1Char('n')));
     Key(Control<QLineEdit>(&e, "Text3_0"), Qt::Key_X, QStringLiteral("x"));

@@ -183,6 +183,7 @@ TEST_F(ShownRecordTest, ANewComponentShowsNoTypeAndTakesNoOtherSign)
 TEST_F(ShownRecordTest, ABandLeftOrChangedKeepsItsTypedName)
 {
     KnownSignalsEditor e;
+    ConnectKnownSignalsEditor(&e);
     e.ShowKnownSignal();
     const QString first = Control<QLineEdit>(&e, "Text3_0")->text();
     auto signal = [](const QString& name, const char* field) {
