@@ -112,8 +112,8 @@ QWidget* CurveEditor::buildPointArea()
     pointGrid_->installEventFilter(this);
     FilterNumericPaste(freqBox_, false);
     FilterNumericPaste(levelBox_, true);
-    connect(pointGrid_, &QTableWidget::cellClicked, this, [this] { Grid_Click(); });
-    connect(pointGrid_, &QTableWidget::currentCellChanged, this, [this] { Grid_Click(); });
+    connect(pointGrid_, &QTableWidget::cellClicked, this, [this] { emit pointChosen(); });
+    connect(pointGrid_, &QTableWidget::currentCellChanged, this, [this] { emit pointChosen(); });
     for (Picture* p : {previewPicture_, levelAxisPicture_, freqAxisPicture_})
         connect(p, &Picture::resized, this, [this] { redrawPreview(); });
     return area;
@@ -275,7 +275,7 @@ bool CurveEditor::eventFilter(QObject* watched, QEvent* e)
     auto* key = static_cast<QKeyEvent*>(e);
     if (watched == pointGrid_) {
         if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
-            Grid_KeyDown(key->key());
+            emit pointDeleteKeyPressed(key->key());
             return true;
         }
         return false;  // moving keys move the row, which loads its point
@@ -285,7 +285,7 @@ bool CurveEditor::eventFilter(QObject* watched, QEvent* e)
             if (watched == freqBox_)
                 levelBox_->setFocus();
             else
-                EnterPoint();
+                emit pointEntered(freqBox_->text(), levelBox_->text());
             return true;
         }
         return FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key, watched == levelBox_);
@@ -359,8 +359,8 @@ LimitEditor::LimitEditor(QWidget* parent)
     distanceBox_->installEventFilter(this);
     memoBox_->installEventFilter(this);
     FilterNumericPaste(distanceBox_, false);
-    connect(limitChooser_, &QComboBox::activated, this, [this] { limDBCombo1_Choose(false); });
-    connect(unitChooser_, &QComboBox::activated, this, [this] { limDBCombo2_Choose(); });
+    connect(limitChooser_, &QComboBox::activated, this, [this](int index) { emit limitChosen(index, false); });
+    connect(unitChooser_, &QComboBox::activated, this, &LimitEditor::unitChosen);
     connect(radiatedCheck_, &QCheckBox::toggled, distanceBox_, &QWidget::setEnabled);
     connect(logarithmicCheck_, &QCheckBox::toggled, this, [this] { FillGrid(); });
     OnUserToggle(radiatedCheck_, this, [this](bool on) {
@@ -484,9 +484,9 @@ bool LimitEditor::eventFilter(QObject* watched, QEvent* e)
             return false;
         if (IsEnter(key)) {
             if (watched == limitChooser_)
-                limDBCombo1_Choose(true);
+                emit limitChosen(limitChooser_->currentIndex(), true);
             else
-                limDBCombo2_Choose();
+                emit unitChosen(unitChooser_->currentIndex());
             return true;
         }
         if (key->text().isEmpty() || !key->text().at(0).isPrint())
@@ -571,8 +571,8 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
     distanceBox_->installEventFilter(this);
     memoBox_->installEventFilter(this);
     FilterNumericPaste(distanceBox_, false);
-    connect(componentChooser_, &QComboBox::activated, this, [this] { LGDBCombo1_Choose(false); });
-    OnUserChoice(typeButtons_, this, [this](int id) { lgOption1_MouseUp(id); });
+    connect(componentChooser_, &QComboBox::activated, this, [this](int index) { emit componentChosen(index, false); });
+    OnUserChoice(typeButtons_, this, [this](int id) { emit typeChosen(id); });
     connect(distanceBox_, &QLineEdit::editingFinished, this, [this] { commitBound(); });
 }
 
@@ -682,7 +682,7 @@ bool LossGainEditor::eventFilter(QObject* watched, QEvent* e)
         if (heads_.isEmpty())
             return false;
         if (IsEnter(key)) {
-            LGDBCombo1_Choose(true);
+            emit componentChosen(componentChooser_->currentIndex(), true);
             return true;
         }
         if (key->text().isEmpty() || !key->text().at(0).isPrint())

@@ -36,6 +36,13 @@ public:
     // Enter in the level field.
     void EnterPoint();
 
+signals:
+    // A row of the point list became current (clicked or moved to).
+    void pointChosen();
+    void pointDeleteKeyPressed(int key);
+    // Enter in the level field, with the texts of both fields.
+    void pointEntered(const QString& frequency, const QString& level);
+
 protected:
     virtual double shownLevel(float stored) const = 0;
     virtual float storedLevel(double entered) const = 0;
@@ -89,6 +96,11 @@ public:
     void refreshData();
     DataView& units() { return units_; }
 
+signals:
+    // Picked from the list, or confirmed with Enter (byEnter).
+    void limitChosen(int index, bool byEnter);
+    void unitChosen(int index);
+
 protected:
     double shownLevel(float stored) const override;
     float storedLevel(double entered) const override;
@@ -120,6 +132,11 @@ public:
     void LGDBCombo1_Choose(bool byEnter);
     void lgOption1_MouseUp(int index);
     void refreshData();
+
+signals:
+    // Picked from the list, or confirmed with Enter (byEnter).
+    void componentChosen(int index, bool byEnter);
+    void typeChosen(int index);
 
 protected:
     double shownLevel(float stored) const override;

@@ -88,10 +88,11 @@ NewDefinitionDialog::NewDefinitionDialog(DefKind kind, QWidget* parent)
 
     // The longest name there can be; selecting and editing work as in any box.
     nameBox_->setMaxLength(MaxDefinitionName);
-    connect(addNewButton_, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(copyButton_, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(sourceChooser_, &QComboBox::activated, this, [this] { DBCombo1_Pick(); });
-    connect(destinationChooser_, &QComboBox::activated, this, [this] { DBCombo2_Pick(); });
+    connect(addNewButton_, &QPushButton::clicked, this, [this] { emit addNewClicked(nameBox_->text()); });
+    connect(copyButton_, &QPushButton::clicked, this,
+            [this] { emit copyClicked(sourceChooser_->currentText(), destinationChooser_->currentText()); });
+    connect(sourceChooser_, &QComboBox::activated, this, &NewDefinitionDialog::sourceChosen);
+    connect(destinationChooser_, &QComboBox::activated, this, &NewDefinitionDialog::destinationChosen);
     // Form_Load: the lists open on the definitions database.
     data2_.refresh();
     data3_.refresh();
@@ -233,8 +234,8 @@ DeleteDefinitionDialog::DeleteDefinitionDialog(DefKind kind, QWidget* parent)
     v->addWidget(nameChooser_);
     v->addWidget(deleteButton_);
     nameChooser_->lineEdit()->installEventFilter(this);
-    connect(nameChooser_, &QComboBox::activated, this, [this] { DBCombo2_Pick(); });
-    connect(deleteButton_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(nameChooser_, &QComboBox::activated, this, [this] { emit nameChosen(nameChooser_->currentText()); });
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { emit deleteClicked(nameChooser_->currentText()); });
     data2_.refresh();
     fillList();
 }
@@ -315,7 +316,7 @@ bool DeleteDefinitionDialog::eventFilter(QObject* watched, QEvent* e)
                 !NameBoxTakesKey(nameChooser_->currentText(), *typed, MaxDefinitionName))
                 return true;
         } else if (e->type() == QEvent::KeyRelease) {
-            DBCombo2_Pick();
+            emit nameChosen(nameChooser_->currentText());
         }
     }
     return QWidget::eventFilter(watched, e);

@@ -29,6 +29,12 @@ public:
     DataView& destinations() { return data2_; }
     DataView& sources() { return data3_; }
 
+signals:
+    void addNewClicked(const QString& name);
+    void copyClicked(const QString& from, const QString& to);
+    void sourceChosen(int index);
+    void destinationChosen(int index);
+
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -58,6 +64,11 @@ public:
     void Form_Unload();
 
     DataView& heads() { return data2_; }
+
+signals:
+    // Picked from the list, or typed (each key released).
+    void nameChosen(const QString& name);
+    void deleteClicked(const QString& name);
 
 protected:
     bool event(QEvent* e) override;

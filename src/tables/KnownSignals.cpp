@@ -186,11 +186,11 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
     g->addLayout(buttons, 5, 0, 1, 6);
     g->setRowStretch(0, 1);
 
-    connect(newEntryButton_, &QPushButton::clicked, this, [this] { Command4_Click(0); });
-    connect(deleteEntryButton_, &QPushButton::clicked, this, [this] { Command4_Click(1); });
-    connect(sortByNameButton_, &QPushButton::clicked, this, [this] { Command5_Click(0); });
-    connect(sortByFreqButton_, &QPushButton::clicked, this, [this] { Command5_Click(1); });
-    connect(colorButton_, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(newEntryButton_, &QPushButton::clicked, this, &KnownSignalsEditor::newEntryClicked);
+    connect(deleteEntryButton_, &QPushButton::clicked, this, &KnownSignalsEditor::deleteEntryClicked);
+    connect(sortByNameButton_, &QPushButton::clicked, this, [this] { emit sortClicked(0); });
+    connect(sortByFreqButton_, &QPushButton::clicked, this, [this] { emit sortClicked(1); });
+    connect(colorButton_, &QPushButton::clicked, this, &KnownSignalsEditor::colorClicked);
     connect(bandGrid_, &QTableWidget::currentCellChanged, this, [this](int row) {
         const qint64 target = row >= 0 && row < known_.rowCount() ? known_.rowid(row) : -1;
         if (commitBound()) {
@@ -404,7 +404,7 @@ bool KnownSignalsEditor::eventFilter(QObject* watched, QEvent* e)
         return QWidget::eventFilter(watched, e);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (enter) {
-        Text3_Enter(index);
+        emit entryConfirmed(index, index < 5 ? entryBoxes_[index]->text() : notesBox_->toPlainText());
         return index != 5;  // the notes box takes its line break
     }
     const QString t = key->text();

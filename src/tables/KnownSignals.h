@@ -47,6 +47,14 @@ public:
     void refreshData();
     DataView& known() { return known_; }
 
+signals:
+    void newEntryClicked();
+    void deleteEntryClicked();
+    void sortClicked(int order);  // 0 by name, 1 by frequency
+    void colorClicked();
+    // Enter in entry box index (0..5, 5 the notes), with the box's text.
+    void entryConfirmed(int index, const QString& text);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 

@@ -73,19 +73,73 @@ bool SelectEditorDefinition(DefKind kind, const QString& name)
     return heads && heads->findFirst(TablesOf(kind).nameField, name.trimmed());
 }
 
-void OpenNewLimitDialog() { OpenChildDialog(theNewLim, DefKind::Limit, nullptr); }
-void OpenNewLossDialog() { OpenChildDialog(theNewLos, DefKind::LossGain, nullptr); }
-void OpenDeleteLimitDialog() { OpenChildDialog(theDelLim, DefKind::Limit, nullptr); }
-void OpenDeleteLossDialog() { OpenChildDialog(theDelLos, DefKind::LossGain, nullptr); }
+namespace {
+// What the user does in a dialog reaches its handlers; they read the
+// controls themselves, as when a test calls them.
+void ConnectNewDefinitionDialog(NewDefinitionDialog* d)
+{
+    QObject::connect(d, &NewDefinitionDialog::addNewClicked, d, [d] { d->Command1_Click(); });
+    QObject::connect(d, &NewDefinitionDialog::copyClicked, d, [d] { d->Command2_Click(); });
+    QObject::connect(d, &NewDefinitionDialog::sourceChosen, d, [d] { d->DBCombo1_Pick(); });
+    QObject::connect(d, &NewDefinitionDialog::destinationChosen, d, [d] { d->DBCombo2_Pick(); });
+}
+
+void ConnectDeleteDefinitionDialog(DeleteDefinitionDialog* d)
+{
+    QObject::connect(d, &DeleteDefinitionDialog::nameChosen, d, [d] { d->DBCombo2_Pick(); });
+    QObject::connect(d, &DeleteDefinitionDialog::deleteClicked, d, [d] { d->Command1_Click(); });
+}
+
+// Opens the one instance; a new one gets its wiring once.
+template <class W>
+void OpenConnected(QPointer<W>& slot, DefKind kind, void (*wire)(W*))
+{
+    const bool fresh = !slot;
+    OpenChildDialog(slot, kind, nullptr);
+    if (fresh && slot)
+        wire(slot);
+}
+}  // namespace
+
+void OpenNewLimitDialog() { OpenConnected(theNewLim, DefKind::Limit, ConnectNewDefinitionDialog); }
+void OpenNewLossDialog() { OpenConnected(theNewLos, DefKind::LossGain, ConnectNewDefinitionDialog); }
+void OpenDeleteLimitDialog() { OpenConnected(theDelLim, DefKind::Limit, ConnectDeleteDefinitionDialog); }
+void OpenDeleteLossDialog() { OpenConnected(theDelLos, DefKind::LossGain, ConnectDeleteDefinitionDialog); }
 
 NewDefinitionDialog* newlim() { return theNewLim; }
 NewDefinitionDialog* newlos() { return theNewLos; }
 DeleteDefinitionDialog* dellim() { return theDelLim; }
 DeleteDefinitionDialog* dellos() { return theDelLos; }
 
+namespace {
+// The handlers read the controls themselves, as when a test calls them.
+void ConnectCurveEditor(CurveEditor* e)
+{
+    QObject::connect(e, &CurveEditor::pointChosen, e, [e] { e->Grid_Click(); });
+    QObject::connect(e, &CurveEditor::pointDeleteKeyPressed, e, [e](int key) { e->Grid_KeyDown(key); });
+    QObject::connect(e, &CurveEditor::pointEntered, e, [e] { e->EnterPoint(); });
+}
+}  // namespace
+
+void ConnectLimitEditor(LimitEditor* e)
+{
+    ConnectCurveEditor(e);
+    QObject::connect(e, &LimitEditor::limitChosen, e, [e](int, bool byEnter) { e->limDBCombo1_Choose(byEnter); });
+    QObject::connect(e, &LimitEditor::unitChosen, e, [e] { e->limDBCombo2_Choose(); });
+}
+
+void ConnectLossGainEditor(LossGainEditor* e)
+{
+    ConnectCurveEditor(e);
+    QObject::connect(e, &LossGainEditor::componentChosen, e,
+                     [e](int, bool byEnter) { e->LGDBCombo1_Choose(byEnter); });
+    QObject::connect(e, &LossGainEditor::typeChosen, e, [e](int index) { e->lgOption1_MouseUp(index); });
+}
+
 LimitEditor* InstallLimitEditor(QWidget* page, QPushButton* newButton, QPushButton* deleteButton)
 {
     theLimitEditor = new LimitEditor(page);
+    ConnectLimitEditor(theLimitEditor);
     PutOnPage(page, theLimitEditor);
     if (newButton)
         newButton->setToolTip(QStringLiteral("Define new limit item"));
@@ -98,6 +152,7 @@ LimitEditor* InstallLimitEditor(QWidget* page, QPushButton* newButton, QPushButt
 LossGainEditor* InstallLossGainEditor(QWidget* page, QPushButton* newButton, QPushButton* deleteButton)
 {
     theLossGainEditor = new LossGainEditor(page);
+    ConnectLossGainEditor(theLossGainEditor);
     PutOnPage(page, theLossGainEditor);
     if (newButton)
         newButton->setToolTip(QStringLiteral(
@@ -107,9 +162,19 @@ LossGainEditor* InstallLossGainEditor(QWidget* page, QPushButton* newButton, QPu
     return theLossGainEditor;
 }
 
+void ConnectKnownSignalsEditor(KnownSignalsEditor* e)
+{
+    QObject::connect(e, &KnownSignalsEditor::newEntryClicked, e, [e] { e->Command4_Click(0); });
+    QObject::connect(e, &KnownSignalsEditor::deleteEntryClicked, e, [e] { e->Command4_Click(1); });
+    QObject::connect(e, &KnownSignalsEditor::sortClicked, e, [e](int order) { e->Command5_Click(order); });
+    QObject::connect(e, &KnownSignalsEditor::colorClicked, e, [e] { e->Command6_Click(); });
+    QObject::connect(e, &KnownSignalsEditor::entryConfirmed, e, [e](int index) { e->Text3_Enter(index); });
+}
+
 KnownSignalsEditor* InstallKnownSignalsEditor(QWidget* page)
 {
     theKnownEditor = new KnownSignalsEditor(page);
+    ConnectKnownSignalsEditor(theKnownEditor);
     PutOnPage(page, theKnownEditor);
     return theKnownEditor;
 }

@@ -37,6 +37,12 @@ LimitEditor* InstallLimitEditor(QWidget* page, QPushButton* newButton, QPushButt
 LossGainEditor* InstallLossGainEditor(QWidget* page, QPushButton* newButton, QPushButton* deleteButton);
 KnownSignalsEditor* InstallKnownSignalsEditor(QWidget* page);
 
+// What the user does in an editor reaches its handlers; the Install calls
+// do it for the editors they build.
+void ConnectLimitEditor(LimitEditor* e);
+void ConnectLossGainEditor(LossGainEditor* e);
+void ConnectKnownSignalsEditor(KnownSignalsEditor* e);
+
 // The editors once built; nullptr before.
 LimitEditor* limitEditor();
 LossGainEditor* lossGainEditor();

@@ -49,6 +49,7 @@ protected:
 TEST_F(EditorsTest, LimitLevelsAreShownAndEnteredInTheLineUnit)
 {
     LimitEditor e;
+    ConnectLimitEditor(&e);
     e.resize(900, 500);
     e.ShowLimit();
     // Name order: the conducted AV line comes first; its unit dBµV is 107 dB above dBm.
@@ -109,6 +110,7 @@ TEST_F(EditorsTest, LimitLevelsAreShownAndEnteredInTheLineUnit)
 TEST_F(EditorsTest, LimitKeysAndBoundFields)
 {
     LimitEditor e;
+    ConnectLimitEditor(&e);
     e.ShowLimit();
     Type(Control<QLineEdit>(&e, "limText1"), QStringLiteral("1,5a-"));
     EXPECT_EQ(Control<QLineEdit>(&e, "limText1")->text(), QStringLiteral("1.5"));
@@ -134,6 +136,7 @@ TEST_F(EditorsTest, LineWithoutPointsOrUnknownUnit)
     Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit) values (9, 'AAA empty', 'furlong')"));
     G.defEdit.limitFreqMax = 123;
     LimitEditor e;
+    ConnectLimitEditor(&e);
     e.ShowLimit();
     EXPECT_EQ(Control<QComboBox>(&e, "limDBCombo1")->currentText(), QStringLiteral("AAA empty"));
     EXPECT_EQ(Control<QComboBox>(&e, "limDBCombo2")->currentText(), QStringLiteral("dBmW"));
@@ -145,6 +148,7 @@ TEST_F(EditorsTest, LineWithoutPointsOrUnknownUnit)
 
     Exec(QStringLiteral("delete from unit"));
     LimitEditor noUnits;
+    ConnectLimitEditor(&noUnits);
     noUnits.ShowLimit();
     EXPECT_EQ(Control<QComboBox>(&noUnits, "limDBCombo1")->count(), 0);
 }
@@ -153,6 +157,7 @@ TEST_F(EditorsTest, GainLevelsAreStoredNegatedAndFollowTheType)
 {
     Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values (1, 'Amp', 2, 0), (2, 'Bicon', 0, 3)"));
     LossGainEditor e;
+    ConnectLossGainEditor(&e);
     e.ShowLossGain();
     EXPECT_EQ(Control<QComboBox>(&e, "LGDBCombo1")->currentText(), QStringLiteral("Amp"));
     EXPECT_EQ(G.defEdit.lossGainSign, -1);
@@ -194,6 +199,7 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
     G.analyzer.unitoffset = 7;
     G.analyzer.unitName = QStringLiteral("dBx");
     KnownSignalsEditor e;
+    ConnectKnownSignalsEditor(&e);
     e.ShowKnownSignal();
     EXPECT_EQ(Control<QTableWidget>(&e, "DBGrid1")->rowCount(), 3);
     EXPECT_EQ(Control<QLineEdit>(&e, "Text3_0")->text(), QStringLiteral("DAB"));
@@ -243,6 +249,7 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
 TEST_F(EditorsTest, KnownBandNameTakesFiftyCharacters)
 {
     KnownSignalsEditor e;
+    ConnectKnownSignalsEditor(&e);
     e.ShowKnownSignal();
     Control<QLineEdit>(&e, "Text3_0")->setText(QString(50, QLatin1Char('n')));
     Key(Control<QLineEdit>(&e, "Text3_0"), Qt::Key_X, QStringLiteral("x"));

@@ -98,6 +98,7 @@ TEST_F(ShownRecordTest, EditingOneOfTwoPointsAtAFrequencyChangesThatPoint)
     const qint64 upper = Scalar(QStringLiteral("select rowid from limitdef where limitnr = 20 and level_dbmw = -70 "
                                                "and frequency = 230")).toLongLong();
     LimitEditor e;
+    ConnectLimitEditor(&e);
     e.ShowLimit();
     ASSERT_EQ(Control<QComboBox>(&e, "limDBCombo1")->currentText(), QStringLiteral("0 Old step"));
     for (auto [row, level] : {std::pair{upper, -60.0}, std::pair{lower, -80.0}}) {
@@ -182,6 +183,7 @@ TEST_F(ShownRecordTest, ANewComponentShowsNoTypeAndTakesNoOtherSign)
 TEST_F(ShownRecordTest, ABandLeftOrChangedKeepsItsTypedName)
 {
     KnownSignalsEditor e;
+    ConnectKnownSignalsEditor(&e);
     e.ShowKnownSignal();
     const QString first = Control<QLineEdit>(&e, "Text3_0")->text();
     auto signal = [](const QString& name, const char* field) {
@@ -217,6 +219,7 @@ TEST_F(ShownRecordTest, ABandLeftOrChangedKeepsItsTypedName)
 TEST_F(ShownRecordTest, PastedTextObeysTheKeyFilters)
 {
     LimitEditor e;
+    ConnectLimitEditor(&e);
     e.ShowLimit();
     struct Case {
         QLineEdit* box;
