@@ -778,6 +778,28 @@ void ShowLoadedEmcTest()
     ShowEmcTest();
 }
 
+ConfigTab* ConnectConfigTab(ConfigTab* tab)
+{
+    using namespace testdefs;
+    QObject::connect(tab, &ConfigTab::configurationChosen, tab, [](const QString& name) { ChooseConfiguration(name); });
+    QObject::connect(tab, &ConfigTab::componentChosen, tab, [tab](int slot, const QString& name) {
+        const ComponentChoice c = ChooseComponent(slot, name);
+        if (c.listEmpty)
+            return;
+        if (slot == 0 && c.found)
+            tab->showAntenna(c.antenna, c.distance);
+        ShowConfiguration();
+    });
+    QObject::connect(tab, &ConfigTab::componentEntered, tab, [tab](int slot, const QString& name) {
+        const ComponentChoice c = ChooseComponent(slot, name);
+        tab->setComponentListEmpty(c.listEmpty);
+        if (!c.listEmpty)
+            ShowConfiguration();
+    });
+    QObject::connect(tab, &ConfigTab::chooserKeyPressed, tab, [] { ShowConfiguration(); });
+    return tab;
+}
+
 void ShowConfiguration()
 {
     const testdefs::ConfigurationShow s = testdefs::ComputeConfigurationShow();

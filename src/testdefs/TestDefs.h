@@ -170,3 +170,6 @@ class EmcTestTab;
 // Connects what the user does on the tab to the procedures above, and the
 // loaded-test hook to the tab; returns tab.
 EmcTestTab* ConnectEmcTestTab(EmcTestTab* tab);
+class ConfigTab;
+// The same for the workplace configuration tab; returns tab.
+ConfigTab* ConnectConfigTab(ConfigTab* tab);

@@ -268,6 +268,7 @@ TEST_F(CurrentRecordTest, AFailedAddOrCopySaysSoOnce)
 TEST_F(CurrentRecordTest, TheConfigurationTabWritesTheConfigurationItShows)
 {
     ConfigTab tab;
+    ConnectConfigTab(&tab);
     auto slotB = [&](const QString& config) {
         return stored(QStringLiteral("config"), QStringLiteral("ConfigName"), config, QStringLiteral("DeviceB"));
     };
