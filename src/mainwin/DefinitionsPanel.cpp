@@ -25,7 +25,7 @@ DefinitionsPanel::DefinitionsPanel(QWidget* page) : QFrame(page)
         }
     }
     // The workplace configuration page.
-    static_cast<QVBoxLayout*>(definitionTabs_->widget(2)->layout())->insertWidget(0, new ConfigTab(definitionTabs_->widget(2)));
+    static_cast<QVBoxLayout*>(definitionTabs_->widget(2)->layout())->insertWidget(0, ConnectConfigTab(new ConfigTab(definitionTabs_->widget(2))));
     // The definition editors stand in front of their pages' buttons.
     InstallLossGainEditor(definitionTabs_->widget(0), newButtons_[0], deleteButtons_[0]);
     InstallLimitEditor(definitionTabs_->widget(1), newButtons_[1], deleteButtons_[1]);

@@ -50,7 +50,7 @@ EmcViewPanel::EmcViewPanel(QWidget* page) : QFrame(page)
     grid->addWidget(deleteTestButton_, 1, 1);
     grid->setRowStretch(2, 1);
     // The EMC test definition beside the view boxes.
-    grid->addWidget(new EmcTestTab(this), 0, 2, 3, 1);
+    grid->addWidget(ConnectEmcTestTab(new EmcTestTab(this)), 0, 2, 3, 1);
 
     // The names tests find the controls by.
     for (int i = 1; i <= 8; ++i)

@@ -118,17 +118,17 @@ void ConfigTab::showConfiguration(const ConfigurationShow& s)
 
 void ConfigTab::conDBCombo1_MouseUp()
 {
-    ChooseConfiguration(configurationBox_->currentText());
+    emit configurationChosen(configurationBox_->currentText());
 }
 
 void ConfigTab::slot_MouseUp(int slot)
 {
-    const ComponentChoice c = ChooseComponent(slot, slotBox(slot)->currentText());
-    if (c.listEmpty)
-        return;
-    if (slot == 0 && c.found)
-        showAntenna(c.antenna, c.distance);
-    ShowConfiguration();
+    emit componentChosen(slot, slotBox(slot)->currentText());
+}
+
+void ConfigTab::setComponentListEmpty(bool empty)
+{
+    componentListEmpty_ = empty;
 }
 
 bool ConfigTab::eventFilter(QObject* watched, QEvent* e)
@@ -141,21 +141,21 @@ bool ConfigTab::eventFilter(QObject* watched, QEvent* e)
         if (TestViews().conData2.isEmpty())
             return false;
         if (IsEnter(e))
-            ChooseConfiguration(box->currentText());
+            emit configurationChosen(box->currentText());
         return true;
     }
     int slot = 0;
     while (slotBox(slot) != box)
         ++slot;
     if (IsEnter(e)) {
-        if (ChooseComponent(slot, box->currentText()).listEmpty)
-            return false;
-    } else {
-        DataView& list = slot == 0 ? TestViews().conData1 : TestViews().conData3;
-        list.ensureLoaded();
-        if (list.isEmpty())
-            return false;
+        componentListEmpty_ = true;
+        emit componentEntered(slot, box->currentText());
+        return !componentListEmpty_;
     }
-    ShowConfiguration();
+    DataView& list = slot == 0 ? TestViews().conData1 : TestViews().conData3;
+    list.ensureLoaded();
+    if (list.isEmpty())
+        return false;
+    emit chooserKeyPressed();
     return true;
 }

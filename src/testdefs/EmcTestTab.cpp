@@ -1,7 +1,6 @@
 #include "EmcTestTab.h"
 
 #include "Controls.h"
-#include "core/Hooks.h"
 #include "core/KeyFilter.h"
 #include "platform/PasteFilter.h"
 #include "platform/UserToggle.h"
@@ -107,7 +106,7 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     activeLimitGroup_ = MouseUpOptions(limit, nullptr, {QStringLiteral("Active"), QStringLiteral("Active")},
                              {QStringLiteral("Activate this limitline for the distance calculation. Only "
                                              "necessary for the Sweep+Step mode")},
-                             [](int i) { ChooseActiveLimit(i); });
+                             [this](int i) { emit activeLimitChosen(i); });
     ll->addWidget(new QLabel(QStringLiteral("Peak / Quasipeak"), limit), 0, 0);
     ll->addWidget(peakLimitBox_, 0, 1);
     ll->addWidget(clearPeakButton_, 0, 2);
@@ -172,7 +171,7 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
                         "active limit line"),
          QStringLiteral("Measure from the start-frequency to the stop-frequency with the defined step width and "
                         "measure time")},
-        [](int i) { ChooseMethod(i); });
+        [this](int i) { emit methodChosen(i); });
     ambientCheck_ = Check(QStringLiteral("Ambient"), modeBox);
     ml->addWidget(ambientCheck_);
 
@@ -180,7 +179,7 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     auto* bl = new QVBoxLayout(bwBox);
     bandwidthGroup_ = MouseUpOptions(bwBox, bl, {QStringLiteral("1000kHz"), QStringLiteral("120kHz"), QStringLiteral("9kHz")},
                          {QStringLiteral("Select the bandwidth for the EMC-Test")},
-                         [this](int i) { stepWidthBox_->setText(ChooseBandwidth(i)); });
+                         [this](int i) { emit bandwidthChosen(i); });
 
     QGroupBox* attBox = group(QStringLiteral("Attenuator"), 4, 2);
     auto* al = new QVBoxLayout(attBox);
@@ -189,7 +188,7 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
                           QStringLiteral("30 dB"), QStringLiteral("40 dB")},
                          {QStringLiteral("Select the Attenuator for the EMC-Test. >>>>> 0dB be careful <<<<"),
                           QStringLiteral("Select the Attenuator for the EMC-Test")},
-                         [](int i) { ChooseAttenuator(i); });
+                         [this](int i) { emit attenuatorChosen(i); });
 
     QGroupBox* detBox = group(QStringLiteral("Detector"), 4, 3);
     auto* dl = new QVBoxLayout(detBox);
@@ -198,7 +197,7 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
         {QStringLiteral("Select the peak detector (All selected detectors works parallel )"),
          QStringLiteral("Select the Quasipeak detector (Peak is also detected. All selected detectors works "
                         "parallel )")},
-        [](int i) { ChooseDetector(i); });
+        [this](int i) { emit detectorChosen(i); });
     averageCheck_ = Check(QStringLiteral("Average"), detBox);
     dl->addWidget(averageCheck_);
 
@@ -248,17 +247,17 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
         connect(box, QOverload<int>::of(&QComboBox::activated), this, [this, it] { testDBCombo_MouseUp(it); });
     }
     // Every "Clear" acts alike for a click, Space or Enter and the accessibility press.
-    connect(clearAverageButton_, &QPushButton::clicked, this, [] { ClearTestItem(TestItem::AverageLimit); });
-    connect(clearPeakButton_, &QPushButton::clicked, this, [] { ClearTestItem(TestItem::PeakLimit); });
-    connect(clearConfigButton_, &QPushButton::clicked, this, [] { ClearTestItem(TestItem::Config); });
-    connect(memoBox_, &QLineEdit::textEdited, this, [](const QString& t) { StoreMemo(t); });
+    connect(clearAverageButton_, &QPushButton::clicked, this, [this] { emit itemCleared(TestItem::AverageLimit); });
+    connect(clearPeakButton_, &QPushButton::clicked, this, [this] { emit itemCleared(TestItem::PeakLimit); });
+    connect(clearConfigButton_, &QPushButton::clicked, this, [this] { emit itemCleared(TestItem::Config); });
+    connect(memoBox_, &QLineEdit::textEdited, this, &EmcTestTab::memoEdited);
     const std::pair<QCheckBox*, TestFlag> flags[] = {{averageCheck_, TestFlag::Average},
                                                      {horizontalCheck_, TestFlag::Horizontal},
                                                      {verticalCheck_, TestFlag::Vertical},
                                                      {ambientCheck_, TestFlag::Ambient}};
     for (const auto& [box, flag] : flags) {
         const TestFlag f = flag;
-        OnUserToggle(box, this, [f](bool on) { StoreFlag(f, on); });
+        OnUserToggle(box, this, [this, f](bool on) { emit flagToggled(f, on); });
     }
     for (QLineEdit* box : {startFreqBox_, stopFreqBox_, refLevelBox_, levelDistanceBox_, sweepTimeBox_, stepTimeBox_, stepWidthBox_}) {
         box->installEventFilter(this);
@@ -266,7 +265,6 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     }
     for (QComboBox* box : {testBox_, configBox_, peakLimitBox_, averageLimitBox_, unitBox_})
         box->installEventFilter(this);
-    Hooks().selectEmcTest = [] { ShowLoadedEmcTest(); };
 }
 
 EmcTestTab::~EmcTestTab() = default;
@@ -324,13 +322,13 @@ void EmcTestTab::showTest(const EmcTestShow& s)
 
 void EmcTestTab::testDBCombo1_MouseUp()
 {
-    ChooseTest(testBox_->currentText());
+    emit testChosen(testBox_->currentText());
 }
 
 void EmcTestTab::testDBCombo_MouseUp(TestItem item)
 {
     QComboBox* boxes[] = {configBox_, peakLimitBox_, averageLimitBox_, unitBox_};
-    ChooseTestItem(item, boxes[int(item)]->currentText());
+    emit itemChosen(item, boxes[int(item)]->currentText());
 }
 
 void EmcTestTab::commit(QLineEdit* box)
@@ -342,31 +340,54 @@ void EmcTestTab::commit(QLineEdit* box)
         bool& flag;
         ~Done() { flag = false; }
     } done{committing_};
-    auto selectedRbw = [this]() -> std::optional<int> {
-        const int id = bandwidthGroup_->checkedId();
-        return id >= 0 ? std::optional<int>(id) : std::nullopt;
-    };
     const QString text = box->text();
-    auto freq = [this](const FreqCommit& r) {
-        if (!r.startText.isEmpty())
-            startFreqBox_->setText(r.startText);
-        if (!r.stopText.isEmpty())
-            stopFreqBox_->setText(r.stopText);
-    };
     if (box == startFreqBox_)
-        freq(CommitStartFreq(text));
+        emit startFrequencyEntered(text);
     else if (box == stopFreqBox_)
-        freq(CommitStopFreq(text));
+        emit stopFrequencyEntered(text);
     else if (box == refLevelBox_)
-        refLevelBox_->setText(CommitRefLevel(text));
+        emit refLevelEntered(text);
     else if (box == levelDistanceBox_)
-        levelDistanceBox_->setText(CommitLevelDistance(text));
+        emit levelDistanceEntered(text);
     else if (box == sweepTimeBox_)
-        sweepTimeBox_->setText(CommitSweepTime(text));
+        emit sweepTimeEntered(text);
     else if (box == stepTimeBox_)
-        stepTimeBox_->setText(CommitStepTime(text));
+        emit stepTimeEntered(text);
     else if (box == stepWidthBox_)
-        stepWidthBox_->setText(CommitStepWidth(text, selectedRbw()));
+        emit stepWidthEntered(text, bandwidthGroup_->checkedId());
+}
+
+void EmcTestTab::showFrequencies(const FreqCommit& r)
+{
+    if (!r.startText.isEmpty())
+        startFreqBox_->setText(r.startText);
+    if (!r.stopText.isEmpty())
+        stopFreqBox_->setText(r.stopText);
+}
+
+void EmcTestTab::setRefLevelText(const QString& text)
+{
+    refLevelBox_->setText(text);
+}
+
+void EmcTestTab::setLevelDistanceText(const QString& text)
+{
+    levelDistanceBox_->setText(text);
+}
+
+void EmcTestTab::setSweepTimeText(const QString& text)
+{
+    sweepTimeBox_->setText(text);
+}
+
+void EmcTestTab::setStepTimeText(const QString& text)
+{
+    stepTimeBox_->setText(text);
+}
+
+void EmcTestTab::setStepWidthText(const QString& text)
+{
+    stepWidthBox_->setText(text);
 }
 
 bool EmcTestTab::chooserKey(QComboBox* box, QEvent* e)
@@ -377,7 +398,7 @@ bool EmcTestTab::chooserKey(QComboBox* box, QEvent* e)
         if (TestViews().testData1.isEmpty())
             return false;  // an empty table: the box takes the key
         if (IsEnter(e))
-            ChooseTest(box->currentText());
+            emit testChosen(box->currentText());
         return true;
     }
     const TestItem item = box == configBox_   ? TestItem::Config
@@ -387,9 +408,9 @@ bool EmcTestTab::chooserKey(QComboBox* box, QEvent* e)
     if (TestItemListEmpty(item))
         return false;
     if (IsEnter(e))
-        ChooseTestItem(item, box->currentText());  // shows the test again
+        emit itemChosen(item, box->currentText());  // shows the test again
     else
-        ShowEmcTest();
+        emit chooserKeyPressed();
     return true;
 }
 

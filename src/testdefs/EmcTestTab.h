@@ -20,16 +20,44 @@ public:
 
     // What ShowEmcTest shows.
     void showTest(const testdefs::EmcTestShow& s);
+    // What a commit of an entry box leaves in the boxes.
+    void showFrequencies(const testdefs::FreqCommit& r);
+    void setRefLevelText(const QString& text);
+    void setLevelDistanceText(const QString& text);
+    void setSweepTimeText(const QString& text);
+    void setStepTimeText(const QString& text);
+    void setStepWidthText(const QString& text);
 
-    // Handlers.
-    void testDBCombo1_MouseUp();
-    void testDBCombo_MouseUp(testdefs::TestItem item);
-    void commit(QLineEdit* box);
+signals:
+    void testChosen(const QString& name);
+    void itemChosen(testdefs::TestItem item, const QString& name);
+    void itemCleared(testdefs::TestItem item);
+    // A key other than Enter in a chooser with a list: the test is shown again.
+    void chooserKeyPressed();
+    void memoEdited(const QString& text);
+    void flagToggled(testdefs::TestFlag flag, bool on);
+    void methodChosen(int index);
+    void bandwidthChosen(int index);
+    void attenuatorChosen(int index);
+    void detectorChosen(int index);
+    void activeLimitChosen(int index);
+    void startFrequencyEntered(const QString& text);
+    void stopFrequencyEntered(const QString& text);
+    void refLevelEntered(const QString& text);
+    void levelDistanceEntered(const QString& text);
+    void sweepTimeEntered(const QString& text);
+    void stepTimeEntered(const QString& text);
+    // bandwidthIndex: the chosen bandwidth, -1 when none is chosen.
+    void stepWidthEntered(const QString& text, int bandwidthIndex);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Handlers.
+    void testDBCombo1_MouseUp();
+    void testDBCombo_MouseUp(testdefs::TestItem item);
+    void commit(QLineEdit* box);
     bool chooserKey(QComboBox* box, QEvent* e);
 
     QComboBox* testBox_ = nullptr;  // test

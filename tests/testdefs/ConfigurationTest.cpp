@@ -23,6 +23,7 @@ protected:
 TEST_F(ConfigurationTest, ShowsTheChainWithTheAntennaAndItsDistance)
 {
     ConfigTab tab;
+    ConnectConfigTab(&tab);
     tab.show();
     ShowConfiguration();
     EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo1")->currentText(), QStringLiteral("Lab"));
@@ -82,6 +83,7 @@ TEST_F(ConfigurationTest, WithoutConfigurationsAntennaShowsButNothingIsStored)
     exec("delete from config");
     TestViews().conData2.refresh();
     ConfigTab tab;
+    ConnectConfigTab(&tab);
     tab.show();
     Control<QComboBox>(&tab, "conDBCombo6")->setEditText(QStringLiteral("Bicon"));
     tab.slot_MouseUp(0);
@@ -100,6 +102,7 @@ TEST_F(ConfigurationTest, WithoutConfigurationsAntennaShowsButNothingIsStored)
 TEST_F(ConfigurationTest, TheTabKeepsItsConfigurationAfterTheNewCopyDialog)
 {
     ConfigTab tab;
+    ConnectConfigTab(&tab);
     tab.show();
     ASSERT_TRUE(ChooseConfiguration(QStringLiteral("Open site")));
     auto closeDialog = [](NewCopyDialog* w) {

@@ -89,6 +89,7 @@ protected:
 TEST_F(CurrentRecordTest, AfterEachDialogTheTabWritesTheTestItShows)
 {
     EmcTestTab tab;
+    ConnectEmcTestTab(&tab);
     ASSERT_TRUE(ChooseTest(Radiated));
     ASSERT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Radiated);
 
@@ -125,6 +126,7 @@ TEST_F(CurrentRecordTest, AfterEachDialogTheTabWritesTheTestItShows)
 TEST_F(CurrentRecordTest, DeletingTheShownTestThenAddingOneNeverWritesIntoTheNewTest)
 {
     EmcTestTab tab;
+    ConnectEmcTestTab(&tab);
     ASSERT_TRUE(ChooseTest(Conducted));  // the test stored last: its row id is the one a new test takes
     OpenDeleteTestDialog();
     DeleteDialog* del = deltest();
@@ -162,6 +164,7 @@ TEST_F(CurrentRecordTest, DeletingTheShownTestThenAddingOneNeverWritesIntoTheNew
 TEST_F(CurrentRecordTest, ACopyOntoTheShownTestIsShownAtOnceAndLeavingTheBoxesKeepsIt)
 {
     EmcTestTab tab;
+    ConnectEmcTestTab(&tab);
     ASSERT_TRUE(ChooseTest(Radiated));
     OpenNewTestDialog();
     NewCopyDialog* w = newtest();
@@ -190,6 +193,7 @@ TEST_F(CurrentRecordTest, OneEnterShowsTheStartStopMessageOnce)
         ~Restore() { setDialogs(&home.dialogs()); }
     } restore{home};
     EmcTestTab tab;
+    ConnectEmcTestTab(&tab);
     ASSERT_TRUE(ChooseTest(Radiated));
     focusTaking.focused = Control<QLineEdit>(&tab, "testText1");
     Control<QLineEdit>(&tab, "testText1")->clear();
@@ -203,6 +207,7 @@ TEST_F(CurrentRecordTest, OneEnterShowsTheStartStopMessageOnce)
 TEST_F(CurrentRecordTest, AResultNamingItsTestMakesItTheTabsTest)
 {
     EmcTestTab tab;
+    ConnectEmcTestTab(&tab);
     ASSERT_TRUE(ChooseTest(Conducted));
     // A result measured with the radiated test.
     const QString path = home.file(QStringLiteral("radiated.emc"));
@@ -237,6 +242,7 @@ TEST_F(CurrentRecordTest, AResultNamingItsTestMakesItTheTabsTest)
 TEST_F(CurrentRecordTest, AFailedAddOrCopySaysSoOnce)
 {
     EmcTestTab tab;
+    ConnectEmcTestTab(&tab);
     ShowEmcTest();
     exec("create trigger refuse_insert before insert on test begin select raise(abort, 'refused'); end");
     exec("create trigger refuse_update before update on test begin select raise(abort, 'refused'); end");
@@ -262,6 +268,7 @@ TEST_F(CurrentRecordTest, AFailedAddOrCopySaysSoOnce)
 TEST_F(CurrentRecordTest, TheConfigurationTabWritesTheConfigurationItShows)
 {
     ConfigTab tab;
+    ConnectConfigTab(&tab);
     auto slotB = [&](const QString& config) {
         return stored(QStringLiteral("config"), QStringLiteral("ConfigName"), config, QStringLiteral("DeviceB"));
     };

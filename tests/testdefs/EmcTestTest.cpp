@@ -26,6 +26,7 @@ TEST_F(TestDefsFixture, ShowsAStoredTestWithItsNamesUnitAndSums)
         << "tests are listed by name without regard to case";
     current(Radiated);
     EmcTestTab tab;
+    ConnectEmcTestTab(&tab);
     ShowEmcTest();
     EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Radiated);
     EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo2")->currentText(), QStringLiteral("Lab"));
@@ -96,6 +97,7 @@ TEST_F(TestDefsFixture, AnEmptyTestTableChangesNothing)
     G.emcTest.testRef = -55;
     G.emcTest.testMode = 7;
     EmcTestTab tab;
+    ConnectEmcTestTab(&tab);
     Control<QLineEdit>(&tab, "testText1")->setText(QStringLiteral("keep"));
     ShowEmcTest();
     EXPECT_EQ(Control<QLineEdit>(&tab, "testText1")->text(), QStringLiteral("keep"));
@@ -130,6 +132,7 @@ TEST_F(TestDefsFixture, OptionGroupsStoreTheirIndexOrValue)
 
     // Attenuator: the shown reference level moves, the stored one stays.
     EmcTestTab tab;
+    ConnectEmcTestTab(&tab);
     ShowEmcTest();
     ChooseAttenuator(3);
     EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("atten")).toFloat(), 30.f);
@@ -274,6 +277,7 @@ TEST_F(TestDefsFixture, ChoosersStoreNamesNumbersAndClears)
 TEST_F(TestDefsFixture, ChoosingATestShowsItAndAsksTheLoaderForItsRange)
 {
     EmcTestTab tab;
+    ConnectEmcTestTab(&tab);
     EXPECT_TRUE(ChooseTest(QStringLiteral("  CONDUCTED ")));
     EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Conducted);
     // The loader took the test with its stored name and its range.
@@ -289,6 +293,7 @@ TEST_F(TestDefsFixture, EntryBoxesFilterKeysAndCommitOnEnter)
 {
     current(Radiated);
     EmcTestTab tab;
+    ConnectEmcTestTab(&tab);
     ShowEmcTest();
     Control<QLineEdit>(&tab, "testText4")->clear();
     auto type = [&](QChar c, int key) {
