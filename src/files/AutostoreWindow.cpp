@@ -40,9 +40,65 @@ void setCaption(QPushButton* b, autostore::ButtonCaption c)
         b->setText(QStringLiteral("Pause"));
 }
 
+void Check1_Click(AutostoreWindow*, bool on)
+{
+    G.autostore.autostorePrint = on ? 1 : 0;
+}
+
+void Command1_Click(AutostoreWindow* w)
+{
+    if (G.ui.busy)
+        return;
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("Save Data");
+    spec.filter = QStringLiteral("Measurement (*.mes)");
+    spec.defaultSuffix = QStringLiteral("MES");
+    spec.initialPath = rightTrimmed(G.autostore.autostoreBaseName);
+    spec.mustExist = false;
+    const auto chosen = dialogs().saveFile(spec);
+    if (!chosen)
+        return;
+    if (const auto base = autostore::BaseNameFromChosen(*chosen))
+        G.autostore.autostoreBaseName = *base;
+    w->setFileText(autostore::ChosenLabel(G.autostore.autostoreBaseName));
+}
+
+void Command2_Click(AutostoreWindow* w)
+{
+    w->setStartCaption(autostore::StartOrPause());
+}
+
+void Command4_Click(AutostoreWindow* w)
+{
+    w->setStartCaption(autostore::Stop());
+}
+
+void Command3_Click(AutostoreWindow* w)
+{
+    if (autostore::Exit())
+        CloseChildWindow(w);
+}
+
+void Text1_Commit(AutostoreWindow* w, const QString& text)
+{
+    G.autostore.autostoreInterval = autostore::IntervalFromText(text, G.autostore.autostoreInterval);
+    w->setIntervalText(autostore::IntervalText(G.autostore.autostoreInterval));
+}
+
 AutostoreWindow* open(bool byStore)
 {
-    return OpenChildWindow(current, byStore);
+    const bool fresh = !current;
+    AutostoreWindow* w = OpenChildWindow(current, byStore);
+    if (fresh) {
+        QObject::connect(w, &AutostoreWindow::printAfterStoreToggled, w, [w](bool on) { Check1_Click(w, on); });
+        QObject::connect(w, &AutostoreWindow::chooseFileClicked, w, [w] { Command1_Click(w); });
+        QObject::connect(w, &AutostoreWindow::startClicked, w, [w] { Command2_Click(w); });
+        QObject::connect(w, &AutostoreWindow::exitClicked, w, [w] { Command3_Click(w); });
+        QObject::connect(w, &AutostoreWindow::stopClicked, w, [w] { Command4_Click(w); });
+        QObject::connect(w, &AutostoreWindow::intervalEntered, w,
+                         [w](const QString& text) { Text1_Commit(w, text); });
+    }
+    return w;
 }
 
 void installHooks()
@@ -130,11 +186,11 @@ AutostoreWindow::AutostoreWindow(bool byStore, QWidget* parent) : QWidget(parent
     failureLabel_->setText(AutostoreFailure());
     failureLabel_->setVisible(!failureLabel_->text().isEmpty());
 
-    connect(printAfterStoreBox_, &QCheckBox::toggled, this, [this] { Check1_Click(); });
-    connect(fileButton_, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(startButton_, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(exitButton_, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(stopButton_, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(printAfterStoreBox_, &QCheckBox::toggled, this, &AutostoreWindow::printAfterStoreToggled);
+    connect(fileButton_, &QPushButton::clicked, this, &AutostoreWindow::chooseFileClicked);
+    connect(startButton_, &QPushButton::clicked, this, &AutostoreWindow::startClicked);
+    connect(exitButton_, &QPushButton::clicked, this, &AutostoreWindow::exitClicked);
+    connect(stopButton_, &QPushButton::clicked, this, &AutostoreWindow::stopClicked);
     intervalBox_->installEventFilter(this);
 }
 
@@ -159,49 +215,19 @@ void AutostoreWindow::setNextStoreText(const QString& text)
     nextLabel_->setText(text);
 }
 
-void AutostoreWindow::Check1_Click()
+void AutostoreWindow::setFileText(const QString& text)
 {
-    G.autostore.autostorePrint = printAfterStoreBox_->isChecked() ? 1 : 0;
+    fileLabel_->setText(text);
 }
 
-void AutostoreWindow::Command1_Click()
+void AutostoreWindow::setIntervalText(const QString& text)
 {
-    if (G.ui.busy)
-        return;
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Save Data");
-    spec.filter = QStringLiteral("Measurement (*.mes)");
-    spec.defaultSuffix = QStringLiteral("MES");
-    spec.initialPath = rightTrimmed(G.autostore.autostoreBaseName);
-    spec.mustExist = false;
-    const auto chosen = dialogs().saveFile(spec);
-    if (!chosen)
-        return;
-    if (const auto base = autostore::BaseNameFromChosen(*chosen))
-        G.autostore.autostoreBaseName = *base;
-    fileLabel_->setText(autostore::ChosenLabel(G.autostore.autostoreBaseName));
+    intervalBox_->setText(text);
 }
 
-void AutostoreWindow::Command2_Click()
+void AutostoreWindow::setStartCaption(autostore::ButtonCaption caption)
 {
-    setCaption(startButton_, autostore::StartOrPause());
-}
-
-void AutostoreWindow::Command4_Click()
-{
-    setCaption(startButton_, autostore::Stop());
-}
-
-void AutostoreWindow::Command3_Click()
-{
-    if (autostore::Exit())
-        CloseChildWindow(this);
-}
-
-void AutostoreWindow::Text1_Commit()
-{
-    G.autostore.autostoreInterval = autostore::IntervalFromText(intervalBox_->text(), G.autostore.autostoreInterval);
-    intervalBox_->setText(autostore::IntervalText(G.autostore.autostoreInterval));
+    setCaption(startButton_, caption);
 }
 
 bool AutostoreWindow::eventFilter(QObject* watched, QEvent* e)
@@ -210,11 +236,11 @@ bool AutostoreWindow::eventFilter(QObject* watched, QEvent* e)
         if (e->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(e)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                Text1_Commit();
+                emit intervalEntered(intervalBox_->text());
                 return true;
             }
         } else if (e->type() == QEvent::FocusOut) {
-            Text1_Commit();
+            emit intervalEntered(intervalBox_->text());
         }
     }
     return QWidget::eventFilter(watched, e);

@@ -1,6 +1,8 @@
 #pragma once
 // The "AutoStore" window (autost): a thin window over the functions of
 // Autostore.h.
+#include "Autostore.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -10,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 
 class AutostoreWindow : public QWidget {
+    Q_OBJECT
 public:
     // byStore: opened by a store while it was closed; the running number
     // then carries on instead of starting again at 0.
@@ -21,14 +24,18 @@ public:
     // that stopped shows "Start" again.
     void showStoreFailed(const QString& line);
     void setNextStoreText(const QString& text);
+    void setFileText(const QString& text);
+    void setIntervalText(const QString& text);
+    void setStartCaption(autostore::ButtonCaption caption);
 
-    // Handlers.
-    void Check1_Click();
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Command4_Click();
-    void Text1_Commit();  // Enter and leaving the box
+signals:
+    void printAfterStoreToggled(bool on);
+    void chooseFileClicked();
+    void startClicked();
+    void stopClicked();
+    void exitClicked();
+    // Enter and leaving the box
+    void intervalEntered(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -25,6 +25,62 @@ namespace {
 
 QPointer<Toolbox> current;
 
+void Command1_MouseUp(Toolbox* w)
+{
+    w->setLevelText(TriggerLevelFromCursorA());
+}
+
+void Command2_Click(Toolbox* w, const QString& level)
+{
+    // A second start while one runs, a start from the events of another
+    // exchange, or one during an EMC test (which owns the analyzer) would
+    // send on a line that is not free: refused.
+    if (TriggerMeasurementRunning() || !LinkAvailable() || G.ui.emcRunning != 0)
+        return;
+    G.acq.autoRead = 0;
+    if (Hooks().setAutoChecked)
+        Hooks().setAutoChecked(false);
+    G.trigger.triggerActive = 1;
+    w->setLevelText(TakeTriggerBox(level));
+    // The window may be closed (and deleted) while the measurement runs:
+    // nothing of it is touched afterwards.
+    RunTriggerMeasurement();
+}
+
+void Command3_Click()
+{
+    G.trigger.triggerActive = 0;
+}
+
+void Check1_MouseUp(bool on)
+{
+    G.print.printAfterTrigger = on ? 1 : 0;
+}
+
+// Command4_MouseUp (direction -1) and Command5_MouseUp (+1).
+void step(Toolbox* w, const QString& stepText, int direction)
+{
+    QString text = stepText;
+    if (StepCentreFrequency(text, direction))
+        w->setStepText(text);
+}
+
+void Text1_Enter(Toolbox* w, const QString& level)
+{
+    w->setLevelText(TakeTriggerBox(level));
+}
+
+void connectToolbox(Toolbox* w)
+{
+    QObject::connect(w, &Toolbox::cursorAClicked, w, [w] { Command1_MouseUp(w); });
+    QObject::connect(w, &Toolbox::startClicked, w, [w](const QString& level) { Command2_Click(w, level); });
+    QObject::connect(w, &Toolbox::stopClicked, w, [] { Command3_Click(); });
+    QObject::connect(w, &Toolbox::printAfterTriggerToggled, w, [](bool on) { Check1_MouseUp(on); });
+    QObject::connect(w, &Toolbox::stepClicked, w,
+                     [w](const QString& text, int direction) { step(w, text, direction); });
+    QObject::connect(w, &Toolbox::levelEntered, w, [w](const QString& level) { Text1_Enter(w, level); });
+}
+
 }  // namespace
 
 Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
@@ -44,7 +100,8 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     stopButton_ = new QPushButton(QStringLiteral("Stop"), this);
     stopButton_->setToolTip(QStringLiteral("Set the analyser back into the normal mode"));
     printAfterTriggerBox_ = new QCheckBox(QStringLiteral("Print after trigger and wait for trigger"), this);
-    OnUserToggle(printAfterTriggerBox_, this, [this] { Check1_MouseUp(); });
+    OnUserToggle(printAfterTriggerBox_, this,
+                 [this] { emit printAfterTriggerToggled(printAfterTriggerBox_->isChecked()); });
     readAfterTriggerLabel_ = new QLabel(QStringLiteral("Read signal after trigger"), this);
     statusLabel_ = new QLabel(trigger::StatusIdle, this);
     statusLabel_->setFrameShape(QFrame::Panel);
@@ -87,11 +144,11 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
 
     // Every button acts alike for a click, Space or Enter and the
     // accessibility press.
-    connect(cursorAButton_, &QPushButton::clicked, this, [this] { Command1_MouseUp(); });
-    connect(stepDownButton_, &QPushButton::clicked, this, [this] { Command4_MouseUp(); });
-    connect(stepUpButton_, &QPushButton::clicked, this, [this] { Command5_MouseUp(); });
-    connect(startButton_, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(stopButton_, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(cursorAButton_, &QPushButton::clicked, this, &Toolbox::cursorAClicked);
+    connect(stepDownButton_, &QPushButton::clicked, this, [this] { emit stepClicked(stepBox_->text(), -1); });
+    connect(stepUpButton_, &QPushButton::clicked, this, [this] { emit stepClicked(stepBox_->text(), 1); });
+    connect(startButton_, &QPushButton::clicked, this, [this] { emit startClicked(levelBox_->text()); });
+    connect(stopButton_, &QPushButton::clicked, this, &Toolbox::stopClicked);
     levelBox_->installEventFilter(this);
     stepBox_->installEventFilter(this);
     for (QLineEdit* box : {levelBox_, stepBox_})
@@ -112,61 +169,14 @@ void Toolbox::setStatusText(const QString& text)
     statusLabel_->repaint();  // the measurement is still busy: show it now
 }
 
-// ---- handlers -------------------------------------------------------------------
-
-void Toolbox::Command1_MouseUp()
+void Toolbox::setLevelText(const QString& text)
 {
-    levelBox_->setText(TriggerLevelFromCursorA());
+    levelBox_->setText(text);
 }
 
-void Toolbox::Command2_Click()
+void Toolbox::setStepText(const QString& text)
 {
-    // A second start while one runs, a start from the events of another
-    // exchange, or one during an EMC test (which owns the analyzer) would
-    // send on a line that is not free: refused.
-    if (TriggerMeasurementRunning() || !LinkAvailable() || G.ui.emcRunning != 0)
-        return;
-    G.acq.autoRead = 0;
-    if (Hooks().setAutoChecked)
-        Hooks().setAutoChecked(false);
-    G.trigger.triggerActive = 1;
-    levelBox_->setText(TakeTriggerBox(levelBox_->text()));
-    // The window may be closed (and deleted) while the measurement runs:
-    // nothing of it is touched afterwards.
-    RunTriggerMeasurement();
-}
-
-void Toolbox::Command3_Click()
-{
-    G.trigger.triggerActive = 0;
-}
-
-void Toolbox::Check1_MouseUp()
-{
-    G.print.printAfterTrigger = printAfterTriggerBox_->isChecked() ? 1 : 0;
-}
-
-void Toolbox::Command4_MouseUp()
-{
-    step(-1);
-}
-
-void Toolbox::Command5_MouseUp()
-{
-    step(1);
-}
-
-void Toolbox::step(int direction)
-{
-    QString text = stepBox_->text();
-    if (StepCentreFrequency(text, direction))
-        stepBox_->setText(text);
-}
-
-bool Toolbox::Text1_Enter()
-{
-    levelBox_->setText(TakeTriggerBox(levelBox_->text()));
-    return true;
+    stepBox_->setText(text);
 }
 
 void Toolbox::Form_Paint()
@@ -198,8 +208,11 @@ bool Toolbox::eventFilter(QObject* watched, QEvent* e)
     if (e->type() != QEvent::KeyPress || (watched != levelBox_ && watched != stepBox_))
         return QWidget::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        return watched == levelBox_ ? Text1_Enter() : true;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (watched == levelBox_)
+            emit levelEntered(levelBox_->text());
+        return true;
+    }
     return FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key);
 }
 
@@ -218,5 +231,8 @@ Toolbox* setsingle()
 
 void ShowToolbox()
 {
-    OpenChildWindow(current);
+    const bool fresh = !current;
+    Toolbox* w = OpenChildWindow(current);
+    if (fresh)
+        connectToolbox(w);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The Toolbox window (setsingle): the trigger measurement and the centre
-// frequency steps. A thin window: its handlers read the boxes and call the
-// procedures of Trigger.h.
+// frequency steps. A thin window: it tells what the user did, and
+// ShowToolbox connects that to the procedures of Trigger.h.
 #include <QWidget>
 
 class QCheckBox;
@@ -11,12 +11,15 @@ class QLineEdit;
 class QPushButton;
 
 class Toolbox : public QWidget {
+    Q_OBJECT
 public:
     explicit Toolbox(QWidget* parent = nullptr);
     ~Toolbox() override;
 
     // The trigger measurement's status line, shown at once.
     void setStatusText(const QString& text);
+    void setLevelText(const QString& text);
+    void setStepText(const QString& text);
 
     // Shows the state: status, unit, trigger level (replacing an entry that
     // was not confirmed), print check box. Runs when the window is shown,
@@ -24,24 +27,23 @@ public:
     void Form_Paint();
     void Form_Unload();
 
+signals:
+    // Every button acts alike for a click, Space or Enter and the
+    // accessibility press; the check box tells the user's change only.
+    void cursorAClicked();
+    void startClicked(const QString& level);
+    void stopClicked();
+    void printAfterTriggerToggled(bool on);
+    void stepClicked(const QString& step, int direction);
+    // Enter in the trigger box.
+    void levelEntered(const QString& level);
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    // Handlers. The buttons' ones run for a click, Space or Enter and the
-    // accessibility press alike; the check box's for the user's change.
-    void Command1_MouseUp();
-    void Command2_Click();
-    void Command3_Click();
-    void Check1_MouseUp();
-    void Command4_MouseUp();
-    void Command5_MouseUp();
-    // Enter in the trigger box takes its value; true (the key is consumed).
-    bool Text1_Enter();
-    void step(int direction);
-
     QLabel* levelCaption_ = nullptr;           // "Label1": "Triggervalue"
     QLineEdit* levelBox_ = nullptr;            // "Text1": trigger level as shown
     QLabel* unitLabel_ = nullptr;              // "Label2"

@@ -185,10 +185,10 @@ TEST_F(AutostoreTest, ASecondSeriesKeepsTheFilesOfTheFirst)
     // "S&top", then "E&xit" and reopening: each starts the count at 0 again,
     // yet the next series goes on after the files that are there.
     G.traces.sampleTrace[1] = -100;  // -40 dBm in the second
-    w->Command4_Click();
+    Control<QPushButton>(w, "Command4")->click();
     AutoSaveMeasurement();
     EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), home.file(QStringLiteral("Automess2.mes")));
-    w->Command3_Click();
+    Control<QPushButton>(w, "Command3")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ShowAutostoreWindow();
     EXPECT_EQ(G.autostore.autostoreCounter, 0);
@@ -288,23 +288,23 @@ TEST_F(AutostoreTest, WindowShowsTheStateAndAStoreReopensItWithoutRestartingTheN
 
     // Choosing a file: the base name without ".mes", shown with "XXX.mes".
     home.dialogs().fileAnswers = {home.file(QStringLiteral("chosen.MES"))};
-    w->Command1_Click();
+    Control<QPushButton>(w, "Command1")->click();
     EXPECT_EQ(G.autostore.autostoreBaseName, home.file(QStringLiteral("chosen")));
     EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), home.file(QStringLiteral("chosenXXX.mes")));
     home.dialogs().fileAnswers = {std::nullopt};
-    w->Command1_Click();  // cancelled: nothing changes
+    Control<QPushButton>(w, "Command1")->click();  // cancelled: nothing changes
     EXPECT_EQ(G.autostore.autostoreBaseName, home.file(QStringLiteral("chosen")));
 
-    w->Command2_Click();
+    Control<QPushButton>(w, "Command2")->click();
     EXPECT_EQ(Control<QPushButton>(w, "Command2")->text(), QStringLiteral("Pause"));
     EXPECT_EQ(Control<QLabel>(w, "Label4")->text(), LongTimeText(G.autostore.autostoreNext));
     EXPECT_FALSE(Control<QLabel>(w, "Label4")->text().isEmpty());
-    w->Command4_Click();
+    Control<QPushButton>(w, "Command4")->click();
     EXPECT_EQ(Control<QPushButton>(w, "Command2")->text(), QStringLiteral("Start"));
 
     // Exit closes the window; a store afterwards opens it again and the
     // numbering carries on, so the next store does not overwrite this one.
-    w->Command3_Click();
+    Control<QPushButton>(w, "Command3")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(autost(), nullptr);
     AutoSaveMeasurement();
@@ -348,7 +348,7 @@ TEST_F(AutostoreTest, WhenEveryNumberIsUsedTheSeriesStopsWithOneMessageAndReplac
     ShowAutostoreWindow();
     AutostoreWindow* w = autost();
     ASSERT_NE(w, nullptr);
-    w->Command2_Click();
+    Control<QPushButton>(w, "Command2")->click();
     ASSERT_EQ(Control<QPushButton>(w, "Command2")->text(), QStringLiteral("Pause"));
     AutoSaveMeasurement();
     AutoSaveMeasurement();
@@ -376,9 +376,9 @@ TEST_F(AutostoreTest, AChosenFileInAFolderNamedLikeTheExtensionIsStoredInThatFol
         const QString dir = home.file(QString::fromLatin1(folder));
         ASSERT_TRUE(QDir().mkpath(dir));
         home.dialogs().fileAnswers = {dir + QStringLiteral("/run.MES")};
-        w->Command1_Click();
+        Control<QPushButton>(w, "Command1")->click();
         EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), dir + QStringLiteral("/runXXX.mes"));
-        w->Command4_Click();  // a new series
+        Control<QPushButton>(w, "Command4")->click();  // a new series
         AutoSaveMeasurement();
         AutoSaveMeasurement();
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden),
@@ -452,7 +452,7 @@ TEST_F(AutostoreTest, OnAFullDiskTheWindowNamesOnlyStoredFilesAndShowsTheFailure
     ShowAutostoreWindow();
     AutostoreWindow* w = autost();
     ASSERT_NE(w, nullptr);
-    w->Command2_Click();
+    Control<QPushButton>(w, "Command2")->click();
     AutoSaveMeasurement();
     EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), file("a.mes"));
     EXPECT_TRUE(Control<QLabel>(w, "Label6")->isHidden());
@@ -472,7 +472,7 @@ TEST_F(AutostoreTest, OnAFullDiskTheWindowNamesOnlyStoredFilesAndShowsTheFailure
     EXPECT_EQ(Control<QPushButton>(w, "Command2")->text(), QStringLiteral("Pause"));  // storing goes on
 
     // Reopened, the window still shows it.
-    w->Command3_Click();
+    Control<QPushButton>(w, "Command3")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ShowAutostoreWindow();
     w = autost();
