@@ -75,9 +75,9 @@ PortDialog::PortDialog(QWidget* parent) : QDialog(parent)
     main->addLayout(options);
     main->addLayout(buttons);
 
-    connect(okButton_, &QPushButton::clicked, this, &PortDialog::cbok_Click);
-    connect(autosearchButton_, &QPushButton::clicked, this, &PortDialog::Command1_Click);
-    connect(exitButton_, &QPushButton::clicked, this, &PortDialog::cbabbruch_Click);
+    connect(okButton_, &QPushButton::clicked, this, &PortDialog::okClicked);
+    connect(autosearchButton_, &QPushButton::clicked, this, &PortDialog::autosearchClicked);
+    connect(exitButton_, &QPushButton::clicked, this, &PortDialog::exitClicked);
     Form_Load();
 }
 
@@ -121,11 +121,19 @@ void PortDialog::cbabbruch_Click()
     reject();
 }
 
+void ConnectPortDialog(PortDialog* dialog)
+{
+    QObject::connect(dialog, &PortDialog::okClicked, dialog, &PortDialog::cbok_Click);
+    QObject::connect(dialog, &PortDialog::autosearchClicked, dialog, &PortDialog::Command1_Click);
+    QObject::connect(dialog, &PortDialog::exitClicked, dialog, &PortDialog::cbabbruch_Click);
+}
+
 void ShowPortDialog(QWidget* parent)
 {
     if (G.ui.busy == 1)
         return;
     PortDialog dialog(parent);
+    ConnectPortDialog(&dialog);
     dialog.exec();
 }
 

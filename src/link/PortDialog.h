@@ -19,6 +19,11 @@ public:
     void Command1_Click();
     void cbabbruch_Click();
 
+signals:
+    void okClicked();
+    void autosearchClicked();
+    void exitClicked();
+
 private:
     QButtonGroup* ports_ = nullptr;              // "port(1)".."port(4)" as "port1".."port4"
     QButtonGroup* bauds_ = nullptr;              // "baud(1)".."baud(5)" as "baud1".."baud5"
@@ -27,6 +32,9 @@ private:
     QPushButton* okButton_ = nullptr;            // "cbok"
 };
 
+// Connects what the user does in the dialog to its handlers; called wherever
+// one is created.
+void ConnectPortDialog(PortDialog* dialog);
 // Opens the dialog modally, unless the program is busy.
 void ShowPortDialog(QWidget* parent);
 // Closes the dialog when it is open (the port search found the analyzer).

@@ -205,6 +205,7 @@ TEST_F(SimLink, AutosearchFindsTheAnalyzerAtPort3)
     StartSim(3);
     G.link.comPort = 1;
     PortDialog dialog;
+    ConnectPortDialog(&dialog);
     dialog.show();
     ASSERT_NE(OpenPortDialog(), nullptr);
     Control<QPushButton>(&dialog, "Command1")->click();
@@ -223,6 +224,7 @@ TEST_F(SimLink, AutosearchFindingNothingKeepsThePortSetBefore)
     sim->setModelReply("7399-9");
     G.link.comPort = 2;
     PortDialog dialog;
+    ConnectPortDialog(&dialog);
     dialog.show();
     Control<QPushButton>(&dialog, "Command1")->click();
     EXPECT_EQ(Messages(), QStringList{Box("Unit not found")});

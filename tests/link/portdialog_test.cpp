@@ -16,6 +16,7 @@ TEST_F(SimLink, PortDialogPreselectsStoredPortAndRate)
     G.link.comPort = 2;
     G.link.baudRate = 19200;
     PortDialog dialog;
+    ConnectPortDialog(&dialog);
     EXPECT_EQ(dialog.windowTitle(), "Serial port setup");
     EXPECT_TRUE(Control<QRadioButton>(&dialog, "port2")->isChecked());
     EXPECT_TRUE(Control<QRadioButton>(&dialog, "baud3")->isChecked());
@@ -28,6 +29,7 @@ TEST_F(SimLink, PortDialogPreselectsStoredPortAndRate)
     G.link.comPort = 5;
     G.link.baudRate = 1234;
     PortDialog none;
+    ConnectPortDialog(&none);
     for (int n = 1; n <= 4; ++n)
         EXPECT_FALSE(Control<QRadioButton>(&none, QStringLiteral("port%1").arg(n))->isChecked());
     for (int n = 1; n <= 5; ++n)
@@ -41,6 +43,7 @@ TEST_F(SimLink, PortDialogOkConnectsWithTheChosenPortAndRate)
     G.link.comPort = 1;
     G.link.baudRate = 4800;
     PortDialog dialog;
+    ConnectPortDialog(&dialog);
     dialog.show();
     Control<QRadioButton>(&dialog, "port3")->setChecked(true);
     Control<QRadioButton>(&dialog, "baud3")->setChecked(true);  // 19200: the analyzer is found at 9600 and switched
@@ -56,6 +59,7 @@ TEST_F(SimLink, PortDialogOkConnectsWithTheChosenPortAndRate)
     // Connected: "&Ok" first returns the analyzer to local operation.
     sim->clearLog();
     PortDialog again;
+    ConnectPortDialog(&again);
     again.show();
     EXPECT_TRUE(Control<QRadioButton>(&again, "port3")->isChecked());
     Control<QPushButton>(&again, "cbok")->click();
@@ -71,6 +75,7 @@ TEST_F(SimLink, PortDialogExitChangesNothing)
     G.link.comPort = 2;
     G.link.baudRate = 19200;
     PortDialog dialog;
+    ConnectPortDialog(&dialog);
     dialog.show();
     Control<QRadioButton>(&dialog, "port4")->setChecked(true);
     Control<QRadioButton>(&dialog, "baud1")->setChecked(true);

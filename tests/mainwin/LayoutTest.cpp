@@ -131,6 +131,7 @@ const std::vector<WindowRow>& Windows()
         {"serial port setup",
          [](MDI& m) {
              auto* d = new PortDialog(&m);
+             ConnectPortDialog(d);
              d->setAttribute(Qt::WA_DeleteOnClose);
              d->show();
              return static_cast<QWidget*>(d);

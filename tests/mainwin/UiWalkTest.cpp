@@ -354,6 +354,7 @@ protected:
     {
         for (int i = 0; i < 2; ++i) {
             auto* dlg = new PortDialog(mdi.get());
+            ConnectPortDialog(dlg);
             dlg->Form_Load();
             Control<QRadioButton>(dlg, "port2")->click();
             Control<QRadioButton>(dlg, "baud1")->click();
