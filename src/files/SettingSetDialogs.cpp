@@ -34,9 +34,12 @@ bool discardKey(QLineEdit* box, QEvent* e)
 }
 
 template <class W>
-void bringUp(QPointer<W>& instance)
+void bringUp(QPointer<W>& instance, void (*connectWindow)(W*))
 {
-    OpenChildWindow(instance);
+    const bool fresh = !instance;
+    W* w = OpenChildWindow(instance);
+    if (fresh)
+        connectWindow(w);
 }
 
 }  // namespace
@@ -72,7 +75,7 @@ SaveSettingsDialog::SaveSettingsDialog(QWidget* parent) : QWidget(parent)
     layout->addWidget(namesGrid_);
 
     // A click, Space or Enter and the accessibility press alike.
-    connect(saveButton_, &QPushButton::clicked, this, [this] { Command1_MouseUp(); });
+    connect(saveButton_, &QPushButton::clicked, this, &SaveSettingsDialog::saveClicked);
     connect(namesGrid_, &QTableWidget::cellClicked, this, [this](int row, int) { DBGrid1_Pick(row); });
     nameBox_->installEventFilter(this);
     Form_Load();
@@ -144,8 +147,8 @@ LoadSettingsDialog::LoadSettingsDialog(QWidget* parent) : QWidget(parent)
     layout->addWidget(namesBox_);
     layout->addLayout(buttons);
 
-    connect(loadButton_, &QPushButton::clicked, this, [this] { Command1_MouseUp(); });
-    connect(deleteButton_, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(loadButton_, &QPushButton::clicked, this, &LoadSettingsDialog::loadClicked);
+    connect(deleteButton_, &QPushButton::clicked, this, &LoadSettingsDialog::deleteClicked);
     // Picking a name from the list is a mouse release in the combo box.
     connect(namesBox_, QOverload<int>::of(&QComboBox::activated), this, [this] { DBCombo1_Select(); });
     namesBox_->installEventFilter(this);
@@ -257,12 +260,23 @@ LoadSettingsDialog* loadset()
     return loadInstance;
 }
 
+void ConnectSaveSettingsDialog(SaveSettingsDialog* d)
+{
+    QObject::connect(d, &SaveSettingsDialog::saveClicked, d, [d] { d->Command1_MouseUp(); });
+}
+
+void ConnectLoadSettingsDialog(LoadSettingsDialog* d)
+{
+    QObject::connect(d, &LoadSettingsDialog::loadClicked, d, [d] { d->Command1_MouseUp(); });
+    QObject::connect(d, &LoadSettingsDialog::deleteClicked, d, [d] { d->Command2_Click(); });
+}
+
 void ShowSaveSettingsDialog()
 {
-    bringUp(saveInstance);
+    bringUp(saveInstance, &ConnectSaveSettingsDialog);
 }
 
 void ShowLoadSettingsDialog()
 {
-    bringUp(loadInstance);
+    bringUp(loadInstance, &ConnectLoadSettingsDialog);
 }

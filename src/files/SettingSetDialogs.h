@@ -12,6 +12,7 @@ class QPushButton;
 class QTableWidget;
 
 class SaveSettingsDialog : public QWidget {
+    Q_OBJECT
 public:
     explicit SaveSettingsDialog(QWidget* parent = nullptr);
 
@@ -19,6 +20,9 @@ public:
     void DBGrid1_Pick(int row);
     void Command1_MouseUp();
     void Form_Unload();
+
+signals:
+    void saveClicked();  // "Save settings"
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -33,6 +37,7 @@ private:
 };
 
 class LoadSettingsDialog : public QWidget {
+    Q_OBJECT
 public:
     explicit LoadSettingsDialog(QWidget* parent = nullptr);
 
@@ -44,6 +49,10 @@ public:
     void Form_Unload();
     // The selected set (rowid); none after a typed name that no set bears.
     std::optional<qint64> currentRow() const { return current_; }
+
+signals:
+    void loadClicked();    // "Load settings"
+    void deleteClicked();  // "Delete selected"
 
 protected:
     bool event(QEvent* e) override;
@@ -62,6 +71,10 @@ private:
 // The one instance of each; nullptr while closed.
 SaveSettingsDialog* saveset();
 LoadSettingsDialog* loadset();
+// Connect what the user does in each window to its procedures; the Show
+// functions do this for the windows they create.
+void ConnectSaveSettingsDialog(SaveSettingsDialog* d);
+void ConnectLoadSettingsDialog(LoadSettingsDialog* d);
 // Open the windows inside the main window, or bring them to the front.
 void ShowSaveSettingsDialog();
 void ShowLoadSettingsDialog();

@@ -163,11 +163,11 @@ PrinterSettingsWindow::PrinterSettingsWindow()
     printButton_ = new QPushButton(QStringLiteral("&Print"), this);
     printButton_->setObjectName(QStringLiteral("Command1"));
     Place(printButton_, 4335, 45, 960, 570);
-    connect(printButton_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(printButton_, &QPushButton::clicked, this, &PrinterSettingsWindow::printClicked);
     cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
     cancelButton_->setObjectName(QStringLiteral("Command2"));
     Place(cancelButton_, 4335, 855, 960, 255);
-    connect(cancelButton_, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(cancelButton_, &QPushButton::clicked, this, &PrinterSettingsWindow::cancelClicked);
 }
 
 PrinterSettingsWindow::~PrinterSettingsWindow()
@@ -249,10 +249,17 @@ void PrinterSettingsWindow::Form_Unload()
         settings = nullptr;
 }
 
+void ConnectPrinterSettingsWindow(PrinterSettingsWindow* w)
+{
+    QObject::connect(w, &PrinterSettingsWindow::printClicked, w, [w] { w->Command1_Click(); });
+    QObject::connect(w, &PrinterSettingsWindow::cancelClicked, w, [w] { w->Command2_Click(); });
+}
+
 void OpenPrinterSettings()
 {
     if (!settings) {
         auto* w = new PrinterSettingsWindow;
+        ConnectPrinterSettingsWindow(w);
         settings = w;
         ShowChildWindowAt(w, 0, 0);
     }

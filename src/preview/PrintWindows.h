@@ -31,6 +31,7 @@ private:
 };
 
 class PrinterSettingsWindow : public QWidget {
+    Q_OBJECT
 public:
     static PrinterSettingsWindow* instance();
     ~PrinterSettingsWindow() override;
@@ -38,12 +39,17 @@ public:
     // Shows the stored options, then redraws the preview (loading it first).
     void Form_Paint();
 
+signals:
+    void printClicked();   // "&Print"
+    void cancelClicked();  // "&Cancel"
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     friend void OpenPrinterSettings();
+    friend void ConnectPrinterSettingsWindow(PrinterSettingsWindow* w);
     PrinterSettingsWindow();
     void Form_Unload();
     void storeHeadline();
@@ -60,3 +66,7 @@ private:
     QPushButton* cancelButton_ = nullptr;  // "Command2": "&Cancel"
     bool unloaded_ = false;
 };
+
+// Connects what the user does in the settings window to its procedures;
+// OpenPrinterSettings does this for the window it creates.
+void ConnectPrinterSettingsWindow(PrinterSettingsWindow* w);
