@@ -46,11 +46,14 @@ private:
     QColor color_;
 };
 
+NewCopyDialog* Connect(NewCopyDialog* dialog) { return ConnectNewCopyDialog(dialog); }
+DeleteDialog* Connect(DeleteDialog* dialog) { return ConnectDeleteDialog(dialog); }
+
 template <class W, class... Args>
 W* BringUp(QPointer<W>& instance, Args&&... args)
 {
     if (!instance) {
-        instance = new W(std::forward<Args>(args)...);
+        instance = Connect(new W(std::forward<Args>(args)...));
         instance->Form_Load();
         AdoptChildWindow(instance);
         MakeDialogFrame(instance);
@@ -107,12 +110,12 @@ NewCopyDialog::NewCopyDialog(const DefinitionKind& kind, QWidget* parent)
     copyButton_->setObjectName(QStringLiteral("Command2"));
     destinationBox_->setObjectName(QStringLiteral("DBCombo2"));
 
-    connect(addButton_, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(copyButton_, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(addButton_, &QPushButton::clicked, this, &NewCopyDialog::addNewClicked);
+    connect(copyButton_, &QPushButton::clicked, this, &NewCopyDialog::copyClicked);
     connect(sourceBox_, QOverload<int>::of(&QComboBox::activated), this,
-            [this] { Data3.findFirst(kind_.nameField, sourceBox_->currentText()); });
+            [this] { emit sourceChosen(sourceBox_->currentText()); });
     connect(destinationBox_, QOverload<int>::of(&QComboBox::activated), this,
-            [this] { Data2.findFirst(kind_.nameField, destinationBox_->currentText()); });
+            [this] { emit destinationChosen(destinationBox_->currentText()); });
     sourceBox_->installEventFilter(this);
     destinationBox_->installEventFilter(this);
 }
@@ -170,6 +173,16 @@ void NewCopyDialog::Command2_Click()
     CopyDefinition(kind_, Data3, Data2);
 }
 
+void NewCopyDialog::DBCombo1_Select(const QString& name)
+{
+    Data3.findFirst(kind_.nameField, name);
+}
+
+void NewCopyDialog::DBCombo2_Select(const QString& name)
+{
+    Data2.findFirst(kind_.nameField, name);
+}
+
 bool NewCopyDialog::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
@@ -215,8 +228,8 @@ DeleteDialog::DeleteDialog(const DefinitionKind& kind, QWidget* parent)
     deleteButton_->setObjectName(QStringLiteral("Command1"));
     v->addWidget(nameBox_);
     v->addWidget(deleteButton_);
-    connect(deleteButton_, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(nameBox_, QOverload<int>::of(&QComboBox::activated), this, [this] { DBCombo2_Select(); });
+    connect(deleteButton_, &QPushButton::clicked, this, &DeleteDialog::deleteClicked);
+    connect(nameBox_, QOverload<int>::of(&QComboBox::activated), this, &DeleteDialog::nameChosen);
     nameBox_->installEventFilter(this);
 }
 
@@ -282,6 +295,27 @@ void DeleteDialog::closeEvent(QCloseEvent* e)
 {
     Form_Unload();
     QWidget::closeEvent(e);
+}
+
+// ---- connecting ----
+
+NewCopyDialog* ConnectNewCopyDialog(NewCopyDialog* dialog)
+{
+    using D = NewCopyDialog;
+    QObject::connect(dialog, &D::addNewClicked, dialog, [dialog] { dialog->Command1_Click(); });
+    QObject::connect(dialog, &D::copyClicked, dialog, [dialog] { dialog->Command2_Click(); });
+    QObject::connect(dialog, &D::sourceChosen, dialog, [dialog](const QString& name) { dialog->DBCombo1_Select(name); });
+    QObject::connect(dialog, &D::destinationChosen, dialog,
+                     [dialog](const QString& name) { dialog->DBCombo2_Select(name); });
+    return dialog;
+}
+
+DeleteDialog* ConnectDeleteDialog(DeleteDialog* dialog)
+{
+    using D = DeleteDialog;
+    QObject::connect(dialog, &D::deleteClicked, dialog, [dialog] { dialog->Command1_Click(); });
+    QObject::connect(dialog, &D::nameChosen, dialog, [dialog] { dialog->DBCombo2_Select(); });
+    return dialog;
 }
 
 // ---- instances ----

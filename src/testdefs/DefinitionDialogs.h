@@ -26,8 +26,18 @@ public:
     void Command1_Click();  // "Add New"
     void Command2_Click();  // "Copy"
 
+    // The named row becomes current in the source or destination view.
+    void DBCombo1_Select(const QString& name);
+    void DBCombo2_Select(const QString& name);
+
     DataView Data3;                 // source view
     DataView Data2;                 // destination view
+
+signals:
+    void addNewClicked();
+    void copyClicked();
+    void sourceChosen(const QString& name);
+    void destinationChosen(const QString& name);
 
 protected:
     bool event(QEvent* e) override;
@@ -58,6 +68,10 @@ public:
 
     DataView Data2;
 
+signals:
+    void deleteClicked();
+    void nameChosen();
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -69,6 +83,10 @@ private:
     const testdefs::DefinitionKind& kind_;
     bool unloaded_ = false;
 };
+
+// Connect what the user does in a window to its steps; returns the window.
+NewCopyDialog* ConnectNewCopyDialog(NewCopyDialog* dialog);
+DeleteDialog* ConnectDeleteDialog(DeleteDialog* dialog);
 
 // The one instance of each; nullptr while closed.
 NewCopyDialog* newtest();
