@@ -1,4 +1,5 @@
 #include "SettingsPanel.h"
+#include "platform/ComboItems.h"
 
 #include "MeasureControls.h"
 #include "PanelWidgets.h"
@@ -51,13 +52,7 @@ void ShowCombo(QComboBox* box, const DataView& view, const QString& field, const
 {
     const QSignalBlocker block(box);
     const QStringList items = view.column(field);
-    QStringList now;
-    for (int i = 0; i < box->count(); ++i)
-        now << box->itemText(i);
-    if (now != items) {
-        box->clear();
-        box->addItems(items);
-    }
+    ReplaceComboItems(box, items);
     if (text)
         box->setEditText(*text);
 }

@@ -1,4 +1,5 @@
 #include "CurveEditors.h"
+#include "platform/ComboItems.h"
 
 #include "EditorFormat.h"
 #include "Preview.h"
@@ -35,13 +36,7 @@ QLabel* TextLabel(const QString& text, QWidget* parent)
 void SetComboItems(QComboBox* box, const QStringList& items, int current)
 {
     const QSignalBlocker block(box);
-    QStringList now;
-    for (int i = 0; i < box->count(); ++i)
-        now << box->itemText(i);
-    if (now != items) {
-        box->clear();
-        box->addItems(items);
-    }
+    ReplaceComboItems(box, items);
     box->setCurrentIndex(current);
 }
 

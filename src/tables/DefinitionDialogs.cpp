@@ -1,4 +1,5 @@
 #include "DefinitionDialogs.h"
+#include "platform/ComboItems.h"
 
 #include "EditorFormat.h"
 #include "Tables.h"
@@ -20,13 +21,7 @@ namespace {
 void SetItems(QComboBox* box, const QStringList& items, int current)
 {
     const QSignalBlocker block(box);
-    QStringList now;
-    for (int i = 0; i < box->count(); ++i)
-        now << box->itemText(i);
-    if (now != items) {
-        box->clear();
-        box->addItems(items);
-    }
+    ReplaceComboItems(box, items);
     box->setCurrentIndex(current);
 }
 
