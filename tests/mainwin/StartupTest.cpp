@@ -1,4 +1,5 @@
 #include "DeadProcess.h"
+#include "TempFileWriter.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
 #include "core/SettingsFile.h"
@@ -181,8 +182,10 @@ TEST_F(StartupTest, LeftoversOfKilledWritesAreRemovedAtStartUpAndFilesOfRunningW
     // A save killed midway (its process is gone), and one that another
     // instance is writing at this moment.
     const QString killed = tempfiles::NameFor(QStringLiteral("Automess3.mes"), DeadProcessId(), QStringLiteral("k1LLed"));
-    const QString writing = tempfiles::NameFor(QStringLiteral("Automess4.mes"), getppid(), QStringLiteral("wr1tes"));
-    for (const QString& name : {killed, killed + QStringLiteral("-journal"), writing, QStringLiteral(".run.mes.backup")}) {
+    TempFileWriter other(home.path(), QStringLiteral("Automess4.mes"));
+    const QString writing = QFileInfo(other.path()).fileName();
+    ASSERT_FALSE(writing.isEmpty()) << other.failure().toStdString();
+    for (const QString& name : {killed, killed + QStringLiteral("-journal"), QStringLiteral(".run.mes.backup")}) {
         QFile f(home.file(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }

@@ -1,5 +1,6 @@
 // The printed report: drawn on recording pages, images and PDF files.
 #include "Recorder.h"
+#include "TempFileWriter.h"
 #include "TestDefinitions.h"
 #include "core/Busy.h"
 #include "core/DefinitionsDb.h"
@@ -1301,13 +1302,15 @@ TEST_F(PrintJobs, PartFilesOfEndedJobsGoAndAReplacedFileKeepsItsRights)
         return home.file(tempfiles::NameFor(QStringLiteral("customer.pdf"), pid, QStringLiteral("pArt07")));
     };
     const QString stale = ofProcess(ended);
-    const QString live = ofProcess(1);
+    TempFileWriter writer(home.path(), QStringLiteral("customer.pdf"));
+    const QString live = writer.path();
+    ASSERT_FALSE(live.isEmpty()) << writer.failure().toStdString();
     // The same name, written on a computer whose marker begins with zeros.
     QStringList pieces = stale.split(QLatin1Char('.'));
     pieces[pieces.size() - 3].replace(0, 8, QStringLiteral("00000000"));
     const QString elsewhere = pieces.join(QLatin1Char('.'));
     const QString users = home.file(QStringLiteral(".customer.pdf-1.part"));
-    for (const QString& f : {stale, live, elsewhere, users}) {
+    for (const QString& f : {stale, elsewhere, users}) {
         QFile file(f);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.toStdString();
         file.write("%PDF-1.4 cut");
