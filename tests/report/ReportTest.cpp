@@ -4,12 +4,14 @@
 #include "TestDefinitions.h"
 #include "core/Busy.h"
 #include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
 #include "core/Startup.h"
 #include "core/State.h"
 #include "display/OffscreenChartView.h"
 #include "display/ChartView.h"
 #include "display/ChartFormat.h"
 #include "files/MeasurementFile.h"
+#include "files/SaveMeasurement.h"
 #include "platform/TemporaryFiles.h"
 #include "report/Report.h"
 #include "report/ReportRenderer.h"
@@ -1347,6 +1349,90 @@ TEST_F(PrintJobs, PartFilesOfEndedJobsGoAndAReplacedFileKeepsItsRights)
     ASSERT_TRUE(PrintReport(PrintJobKind::Interactive));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(PdfIsComplete(chosen));
+}
+
+// Automatic storage with "Print after storage", as the main window wires it.
+class StoreAndPrint : public PrintJobs {
+protected:
+    void SetUp() override
+    {
+        PrintJobs::SetUp();
+        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("series")));
+        ReportPrinterChoice().pdfFile = home.file(QStringLiteral("auto.pdf"));
+        Hooks() = UiHooks{};
+        Hooks().printReport = [] { PrintReport(); };
+        G.autostore.autostoreOn = 1;
+        G.autostore.autostorePrint = 1;
+        G.autostore.autostoreBaseName = home.file(QStringLiteral("series/Automess"));
+    }
+    void TearDown() override
+    {
+        Hooks() = UiHooks{};
+        PrintJobs::TearDown();
+    }
+    // One store and its report: the text of the new PDF's first page.
+    QString storeAndPrint()
+    {
+        const QStringList before = pdfFiles();
+        AutoSaveMeasurement();
+        QStringList added = pdfFiles();
+        for (const QString& f : before)
+            added.removeAll(f);
+        if (added.size() != 1)
+            return QStringLiteral("%1 new PDF files").arg(added.size());
+        const PdfFile pdf(added[0]);
+        const std::vector<QByteArray> pages = pdf.pages();
+        return pages.empty() ? QString() : pdf.texts(pages[0]).join(u' ');
+    }
+};
+
+TEST_F(StoreAndPrint, AReportAfterAFailedStoreSaysThatItsSweepWasNotStored)
+{
+    const QString series = home.file(QStringLiteral("series"));
+    const QString first = storeAndPrint();
+    EXPECT_TRUE(first.contains(series + QStringLiteral("/Automess.mes"))) << first.toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("Not stored")));
+
+    // The folder is gone for the second store: its report names no file as holding the sweep.
+    ASSERT_TRUE(QDir(home.path()).rename(QStringLiteral("series"), QStringLiteral("away")));
+    const QString failed = storeAndPrint();
+    EXPECT_TRUE(failed.contains(QStringLiteral("Not stored: ") + series + QStringLiteral("/Automess1.mes")))
+        << failed.toStdString();
+    EXPECT_FALSE(failed.contains(QStringLiteral("Automess.mes"))) << failed.toStdString();
+    EXPECT_EQ(home.dialogs().messages().size(), 1);  // the failed store, told once
+
+    ASSERT_TRUE(QDir(home.path()).rename(QStringLiteral("away"), QStringLiteral("series")));
+    const QString next = storeAndPrint();
+    EXPECT_TRUE(next.contains(series + QStringLiteral("/Automess2.mes"))) << next.toStdString();
+    EXPECT_FALSE(next.contains(QStringLiteral("Not stored")));
+}
+
+// Run only under the shim that takes hard links away (see CMakeLists.txt).
+TEST_F(StoreAndPrint, StoresAndReportsTakeNewNamesWithoutHardLinks)
+{
+    const QByteArray probe = QFile::encodeName(home.file(QStringLiteral("probe")));
+    QFile(home.file(QStringLiteral("probe"))).open(QIODevice::WriteOnly);
+    if (::link(probe.constData(), (probe + "2").constData()) == 0 || errno != EPERM)
+        GTEST_SKIP() << "hard links work here";
+    // Another program's file under the first name: it stays, the store takes the next.
+    {
+        QFile other(home.file(QStringLiteral("series/Automess.mes")));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("another program's");
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QString text = storeAndPrint();
+        EXPECT_TRUE(text.contains(QStringLiteral("/series/Automess%1.mes").arg(i + 1))) << text.toStdString();
+    }
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
+    QFile other(home.file(QStringLiteral("series/Automess.mes")));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("another program's"));
+    EXPECT_EQ(pdfFiles().size(), 3);
+    for (const QString& f : pdfFiles())
+        EXPECT_TRUE(PdfIsComplete(f)) << f.toStdString();
+    EXPECT_TRUE(partFiles().isEmpty());
+    EXPECT_TRUE(QDir(home.file(QStringLiteral("series"))).entryList({QStringLiteral(".*.tmp*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 }  // namespace
