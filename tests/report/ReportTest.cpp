@@ -1351,6 +1351,87 @@ TEST_F(PrintJobs, PartFilesOfEndedJobsGoAndAReplacedFileKeepsItsRights)
     EXPECT_TRUE(PdfIsComplete(chosen));
 }
 
+TEST_F(PrintJobs, AFileThatAppearedAfterTheSaveDialogIsReplacedOnlyWhenTheUserSaysSo)
+{
+    // Two jobs onto one new name: the second finds the first one's file in place.
+    const QString chosen = home.file(QStringLiteral("new.pdf"));
+    const QChar CR(13);
+    const QString asked = QStringLiteral("Print|The file ") + chosen +
+                          QStringLiteral(" was created by another program after it was chosen.") + CR + CR +
+                          QStringLiteral("Replace it?");
+    const auto headlineOf = [](const QString& path) {
+        const PdfFile pdf(path);
+        const std::vector<QByteArray> pages = pdf.pages();
+        return pages.empty() ? QString() : pdf.texts(pages[0]).value(0);
+    };
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        SCOPED_TRACE(answer == MsgResult::Yes ? "replace" : "keep");
+        for (const QString& f : pdfFiles())
+            QFile::remove(f);
+        home.dialogs().clear();
+        home.dialogs().fileAnswers = {chosen, chosen};
+        home.dialogs().messageAnswers = {answer};
+        PrintJob first(PrintJobKind::Interactive, QStringLiteral("report"), QStringLiteral("new"));
+        PrintJob second(PrintJobKind::Interactive, QStringLiteral("report"), QStringLiteral("new"));
+        ASSERT_TRUE(first.prepare());
+        ASSERT_TRUE(second.prepare());
+        G.print.headline = QStringLiteral("first");
+        PrintReportTo(first.target());
+        G.print.headline = QStringLiteral("second");
+        PrintReportTo(second.target());
+        ASSERT_TRUE(first.complete());
+        ASSERT_TRUE(second.complete());
+        if (answer == MsgResult::Yes) {
+            EXPECT_EQ(home.dialogs().messages(), QStringList{asked});
+            EXPECT_EQ(pdfFiles(), QStringList{chosen});
+            EXPECT_EQ(headlineOf(chosen), QStringLiteral("second"));
+        } else {
+            const QString beside = home.file(QStringLiteral("new-2.pdf"));
+            EXPECT_EQ(home.dialogs().messages(),
+                      (QStringList{asked, QStringLiteral("Print|The report was saved as ") + beside +
+                                              QStringLiteral(".")}));
+            EXPECT_EQ(pdfFiles(), (QStringList{beside, chosen}));
+            EXPECT_EQ(headlineOf(chosen), QStringLiteral("first"));
+            EXPECT_EQ(headlineOf(beside), QStringLiteral("second"));
+            EXPECT_EQ(second.outputFile(), beside);
+        }
+        EXPECT_TRUE(partFiles().isEmpty());
+    }
+
+    // A file that existed when the dialog asked is replaced without a second question.
+    home.dialogs().clear();
+    home.dialogs().fileAnswers = {chosen};
+    G.print.headline = QStringLiteral("third");
+    ASSERT_TRUE(PrintReport(PrintJobKind::Interactive));
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+    EXPECT_EQ(headlineOf(chosen), QStringLiteral("third"));
+}
+
+TEST_F(PrintJobs, AnInteractivePdfThroughLinksIsWrittenAtTheirEnd)
+{
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("reports")));
+    const auto link = [&](const char* target, const char* name) {
+        ASSERT_EQ(symlink(target, QFile::encodeName(home.file(QString::fromLatin1(name))).constData()), 0) << name;
+    };
+    link("reports/new.pdf", "far.pdf");  // to a file that does not exist yet
+    link("far.pdf", "latest.pdf");
+    link("loop2.pdf", "loop1.pdf");
+    link("loop1.pdf", "loop2.pdf");
+    home.dialogs().fileAnswers = {home.file(QStringLiteral("latest.pdf")), home.file(QStringLiteral("loop1.pdf"))};
+    ASSERT_TRUE(PrintReport(PrintJobKind::Interactive));
+    EXPECT_TRUE(PdfIsComplete(home.file(QStringLiteral("reports/new.pdf"))));
+    EXPECT_EQ(QFile::symLinkTarget(home.file(QStringLiteral("latest.pdf"))), home.file(QStringLiteral("far.pdf")));
+    EXPECT_EQ(QFile::symLinkTarget(home.file(QStringLiteral("far.pdf"))), home.file(QStringLiteral("reports/new.pdf")));
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+
+    EXPECT_FALSE(PrintReport(PrintJobKind::Interactive));
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Print|The report was not printed: the file ") +
+                          home.file(QStringLiteral("loop1.pdf")) + QStringLiteral(" cannot be written: ") +
+                          QString::fromLocal8Bit(std::strerror(ELOOP)) + QStringLiteral(".")});
+    EXPECT_TRUE(partFiles().isEmpty());
+}
+
 // Automatic storage with "Print after storage", as the main window wires it.
 class StoreAndPrint : public PrintJobs {
 protected:
