@@ -378,11 +378,11 @@ MeasurementFileReader::~MeasurementFileReader()
     close();
 }
 
-bool MeasurementFileReader::open(const QString& path, QString* error)
+bool MeasurementFileReader::open(const QString& path, QString* error, bool* inUse)
 {
     close();
     const QString conn = NewConnectionName(QStringLiteral("view"));
-    if (!OpenDatabaseFile(rightTrimmed(path), conn, DbMode::ReadOnly, error))
+    if (!OpenDatabaseFile(rightTrimmed(path), conn, DbMode::ReadOnly, error, inUse))
         return false;
     connection_ = conn;
     return true;

@@ -1,4 +1,5 @@
 #include "DeadProcess.h"
+#include "LockedElsewhere.h"
 #include "TempFileWriter.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
@@ -162,6 +163,19 @@ TEST_F(StartupTest, FolderNamedDefaultMdbCountsAsPresent)
     EXPECT_EQ(shown[1], QStringLiteral("Init Database|Database defekt or not found ") + CR + CR +
                             home.file(QStringLiteral("default.mdb")));
     EXPECT_TRUE(QFileInfo(home.file(QStringLiteral("default.mdb"))).isDir());
+}
+
+TEST_F(StartupTest, ADefaultDatabaseAnotherProgramHoldsLockedIsToldInUseWithTheReason)
+{
+    ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb"))));
+    LockedElsewhere other(home.file(QStringLiteral("default.mdb")));
+    ASSERT_TRUE(other.locked());
+    const QStringList shown = run(std::nullopt, [](MDI&) { EXPECT_FALSE(MainDbOpen()); });
+    const QChar CR(13);
+    ASSERT_GE(shown.size(), 3) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("Init Database|Database in use by another program ") + CR + CR +
+                            home.file(QStringLiteral("default.mdb")) + CR + CR + QStringLiteral("database is locked"));
+    EXPECT_TRUE(shown[2].startsWith(QStringLiteral("Select Database|Use default Database ( ")));
 }
 
 TEST_F(StartupTest, MissingTemplateStartsWithoutDatabase)
