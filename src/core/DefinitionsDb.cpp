@@ -57,12 +57,22 @@ bool hasProgramTables(const QSqlDatabase& db)
     return true;
 }
 
+// Why the last candidate could not be opened when another program holds it
+// locked (the database's own words); empty otherwise.
+QString candidateInUse;
+
 // Opens path as a candidate; the caller decides whether it becomes mainDb.
 QString openCandidate(const QString& path)
 {
     const QString name = NewConnectionName(QStringLiteral("mainDb"));
-    if (!OpenDatabaseFile(path, name, DbMode::ReadWrite))
+    QString reason;
+    bool inUse = false;
+    candidateInUse.clear();
+    if (!OpenDatabaseFile(path, name, DbMode::ReadWrite, &reason, &inUse)) {
+        if (inUse)
+            candidateInUse = reason;
         return QString();
+    }
     if (!hasProgramTables(QSqlDatabase::database(name, false))) {
         CloseDatabase(name);
         return QString();
@@ -139,6 +149,13 @@ VersionVerdict TestDatabaseVersion(const QSqlDatabase& db)
 
 namespace {
 
+// A database another program holds locked is no defect: say so, with the
+// database's reason.
+QString inUseText(const QString& path)
+{
+    return QStringLiteral("Database in use by another program ") + CR + CR + path + CR + CR + candidateInUse;
+}
+
 void showRefused()
 {
     dialogs().message(title, QStringLiteral("Wrong Database-Version: ") +
@@ -199,7 +216,8 @@ void OpenDefinitionsDatabase()
     const QString path = G.paths.mainDbPath.trimmed();
     switch (tryDatabase(path)) {
     case VersionVerdict::Unusable: {
-        QString text = QStringLiteral("Database defekt or not found ") + CR + CR + path;
+        QString text = candidateInUse.isEmpty() ? QStringLiteral("Database defekt or not found ") + CR + CR + path
+                                                : inUseText(path);
         // The default database could not be made from the template: say why.
         if (!templateProblem.isEmpty() &&
             QFileInfo(path).absoluteFilePath() == QFileInfo(ProgramFile(DefaultDbName)).absoluteFilePath())
@@ -247,8 +265,9 @@ void SelectDatabase()
     }
     switch (tryDatabase(path)) {
     case VersionVerdict::Unusable:
-        dialogs().message(title, QStringLiteral("Database defekt or a wrong format") + CR + CR +
-                                     path.trimmed());
+        dialogs().message(title, candidateInUse.isEmpty()
+                                     ? QStringLiteral("Database defekt or a wrong format") + CR + CR + path.trimmed()
+                                     : inUseText(path.trimmed()));
         break;
     case VersionVerdict::Refused:
         SelectDatabase();

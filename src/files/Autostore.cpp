@@ -6,10 +6,16 @@
 #include "link/Connection.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <unistd.h>
 
 namespace autostore {
 
@@ -58,6 +64,19 @@ std::optional<QString> BaseNameFromChosen(const QString& chosen)
     if (!chosen.endsWith(QLatin1String(".mes"), Qt::CaseInsensitive))
         return std::nullopt;
     return chosen.left(chosen.size() - 4);
+}
+
+QString NumberedNameProblem(const QString& baseName)
+{
+    // The longest name a series writes: the last running number.
+    const QFileInfo longest(baseName.trimmed() + QStringLiteral("2147483600.mes"));
+    long nameMax = ::pathconf(QFile::encodeName(longest.absolutePath()).constData(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = NAME_MAX;
+    if (QFile::encodeName(longest.fileName()).size() > nameMax ||
+        QFile::encodeName(longest.absoluteFilePath()).size() >= PATH_MAX)
+        return QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+    return QString();
 }
 
 QString ChosenLabel(const QString& baseName)

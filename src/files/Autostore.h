@@ -21,6 +21,10 @@ QString IntervalText(int32_t interval);
 // The base name taken from a chosen file name: the name without its
 // extension ".mes" in any case; nothing when it has another one.
 std::optional<QString> BaseNameFromChosen(const QString& chosen);
+// Why files of this base name cannot take every running number (the name
+// of the highest, with its ten digits, is too long for its folder's file
+// system or the system's paths); empty when they all can.
+QString NumberedNameProblem(const QString& baseName);
 // The file-name label after a choice: the base name and "XXX.mes".
 QString ChosenLabel(const QString& baseName);
 

@@ -58,8 +58,18 @@ void Command1_Click(AutostoreWindow* w)
     const auto chosen = dialogs().saveFile(spec);
     if (!chosen)
         return;
-    if (const auto base = autostore::BaseNameFromChosen(*chosen))
+    if (const auto base = autostore::BaseNameFromChosen(*chosen)) {
+        // A name refused now, not by every store of the series.
+        const QString problem = autostore::NumberedNameProblem(*base);
+        if (!problem.isEmpty()) {
+            const QChar CR(13);
+            dialogs().message(QStringLiteral("Auto Save"),
+                              QStringLiteral("Bad Filename") + CR + CR + *chosen + CR + CR +
+                                  QStringLiteral("The numbered files of this name cannot be created: ") + problem);
+            return;
+        }
         G.autostore.autostoreBaseName = *base;
+    }
     w->setFileText(autostore::ChosenLabel(G.autostore.autostoreBaseName));
 }
 

@@ -125,7 +125,15 @@ Examined examine(const QString& path)
     Examined e;
     const QString notAFile = QStringLiteral("This is not a measurement file:") + CR + CR + path;
     MeasurementFileReader r;
-    if (path.isEmpty() || !r.open(path) || !HasTable(r.database(), QStringLiteral("Settings")) ||
+    QString reason;
+    bool inUse = false;
+    if (!path.isEmpty() && !r.open(path, &reason, &inUse) && inUse) {
+        // A good file another program holds locked must not be taken for a wrong one.
+        e.problem = QStringLiteral("This measurement file is in use by another program:") + CR + CR + path + CR +
+                    CR + reason;
+        return e;
+    }
+    if (path.isEmpty() || !r.isOpen() || !HasTable(r.database(), QStringLiteral("Settings")) ||
         !HasTable(r.database(), QStringLiteral("Measurement"))) {
         e.problem = notAFile;
         return e;

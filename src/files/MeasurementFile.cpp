@@ -1,6 +1,7 @@
 #include "MeasurementFile.h"
 
 #include "platform/Database.h"
+#include "platform/FilePlacing.h"
 #include "platform/TemporaryFiles.h"
 
 #include <QDir>
@@ -180,51 +181,6 @@ QString rightTrimmed(QString s)
     return s;
 }
 
-// The file a save through a link replaces: the end of the whole chain of
-// links, which need not exist yet. Empty (with the reason) for a loop.
-QString endOfLinks(const QString& path, QString* reason)
-{
-    QFileInfo info(path);
-    for (int hops = 0; info.isSymLink(); ++hops) {
-        if (hops == 40) {  // the system's own limit
-            *reason = systemReason(ELOOP);
-            return QString();
-        }
-        info = QFileInfo(info.symLinkTarget());
-    }
-    return info.absoluteFilePath();
-}
-
-// Moves the whole temporary file to target only while nothing of that name
-// exists: 0, or the error (EEXIST: taken). Checking and taking the name is
-// one step, so two writers at the same moment never replace each other.
-int placeAsNew(const QByteArray& temp, const QByteArray& target)
-{
-    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno;
-    // File systems without that: a hard link fails on a taken name as well.
-    if (::link(temp.constData(), target.constData()) == 0) {
-        ::unlink(temp.constData());
-        return 0;
-    }
-    if (errno == EEXIST)
-        return EEXIST;
-    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
-        return errno;
-    // Nor links: an empty file claims the name, and only it is replaced.
-    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    if (std::rename(temp.constData(), target.constData()) == 0)
-        return 0;
-    const int error = errno;
-    ::unlink(target.constData());
-    return error;
-}
-
 // The target's bytes as the start of the temporary file.
 bool copyInto(const QString& targetPath, const QString& tempPath, QString* reason)
 {
@@ -263,10 +219,11 @@ FileWriteResult writeWhole(const QString& rawPath, const FillMeasurementFile& fi
     QString reason;
     // A name that is taken is never replaced through a link either; a
     // replacing save replaces the file at the end of the links.
-    QString targetPath = next ? QFileInfo(path).absoluteFilePath() : endOfLinks(path, &reason);
+    int loop = 0;
+    QString targetPath = next ? QFileInfo(path).absoluteFilePath() : fileplace::EndOfLinks(path, &loop);
     if (targetPath.isEmpty()) {
         result.badName = true;
-        result.reason = reason;
+        result.reason = systemReason(loop);
         return result;
     }
     const QFileInfo target(targetPath);
@@ -278,8 +235,11 @@ FileWriteResult writeWhole(const QString& rawPath, const FillMeasurementFile& fi
     }
     tempfiles::RemoveLeftovers(folder);
 
-    const QString tempPath = tempfiles::CreateFor(folder, target.fileName(), &reason);
-    if (tempPath.isEmpty()) {
+    // Held until the file is in place or removed: no other instance takes
+    // it for a leftover meanwhile.
+    const tempfiles::Claim temp = tempfiles::Create(folder, target.fileName(), &reason);
+    const QString tempPath = temp.path();
+    if (temp.isNull()) {
         result.badName = true;
         result.reason = reason;
         return result;
@@ -291,7 +251,7 @@ FileWriteResult writeWhole(const QString& rawPath, const FillMeasurementFile& fi
     if (ok && next) {
         ::chmod(QFile::encodeName(tempPath).constData(), newFileMode());
         for (;;) {
-            const int error = placeAsNew(QFile::encodeName(tempPath), QFile::encodeName(targetPath));
+            const int error = fileplace::PlaceAsNew(tempPath, targetPath);
             if (error == 0)
                 break;
             ok = false;
@@ -418,11 +378,11 @@ MeasurementFileReader::~MeasurementFileReader()
     close();
 }
 
-bool MeasurementFileReader::open(const QString& path, QString* error)
+bool MeasurementFileReader::open(const QString& path, QString* error, bool* inUse)
 {
     close();
     const QString conn = NewConnectionName(QStringLiteral("view"));
-    if (!OpenDatabaseFile(rightTrimmed(path), conn, DbMode::ReadOnly, error))
+    if (!OpenDatabaseFile(rightTrimmed(path), conn, DbMode::ReadOnly, error, inUse))
         return false;
     connection_ = conn;
     return true;

@@ -145,7 +145,8 @@ public:
     MeasurementFileReader(const MeasurementFileReader&) = delete;
     MeasurementFileReader& operator=(const MeasurementFileReader&) = delete;
 
-    bool open(const QString& path, QString* error = nullptr);
+    // *inUse: the file is a database that another program holds locked.
+    bool open(const QString& path, QString* error = nullptr, bool* inUse = nullptr);
     void close();
     bool isOpen() const;
     QSqlDatabase database() const;

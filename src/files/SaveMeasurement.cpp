@@ -207,6 +207,7 @@ void AutoSaveMeasurement()
     if (const auto highest = highestStoredNumber(base); highest && *highest >= number)
         number = *highest + 1;
     FileWriteResult r;
+    bool stopSeries = false;
     if (number > LastNumber) {
         r.taken = true;
     } else {
@@ -229,8 +230,9 @@ void AutoSaveMeasurement()
             Hooks().autostoreFileStored(path);
     } else {
         if (r.taken) {
-            // Every number up to the last is used: the series ends here.
-            a.autostoreOn = 0;
+            // Every number up to the last is used: the series ends here,
+            // once its report has said that this sweep was not stored.
+            stopSeries = true;
             r.reason = QStringLiteral("The running number has reached its limit (%1) and that file exists: "
                                       "the automatic storage has stopped.")
                            .arg(LastNumber);
@@ -251,6 +253,8 @@ void AutoSaveMeasurement()
     }
     if (a.autostorePrint == 1 && Hooks().printReport)
         Hooks().printReport();
+    if (stopSeries)
+        a.autostoreOn = 0;
     if (a.autostoreCounter < LastNumber)
         ++a.autostoreCounter;
 }

@@ -22,8 +22,10 @@ QString NewConnectionName(const QString& prefix)
 }
 
 bool OpenDatabaseFile(const QString& path, const QString& connection, DbMode mode,
-                      QString* error)
+                      QString* error, bool* inUse)
 {
+    if (inUse)
+        *inUse = false;
     CloseDatabase(connection);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || !info.isFile()) {
@@ -44,8 +46,14 @@ bool OpenDatabaseFile(const QString& path, const QString& connection, DbMode mod
             // SQLite opens anything lazily; touching the schema proves it is a database.
             QSqlQuery q(db);
             ok = q.exec(QStringLiteral("select count(*) from sqlite_master"));
-            if (!ok && error)
-                *error = q.lastError().text();
+            if (!ok) {
+                const DatabaseFailure failure = LastDatabaseFailure(db);
+                const bool locked = DatabaseInUse(failure);
+                if (inUse)
+                    *inUse = locked;
+                if (error)
+                    *error = locked && !failure.message.isEmpty() ? failure.message : q.lastError().text();
+            }
         } else if (error) {
             *error = db.lastError().text();
         }
@@ -133,4 +141,10 @@ QString DatabaseSystemReason(const QSqlDatabase& db)
     if (error == ENOSPC)
         return QStringLiteral("disk full");
     return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString();
+}
+
+bool DatabaseInUse(const DatabaseFailure& failure)
+{
+    constexpr int Busy = 5, Locked = 6;  // SQLITE_BUSY, SQLITE_LOCKED
+    return (failure.code & 0xff) == Busy || (failure.code & 0xff) == Locked;
 }

@@ -7,9 +7,11 @@
 enum class DbMode { ReadWrite, ReadOnly };
 
 // Opens the existing file at path under the connection name. On failure the
-// connection is removed and error says why.
+// connection is removed and error says why; *inUse tells a file that is a
+// database but that another program holds locked (error is then the
+// database's own words, "database is locked").
 bool OpenDatabaseFile(const QString& path, const QString& connection, DbMode mode,
-                      QString* error = nullptr);
+                      QString* error = nullptr, bool* inUse = nullptr);
 // Closes and removes the connection; a name that is not open is passed over.
 void CloseDatabase(const QString& connection);
 // True when the SQLite driver can be loaded.
@@ -30,3 +32,5 @@ DatabaseFailure LastDatabaseFailure(const QSqlDatabase& db);
 // The operating system's reason for the last failed write of the database
 // ("disk full", "File too large", ...); empty when there is none to tell.
 QString DatabaseSystemReason(const QSqlDatabase& db);
+// True when the failure is another connection's lock (busy or locked).
+bool DatabaseInUse(const DatabaseFailure& failure);

@@ -3,14 +3,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tempfiles {
@@ -55,12 +55,48 @@ QString stem(const QString& fileName)
     return s;
 }
 
-bool running(qint64 pid)
+// The byte a writer locks: far from the bytes the database engine locks
+// (at 1 GiB), so the claim and the engine's own locks never meet.
+constexpr off_t ClaimByte = 0x7ffffff0;
+
+// An open-file-description lock on the claim byte: held per open file, so a
+// writer and a remover in one process see each other as well.
+int lockClaim(int fd, short type)
 {
-    if (pid <= 0 || pid > INT_MAX)
-        return false;
-    // EPERM: it runs, under another user.
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    struct flock l {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = ClaimByte;
+    l.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &l) == 0 ? 0 : errno;
+}
+
+bool sameFile(int fd, const QByteArray& path)
+{
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// Removes the file at path (and its journals) when no writer holds it: the
+// remover holds the claim byte itself while it removes, so a writer that
+// claims the same file meanwhile finds it gone and takes another name.
+bool removeUnheld(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;  // not ours to ask (another user's file): it stays
+    struct stat st {};
+    bool removed = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockClaim(fd, F_RDLCK) == 0 && sameFile(fd, name)) {
+        removed = ::unlink(name.constData()) == 0;
+        if (removed)
+            for (const char* suffix : {"-journal", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(suffix));
+    }
+    ::close(fd);
+    return removed;
 }
 
 }  // namespace
@@ -71,44 +107,70 @@ QString NameFor(const QString& targetName, qint64 pid, const QString& unique)
            marker() + QLatin1Char('.') + unique + QStringLiteral(".tmp");
 }
 
-QString CreateFor(const QString& folder, const QString& targetName, QString* reason, Rights rights, int* error)
+Claim::Claim(Claim&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_)
+{
+    other.path_.clear();
+    other.fd_ = -1;
+}
+
+Claim& Claim::operator=(Claim&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        path_ = std::move(other.path_);
+        fd_ = other.fd_;
+        other.path_.clear();
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+Claim::~Claim()
+{
+    release();
+}
+
+void Claim::release()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+Claim Create(const QString& folder, const QString& targetName, QString* reason, Rights rights, int* error)
 {
     const mode_t mode = rights == Rights::OwnerOnly ? 0600 : 0666;
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    int failed = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString unique;
         for (int i = 0; i < 6; ++i)
             unique += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
         const QString path = QDir(folder).filePath(NameFor(targetName, ::getpid(), unique));
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0) {
+            failed = errno;
+            if (failed == EEXIST)
+                continue;
+            break;
+        }
+        const int locked = lockClaim(fd, F_WRLCK);
+        // Held by a remover that found it unheld an instant ago, or removed
+        // already: that name is gone, take another.
+        if (locked == EAGAIN || locked == EACCES || (locked == 0 && !sameFile(fd, name))) {
             ::close(fd);
-            return path;
+            continue;
         }
-        if (errno != EEXIST) {
-            const int failed = errno;
-            *reason = QString::fromLocal8Bit(std::strerror(failed));
-            if (error)
-                *error = failed;
-            return QString();
-        }
+        // A file system without locks: the file is written unheld, and
+        // since no one can ask for its lock there, no one removes it.
+        return Claim(path, fd);
     }
-    *reason = QString::fromLocal8Bit(std::strerror(EEXIST));
+    *reason = QString::fromLocal8Bit(std::strerror(failed));
     if (error)
-        *error = EEXIST;
-    return QString();
-}
-
-bool IsLeftover(const QString& fileName)
-{
-    const QRegularExpressionMatch m = pattern().match(fileName);
-    if (!m.hasMatch())
-        return false;
-    if (m.captured(2) != marker().left(8))
-        return false;  // another computer's writer cannot be seen from here
-    if (m.captured(3) != marker().mid(8))
-        return true;  // written before this computer was last started
-    return !running(m.captured(1).toLongLong());
+        *error = failed;
+    return Claim();
 }
 
 int RemoveLeftovers(const QString& folder)
@@ -117,9 +179,21 @@ int RemoveLeftovers(const QString& folder)
     int removed = 0;
     const QStringList names =
         dir.entryList({QStringLiteral(".*.tmp*")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString& name : names)
-        if (IsLeftover(name) && QFile::remove(dir.filePath(name)))
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = pattern().match(name);
+        // Another computer's writer cannot be asked from here.
+        if (!m.hasMatch() || m.captured(2) != marker().left(8))
+            continue;
+        if (!m.captured(4).isEmpty()) {
+            // A journal goes with its file; alone, its writer is gone.
+            const QString file = name.left(name.size() - m.captured(4).size());
+            if (!QFileInfo::exists(dir.filePath(file)) && QFile::remove(dir.filePath(name)))
+                ++removed;
+            continue;
+        }
+        if (removeUnheld(dir.filePath(name)))
             ++removed;
+    }
     return removed;
 }
 

@@ -3,6 +3,7 @@
 #include "ReportSurface.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
+#include "platform/FilePlacing.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TemporaryFiles.h"
 
@@ -120,22 +121,6 @@ QString SystemReason(int error)
     if (error == ENOSPC || error == EDQUOT)
         return QStringLiteral("the disk is full");
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Puts `from` in place as `to` unless `to` exists; errno on failure.
-int PlaceWithoutReplacing(const QString& from, const QString& to)
-{
-    const QByteArray a = QFile::encodeName(from);
-    const QByteArray b = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without that rename: a new link fails as well when the name is taken.
-    if (::link(a.constData(), b.constData()) != 0)
-        return errno;
-    ::unlink(a.constData());
-    return 0;
 }
 
 // True when the file ends with the end-of-file mark of a PDF.
@@ -274,11 +259,16 @@ bool PrintJob::prepare()
         const auto chosen = dialogs().saveFile(spec);
         if (!chosen || chosen->trimmed().isEmpty())
             return false;  // the user cancelled: nothing to tell
-        target_ = QFileInfo(*chosen).absoluteFilePath();
-        // Through a link the file it names is replaced, not the link.
-        const QFileInfo link(target_);
-        if (link.isSymLink() && !link.canonicalFilePath().isEmpty())
-            target_ = link.canonicalFilePath();
+        // Through a link the file it names is written, not the link.
+        int loop = 0;
+        target_ = fileplace::EndOfLinks(QFileInfo(*chosen).absoluteFilePath(), &loop);
+        if (target_.isEmpty()) {
+            fail(QStringLiteral("the file ") + QDir::toNativeSeparators(*chosen) + QStringLiteral(" cannot be written: ") +
+                 SystemReason(loop) + QStringLiteral("."));
+            return false;
+        }
+        // The dialog asked before replacing only a file that existed now.
+        replaceAgreed_ = QFileInfo::exists(target_);
     } else {
         if (c.pdfFile.isEmpty()) {
             fail(QStringLiteral("no printer is installed and no PDF file has been chosen. Choose a printer or "
@@ -301,8 +291,8 @@ bool PrintJob::prepare()
     // The failure is worded from its error number, as every step of a job.
     QString reason;
     int error = 0;
-    partFile_ = tempfiles::CreateFor(info.absolutePath(), info.fileName(), &reason, tempfiles::Rights::AsNewFile,
-                                     &error);
+    partClaim_ = tempfiles::Create(info.absolutePath(), info.fileName(), &reason, tempfiles::Rights::AsNewFile, &error);
+    partFile_ = partClaim_.path();
     auto part = std::make_unique<PdfPartFile>();
     if (!partFile_.isEmpty())
         error = part->attach(partFile_);
@@ -363,20 +353,11 @@ bool PrintJob::completeFile(bool printed)
              (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) + QStringLiteral("."));
         return false;
     }
-    int error = 0;
-    if (kind_ == PrintJobKind::Interactive) {
-        // The file the user named in the save dialog, which asked before
-        // replacing it: a replaced file keeps who may read and change it.
-        const QByteArray to = QFile::encodeName(target_);
-        struct stat old {};
-        if (::stat(to.constData(), &old) == 0 && S_ISREG(old.st_mode))
-            ::chmod(QFile::encodeName(part).constData(), old.st_mode & 07777);
-        if (std::rename(QFile::encodeName(part).constData(), to.constData()) != 0)
-            error = errno;
-    } else {
+    int error = kind_ == PrintJobKind::Interactive ? placeChosenFile(part) : 0;
+    if (kind_ == PrintJobKind::Automatic) {
         // Never over an existing file: a name taken meanwhile gives the next one.
         for (int attempt = 0; attempt < 100; ++attempt) {
-            error = PlaceWithoutReplacing(part, target_);
+            error = fileplace::PlaceAsNew(part, target_);
             if (error != EEXIST)
                 break;
             target_ = AutomaticPdfPath(ReportPrinterChoice().pdfFile);
@@ -390,9 +371,48 @@ bool PrintJob::completeFile(bool printed)
         return false;
     }
     partFile_.clear();
+    partClaim_.release();
     // Automatic jobs write beside the report's file; a page of its own never
     // becomes the base of report names.
     if (kind_ == PrintJobKind::Interactive && naming_ == PdfNaming::ReportFile)
         ReportPrinterChoice().pdfFile = target_;
     return true;
+}
+
+int PrintJob::placeChosenFile(const QString& part)
+{
+    const QByteArray from = QFile::encodeName(part);
+    if (!replaceAgreed_) {
+        const int error = fileplace::PlaceAsNew(part, target_);
+        if (error != EEXIST)
+            return error;
+        // The file appeared after the save dialog asked: it is replaced
+        // only when the user says so, else the job takes a free name beside it.
+        const QChar CR(13);
+        const MsgResult answer = dialogs().message(
+            Title,
+            QStringLiteral("The file ") + QDir::toNativeSeparators(target_) +
+                QStringLiteral(" was created by another program after it was chosen.") + CR + CR +
+                QStringLiteral("Replace it?"),
+            MsgButtons::YesNo, MsgIcon::Question);
+        if (answer != MsgResult::Yes) {
+            const QFileInfo chosen(target_);
+            int placed = EEXIST;
+            for (int attempt = 0; attempt < 100 && placed == EEXIST; ++attempt) {
+                target_ = UniquePdfPath(chosen.absolutePath(), chosen.completeBaseName());
+                placed = fileplace::PlaceAsNew(part, target_);
+            }
+            if (placed == 0)
+                dialogs().message(Title, QStringLiteral("The ") + what_ + QStringLiteral(" was saved as ") +
+                                             QDir::toNativeSeparators(target_) + QStringLiteral("."),
+                                  MsgButtons::Ok, MsgIcon::Information);
+            return placed;
+        }
+    }
+    // The file the user agreed to replace keeps who may read and change it.
+    const QByteArray to = QFile::encodeName(target_);
+    struct stat old {};
+    if (::stat(to.constData(), &old) == 0 && S_ISREG(old.st_mode))
+        ::chmod(from.constData(), old.st_mode & 07777);
+    return std::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }

@@ -2,6 +2,8 @@
 // One print job from start to end: a printer prepared afresh from the
 // choices of "Printer setup", the PDF file a job writes when the output is a
 // file, and the one message that says when a job did not arrive.
+#include "platform/TemporaryFiles.h"
+
 #include <QPageLayout>
 #include <QString>
 #include <memory>
@@ -68,6 +70,9 @@ public:
 private:
     void fail(const QString& reason);
     bool completeFile(bool printed);
+    // Puts the complete part file in place at the name chosen in the save
+    // dialog: 0, or the system's error.
+    int placeChosenFile(const QString& part);
     PrintJobKind kind_;
     QString what_;
     QString proposedBase_;
@@ -78,4 +83,6 @@ private:
     std::unique_ptr<PrinterTarget> pages_;
     QString target_;     // the PDF file the job ends in
     QString partFile_;   // where it is written until complete
+    tempfiles::Claim partClaim_;  // held while the part file is written
+    bool replaceAgreed_ = false;  // the save dialog asked about a file of the chosen name
 };

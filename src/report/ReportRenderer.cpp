@@ -247,8 +247,12 @@ private:
             if (p_.testNameOnlyStepped)
                 s_.endLine();
         }
-        if (G.autostore.autostoreOn == 1 && p_.printsAutostoreName)
-            s_.print(QStringLiteral("    ") + G.paths.measFilePath.trimmed());
+        if (G.autostore.autostoreOn == 1 && p_.printsAutostoreName) {
+            // After a failed store the sweep shown is in no file: the page
+            // says so rather than name the last file that was stored.
+            const QString notStored = G.autostore.failureLine.section(QLatin1Char('\n'), 0, 0);
+            s_.print(QStringLiteral("    ") + (notStored.isEmpty() ? G.paths.measFilePath.trimmed() : notStored));
+        }
         if (G.link.uncal == 1) {
             s_.print(QStringLiteral("    UNCAL"));
             s_.endLine();

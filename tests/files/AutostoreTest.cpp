@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <sched.h>
 #include <set>
 #include <sys/mount.h>
@@ -313,6 +315,44 @@ TEST_F(AutostoreTest, WindowShowsTheStateAndAStoreReopensItWithoutRestartingTheN
     EXPECT_EQ(G.autostore.autostoreCounter, 1);
     AutoSaveMeasurement();
     EXPECT_EQ(Control<QLabel>(autost(), "Label1")->text(), home.file(QStringLiteral("chosen1.mes")));
+}
+
+TEST_F(AutostoreTest, SelectFilenameRefusesANameWhoseNumberedFilesCannotBeCreated)
+{
+    G.autostore.autostoreBaseName = home.file(QStringLiteral("series"));
+    ShowAutostoreWindow();
+    AutostoreWindow* w = autost();
+    ASSERT_NE(w, nullptr);
+    // The highest number has ten digits: with them and ".mes" a name of 241
+    // bytes takes the 255 bytes a file name may have; one more byte does not.
+    const struct {
+        int bytes;
+        bool taken;
+    } cases[] = {{241, true}, {242, false}, {249, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const QString before = G.autostore.autostoreBaseName;
+        const QString base = home.file(QString(c.bytes, QLatin1Char('n')));
+        home.dialogs().clear();
+        home.dialogs().fileAnswers = {base + QStringLiteral(".mes")};
+        Control<QPushButton>(w, "Command1")->click();
+        if (c.taken) {
+            EXPECT_TRUE(home.dialogs().messages().isEmpty());
+            EXPECT_EQ(G.autostore.autostoreBaseName, base);
+            EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), base + QStringLiteral("XXX.mes"));
+            // Its last number is stored indeed.
+            G.autostore.autostoreCounter = 2147483600;
+            AutoSaveMeasurement();
+            EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("2147483600.mes")));
+            EXPECT_TRUE(home.dialogs().messages().isEmpty());
+        } else {
+            EXPECT_EQ(home.dialogs().messages(),
+                      QStringList{QStringLiteral("Auto Save|Bad Filename") + CR + CR + base + QStringLiteral(".mes") +
+                                  CR + CR + QStringLiteral("The numbered files of this name cannot be created: ") +
+                                  QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))});
+            EXPECT_EQ(G.autostore.autostoreBaseName, before);
+        }
+    }
 }
 
 TEST_F(AutostoreTest, AFileWithALongNumberIsPassedOverAndNothingIsReplaced)

@@ -1,4 +1,5 @@
 #include "FilesFixture.h"
+#include "LockedElsewhere.h"
 #include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
@@ -220,6 +221,36 @@ TEST_F(LoadMeasurementTest, FilesThatAreNoMeasurementAreRefusedAndChangeNothing)
         EXPECT_EQ(G.modeState.mode, 0);
         EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 123.f);
     }
+}
+
+TEST_F(LoadMeasurementTest, AFileAnotherProgramHoldsLockedIsToldInUseNotWrong)
+{
+    const QString path = home.file(QStringLiteral("locked.mes"));
+    ASSERT_TRUE(SaveMeasurementFile(path));
+    const QByteArray before = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    G.paths.measFilePath = QStringLiteral("/shown/before.mes");
+    {
+        LockedElsewhere other(path);
+        ASSERT_TRUE(other.locked());
+        home.dialogs().clear();
+        EXPECT_FALSE(LoadMeasurementFileAt(path));
+        const QChar CR(13);
+        EXPECT_EQ(home.dialogs().messages(),
+                  QStringList{QStringLiteral("Select Measurement|This measurement file is in use by another program:") +
+                              CR + CR + path + CR + CR + QStringLiteral("database is locked")});
+        EXPECT_EQ(G.paths.measFilePath, QStringLiteral("/shown/before.mes"));
+        EXPECT_TRUE(switches.isEmpty());
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    // Free again, it loads.
+    home.dialogs().clear();
+    EXPECT_TRUE(LoadMeasurementFileAt(path));
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
 }
 
 TEST_F(LoadMeasurementTest, EmptyAndUnfitValuesKeepTheirMembers)

@@ -1,6 +1,7 @@
 #include "DeadProcess.h"
 #include "FileSizeLimit.h"
 #include "FilesFixture.h"
+#include "TempFileWriter.h"
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
 #include "platform/TemporaryFiles.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,13 +152,17 @@ QString otherMarker(const QString& name, int part)
 TEST_F(WholeFileTest, LeftoversOfKilledWritesGoWhileFilesOfLiveWritersAndUsersStay)
 {
     const pid_t dead = DeadProcessId();
-    const pid_t live = getppid();  // another process that runs
+    const pid_t live = getppid();  // a process that runs but holds no file
+    TempFileWriter other(home.path(), QStringLiteral("m.mes"));
+    const QString writing = QFileInfo(other.path()).fileName();
+    ASSERT_FALSE(writing.isEmpty()) << other.failure().toStdString();
     const QString killed = tempfiles::NameFor(QStringLiteral("m.mes"), dead, QStringLiteral("a1B2c3"));
     const QStringList gone{killed, killed + QStringLiteral("-journal"),
                            tempfiles::NameFor(QStringLiteral("other.mes"), dead, QStringLiteral("Zz9Zz9")),
+                           // The pid in a name tells nothing: no one holds this file.
+                           tempfiles::NameFor(QStringLiteral("m.mes"), live, QStringLiteral("unHeld")),
                            otherMarker(tempfiles::NameFor(QStringLiteral("m.mes"), live, QStringLiteral("bootXX")), 1)};
-    const QString writing = tempfiles::NameFor(QStringLiteral("m.mes"), live, QStringLiteral("a1B2c3"));
-    const QStringList kept{writing, writing + QStringLiteral("-journal"), otherMarker(killed, 0),
+    const QStringList kept{writing + QStringLiteral("-journal"), otherMarker(killed, 0),
                            // A user's own files, whatever they look like.
                            QStringLiteral(".m.mes.backup"), QStringLiteral(".m.mes.a1B2c3"),
                            QStringLiteral(".m.mes.a1B2c3-journal"), QStringLiteral("m.mes.a1B2c3")};
@@ -170,6 +176,35 @@ TEST_F(WholeFileTest, LeftoversOfKilledWritesGoWhileFilesOfLiveWritersAndUsersSt
         EXPECT_FALSE(QFileInfo::exists(home.file(name))) << name.toStdString();
     for (const QString& name : kept)
         EXPECT_EQ(bytesOf(home.file(name)), QByteArray("x")) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home.file(writing)));
+}
+
+// A writer is told alive by the lock it holds on its file, which every
+// instance sees alike: one in a pid namespace of its own (a container
+// sharing the folder and the kernel) names itself with a pid that means
+// another process here, or none.
+TEST_F(WholeFileTest, ATemporaryFileStaysWhileItsWriterHoldsItInAnyPidNamespaceAndGoesAfter)
+{
+    for (const bool ownNamespace : {false, true}) {
+        SCOPED_TRACE(ownNamespace ? "another pid namespace" : "another process");
+        TempFileWriter writer(home.path(), QStringLiteral("run.mes"), ownNamespace);
+        if (writer.path().isEmpty()) {
+            ASSERT_TRUE(ownNamespace) << writer.failure().toStdString();
+            std::cout << "no pid namespace of its own here: " << writer.failure().toStdString() << "\n";
+            continue;
+        }
+        const QString journal = writer.path() + QStringLiteral("-journal");
+        QFile(journal).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(SaveMeasurementFile(home.file(QStringLiteral("run.mes"))));
+        EXPECT_TRUE(QFileInfo::exists(writer.path()));
+        EXPECT_TRUE(QFileInfo::exists(journal));
+
+        writer.finish();  // ends without putting its file in place, as a killed writer
+        ASSERT_TRUE(SaveMeasurementFile(home.file(QStringLiteral("run.mes"))));
+        EXPECT_FALSE(QFileInfo::exists(writer.path()));
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_EQ(entries().filter(QStringLiteral(".tmp")), QStringList{});
+    }
 }
 
 TEST_F(WholeFileTest, ASaveThroughAChainOfLinksReplacesTheFileAtItsEnd)

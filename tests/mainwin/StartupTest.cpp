@@ -1,4 +1,6 @@
 #include "DeadProcess.h"
+#include "LockedElsewhere.h"
+#include "TempFileWriter.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
 #include "core/SettingsFile.h"
@@ -163,6 +165,19 @@ TEST_F(StartupTest, FolderNamedDefaultMdbCountsAsPresent)
     EXPECT_TRUE(QFileInfo(home.file(QStringLiteral("default.mdb"))).isDir());
 }
 
+TEST_F(StartupTest, ADefaultDatabaseAnotherProgramHoldsLockedIsToldInUseWithTheReason)
+{
+    ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb"))));
+    LockedElsewhere other(home.file(QStringLiteral("default.mdb")));
+    ASSERT_TRUE(other.locked());
+    const QStringList shown = run(std::nullopt, [](MDI&) { EXPECT_FALSE(MainDbOpen()); });
+    const QChar CR(13);
+    ASSERT_GE(shown.size(), 3) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("Init Database|Database in use by another program ") + CR + CR +
+                            home.file(QStringLiteral("default.mdb")) + CR + CR + QStringLiteral("database is locked"));
+    EXPECT_TRUE(shown[2].startsWith(QStringLiteral("Select Database|Use default Database ( ")));
+}
+
 TEST_F(StartupTest, MissingTemplateStartsWithoutDatabase)
 {
     QFile::remove(home.file(QStringLiteral("RK720.mdb")));
@@ -181,8 +196,10 @@ TEST_F(StartupTest, LeftoversOfKilledWritesAreRemovedAtStartUpAndFilesOfRunningW
     // A save killed midway (its process is gone), and one that another
     // instance is writing at this moment.
     const QString killed = tempfiles::NameFor(QStringLiteral("Automess3.mes"), DeadProcessId(), QStringLiteral("k1LLed"));
-    const QString writing = tempfiles::NameFor(QStringLiteral("Automess4.mes"), getppid(), QStringLiteral("wr1tes"));
-    for (const QString& name : {killed, killed + QStringLiteral("-journal"), writing, QStringLiteral(".run.mes.backup")}) {
+    TempFileWriter other(home.path(), QStringLiteral("Automess4.mes"));
+    const QString writing = QFileInfo(other.path()).fileName();
+    ASSERT_FALSE(writing.isEmpty()) << other.failure().toStdString();
+    for (const QString& name : {killed, killed + QStringLiteral("-journal"), QStringLiteral(".run.mes.backup")}) {
         QFile f(home.file(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }

@@ -1,14 +1,17 @@
 // The printed report: drawn on recording pages, images and PDF files.
 #include "Recorder.h"
+#include "TempFileWriter.h"
 #include "TestDefinitions.h"
 #include "core/Busy.h"
 #include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
 #include "core/Startup.h"
 #include "core/State.h"
 #include "display/OffscreenChartView.h"
 #include "display/ChartView.h"
 #include "display/ChartFormat.h"
 #include "files/MeasurementFile.h"
+#include "files/SaveMeasurement.h"
 #include "platform/TemporaryFiles.h"
 #include "report/Report.h"
 #include "report/ReportRenderer.h"
@@ -1301,13 +1304,15 @@ TEST_F(PrintJobs, PartFilesOfEndedJobsGoAndAReplacedFileKeepsItsRights)
         return home.file(tempfiles::NameFor(QStringLiteral("customer.pdf"), pid, QStringLiteral("pArt07")));
     };
     const QString stale = ofProcess(ended);
-    const QString live = ofProcess(1);
+    TempFileWriter writer(home.path(), QStringLiteral("customer.pdf"));
+    const QString live = writer.path();
+    ASSERT_FALSE(live.isEmpty()) << writer.failure().toStdString();
     // The same name, written on a computer whose marker begins with zeros.
     QStringList pieces = stale.split(QLatin1Char('.'));
     pieces[pieces.size() - 3].replace(0, 8, QStringLiteral("00000000"));
     const QString elsewhere = pieces.join(QLatin1Char('.'));
     const QString users = home.file(QStringLiteral(".customer.pdf-1.part"));
-    for (const QString& f : {stale, live, elsewhere, users}) {
+    for (const QString& f : {stale, elsewhere, users}) {
         QFile file(f);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.toStdString();
         file.write("%PDF-1.4 cut");
@@ -1344,6 +1349,171 @@ TEST_F(PrintJobs, PartFilesOfEndedJobsGoAndAReplacedFileKeepsItsRights)
     ASSERT_TRUE(PrintReport(PrintJobKind::Interactive));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(PdfIsComplete(chosen));
+}
+
+TEST_F(PrintJobs, AFileThatAppearedAfterTheSaveDialogIsReplacedOnlyWhenTheUserSaysSo)
+{
+    // Two jobs onto one new name: the second finds the first one's file in place.
+    const QString chosen = home.file(QStringLiteral("new.pdf"));
+    const QChar CR(13);
+    const QString asked = QStringLiteral("Print|The file ") + chosen +
+                          QStringLiteral(" was created by another program after it was chosen.") + CR + CR +
+                          QStringLiteral("Replace it?");
+    const auto headlineOf = [](const QString& path) {
+        const PdfFile pdf(path);
+        const std::vector<QByteArray> pages = pdf.pages();
+        return pages.empty() ? QString() : pdf.texts(pages[0]).value(0);
+    };
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        SCOPED_TRACE(answer == MsgResult::Yes ? "replace" : "keep");
+        for (const QString& f : pdfFiles())
+            QFile::remove(f);
+        home.dialogs().clear();
+        home.dialogs().fileAnswers = {chosen, chosen};
+        home.dialogs().messageAnswers = {answer};
+        PrintJob first(PrintJobKind::Interactive, QStringLiteral("report"), QStringLiteral("new"));
+        PrintJob second(PrintJobKind::Interactive, QStringLiteral("report"), QStringLiteral("new"));
+        ASSERT_TRUE(first.prepare());
+        ASSERT_TRUE(second.prepare());
+        G.print.headline = QStringLiteral("first");
+        PrintReportTo(first.target());
+        G.print.headline = QStringLiteral("second");
+        PrintReportTo(second.target());
+        ASSERT_TRUE(first.complete());
+        ASSERT_TRUE(second.complete());
+        if (answer == MsgResult::Yes) {
+            EXPECT_EQ(home.dialogs().messages(), QStringList{asked});
+            EXPECT_EQ(pdfFiles(), QStringList{chosen});
+            EXPECT_EQ(headlineOf(chosen), QStringLiteral("second"));
+        } else {
+            const QString beside = home.file(QStringLiteral("new-2.pdf"));
+            EXPECT_EQ(home.dialogs().messages(),
+                      (QStringList{asked, QStringLiteral("Print|The report was saved as ") + beside +
+                                              QStringLiteral(".")}));
+            EXPECT_EQ(pdfFiles(), (QStringList{beside, chosen}));
+            EXPECT_EQ(headlineOf(chosen), QStringLiteral("first"));
+            EXPECT_EQ(headlineOf(beside), QStringLiteral("second"));
+            EXPECT_EQ(second.outputFile(), beside);
+        }
+        EXPECT_TRUE(partFiles().isEmpty());
+    }
+
+    // A file that existed when the dialog asked is replaced without a second question.
+    home.dialogs().clear();
+    home.dialogs().fileAnswers = {chosen};
+    G.print.headline = QStringLiteral("third");
+    ASSERT_TRUE(PrintReport(PrintJobKind::Interactive));
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+    EXPECT_EQ(headlineOf(chosen), QStringLiteral("third"));
+}
+
+TEST_F(PrintJobs, AnInteractivePdfThroughLinksIsWrittenAtTheirEnd)
+{
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("reports")));
+    const auto link = [&](const char* target, const char* name) {
+        ASSERT_EQ(symlink(target, QFile::encodeName(home.file(QString::fromLatin1(name))).constData()), 0) << name;
+    };
+    link("reports/new.pdf", "far.pdf");  // to a file that does not exist yet
+    link("far.pdf", "latest.pdf");
+    link("loop2.pdf", "loop1.pdf");
+    link("loop1.pdf", "loop2.pdf");
+    home.dialogs().fileAnswers = {home.file(QStringLiteral("latest.pdf")), home.file(QStringLiteral("loop1.pdf"))};
+    ASSERT_TRUE(PrintReport(PrintJobKind::Interactive));
+    EXPECT_TRUE(PdfIsComplete(home.file(QStringLiteral("reports/new.pdf"))));
+    EXPECT_EQ(QFile::symLinkTarget(home.file(QStringLiteral("latest.pdf"))), home.file(QStringLiteral("far.pdf")));
+    EXPECT_EQ(QFile::symLinkTarget(home.file(QStringLiteral("far.pdf"))), home.file(QStringLiteral("reports/new.pdf")));
+    EXPECT_TRUE(home.dialogs().messages().isEmpty());
+
+    EXPECT_FALSE(PrintReport(PrintJobKind::Interactive));
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Print|The report was not printed: the file ") +
+                          home.file(QStringLiteral("loop1.pdf")) + QStringLiteral(" cannot be written: ") +
+                          QString::fromLocal8Bit(std::strerror(ELOOP)) + QStringLiteral(".")});
+    EXPECT_TRUE(partFiles().isEmpty());
+}
+
+// Automatic storage with "Print after storage", as the main window wires it.
+class StoreAndPrint : public PrintJobs {
+protected:
+    void SetUp() override
+    {
+        PrintJobs::SetUp();
+        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("series")));
+        ReportPrinterChoice().pdfFile = home.file(QStringLiteral("auto.pdf"));
+        Hooks() = UiHooks{};
+        Hooks().printReport = [] { PrintReport(); };
+        G.autostore.autostoreOn = 1;
+        G.autostore.autostorePrint = 1;
+        G.autostore.autostoreBaseName = home.file(QStringLiteral("series/Automess"));
+    }
+    void TearDown() override
+    {
+        Hooks() = UiHooks{};
+        PrintJobs::TearDown();
+    }
+    // One store and its report: the text of the new PDF's first page.
+    QString storeAndPrint()
+    {
+        const QStringList before = pdfFiles();
+        AutoSaveMeasurement();
+        QStringList added = pdfFiles();
+        for (const QString& f : before)
+            added.removeAll(f);
+        if (added.size() != 1)
+            return QStringLiteral("%1 new PDF files").arg(added.size());
+        const PdfFile pdf(added[0]);
+        const std::vector<QByteArray> pages = pdf.pages();
+        return pages.empty() ? QString() : pdf.texts(pages[0]).join(u' ');
+    }
+};
+
+TEST_F(StoreAndPrint, AReportAfterAFailedStoreSaysThatItsSweepWasNotStored)
+{
+    const QString series = home.file(QStringLiteral("series"));
+    const QString first = storeAndPrint();
+    EXPECT_TRUE(first.contains(series + QStringLiteral("/Automess.mes"))) << first.toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("Not stored")));
+
+    // The folder is gone for the second store: its report names no file as holding the sweep.
+    ASSERT_TRUE(QDir(home.path()).rename(QStringLiteral("series"), QStringLiteral("away")));
+    const QString failed = storeAndPrint();
+    EXPECT_TRUE(failed.contains(QStringLiteral("Not stored: ") + series + QStringLiteral("/Automess1.mes")))
+        << failed.toStdString();
+    EXPECT_FALSE(failed.contains(QStringLiteral("Automess.mes"))) << failed.toStdString();
+    EXPECT_EQ(home.dialogs().messages().size(), 1);  // the failed store, told once
+
+    ASSERT_TRUE(QDir(home.path()).rename(QStringLiteral("away"), QStringLiteral("series")));
+    const QString next = storeAndPrint();
+    EXPECT_TRUE(next.contains(series + QStringLiteral("/Automess2.mes"))) << next.toStdString();
+    EXPECT_FALSE(next.contains(QStringLiteral("Not stored")));
+}
+
+// Run only under the shim that takes hard links away (see CMakeLists.txt).
+TEST_F(StoreAndPrint, StoresAndReportsTakeNewNamesWithoutHardLinks)
+{
+    const QByteArray probe = QFile::encodeName(home.file(QStringLiteral("probe")));
+    QFile(home.file(QStringLiteral("probe"))).open(QIODevice::WriteOnly);
+    if (::link(probe.constData(), (probe + "2").constData()) == 0 || errno != EPERM)
+        GTEST_SKIP() << "hard links work here";
+    // Another program's file under the first name: it stays, the store takes the next.
+    {
+        QFile other(home.file(QStringLiteral("series/Automess.mes")));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("another program's");
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QString text = storeAndPrint();
+        EXPECT_TRUE(text.contains(QStringLiteral("/series/Automess%1.mes").arg(i + 1))) << text.toStdString();
+    }
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
+    QFile other(home.file(QStringLiteral("series/Automess.mes")));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("another program's"));
+    EXPECT_EQ(pdfFiles().size(), 3);
+    for (const QString& f : pdfFiles())
+        EXPECT_TRUE(PdfIsComplete(f)) << f.toStdString();
+    EXPECT_TRUE(partFiles().isEmpty());
+    EXPECT_TRUE(QDir(home.file(QStringLiteral("series"))).entryList({QStringLiteral(".*.tmp*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 }  // namespace
