@@ -315,7 +315,7 @@ TEST(SweepGrid, ThirtyToThousandInFivePiecesOfTwoHundred)
     int pieces = 0;
     const auto rows = GridOf(30, 1000, 200, 1.0, 30, &pieces);
     EXPECT_EQ(pieces, 5);
-    ASSERT_EQ(rows.size(), 972u);  // 30, 31, ..., 1000 and one above the stop
+    ASSERT_EQ(rows.size(), 971u);  // 30, 31, ..., 1000: none above the stop
     for (size_t i = 0; i < rows.size(); ++i)
         ASSERT_FLOAT_EQ(rows[i], 30.0f + float(i)) << i;
 }
@@ -323,7 +323,7 @@ TEST(SweepGrid, ThirtyToThousandInFivePiecesOfTwoHundred)
 TEST(SweepGrid, FirstLimitPointAboveTheStartGetsItsRowOnce)
 {
     const auto rows = GridOf(0.15f, 1.0f, 2, 0.2, 0.5f);
-    const std::vector<float> want = {0.15f, 0.35f, 0.5f, 0.7f, 0.9f, 1.1f};
+    const std::vector<float> want = {0.15f, 0.35f, 0.5f, 0.7f, 0.9f};
     ASSERT_EQ(rows.size(), want.size());
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_NEAR(rows[i], want[i], 1e-6) << i;

@@ -192,14 +192,15 @@ TEST_F(EmcRun, SteppedRunMeasuresEveryGridFrequencyAndStoresItsRows)
     EXPECT_EQ(Prompts(), QStringList{QStringLiteral("Set to horizontal / L position")});
     EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
 
-    // 99, 100, 101 and the block at exactly stop + step; two sweeps each,
-    // after the priming sweep; the block past the bound ends the pass.
+    // 99, 100 and 101, two sweeps each after the priming sweep; nothing
+    // above the stop is measured.
     const auto rows = Rows();
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 102.0f);
-    EXPECT_EQ(Count("#ss1"), 10);
-    for (const char* cf : {"#cf0099.000", "#cf0100.000", "#cf0101.000", "#cf0102.000"})
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 101.0f);
+    EXPECT_EQ(Count("#ss1"), 7);
+    for (const char* cf : {"#cf0099.000", "#cf0100.000", "#cf0101.000"})
         EXPECT_GE(Count(cf), 1) << cf;
+    EXPECT_EQ(Count("#cf0102.000"), 0);
     EXPECT_EQ(Count("#es1"), 1);
     EXPECT_EQ(Count("#sp0"), 1);
 
@@ -237,7 +238,7 @@ TEST_F(EmcRun, SteppedRunMeasuresEveryGridFrequencyAndStoresItsRows)
     EXPECT_EQ(Commands().back(), "#bw1000");
     EXPECT_EQ(Count("#cf0500.000"), 1);
     EXPECT_EQ(G.link.linkOnline, 1);
-    EXPECT_EQ(label1, QStringLiteral("102.000"));
+    EXPECT_EQ(label1, QStringLiteral("101.000"));
 }
 
 TEST_F(EmcRun, SteppedRunWithBothPolarisationsUpdatesTheRowsOfTheFirstPass)
@@ -249,7 +250,7 @@ TEST_F(EmcRun, SteppedRunWithBothPolarisationsUpdatesTheRowsOfTheFirstPass)
     EXPECT_EQ(Prompts(), (QStringList{QStringLiteral("Set to horizontal / L position"),
                                       QStringLiteral("Set Antenna to vertical position")}));
     const auto rows = Rows();
-    ASSERT_EQ(rows.size(), 3u);  // 99, 100, 101
+    ASSERT_EQ(rows.size(), 2u);  // 99, 100
     const MeasurementRow* carrier = RowAt(rows, 100);
     ASSERT_TRUE(carrier);
     EXPECT_FLOAT_EQ(*carrier->at(HMaxhold), -40.0f);
@@ -345,8 +346,8 @@ TEST_F(EmcRun, SweepAndStepWithBothPolarisationsAndAmbient)
     EXPECT_EQ(G.link.linkOnline, 0);
 
     const auto rows = Rows();
-    ASSERT_EQ(rows.size(), 12u);  // 95 .. 105 and one above the stop
-    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 106.0f);
+    ASSERT_EQ(rows.size(), 11u);  // 95 .. 105, none above the stop
+    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 105.0f);
     for (const auto& r : rows) {
         const float f = *r.at(Frequency);
         for (Column c : {AmbientH, AmbientV, HMemory, VMemory, Memory})
@@ -678,13 +679,13 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
          QStringLiteral("EMC - Stepped|The test \"Quick\" has no step width and bandwidth: nothing of it can "
                         "be measured. Complete the test on the EMC tab.")},
         {{},
-         QStringLiteral("EMC - Stepped|The test \"Fresh\" has no start frequency, stop frequency, step width, "
-                        "bandwidth, measuring method, reference level and attenuator: nothing of it can be "
-                        "measured. Complete the test on the EMC tab.")},
+         QStringLiteral("EMC - Start|The test \"Fresh\" has no start frequency, stop frequency, step width, "
+                        "bandwidth, measuring method, reference level, attenuator, step time and detector: "
+                        "nothing of it can be measured. Complete the test on the EMC tab.")},
         // Without these the run would take the method, level and attenuator
-        // of the test loaded before.
+        // of the test loaded before; without a method the refusal names none.
         {{{"mode", QVariant()}, {"atten", QVariant()}},
-         QStringLiteral("EMC - Stepped|The test \"Quick\" has no measuring method and attenuator: nothing of it "
+         QStringLiteral("EMC - Start|The test \"Quick\" has no measuring method and attenuator: nothing of it "
                         "can be measured. Complete the test on the EMC tab.")},
     };
     StartSim();
@@ -693,7 +694,7 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
         if (c.test.isEmpty()) {
             q.exec(QStringLiteral("insert into test (Name) values ('Fresh')"));
             G.emcTest.testName = QStringLiteral("Fresh");
-            G.emcTest.testMode = 1;
+            G.emcTest.testMode = 0;  // the method of the test loaded before
         } else {
             AddTest(c.test);
         }
