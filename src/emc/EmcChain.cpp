@@ -132,8 +132,8 @@ QString UnmeasurableSetting(const QSqlRecord& test, const QString& name)
                    .arg(name, Shown(stop, 3), Shown(start, 3)) + tail;
     const double step = *number(test, "step");
     if (!(std::nearbyint(step) > 0))
-        return QStringLiteral("The step width of the test \"%1\" is %2 kHz: a run would never leave its "
-                              "start frequency.")
+        return QStringLiteral("The step width of the test \"%1\" is %2 kHz: it gives no grid of "
+                              "frequencies to measure.")
                    .arg(name, Shown(step, 0)) + tail;
     const double sweeps = *number(test, "steptime");
     if (std::nearbyint(sweeps) < 1 || std::nearbyint(sweeps) > 100)

@@ -639,6 +639,59 @@ TEST_F(EmcRun, StopAtTheFirstPromptEndsAfterTheBlockUnderWay)
     EXPECT_EQ(sim->state().centerMHz, 500.0);
 }
 
+TEST_F(EmcRun, LevelsAtTheEndOfTheCorrectionCurvesCarryTheWholeCorrection)
+{
+    // An antenna factor (24 dB, 3 m) and a cable (3 dB) for 30 to 1000 MHz,
+    // the normal case for the shipped radiated test, and equal carriers at
+    // 990 MHz and at 1000 MHz, which lies inside the piece 990 - 1010 MHz.
+    // Every level is -75 + 27 - 20 lg(10 / 3) dBm; nothing is measured above
+    // the stop, where the curves end.
+    const float expected = float(-75.0 + 27.0 - 20.0 * std::log10(10.0 / 3.0));
+    QSqlQuery q(MainDb());
+    q.exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values "
+                          "(80, 'Biconilog', 0, 3), (81, 'Cable', 1, 0)"));
+    q.exec(QStringLiteral("insert into losdef (losnr, frequency, level_dbmw) values "
+                          "(80, 30, 24), (80, 500, 24), (80, 1000, 24), (81, 30, 3), (81, 1000, 3)"));
+    q.exec(QStringLiteral("insert into config (ConfigName, DeviceA, DeviceB) values ('Chamber', 80, 81)"));
+    config.carriers = {{990.0, -75.0}, {1000.0, -75.0}};
+    struct Case {
+        const char* name;
+        bool sweepAndStep;
+    } cases[] = {{"Radiated 30 - 1000 MHz", true}, {"Near the top", false}};
+    // The shipped test as it is, with no dwell and one polarisation to keep it short.
+    q.exec(QStringLiteral("update test set config = 'Chamber', meastime = 0, ambient = 0, vertical = 0, "
+                          "leveldist = 0 where Name = 'Radiated 30 - 1000 MHz'"));
+    AddTest({{"Name", "Near the top"}, {"config", "Chamber"}, {"startfreq", 998.0}, {"stopfreq", 1000.0},
+             {"steptime", 1}});
+    Online();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        G.emcTest.testName = QString::fromLatin1(c.name);
+        G.link.linkOnline = 1;  // a Sweep + Step run ends in local operation
+        locks.clear();
+        home.dialogs().clear();
+        QFile::remove(file);
+        StartAndRun();
+        ExpectEnded();
+        EXPECT_EQ(Prompts(), QStringList{QStringLiteral("Set to horizontal / L position")});
+        const auto rows = Rows();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 1000.0f);
+        for (float f : {990.0f, 1000.0f}) {
+            const MeasurementRow* row = RowAt(rows, f);
+            if (!c.sweepAndStep && f < 998.0f)
+                continue;
+            ASSERT_TRUE(row) << f;
+            EXPECT_NEAR(*row->at(HMaxhold), expected, 1.0) << f;  // whole dB
+            if (c.sweepAndStep) {
+                EXPECT_NEAR(*row->at(HMemory), expected, 0.6) << f;
+                EXPECT_FLOAT_EQ(*row->at(Sample), 1.0f) << f;
+                EXPECT_NEAR(*row->at(QPeak), expected, 1.0) << f;
+            }
+        }
+    }
+}
+
 TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
 {
     // The records a run relies on are checked before the analyzer hears of
@@ -653,6 +706,15 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
     q.exec(QStringLiteral("insert into config (ConfigName, DeviceA, DeviceB, DeviceC, DeviceD, DeviceE) "
                           "values ('Lab 3', 50, 51, 52, 0, 0)"));
     q.exec(QStringLiteral("delete from loshead where losnr = 52"));
+    // "Lab 4": an antenna factor for 30 to 100 MHz only; "Lab 5": an antenna
+    // without a curve. A 3 m average line beside the 10 m peak line.
+    q.exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values "
+                          "(53, 'Short antenna', 0, 3), (54, 'Bare antenna', 0, 3)"));
+    q.exec(QStringLiteral("insert into losdef (losnr, frequency, level_dbmw) values (53, 30, -8), (53, 100, -8)"));
+    q.exec(QStringLiteral("insert into config (ConfigName, DeviceA) values ('Lab 4', 53), ('Lab 5', 54)"));
+    q.exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) "
+                          "values (92, 'Average 3 m', 'dBmW', 3, 0)"));
+    q.exec(QStringLiteral("insert into limitdef values (92, 30, -80), (92, 1000, -80)"));
     struct Case {
         QVariantMap test;  // empty: a row that holds only its name, as "Add New" makes it
         QString message;
@@ -687,6 +749,43 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
         {{{"mode", QVariant()}, {"atten", QVariant()}},
          QStringLiteral("EMC - Start|The test \"Quick\" has no measuring method and attenuator: nothing of it "
                         "can be measured. Complete the test on the EMC tab.")},
+        // Stored ranges the tab would not have let through.
+        {{{"startfreq", 430.0}, {"stopfreq", 30.0}},
+         QStringLiteral("EMC - Stepped|The stop frequency of the test \"Quick\" is 30.000 MHz, not above its "
+                        "start frequency of 430.000 MHz: nothing of it can be measured. Correct it on the EMC "
+                        "tab.")},
+        {{{"startfreq", -50.0}, {"stopfreq", -45.0}},
+         QStringLiteral("EMC - Stepped|The start frequency of the test \"Quick\" is -50.000 MHz: a range "
+                        "cannot begin below 0 MHz. Correct it on the EMC tab.")},
+        {{{"mode", 0}, {"step", 0}},
+         QStringLiteral("EMC - Sweep + Step|The step width of the test \"Quick\" is 0 kHz: it gives no grid of "
+                        "frequencies to measure. Correct it on the EMC tab.")},
+        {{{"steptime", 0}},
+         QStringLiteral("EMC - Stepped|The step time of the test \"Quick\" is 0: it must be 1 to 100. Correct "
+                        "it on the EMC tab.")},
+        // A curve that stops short of the range would leave the levels above
+        // 100 MHz 8 dB off; one without points, all of them.
+        {{{"config", "Lab 4"}, {"startfreq", 95.0}, {"stopfreq", 105.0}},
+         QStringLiteral("EMC - Stepped|The component \"Short antenna\" in slot A of the workplace configuration "
+                        "\"Lab 4\" has a curve from 30.000 to 100.000 MHz, short of the range of the test "
+                        "\"Quick\" (95.000 to 105.000 MHz): from 100.000 to 105.000 MHz its results would lack "
+                        "that correction. Extend the curve or narrow the test's range.")},
+        {{{"config", "Lab 4"}, {"startfreq", 10.0}, {"stopfreq", 105.0}},
+         QStringLiteral("EMC - Stepped|The component \"Short antenna\" in slot A of the workplace configuration "
+                        "\"Lab 4\" has a curve from 30.000 to 100.000 MHz, short of the range of the test "
+                        "\"Quick\" (10.000 to 105.000 MHz): from 10.000 to 30.000 MHz and from 100.000 to "
+                        "105.000 MHz its results would lack that correction. Extend the curve or narrow the "
+                        "test's range.")},
+        {{{"config", "Lab 5"}},
+         QStringLiteral("EMC - Stepped|The component \"Bare antenna\" in slot A of the workplace configuration "
+                        "\"Lab 5\" has no curve points: the results of the test \"Quick\" would lack its "
+                        "correction. Enter its curve or clear the slot.")},
+        // Levels are referred to the 10 m of the peak line.
+        {{{"mode", 0}, {"average", 92}},
+         QStringLiteral("EMC - Sweep + Step|The peak limit line \"Class B radiated 10 m QP\" of the test "
+                        "\"Quick\" is for 10 m and its average limit line \"Average 3 m\" for 3 m: a run "
+                        "refers every level to the 10 m of the peak line, so its average results would be "
+                        "judged 10.46 dB off. Choose limit lines for one distance.")},
     };
     StartSim();
     for (const Case& c : cases) {
