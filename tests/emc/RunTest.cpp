@@ -692,6 +692,85 @@ TEST_F(EmcRun, LevelsAtTheEndOfTheCorrectionCurvesCarryTheWholeCorrection)
     }
 }
 
+TEST_F(EmcRun, ASparseTestRunsAloneAsItRunsAfterAFullOne)
+{
+    // "Full" measures horizontally, three sweeps per step, with the average
+    // detector. A test whose fields are empty gives the same run, or the same
+    // refusal, alone and after it: empty yes/no fields are "no" (as the tab
+    // shows them unticked), every other empty field a run uses is refused.
+    const QVariant none;
+    struct Case {
+        const char* what;
+        QVariantMap sparse;
+        QStringList messages;  // of a refused Start
+    } cases[] = {
+        {"polarisations and average detector empty",
+         {{"horizontal", none}, {"vertical", none}, {"avdet", none}, {"steptime", 1}},
+         {}},
+        {"Sweep + Step without its numbers",
+         {{"mode", 0}, {"steptime", none}, {"meastime", none}, {"leveldist", none}, {"limitbezug", none},
+          {"peakdet", none}, {"horizontal", none}, {"vertical", none}},
+         {QStringLiteral("EMC - Sweep + Step|The test \"Sparse\" has no step time, detector, sweep time, limit "
+                         "distance and active limit line: nothing of it can be measured. Complete the test on "
+                         "the EMC tab.")}},
+    };
+    struct Outcome {
+        QStringList messages;
+        int sweeps = 0;
+        std::vector<std::array<float, 5>> rows;  // frequency, H and V peak, average, quasi-peak
+        bool operator==(const Outcome& o) const
+        {
+            return messages == o.messages && sweeps == o.sweeps && rows == o.rows;
+        }
+    };
+    Online();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));
+        AddTest({{"Name", "Full"}, {"steptime", 3}});
+        QVariantMap sparse = c.sparse;
+        sparse.insert(QStringLiteral("Name"), QStringLiteral("Sparse"));
+        AddTest(sparse);
+        const auto run = [&](const QString& name) {
+            G.emcTest.testName = name;
+            G.link.linkOnline = 1;
+            locks.clear();
+            home.dialogs().clear();
+            sim->clearLog();
+            QFile::remove(file);
+            StartAndRun();
+            Outcome o;
+            o.messages = Messages();
+            o.sweeps = Count("#ss1");
+            if (QFileInfo::exists(file))
+                for (const auto& r : Rows())
+                    o.rows.push_back({*r.at(Frequency), *r.at(HMaxhold), *r.at(VMaxhold), *r.at(Average),
+                                      *r.at(QPeak)});
+            return o;
+        };
+        EmcState() = EmcEngineState{};
+        const Outcome alone = run(QStringLiteral("Sparse"));
+        run(QStringLiteral("Full"));
+        const Outcome after = run(QStringLiteral("Sparse"));
+        EXPECT_TRUE(alone == after) << after.messages.join('\n').toStdString() << " sweeps " << after.sweeps;
+        if (!c.messages.isEmpty()) {
+            EXPECT_EQ(alone.messages, c.messages);
+            EXPECT_EQ(alone.sweeps, 0);
+            continue;
+        }
+        // One pass without a prompt, one sweep per frequency after the
+        // priming one, into the vertical columns, no average.
+        EXPECT_TRUE(alone.messages.isEmpty()) << alone.messages.join('\n').toStdString();
+        EXPECT_EQ(alone.sweeps, 1 + 3);
+        ASSERT_EQ(alone.rows.size(), 3u);
+        for (const auto& r : alone.rows) {
+            EXPECT_FLOAT_EQ(r[1], -1000.0f) << r[0];
+            EXPECT_GT(r[2], -1000.0f) << r[0];
+            EXPECT_FLOAT_EQ(r[3], -1000.0f) << r[0];
+        }
+    }
+}
+
 TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
 {
     // The records a run relies on are checked before the analyzer hears of
