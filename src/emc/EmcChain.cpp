@@ -244,21 +244,36 @@ QString UnusableActiveLine(const QString& test)
     return QString();
 }
 
-// Every level of a run is referred to the distance of limit line 1; a line 2
+// Every level of a run is referred to the distance of limit line 1 (or, when
+// that line states none, measured at the configuration's distance); a line 2
 // for another distance would be judged that far off, in the marking, on the
 // chart and in the report alike.
 QString DisagreeingDistances(const QString& test)
 {
     const auto& l = G.limits;
-    if (G.view.viewlimitmax != 1 || G.view.viewlimitave != 1 || !(l.lmaxdist > 0) || !(l.lavedist > 0) ||
-        l.lmaxdist == l.lavedist)
+    const auto& w = G.workplace;
+    if (G.view.viewlimitave != 1 || !(l.lavedist > 0))
         return QString();
-    const double off = std::fabs(20.0 * std::log10(double(l.lmaxdist) / double(l.lavedist)));
-    return QStringLiteral("The peak limit line \"%1\" of the test \"%2\" is for %3 and its average limit "
-                          "line \"%4\" for %5: a run refers every level to the %3 of the peak line, so its "
-                          "average results would be judged %6 dB off. Choose limit lines for one distance.")
-        .arg(l.maxholdname.trimmed(), test, ShownDistance(l.lmaxdist), l.averagename.trimmed(),
-             ShownDistance(l.lavedist), Shown(off, 2));
+    const bool byLine1 = G.view.viewlimitmax == 1 && l.lmaxdist > 0;
+    const float levels = byLine1 ? l.lmaxdist : (w.correctionon == 1 && w.configdist > 0 ? w.configdist : 0.0f);
+    if (!(levels > 0) || levels == l.lavedist)
+        return QString();
+    const double off = std::fabs(20.0 * std::log10(double(levels) / double(l.lavedist)));
+    const QString tail = QStringLiteral(", so its average results would be judged %1 dB off. Choose limit lines "
+                                        "for one distance.")
+                             .arg(Shown(off, 2));
+    if (byLine1)
+        return QStringLiteral("The peak limit line \"%1\" of the test \"%2\" is for %3 and its average "
+                              "limit line \"%4\" for %5: a run refers every level to the %3 of the peak line")
+                   .arg(l.maxholdname.trimmed(), test, ShownDistance(l.lmaxdist), l.averagename.trimmed(),
+                        ShownDistance(l.lavedist)) +
+               tail;
+    return QStringLiteral("The average limit line \"%1\" of the test \"%2\" is for %3, while its peak limit "
+                          "line states no distance: a run keeps every level at the %4 of the workplace "
+                          "configuration \"%5\"")
+               .arg(l.averagename.trimmed(), test, ShownDistance(l.lavedist), ShownDistance(w.configdist),
+                    w.configname.trimmed()) +
+           tail;
 }
 
 // The row the loader made the current test (the first of that name, blanks

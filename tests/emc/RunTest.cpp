@@ -793,7 +793,10 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
     q.exec(QStringLiteral("insert into config (ConfigName, DeviceA) values ('Lab 4', 53), ('Lab 5', 54)"));
     q.exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) "
                           "values (92, 'Average 3 m', 'dBmW', 3, 0)"));
-    q.exec(QStringLiteral("insert into limitdef values (92, 30, -80), (92, 1000, -80)"));
+    q.exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) "
+                          "values (93, 'Peak', 'dBmW', 0, 0), (94, 'Average 10 m', 'dBmW', 10, 0)"));
+    q.exec(QStringLiteral("insert into limitdef values (92, 30, -80), (92, 1000, -80), (93, 30, -70), "
+                          "(93, 1000, -70), (94, 30, -80), (94, 1000, -80)"));
     struct Case {
         QVariantMap test;  // empty: a row that holds only its name, as "Add New" makes it
         QString message;
@@ -859,7 +862,13 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
          QStringLiteral("EMC - Stepped|The component \"Bare antenna\" in slot A of the workplace configuration "
                         "\"Lab 5\" has no curve points: the results of the test \"Quick\" would lack its "
                         "correction. Enter its curve or clear the slot.")},
-        // Levels are referred to the 10 m of the peak line.
+        // Levels are referred to the 10 m of the peak line, or kept at the
+        // 3 m of the antenna when the peak line states no distance.
+        {{{"config", "Lab 4"}, {"startfreq", 95.0}, {"stopfreq", 100.0}, {"peak", 93}, {"average", 94}},
+         QStringLiteral("EMC - Stepped|The average limit line \"Average 10 m\" of the test \"Quick\" is for "
+                        "10 m, while its peak limit line states no distance: a run keeps every level at the 3 m "
+                        "of the workplace configuration \"Lab 4\", so its average results would be judged "
+                        "10.46 dB off. Choose limit lines for one distance.")},
         {{{"mode", 0}, {"average", 92}},
          QStringLiteral("EMC - Sweep + Step|The peak limit line \"Class B radiated 10 m QP\" of the test "
                         "\"Quick\" is for 10 m and its average limit line \"Average 3 m\" for 3 m: a run "
