@@ -18,6 +18,8 @@ float RoundFreq3(double f);
 // spaces its points: the first at start, the last at stop, in single precision.
 inline float SweepPointFrequency(float startfreq, float stopfreq, int pointCount, int i)
 {
+    if (pointCount < 2)
+        return startfreq;
     const float d = (stopfreq - startfreq) / float(pointCount - 1);
     return startfreq + d * float(i - 1);
 }
