@@ -25,6 +25,11 @@ double DbToAmplitude(double x)
     return Pow10(x / 20.0);
 }
 
+float RoundFreq3(double f)
+{
+    return float(std::round(f * 1000.0) / 1000.0);
+}
+
 double SingleValue(float value)
 {
     return QString::number(double(value), 'g', 7).toDouble();

@@ -5,6 +5,9 @@
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
 
+#include "core/Numbers.h"
+
+#include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -51,8 +54,32 @@ QString JoinedWithAnd(const QStringList& items)
            items.back();
 }
 
+QString Shown(double v, int decimals)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(v, 'f', decimals);
+}
+
+QString ShownDistance(float metres)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(double(metres), 'g', 7) + QStringLiteral(" m");
+}
+
+// The row's method: 1 "Step", 0 "Sweep + Step"; none when it has none.
+std::optional<int> Method(const QSqlRecord& test)
+{
+    const auto mode = number(test, "mode");
+    if (!mode || (*mode != 0 && *mode != 1))
+        return std::nullopt;
+    return int(*mode);
+}
+
 // What the test row lacks for a run; the loader would keep the previous
-// test's value in its place without a word.
+// test's value in its place without a word. Its yes/no fields are not among
+// them: the tab shows an empty one unticked, and the run takes it as "no".
 QString MissingSettings(const QSqlRecord& test)
 {
     QStringList missing;
@@ -60,20 +87,59 @@ QString MissingSettings(const QSqlRecord& test)
         missing << QStringLiteral("start frequency");
     if (!number(test, "stopfreq"))
         missing << QStringLiteral("stop frequency");
-    const auto step = number(test, "step");
-    if (!step || !(std::nearbyint(*step) > 0))
+    if (!number(test, "step"))
         missing << QStringLiteral("step width");
     const auto rbw = number(test, "rbw");
     if (!rbw || (*rbw != 0 && *rbw != 1 && *rbw != 2))
         missing << QStringLiteral("bandwidth");
-    const auto mode = number(test, "mode");
-    if (!mode || (*mode != 0 && *mode != 1))
+    if (!Method(test))
         missing << QStringLiteral("measuring method");
     if (!number(test, "ref"))
         missing << QStringLiteral("reference level");
     if (!number(test, "atten"))
         missing << QStringLiteral("attenuator");
+    if (!number(test, "steptime"))
+        missing << QStringLiteral("step time");
+    const auto detector = number(test, "peakdet");
+    if (!detector || (*detector != 0 && *detector != 1))
+        missing << QStringLiteral("detector");
+    if (Method(test) == 0) {
+        if (!number(test, "meastime"))
+            missing << QStringLiteral("sweep time");
+        if (!number(test, "leveldist"))
+            missing << QStringLiteral("limit distance");
+        if (!number(test, "limitbezug"))
+            missing << QStringLiteral("active limit line");
+    }
     return JoinedWithAnd(missing);
+}
+
+// A stored value the test tab would not have let through (a database made
+// elsewhere): a range that cannot be measured, or sweeps per step the step
+// counter cannot hold.
+QString UnmeasurableSetting(const QSqlRecord& test, const QString& name)
+{
+    const QString tail = QStringLiteral(" Correct it on the EMC tab.");
+    const double start = *number(test, "startfreq");
+    const double stop = *number(test, "stopfreq");
+    if (start < 0)
+        return QStringLiteral("The start frequency of the test \"%1\" is %2 MHz: a range cannot begin "
+                              "below 0 MHz.")
+                   .arg(name, Shown(start, 3)) + tail;
+    if (!(RoundFreq3(stop) > RoundFreq3(start)))
+        return QStringLiteral("The stop frequency of the test \"%1\" is %2 MHz, not above its start "
+                              "frequency of %3 MHz: nothing of it can be measured.")
+                   .arg(name, Shown(stop, 3), Shown(start, 3)) + tail;
+    const double step = *number(test, "step");
+    if (!(std::nearbyint(step) > 0))
+        return QStringLiteral("The step width of the test \"%1\" is %2 kHz: it gives no grid of "
+                              "frequencies to measure.")
+                   .arg(name, Shown(step, 0)) + tail;
+    const double sweeps = *number(test, "steptime");
+    if (std::nearbyint(sweeps) < 1 || std::nearbyint(sweeps) > 100)
+        return QStringLiteral("The step time of the test \"%1\" is %2: it must be 1 to 100.")
+                   .arg(name, Shown(sweeps, 0)) + tail;
+    return QString();
 }
 
 // A component number of a configuration slot that names no component.
@@ -90,6 +156,48 @@ QString MissingComponent(const QString& test)
                               "slot %3 (No. %4) that does not exist: its results would lack that "
                               "correction. Choose a component for the slot or clear it.")
             .arg(w.configname.trimmed(), test, QString(QChar(u'A' + slot)), QString::number(losnr));
+    }
+    return QString();
+}
+
+// A component whose curve does not reach every frequency the run stores a
+// result at (the test's range, its ends included): those results would
+// lack its correction without a word.
+QString UncoveredRange(const QString& test)
+{
+    const auto& w = G.workplace;
+    const float start = RoundFreq3(G.scale.startfreq);
+    const float stop = RoundFreq3(G.scale.stopfreq);
+    for (int slot = 0; slot < 5; ++slot) {
+        const int32_t losnr = w.device(slot);
+        if (losnr <= 0)
+            continue;
+        const auto head = firstRow(QStringLiteral("select LosName from loshead where losnr = ?"), losnr);
+        const QString component = head ? head->value(0).toString().trimmed() : QString::number(losnr);
+        const QString where = QStringLiteral("The component \"%1\" in slot %2 of the workplace configuration "
+                                             "\"%3\"")
+                                  .arg(component, QString(QChar(u'A' + slot)), w.configname.trimmed());
+        const auto extent = firstRow(QStringLiteral("select count(frequency), min(frequency), max(frequency) "
+                                                    "from losdef where losnr = ?"),
+                                     losnr);
+        if (!extent || extent->value(0).toInt() == 0)
+            return where + QStringLiteral(" has no curve points: the results of the test \"%1\" would lack "
+                                          "its correction. Enter its curve or clear the slot.")
+                               .arg(test);
+        const float low = extent->value(1).toFloat();
+        const float high = extent->value(2).toFloat();
+        QStringList gaps;
+        if (low > start)
+            gaps << QStringLiteral("from %1 to %2 MHz").arg(Shown(start, 3), Shown(low, 3));
+        if (high < stop)
+            gaps << QStringLiteral("from %1 to %2 MHz").arg(Shown(high, 3), Shown(stop, 3));
+        if (gaps.isEmpty())
+            continue;
+        return where + QStringLiteral(" has a curve from %1 to %2 MHz, short of the range of the test \"%3\" "
+                                      "(%4 to %5 MHz): %6 its results would lack that correction. Extend "
+                                      "the curve or narrow the test's range.")
+                           .arg(Shown(low, 3), Shown(high, 3), test, Shown(start, 3), Shown(stop, 3),
+                                JoinedWithAnd(gaps));
     }
     return QString();
 }
@@ -136,6 +244,38 @@ QString UnusableActiveLine(const QString& test)
     return QString();
 }
 
+// Every level of a run is referred to the distance of limit line 1 (or, when
+// that line states none, measured at the configuration's distance); a line 2
+// for another distance would be judged that far off, in the marking, on the
+// chart and in the report alike.
+QString DisagreeingDistances(const QString& test)
+{
+    const auto& l = G.limits;
+    const auto& w = G.workplace;
+    if (G.view.viewlimitave != 1 || !(l.lavedist > 0))
+        return QString();
+    const bool byLine1 = G.view.viewlimitmax == 1 && l.lmaxdist > 0;
+    const float levels = byLine1 ? l.lmaxdist : (w.correctionon == 1 && w.configdist > 0 ? w.configdist : 0.0f);
+    if (!(levels > 0) || levels == l.lavedist)
+        return QString();
+    const double off = std::fabs(20.0 * std::log10(double(levels) / double(l.lavedist)));
+    const QString tail = QStringLiteral(", so its average results would be judged %1 dB off. Choose limit lines "
+                                        "for one distance.")
+                             .arg(Shown(off, 2));
+    if (byLine1)
+        return QStringLiteral("The peak limit line \"%1\" of the test \"%2\" is for %3 and its average "
+                              "limit line \"%4\" for %5: a run refers every level to the %3 of the peak line")
+                   .arg(l.maxholdname.trimmed(), test, ShownDistance(l.lmaxdist), l.averagename.trimmed(),
+                        ShownDistance(l.lavedist)) +
+               tail;
+    return QStringLiteral("The average limit line \"%1\" of the test \"%2\" is for %3, while its peak limit "
+                          "line states no distance: a run keeps every level at the %4 of the workplace "
+                          "configuration \"%5\"")
+               .arg(l.averagename.trimmed(), test, ShownDistance(l.lavedist), ShownDistance(w.configdist),
+                    w.configname.trimmed()) +
+           tail;
+}
+
 // The row the loader made the current test (the first of that name, blanks
 // trimmed, whatever the case); none when the table is empty.
 std::optional<QSqlRecord> TestRow(const QString& name)
@@ -167,6 +307,8 @@ QString RunChainRefusal()
         return QStringLiteral("The test \"%1\" has no %2: nothing of it can be measured. Complete the test "
                               "on the EMC tab.")
             .arg(test, missing);
+    if (const QString bad = UnmeasurableSetting(*row, test); !bad.isEmpty())
+        return bad;
     const QString configuration = EmcState().missingConfiguration;
     if (!configuration.isEmpty())
         return QStringLiteral("The workplace configuration \"%1\" of the test \"%2\" does not exist: "
@@ -176,8 +318,21 @@ QString RunChainRefusal()
     if (G.workplace.correctionon == 1) {
         if (const QString component = MissingComponent(test); !component.isEmpty())
             return component;
+        if (const QString gap = UncoveredRange(test); !gap.isEmpty())
+            return gap;
     }
     if (const QString line = MissingLimitLine(*row, test); !line.isEmpty())
         return line;
-    return UnusableActiveLine(test);
+    if (const QString active = UnusableActiveLine(test); !active.isEmpty())
+        return active;
+    return DisagreeingDistances(test);
+}
+
+QString RunChainTitle()
+{
+    const auto row = TestRow(G.emcTest.testName.trimmed());
+    const auto method = row ? Method(*row) : std::nullopt;
+    if (!method)
+        return QStringLiteral("EMC - Start");
+    return *method == 1 ? QStringLiteral("EMC - Stepped") : QStringLiteral("EMC - Sweep + Step");
 }

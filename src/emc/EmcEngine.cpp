@@ -228,7 +228,9 @@ StepBlockResult EvaluateRawTrace(bool tableDivisors)
     const auto& e = EmcState();
     const float f = G.analyzer.centerfreq;
     EmptyCorrectionCache(G.correctionCache);
-    CalcCorrection(f);
+    // The correction of the frequency the result is stored at.
+    const float rowFreq = RoundFreq3(f);
+    CalcCorrection(rowFreq);
     G.workplace.totalCorrection -= DistanceTermFor(e.limitDistance);
 
     StepBlockInput in;
@@ -432,9 +434,12 @@ void RunNextStep()
     } else {
         const double next = e.runFreq + e.runStep;
         const float highest = G.link.maxFrequency;
-        if (!(e.runStep > 0) || (highest > 0 && RoundFreq3(next) > highest)) {
+        if (!(e.runStep > 0) || (highest > 0 && RoundFreq3(next) > highest) ||
+            RoundFreq3(next) > RoundFreq3(G.scale.stopfreq)) {
             // The analyzer cannot tune above its highest frequency: a clamped
             // centre would be measured again and again, so the pass ends here.
+            // Nor is anything above the test's range measured: its correction
+            // curves need not reach there.
             e.lastStep = true;
         } else {
             e.runFreq = next;
@@ -806,6 +811,9 @@ void ResetRunRecord()
     e.storedUpTo.reset();
     e.storedBefore = false;
     e.blockPending = false;
+    // A test without a polarisation stores into the vertical columns, as
+    // after start-up, whatever the run before measured last.
+    e.horizontalPass = 0;
 }
 
 // The "*.emc" file the user names; false on a cancel.
@@ -967,7 +975,7 @@ void StartEmcTest()
     // Everything the run relies on is checked before the analyzer hears of it.
     LoadRunTest();
     if (const QString refusal = RunChainRefusal(); !refusal.isEmpty()) {
-        Prompt(RunTitle(), refusal);
+        Prompt(RunChainTitle(), refusal);
         return;
     }
     RunConnection link;

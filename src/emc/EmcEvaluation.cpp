@@ -8,11 +8,6 @@
 
 using namespace MeasurementFormat;
 
-float RoundFreq3(double f)
-{
-    return float(std::round(f * 1000.0) / 1000.0);
-}
-
 StepBlockResult EvaluateBlock(const StepBlockInput& in, int low, int high)
 {
     StepBlockResult r;
@@ -197,16 +192,18 @@ std::vector<std::pair<int, float>> PiecePoints(float startfreq, float stopfreq, 
         return out;
     const float d = (stopfreq - startfreq) / float(pointCount - 1);
     const float lastStop = RoundFreq3(g.lastPieceStop);
+    const float phaseStop = RoundFreq3(g.phaseStopFreq);
     for (int i = 1; i <= pointCount; ++i) {
-        const float f = startfreq + d * float(i - 1);
-        const float rf = RoundFreq3(f);
+        const float rf = RoundFreq3(SweepPointFrequency(startfreq, stopfreq, pointCount, i));
         if (g.topFreq > 0 && rf > RoundFreq3(g.topFreq))
+            break;
+        // Nothing above the test's range becomes a result: its correction
+        // curves need not reach there, so such a row could lack them.
+        if (rf > phaseStop)
             break;
         if (!(lastStop <= rf && RoundFreq3(g.nextStoreFreq) <= rf))
             continue;
         out.emplace_back(i, rf);
-        if (f > g.phaseStopFreq)
-            break;
         g.nextStoreFreq = RoundFreq3(double(startfreq) + g.runStep + double(d * float(i - 1)));
         const float limitStart = RoundFreq3(g.limitStartFreq);
         if (limitStart <= RoundFreq3(g.nextStoreFreq) && limitStart > RoundFreq3(startfreq)) {

@@ -3,6 +3,7 @@
 // block, the level window, the rows that a step or a sweep piece writes, the
 // grid of a sweep piece, and the marking of critical frequencies. No file,
 // no link, no window.
+#include "core/Numbers.h"
 #include "core/State.h"
 #include "files/MeasurementFile.h"
 
@@ -10,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-// A frequency rounded to 0.001 MHz, as rows are stored and looked up.
-float RoundFreq3(double f);
 
 struct StepBlockInput {
     const int16_t* raw = nullptr;  // raw[1..pointCount]
@@ -81,8 +80,8 @@ struct PieceGrid {
     float topFreq = 0;
 };
 // The points of the piece startfreq..stopfreq (1-based indices) that get a
-// row, each with its rounded frequency; advances nextStoreFreq and uses up
-// limitStartFreq.
+// row, each with its rounded frequency, none above phaseStopFreq; advances
+// nextStoreFreq and uses up limitStartFreq.
 std::vector<std::pair<int, float>> PiecePoints(float startfreq, float stopfreq, int pointCount,
                                                PieceGrid& grid);
 

@@ -118,8 +118,17 @@ const std::vector<TestField>& testFields()
         {"meastime", [](const QVariant& v) { take(v, G.emcTest.meastime); }},
         {"limitbezug", [](const QVariant& v) { take(v, G.emcTest.limitbezug); }},
         {"leveldist", [](const QVariant& v) { take(v, G.emcTest.leveldist); }},
-        {"horizontal", [](const QVariant& v) { takeFlag(v, G.emcTest.horizontal); }},
-        {"vertical", [](const QVariant& v) { takeFlag(v, G.emcTest.vertical); }},
+        // No value is not that polarisation, as the tab's unticked box shows it.
+        {"horizontal",
+         [](const QVariant& v) {
+             G.emcTest.horizontal = 0;
+             takeFlag(v, G.emcTest.horizontal);
+         }},
+        {"vertical",
+         [](const QVariant& v) {
+             G.emcTest.vertical = 0;
+             takeFlag(v, G.emcTest.vertical);
+         }},
         // No value is no ambient pass.
         {"ambient",
          [](const QVariant& v) {

@@ -217,9 +217,9 @@ bool LoadMeasurementFileAt(const QString& rawPath)
     const bool emc = G.modeState.mode != 0;
     if (emc) {
         G.emcTest.testName = G.workplace.configname.value();
-        // A result whose test has been deleted since: the tab and "Start"
-        // fall back to the first test, which the user must not take for the
-        // result's own.
+        // A result whose test is not in this database (deleted since, or
+        // measured at another workplace): the tab and "Start" fall back to
+        // the first test, which the user must not take for the result's own.
         const QString fileTest = G.workplace.configname.trimmed();
         const QString held = EmcTestNameFor(fileTest);
         // The test tab shows, edits and runs the test the file names.
@@ -227,7 +227,7 @@ bool LoadMeasurementFileAt(const QString& rawPath)
             h.selectEmcTest();
         if (held.trimmed().compare(fileTest, Qt::CaseInsensitive) != 0)
             dialogs().message(Title, QStringLiteral("The test of this result ( ") + fileTest +
-                                         QStringLiteral(" ) no longer exists.") + CR +
+                                         QStringLiteral(" ) is not in this database.") + CR +
                                          (held.isEmpty() ? QStringLiteral("No EMC test is defined.")
                                                          : QStringLiteral("The EMC test tab now holds the test ( ") +
                                                                held.trimmed() +

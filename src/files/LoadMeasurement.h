@@ -9,7 +9,7 @@
 // version is refused with a message ("Select Measurement") before anything
 // changes; false then, and the current file stays in place: measFilePath
 // takes the path only when the file is loaded. Sends nothing to the
-// analyzer and requests a redraw. An EMC result whose test no longer exists
+// analyzer and requests a redraw. An EMC result whose test is not in this database
 // is loaded with a message naming the test the EMC test tab holds instead.
 bool LoadMeasurementFileAt(const QString& path);
 

@@ -5,6 +5,7 @@
 #include "Serial.h"
 #include "core/Busy.h"
 #include "core/Hooks.h"
+#include "core/Numbers.h"
 #include "platform/SerialPort.h"
 
 #include <QDateTime>
@@ -299,7 +300,9 @@ float ConvertSamples(const SweepConversion& in, const CorrectionSlots& devices,
                 continue;
             const CorrectionBracket& b = cache.slot[size_t(slot)];
             for (int i = 1; i <= n; ++i) {
-                const float f = float(double(in.startfreq) + step * i);
+                const float f = in.runGrid
+                    ? RoundFreq3(SweepPointFrequency(in.startfreq, in.stopfreq, in.pointCount, i))
+                    : float(double(in.startfreq) + step * i);
                 if (f < 0)
                     continue;
                 double v;
@@ -355,6 +358,7 @@ void ConvertSweepData()
     in.stopfreq = s.stopfreq;
     in.pointCount = t.pointCount;
     in.distanceTerm = DistanceTerm();
+    in.runGrid = G.ui.emcRunning != 0;
     QDateTime* stamp = nullptr;
     TraceArray* target = TargetOf(G.acq.traceSelector, &stamp);
     const CorrectionSlots devices = CurrentCorrectionSlots();

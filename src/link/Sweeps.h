@@ -33,6 +33,10 @@ struct SweepConversion {
     float stopfreq = 0;
     int pointCount = SweepPoints;
     float distanceTerm = 0;  // D, subtracted from every correction
+    // Points at the frequencies an EMC run stores them at (SweepPointFrequency
+    // rounded to 0.001 MHz), so a stored level carries the correction of its
+    // own frequency; else where a normal sweep places them.
+    bool runGrid = false;
 };
 
 // Level of one raw sample before correction: truncated toward zero.

@@ -315,7 +315,7 @@ TEST(SweepGrid, ThirtyToThousandInFivePiecesOfTwoHundred)
     int pieces = 0;
     const auto rows = GridOf(30, 1000, 200, 1.0, 30, &pieces);
     EXPECT_EQ(pieces, 5);
-    ASSERT_EQ(rows.size(), 972u);  // 30, 31, ..., 1000 and one above the stop
+    ASSERT_EQ(rows.size(), 971u);  // 30, 31, ..., 1000: none above the stop
     for (size_t i = 0; i < rows.size(); ++i)
         ASSERT_FLOAT_EQ(rows[i], 30.0f + float(i)) << i;
 }
@@ -323,7 +323,7 @@ TEST(SweepGrid, ThirtyToThousandInFivePiecesOfTwoHundred)
 TEST(SweepGrid, FirstLimitPointAboveTheStartGetsItsRowOnce)
 {
     const auto rows = GridOf(0.15f, 1.0f, 2, 0.2, 0.5f);
-    const std::vector<float> want = {0.15f, 0.35f, 0.5f, 0.7f, 0.9f, 1.1f};
+    const std::vector<float> want = {0.15f, 0.35f, 0.5f, 0.7f, 0.9f};
     ASSERT_EQ(rows.size(), want.size());
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_NEAR(rows[i], want[i], 1e-6) << i;
@@ -465,7 +465,9 @@ TEST(CriticalMarking, StepsOfOneKilohertzInSinglePrecision)
 // a pulse train of the same pulses at a lower repetition rate, relative to
 // 100 Hz; the engine's own drop from 100 Hz is compared with it, and the
 // difference is what it reads too high. The figures printed here are the
-// ones the README quotes.
+// ones the README quotes. A "Step" test takes its divisors from the qpeak
+// table, which the program holds doubled: the template's 1, 1, 160, 550
+// become 2, 2, 320, 1100 (DefinitionsDbTest), the step phase's own divisors.
 TEST(QuasiPeak, OverReadingOfLowRepetitionPulsesAgainstThePulseResponse)
 {
     struct Rate {
@@ -477,12 +479,13 @@ TEST(QuasiPeak, OverReadingOfLowRepetitionPulsesAgainstThePulseResponse)
         {"10 Hz", 200, 10, 14},     {"2 Hz", 1000, 20.5, 26}, {"1 Hz", 2000, 22.5, 28.5},
         {"isolated", 0, 23.5, 31.5},
     };
+    const QpTimeConstants Template{2, 2, 320, 1100};
     struct Divisors {
         const char* name;
         std::pair<int, int> b, cd;  // charge, discharge below / from 30 MHz
     } sets[] = {
         {"Sweep + Step", CriticalQpDivisors(10), CriticalQpDivisors(100)},
-        {"Step, template qpeak table", {1, 160}, {1, 550}},
+        {"Step, template qpeak table", QpDivisors(10, Template), QpDivisors(100, Template)},
     };
     auto reading = [](int every, std::pair<int, int> div) {
         std::array<int16_t, TraceArraySize> raw{};
@@ -504,6 +507,12 @@ TEST(QuasiPeak, OverReadingOfLowRepetitionPulsesAgainstThePulseResponse)
             const double overCD = reading(r.everySamples, set.cd) - refCD + r.cisprCD;
             std::printf("  %-9s %5.1f %5.1f\n", r.name, overB, overCD);
             worst[d][0] = std::max(worst[d][0], overB);
+            if (r.everySamples == 0) {
+                // A single pulse charges the detector half way: 6 dB below
+                // the pulse's own level of -20 dBm.
+                EXPECT_NEAR(reading(0, set.b), -20.0 - 6.02, 0.01) << set.name;
+                EXPECT_NEAR(reading(0, set.cd), -20.0 - 6.02, 0.01) << set.name;
+            }
             worst[d][1] = std::max(worst[d][1], overCD);
             // Never below the pulse response at a low rate: the engine never
             // reads an impulsive signal too low.
@@ -516,8 +525,8 @@ TEST(QuasiPeak, OverReadingOfLowRepetitionPulsesAgainstThePulseResponse)
     // The figures the README gives.
     EXPECT_NEAR(worst[0][0], 18.0, 0.3);
     EXPECT_NEAR(worst[0][1], 25.6, 0.3);
-    EXPECT_NEAR(worst[1][0], 23.5, 0.3);
-    EXPECT_NEAR(worst[1][1], 31.5, 0.3);
+    EXPECT_NEAR(worst[1][0], 18.0, 0.3);
+    EXPECT_NEAR(worst[1][1], 25.6, 0.3);
 }
 
 TEST(SteppedPass, EndBoundAndEstimate)

@@ -192,14 +192,15 @@ TEST_F(EmcRun, SteppedRunMeasuresEveryGridFrequencyAndStoresItsRows)
     EXPECT_EQ(Prompts(), QStringList{QStringLiteral("Set to horizontal / L position")});
     EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
 
-    // 99, 100, 101 and the block at exactly stop + step; two sweeps each,
-    // after the priming sweep; the block past the bound ends the pass.
+    // 99, 100 and 101, two sweeps each after the priming sweep; nothing
+    // above the stop is measured.
     const auto rows = Rows();
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 102.0f);
-    EXPECT_EQ(Count("#ss1"), 10);
-    for (const char* cf : {"#cf0099.000", "#cf0100.000", "#cf0101.000", "#cf0102.000"})
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 101.0f);
+    EXPECT_EQ(Count("#ss1"), 7);
+    for (const char* cf : {"#cf0099.000", "#cf0100.000", "#cf0101.000"})
         EXPECT_GE(Count(cf), 1) << cf;
+    EXPECT_EQ(Count("#cf0102.000"), 0);
     EXPECT_EQ(Count("#es1"), 1);
     EXPECT_EQ(Count("#sp0"), 1);
 
@@ -237,7 +238,7 @@ TEST_F(EmcRun, SteppedRunMeasuresEveryGridFrequencyAndStoresItsRows)
     EXPECT_EQ(Commands().back(), "#bw1000");
     EXPECT_EQ(Count("#cf0500.000"), 1);
     EXPECT_EQ(G.link.linkOnline, 1);
-    EXPECT_EQ(label1, QStringLiteral("102.000"));
+    EXPECT_EQ(label1, QStringLiteral("101.000"));
 }
 
 TEST_F(EmcRun, SteppedRunWithBothPolarisationsUpdatesTheRowsOfTheFirstPass)
@@ -249,7 +250,7 @@ TEST_F(EmcRun, SteppedRunWithBothPolarisationsUpdatesTheRowsOfTheFirstPass)
     EXPECT_EQ(Prompts(), (QStringList{QStringLiteral("Set to horizontal / L position"),
                                       QStringLiteral("Set Antenna to vertical position")}));
     const auto rows = Rows();
-    ASSERT_EQ(rows.size(), 3u);  // 99, 100, 101
+    ASSERT_EQ(rows.size(), 2u);  // 99, 100
     const MeasurementRow* carrier = RowAt(rows, 100);
     ASSERT_TRUE(carrier);
     EXPECT_FLOAT_EQ(*carrier->at(HMaxhold), -40.0f);
@@ -345,8 +346,8 @@ TEST_F(EmcRun, SweepAndStepWithBothPolarisationsAndAmbient)
     EXPECT_EQ(G.link.linkOnline, 0);
 
     const auto rows = Rows();
-    ASSERT_EQ(rows.size(), 12u);  // 95 .. 105 and one above the stop
-    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 106.0f);
+    ASSERT_EQ(rows.size(), 11u);  // 95 .. 105, none above the stop
+    EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 105.0f);
     for (const auto& r : rows) {
         const float f = *r.at(Frequency);
         for (Column c : {AmbientH, AmbientV, HMemory, VMemory, Memory})
@@ -638,6 +639,138 @@ TEST_F(EmcRun, StopAtTheFirstPromptEndsAfterTheBlockUnderWay)
     EXPECT_EQ(sim->state().centerMHz, 500.0);
 }
 
+TEST_F(EmcRun, LevelsAtTheEndOfTheCorrectionCurvesCarryTheWholeCorrection)
+{
+    // An antenna factor (24 dB, 3 m) and a cable (3 dB) for 30 to 1000 MHz,
+    // the normal case for the shipped radiated test, and equal carriers at
+    // 990 MHz and at 1000 MHz, which lies inside the piece 990 - 1010 MHz.
+    // Every level is -75 + 27 - 20 lg(10 / 3) dBm; nothing is measured above
+    // the stop, where the curves end.
+    const float expected = float(-75.0 + 27.0 - 20.0 * std::log10(10.0 / 3.0));
+    QSqlQuery q(MainDb());
+    q.exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values "
+                          "(80, 'Biconilog', 0, 3), (81, 'Cable', 1, 0)"));
+    q.exec(QStringLiteral("insert into losdef (losnr, frequency, level_dbmw) values "
+                          "(80, 30, 24), (80, 500, 24), (80, 1000, 24), (81, 30, 3), (81, 1000, 3)"));
+    q.exec(QStringLiteral("insert into config (ConfigName, DeviceA, DeviceB) values ('Chamber', 80, 81)"));
+    config.carriers = {{990.0, -75.0}, {1000.0, -75.0}};
+    struct Case {
+        const char* name;
+        bool sweepAndStep;
+    } cases[] = {{"Radiated 30 - 1000 MHz", true}, {"Near the top", false}};
+    // The shipped test as it is, with no dwell and one polarisation to keep it short.
+    q.exec(QStringLiteral("update test set config = 'Chamber', meastime = 0, ambient = 0, vertical = 0, "
+                          "leveldist = 0 where Name = 'Radiated 30 - 1000 MHz'"));
+    AddTest({{"Name", "Near the top"}, {"config", "Chamber"}, {"startfreq", 998.0}, {"stopfreq", 1000.0},
+             {"steptime", 1}});
+    Online();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        G.emcTest.testName = QString::fromLatin1(c.name);
+        G.link.linkOnline = 1;  // a Sweep + Step run ends in local operation
+        locks.clear();
+        home.dialogs().clear();
+        QFile::remove(file);
+        StartAndRun();
+        ExpectEnded();
+        EXPECT_EQ(Prompts(), QStringList{QStringLiteral("Set to horizontal / L position")});
+        const auto rows = Rows();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 1000.0f);
+        for (float f : {990.0f, 1000.0f}) {
+            const MeasurementRow* row = RowAt(rows, f);
+            if (!c.sweepAndStep && f < 998.0f)
+                continue;
+            ASSERT_TRUE(row) << f;
+            EXPECT_NEAR(*row->at(HMaxhold), expected, 1.0) << f;  // whole dB
+            if (c.sweepAndStep) {
+                EXPECT_NEAR(*row->at(HMemory), expected, 0.6) << f;
+                EXPECT_FLOAT_EQ(*row->at(Sample), 1.0f) << f;
+                EXPECT_NEAR(*row->at(QPeak), expected, 1.0) << f;
+            }
+        }
+    }
+}
+
+TEST_F(EmcRun, ASparseTestRunsAloneAsItRunsAfterAFullOne)
+{
+    // "Full" measures horizontally, three sweeps per step, with the average
+    // detector. A test whose fields are empty gives the same run, or the same
+    // refusal, alone and after it: empty yes/no fields are "no" (as the tab
+    // shows them unticked), every other empty field a run uses is refused.
+    const QVariant none;
+    struct Case {
+        const char* what;
+        QVariantMap sparse;
+        QStringList messages;  // of a refused Start
+    } cases[] = {
+        {"polarisations and average detector empty",
+         {{"horizontal", none}, {"vertical", none}, {"avdet", none}, {"steptime", 1}},
+         {}},
+        {"Sweep + Step without its numbers",
+         {{"mode", 0}, {"steptime", none}, {"meastime", none}, {"leveldist", none}, {"limitbezug", none},
+          {"peakdet", none}, {"horizontal", none}, {"vertical", none}},
+         {QStringLiteral("EMC - Sweep + Step|The test \"Sparse\" has no step time, detector, sweep time, limit "
+                         "distance and active limit line: nothing of it can be measured. Complete the test on "
+                         "the EMC tab.")}},
+    };
+    struct Outcome {
+        QStringList messages;
+        int sweeps = 0;
+        std::vector<std::array<float, 5>> rows;  // frequency, H and V peak, average, quasi-peak
+        bool operator==(const Outcome& o) const
+        {
+            return messages == o.messages && sweeps == o.sweeps && rows == o.rows;
+        }
+    };
+    Online();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));
+        AddTest({{"Name", "Full"}, {"steptime", 3}});
+        QVariantMap sparse = c.sparse;
+        sparse.insert(QStringLiteral("Name"), QStringLiteral("Sparse"));
+        AddTest(sparse);
+        const auto run = [&](const QString& name) {
+            G.emcTest.testName = name;
+            G.link.linkOnline = 1;
+            locks.clear();
+            home.dialogs().clear();
+            sim->clearLog();
+            QFile::remove(file);
+            StartAndRun();
+            Outcome o;
+            o.messages = Messages();
+            o.sweeps = Count("#ss1");
+            if (QFileInfo::exists(file))
+                for (const auto& r : Rows())
+                    o.rows.push_back({*r.at(Frequency), *r.at(HMaxhold), *r.at(VMaxhold), *r.at(Average),
+                                      *r.at(QPeak)});
+            return o;
+        };
+        EmcState() = EmcEngineState{};
+        const Outcome alone = run(QStringLiteral("Sparse"));
+        run(QStringLiteral("Full"));
+        const Outcome after = run(QStringLiteral("Sparse"));
+        EXPECT_TRUE(alone == after) << after.messages.join('\n').toStdString() << " sweeps " << after.sweeps;
+        if (!c.messages.isEmpty()) {
+            EXPECT_EQ(alone.messages, c.messages);
+            EXPECT_EQ(alone.sweeps, 0);
+            continue;
+        }
+        // One pass without a prompt, one sweep per frequency after the
+        // priming one, into the vertical columns, no average.
+        EXPECT_TRUE(alone.messages.isEmpty()) << alone.messages.join('\n').toStdString();
+        EXPECT_EQ(alone.sweeps, 1 + 3);
+        ASSERT_EQ(alone.rows.size(), 3u);
+        for (const auto& r : alone.rows) {
+            EXPECT_FLOAT_EQ(r[1], -1000.0f) << r[0];
+            EXPECT_GT(r[2], -1000.0f) << r[0];
+            EXPECT_FLOAT_EQ(r[3], -1000.0f) << r[0];
+        }
+    }
+}
+
 TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
 {
     // The records a run relies on are checked before the analyzer hears of
@@ -652,6 +785,18 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
     q.exec(QStringLiteral("insert into config (ConfigName, DeviceA, DeviceB, DeviceC, DeviceD, DeviceE) "
                           "values ('Lab 3', 50, 51, 52, 0, 0)"));
     q.exec(QStringLiteral("delete from loshead where losnr = 52"));
+    // "Lab 4": an antenna factor for 30 to 100 MHz only; "Lab 5": an antenna
+    // without a curve. A 3 m average line beside the 10 m peak line.
+    q.exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values "
+                          "(53, 'Short antenna', 0, 3), (54, 'Bare antenna', 0, 3)"));
+    q.exec(QStringLiteral("insert into losdef (losnr, frequency, level_dbmw) values (53, 30, -8), (53, 100, -8)"));
+    q.exec(QStringLiteral("insert into config (ConfigName, DeviceA) values ('Lab 4', 53), ('Lab 5', 54)"));
+    q.exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) "
+                          "values (92, 'Average 3 m', 'dBmW', 3, 0)"));
+    q.exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) "
+                          "values (93, 'Peak', 'dBmW', 0, 0), (94, 'Average 10 m', 'dBmW', 10, 0)"));
+    q.exec(QStringLiteral("insert into limitdef values (92, 30, -80), (92, 1000, -80), (93, 30, -70), "
+                          "(93, 1000, -70), (94, 30, -80), (94, 1000, -80)"));
     struct Case {
         QVariantMap test;  // empty: a row that holds only its name, as "Add New" makes it
         QString message;
@@ -678,14 +823,57 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
          QStringLiteral("EMC - Stepped|The test \"Quick\" has no step width and bandwidth: nothing of it can "
                         "be measured. Complete the test on the EMC tab.")},
         {{},
-         QStringLiteral("EMC - Stepped|The test \"Fresh\" has no start frequency, stop frequency, step width, "
-                        "bandwidth, measuring method, reference level and attenuator: nothing of it can be "
-                        "measured. Complete the test on the EMC tab.")},
+         QStringLiteral("EMC - Start|The test \"Fresh\" has no start frequency, stop frequency, step width, "
+                        "bandwidth, measuring method, reference level, attenuator, step time and detector: "
+                        "nothing of it can be measured. Complete the test on the EMC tab.")},
         // Without these the run would take the method, level and attenuator
-        // of the test loaded before.
+        // of the test loaded before; without a method the refusal names none.
         {{{"mode", QVariant()}, {"atten", QVariant()}},
-         QStringLiteral("EMC - Stepped|The test \"Quick\" has no measuring method and attenuator: nothing of it "
+         QStringLiteral("EMC - Start|The test \"Quick\" has no measuring method and attenuator: nothing of it "
                         "can be measured. Complete the test on the EMC tab.")},
+        // Stored ranges the tab would not have let through.
+        {{{"startfreq", 430.0}, {"stopfreq", 30.0}},
+         QStringLiteral("EMC - Stepped|The stop frequency of the test \"Quick\" is 30.000 MHz, not above its "
+                        "start frequency of 430.000 MHz: nothing of it can be measured. Correct it on the EMC "
+                        "tab.")},
+        {{{"startfreq", -50.0}, {"stopfreq", -45.0}},
+         QStringLiteral("EMC - Stepped|The start frequency of the test \"Quick\" is -50.000 MHz: a range "
+                        "cannot begin below 0 MHz. Correct it on the EMC tab.")},
+        {{{"mode", 0}, {"step", 0}},
+         QStringLiteral("EMC - Sweep + Step|The step width of the test \"Quick\" is 0 kHz: it gives no grid of "
+                        "frequencies to measure. Correct it on the EMC tab.")},
+        {{{"steptime", 0}},
+         QStringLiteral("EMC - Stepped|The step time of the test \"Quick\" is 0: it must be 1 to 100. Correct "
+                        "it on the EMC tab.")},
+        // A curve that stops short of the range would leave the levels above
+        // 100 MHz 8 dB off; one without points, all of them.
+        {{{"config", "Lab 4"}, {"startfreq", 95.0}, {"stopfreq", 105.0}},
+         QStringLiteral("EMC - Stepped|The component \"Short antenna\" in slot A of the workplace configuration "
+                        "\"Lab 4\" has a curve from 30.000 to 100.000 MHz, short of the range of the test "
+                        "\"Quick\" (95.000 to 105.000 MHz): from 100.000 to 105.000 MHz its results would lack "
+                        "that correction. Extend the curve or narrow the test's range.")},
+        {{{"config", "Lab 4"}, {"startfreq", 10.0}, {"stopfreq", 105.0}},
+         QStringLiteral("EMC - Stepped|The component \"Short antenna\" in slot A of the workplace configuration "
+                        "\"Lab 4\" has a curve from 30.000 to 100.000 MHz, short of the range of the test "
+                        "\"Quick\" (10.000 to 105.000 MHz): from 10.000 to 30.000 MHz and from 100.000 to "
+                        "105.000 MHz its results would lack that correction. Extend the curve or narrow the "
+                        "test's range.")},
+        {{{"config", "Lab 5"}},
+         QStringLiteral("EMC - Stepped|The component \"Bare antenna\" in slot A of the workplace configuration "
+                        "\"Lab 5\" has no curve points: the results of the test \"Quick\" would lack its "
+                        "correction. Enter its curve or clear the slot.")},
+        // Levels are referred to the 10 m of the peak line, or kept at the
+        // 3 m of the antenna when the peak line states no distance.
+        {{{"config", "Lab 4"}, {"startfreq", 95.0}, {"stopfreq", 100.0}, {"peak", 93}, {"average", 94}},
+         QStringLiteral("EMC - Stepped|The average limit line \"Average 10 m\" of the test \"Quick\" is for "
+                        "10 m, while its peak limit line states no distance: a run keeps every level at the 3 m "
+                        "of the workplace configuration \"Lab 4\", so its average results would be judged "
+                        "10.46 dB off. Choose limit lines for one distance.")},
+        {{{"mode", 0}, {"average", 92}},
+         QStringLiteral("EMC - Sweep + Step|The peak limit line \"Class B radiated 10 m QP\" of the test "
+                        "\"Quick\" is for 10 m and its average limit line \"Average 3 m\" for 3 m: a run "
+                        "refers every level to the 10 m of the peak line, so its average results would be "
+                        "judged 10.46 dB off. Choose limit lines for one distance.")},
     };
     StartSim();
     for (const Case& c : cases) {
@@ -693,7 +881,7 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
         if (c.test.isEmpty()) {
             q.exec(QStringLiteral("insert into test (Name) values ('Fresh')"));
             G.emcTest.testName = QStringLiteral("Fresh");
-            G.emcTest.testMode = 1;
+            G.emcTest.testMode = 0;  // the method of the test loaded before
         } else {
             AddTest(c.test);
         }

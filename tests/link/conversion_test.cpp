@@ -121,6 +121,33 @@ TEST_F(Conversion, TraceSelectorChoosesArrayAndCorrection)
     EXPECT_EQ(G.traces.sampleTrace[5], 0);
 }
 
+TEST_F(Conversion, DuringAnEmcRunEachPointHasTheCorrectionOfTheFrequencyItIsStoredAt)
+{
+    // A curve ending at 1000 MHz and the piece 990 - 1010 MHz: an EMC run
+    // stores point 1001 at 1000.000 MHz (the span over 2000 spacings) and it
+    // carries the curve's end value; the next point, 1000.010 MHz, lies above
+    // the curve. A normal sweep places point 1001 at 1000.005 MHz, above it.
+    G.workplace.correctionon = 1;
+    G.workplace.devicea = 100;
+    G.db.slotCurve[0] = {{30.0f, 24.0f}, {1000.0f, 24.0f}};
+    G.scale.startfreq = 990;
+    G.scale.stopfreq = 1010;
+    struct Case {
+        int16_t running;
+        int point;
+        int16_t level;  // raw 227 at -30 dBm + 10 dB: -50 units, +60 with the curve
+    } cases[] = {{-1, 1, 10}, {-1, 1001, 10}, {-1, 1002, -50}, {0, 1000, 10}, {0, 1001, -50}};
+    for (const Case& c : cases) {
+        G.ui.emcRunning = c.running;
+        G.analyzer.reflevel = -30;
+        G.analyzer.attenuator = 10;
+        G.analyzer.dbPerDiv = 10;
+        ConvertOne(227);
+        EXPECT_EQ(G.traces.sampleTrace[size_t(c.point)], c.level) << c.running << " point " << c.point;
+    }
+    G.ui.emcRunning = 0;
+}
+
 TEST_F(Conversion, LevelWindowGrowsAndNeverShrinks)
 {
     struct Case {

@@ -150,8 +150,8 @@ TEST_F(EmcTab, LoadingAResultWhoseTestWasDeletedSaysWhichTestTheTabHolds)
     const QString first = EmcTestNameFor(QString());
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(home.dialogs().messages(),
-              QStringList{QStringLiteral("Select Measurement|The test of this result ( Deleted test ) no longer "
-                                         "exists.\rThe EMC test tab now holds the test ( ") +
+              QStringList{QStringLiteral("Select Measurement|The test of this result ( Deleted test ) is not in "
+                                         "this database.\rThe EMC test tab now holds the test ( ") +
                           first + QStringLiteral(" ).")});
     EXPECT_EQ(Control<QComboBox>(tab, "testDBCombo1")->currentText(), first);
     // The result keeps its own test's name for its report.

@@ -142,19 +142,22 @@ TEST_F(EmcWindow, RunRefersEveryLevelToTheDistanceOfLimitLine1)
     // A radiated test against the 10 m line with an antenna at 3 m: every
     // level is 20 lg(10 / 3) = 10.46 dB below the reading, also while the
     // settings panels are refreshed with an average line of another distance
-    // in view. Stepped and Sweep + Step, average line without distance and at 3 m.
+    // in view. Stepped and Sweep + Step, average line without distance and at
+    // 10 m (one at 3 m is refused: it would be judged 10.46 dB off).
     const double expected = -40.0 - 20.0 * std::log10(10.0 / 3.0);
     struct Case {
         int mode;
         const char* averageDistance;
-    } cases[] = {{1, "null"}, {0, "3"}};
+    } cases[] = {{1, "null"}, {0, "10"}};
     QStringList statements = {
         QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values (50, 'Antenna', 0, 3)"),
         QStringLiteral("insert into config (ConfigName, DeviceA, DeviceB, DeviceC, DeviceD, DeviceE) "
                        "values ('Chamber', 50, 0, 0, 0, 0)"),
         QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) values "
-                       "(60, 'Average no distance', 'dBmW', null, 0), (61, 'Average 3 m', 'dBmW', 3, 0)"),
+                       "(60, 'Average no distance', 'dBmW', null, 0), (61, 'Average 10 m', 'dBmW', 10, 0)"),
         QStringLiteral("insert into limitdef values (60, 30, -90), (60, 1000, -90), (61, 30, -90), (61, 1000, -90)"),
+        // An antenna factor of 0 dB over the range: only the distance term remains.
+        QStringLiteral("insert into losdef values (50, 30, 0), (50, 1000, 0)"),
     };
     for (const Case& c : cases)
         statements << QStringLiteral(
