@@ -5,9 +5,11 @@
 #include <QPageLayout>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QPdfWriter;
 class QPrinter;
+class QTemporaryDir;
 class PdfPartFile;
 class PrinterTarget;
 
@@ -64,10 +66,18 @@ public:
     bool complete();
     // The file written (PDF output), once complete.
     QString outputFile() const { return target_; }
+    // The name the print system shows for the job (proposedBase unless set).
+    void setJobName(const QString& name) { jobName_ = name; }
+    // The print system's numbers of the jobs it took (paper).
+    const std::vector<int>& acceptedJobs() const { return acceptedJobs_; }
 
 private:
     void fail(const QString& reason);
     bool completeFile(bool printed);
+    // Paper: the chosen printer (or the default), or the reason told.
+    enum class Paper { Ready, NotPaper, Failed, ChooseAgain };
+    Paper preparePaper();
+    bool handOver();
     PrintJobKind kind_;
     QString what_;
     QString proposedBase_;
@@ -78,4 +88,9 @@ private:
     std::unique_ptr<PrinterTarget> pages_;
     QString target_;     // the PDF file the job ends in
     QString partFile_;   // where it is written until complete
+    QString jobName_;
+    std::unique_ptr<QTemporaryDir> spool_;  // paper: the pages until the print system takes them
+    QString queue_;
+    QString refusal_;    // the print system's answer to a job it did not take
+    std::vector<int> acceptedJobs_;
 };
