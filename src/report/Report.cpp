@@ -73,7 +73,8 @@ bool PrintReport(PrintJobKind kind)
                                      ? QStringLiteral("The report was not printed: another report is being printed.")
                                      : QStringLiteral("These reports were not printed: another report is being "
                                                       "printed.");
-            dialogs().notify(QStringLiteral("Print"), head + QChar(13) + NotPrinted().join(QChar(13)));
+            // One line that wraps keeps a long wait's list readable in one box.
+            dialogs().notify(QStringLiteral("Print"), head + QChar(13) + NotPrinted().join(QStringLiteral(", ")));
         }
         return false;
     }

@@ -15,8 +15,10 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -43,6 +45,19 @@ public:
     QString queue;
     std::function<void()> whilePromptWaits;
 };
+
+// The page size of a spooled PDF, in points.
+QSizeF MediaBox(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const auto m = QRegularExpression(QStringLiteral("/MediaBox \\[\\s*([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)"))
+                       .match(QString::fromLatin1(f.readAll()));
+    if (!m.hasMatch())
+        return {};
+    return QSizeF(m.captured(3).toDouble() - m.captured(1).toDouble(), m.captured(4).toDouble() - m.captured(2).toDouble());
+}
 
 class PrintSystem : public ::testing::Test {
 protected:
@@ -263,8 +278,16 @@ TEST_F(PrintSystem, BothSheetsAreOneReportAndStoresDuringThePromptAreNamed)
                            QStringLiteral("Print|The report was not printed: another report is being printed.\r") +
                                QStringLiteral("Automess1.mes"),
                            QStringLiteral("Print|These reports were not printed: another report is being printed.\r"
-                                          "Automess1.mes\rAutomess2.mes")}));
+                                          "Automess1.mes, Automess2.mes")}));
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("Automess2.mes"))));
+    // The chart sheet in landscape, then the notes sheet in portrait, each a document of its own.
+    std::vector<PrintServer::Job> jobs = server.jobs();
+    ASSERT_EQ(jobs.size(), 3u);
+    std::sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    const QSizeF chart = MediaBox(server.document(jobs[1].id));
+    const QSizeF notes = MediaBox(server.document(jobs[2].id));
+    EXPECT_GT(chart.width(), chart.height()) << chart.width() << " x " << chart.height();
+    EXPECT_LT(notes.width(), notes.height()) << notes.width() << " x " << notes.height();
     EXPECT_EQ(PrinterSettingsWindow::instance(), nullptr);
 
     // The next store prints again, without a prompt (nobody started it).
