@@ -278,11 +278,13 @@ PrintJob::Paper PrintJob::preparePaper()
         return Paper::NotPaper;
     // Qt keeps its default printer when the chosen one cannot be set: a
     // report never goes to a printer the user did not choose.
-    if (!chosen.isEmpty() && printsystem::QueueExists(chosen))
+    const bool known = !chosen.isEmpty() && printsystem::QueueExists(chosen);
+    if (known)
         printer_ = PreparedPrinter(false);
     if (!chosen.isEmpty() && (!printer_ || printer_->printerName() != chosen)) {
         printer_.reset();
-        const QString gone = printer + QStringLiteral(" is no longer there.");
+        const QString gone =
+            printer + (known ? QStringLiteral(" cannot be opened.") : QStringLiteral(" is no longer there."));
         if (kind_ == PrintJobKind::Interactive) {
             dialogs().message(Title, QStringLiteral("The ") + what_ + QStringLiteral(" was not printed: ") + gone +
                                          QStringLiteral(" Choose the printer to print on."),

@@ -57,12 +57,16 @@ public:
 
     // Prepares the printer or the file. False when there is nothing to print
     // on; the reason has been told unless the user cancelled the file dialog.
+    // Paper goes only to the printer chosen in "Printer setup" (or, with none
+    // chosen, the system's default); a chosen printer that is gone is told
+    // and, for a job the user started, chosen again.
     bool prepare();
     // Where the pages go, once prepared.
     PrinterTarget& target();
     // Ends the job after drawing: the file is put in place only when all of
     // it was written and closed; otherwise it is removed and the failure told
-    // once with its reason. True when the output reached its printer or file.
+    // once with its reason. True when the output reached its file, or when the
+    // print system took every sheet (its own answer, not the printer state).
     bool complete();
     // The file written (PDF output), once complete.
     QString outputFile() const { return target_; }

@@ -52,11 +52,13 @@ QSizeF MediaBox(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const auto m = QRegularExpression(QStringLiteral("/MediaBox \\[\\s*([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)"))
+    const QString number = QStringLiteral("\\s*([-\\d.]+)");
+    const auto m = QRegularExpression(QStringLiteral("/MediaBox \\[") + number.repeated(4))
                        .match(QString::fromLatin1(f.readAll()));
     if (!m.hasMatch())
         return {};
-    return QSizeF(m.captured(3).toDouble() - m.captured(1).toDouble(), m.captured(4).toDouble() - m.captured(2).toDouble());
+    const auto v = [&](int i) { return m.captured(i).toDouble(); };
+    return QSizeF(v(3) - v(1), v(4) - v(2));
 }
 
 class PrintSystem : public ::testing::Test {
@@ -66,9 +68,9 @@ protected:
         QString error;
         if (!server.start(&error))
             GTEST_SKIP() << "no print server can run here: " << error.toStdString();
-        ASSERT_TRUE(server.addQueue(QStringLiteral("Paper")));
-        ASSERT_TRUE(server.addQueue(QStringLiteral("Temp")));
-        ASSERT_TRUE(server.makeDefault(QStringLiteral("Paper")));
+        for (const char* queue : {"Paper", "Temp"})
+            ASSERT_TRUE(server.addQueue(QString::fromLatin1(queue))) << server.lastOutput().toStdString();
+        ASSERT_TRUE(server.makeDefault(QStringLiteral("Paper"))) << server.lastOutput().toStdString();
 
         rk720sim::Config config;
         config.baud = 0;
@@ -168,7 +170,8 @@ TEST_F(PrintSystem, AJobCountsOnlyWhenThePrintSystemTookIt)
     EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("Print|The report was not printed: the printer Temp "
                                                                 "did not take the job \"Report 20")))
         << dialogs.messages()[0].toStdString();
-    EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("not accepting jobs"))) << dialogs.messages()[0].toStdString();
+    EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("not accepting jobs")))
+        << dialogs.messages()[0].toStdString();
     EXPECT_NE(PrinterSettingsWindow::instance(), nullptr);
     EXPECT_NE(PrintPreviewWindow::instance(), nullptr);
 

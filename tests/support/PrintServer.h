@@ -65,8 +65,9 @@ public:
             return false;
         }
         server_.setProgram(cupsd);
-        server_.setArguments({QStringLiteral("-f"), QStringLiteral("-c"), dir_.filePath(QStringLiteral("root/cupsd.conf")),
-                              QStringLiteral("-s"), dir_.filePath(QStringLiteral("root/cups-files.conf"))});
+        server_.setArguments({QStringLiteral("-f"), QStringLiteral("-c"),
+                              dir_.filePath(QStringLiteral("root/cupsd.conf")), QStringLiteral("-s"),
+                              dir_.filePath(QStringLiteral("root/cups-files.conf"))});
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server_.start();
         if (!server_.waitForStarted(5000)) {
@@ -77,7 +78,8 @@ public:
         cupsSetServer(nullptr);  // this process asks the new server from now on
         QElapsedTimer t;
         t.start();
-        while (!run(QStringLiteral("lpstat"), {QStringLiteral("-r")})) {
+        while (!run(QStringLiteral("lpstat"), {QStringLiteral("-r")}) ||
+               !lastOutput_.startsWith("scheduler is running")) {
             if (t.elapsed() > 10000 || server_.state() != QProcess::Running) {
                 *error = QStringLiteral("cupsd does not answer: ") + log();
                 return false;
@@ -130,6 +132,7 @@ public:
         return dir_.filePath(QStringLiteral("spool/d%1-001").arg(id, 5, 10, QLatin1Char('0')));
     }
 
+    QByteArray lastOutput() const { return lastOutput_; }
     QString log() const
     {
         QFile f(dir_.filePath(QStringLiteral("log/error_log")));
@@ -154,7 +157,9 @@ private:
         env.insert(QStringLiteral("CUPS_SERVER"), socket_);
         p.setProcessEnvironment(env);
         p.start(tool(name), args);
-        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        const bool ok = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        lastOutput_ = p.readAllStandardOutput() + p.readAllStandardError();
+        return ok;
     }
     // A printer that takes PDF as it is, A4 and Letter, 12 pt margins all round.
     static QByteArray Ppd()
@@ -180,4 +185,5 @@ private:
     QTemporaryDir dir_;
     QString socket_;
     QProcess server_;
+    mutable QByteArray lastOutput_;  // what the last tool said
 };
