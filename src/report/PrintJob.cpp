@@ -4,6 +4,7 @@
 #include "core/State.h"
 #include "platform/Dialogs.h"
 #include "platform/FilePlacing.h"
+#include "platform/PrintSystem.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TemporaryFiles.h"
 
@@ -15,6 +16,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -209,7 +211,8 @@ private:
 };
 
 PrintJob::PrintJob(PrintJobKind kind, QString what, QString proposedBase, PdfNaming naming)
-    : kind_(kind), what_(std::move(what)), proposedBase_(std::move(proposedBase)), naming_(naming)
+    : kind_(kind), what_(std::move(what)), proposedBase_(std::move(proposedBase)), naming_(naming),
+      jobName_(proposedBase_)
 {
 }
 
@@ -234,13 +237,116 @@ void PrintJob::fail(const QString& reason)
         dialogs().notify(Title, text);
 }
 
+PrintJob::Paper PrintJob::preparePaper()
+{
+    const PrinterChoice& c = ReportPrinterChoice();
+    if (c.toFile)
+        return Paper::NotPaper;
+    const QString chosen = c.printerName;
+    const QString printer = chosen.isEmpty() ? QStringLiteral("the printer") : QStringLiteral("the printer ") + chosen;
+    const QString down = printsystem::Unreachable();
+    if (!down.isEmpty()) {
+        if (kind_ == PrintJobKind::Interactive) {
+            // Said before the file dialog offers a PDF in its place.
+            const QString text = printer + QStringLiteral(" cannot be reached: ") + down + QStringLiteral(" The ") +
+                                 what_ + QStringLiteral(" can be saved as PDF instead.");
+            dialogs().message(Title, text.at(0).toUpper() + text.mid(1),
+                              MsgButtons::Ok, MsgIcon::Warning);
+            return Paper::NotPaper;
+        }
+        if (chosen.isEmpty())
+            return Paper::NotPaper;
+        fail(printer + QStringLiteral(" cannot be reached: ") + down);
+        return Paper::Failed;
+    }
+    if (chosen.isEmpty() && !PrinterInstalled())
+        return Paper::NotPaper;
+    // Qt keeps its default printer when the chosen one cannot be set: a
+    // report never goes to a printer the user did not choose.
+    const bool known = !chosen.isEmpty() && printsystem::QueueExists(chosen);
+    if (known)
+        printer_ = PreparedPrinter(false);
+    if (!chosen.isEmpty() && (!printer_ || printer_->printerName() != chosen)) {
+        printer_.reset();
+        const QString gone =
+            printer + (known ? QStringLiteral(" cannot be opened.") : QStringLiteral(" is no longer there."));
+        if (kind_ == PrintJobKind::Interactive) {
+            dialogs().message(Title, QStringLiteral("The ") + what_ + QStringLiteral(" was not printed: ") + gone +
+                                         QStringLiteral(" Choose the printer to print on."),
+                              MsgButtons::Ok, MsgIcon::Warning);
+            return Paper::ChooseAgain;
+        }
+        fail(gone + QStringLiteral(" Choose a printer in \"Printer setup\"."));
+        return Paper::Failed;
+    }
+    if (!printer_)
+        printer_ = PreparedPrinter(false);
+    queue_ = printer_->printerName();
+    if (queue_.isEmpty()) {
+        fail(QStringLiteral("the print system has no default printer. Choose a printer in \"Printer setup\"."));
+        return Paper::Failed;
+    }
+    // Qt hands its pages over without reading the answer: they are written
+    // to a spool file and handed over here, one job per sheet that ends.
+    spool_ = std::make_unique<QTemporaryDir>();
+    if (!spool_->isValid()) {
+        fail(QStringLiteral("no spool file can be written: ") + spool_->errorString() + QStringLiteral("."));
+        return Paper::Failed;
+    }
+    printer_->setDocName(jobName_);
+    printer_->setOutputFileName(spool_->filePath(QStringLiteral("job.prn")));
+    pages_ = std::make_unique<PrinterTarget>(*printer_);
+    pages_->setPaperToTurn(kind_ == PrintJobKind::Interactive);
+    pages_->setJobHandOver([this] { return handOver(); });
+    return Paper::Ready;
+}
+
+bool PrintJob::handOver()
+{
+    // The options Qt gives a job of its own.
+    const QPageLayout layout = printer_->pageLayout();
+    const bool landscape = layout.orientation() == QPageLayout::Landscape;
+    printsystem::Options options;
+    options.emplace_back("media", layout.pageSize().key().toUtf8());
+    switch (printer_->duplex()) {
+    case QPrinter::DuplexNone:
+        options.emplace_back("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+        options.emplace_back("sides", landscape ? "two-sided-short-edge" : "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        options.emplace_back("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        options.emplace_back("sides", "two-sided-short-edge");
+        break;
+    }
+    if (landscape)
+        options.emplace_back("landscape", "");
+    const QString file = printer_->outputFileName();
+    const printsystem::Handed handed = printsystem::Submit(queue_, file, jobName_, options);
+    QFile::remove(file);
+    if (handed.jobId == 0) {
+        refusal_ = handed.reason;
+        return false;
+    }
+    acceptedJobs_.push_back(handed.jobId);
+    return true;
+}
+
 bool PrintJob::prepare()
 {
-    if (!PrintsToFile()) {
-        printer_ = PreparedPrinter(false);
-        pages_ = std::make_unique<PrinterTarget>(*printer_);
-        pages_->setPaperToTurn(kind_ == PrintJobKind::Interactive);
+    switch (preparePaper()) {
+    case Paper::Ready:
         return true;
+    case Paper::Failed:
+        return false;
+    case Paper::ChooseAgain:
+        // Told that it is gone, the user chooses again or prints nothing.
+        return ChooseReportPrinter() && prepare();
+    case Paper::NotPaper:
+        break;
     }
 
     PrinterChoice& c = ReportPrinterChoice();
@@ -325,11 +431,17 @@ bool PrintJob::complete()
 {
     PrinterTarget& pages = target();
     pages.finish();
+    // Paper counts as printed only when the print system took every sheet.
     const bool printed = pages.pagesStarted() > 0 && !pages.failed() &&
-                         (!printer_ || printer_->printerState() != QPrinter::Error);
+                         (!printer_ || printer_->printerState() != QPrinter::Error) &&
+                         (!spool_ || !acceptedJobs_.empty());
     if (partDevice_)
         return completeFile(printed);
-    if (!printed)
+    if (!printed && !refusal_.isEmpty())
+        fail(QStringLiteral("the printer ") + queue_ + QStringLiteral(" did not take ") +
+             (acceptedJobs_.empty() ? QStringLiteral("the job \"") : QStringLiteral("the notes page of \"")) +
+             jobName_ + QStringLiteral("\": ") + refusal_);
+    else if (!printed)
         fail(QStringLiteral("the printer ") + (printer_ ? printer_->printerName() : QString()) +
              QStringLiteral(" could not be opened or refused the job."));
     return printed;

@@ -7,9 +7,11 @@
 #include <QPageLayout>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QPdfWriter;
 class QPrinter;
+class QTemporaryDir;
 class PdfPartFile;
 class PrinterTarget;
 
@@ -57,15 +59,23 @@ public:
 
     // Prepares the printer or the file. False when there is nothing to print
     // on; the reason has been told unless the user cancelled the file dialog.
+    // Paper goes only to the printer chosen in "Printer setup" (or, with none
+    // chosen, the system's default); a chosen printer that is gone is told
+    // and, for a job the user started, chosen again.
     bool prepare();
     // Where the pages go, once prepared.
     PrinterTarget& target();
     // Ends the job after drawing: the file is put in place only when all of
     // it was written and closed; otherwise it is removed and the failure told
-    // once with its reason. True when the output reached its printer or file.
+    // once with its reason. True when the output reached its file, or when the
+    // print system took every sheet (its own answer, not the printer state).
     bool complete();
     // The file written (PDF output), once complete.
     QString outputFile() const { return target_; }
+    // The name the print system shows for the job (proposedBase unless set).
+    void setJobName(const QString& name) { jobName_ = name; }
+    // The print system's numbers of the jobs it took (paper).
+    const std::vector<int>& acceptedJobs() const { return acceptedJobs_; }
 
 private:
     void fail(const QString& reason);
@@ -73,6 +83,10 @@ private:
     // Puts the complete part file in place at the name chosen in the save
     // dialog: 0, or the system's error.
     int placeChosenFile(const QString& part);
+    // Paper: the chosen printer (or the default), or the reason told.
+    enum class Paper { Ready, NotPaper, Failed, ChooseAgain };
+    Paper preparePaper();
+    bool handOver();
     PrintJobKind kind_;
     QString what_;
     QString proposedBase_;
@@ -85,4 +99,9 @@ private:
     QString partFile_;   // where it is written until complete
     tempfiles::Claim partClaim_;  // held while the part file is written
     bool replaceAgreed_ = false;  // the save dialog asked about a file of the chosen name
+    QString jobName_;
+    std::unique_ptr<QTemporaryDir> spool_;  // paper: the pages until the print system takes them
+    QString queue_;
+    QString refusal_;    // the print system's answer to a job it did not take
+    std::vector<int> acceptedJobs_;
 };

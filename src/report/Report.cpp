@@ -42,17 +42,45 @@ QString ProposedReportName()
            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
 }
 
+QString ReportJobName()
+{
+    const QString file = G.paths.measFilePath.trimmed();
+    if ((G.display.displayFromFile != 0 || G.autostore.autostoreOn == 1) && !file.isEmpty())
+        return QFileInfo(file).fileName();
+    return QStringLiteral("Report ") +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+}
+
+namespace {
+// The automatic prints refused while the report in progress waits.
+QStringList& NotPrinted()
+{
+    static QStringList names;
+    return names;
+}
+}  // namespace
+
 bool PrintReport(PrintJobKind kind)
 {
     if (G.display.reportBusy == 1) {
-        // Only a report waiting for its notes page lets timers run meanwhile:
-        // a print the program started then is told, not dropped in silence.
-        if (kind == PrintJobKind::Automatic)
-            dialogs().notify(QStringLiteral("Print"),
-                             QStringLiteral("The report was not printed: another report is being printed."));
+        // Only a report waiting for its notes page lets timers run meanwhile.
+        // What the program wanted to print then cannot be printed later from
+        // the state it had (the sweeps and the file have moved on): each one
+        // is named, in one notice that keeps every name of this wait.
+        if (kind == PrintJobKind::Automatic) {
+            NotPrinted().append(ReportJobName());
+            const QString head = NotPrinted().size() == 1
+                                     ? QStringLiteral("The report was not printed: another report is being printed.")
+                                     : QStringLiteral("These reports were not printed: another report is being "
+                                                      "printed.");
+            // One line that wraps keeps a long wait's list readable in one box.
+            dialogs().notify(QStringLiteral("Print"), head + QChar(13) + NotPrinted().join(QStringLiteral(", ")));
+        }
         return false;
     }
+    NotPrinted().clear();
     PrintJob job(kind, QStringLiteral("report"), ProposedReportName());
+    job.setJobName(ReportJobName());
     if (!job.prepare())
         return false;
     PrintReportTo(job.target());

@@ -21,3 +21,6 @@ void DrawReportTo(ReportTarget& target, const ReportProfile& profile);
 // The name an interactive print proposes for its PDF file (no suffix): the
 // shown measurement file's, else "Report" with the date and time.
 QString ProposedReportName();
+// The name of a report's print job: the measurement file it shows or has
+// just stored, else "Report" with the date and time.
+QString ReportJobName();

@@ -42,9 +42,35 @@ public:
         s_.fontName = p_.fontName;
     }
 
+    // What the header lines, the settings block and the notes describe, taken
+    // when the report starts: a landscape report's notes sheet follows a prompt
+    // while the timers go on storing and reading, and both sheets of one
+    // report describe one measurement.
+    struct Facts {
+        PrintOptions print = G.print;
+        ViewFlags view = G.view;
+        QDateTime sampleTime = G.traces.sampleTime, averageTime = G.traces.averageTime,
+                  maxholdTime = G.traces.maxholdTime, memoryTime = G.traces.memoryTime;
+        uint8_t displayFromFile = G.display.displayFromFile;
+        AnalyzerSettings analyzer = G.analyzer;
+        float configdist = G.workplace.configdist;
+        uint8_t correctionon = G.workplace.correctionon;
+        uint8_t mode = G.modeState.mode;
+        QString testName = G.emcTest.testName.trimmed();
+        uint8_t autostoreOn = G.autostore.autostoreOn;
+        QString measFilePath = G.paths.measFilePath.trimmed();
+        // After a failed store the sweep shown is in no file: the page says
+        // so rather than name the last file that was stored.
+        QString notStored = G.autostore.failureLine.section(QLatin1Char('\n'), 0, 0);
+        uint8_t uncal = G.link.uncal;
+        int16_t grafikmin = G.scale.grafikmin, grafikmax = G.scale.grafikmax;
+        QDateTime printedAt = QDateTime::currentDateTime();
+        bool emcMode() const { return mode == 1 || mode == 2; }
+    };
+
     void run()
     {
-        const bool portrait = G.print.printVertical == 1;
+        const bool portrait = f_.print.printVertical == 1;
         if (s_.beginPage(portrait || !p_.setsOrientation)) {
             page_ = ReportPageLayout(p_, portrait);
             s_.setScale(page_.left, page_.top, page_.right, page_.bottom);
@@ -59,11 +85,11 @@ public:
             liveTraces();
         else
             storedTraces();
-        if (G.print.printCursor == 1)
+        if (f_.print.printCursor == 1)
             cursors();
         if (!portrait)
             s_.endDoc();
-        if (G.print.printNotes == 1)
+        if (f_.print.printNotes == 1)
             notes(portrait);
         s_.endDoc();
     }
@@ -71,7 +97,7 @@ public:
 private:
     QColor ink(uint32_t color) const
     {
-        return G.print.printColor == 1 ? FromRgbValue(color) : Black;
+        return f_.print.printColor == 1 ? FromRgbValue(color) : Black;
     }
     QColor printerInk(ColorTable::Index i) const { return ink(G.colors.printer(i)); }
 
@@ -91,7 +117,7 @@ private:
     {
         if (const auto b = FreqBox(m_, f1, f2, float(y1), float(y2)))
             s_.box(b->x1, b->y1, b->x2, b->y2,
-                   G.print.printColor == 1 ? FromRgbValue(color) : BandGrey);
+                   f_.print.printColor == 1 ? FromRgbValue(color) : BandGrey);
     }
     void freqLabel(float f, uint32_t color)
     {
@@ -188,14 +214,13 @@ private:
         s_.foreColor = Black;
         s_.currentY = startY;
         s_.currentX = 0;
-        s_.print(G.print.headline.trimmed());
+        s_.print(f_.print.headline.trimmed());
         s_.endLine();
 
         s_.fontSize = legendSize;
         s_.fontBold = false;
-        const bool dates = G.display.displayFromFile == 0 && G.print.printDate == 1;
-        const auto& v = G.view;
-        const auto& t = G.traces;
+        const bool dates = f_.displayFromFile == 0 && f_.print.printDate == 1;
+        const auto& v = f_.view;
         auto entry = [&](ColorTable::Index c, const QString& text) {
             s_.foreColor = printerInk(c);
             s_.print(text);
@@ -205,55 +230,51 @@ private:
                          : tag + QStringLiteral("   ");
         };
         if (v.viewsample == 1)
-            entry(ColorTable::Sample, dated(QStringLiteral("Sam"), t.sampleTime));
+            entry(ColorTable::Sample, dated(QStringLiteral("Sam"), f_.sampleTime));
         if (v.viewaverage == 1)
-            entry(ColorTable::Average, dated(QStringLiteral("Ave"), t.averageTime));
+            entry(ColorTable::Average, dated(QStringLiteral("Ave"), f_.averageTime));
         if (v.viewmaxhold == 1)
             entry(ColorTable::Maxhold,
-                  dated(EmcMode() ? QStringLiteral("Peak") : QStringLiteral("Max.HLD"), t.maxholdTime));
-        if (v.viewqpeak == 1 && EmcMode())
+                  dated(f_.emcMode() ? QStringLiteral("Peak") : QStringLiteral("Max.HLD"), f_.maxholdTime));
+        if (v.viewqpeak == 1 && f_.emcMode())
             entry(ColorTable::Qpeak, QStringLiteral("QPeak   "));
         if (v.viewb == 1) {
             QString text;
             if (dates)
-                text = QStringLiteral("Mem: ") + FormatGeneralDate(t.memoryTime);
-            else if (G.display.displayFromFile == 0)
+                text = QStringLiteral("Mem: ") + FormatGeneralDate(f_.memoryTime);
+            else if (f_.displayFromFile == 0)
                 text = QStringLiteral("Mem   ");
-            else if (EmcMode())
+            else if (f_.emcMode())
                 text = QStringLiteral("Sweep   ");
             entry(ColorTable::Memory, text);
         }
         if (v.viewab == 1)
-            entry(ColorTable::Memory, dates ? QStringLiteral("A-B: ") + FormatGeneralDate(t.memoryTime)
+            entry(ColorTable::Memory, dates ? QStringLiteral("A-B: ") + FormatGeneralDate(f_.memoryTime)
                                             : QStringLiteral("A-B   "));
         s_.foreColor = Black;
         if (withBandwidth)
-            s_.print(p_.rbwText + QString::number(G.analyzer.bandwith) + QStringLiteral("kHz"));
+            s_.print(p_.rbwText + QString::number(f_.analyzer.bandwith) + QStringLiteral("kHz"));
 
-        if (G.print.printDate == 1) {
+        if (f_.print.printDate == 1) {
             s_.foreColor = Black;
             s_.endLine();
-            s_.print(QStringLiteral("Print date: ") + FormatGeneralDate(QDateTime::currentDateTime()));
+            s_.print(QStringLiteral("Print date: ") + FormatGeneralDate(f_.printedAt));
         }
 
         s_.endLine();
-        s_.foreColor = G.print.printColor == 1 ? DarkMagenta : Black;
-        s_.print(QStringLiteral("Unit: ") + G.analyzer.unitName.trimmed());
-        if (G.workplace.configdist > 0 && G.workplace.correctionon == 1)
-            s_.print(QStringLiteral("    Distance from DUT: ") + BasicStr(G.workplace.configdist) +
+        s_.foreColor = f_.print.printColor == 1 ? DarkMagenta : Black;
+        s_.print(QStringLiteral("Unit: ") + f_.analyzer.unitName.trimmed());
+        if (f_.configdist > 0 && f_.correctionon == 1)
+            s_.print(QStringLiteral("    Distance from DUT: ") + BasicStr(f_.configdist) +
                      QStringLiteral("m      "));
-        if (p_.testNameOnlyStepped ? G.modeState.mode == 1 : G.modeState.mode > 0) {
-            s_.print(QStringLiteral("    ") + G.emcTest.testName.trimmed());
+        if (p_.testNameOnlyStepped ? f_.mode == 1 : f_.mode > 0) {
+            s_.print(QStringLiteral("    ") + f_.testName);
             if (p_.testNameOnlyStepped)
                 s_.endLine();
         }
-        if (G.autostore.autostoreOn == 1 && p_.printsAutostoreName) {
-            // After a failed store the sweep shown is in no file: the page
-            // says so rather than name the last file that was stored.
-            const QString notStored = G.autostore.failureLine.section(QLatin1Char('\n'), 0, 0);
-            s_.print(QStringLiteral("    ") + (notStored.isEmpty() ? G.paths.measFilePath.trimmed() : notStored));
-        }
-        if (G.link.uncal == 1) {
+        if (f_.autostoreOn == 1 && p_.printsAutostoreName)
+            s_.print(QStringLiteral("    ") + (f_.notStored.isEmpty() ? f_.measFilePath : f_.notStored));
+        if (f_.uncal == 1) {
             s_.print(QStringLiteral("    UNCAL"));
             s_.endLine();
         }
@@ -499,16 +520,16 @@ private:
                 dialogs().message(QStringLiteral("Print"),
                                   QStringLiteral("Ready to print notes? (Turn the paper)"), MsgButtons::Ok);
             if (s_.beginPage(true)) {
-                page_ = ReportPageLayout(p_, true, true);
+                page_ = ReportPageLayout(p_, true, true, f_.grafikmin, f_.grafikmax);
                 s_.setScale(page_.left, page_.top, page_.right, page_.bottom);
             }
             header(p_.headlineSize, 12, false, page_.headlineY);
             s_.endLine();
             s_.endLine();
-            if (G.modeState.mode == 0)
+            if (f_.mode == 0)
                 settingsBlock();
         } else {
-            s_.currentY = G.scale.grafikmin;
+            s_.currentY = f_.grafikmin;
             s_.currentX = 0;
         }
         if (p_.notesBlack)
@@ -525,7 +546,7 @@ private:
         s_.fontBold = false;
         s_.endLine();
 
-        QString note = G.print.note.value();
+        QString note = f_.print.note.value();
         int end = int(note.size());
         while (end > 0 && note.at(end - 1) == QLatin1Char(' '))
             --end;
@@ -548,7 +569,7 @@ private:
 
     void settingsBlock()
     {
-        const auto& a = G.analyzer;
+        const auto& a = f_.analyzer;
         s_.fontSize = 10;
         const double column40 = s_.scaleLeft() + 39 * s_.averageCharWidth();
         auto twoColumns = [&](const QString& left, const QString& right) {
@@ -577,6 +598,7 @@ private:
                    QString());
     }
 
+    const Facts f_;
     ReportSurface s_;
     const ReportProfile& p_;
     ReportPage page_;
@@ -587,18 +609,23 @@ private:
 
 ReportPage ReportPageLayout(const ReportProfile& profile, bool portrait, bool notesPage)
 {
-    const auto& sc = G.scale;
+    return ReportPageLayout(profile, portrait, notesPage, G.scale.grafikmin, G.scale.grafikmax);
+}
+
+ReportPage ReportPageLayout(const ReportProfile& profile, bool portrait, bool notesPage, int16_t grafikmin,
+                            int16_t grafikmax)
+{
     // The height from the 16-bit difference, in double precision.
-    const double r = -(double(sc.grafikmin) - double(sc.grafikmax));
+    const double r = -(double(grafikmin) - double(grafikmax));
     ReportPage p;
-    p.top = double(sc.grafikmax) + r / 5;
+    p.top = double(grafikmax) + r / 5;
     const double factor = notesPage ? 1.3 : portrait ? profile.portraitBottomFactor
                                                     : profile.landscapeBottomFactor;
     p.bottom = p.top - factor * r;
     p.left = double(float(-chart::Width / 10));
     const double width = notesPage ? 1.15 : profile.rightEdgeFactor;
     p.right = double(float(p.left + chart::Width * width));
-    p.headlineY = profile.headlineAtTopEdge ? p.top : double(float(double(sc.grafikmax) + r / 7));
+    p.headlineY = profile.headlineAtTopEdge ? p.top : double(float(double(grafikmax) + r / 7));
     return p;
 }
 

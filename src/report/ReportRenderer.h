@@ -4,6 +4,8 @@
 // has moved the zoom window into the axis; see PrintReportTo in Report.h.
 #include "ReportProfile.h"
 
+#include <cstdint>
+
 class ReportTarget;
 
 // The page edges in user coordinates (x: chart 0 .. 1,000,000; y: level units).
@@ -13,6 +15,9 @@ struct ReportPage {
 };
 // The report page (portrait or landscape) or the notes page.
 ReportPage ReportPageLayout(const ReportProfile& profile, bool portrait, bool notesPage = false);
+// The same for a level window taken earlier (the notes sheet of a report).
+ReportPage ReportPageLayout(const ReportProfile& profile, bool portrait, bool notesPage, int16_t grafikmin,
+                            int16_t grafikmax);
 
 // Headline, legend, the chart with its sections, the notes; ends the job.
 void RenderReport(ReportTarget& target, const ReportProfile& profile);

@@ -34,11 +34,13 @@ PrinterTarget::~PrinterTarget()
 
 bool PrinterTarget::toFile() const
 {
-    return !printer_ || !printer_->outputFileName().isEmpty();
+    return !printer_ || (!printer_->outputFileName().isEmpty() && !handOver_);
 }
 
 QPainter* PrinterTarget::beginPage(bool portrait)
 {
+    if (failed_ && handOver_)
+        return nullptr;
     device_.setPageOrientation(OrientationOf(portrait));
     if (painter_.isActive()) {
         // A file still open after its job ended gets the next page appended.
@@ -74,15 +76,22 @@ void PrinterTarget::endDoc()
         jobEnded_ = true;
         return;
     }
-    if (!painter_.end())
-        failed_ = true;
+    endJob();
 }
 
 void PrinterTarget::finish()
 {
-    if (painter_.isActive() && !painter_.end())
-        failed_ = true;
+    if (painter_.isActive())
+        endJob();
     jobEnded_ = false;
+}
+
+void PrinterTarget::endJob()
+{
+    if (!painter_.end())
+        failed_ = true;
+    else if (handOver_ && !handOver_())
+        failed_ = true;
 }
 
 double PrinterTarget::pixelsPerDot() const

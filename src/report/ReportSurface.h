@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -70,9 +71,13 @@ public:
     void endDoc() override;
     void finish() override;
     double pixelsPerDot() const override;
-    bool paperToTurn() const override { return paperToTurn_; }
+    // No sheet to turn once the print system refused the sheet before it.
+    bool paperToTurn() const override { return paperToTurn_ && !failed_; }
     // Set for a job on paper that a user started and waits for.
     void setPaperToTurn(bool on) { paperToTurn_ = on; }
+    // Paper written to a spool file: each ended job is handed to the print
+    // system here, false when it was not taken; no page follows a refusal.
+    void setJobHandOver(std::function<bool()> handOver) { handOver_ = std::move(handOver); }
     double pixelsPerPoint() const override;
     // Pages drawn into the current file or job so far.
     int pagesStarted() const { return pages_; }
@@ -81,9 +86,11 @@ public:
 
 private:
     bool toFile() const;
+    void endJob();
     QPagedPaintDevice& device_;
     QPrinter* printer_ = nullptr;  // none for a PDF writer
     bool paperToTurn_ = false;
+    std::function<bool()> handOver_;
     QPainter painter_;
     bool jobEnded_ = false;  // file output: the job is over but the file still open
     int pages_ = 0;

@@ -499,6 +499,75 @@ public:
     int busyDuring = 0;
 };
 
+// While the notes prompt waits, the main loop reads a new sweep, stores the
+// next file and widens the level window, as automatic storage does.
+class MeasurementMovesOn : public ScriptedDialogs {
+public:
+    MsgResult message(const QString& title, const QString& text, MsgButtons b, MsgIcon i) override
+    {
+        G.paths.measFilePath = QStringLiteral("/data/Automess3.mes");
+        G.traces.sampleTime = QDateTime(QDate(2026, 12, 14), QTime(17, 45, 41));
+        G.analyzer.centerfreq = 700;
+        G.analyzer.bandwith = 9;
+        G.analyzer.unitName = QStringLiteral("dBuV");
+        G.link.uncal = 1;
+        G.scale.grafikmin = -400;
+        G.print.note = QStringLiteral("later");
+        G.print.headline = QStringLiteral("Other");
+        return ScriptedDialogs::message(title, text, b, i);
+    }
+};
+
+TEST_F(Report, BothSheetsDescribeTheMeasurementTheReportStartedWith)
+{
+    G.print.printVertical = 0;
+    G.print.printNotes = 1;
+    G.print.printDate = 1;
+    G.print.note = QStringLiteral("first");
+    G.view.viewsample = 1;
+    G.autostore.autostoreOn = 1;
+    G.paths.measFilePath = QStringLiteral("/data/Automess.mes");
+    G.traces.sampleTime = QDateTime(QDate(2026, 12, 14), QTime(17, 45, 27));
+    G.analyzer.centerfreq = 500;
+    RecordingTarget reference = print();
+    ASSERT_EQ(reference.pages.size(), 2u);
+    MeasurementMovesOn d;
+    setDialogs(&d);
+    RecordingTarget t = print();
+    setDialogs(&home.dialogs());
+    ASSERT_EQ(t.pages.size(), 2u);
+    ASSERT_EQ(d.messages(), QStringList{QStringLiteral("Print|Ready to print notes? (Turn the paper)")});
+    const QString chart = t.pages[0]->joined();
+    const QString notes = t.pages[1]->joined();
+    const QString sweep = FormatGeneralDate(QDateTime(QDate(2026, 12, 14), QTime(17, 45, 27)));
+    for (const QString& sheet : {chart, notes}) {
+        EXPECT_TRUE(sheet.contains(QStringLiteral("/data/Automess.mes"))) << sheet.toStdString();
+        EXPECT_TRUE(sheet.contains(sweep)) << sheet.toStdString();
+        EXPECT_TRUE(sheet.contains(QStringLiteral("Test report")));
+        EXPECT_FALSE(sheet.contains(QStringLiteral("Automess3")));
+        EXPECT_FALSE(sheet.contains(QStringLiteral("UNCAL")));
+    }
+    for (const char* s : {"CF: 500.000MHz", "RBW: 120.00kHz", "REF: -20.0dBmW", "first"})
+        EXPECT_TRUE(notes.contains(QString::fromLatin1(s))) << s;
+    EXPECT_FALSE(notes.contains(QStringLiteral("later")));
+    // One print date on both sheets.
+    const auto printDate = [](const RecordingPage& p) {
+        for (const auto& text : p.engine.texts)
+            if (text.text.startsWith(QStringLiteral("Print date: ")))
+                return text.text;
+        return QString();
+    };
+    EXPECT_FALSE(printDate(*t.pages[0]).isEmpty());
+    EXPECT_EQ(printDate(*t.pages[0]), printDate(*t.pages[1]));
+    // The notes sheet is laid out for the level window the chart had.
+    const RecText* headline = t.pages[1]->find(QStringLiteral("Test report"));
+    const RecText* expected = reference.pages[1]->find(QStringLiteral("Test report"));
+    ASSERT_TRUE(headline && expected);
+    EXPECT_EQ(headline->at, expected->at);
+    G.autostore.autostoreOn = 0;
+    G.link.uncal = 0;
+}
+
 TEST_F(Report, GuardRefusesASecondReport)
 {
     G.display.reportBusy = 1;
@@ -1282,9 +1351,12 @@ TEST_F(PrintJobs, AnAutomaticPrintWhileThePaperIsTurnedIsToldNotLost)
     PrintReportTo(paper);
     setDialogs(&home.dialogs());
     EXPECT_FALSE(d.printed);
-    EXPECT_EQ(d.messages(), (QStringList{QStringLiteral("Print|Ready to print notes? (Turn the paper)"),
-                                         QStringLiteral("Print|The report was not printed: another report is "
-                                                        "being printed.")}));
+    // Named by the report it would have been: the live traces with their date and time.
+    ASSERT_EQ(d.messages().size(), 2);
+    EXPECT_EQ(d.messages()[0], QStringLiteral("Print|Ready to print notes? (Turn the paper)"));
+    EXPECT_TRUE(d.messages()[1].startsWith(QStringLiteral("Print|The report was not printed: another report is "
+                                                          "being printed.\rReport 20")))
+        << d.messages()[1].toStdString();
     EXPECT_EQ(paper.pages.size(), 2u);
     EXPECT_TRUE(pdfFiles().isEmpty());
     EXPECT_EQ(G.display.reportBusy, 0);
