@@ -37,7 +37,9 @@
 #include "platform/Dialogs.h"
 #include "platform/UserToggle.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QKeySequence>
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -103,6 +105,19 @@ void MDI::showOnScreen()
         showMaximized();
     else
         show();
+}
+
+std::vector<std::pair<const char*, QKeySequence>> ToolbarKeys()
+{
+    return {{"Command1", QKeySequence(Qt::CTRL | Qt::Key_P)},
+            {"Command5", QKeySequence(Qt::ALT | Qt::Key_N)},
+            {"ckrm", QKeySequence(Qt::ALT | Qt::Key_L)},
+            {"ckauto", QKeySequence(Qt::ALT | Qt::Key_A)},
+            {"Command7", QKeySequence(Qt::Key_F5)},
+            {"Command4", QKeySequence(Qt::ALT | Qt::Key_E)},
+            {"Command3", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_R)},
+            {"Command6", QKeySequence(Qt::ALT | Qt::Key_B)},
+            {"Command2", QKeySequence(Qt::ALT | Qt::Key_R)}};
 }
 
 FileDialogSpec MeasurementOpenSpec(int mode)
@@ -178,6 +193,15 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
             toolbox = a;
     }
     toolbox->setVisible(false);
+    // The everyday actions have keys of their own, shown in their tooltips.
+    // Alt with a letter that no menu (D, S, M) and no child window's mnemonic
+    // takes; a key acts exactly as a click (and not while the control is
+    // disabled or hidden).
+    for (const auto& [w, key] : ToolbarKeys()) {
+        auto* b = bar->findChild<QAbstractButton*>(QLatin1String(w), Qt::FindDirectChildrenOnly);
+        b->setShortcut(key);
+        b->setToolTip(b->text() + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    }
     bar->installEventFilter(this);
     // "Auto" reacts to values set from code too; "RM" only to the user.
     connect(autoBox_, &QCheckBox::toggled, this, [this] { ckauto_Click(); });
