@@ -249,4 +249,34 @@ TEST_F(EmcTab, ChoosersTakeTheDesktopsKeysAndAKeyChoiceActsAsTheMouse)
     EXPECT_NE(QApplication::focusWidget(), peak);
 }
 
+// The New/Copy window's choosers with the keys: the copy goes from the
+// source chosen by a letter to the destination chosen by another.
+TEST_F(EmcTab, CopyBetweenDefinitionsChosenWithTheKeys)
+{
+    Start();
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    OpenNewTestDialog();
+    NewCopyDialog* dialog = newtest();
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(Control<QLineEdit>(dialog, "Text1"), QStringLiteral("Fresh"));
+    QTest::mouseClick(Control<QPushButton>(dialog, "Command1"), Qt::LeftButton);
+
+    QComboBox* source = Control<QComboBox>(dialog, "DBCombo1");
+    QComboBox* destination = Control<QComboBox>(dialog, "DBCombo2");
+    source->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C);
+    EXPECT_EQ(source->currentText(), QStringLiteral("Conducted 0.15 - 30 MHz"));
+    destination->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F);
+    ASSERT_EQ(destination->currentText(), QStringLiteral("Fresh"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_NE(destination->currentText(), QStringLiteral("Fresh"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(destination->currentText(), QStringLiteral("Fresh"));
+    QTest::mouseClick(Control<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+    EXPECT_FLOAT_EQ(Row(QStringLiteral("Fresh")).value(QStringLiteral("stopfreq")).toFloat(), 30.0f);
+    EXPECT_FLOAT_EQ(Row(Radiated).value(QStringLiteral("stopfreq")).toFloat(), 1000.0f) << "the other test stays";
+}
+
 }  // namespace
