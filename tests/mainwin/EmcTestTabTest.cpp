@@ -220,7 +220,7 @@ TEST_F(EmcTab, ChoosersTakeTheDesktopsKeysAndAKeyChoiceActsAsTheMouse)
         ASSERT_TRUE(test->view()->isVisible());
         QTest::keyClick(test->view(), before == conducted ? Qt::Key_Down : Qt::Key_Up);
         QTest::keyClick(test->view(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!test->view()->isVisible(), 2000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !test->view()->isVisible(); }, 2000));
         EXPECT_NE(shown(), before);
         EXPECT_EQ(test->currentText(), shown());
     }

@@ -436,7 +436,7 @@ TEST_F(MainLoop, ToolbarKeysActAsTheirClicks)
 
     // "Read": connects and reads once.
     press(Qt::Key_R, Qt::AltModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(count("#bm1"), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("#bm1") == 1; }, 5000));
     EXPECT_EQ(G.link.linkOnline, 1);
     auto settingsSent = [this] {
         const auto c = sim->commands();
@@ -444,58 +444,58 @@ TEST_F(MainLoop, ToolbarKeysActAsTheirClicks)
     };
     sim->clearLog();
     press(Qt::Key_R, Qt::AltModifier);  // online now: straight to the read
-    QTRY_COMPARE_WITH_TIMEOUT(count("#bm1"), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("#bm1") == 1; }, 5000));
     EXPECT_EQ(settingsSent(), 0) << "Read sends no settings";
     EXPECT_TRUE(centre->hasFocus()) << "the focus stays where the user works";
 
     // "Set/Read": the settings go out before the read.
     sim->clearLog();
     press(Qt::Key_R, Qt::AltModifier | Qt::ShiftModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(count("#bm1"), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("#bm1") == 1; }, 5000));
     EXPECT_GT(settingsSent(), 0) << "Set/Read sends the settings";
 
     // "Erase" clears the traces the read filled.
     G.traces.sampleTrace[100] = 55;
     press(Qt::Key_E, Qt::AltModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(int(G.traces.sampleTrace[100]), 0, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(G.traces.sampleTrace[100]) == 0; }, 2000));
 
     // "Auto" on and off.
     QCheckBox* autoBox = Control<QCheckBox>(MainToolbar(mdi.get()), "ckauto");
     press(Qt::Key_A, Qt::AltModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(autoBox->isChecked(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return autoBox->isChecked(); }, 2000));
     EXPECT_EQ(G.acq.autoRead, 1);
     press(Qt::Key_A, Qt::AltModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(!autoBox->isChecked(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !autoBox->isChecked(); }, 2000));
     EXPECT_EQ(G.acq.autoRead, 0);
 
     // "Toolbox" (offered once an analyzer answered) turns "Auto" off and opens its window.
     autoBox->setChecked(true);
     press(Qt::Key_B, Qt::AltModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(OpenChild(mdi.get(), QStringLiteral("Toolbox")), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OpenChild(mdi.get(), QStringLiteral("Toolbox")); }, 2000));
     EXPECT_FALSE(autoBox->isChecked());
     EXPECT_EQ(G.acq.autoRead, 0);
 
     // "Notes" and "Print" open their windows.
     centre->setFocus();
     press(Qt::Key_N, Qt::AltModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(OpenChild(mdi.get(), QStringLiteral("Notes")), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OpenChild(mdi.get(), QStringLiteral("Notes")); }, 2000));
     press(Qt::Key_P, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(OpenChild(mdi.get(), QStringLiteral("Printer settings")), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OpenChild(mdi.get(), QStringLiteral("Printer settings")); }, 2000));
 
     // "RM" off returns the analyzer to local operation, on connects again.
     QCheckBox* remote = Control<QCheckBox>(MainToolbar(mdi.get()), "ckrm");
     ASSERT_TRUE(remote->isChecked());
     centre->setFocus();
     press(Qt::Key_L, Qt::AltModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(G.link.linkOnline, 0, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return G.link.linkOnline == 0; }, 2000));
     EXPECT_FALSE(remote->isChecked());
     press(Qt::Key_L, Qt::AltModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(G.link.linkOnline, 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return G.link.linkOnline == 1; }, 5000));
 
     // "Refresh Chart" reads again.
     sim->clearLog();
     press(Qt::Key_F5, Qt::NoModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(count("#bm1"), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("#bm1") == 1; }, 5000));
 
     // A disabled control's key does nothing: EMC mode disables "Read".
     SwitchToEmcMode();
