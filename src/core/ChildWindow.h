@@ -132,6 +132,24 @@ inline void MakeDialogFrame(QWidget* w)
     }
 }
 
+// A frame the area placed past the edge of what it shows (the area placed it
+// before its scroll bar took its room, or at a place in twips that a small
+// desktop cuts) moves back inside, as far as it fits.
+inline void KeepFrameInView(QWidget* frame)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    if (!sub || !sub->mdiArea() || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QRect view = sub->mdiArea()->viewport()->rect();
+    QPoint to = sub->pos();
+    if (sub->geometry().right() > view.right())
+        to.setX(std::max(0, view.right() + 1 - sub->width()));
+    if (sub->geometry().bottom() > view.bottom())
+        to.setY(std::max(0, view.bottom() + 1 - sub->height()));
+    if (to != sub->pos())
+        sub->move(to);
+}
+
 // Shows w and brings it (and its frame in the main window) to the front,
 // with the keyboard focus on its first control, so that a window opened from
 // a menu or a key is worked from the keyboard at once.
@@ -144,6 +162,7 @@ inline void RaiseChildWindow(QWidget* w)
     if (frame != w) {
         frame->show();
         frame->raise();
+        KeepFrameInView(frame);
         auto* sub = static_cast<QMdiSubWindow*>(frame);
         if (QMdiArea* area = sub->mdiArea())
             area->setActiveSubWindow(sub);

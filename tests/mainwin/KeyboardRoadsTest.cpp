@@ -9,8 +9,13 @@
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/ModeSwitch.h"
+#include "mainwin/AboutWindow.h"
+#include "mainwin/ColorDefinition.h"
+#include "files/Autostore.h"
+#include "files/SettingSetDialogs.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +25,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -117,8 +123,9 @@ TEST_F(KeyboardRoads, AWindowOpenedFromAMenuTakesTheFocusAndEscapeClosesIt)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(window(title)) << "Escape closes the window";
         EXPECT_TRUE(!frame || !frame->isVisible()) << "and its frame";
-        if (title == QLatin1String("Printer settings"))
+        if (title == QLatin1String("Printer settings")) {
             EXPECT_FALSE(window(QStringLiteral("Print Preview"))) << "its unload closes the preview";
+        }
         grafik()->setFocus();
     }
     // The measurement window is the program's own and stays.
@@ -127,6 +134,103 @@ TEST_F(KeyboardRoads, AWindowOpenedFromAMenuTakesTheFocusAndEscapeClosesIt)
     press(Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame && frame->isVisible());
+}
+
+// With the main window at 1024 x 700 in EMC mode, every control the Tab key
+// reaches in the measurement window is scrolled into the area's view.
+TEST_F(KeyboardRoads, TheFocusedControlIsAlwaysInView)
+{
+    mdi->resize(1024, 700);
+    SwitchToEmcMode();
+    QCoreApplication::processEvents();
+    Grafik* g = grafik();
+    QWidget* viewport = area()->viewport();
+    ASSERT_TRUE(area()->verticalScrollBar()->isVisible()) << "the window is taller than the area";
+    QWidget* first = Control<QAbstractButton>(g, "Check1");
+    first->setFocus(Qt::TabFocusReason);
+    bool reachedBelow = false;
+    for (int i = 0; i < 200; ++i) {
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_TRUE(f);
+        if (i > 0 && f == first)
+            break;
+        if (g->isAncestorOf(f)) {
+            const QRect r(f->mapTo(viewport, QPoint(0, 0)), f->size());
+            EXPECT_TRUE(viewport->rect().contains(r))
+                << f->objectName().toStdString() << " " << f->metaObject()->className() << " at " << r.x() << ","
+                << r.y() << " " << r.width() << "x" << r.height();
+            if (Control<QWidget>(g, "Frame1")->isAncestorOf(f))
+                reachedBelow = true;
+        }
+        press(Qt::Key_Tab);
+    }
+    EXPECT_TRUE(reachedBelow) << "the walk reached the view options under the tabs";
+    mdi->grab().save(QStringLiteral("/tmp/kb-focus-in-view.png"));
+}
+
+// Windows that open at the area's right edge stay clear of the scroll bar.
+TEST_F(KeyboardRoads, WindowsOpenInsideTheAreaTheScrollBarsLeave)
+{
+    mdi->resize(1024, 600);
+    QCoreApplication::processEvents();
+    const struct {
+        const char* title;
+        std::function<void()> open;
+    } windows[] = {
+        {"AutoStore", [] { ShowAutostoreWindow(); }},
+        {"About/Support", [] { ShowAboutWindow(); }},
+        {"Color-Definition", [] { ShowColorDefinition(); }},
+        {"Save settings", [] { ShowSaveSettingsDialog(); }},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.title);
+        w.open();
+        QCoreApplication::processEvents();
+        QWidget* opened = window(QLatin1String(w.title));
+        ASSERT_TRUE(opened);
+        QWidget* frame = ChildFrame(opened);
+        const QRect vp = area()->viewport()->rect();
+        EXPECT_LE(frame->geometry().right(), vp.right()) << "viewport " << vp.width() << " frame " << frame->x() << "+" << frame->width();
+        EXPECT_LE(frame->geometry().bottom(), std::max(vp.bottom(), frame->height()));
+        mdi->grab().save(QStringLiteral("/tmp/kb-right-%1.png").arg(QLatin1String(w.title).left(5)));
+        CloseChildWindow(opened);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The accessibility interface reports the area's scroll bars as they are
+// drawn: a drawn bar with its place and size, a hidden one not at all.
+TEST_F(KeyboardRoads, TheAreasScrollBarsAreReportedAsDrawn)
+{
+    for (const QSize size : {QSize(1024, 600), QSize(1600, 1200)}) {
+        SCOPED_TRACE(size.height());
+        mdi->resize(size);
+        QCoreApplication::processEvents();
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(area());
+        ASSERT_TRUE(a);
+        std::vector<QScrollBar*> reported;
+        for (int i = 0; i < a->childCount(); ++i) {
+            QAccessibleInterface* c = a->child(i);
+            ASSERT_TRUE(c);
+            EXPECT_EQ(a->indexOfChild(c), i);
+            if (c->role() != QAccessible::ScrollBar)
+                continue;
+            auto* bar = qobject_cast<QScrollBar*>(c->object());
+            ASSERT_TRUE(bar);
+            reported.push_back(bar);
+            EXPECT_FALSE(c->state().invisible);
+            EXPECT_EQ(c->rect(), QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
+            EXPECT_GT(c->rect().width() * c->rect().height(), 0);
+        }
+        std::vector<QScrollBar*> drawn;
+        for (QScrollBar* bar : {area()->horizontalScrollBar(), area()->verticalScrollBar()})
+            if (bar->isVisible())
+                drawn.push_back(bar);
+        EXPECT_EQ(reported, drawn);
+        if (size.height() == 600) {
+            EXPECT_FALSE(drawn.empty()) << "the small area scrolls";
+        }
+    }
 }
 
 }  // namespace
