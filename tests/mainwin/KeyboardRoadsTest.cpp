@@ -118,6 +118,8 @@ TEST_F(KeyboardRoads, AWindowOpenedFromAMenuTakesTheFocusAndEscapeClosesIt)
         ASSERT_TRUE(opened);
         ASSERT_TRUE(QTest::qWaitFor([&] { return opened->isAncestorOf(QApplication::focusWidget()); }, 2000));
         EXPECT_NE(QApplication::focusWidget(), before);
+        if (const QString shots = qEnvironmentVariable("RK720N_SHOTS"); !shots.isEmpty())
+            mdi->grab().save(QStringLiteral("%1/opened %2.png").arg(shots, title));
         QPointer<QWidget> frame = ChildFrame(opened);
         press(Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
