@@ -5,6 +5,7 @@
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
 #include "core/ChildWindow.h"
+#include "core/DefinitionsDb.h"
 #include "core/State.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
@@ -15,12 +16,14 @@
 #include "files/SettingSetDialogs.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -233,6 +236,38 @@ TEST_F(KeyboardRoads, TheAreasScrollBarsAreReportedAsDrawn)
             EXPECT_FALSE(drawn.empty()) << "the small area scrolls";
         }
     }
+}
+
+// The workplace configuration page with the keys: the arrows show another
+// configuration, a letter stores the component that begins with it.
+TEST_F(KeyboardRoads, ConfigurationChoosersTakeTheKeys)
+{
+    const auto sql = [](const char* text) { ASSERT_TRUE(QSqlQuery(MainDb()).exec(QLatin1String(text))) << text; };
+    sql("insert into loshead (losnr, LosName, lostyp, Distance) values (7, 'Horn', 0, 3)");
+    sql("insert into loshead (losnr, LosName, lostyp, Distance) values (8, 'Cable', 1, 0)");
+    sql("insert into config (ConfigName, DeviceA, DeviceB, DeviceC, DeviceD, DeviceE) values ('Bench', 8, 0, 0, 0, 0)");
+    sql("insert into config (ConfigName, DeviceA, DeviceB, DeviceC, DeviceD, DeviceE) values ('Lab', 7, 8, 0, 0, 0)");
+    Grafik* g = grafik();
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(3);
+    Control<QTabWidget>(g, "equTab")->setCurrentIndex(2);
+    QComboBox* configuration = Control<QComboBox>(g, "conDBCombo1");
+    QComboBox* slotA = Control<QComboBox>(g, "conDBCombo6");
+    QComboBox* slotB = Control<QComboBox>(g, "conDBCombo5");
+    ASSERT_EQ(configuration->currentText(), QStringLiteral("Bench"));
+    configuration->setFocus();
+    press(Qt::Key_Down);
+    EXPECT_EQ(configuration->currentText(), QStringLiteral("Lab"));
+    EXPECT_EQ(slotA->currentText(), QStringLiteral("Horn")) << "the chosen configuration is shown";
+    press(Qt::Key_Up);
+    EXPECT_EQ(configuration->currentText(), QStringLiteral("Bench"));
+    EXPECT_EQ(slotA->currentText(), QStringLiteral("Cable"));
+
+    slotB->setFocus();
+    press(Qt::Key_C);
+    EXPECT_EQ(slotB->currentText(), QStringLiteral("Cable"));
+    QSqlQuery q(MainDb());
+    ASSERT_TRUE(q.exec(QStringLiteral("select DeviceB from config where ConfigName = 'Bench'")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 8) << "stored as a choice with the mouse stores it";
 }
 
 }  // namespace
