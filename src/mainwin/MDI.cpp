@@ -228,7 +228,11 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(area_);
     // Whatever the keys reach is in view: the area follows the focus.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { ScrollAreaTo(area_, now); });
+    // A click gives the focus to what the user sees already: the area stays put under the mouse.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (QApplication::mouseButtons() == Qt::NoButton)
+            ScrollAreaTo(area_, now);
+    });
     resize(MainWindowSize);
 
     buildMenus();
