@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
@@ -50,15 +52,42 @@ inline int MdiTitleWidth(QMdiSubWindow* sub)
     return fm.horizontalAdvance(opt.text) + 2 * fm.averageCharWidth() + (opt.rect.width() - label.width());
 }
 
-// Places a new window inside the main window's area.
-inline void AdoptChildWindow(QWidget* w)
+// Escape closes a window as its close box does. The frame hears the key
+// only when no control inside took it (an open list, an editor, a dialog's
+// own Escape), as a dialog of the desktop does.
+class EscapeCloses : public QObject {
+public:
+    explicit EscapeCloses(QWidget* frame) : QObject(frame) { frame->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier && watched == parent()) {
+            static_cast<QWidget*>(parent())->close();
+            return true;
+        }
+        return false;
+    }
+};
+
+// Places a new window inside the main window's area; Escape closes it
+// unless escapeCloses is false (the measurement window, which lives on).
+inline void AdoptChildWindow(QWidget* w, bool escapeCloses = true)
 {
-    if (!w || !Hooks().showChildWindow)
+    if (!w)
         return;
+    if (!Hooks().showChildWindow) {
+        if (escapeCloses)
+            new EscapeCloses(w);
+        return;
+    }
     Hooks().showChildWindow(w);
     auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     if (!sub)
         return;
+    if (escapeCloses)
+        new EscapeCloses(sub);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // A window deleted on its own (closed with WA_DeleteOnClose, or deleted
     // by its owner) would leave an empty frame. The frame is closed on the
@@ -103,17 +132,52 @@ inline void MakeDialogFrame(QWidget* w)
     }
 }
 
-// Shows w and brings it (and its frame in the main window) to the front.
+// A frame the area placed past the edge of what it shows (the area placed it
+// before its scroll bar took its room, or at a place in twips that a small
+// desktop cuts) moves back inside, as far as it fits.
+inline void KeepFrameInView(QWidget* frame)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    if (!sub || !sub->mdiArea() || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QRect view = sub->mdiArea()->viewport()->rect();
+    QPoint to = sub->pos();
+    if (sub->geometry().right() > view.right())
+        to.setX(std::max(0, view.right() + 1 - sub->width()));
+    if (sub->geometry().bottom() > view.bottom())
+        to.setY(std::max(0, view.bottom() + 1 - sub->height()));
+    if (to != sub->pos())
+        sub->move(to);
+}
+
+// Shows w and brings it (and its frame in the main window) to the front,
+// with the keyboard focus on its first control, so that a window opened from
+// a menu or a key is worked from the keyboard at once.
 inline void RaiseChildWindow(QWidget* w)
 {
     if (!w)
         return;
     w->show();
-    if (QWidget* frame = ChildFrame(w); frame != w) {
+    QWidget* frame = ChildFrame(w);
+    if (frame != w) {
         frame->show();
         frame->raise();
+        KeepFrameInView(frame);
+        auto* sub = static_cast<QMdiSubWindow*>(frame);
+        if (QMdiArea* area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
     }
     w->activateWindow();
+    if (frame->isAncestorOf(QApplication::focusWidget()))
+        return;
+    for (QWidget* next = w->nextInFocusChain(); next && next != w; next = next->nextInFocusChain()) {
+        if (w->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(w) &&
+            next->isEnabled()) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    w->setFocus(Qt::OtherFocusReason);
 }
 
 // Places a new window in the main window's area at a place in twips and

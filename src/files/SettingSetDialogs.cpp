@@ -56,6 +56,7 @@ SaveSettingsDialog::SaveSettingsDialog(QWidget* parent) : QWidget(parent)
     nameBox_ = new QLineEdit(this);
     saveButton_ = new QPushButton(QStringLiteral("Save settings"), this);
     namesGrid_ = new QTableWidget(0, 1, this);
+    namesGrid_->setTabKeyNavigation(false);  // Tab leaves the list; the arrows move within it
     namesGrid_->setHorizontalHeaderLabels({QStringLiteral("name")});
     namesGrid_->horizontalHeader()->setStretchLastSection(true);
     namesGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -21,7 +21,7 @@ Grafik* grafik()
         auto* g = new Grafik;
         f.grafik = g;
         if (f.mdi)
-            AdoptChildWindow(g);
+            AdoptChildWindow(g, false);
         g->Form_Load();
         // Brought back after a close, it shows the mode the program is in.
         g->setupForMode(G.modeState.mode != 0);

@@ -262,6 +262,10 @@ void OpenPrinterSettings()
         ConnectPrinterSettingsWindow(w);
         settings = w;
         ShowChildWindowAt(w, 0, 0);
+        w->Form_Paint();
+        // The preview opened beside it; the keys belong to the window the user asked for.
+        RaiseChildWindow(w);
+        return;
     }
     settings->Form_Paint();
 }

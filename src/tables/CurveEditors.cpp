@@ -68,6 +68,8 @@ QWidget* CurveEditor::buildPointArea()
     pointGrid_->horizontalHeader()->setVisible(false);
     pointGrid_->verticalHeader()->setVisible(false);
     pointGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid as it leaves every other control; the arrows move within it.
+    pointGrid_->setTabKeyNavigation(false);
     pointGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
     pointGrid_->setColumnWidth(0, TwipsToPixels(1245));
     pointGrid_->setColumnWidth(1, TwipsToPixels(1245));

@@ -109,6 +109,8 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
     bandGrid_ = new QTableWidget(this);
     bandGrid_->setObjectName(QStringLiteral("DBGrid1"));
     bandGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid as it leaves every other control; the arrows move within it.
+    bandGrid_->setTabKeyNavigation(false);
     bandGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     bandGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
     bandGrid_->verticalHeader()->setVisible(false);

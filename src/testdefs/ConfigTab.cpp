@@ -140,6 +140,8 @@ bool ConfigTab::eventFilter(QObject* watched, QEvent* e)
         TestViews().conData2.ensureLoaded();
         if (TestViews().conData2.isEmpty())
             return false;
+        if (ChooserKeyPress(box, e))
+            return true;
         if (IsEnter(e))
             emit configurationChosen(box->currentText());
         return true;
@@ -147,13 +149,15 @@ bool ConfigTab::eventFilter(QObject* watched, QEvent* e)
     int slot = 0;
     while (slotBox(slot) != box)
         ++slot;
+    DataView& list = slot == 0 ? TestViews().conData1 : TestViews().conData3;
+    list.ensureLoaded();
+    if (!list.isEmpty() && ChooserKeyPress(box, e))
+        return true;
     if (IsEnter(e)) {
         componentListEmpty_ = true;
         emit componentEntered(slot, box->currentText());
         return !componentListEmpty_;
     }
-    DataView& list = slot == 0 ? TestViews().conData1 : TestViews().conData3;
-    list.ensureLoaded();
     if (list.isEmpty())
         return false;
     emit chooserKeyPressed();

@@ -200,6 +200,8 @@ bool NewCopyDialog::eventFilter(QObject* watched, QEvent* e)
     auto* box = static_cast<QComboBox*>(watched);
     if (view.isEmpty())
         return false;
+    if (ChooserKeyPress(box, e))
+        return true;
     view.findFirst(kind_.nameField, box->currentText());
     return true;
 }

@@ -397,6 +397,8 @@ bool EmcTestTab::chooserKey(QComboBox* box, QEvent* e)
     if (box == testBox_) {
         if (TestViews().testData1.isEmpty())
             return false;  // an empty table: the box takes the key
+        if (ChooserKeyPress(box, e))
+            return true;
         if (IsEnter(e))
             emit testChosen(box->currentText());
         return true;
@@ -407,6 +409,8 @@ bool EmcTestTab::chooserKey(QComboBox* box, QEvent* e)
                                                 : TestItem::Unit;
     if (TestItemListEmpty(item))
         return false;
+    if (ChooserKeyPress(box, e))
+        return true;
     if (IsEnter(e))
         emit itemChosen(item, box->currentText());  // shows the test again
     else

@@ -7,6 +7,8 @@
 #include "core/State.h"
 #include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
+#include "mainwin/FormRefs.h"
+#include "mainwin/Grafik.h"
 #include "mainwin/ModeSwitch.h"
 #include "testdefs/DefinitionDialogs.h"
 #include "testdefs/EmcTestTab.h"
@@ -18,6 +20,10 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeySequence>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -167,6 +173,110 @@ TEST_F(EmcTab, LoadingAResultWhoseTestWasDeletedSaysWhichTestTheTabHolds)
     ASSERT_TRUE(LoadMeasurementFileAt(path));
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
     EXPECT_EQ(Control<QComboBox>(tab, "testDBCombo1")->currentText(), Radiated);
+}
+
+// The choosers met with the keyboard alone: the keys every chooser of the
+// desktop takes, each choice acting as the same choice with the mouse.
+TEST_F(EmcTab, ChoosersTakeTheDesktopsKeysAndAKeyChoiceActsAsTheMouse)
+{
+    Start();
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    Control<QTabWidget>(grafik(), "grtab")->setCurrentIndex(2);
+    Pick(Radiated);
+    const QString conducted = QStringLiteral("Conducted 0.15 - 30 MHz");
+    QComboBox* test = Control<QComboBox>(tab, "testDBCombo1");
+    test->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), test);
+    auto shown = [&] { return G.emcTest.testName.trimmed(); };
+
+    // Arrows and letters choose at once; the test is loaded as by the mouse.
+    const struct {
+        Qt::Key key;
+        QString chosen;
+        float stop;
+    } moves[] = {{Qt::Key_Up, conducted, 30.0f},
+                 {Qt::Key_Down, Radiated, 1000.0f},
+                 {Qt::Key_PageUp, conducted, 30.0f},
+                 {Qt::Key_R, Radiated, 1000.0f},  // the first name that begins with the letter
+                 {Qt::Key_Up, conducted, 30.0f}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(QKeySequence(m.key).toString().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), m.key);
+        EXPECT_EQ(shown(), m.chosen);
+        EXPECT_EQ(test->currentText(), m.chosen);
+        EXPECT_FLOAT_EQ(G.scale.stopfreq, m.stop) << "the chosen test's range is taken";
+    }
+
+    // F4, Alt+Down and Space open the list; Down and Enter in it choose.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    } openers[] = {{Qt::Key_F4, Qt::NoModifier}, {Qt::Key_Down, Qt::AltModifier}, {Qt::Key_Space, Qt::NoModifier}};
+    for (const auto& o : openers) {
+        SCOPED_TRACE(QKeySequence(o.key | o.mods).toString().toStdString());
+        const QString before = shown();
+        QTest::keyClick(QApplication::focusWidget(), o.key, o.mods);
+        ASSERT_TRUE(test->view()->isVisible());
+        QTest::keyClick(test->view(), before == conducted ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(test->view(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !test->view()->isVisible(); }, 2000));
+        EXPECT_NE(shown(), before);
+        EXPECT_EQ(test->currentText(), shown());
+    }
+
+    // The peak limit chooser stores the number of the line chosen with a key.
+    mdi->activateWindow();  // the desktop gives the window back when the list closes
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    Pick(Radiated);
+    QComboBox* peak = Control<QComboBox>(tab, "testDBCombo3");
+    ASSERT_EQ(peak->currentText(), QStringLiteral("Class B radiated 10 m QP"));
+    peak->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), peak);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(Row(Radiated).value(QStringLiteral("peak")).toInt(), 2);
+    EXPECT_EQ(peak->currentText(), QStringLiteral("Class B conducted QP"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(Row(Radiated).value(QStringLiteral("peak")).toInt(), 1);
+    // "Not set" stands before the first line: Down chooses the first.
+    QTest::mouseClick(Control<QPushButton>(tab, "testCommand2"), Qt::LeftButton);
+    ASSERT_EQ(peak->currentText(), QStringLiteral("Not set"));
+    peak->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(Row(Radiated).value(QStringLiteral("peak")).toInt(), 1);
+    // Tab still leaves the chooser.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), peak);
+}
+
+// The New/Copy window's choosers with the keys: the copy goes from the
+// source chosen by a letter to the destination chosen by another.
+TEST_F(EmcTab, CopyBetweenDefinitionsChosenWithTheKeys)
+{
+    Start();
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    OpenNewTestDialog();
+    NewCopyDialog* dialog = newtest();
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(Control<QLineEdit>(dialog, "Text1"), QStringLiteral("Fresh"));
+    QTest::mouseClick(Control<QPushButton>(dialog, "Command1"), Qt::LeftButton);
+
+    QComboBox* source = Control<QComboBox>(dialog, "DBCombo1");
+    QComboBox* destination = Control<QComboBox>(dialog, "DBCombo2");
+    source->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C);
+    EXPECT_EQ(source->currentText(), QStringLiteral("Conducted 0.15 - 30 MHz"));
+    destination->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F);
+    ASSERT_EQ(destination->currentText(), QStringLiteral("Fresh"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_NE(destination->currentText(), QStringLiteral("Fresh"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(destination->currentText(), QStringLiteral("Fresh"));
+    QTest::mouseClick(Control<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+    EXPECT_FLOAT_EQ(Row(QStringLiteral("Fresh")).value(QStringLiteral("stopfreq")).toFloat(), 30.0f);
+    EXPECT_FLOAT_EQ(Row(Radiated).value(QStringLiteral("stopfreq")).toFloat(), 1000.0f) << "the other test stays";
 }
 
 }  // namespace

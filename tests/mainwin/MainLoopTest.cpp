@@ -10,10 +10,12 @@
 #include "mainwin/Grafik.h"
 #include "link/Serial.h"
 #include "mainwin/MDI.h"
+#include "mainwin/ModeSwitch.h"
 #include "MainWindowControls.h"
 #include "report/Report.h"
 #include "rk720sim/simulator.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +26,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTest>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -396,3 +400,111 @@ TEST_F(MainLoop, AutostoreSeriesPrintsNotesInLandscapeToPdfWithoutWaiting)
 }
 
 }  // namespace
+
+// The child window of the main window's area whose title is title, or nullptr.
+QWidget* OpenChild(QWidget* mdi, const QString& title)
+{
+    for (QWidget* w : mdi->findChildren<QWidget*>())
+        if (w->windowTitle() == title && !qobject_cast<QMdiSubWindow*>(w) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Every everyday action of the toolbar from the keyboard alone: the key goes
+// to whatever has the focus in the measurement window, and acts as the click.
+TEST_F(MainLoop, ToolbarKeysActAsTheirClicks)
+{
+    mdi->show();
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    Grafik* g = grafik();
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+    QLineEdit* centre = Control<QLineEdit>(g, "measText1");
+    auto press = [&](int key, Qt::KeyboardModifiers mods) {
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_TRUE(f);
+        QTest::keyClick(f, Qt::Key(key), mods);
+    };
+    centre->setFocus();
+
+    // Each control's tooltip names its key.
+    for (const auto& [name, key] : ToolbarKeys()) {
+        auto* b = MainToolbar(mdi.get())->findChild<QAbstractButton*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(b) << name;
+        EXPECT_TRUE(b->toolTip().contains(key.toString(QKeySequence::NativeText))) << name;
+    }
+
+    // "Read": connects and reads once.
+    press(Qt::Key_R, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("#bm1") == 1; }, 5000));
+    EXPECT_EQ(G.link.linkOnline, 1);
+    auto settingsSent = [this] {
+        const auto c = sim->commands();
+        return std::count_if(c.begin(), c.end(), [](const std::string& x) { return x.rfind("#bw", 0) == 0 && x.size() > 3; });
+    };
+    sim->clearLog();
+    press(Qt::Key_R, Qt::AltModifier);  // online now: straight to the read
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("#bm1") == 1; }, 5000));
+    EXPECT_EQ(settingsSent(), 0) << "Read sends no settings";
+    EXPECT_TRUE(centre->hasFocus()) << "the focus stays where the user works";
+
+    // "Set/Read": the settings go out before the read.
+    sim->clearLog();
+    press(Qt::Key_R, Qt::AltModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("#bm1") == 1; }, 5000));
+    EXPECT_GT(settingsSent(), 0) << "Set/Read sends the settings";
+
+    // "Erase" clears the traces the read filled.
+    G.traces.sampleTrace[100] = 55;
+    press(Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(G.traces.sampleTrace[100]) == 0; }, 2000));
+
+    // "Auto" on and off.
+    QCheckBox* autoBox = Control<QCheckBox>(MainToolbar(mdi.get()), "ckauto");
+    press(Qt::Key_A, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return autoBox->isChecked(); }, 2000));
+    EXPECT_EQ(G.acq.autoRead, 1);
+    press(Qt::Key_A, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !autoBox->isChecked(); }, 2000));
+    EXPECT_EQ(G.acq.autoRead, 0);
+
+    // "Toolbox" (offered once an analyzer answered) turns "Auto" off and opens its window.
+    autoBox->setChecked(true);
+    press(Qt::Key_B, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OpenChild(mdi.get(), QStringLiteral("Toolbox")); }, 2000));
+    EXPECT_FALSE(autoBox->isChecked());
+    EXPECT_EQ(G.acq.autoRead, 0);
+
+    // "Notes" and "Print" open their windows.
+    centre->setFocus();
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OpenChild(mdi.get(), QStringLiteral("Notes")); }, 2000));
+    press(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OpenChild(mdi.get(), QStringLiteral("Printer settings")); }, 2000));
+
+    // "RM" off returns the analyzer to local operation, on connects again.
+    QCheckBox* remote = Control<QCheckBox>(MainToolbar(mdi.get()), "ckrm");
+    ASSERT_TRUE(remote->isChecked());
+    centre->setFocus();
+    press(Qt::Key_L, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return G.link.linkOnline == 0; }, 2000));
+    EXPECT_FALSE(remote->isChecked());
+    press(Qt::Key_L, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return G.link.linkOnline == 1; }, 5000));
+
+    // "Refresh Chart" reads again.
+    sim->clearLog();
+    press(Qt::Key_F5, Qt::NoModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("#bm1") == 1; }, 5000));
+
+    // A disabled control's key does nothing: EMC mode disables "Read".
+    SwitchToEmcMode();
+    QTest::qWait(0);
+    sim->clearLog();
+    g->setFocus();
+    auto* read = Control<QPushButton>(MainToolbar(mdi.get()), "Command2");
+    press(Qt::Key_R, Qt::AltModifier);
+    EXPECT_FALSE(read->isDown()) << "a key that acts presses its button at once";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count("#bm1"), 0);
+}
