@@ -81,23 +81,25 @@ bool WriteNotesInto(const NotesTarget& target)
     if (!w.open(target.path, &reason))
         return fail(reason);
     QSqlDatabase db = w.database();
-    if (!w.begin())
-        return fail(w.lastError());
     QSqlQuery q(db);
+    auto failure = [&] {
+        const QString system = DatabaseSystemReason(db);
+        return system.isEmpty() ? q.lastError().databaseText() : system;
+    };
+    // The write lock is taken at the start: a transaction that read first
+    // could not wait for another writer's commit and would fail at once.
+    if (!q.exec(QStringLiteral("begin immediate")))
+        return fail(failure());
     q.prepare(QStringLiteral("update Settings set note = ?"));
     q.addBindValue(G.print.note.value());
-    if (!q.exec()) {
-        reason = DatabaseSystemReason(db);
-        if (reason.isEmpty())
-            reason = q.lastError().databaseText();
-    } else if (q.numRowsAffected() < 1) {
+    if (!q.exec())
+        reason = failure();
+    else if (q.numRowsAffected() < 1)
         reason = QStringLiteral("the file holds no settings row");
-    } else if (w.commit()) {
+    else if (q.exec(QStringLiteral("commit")))
         return true;
-    } else {
-        reason = w.lastError();
-    }
-    q.finish();
-    db.rollback();
+    else
+        reason = failure();
+    q.exec(QStringLiteral("rollback"));
     return fail(reason);
 }
