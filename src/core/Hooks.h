@@ -34,6 +34,10 @@ struct UiHooks {
     // A store that failed: the line the window shows until a store works.
     std::function<void(const QString&)> autostoreStoreFailed;
     std::function<void(const QDateTime&)> autostoreNextChanged;  // "Next storage:" label
+    // `note` or the record it belongs to was replaced (a file loaded, a run
+    // started): an open "Notes" window shows `note` again and belongs to
+    // the file now shown.
+    std::function<void()> notesReplaced;
     // Link: tracking-generator controls of the measurement window (check box,
     // unit label, level entry), enabled for a model with a tracking generator.
     std::function<void(bool)> setTrackingControlsEnabled;

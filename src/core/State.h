@@ -283,6 +283,9 @@ struct PrintOptions {
     uint8_t printCursor = 0;
     FixedText<800> note;
     uint8_t printAfterTrigger = 0;
+    // The measurement file `note` was loaded from, until the user confirms
+    // the notes or a run asks whether its result keeps them.
+    QString noteFile;
 };
 
 struct AutostoreState {

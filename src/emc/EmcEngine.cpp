@@ -816,6 +816,35 @@ void ResetRunRecord()
     e.horizontalPass = 0;
 }
 
+// Notes loaded with another result are not carried into the new one
+// unseen: the user keeps them, starts without notes, or does not start.
+// False when the user cancels.
+bool KeepLoadedNotes()
+{
+    auto& p = G.print;
+    const QString notes = p.note.trimmed();
+    if (p.noteFile.isEmpty() || notes.isEmpty())
+        return true;
+    const QChar CR(13);
+    QString shown = notes;
+    shown.replace(QStringLiteral("\r\n"), QString(CR));
+    const MsgResult answer = dialogs().message(
+        RunTitle(),
+        QStringLiteral("The notes of the loaded result") + CR + p.noteFile + CR +
+            QStringLiteral("would be written into the new result as well:") + CR + CR + shown + CR + CR +
+            QStringLiteral("Keep these notes? (No: the new result starts without notes.)"),
+        MsgButtons::YesNoCancel, MsgIcon::Question);
+    if (answer == MsgResult::Cancel)
+        return false;
+    p.noteFile.clear();
+    if (answer == MsgResult::No) {
+        p.note = QStringLiteral(" ");
+        if (Hooks().notesReplaced)
+            Hooks().notesReplaced();
+    }
+    return true;
+}
+
 // The "*.emc" file the user names; false on a cancel.
 bool ChooseRunFile()
 {
@@ -978,6 +1007,8 @@ void StartEmcTest()
         Prompt(RunChainTitle(), refusal);
         return;
     }
+    if (!KeepLoadedNotes())
+        return;
     RunConnection link;
     if (!link.connect())
         return;
@@ -1008,6 +1039,9 @@ void StartEmcTest()
         UnlockControls();
         return;
     }
+    // The new result is the notes' record from here on.
+    if (Hooks().notesReplaced)
+        Hooks().notesReplaced();
     if (!Online())
         ConnectAnalyzer();
     if (!Online()) {

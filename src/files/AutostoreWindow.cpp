@@ -16,14 +16,43 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 QPointer<AutostoreWindow> current;
+
+// A label of paths: it asks for the width of its longest line, and where the
+// window cannot give it that, each line keeps its start and its end (the
+// file's name and number) and loses its middle. text() stays whole.
+class PathLabel : public QLabel {
+public:
+    explicit PathLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+    QSize minimumSizeHint() const override
+    {
+        QSize s = QLabel::minimumSizeHint();
+        s.setWidth(std::min(s.width(), fontMetrics().averageCharWidth() * 24));
+        return s;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QRect room = contentsRect();
+        QStringList lines = text().split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            line = fontMetrics().elidedText(line, Qt::ElideMiddle, room.width());
+        QPainter p(this);
+        style()->drawItemText(&p, room, int(alignment()), palette(), isEnabled(), lines.join(QLatin1Char('\n')),
+                              foregroundRole());
+    }
+};
 
 QString rightTrimmed(QString s)
 {
@@ -139,7 +168,8 @@ AutostoreWindow::AutostoreWindow(bool byStore, QWidget* parent) : QWidget(parent
     frame_->setFrameShape(QFrame::StyledPanel);
     fileButton_ = new QPushButton(QStringLiteral("Select &Filename"), frame_);
     fileButton_->setToolTip(QStringLiteral("Select the filename for the storage"));
-    fileLabel_ = new QLabel(QStringLiteral("Filename"), frame_);
+    fileLabel_ = new PathLabel(frame_);
+    fileLabel_->setText(QStringLiteral("Filename"));
     intervalCaption_ = new QLabel(QStringLiteral("Store every"), frame_);
     intervalBox_ = new QLineEdit(QStringLiteral("10"), frame_);
     intervalBox_->setToolTip(QStringLiteral("Set the waittime between to saved signals"));
@@ -149,8 +179,7 @@ AutostoreWindow::AutostoreWindow(bool byStore, QWidget* parent) : QWidget(parent
         QStringLiteral("Set this function to the on position to print teh measurement after storage"));
     nextCaption_ = new QLabel(QStringLiteral("Next storage:"), frame_);
     nextLabel_ = new QLabel(frame_);
-    failureLabel_ = new QLabel(frame_);
-    failureLabel_->setTextFormat(Qt::PlainText);
+    failureLabel_ = new PathLabel(frame_);
     failureLabel_->setStyleSheet(QStringLiteral("color: #b00000"));
     startButton_ = new QPushButton(QStringLiteral("&Start"), this);
     startButton_->setToolTip(QStringLiteral("Start the autostore function"));
@@ -192,8 +221,9 @@ AutostoreWindow::AutostoreWindow(bool byStore, QWidget* parent) : QWidget(parent
         autostore::Open();
     intervalBox_->setText(autostore::IntervalText(G.autostore.autostoreInterval));
     printAfterStoreBox_->setChecked(G.autostore.autostorePrint == 1);
-    fileLabel_->setText(rightTrimmed(G.autostore.autostoreBaseName));
+    setFileText(rightTrimmed(G.autostore.autostoreBaseName));
     failureLabel_->setText(AutostoreFailure());
+    failureLabel_->setToolTip(failureLabel_->text());
     failureLabel_->setVisible(!failureLabel_->text().isEmpty());
 
     connect(printAfterStoreBox_, &QCheckBox::toggled, this, &AutostoreWindow::printAfterStoreToggled);
@@ -206,8 +236,8 @@ AutostoreWindow::AutostoreWindow(bool byStore, QWidget* parent) : QWidget(parent
 
 void AutostoreWindow::showStoredFile(const QString& path)
 {
-    fileLabel_->setText(path.trimmed());
     failureLabel_->hide();
+    setFileText(path.trimmed());
 }
 
 // The label keeps the last file that was stored; the failure stands beside it
@@ -215,9 +245,11 @@ void AutostoreWindow::showStoredFile(const QString& path)
 void AutostoreWindow::showStoreFailed(const QString& line)
 {
     failureLabel_->setText(line);
+    failureLabel_->setToolTip(line);
     failureLabel_->show();
     if (G.autostore.autostoreOn == 0 && startButton_->text() == QLatin1String("Pause"))
         setCaption(startButton_, autostore::ButtonCaption::Start);
+    fitLines();
 }
 
 void AutostoreWindow::setNextStoreText(const QString& text)
@@ -228,6 +260,32 @@ void AutostoreWindow::setNextStoreText(const QString& text)
 void AutostoreWindow::setFileText(const QString& text)
 {
     fileLabel_->setText(text);
+    fileLabel_->setToolTip(text);
+    fitLines();
+}
+
+// A line that arrives while the window is open gets its room: the window
+// grows to what its layout asks, as far as the main window's area reaches,
+// and stays inside that area.
+void AutostoreWindow::fitLines()
+{
+    if (!isVisible())
+        return;  // a window about to open is sized from its layout
+    layout()->activate();
+    QWidget* frame = ChildFrame(this);
+    const QSize border = frame->size() - size();
+    QSize want = (sizeHint().expandedTo(size()) + border).expandedTo(frame->minimumSize());
+    QPoint at = frame->pos();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->parentWidget()) {
+        const QSize area = sub->parentWidget()->size();
+        want = want.boundedTo(area).expandedTo(frame->size().boundedTo(area));
+        at.setX(std::max(0, std::min(at.x(), area.width() - want.width())));
+        at.setY(std::max(0, std::min(at.y(), area.height() - want.height())));
+    }
+    if (want != frame->size()) {
+        frame->move(at);
+        frame->resize(want);
+    }
 }
 
 void AutostoreWindow::setIntervalText(const QString& text)

@@ -41,6 +41,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void fitLines();
+
     QFrame* frame_ = nullptr;                  // "Frame1"
     QPushButton* fileButton_ = nullptr;        // "Command1": "Select &Filename"
     QLabel* fileLabel_ = nullptr;              // "Label1": the file name

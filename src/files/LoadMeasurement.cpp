@@ -211,6 +211,7 @@ bool LoadMeasurementFileAt(const QString& rawPath)
             f.take(field(e.settings, f.name));
 
     G.display.displayFromFile = 1;
+    G.print.noteFile = path;
 
     // The unit's offset comes from the definitions database, for every mode,
     // so the levels are not shown with the offset of the unit used before.
@@ -254,6 +255,8 @@ bool LoadMeasurementFileAt(const QString& rawPath)
     // Normal mode showed its panels before the file's values were read.
     if (!emc)
         RefreshSettingsPanels();
+    if (h.notesReplaced)
+        h.notesReplaced();
     G.ui.redrawRequest = 1;
     return true;
 }

@@ -181,33 +181,7 @@ QString rightTrimmed(QString s)
     return s;
 }
 
-// The target's bytes as the start of the temporary file.
-bool copyInto(const QString& targetPath, const QString& tempPath, QString* reason)
-{
-    QFile in(targetPath);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *reason = in.errorString();
-        return false;
-    }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        *reason = in.errorString();
-        return false;
-    }
-    QFile out(tempPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() ||
-        !out.flush()) {
-        *reason = out.errorString();
-        return false;
-    }
-    out.close();
-    return true;
-}
-
-// `fromTarget`: the temporary file starts as a copy of the target, which
-// `fill` then changes, instead of as a new empty file.
-FileWriteResult writeWhole(const QString& rawPath, const FillMeasurementFile& fill, const NextFileName* next,
-                           bool fromTarget = false)
+FileWriteResult writeWhole(const QString& rawPath, const FillMeasurementFile& fill, const NextFileName* next)
 {
     FileWriteResult result;
     const QString path = rightTrimmed(rawPath);
@@ -245,7 +219,7 @@ FileWriteResult writeWhole(const QString& rawPath, const FillMeasurementFile& fi
         return result;
     }
 
-    bool ok = fromTarget ? copyInto(targetPath, tempPath, &reason) : buildInto(tempPath, &reason);
+    bool ok = buildInto(tempPath, &reason);
     if (ok && fill)
         ok = fill(tempPath, &reason);
     if (ok && next) {
@@ -366,11 +340,6 @@ FileWriteResult WriteNewMeasurementFile(const QString& path, const FillMeasureme
 {
     const NextFileName none = [](const QString&) { return std::optional<QString>(); };
     return writeWhole(path, fill, next ? &next : &none);
-}
-
-FileWriteResult RewriteMeasurementFile(const QString& path, const FillMeasurementFile& change)
-{
-    return writeWhole(path, change, nullptr, true);
 }
 
 MeasurementFileReader::~MeasurementFileReader()

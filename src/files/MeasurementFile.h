@@ -52,9 +52,6 @@ using FillMeasurementFile = std::function<bool(const QString& tempPath, QString*
 // of killed writes in that folder are removed first, never a file that
 // another running writer still fills. Shows no message.
 FileWriteResult WriteWholeMeasurementFile(const QString& path, const FillMeasurementFile& fill = {});
-// The same for a change to an existing file: a copy of it is made aside,
-// `change` writes into the copy, and the complete copy replaces the file.
-FileWriteResult RewriteMeasurementFile(const QString& path, const FillMeasurementFile& change);
 
 // After a name was found taken, the next name to try; nothing when none is left.
 using NextFileName = std::function<std::optional<QString>(const QString& taken)>;

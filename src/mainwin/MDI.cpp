@@ -426,6 +426,7 @@ void MDI::installHooks()
     h.switchToNormalMode = SwitchToNormalMode;
     h.switchToEmcMode = SwitchToEmcMode;
     h.previewReport = [] { PreviewReport(); };
+    h.notesReplaced = FollowReplacedNotes;
     h.drawLevelMeter = [] { DrawLevelMeter(); };
     h.printReport = [] { PrintReport(); };
     h.levelmeterPlacement = [](WindowPlacement* p) {

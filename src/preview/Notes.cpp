@@ -3,11 +3,16 @@
 #include "PrintSettings.h"
 #include "core/State.h"
 #include "files/MeasurementFile.h"
+#include "platform/Database.h"
 #include "platform/Dialogs.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 QString NotesBoxText()
 {
@@ -30,51 +35,71 @@ QString BoxTextToNotes(const QString& boxText)
 void StoreNotes(const QString& text)
 {
     G.print.note = text;
+    G.print.noteFile.clear();
 }
 
-bool ShowsEmcResultFile()
+NotesTarget ShownResultTarget()
 {
-    if (G.modeState.mode == 0 || G.display.displayFromFile != 1 || G.ui.emcRunning != 0)
-        return false;
+    NotesTarget t;
+    if (G.modeState.mode == 0 || (G.display.displayFromFile != 1 && G.ui.emcRunning == 0))
+        return t;
     const QString path = MeasurementFilePath();
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return false;
-    MeasurementFileReader reader;
-    if (!reader.open(path))
-        return false;
-    return reader.settings().value(QStringLiteral("vernr")).toInt() == MeasurementFormat::VersionEmc;
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return t;
+    t.path = path;
+    t.device = quint64(st.st_dev);
+    t.inode = quint64(st.st_ino);
+    return t;
 }
 
-bool WriteNotesToShownResult()
+bool WriteNotesInto(const NotesTarget& target)
 {
-    // A result file is written while its run goes on and cannot be saved
-    // afterwards: without this the notes for it would end with the program.
-    if (!ShowsEmcResultFile())
+    if (target.path.isEmpty())
         return true;
-    const QString path = MeasurementFilePath();
+    if (G.ui.emcRunning != 0 && target.path == MeasurementFilePath())
+        return true;
     auto fail = [&](const QString& reason) {
         dialogs().message(QStringLiteral("Notes"),
                           QStringLiteral("The notes could not be written into the measurement file:") +
-                              QChar(13) + QChar(13) + path + QChar(13) + QChar(13) + reason);
+                              QChar(13) + QChar(13) + target.path + QChar(13) + QChar(13) + reason);
         return false;
     };
-    // Renaming over the file would pass by its write protection (and its
-    // owner's cleared write bit, which even an administrator's access ignores).
-    const QFileInfo info(path);
+    struct stat st {};
+    if (::stat(QFile::encodeName(target.path).constData(), &st) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (quint64(st.st_dev) != target.device || quint64(st.st_ino) != target.inode)
+        return fail(QStringLiteral("another file has taken its place since its notes were shown"));
+    // The owner's cleared write bit marks a result as final, also for an
+    // administrator whose access would pass by it.
+    const QFileInfo info(target.path);
     if (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
         return fail(QStringLiteral("the file is write-protected"));
-    const FileWriteResult r = RewriteMeasurementFile(path, [](const QString& copy, QString* reason) {
-        MeasurementFileWriter w;
-        if (!w.open(copy, reason))
-            return false;
-        QSqlQuery q(w.database());
-        q.prepare(QStringLiteral("update Settings set note = ?"));
-        q.addBindValue(G.print.note.value());
-        if (!q.exec()) {
-            *reason = q.lastError().databaseText();
-            return false;
-        }
+
+    MeasurementFileWriter w;
+    QString reason;
+    if (!w.open(target.path, &reason))
+        return fail(reason);
+    QSqlDatabase db = w.database();
+    QSqlQuery q(db);
+    auto failure = [&] {
+        const QString system = DatabaseSystemReason(db);
+        return system.isEmpty() ? q.lastError().databaseText() : system;
+    };
+    // The write lock is taken at the start: a transaction that read first
+    // could not wait for another writer's commit and would fail at once.
+    if (!q.exec(QStringLiteral("begin immediate")))
+        return fail(failure());
+    q.prepare(QStringLiteral("update Settings set note = ?"));
+    q.addBindValue(G.print.note.value());
+    if (!q.exec())
+        reason = failure();
+    else if (q.numRowsAffected() < 1)
+        reason = QStringLiteral("the file holds no settings row");
+    else if (q.exec(QStringLiteral("commit")))
         return true;
-    });
-    return r ? true : fail(r.reason);
+    else
+        reason = failure();
+    q.exec(QStringLiteral("rollback"));
+    return fail(reason);
 }

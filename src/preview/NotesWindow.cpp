@@ -16,6 +16,8 @@
 namespace {
 
 QPointer<NotesWindow> current;
+// The file the window's text was shown for; "&OK" writes into it only.
+NotesTarget shownFor;
 
 void Place(QWidget* w, double left, double top, double width, double height)
 {
@@ -34,9 +36,10 @@ NotesWindow* LoadNotesWindow()
     if (!current) {
         auto* w = new NotesWindow;
         current = w;
+        shownFor = ShownResultTarget();
         QObject::connect(w, &NotesWindow::okClicked, w, [w] {
             StoreNotes(w->text());
-            WriteNotesToShownResult();
+            WriteNotesInto(shownFor);
             CloseChildWindow(w);
         });
         QObject::connect(w, &NotesWindow::faxClicked, w, [w] {
@@ -75,7 +78,7 @@ NotesWindow::NotesWindow()
         // The twips were chosen for another font: a caption gets its width.
         const int need = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))) + 6;
         b->resize(std::max(b->width(), need), b->height());
-        b->setVisible(visible);
+        offer(b, visible);
         return b;
     };
     clearButton_ = button("Command1", "&Clear", 60, 795, true);
@@ -105,9 +108,28 @@ QString NotesWindow::text() const
 void NotesWindow::setQuestionMode(bool mail)
 {
     setWindowTitle(QStringLiteral("My question"));
-    okButton_->hide();
-    (mail ? mailButton_ : faxButton_)->show();
+    offer(okButton_, false);
+    offer(mail ? mailButton_ : faxButton_, true);
     textBox_->clear();
+}
+
+bool NotesWindow::showsNotes() const
+{
+    return okButton_->isEnabled();
+}
+
+void NotesWindow::setNotesText(const QString& boxText)
+{
+    textBox_->setPlainText(boxText);
+    textBox_->moveCursor(QTextCursor::End);
+}
+
+// A hidden button is disabled as well: no road (a shortcut, the
+// accessibility interface's press, a click from code) makes it act.
+void NotesWindow::offer(QPushButton* b, bool on)
+{
+    b->setVisible(on);
+    b->setEnabled(on);
 }
 
 void NotesWindow::closeEvent(QCloseEvent* e)
@@ -132,6 +154,14 @@ bool NotesWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void FollowReplacedNotes()
+{
+    if (!current || !current->showsNotes())
+        return;  // the question of a support request belongs to no record
+    current->setNotesText(NotesBoxText());
+    shownFor = ShownResultTarget();
 }
 
 void OpenNotes()

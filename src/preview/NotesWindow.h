@@ -19,6 +19,10 @@ public:
     void setQuestionMode(bool mail);
     // The box's whole text with CR LF line breaks.
     QString text() const;
+    // Notes mode ("&OK" offered), not the question form.
+    bool showsNotes() const;
+    // The box shows these notes (line feeds), the caret at their end.
+    void setNotesText(const QString& boxText);
 
 signals:
     void okClicked();
@@ -33,6 +37,7 @@ private:
     friend NotesWindow* LoadNotesWindow();
     NotesWindow();
     void closeWindow();
+    static void offer(QPushButton* b, bool on);
 
     QPlainTextEdit* textBox_ = nullptr;  // "Text1"
     QPushButton* clearButton_ = nullptr;  // "Command1": "&Clear"

@@ -14,6 +14,10 @@ void ClosePrintPreview();
 // The main window's "Notes": opens the "Notes" window in notes mode, or,
 // when it is open (in either mode), leaves it as it is.
 void OpenNotes();
+// `note` or the record it belongs to was replaced (a load, a run's start):
+// an open "Notes" window in notes mode shows `note` and belongs to the file
+// shown now; the question form stays as it is.
+void FollowReplacedNotes();
 // The about window's "Fax support": the notes window as the question form
 // with "Print/Fax".
 void OpenFaxSupport();

@@ -17,6 +17,7 @@
 #include "preview/NotesWindow.h"
 #include "rk720sim/simulator.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -248,6 +250,92 @@ TEST_F(EmcWindow, NotesConfirmedAfterTheRunReachTheResultFile)
     InitSharedState();
     ASSERT_TRUE(LoadMeasurementFileAt(file));
     EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("Antenna 3 m"));
+}
+
+// Notes loaded with an earlier result are not written into a new result
+// unseen: "Start" asks, and the answer keeps them, starts without notes or
+// starts nothing; notes the user has confirmed since are not asked about.
+TEST_F(EmcWindow, AStartAfterALoadAsksWhetherTheNewResultKeepsTheLoadedNotes)
+{
+    StartProgram({QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Quick', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 101, 0, 0, -6, -1, 0, 0)")});
+    // Result A, measured with notes of its own.
+    G.print.note = QStringLiteral("Antenna of A\r\nHorizontal");
+    ClickStartAndWait();
+    const QString a = home.file(QStringLiteral("a.emc"));
+    ASSERT_TRUE(QFile::rename(file, a));
+    const QString question = QStringLiteral("EMC - Stepped|The notes of the loaded result") + QChar(13) + a +
+                             QChar(13) + QStringLiteral("would be written into the new result as well:") +
+                             QChar(13) + QChar(13) + QStringLiteral("Antenna of A") + QChar(13) +
+                             QStringLiteral("Horizontal") + QChar(13) + QChar(13) +
+                             QStringLiteral("Keep these notes? (No: the new result starts without notes.)");
+
+    struct Case {
+        const char* name;
+        bool confirmedFirst;  // "&OK" in the Notes window after the load
+        bool notesOpen;       // the Notes window open across "Start"
+        std::optional<MsgResult> answer;
+        bool fileChosen;
+        const char* notes;    // of the new result; none when nothing started
+    } cases[] = {
+        {"kept", false, false, MsgResult::Yes, true, "Antenna of A\r\nHorizontal"},
+        {"not kept", false, true, MsgResult::No, true, ""},
+        {"not kept, no file chosen", false, true, MsgResult::No, false, nullptr},
+        {"cancelled", false, false, MsgResult::Cancel, true, nullptr},
+        {"confirmed in the Notes window", true, false, std::nullopt, true, "Antenna of A\r\nHorizontal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        home.dialogs().fileAnswers = {a};
+        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        ASSERT_EQ(G.print.note.trimmed(), QStringLiteral("Antenna of A\r\nHorizontal"));
+        if (c.confirmedFirst || c.notesOpen)
+            QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command5"), Qt::LeftButton);
+        if (c.confirmedFirst)
+            QTest::mouseClick(Control<QPushButton>(NotesWindow::instance(), "Command3"), Qt::LeftButton);
+        home.dialogs().clear();
+        if (c.answer)
+            home.dialogs().messageAnswers = {*c.answer};
+        if (c.fileChosen) {
+            ClickStartAndWait();
+        } else {
+            home.dialogs().fileAnswers = {std::nullopt};
+            Control<QPushButton>(g, "emcCommand1")->click();
+        }
+        const QStringList asked = home.dialogs().messages().filter(QStringLiteral("The notes of the loaded result"));
+        EXPECT_EQ(asked, c.answer ? QStringList{question} : QStringList{});
+        EXPECT_EQ(QFile::exists(file), c.notes != nullptr);
+        // An open Notes window shows what the new result holds.
+        if (c.notesOpen) {
+            ASSERT_NE(NotesWindow::instance(), nullptr);
+            EXPECT_EQ(Control<QPlainTextEdit>(NotesWindow::instance(), "Text1")->toPlainText(), QString());
+        }
+        if (!c.notes)
+            continue;
+        MeasurementFileReader r;
+        ASSERT_TRUE(r.open(file));
+        EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString().trimmed(), QLatin1String(c.notes));
+        r.close();
+        // ... and "&OK" there writes into the new result, not into A.
+        if (c.notesOpen) {
+            QTest::keyClicks(Control<QPlainTextEdit>(NotesWindow::instance(), "Text1"), QStringLiteral("EUT 2"));
+            QTest::mouseClick(Control<QPushButton>(NotesWindow::instance(), "Command3"), Qt::LeftButton);
+            ASSERT_TRUE(r.open(file));
+            EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString().trimmed(), QStringLiteral("EUT 2"));
+            ASSERT_TRUE(r.open(a));
+            EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString().trimmed(),
+                      QStringLiteral("Antenna of A\r\nHorizontal"));
+            r.close();
+        }
+        // Once answered, the notes are the current ones: the next run does not ask.
+        home.dialogs().clear();
+        ClickStartAndWait();
+        EXPECT_EQ(home.dialogs().messages().filter(QStringLiteral("The notes of the loaded result")), QStringList{});
+    }
+    delete NotesWindow::instance();
 }
 
 }  // namespace

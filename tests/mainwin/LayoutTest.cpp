@@ -16,6 +16,7 @@
 #include "display/Picture.h"
 #include "files/Autostore.h"
 #include "files/AutostoreWindow.h"
+#include "files/SaveMeasurement.h"
 #include "files/SettingSetDialogs.h"
 #include "link/Monitor.h"
 #include "link/PortDialog.h"
@@ -28,6 +29,7 @@
 #include "mainwin/MDI.h"
 #include "MainWindowControls.h"
 #include "mainwin/ModeSwitch.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Twips.h"
 #include "preview/NotesWindow.h"
 #include "preview/PrintWindows.h"
@@ -124,6 +126,21 @@ const std::vector<WindowRow>& Windows()
         {"about", [](MDI&) { ShowAboutWindow(); return Find<AboutWindow>(); }, {}},
         {"extracting", [](MDI&) { return static_cast<QWidget*>(new ExtractWindow); }, {}},
         {"automatic storage", [](MDI&) { ShowAutostoreWindow(); return Find<AutostoreWindow>(); }, {}},
+        // Lines that arrive while the window is open: the last stored file of
+        // a long name, then a store that failed (two lines).
+        {"automatic storage after a failed store",
+         [](MDI&) {
+             ShowAutostoreWindow();
+             const QString folder = ProgramFile(QStringLiteral("Emissions 2026-12-14/Radiated 30-1000 MHz/DUT 4711"));
+             QDir().mkpath(folder);
+             G.autostore.autostoreBaseName = folder + QStringLiteral("/Automess");
+             for (int i = 0; i < 12; ++i)
+                 AutoSaveMeasurement();
+             QDir(folder).removeRecursively();
+             AutoSaveMeasurement();
+             return Find<AutostoreWindow>();
+         },
+         {}},
         {"save setting set", [](MDI&) { ShowSaveSettingsDialog(); return Find<SaveSettingsDialog>(); }, {}},
         {"load setting set", [](MDI&) { ShowLoadSettingsDialog(); return Find<LoadSettingsDialog>(); }, {}},
         {"colour definition", [](MDI&) { ShowColorDefinition(); return Find<ColorDefinition>(); }, {}},
@@ -750,6 +767,43 @@ TEST(Layout, TheMainWindowOpensWithinTheScreensFreeArea)
             EXPECT_EQ(p.geometry.size(), QSize(1024, 768));
         }
     }
+}
+
+// A path longer than the main window's area is wide: the "AutoStore" window
+// grows to the area's width and no further, and its lines stay whole in
+// height and inside the window (their middle gives way, not their end).
+TEST(Layout, AutoStoreLinesOfAPathWiderThanTheAreaStayInside)
+{
+    TestHome home;
+    auto mdi = StartOfflineMainWindow();
+    ASSERT_TRUE(mdi);
+    mdi->resize(SmallDesktop);
+    ShowAutostoreWindow();
+    Settle();
+    const QString folder = home.file(QString(150, QLatin1Char('m')));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    G.autostore.autostoreBaseName = folder + QStringLiteral("/Automess");
+    AutoSaveMeasurement();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    AutoSaveMeasurement();
+    Settle();
+    AutostoreWindow* w = autost();
+    ASSERT_NE(w, nullptr);
+    if (const QString shots = qEnvironmentVariable("RK720N_SHOTS"); !shots.isEmpty() && QDir().mkpath(shots))
+        mdi->grab().save(QDir(shots).filePath(QStringLiteral("autostore_long_path.png")));
+    EXPECT_EQ(AreaFault(w, *mdi), QString());
+    for (const char* name : {"Label1", "Label6"}) {
+        SCOPED_TRACE(name);
+        QLabel* line = Control<QLabel>(w, name);
+        ASSERT_TRUE(line->isVisible());
+        bool scrolled = false;
+        const QRect whole(line->mapTo(w, QPoint(0, 0)), line->size());
+        EXPECT_EQ(VisibleRect(line, w, &scrolled), whole);
+        const int lines = int(line->text().count(QLatin1Char('\n'))) + 1;
+        EXPECT_GE(line->contentsRect().height() + 1, lines * line->fontMetrics().height());
+        EXPECT_LT(line->width(), TextWidth(line->fontMetrics(), line->text()));  // the case in question
+    }
+    CloseMainWindow(mdi);
 }
 
 }  // namespace

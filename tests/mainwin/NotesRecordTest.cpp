@@ -1,0 +1,295 @@
+// The "Notes" window belongs to the result it shows: a load shows the new
+// result's notes, "&OK" writes into the file they were shown for and into
+// no other, in place (owner, links and other writers' rows kept), a moved
+// result is told, and a hidden button does nothing by any road.
+#include "OfflineMainWindow.h"
+#include "TestHome.h"
+#include "core/State.h"
+#include "files/MeasurementFile.h"
+#include "mainwin/AboutWindow.h"
+#include "mainwin/MDI.h"
+#include "MainWindowControls.h"
+#include "platform/Database.h"
+#include "preview/NotesWindow.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QChar CR(13);
+
+class NotesRecord : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mdi = StartOfflineMainWindow();
+        ASSERT_TRUE(mdi);
+        home.dialogs().clear();
+    }
+    void TearDown() override
+    {
+        delete NotesWindow::instance();
+        CloseMainWindow(mdi);
+    }
+
+    // An EMC result of the template's radiated test with its own notes.
+    QString makeResult(const char* name, const QString& note)
+    {
+        const QString path = home.file(QLatin1String(name));
+        QFile::remove(path);
+        EXPECT_TRUE(CreateMeasurementFileAt(path));
+        MeasurementFileWriter w;
+        EXPECT_TRUE(w.open(path));
+        for (float f : {30.f, 500.f, 1000.f}) {
+            MeasurementRow row;
+            row.value[MeasurementFormat::Frequency] = f;
+            row.value[MeasurementFormat::Maxhold] = -50;
+            EXPECT_TRUE(w.appendRow(row));
+        }
+        EXPECT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), MeasurementFormat::VersionEmc},
+                                      {QStringLiteral("Mode"), 2},
+                                      {QStringLiteral("configname"), QStringLiteral("Radiated 30 - 1000 MHz")},
+                                      {QStringLiteral("unit"), QStringLiteral("dBµV")},
+                                      {QStringLiteral("note"), note.leftJustified(800)}}));
+        return path;
+    }
+    static QString noteOf(const QString& path)
+    {
+        MeasurementFileReader r;
+        return r.open(path) ? r.settings().value(QStringLiteral("note")).toString().trimmed() : QStringLiteral("?");
+    }
+    // Data > Load > Measurements, choosing path.
+    void load(const QString& path)
+    {
+        home.dialogs().fileAnswers = {path};
+        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        ASSERT_EQ(G.paths.measFilePath, path);
+    }
+    // The toolbar's "Notes".
+    NotesWindow* openNotes()
+    {
+        QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command5"), Qt::LeftButton);
+        return NotesWindow::instance();
+    }
+    void confirm(NotesWindow* n)
+    {
+        QTest::mouseClick(Control<QPushButton>(n, "Command3"), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QStringList notesMessages() { return home.dialogs().messages().filter(QStringLiteral("Notes|")); }
+
+    TestHome home;
+    std::unique_ptr<MDI> mdi;
+};
+
+// Load A, (type,) load B, "&OK": the open window has followed B, B keeps
+// its own notes and A is not touched; what is typed then reaches B only.
+TEST_F(NotesRecord, ALoadWhileTheWindowIsOpenShowsTheNewResultsNotes)
+{
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed for A" : "nothing typed");
+        const QString a = makeResult("a.emc", QStringLiteral("note of A"));
+        const QString b = makeResult("b.emc", QStringLiteral("note of B"));
+        load(a);
+        NotesWindow* n = openNotes();
+        ASSERT_NE(n, nullptr);
+        QPlainTextEdit* box = Control<QPlainTextEdit>(n, "Text1");
+        EXPECT_EQ(box->toPlainText(), QStringLiteral("note of A"));
+        if (typed)
+            QTest::keyClicks(box, QStringLiteral(" typed for A"));
+        load(b);
+        ASSERT_EQ(NotesWindow::instance(), n);
+        EXPECT_EQ(box->toPlainText(), QStringLiteral("note of B"));
+        confirm(n);
+        EXPECT_EQ(noteOf(b), QStringLiteral("note of B"));
+        EXPECT_EQ(noteOf(a), QStringLiteral("note of A"));
+
+        n = openNotes();
+        QTest::keyClicks(Control<QPlainTextEdit>(n, "Text1"), QStringLiteral(", antenna 3 m"));
+        confirm(n);
+        EXPECT_EQ(noteOf(b), QStringLiteral("note of B, antenna 3 m"));
+        EXPECT_EQ(noteOf(a), QStringLiteral("note of A"));
+        EXPECT_EQ(notesMessages(), QStringList());
+    }
+}
+
+// The result moved away, or another file moved to its name, after its notes
+// were shown: "&OK" says so with the path and the reason, and writes nowhere.
+TEST_F(NotesRecord, NotesForAResultThatWasMovedAreToldAndWrittenNowhere)
+{
+    struct Case {
+        const char* name;
+        bool otherInItsPlace;
+        const char* reason;
+    } cases[] = {
+        {"moved", false, "No such file or directory"},
+        {"another file in its place", true, "another file has taken its place since its notes were shown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString a = makeResult("a.emc", QStringLiteral("note of A"));
+        const QString b = makeResult("b.emc", QStringLiteral("note of B"));
+        const QString moved = home.file(QStringLiteral("a moved.emc"));
+        QFile::remove(moved);
+        load(a);
+        NotesWindow* n = openNotes();
+        ASSERT_TRUE(QFile::rename(a, moved));
+        if (c.otherInItsPlace) {
+            ASSERT_TRUE(QFile::rename(b, a));
+        }
+        home.dialogs().clear();
+        QTest::keyClicks(Control<QPlainTextEdit>(n, "Text1"), QStringLiteral(" typed"));
+        confirm(n);
+        EXPECT_EQ(notesMessages(),
+                  QStringList{QStringLiteral("Notes|The notes could not be written into the measurement file:") + CR +
+                              CR + a + CR + CR + QLatin1String(c.reason)});
+        EXPECT_EQ(noteOf(moved), QStringLiteral("note of A"));
+        if (c.otherInItsPlace) {
+            EXPECT_EQ(noteOf(a), QStringLiteral("note of B"));
+        }
+        // The notes stay the current ones for what is written next.
+        EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("note of A typed"));
+    }
+}
+
+// The notes go into the file through the database: a file of another owner
+// and group with a second name stays that file (same owner, group, mode,
+// both names see the notes), and a second writer committing rows all the
+// while loses none of them.
+TEST_F(NotesRecord, NotesAreWrittenInPlaceBesideASecondWriter)
+{
+    const QString a = makeResult("a.emc", QStringLiteral("note of A"));
+    const QString other = home.file(QStringLiteral("second name.emc"));
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(other).constData()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(a).constData(), 0664), 0);
+    // Another owner and group where the test may give them (as root).
+    const bool otherOwner = ::chown(QFile::encodeName(a).constData(), 4321, 4321) == 0;
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(a).constData(), &before), 0);
+    load(a);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> committed{0};
+    std::thread writer([&] {
+        const QString conn = NewConnectionName(QStringLiteral("second writer"));
+        if (OpenDatabaseFile(other, conn, DbMode::ReadWrite)) {
+            QSqlDatabase db = QSqlDatabase::database(conn, false);
+            // Short commits, so the confirmations find the file free often
+            // enough within their wait for its lock, also on a busy machine.
+            QSqlQuery(db).exec(QStringLiteral("pragma synchronous = off"));
+            for (int k = 0; !stop; ++k) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("insert into Measurement (Frequency) values (?)"));
+                q.addBindValue(2000 + k);
+                if (db.transaction() && q.exec() && db.commit())
+                    ++committed;
+                else
+                    db.rollback();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        CloseDatabase(conn);
+    });
+    QString last;
+    for (int i = 0; i < 25; ++i) {
+        const int seen = committed;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return committed > seen; }, 5000)) << "the second writer stopped";
+        NotesWindow* n = openNotes();
+        ASSERT_NE(n, nullptr);
+        last = QStringLiteral("confirmation %1").arg(i);
+        Control<QPlainTextEdit>(n, "Text1")->setPlainText(last);
+        confirm(n);
+    }
+    stop = true;
+    writer.join();
+
+    EXPECT_TRUE(notesMessages().isEmpty()) << notesMessages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(committed, 25);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(a).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    if (otherOwner) {
+        EXPECT_EQ(after.st_uid, 4321u);
+        EXPECT_EQ(after.st_gid, 4321u);
+    }
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    EXPECT_EQ(noteOf(other), last);
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(a));
+    QSqlQuery q(r.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from Measurement where Frequency >= 2000")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), int(committed));
+    ASSERT_TRUE(q.exec(QStringLiteral("pragma integrity_check")) && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("ok"));
+}
+
+// The press a screen reader gives, through the accessibility interface.
+void AccessiblePress(QWidget* w)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_TRUE(a && a->actionInterface()) << w->objectName().toStdString();
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+// A hidden button pressed through the accessibility interface does nothing:
+// "&OK" of the question form does not write the question into the result
+// shown, "Print/Fax" and "Send as e-mail" of the notes do not start a request.
+// A visible "&Clear" pressed after it the same way marks when a press that
+// acted would have acted.
+TEST_F(NotesRecord, AHiddenButtonDoesNothingByAnyRoad)
+{
+    const QString a = makeResult("a.emc", QStringLiteral("note of A"));
+    load(a);
+    for (const char* hidden : {"Command4", "Command5"}) {
+        SCOPED_TRACE(hidden);
+        NotesWindow* n = openNotes();
+        ASSERT_NE(n, nullptr);
+        Control<QPlainTextEdit>(n, "Text1")->setPlainText(QStringLiteral("A question of some length"));
+        home.dialogs().clear();
+        AccessiblePress(Control<QPushButton>(n, hidden));
+        AccessiblePress(Control<QPushButton>(n, "Command1"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Control<QPlainTextEdit>(n, "Text1")->toPlainText().isEmpty(); }));
+        EXPECT_TRUE(home.dialogs().shown.empty()) << home.dialogs().shown.front().title.toStdString();
+        EXPECT_EQ(NotesWindow::instance(), n);
+        Control<QPushButton>(n, "Command2")->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The notes window open on A, then made the question form by the about
+    // window's "Fax support".
+    openNotes();
+    mdi->findChild<QAction*>(QStringLiteral("mnuabout"))->trigger();
+    QTest::mouseClick(Control<QPushButton>(about(), "Command2"), Qt::LeftButton);
+    NotesWindow* n = NotesWindow::instance();
+    ASSERT_NE(n, nullptr);
+    ASSERT_EQ(n->windowTitle(), QStringLiteral("My question"));
+    QTest::keyClicks(Control<QPlainTextEdit>(n, "Text1"), QStringLiteral("Why does it beep?"));
+    AccessiblePress(Control<QPushButton>(n, "Command3"));
+    AccessiblePress(Control<QPushButton>(n, "Command1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return NotesWindow::instance() != n || Control<QPlainTextEdit>(n, "Text1")->toPlainText().isEmpty();
+    }));
+    EXPECT_EQ(NotesWindow::instance(), n);
+    EXPECT_EQ(noteOf(a), QStringLiteral("note of A"));
+    EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("note of A"));
+}
+
+}  // namespace
