@@ -34,6 +34,7 @@
 #include "preview/Windows.h"
 #include "report/Report.h"
 #include "platform/ButtonKeys.h"
+#include "platform/InactiveControls.h"
 #include "platform/Dialogs.h"
 #include "platform/UserToggle.h"
 
@@ -133,6 +134,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     setDialogParent(this);
     // Every button acts alike for a click, Space or Enter and the accessibility press.
     PressButtonsOnEnter(QCoreApplication::instance());
+    GuardAccessibleEntry();
     area_ = new QMdiArea(this);
     area_->setObjectName(QStringLiteral("mdiArea"));
     // On a small desktop the measurement window is larger than the area:
@@ -143,6 +145,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     resize(MainWindowSize);
 
     buildMenus();
+    ItemsFollowTheirMenus(menuBar());
 
     // The toolbar, left to right; clicks on its free area count towards the
     // service dialog.
