@@ -188,7 +188,12 @@ private:
         s_.foreColor = Black;
         s_.currentY = startY;
         s_.currentX = 0;
-        s_.print(G.print.headline.trimmed());
+        // A headline wider than the page is set smaller, never cut; the
+        // line keeps the height of the headline's own size.
+        const QString headline = G.print.headline.trimmed();
+        s_.fontSize = s_.sizeToFit(headline);
+        s_.print(headline);
+        s_.fontSize = headlineSize;
         s_.endLine();
 
         s_.fontSize = legendSize;
@@ -531,7 +536,7 @@ private:
             if (ch == QChar(13))
                 continue;
             if (ch == QChar(10)) {
-                s_.print(run);
+                s_.printWrapped(run);
                 run.clear();
                 s_.endLine();
                 s_.currentX = 0;
@@ -539,7 +544,7 @@ private:
             }
             run += ch;
         }
-        s_.print(run);
+        s_.printWrapped(run);
     }
 
     void settingsBlock()
