@@ -4,7 +4,9 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -102,11 +104,80 @@ public:
     }
 };
 
-QAccessibleInterface* EntryFactory(const QString& className, QObject* object)
+// The accessibility interface of a push button, check box or option: Qt's
+// own checks only that the control is enabled; a hidden one acted.
+class ButtonAccessible : public QAccessibleWidget {
+public:
+    ButtonAccessible(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role)
+    {
+        if (button->isCheckable())
+            addControllingSignal(QStringLiteral("toggled(bool)"));
+        else
+            addControllingSignal(QStringLiteral("clicked()"));
+    }
+
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+    bool usable() const { return button()->isEnabled() && button()->isVisible(); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty()) {
+            s = button()->text();
+            s.replace(QLatin1String("&&"), QLatin1String("\x01"));
+            s.remove(QLatin1Char('&'));
+            s.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        }
+        return s;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (button()->isCheckable())
+            s.checkable = true;
+        if (button()->isChecked())
+            s.checked = true;
+        if (button()->isDown())
+            s.pressed = true;
+        if (auto* box = qobject_cast<QCheckBox*>(button()); box && box->checkState() == Qt::PartiallyChecked)
+            s.checkStateMixed = true;
+        if (auto* push = qobject_cast<QPushButton*>(button()); push && push->isDefault())
+            s.defaultButton = true;
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (usable())
+            names << (role() == QAccessible::CheckBox || role() == QAccessible::RadioButton
+                          ? QAccessibleActionInterface::toggleAction()
+                          : QAccessibleActionInterface::pressAction());
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        if (!usable())
+            return;
+        if (name == QAccessibleActionInterface::pressAction())
+            button()->animateClick();
+        else if (name == QAccessibleActionInterface::toggleAction())
+            button()->toggle();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* GuardFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("QLineEdit"))
         if (auto* box = qobject_cast<QLineEdit*>(object))
             return new EntryAccessible(box);
+    if (className == QLatin1String("QPushButton"))
+        return new ButtonAccessible(static_cast<QAbstractButton*>(object), QAccessible::Button);
+    if (className == QLatin1String("QCheckBox"))
+        return new ButtonAccessible(static_cast<QAbstractButton*>(object), QAccessible::CheckBox);
+    if (className == QLatin1String("QRadioButton"))
+        return new ButtonAccessible(static_cast<QAbstractButton*>(object), QAccessible::RadioButton);
     return nullptr;
 }
 
@@ -140,7 +211,7 @@ void GuardAccessibleEntry()
     if (installed)
         return;
     installed = true;
-    QAccessible::installFactory(EntryFactory);
+    QAccessible::installFactory(GuardFactory);
 }
 
 void ItemsFollowTheirMenus(QMenuBar* bar)

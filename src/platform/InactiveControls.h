@@ -1,12 +1,14 @@
 #pragma once
 // What is disabled or hidden does nothing, by any road. Qt's own roads leave
-// two open: the accessibility interface writes text into a disabled or
-// hidden entry box, and the items of a disabled or hidden menu stay enabled,
+// these open: the accessibility interface writes text into a disabled or
+// hidden entry box and toggles a hidden check box, and the items of a disabled or hidden menu stay enabled,
 // so the accessibility press (or an item's shortcut) runs them.
 class QMenuBar;
 
 // Entry boxes take text through the accessibility interface only while they
-// are enabled, visible and writable. Once is enough; later calls do nothing.
+// are enabled, visible and writable, and buttons, check boxes and options
+// act through it only while they are enabled and visible. Once is enough;
+// later calls do nothing.
 void GuardAccessibleEntry();
 
 // The items of every menu of bar (submenus included) are disabled and hidden

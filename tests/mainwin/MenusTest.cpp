@@ -696,7 +696,7 @@ TEST_F(Menus, DisabledOrHiddenControlsDoNothingByAnyRoad)
         QTest::mouseClick(log, Qt::LeftButton, Qt::NoModifier, QPoint(6, log->height() / 2));
         QCoreApplication::processEvents();
     };
-    enum Road { MenuPress, SetValue, InsertText };
+    enum Road { MenuPress, SetValue, InsertText, Toggle };
     struct Row {
         const char* caption;
         bool emc;
@@ -729,6 +729,8 @@ TEST_F(Menus, DisabledOrHiddenControlsDoNothingByAnyRoad)
         {"disabled distance, editable text", false, false, InsertText, distanceBox(false)},
         {"enabled distance, value", false, true, SetValue, distanceBox(true)},
         {"centre frequency hidden in EMC mode", true, false, SetValue, hiddenCentre},
+        {"Zoom On hidden in normal mode", false, false, Toggle, {}},
+        {"Zoom On shown in EMC mode", true, true, Toggle, {}},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.caption);
@@ -747,6 +749,19 @@ TEST_F(Menus, DisabledOrHiddenControlsDoNothingByAnyRoad)
             for (QMdiSubWindow* s : mdi->findChild<QMdiArea*>()->subWindowList())
                 if (!s->widget() || !qobject_cast<Grafik*>(s->widget()))
                     s->close();
+            continue;
+        }
+        if (row.road == Toggle) {
+            Control<QTabWidget>(grafik(), "grtab")->setCurrentIndex(0);
+            QCoreApplication::processEvents();
+            QAbstractButton* zoom = Control<QCheckBox>(grafik(), "Check6");
+            const int16_t before = G.scale.zoomOn;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(zoom);
+            ASSERT_TRUE(a && a->actionInterface());
+            a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(G.scale.zoomOn != before, row.acts);
+            EXPECT_EQ(zoom->isChecked(), row.acts);
             continue;
         }
         QLineEdit* box = row.box();
