@@ -1,9 +1,11 @@
 #pragma once
+#include "Names.h"
+
 #include <QString>
 
-// A text of exactly N characters: a shorter value is padded with blanks and a
-// longer one is cut, the way fixed-width fields behave in the settings file and
-// in stored records. Trailing blanks are part of the value.
+// A text of exactly N characters (code points): a shorter value is padded with
+// blanks and a longer one is cut, the way fixed-width fields behave in the
+// settings file and in stored records. Trailing blanks are part of the value.
 template <int N>
 class FixedText {
 public:
@@ -20,11 +22,8 @@ public:
 private:
     void assign(const QString& s)
     {
-        text_ = s.left(N);
-        // Never leave half of a surrogate pair at the cut.
-        if (text_.size() == N && text_.at(N - 1).isHighSurrogate())
-            text_.chop(1);
-        text_ = text_.leftJustified(N, QLatin1Char(' '));
+        text_ = LeftCharacters(s, N);
+        text_ += QString(N - CharacterCount(text_), QLatin1Char(' '));
     }
     QString text_;
 };

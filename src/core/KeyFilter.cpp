@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <algorithm>
 
 QChar DecimalSeparator()
 {
@@ -30,7 +31,9 @@ std::optional<QChar> FilterNumericKey(QChar key, bool allowMinus)
 std::optional<QChar> TypedCharacter(const QKeyEvent& key)
 {
     const QString text = key.text();
-    if (text.isEmpty() || !text.at(0).isPrint())
+    // A character outside the Basic Multilingual Plane arrives as a surrogate
+    // pair; it is typed all the same.
+    if (text.isEmpty() || !QChar::isPrint(text.toUcs4().value(0)))
         return std::nullopt;
     // Ctrl+Alt together is AltGr on some keyboards and types a character.
     const Qt::KeyboardModifiers mods = key.modifiers();
@@ -61,7 +64,57 @@ bool IsFocusKey(const QKeyEvent& key)
     return key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
 }
 
+namespace {
+
+// A number as the box holds it: an optional "-", digits and at most one
+// separator, with a digit somewhere.
+bool IsBoxNumber(const QString& text, bool allowMinus)
+{
+    const QChar sep = DecimalSeparator();
+    qsizetype i = 0;
+    if (allowMinus && text.startsWith(QLatin1Char('-')))
+        ++i;
+    bool digit = false, separator = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digit = true;
+        else if (c == sep && !separator)
+            separator = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+}  // namespace
+
+std::optional<QString> NumericPaste(const QString& boxText, int selectionStart, int selectionLength,
+                                    const QString& pasted, bool allowMinus)
+{
+    QString typed;
+    for (const QChar c : pasted.trimmed()) {
+        const auto taken = FilterNumericKey(c, allowMinus);
+        if (!taken || *taken == QChar(8))
+            return std::nullopt;
+        typed += *taken;
+    }
+    if (!IsBoxNumber(typed, allowMinus))
+        return std::nullopt;
+    QString after = boxText;
+    if (selectionStart >= 0 && selectionLength > 0)
+        after.replace(selectionStart, selectionLength, typed);
+    else
+        after.insert(std::clamp(selectionStart, 0, int(after.size())), typed);
+    if (!IsBoxNumber(after, allowMinus))
+        return std::nullopt;
+    return typed;
+}
+
 void FilterNumericPaste(QLineEdit* box, bool allowMinus)
 {
-    FilterPastedText(box, [allowMinus](QChar c) { return FilterNumericKey(c, allowMinus); });
+    RulePastedText(box, [allowMinus](const QLineEdit& b, const QString& pasted) {
+        const int start = b.hasSelectedText() ? b.selectionStart() : b.cursorPosition();
+        return NumericPaste(b.text(), start, int(b.selectedText().size()), pasted, allowMinus);
+    });
 }

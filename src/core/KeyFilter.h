@@ -4,6 +4,7 @@
 // Backspace, Delete) and shortcuts (Ctrl+A/C/X/V/Z, ...) type nothing and
 // work as in every other box of the desktop.
 #include <QChar>
+#include <QString>
 #include <optional>
 
 class QKeyEvent;
@@ -30,5 +31,11 @@ bool FilterNumericKeyPress(QLineEdit* box, const QKeyEvent& key, bool allowMinus
 // through, choosers included.
 bool IsFocusKey(const QKeyEvent& key);
 
-// Pasted or dropped text goes through the same filter (platform/PasteFilter.h).
+// A paste is one act: the pasted text (blanks at its ends aside) is taken
+// when it is a number as a whole, typed through the same filter ("," and "."
+// become the separator), and the box's text with it is still one; any other
+// text ("1e3", "2.4 GHz", "abc12") is refused and the box keeps its text.
+std::optional<QString> NumericPaste(const QString& boxText, int selectionStart, int selectionLength,
+                                    const QString& pasted, bool allowMinus = true);
+// Installs that rule on box (platform/PasteFilter.h).
 void FilterNumericPaste(QLineEdit* box, bool allowMinus = true);

@@ -149,7 +149,7 @@ bool SaveCommand(const QString& typedName)
         dialogs().message(AppTitle, QStringLiteral("The name should be longer than 3 characters"));
         return false;
     }
-    if (name.size() > MaxNameLength) {
+    if (NameTooLong(name)) {
         dialogs().message(AppTitle, QStringLiteral("The name should not be longer than 80 characters"));
         return false;
     }
@@ -191,9 +191,9 @@ bool DiscardNameKey(const QString& text, const QString& keyText, bool hasSelecti
     if (keyText.isEmpty() || hasSelection)
         return false;
     const QChar k = keyText.at(0);
-    if (k == QChar(8) || k == QChar(127) || !k.isPrint())
+    if (k == QChar(8) || k == QChar(127) || (!k.isPrint() && !k.isSurrogate()))
         return false;
-    return text.trimmed().size() >= MaxNameLength;
+    return !NameTakesAnotherCharacter(text);
 }
 
 void PerformPendingModeSwitch(bool toEmc)

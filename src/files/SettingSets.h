@@ -2,13 +2,14 @@
 // Named setting sets: rows of table settings of the definitions database,
 // each a name and 22 values of the shared state. The save and load dialogs
 // are thin; their commands live here and work on the shared state.
+#include "core/Names.h"
+
 #include <QString>
 #include <optional>
 #include <vector>
 
 namespace settingsets {
 
-constexpr int MaxNameLength = 80;
 constexpr int MinNameLength = 4;
 
 struct Entry {

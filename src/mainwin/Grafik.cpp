@@ -29,6 +29,8 @@
 #include "tables/Tables.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <algorithm>
 #include <cmath>
 #include <QPointer>
@@ -177,6 +179,9 @@ void Grafik::wire()
     connect(chartPicture_, &Picture::mousePressed, this, &Grafik::Picture1_MouseDown);
     connect(chartPicture_, &Picture::doubleClicked, this, &Grafik::Picture1_DblClick);
     connect(tabs_, &QTabWidget::currentChanged, this, &Grafik::grtab_Click);
+    // Each page asks for its own room: the chart's page fits a small screen,
+    // the larger settings pages grow the window (and the area scrolls).
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { arrange(); });
     // The tab bar reports the press before it changes the tab; a press that
     // changes it is served by currentChanged, one on the page shown refreshes
     // that page once the press is over.
@@ -317,12 +322,23 @@ void Grafik::arrange()
         return;
     G.ui.layoutBusy = -1;
     const bool emc = G.modeState.mode != 0;
-    const double w = PixelsToTwips(frame->width());
-    const double h = PixelsToTwips(frame->height());
+    // The arrangement counts 400 twips of the outer height for the frame's
+    // title bar and borders; the frame's own take their place, so that a
+    // maximised window (no title bar) gives that room to the chart.
+    const int decoPx = frame != this ? frame->contentsMargins().top() + frame->contentsMargins().bottom() : 0;
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    QSize frameSize = frame->size();
+    // Maximised, the window fills the area unless its page needs more; a
+    // page that needed more before gives the room back.
+    if (sub && sub->isMaximized() && sub->mdiArea())
+        frameSize = sub->mdiArea()->viewport()->size();
+    const double w = PixelsToTwips(frameSize.width());
+    const double h = PixelsToTwips(frameSize.height() - decoPx) + FrameDecoration;
     const GrafikLayout l = ComputeGrafikLayout(w, h, emc, room(emc));
-    if (l.width != w || l.height != h)
-        frame->resize(std::max(frame->width(), TwipsToPixels(l.width)),
-                      std::max(frame->height(), TwipsToPixels(l.height)));
+    const QSize wanted(std::max(frameSize.width(), TwipsToPixels(l.width)),
+                       std::max(frameSize.height(), TwipsToPixels(l.height - FrameDecoration) + decoPx));
+    if (wanted != frame->size())
+        frame->resize(wanted);
     auto px = [](double t) { return TwipsToPixels(t); };
     tabs_->setGeometry(tabs_->x(), tabs_->y(), px(l.grtab.width()), px(l.grtab.height()));
     viewFrame_->setVisible(l.frame1Visible);
@@ -353,25 +369,25 @@ void Grafik::arrange()
 GrafikRoom Grafik::room(bool emc) const
 {
     auto tw = [](int px) { return std::ceil(PixelsToTwips(px)); };
-    QSize pages = settings_->minimumSizeHint().expandedTo(emcView_->minimumSizeHint());
+    // Only the page in front asks for room; the others are hidden and get
+    // theirs when they are chosen.
+    const int tab = tabs_->currentIndex();
+    const QSize pages = tab == 1 || tab == 2 ? settings_->minimumSizeHint().expandedTo(emcView_->minimumSizeHint())
+                                             : QSize(0, 0);
     // equTab is 130 twips narrower and 260 twips lower than the pages.
-    const QSize defs = definitions_->tabsMinimumSizeHint();
+    const QSize defs = tab == 3 ? definitions_->tabsMinimumSizeHint() : QSize(0, 0);
     GrafikRoom r;
     r.sideWidth = tw(side_->minimumSizeHint().width());
     const double below = emc ? 550 + 400 : 400;
     const double chartMin = 1500;  // twips of chart left between the scales and the side panel
+    const double chartMinHeight = 3000;  // and of its height
     r.minWidth = std::max({tw(pages.width()) + 240, tw(defs.width()) + 250 + 120,
                            660 + chartMin + 20 + 60 + std::max(r.sideWidth, SidePanelWidth) + 120,
                            emc ? tw(viewFrame_->minimumSizeHint().width()) + 120 : 0.0});
-    // The window's own frame (title bar, borders) lies within its outer size.
-    // It is taken from the frame's margins, not from the frame's height less
-    // ours: until the frame is shown and laid out, our height lags behind the
-    // frame's, and the difference would grow the window by that lag.
-    const QWidget* frame = parentWidget() ? parentWidget() : this;
-    const QMargins margins = frame->contentsMargins();
-    const double deco = frame != this ? std::max(0.0, tw(margins.top() + margins.bottom()) - 400) : 0.0;
-    r.minHeight = deco + std::max({tw(pages.height()) + 420 + below, tw(defs.height()) + 680 + below,
-                                   tw(side_->minimumSizeHint().height()) + 860 + below});
+    // Heights count the frame's decoration as the arrangement does (arrange
+    // puts the frame's own in its place).
+    r.minHeight = std::max({tw(pages.height()) + 420 + below, tw(defs.height()) + 680 + below,
+                            tw(side_->minimumSizeHint().height()) + 860 + below, chartMinHeight + 860 + below});
     return r;
 }
 

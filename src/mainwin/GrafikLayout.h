@@ -17,8 +17,14 @@ inline constexpr double MinGrafikHeight = 8050;
 
 inline constexpr double SidePanelWidth = 1140;
 
-// What the controls need beyond the twips of the arrangement with the fonts
-// they are shown in: a larger smallest window and a wider side panel.
+// The part of the outer height the arrangement leaves for the window's title
+// bar and borders.
+inline constexpr double FrameDecoration = 400;
+
+// What the controls need with the fonts they are shown in: the smallest
+// window and the side panel's width. The smallest height is what the page in
+// front needs, which may be below MinGrafikHeight, so that on a small screen
+// the chart, its scales and the side panel are seen together.
 struct GrafikRoom {
     double minWidth = MinGrafikWidth, minHeight = MinGrafikHeight;
     double sideWidth = SidePanelWidth;
@@ -28,7 +34,7 @@ inline GrafikLayout ComputeGrafikLayout(double width, double height, bool emc, c
 {
     GrafikLayout l;
     const double minWidth = room.minWidth > MinGrafikWidth ? room.minWidth : MinGrafikWidth;
-    const double minHeight = room.minHeight > MinGrafikHeight ? room.minHeight : MinGrafikHeight;
+    const double minHeight = room.minHeight;
     const double side = room.sideWidth > SidePanelWidth ? room.sideWidth : SidePanelWidth;
     l.width = width < minWidth ? minWidth : width;
     l.height = height < minHeight ? minHeight : height;

@@ -34,6 +34,7 @@
 #include "preview/Windows.h"
 #include "report/Report.h"
 #include "platform/ButtonKeys.h"
+#include "platform/InactiveControls.h"
 #include "platform/Dialogs.h"
 #include "platform/UserToggle.h"
 
@@ -220,6 +221,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     PressButtonsOnEnter(QCoreApplication::instance());
     static const bool areaAccessibility = (QAccessible::installFactory(AreaAccessibility), true);
     Q_UNUSED(areaAccessibility);
+    GuardAccessibleEntry();
     area_ = new QMdiArea(this);
     area_->setObjectName(QStringLiteral("mdiArea"));
     // On a small desktop the measurement window is larger than the area:
@@ -236,6 +238,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     resize(MainWindowSize);
 
     buildMenus();
+    ItemsFollowTheirMenus(menuBar());
 
     // The toolbar, left to right; clicks on its free area count towards the
     // service dialog.

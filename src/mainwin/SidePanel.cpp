@@ -40,7 +40,7 @@ SidePanel::SidePanel(QWidget* page) : QWidget(page)
     resize(TwipsToPixels(SidePanelWidth), height());
     auto* side = new QVBoxLayout(this);
     side->setContentsMargins(2, 0, 2, 0);
-    side->setSpacing(2);
+    side->setSpacing(1);
     knownBandsBox_ = ::Box(QStringLiteral("Known b."), QStringLiteral("View the known signal"), this);
     emcStartButton_ = new QPushButton(QStringLiteral("Start"), this);
     emcStopButton_ = new QPushButton(QStringLiteral("Stop"), this);
@@ -48,8 +48,15 @@ SidePanel::SidePanel(QWidget* page) : QWidget(page)
     centerToCursorButton_ = new QPushButton(QStringLiteral("CA = CF"), this);
     doubleCenterButton_ = new QPushButton(QStringLiteral("2 * CF"), this);
     logBox_ = ::Box(QStringLiteral("Log"), QStringLiteral("Scale the frequency axis logarithmic"), this);
-    for (QWidget* w : std::initializer_list<QWidget*>{knownBandsBox_, emcStartButton_, emcStopButton_, cursorToPeakButton_,
-                                                      centerToCursorButton_, doubleCenterButton_, logBox_})
+    // "Start" and "Stop" share a row, so that on a small screen the panel
+    // still fits beside the chart.
+    auto* startStop = new QHBoxLayout;
+    startStop->setSpacing(1);
+    startStop->addWidget(emcStartButton_);
+    startStop->addWidget(emcStopButton_);
+    side->addWidget(knownBandsBox_);
+    side->addLayout(startStop);
+    for (QWidget* w : std::initializer_list<QWidget*>{cursorToPeakButton_, centerToCursorButton_, doubleCenterButton_, logBox_})
         side->addWidget(w);
     // The style's smallest button is wider than these captions need; the
     // panel is as wide as its texts.

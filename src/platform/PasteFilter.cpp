@@ -14,7 +14,7 @@ namespace {
 
 class PasteGuard : public QObject {
 public:
-    PasteGuard(QLineEdit* box, KeyFilter filter) : QObject(box), box_(box), filter_(std::move(filter))
+    PasteGuard(QLineEdit* box, PasteRule rule) : QObject(box), box_(box), rule_(std::move(rule))
     {
         box->setAcceptDrops(false);
         box->installEventFilter(this);
@@ -54,15 +54,19 @@ protected:
 private:
     void paste(QClipboard::Mode mode = QClipboard::Clipboard)
     {
-        if (box_->isReadOnly())
+        if (box_->isReadOnly() || !box_->isEnabled())
             return;
-        const QString text = FilterText(QApplication::clipboard()->text(mode), filter_);
-        if (!text.isEmpty())
-            box_->insert(text);
+        const auto text = rule_(*box_, QApplication::clipboard()->text(mode));
+        if (!text) {
+            QApplication::beep();
+            return;
+        }
+        if (!text->isEmpty())
+            box_->insert(*text);
     }
 
     QLineEdit* box_;
-    KeyFilter filter_;
+    PasteRule rule_;
 };
 
 }  // namespace
@@ -79,8 +83,15 @@ QString FilterText(const QString& text, const KeyFilter& filter)
     return out;
 }
 
-void FilterPastedText(QLineEdit* box, KeyFilter filter)
+void RulePastedText(QLineEdit* box, PasteRule rule)
 {
     if (box)
-        new PasteGuard(box, std::move(filter));
+        new PasteGuard(box, std::move(rule));
+}
+
+void FilterPastedText(QLineEdit* box, KeyFilter filter)
+{
+    RulePastedText(box, [filter = std::move(filter)](const QLineEdit&, const QString& pasted) -> std::optional<QString> {
+        return FilterText(pasted, filter);
+    });
 }

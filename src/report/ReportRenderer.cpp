@@ -214,7 +214,12 @@ private:
         s_.foreColor = Black;
         s_.currentY = startY;
         s_.currentX = 0;
-        s_.print(f_.print.headline.trimmed());
+        // A headline wider than the page is set smaller, never cut; the
+        // line keeps the height of the headline's own size.
+        const QString headline = f_.print.headline.trimmed();
+        s_.fontSize = s_.sizeToFit(headline);
+        s_.print(headline);
+        s_.fontSize = headlineSize;
         s_.endLine();
 
         s_.fontSize = legendSize;
@@ -556,7 +561,7 @@ private:
             if (ch == QChar(13))
                 continue;
             if (ch == QChar(10)) {
-                s_.print(run);
+                s_.printWrapped(run);
                 run.clear();
                 s_.endLine();
                 s_.currentX = 0;
@@ -564,7 +569,7 @@ private:
             }
             run += ch;
         }
-        s_.print(run);
+        s_.printWrapped(run);
     }
 
     void settingsBlock()

@@ -158,6 +158,7 @@ bool ReportSurface::beginPage(bool portrait)
 void ReportSurface::setScale(double left, double top, double right, double bottom)
 {
     left_ = Finite(left) ? left : 0.0;
+    right_ = Finite(right) ? right : left_;
     frame_ = ChartFrame::Make(painter_ ? target_.pageRect() : QRectF(0, 0, 1, 1), left, top,
                               right - left, bottom - top);
 }
@@ -237,6 +238,64 @@ double ReportSurface::averageCharWidth() const
     const QFontMetricsF fm(font(), painter_->device());
     const double sx = frame_.toPixels.m11();
     return sx != 0 ? fm.averageCharWidth() / sx : 0.0;
+}
+
+double ReportSurface::textWidth(const QString& text) const
+{
+    if (!painter_ || text.isEmpty())
+        return 0;
+    const QFontMetricsF fm(font(), painter_->device());
+    const double sx = frame_.toPixels.m11();
+    return sx != 0 ? fm.horizontalAdvance(text) / sx : 0.0;
+}
+
+double ReportSurface::sizeToFit(const QString& text) const
+{
+    const double room = right_ - currentX;
+    ReportSurface probe = *this;
+    const double width = textWidth(text);
+    if (!(room > 0) || !(width > room))
+        return fontSize;
+    // Advances are not quite proportional to the size (hinting, rounding):
+    // scale down by the ratio, then step until the text fits.
+    probe.fontSize = fontSize * room / width;
+    for (int round = 0; round < 40 && probe.textWidth(text) > room && probe.fontSize > 1; ++round)
+        probe.fontSize *= 0.98;
+    return probe.fontSize;
+}
+
+void ReportSurface::printWrapped(const QString& text)
+{
+    const double indent = currentX;
+    auto fits = [&](const QString& piece) { return currentX + textWidth(piece) <= right_ || !(right_ > indent); };
+    QString rest = text;
+    while (!rest.isEmpty()) {
+        if (fits(rest)) {
+            print(rest);
+            return;
+        }
+        // The longest start of rest that fits, ending before a blank if one does.
+        qsizetype take = 0;
+        for (qsizetype n = 1; n <= rest.size(); ++n) {
+            if (n < rest.size() && rest.at(n - 1).isHighSurrogate())
+                continue;
+            if (!fits(rest.left(n)))
+                break;
+            take = n;
+        }
+        const qsizetype blank = rest.left(take + 1).lastIndexOf(QLatin1Char(' '));
+        if (blank > 0)
+            take = blank;
+        if (take == 0 && currentX <= indent)
+            take = rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1;  // not one character fits: print it anyway
+        print(rest.left(take));
+        endLine();
+        currentX = indent;
+        rest = rest.mid(take);
+        // The blank at the break is not carried to the next line.
+        while (rest.startsWith(QLatin1Char(' ')))
+            rest.remove(0, 1);
+    }
 }
 
 void ReportSurface::line(double x1, double y1, double x2, double y2, const QColor& c)

@@ -161,6 +161,15 @@ public:
     void endLine();
     // Width of one average character of the current font in user units.
     double averageCharWidth() const;
+    // Width of text in the current font in user units.
+    double textWidth(const QString& text) const;
+    // The largest size up to fontSize at which text fits between the cursor
+    // and the right edge of the page.
+    double sizeToFit(const QString& text) const;
+    // Prints text from the cursor, going on one line down at the cursor's
+    // x where it would pass the right edge of the page: between words where
+    // it can, else inside a word too long for a line.
+    void printWrapped(const QString& text);
     // Measuring: print and endLine move the cursor as they do on the page
     // but nothing is drawn.
     bool measureOnly = false;
@@ -182,6 +191,7 @@ public:
     QPen pen(const QColor& c) const;
 
     double scaleLeft() const { return left_; }
+    double scaleRight() const { return right_; }
     const ChartFrame& frame() const { return frame_; }
     QPainter* painter() const { return painter_; }
 
@@ -191,5 +201,6 @@ private:
     QPainter* painter_ = nullptr;
     ChartFrame frame_;
     double left_ = 0;
+    double right_ = 0;
     double textBottom_ = -std::numeric_limits<double>::infinity();
 };

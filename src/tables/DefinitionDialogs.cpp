@@ -82,7 +82,7 @@ NewDefinitionDialog::NewDefinitionDialog(DefKind kind, QWidget* parent)
     v->addWidget(frame);
 
     // The longest name there can be; selecting and editing work as in any box.
-    nameBox_->setMaxLength(MaxDefinitionName);
+    LimitNameBox(nameBox_);
     connect(addNewButton_, &QPushButton::clicked, this, [this] { emit addNewClicked(nameBox_->text()); });
     connect(copyButton_, &QPushButton::clicked, this,
             [this] { emit copyClicked(sourceChooser_->currentText(), destinationChooser_->currentText()); });
@@ -308,7 +308,7 @@ bool DeleteDefinitionDialog::eventFilter(QObject* watched, QEvent* e)
             // it replaces makes room for it.
             const auto typed = TypedCharacter(*static_cast<QKeyEvent*>(e));
             if (typed && !nameChooser_->lineEdit()->hasSelectedText() &&
-                !NameBoxTakesKey(nameChooser_->currentText(), *typed, MaxDefinitionName))
+                !NameBoxTakesKey(nameChooser_->currentText(), *typed))
                 return true;
         } else if (e->type() == QEvent::KeyRelease) {
             emit nameChosen(nameChooser_->currentText());

@@ -186,7 +186,7 @@ bool DeletePoint(DefKind k, qint64 rowid)
 
 QString CleanDefinitionName(const QString& typed)
 {
-    return typed.trimmed().left(MaxDefinitionName).trimmed();
+    return LeftCharacters(typed.trimmed(), MaxNameLength).trimmed();
 }
 
 AddOutcome AddNewDefinition(DefKind k, const QString& typed)

@@ -4,6 +4,8 @@
 // Plain functions on the definitions database, testable without a window.
 // Table and field names are fixed here; user names only ever reach SQL as
 // bound values.
+#include "core/Names.h"
+
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -71,8 +73,7 @@ bool StorePoint(DefKind k, qint32 nr, float frequency, float storedLevel, qint64
 bool DeletePoint(DefKind k, qint64 rowid);
 
 // A definition name as stored: without leading and trailing blanks, at most
-// 80 characters.
-constexpr int MaxDefinitionName = 80;
+// 80 characters (core/Names.h).
 QString CleanDefinitionName(const QString& typed);
 
 enum class AddResult { EmptyName, NoCounter, Exists, Added, Failed };

@@ -1,5 +1,6 @@
 #include "EditorFormat.h"
 
+#include "core/Names.h"
 #include "core/State.h"
 #include "display/ChartFormat.h"
 
@@ -76,9 +77,9 @@ std::optional<double> EntryNumber(const QString& text)
     return v;
 }
 
-bool NameBoxTakesKey(const QString& text, QChar key, int limit)
+bool NameBoxTakesKey(const QString& text, QChar key)
 {
-    if (key == QChar(8) || key == QChar(127) || !key.isPrint())
+    if (key == QChar(8) || key == QChar(127) || (!key.isPrint() && !key.isSurrogate()))
         return true;
-    return text.trimmed().size() < limit;
+    return NameTakesAnotherCharacter(text);
 }

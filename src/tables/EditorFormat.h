@@ -19,5 +19,6 @@ QString Fixed3(double value);
 std::optional<double> EntryNumber(const QString& text);
 
 // Whether a name box takes a typed key: printable characters only while the
-// trimmed text is below limit characters; Backspace and Delete always.
-bool NameBoxTakesKey(const QString& text, QChar key, int limit);
+// trimmed text is below the names' limit (core/Names.h); Backspace and Delete
+// always.
+bool NameBoxTakesKey(const QString& text, QChar key);

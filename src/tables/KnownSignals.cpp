@@ -342,8 +342,10 @@ void KnownSignalsEditor::Command6_Click()
         return;
     const uint32_t old = uint32_t(known_.field(QStringLiteral("screencolor")).toLongLong());
     const auto chosen = dialogs().chooseColor(FromRgbValue(old));
-    const uint32_t color = chosen ? ToRgbValue(*chosen) : old;
-    SetKnownField(known_.currentRowid(), QStringLiteral("screencolor"), qint64(color));
+    // Cancel stores nothing: a new band without a colour keeps having none.
+    if (!chosen)
+        return;
+    SetKnownField(known_.currentRowid(), QStringLiteral("screencolor"), qint64(ToRgbValue(*chosen)));
     refreshData();
     ShowKnownSignal();
 }

@@ -78,7 +78,7 @@ NewCopyDialog::NewCopyDialog(const DefinitionKind& kind, QWidget* parent)
     captionLabel_ = new QLabel(QStringLiteral("New definition"), this);
     nameBox_ = new QLineEdit(this);
     // The longest name there can be; selecting and editing work as in any box.
-    nameBox_->setMaxLength(MaxNameLength);
+    LimitNameBox(nameBox_);
     addButton_ = new QPushButton(QStringLiteral("Add New"), this);
     auto* top = new QGridLayout;
     top->addWidget(captionLabel_, 0, 0);
@@ -286,7 +286,7 @@ bool DeleteDialog::eventFilter(QObject* watched, QEvent* e)
         // Only a typed character can make the name too long; a selection it
         // replaces makes room for it.
         return TypedCharacter(*static_cast<QKeyEvent*>(e)) && !nameBox_->lineEdit()->hasSelectedText() &&
-               nameBox_->currentText().trimmed().size() >= MaxNameLength;
+               !NameTakesAnotherCharacter(nameBox_->currentText());
     }
     if (watched == nameBox_ && e->type() == QEvent::KeyRelease)
         DBCombo2_Select();

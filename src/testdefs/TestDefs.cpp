@@ -664,7 +664,7 @@ AddResult AddNewDefinition(const DefinitionKind& kind, DataView& source, DataVie
     AddResult result = AddResult::Added;
     // The table as it is now: another window may have added the name meanwhile.
     dest.refresh();
-    if (name.size() > MaxNameLength) {
+    if (NameTooLong(name)) {
         dialogs().message(AddNewTitle, QStringLiteral("The name should not be longer than 80 characters"));
         result = AddResult::TooLong;
     } else if (dest.findFirst(kind.nameField, name)) {

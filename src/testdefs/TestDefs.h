@@ -5,6 +5,7 @@
 // once into the current row. The tabs (EmcTestTab, ConfigTab) and the
 // dialogs only read their controls and call these.
 #include "core/DataView.h"
+#include "core/Names.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +30,6 @@ TestDefViews& TestViews();
 namespace testdefs {
 inline const QString NotSet = QStringLiteral("Not set");
 inline const QString DefaultUnit = QStringLiteral("dBmW");
-constexpr int MaxNameLength = 80;
 
 // Number texts of the tabs, with the user's decimal separator: "###0.000",
 // "###0.0" and "####" (nothing for 0).

@@ -78,7 +78,10 @@ TEST(KeyFilter, ABoxTakesNumbersAndKeepsItsEditingKeys)
     FilterNumericPaste(&box, false);
     send(Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"));
     EXPECT_TRUE(box.text().isEmpty());
-    QApplication::clipboard()->setText(QStringLiteral("-1.5 dB"));
+    QApplication::clipboard()->setText(QStringLiteral("-1.5"));
+    send(Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
+    EXPECT_TRUE(box.text().isEmpty()) << "a paste is refused as a whole";
+    QApplication::clipboard()->setText(QStringLiteral("1.5"));
     send(Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
     EXPECT_EQ(box.text(), QStringLiteral("1,5"));
 }

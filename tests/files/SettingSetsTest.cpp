@@ -102,6 +102,9 @@ TEST_F(SettingSetsTest, NamesOfFourToEightyCharactersAreStored)
         {QStringLiteral(" a  b "), true, nullptr},  // blanks inside stay
         {QString(80, QLatin1Char('x')), true, nullptr},
         {QString(81, QLatin1Char('y')), false, "RK720N|The name should not be longer than 80 characters"},
+        // Characters, not UTF-16 units: 80 music symbols are a name, 81 are not.
+        {QString::fromUcs4(U"\U0001D11E").repeated(80), true, nullptr},
+        {QString::fromUcs4(U"\U0001D11E").repeated(81), false, "RK720N|The name should not be longer than 80 characters"},
         {QStringLiteral("O'Brien's set"), true, nullptr},
     };
     for (const Case& c : cases) {
@@ -181,6 +184,9 @@ TEST_F(SettingSetsTest, NameBoxesStopAtEightyCharactersButAlwaysErase)
     EXPECT_FALSE(DiscardNameKey(full, QString(QChar(8)), false));
     EXPECT_FALSE(DiscardNameKey(full, QStringLiteral("a"), true));  // replaces the selection
     EXPECT_FALSE(DiscardNameKey(full, QString(), false));           // keys without a character
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    EXPECT_FALSE(DiscardNameKey(clef.repeated(79), clef, false));
+    EXPECT_TRUE(DiscardNameKey(clef.repeated(80), clef, false));
 }
 
 TEST_F(SettingSetsTest, ClosingEitherDialogPerformsOnlyAPendingSwitch)

@@ -162,9 +162,12 @@ TEST_F(ToolboxWindow, PastedTextObeysTheKeyFilter)
 {
     for (QLineEdit* box : {Control<QLineEdit>(tb, "Text1"), Control<QLineEdit>(tb, "Text2")}) {
         box->clear();
-        QApplication::clipboard()->setText(QStringLiteral("ab-1x2,5"));
-        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
-        QApplication::sendEvent(box, &paste);
+        // A paste is taken as a number as a whole, or refused.
+        for (const char* pasted : {"ab-1x2,5", "-12,5"}) {
+            QApplication::clipboard()->setText(QLatin1String(pasted));
+            QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+            QApplication::sendEvent(box, &paste);
+        }
         EXPECT_EQ(box->text(), "-12.5") << box->objectName().toStdString();
     }
     EXPECT_TRUE(Commands().empty());

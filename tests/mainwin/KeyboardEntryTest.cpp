@@ -20,6 +20,7 @@
 #include "testdefs/TestDefs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
 #include <QKeyEvent>
@@ -340,6 +341,75 @@ TEST_F(KeyboardEntry, EnterPressesTheFocusedButton)
     Control<QPushButton>(setsingle(), "Command5")->setEnabled(true);
     QTest::keyClick(Control<QPushButton>(setsingle(), "Command5"), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 510.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Typed key by key, each character goes through the box's filter; pasted,
+// the text is one act: a number as a whole is taken, anything else is
+// refused and the stored value kept.
+TEST_F(KeyboardEntry, APasteIsANumberAsAWholeOrRefused)
+{
+    enum How { Typed, Pasted };
+    struct Row {
+        const char* caption;
+        std::function<QLineEdit*()> open;
+        std::function<double()> stored;
+        How how;
+        const char* text;
+        double value;  // stored afterwards; the 100 set before means kept
+    };
+    auto centre = [] { return Control<QLineEdit>(Page(0, 1), "measText1"); };
+    auto centreValue = [] { return double(G.analyzer.centerfreq); };
+    auto start = [] {
+        Page(1, 2);
+        Retype(Control<QLineEdit>(EmcTestPage(), "testText2"), QStringLiteral("900"), Qt::Key_Return);
+        return Control<QLineEdit>(EmcTestPage(), "testText1");
+    };
+    auto startValue = [] { return TestField("startfreq"); };
+    auto distance = [] { return Control<QLineEdit>(LimitLines(Page(1, 3)), "limText3"); };
+    const Row table[] = {
+        {"centre, typed 1e3", centre, centreValue, Typed, "1e3", 13},
+        {"centre, typed 2.4 GHz", centre, centreValue, Typed, "2.4 GHz", 2.4},
+        {"centre, pasted 1e3", centre, centreValue, Pasted, "1e3", 100},
+        {"centre, pasted 2.4 GHz", centre, centreValue, Pasted, "2.4 GHz", 100},
+        {"centre, pasted abc12xyz", centre, centreValue, Pasted, "abc12xyz", 100},
+        {"centre, pasted two separators", centre, centreValue, Pasted, "1.2.3", 100},
+        {"centre, pasted with blanks and a comma", centre, centreValue, Pasted, " 2,5 \n", 2.5},
+        {"centre, pasted number", centre, centreValue, Pasted, "123.5", 123.5},
+        {"EMC start, pasted 2.4 GHz", start, startValue, Pasted, "2.4 GHz", 100},
+        {"EMC start, pasted number", start, startValue, Pasted, "50.25", 50.25},
+        {"limit distance, pasted negative", distance, [] { return LimitDistance(); }, Pasted, "-3", 100},
+        {"limit distance, pasted number", distance, [] { return LimitDistance(); }, Pasted, "10", 10},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.caption);
+        QLineEdit* box = row.open();
+        ASSERT_TRUE(box && box->isVisible() && box->isEnabled());
+        const Qt::Key commit = box->objectName() == QLatin1String("limText3") ? Qt::Key_Tab : Qt::Key_Return;
+        Retype(box, QStringLiteral("100"), commit);
+        ASSERT_NEAR(row.stored(), 100, 1e-4);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        if (row.how == Typed) {
+            QTest::keyClicks(box, QLatin1String(row.text));
+        } else {
+            QApplication::clipboard()->setText(QLatin1String(row.text));
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            if (row.value == 100) {
+                EXPECT_EQ(box->text().toDouble(), 100) << "a refused paste leaves the box as it was";
+            }
+        }
+        if (commit == Qt::Key_Tab)
+            Press(box, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        else
+            QTest::keyClick(box, commit);
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(row.stored(), row.value, 1e-4);
+    }
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
 }
 
 }  // namespace

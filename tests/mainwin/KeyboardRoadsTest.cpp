@@ -141,11 +141,11 @@ TEST_F(KeyboardRoads, AWindowOpenedFromAMenuTakesTheFocusAndEscapeClosesIt)
     EXPECT_TRUE(frame && frame->isVisible());
 }
 
-// With the main window at 1024 x 700 in EMC mode, every control the Tab key
-// reaches in the measurement window is scrolled into the area's view.
+// With the main window lower than the measurement window needs in EMC mode,
+// every control the Tab key reaches in it is scrolled into the area's view.
 TEST_F(KeyboardRoads, TheFocusedControlIsAlwaysInView)
 {
-    mdi->resize(1024, 700);
+    mdi->resize(1024, 460);
     SwitchToEmcMode();
     QCoreApplication::processEvents();
     Grafik* g = grafik();
@@ -207,7 +207,7 @@ TEST_F(KeyboardRoads, WindowsOpenInsideTheAreaTheScrollBarsLeave)
 // drawn: a drawn bar with its place and size, a hidden one not at all.
 TEST_F(KeyboardRoads, TheAreasScrollBarsAreReportedAsDrawn)
 {
-    for (const QSize size : {QSize(1024, 600), QSize(1600, 1200)}) {
+    for (const QSize size : {QSize(1024, 460), QSize(1600, 1200)}) {
         SCOPED_TRACE(size.height());
         mdi->resize(size);
         QCoreApplication::processEvents();
@@ -232,7 +232,7 @@ TEST_F(KeyboardRoads, TheAreasScrollBarsAreReportedAsDrawn)
             if (bar->isVisible())
                 drawn.push_back(bar);
         EXPECT_EQ(reported, drawn);
-        if (size.height() == 600) {
+        if (size.height() == 460) {
             EXPECT_FALSE(drawn.empty()) << "the small area scrolls";
         }
     }

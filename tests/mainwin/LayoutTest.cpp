@@ -807,3 +807,67 @@ TEST(Layout, AutoStoreLinesOfAPathWiderThanTheAreaStayInside)
 }
 
 }  // namespace
+
+namespace {
+
+// The main window's inside on small screens, in logical pixels: a 1366 x 768
+// laptop at 125 % scaling, a 1024 x 600 netbook and a 1024 x 768 desktop at
+// 125 %, each once a title bar and a panel have taken their share.
+struct SmallScreen {
+    const char* name;
+    QSize inside;
+};
+const SmallScreen SmallScreens[] = {
+    {"1366 x 768 at 125 %", QSize(1093, 540)},
+    {"1024 x 600", QSize(1024, 520)},
+    {"1024 x 768 at 125 %", QSize(819, 540)},
+};
+
+// On a small screen the maximised measurement window shows its chart, both
+// scales and the controls of the side panel together, without scrolling; the
+// pages behind the other tabs may scroll. Both modes.
+TEST(Layout, ASmallScreenShowsChartAxisAndSidePanelTogether)
+{
+    qputenv("RK720N_PORTS", "/nonexistent/tty0");
+    for (const SmallScreen& screen : SmallScreens) {
+        for (const bool emc : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1%2").arg(QLatin1String(screen.name), emc ? QStringLiteral(", EMC") : QString()).toStdString());
+            TestHome home;
+            auto mdi = StartOfflineMainWindow();
+            ASSERT_TRUE(mdi);
+            mdi->resize(screen.inside);
+            Settle();
+            QWidget* g = MeasurementTab(emc, 0);
+            ChildFrame(g)->showMaximized();
+            Settle();
+            QMdiArea* area = Control<QMdiArea>(mdi.get(), "mdiArea");
+            QWidget* view = area->viewport();
+            if (const QString shots = qEnvironmentVariable("RK720N_SHOTS"); !shots.isEmpty()) {
+                QDir().mkpath(shots);
+                mdi->grab().save(QDir(shots).filePath(FileName(QStringLiteral("chart %1%2").arg(QLatin1String(screen.name), emc ? QStringLiteral(" EMC") : QString()))));
+            }
+            EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+            EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
+            std::vector<QWidget*> wanted = {Control<Picture>(g, "Picture1"), Control<Picture>(g, "Picture2"),
+                                            Control<Picture>(g, "Picture3")};
+            for (QWidget* c : Control<QWidget>(g, "Picture4")->findChildren<QWidget*>())
+                if (c->isVisibleTo(g) && IsControl(c))
+                    wanted.push_back(c);
+            ASSERT_GT(wanted.size(), 10u);
+            for (QWidget* c : wanted) {
+                const QRect r(c->mapTo(view, QPoint(0, 0)), c->size());
+                EXPECT_TRUE(view->rect().contains(r))
+                    << Describe(c).toStdString() << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
+                    << r.height() << " outside the area's " << view->width() << "x" << view->height();
+            }
+            // A chart the user can read: not squeezed to a strip.
+            EXPECT_GE(Control<Picture>(g, "Picture1")->height(), 200);
+            EXPECT_GE(Control<Picture>(g, "Picture1")->width(), 400);
+            mdi->close();
+        }
+        Settle();
+    }
+    qunsetenv("RK720N_PORTS");
+}
+
+}  // namespace

@@ -20,7 +20,11 @@
 #include "core/DefinitionsDb.h"
 #include "testdefs/DefinitionDialogs.h"
 #include "testdefs/EmcTestTab.h"
+#include "tables/CurveEditors.h"
+#include "core/DefinitionsDb.h"
+#include <functional>
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -118,8 +122,8 @@ TEST_F(Menus, TreeCaptionsOrderAndEnabledStatesFollowTheMode)
         {"&Data/&Load/&Settings", "", " off"},
         {"&Data/&Load/&Measurements", "", ""},
         {"&Data/&Save", "", " off"},
-        {"&Data/&Save/&Settings", "", ""},
-        {"&Data/&Save/&Measurement", "", ""},
+        {"&Data/&Save/&Settings", "", " off"},
+        {"&Data/&Save/&Measurement", "", " off"},
         {"&Data/-", "", ""},
         {"&Data/&Print", "", ""},
         {"&Data/Prin&ter setup", "", ""},
@@ -281,7 +285,7 @@ TEST_F(Menus, RefusedFileLeavesCaptionModeAndRemoteModeAlone)
     EXPECT_TRUE(Control<QAction>(mdi.get(), "mnuemc")->isChecked());
     EXPECT_TRUE(Control<QCheckBox>(mdi.get(), "ckrm")->isChecked());
     EXPECT_EQ(G.paths.measFilePath, QStringLiteral("/some/current.emc"));
-    EXPECT_TRUE(action("mnusmeasurement")->isEnabled());
+    EXPECT_FALSE(action("mnusmeasurement")->isEnabled()) << "EMC mode: disabled with its menu";
     EXPECT_EQ(G.ui.busy, 0);
 }
 
@@ -637,6 +641,147 @@ TEST(ReadmeRoads, AShortTestOfYourOwn)
     for (size_t i = 2; i < made.size(); ++i)
         EXPECT_EQ(made[i], ready[i]) << "field " << i << " is copied";
     CloseMainWindow(mdi);
+}
+
+}  // namespace
+
+namespace {
+
+QAction* MenuItem(MDI* mdi, const char* menu, const char* item)
+{
+    for (QAction* a : mdi->findChild<QMenu*>(QLatin1String(menu))->actions())
+        if (a->objectName() == QLatin1String(item))
+            return a;
+    return nullptr;
+}
+
+// The press of a menu item as a screen reader makes it.
+void PressThroughAccessibility(MDI* mdi, const char* menu, const char* item)
+{
+    QAccessibleInterface* m = QAccessible::queryAccessibleInterface(mdi->findChild<QMenu*>(QLatin1String(menu)));
+    ASSERT_TRUE(m);
+    QAction* wanted = MenuItem(mdi, menu, item);
+    ASSERT_TRUE(wanted);
+    for (int i = 0; i < m->childCount(); ++i) {
+        QAccessibleInterface* c = m->child(i);
+        if (c && c->text(QAccessible::Name) == wanted->text().remove(QLatin1Char('&')) && c->actionInterface()) {
+            c->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            return;
+        }
+    }
+    ADD_FAILURE() << item << " is not reported to the accessibility interface";
+}
+
+// What is disabled or hidden does nothing, by any road: the items of a
+// disabled menu pressed through the accessibility interface, and text set
+// into a disabled or hidden box through it (its value or its editable text).
+// The same roads on enabled controls act, so each row shows the road works.
+TEST_F(Menus, DisabledOrHiddenControlsDoNothingByAnyRoad)
+{
+    const QString distance = QStringLiteral("select Distance from LimitHead where limitnr = 1");
+    auto storedDistance = [&] {
+        QSqlQuery q(MainDb());
+        return q.exec(distance) && q.next() ? q.value(0).toDouble() : -1e9;
+    };
+    auto limitEditor = [] {
+        Grafik* g = grafik();
+        Control<QTabWidget>(g, "grtab")->setCurrentIndex(3);
+        Control<QTabWidget>(g, "equTab")->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        return g->findChild<LimitEditor*>();
+    };
+    // Writes the limit line's head row, as ticking "log" does.
+    auto writeLine = [&] {
+        QCheckBox* log = Control<QCheckBox>(limitEditor(), "limCheck2");
+        QTest::mouseClick(log, Qt::LeftButton, Qt::NoModifier, QPoint(6, log->height() / 2));
+        QCoreApplication::processEvents();
+    };
+    enum Road { MenuPress, SetValue, InsertText, Toggle };
+    struct Row {
+        const char* caption;
+        bool emc;
+        bool acts;  // the control is enabled and shown: the road acts
+        Road road;
+        std::function<QLineEdit*()> box;  // SetValue and InsertText
+        const char* menu = nullptr;
+        const char* item = nullptr;
+    };
+    auto distanceBox = [&](bool radiated) {
+        return [&, radiated]() {
+            LimitEditor* e = limitEditor();
+            QCheckBox* r = Control<QCheckBox>(e, "limCheck1");
+            if (r->isChecked() != radiated)
+                QTest::mouseClick(r, Qt::LeftButton, Qt::NoModifier, QPoint(6, r->height() / 2));
+            return Control<QLineEdit>(e, "limText3");
+        };
+    };
+    auto hiddenCentre = [] {
+        Grafik* g = grafik();
+        Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+        return Control<QLineEdit>(g, "measText1");
+    };
+    const Row table[] = {
+        {"Save > Measurement in EMC mode", true, false, MenuPress, {}, "mnusave", "mnusmeasurement"},
+        {"Save > Settings in EMC mode", true, false, MenuPress, {}, "mnusave", "mnussettings"},
+        {"Load > Settings in EMC mode", true, false, MenuPress, {}, "mnuload", "mnulsettings"},
+        {"Save > Measurement in normal mode", false, true, MenuPress, {}, "mnusave", "mnusmeasurement"},
+        {"disabled distance, value", false, false, SetValue, distanceBox(false)},
+        {"disabled distance, editable text", false, false, InsertText, distanceBox(false)},
+        {"enabled distance, value", false, true, SetValue, distanceBox(true)},
+        {"centre frequency hidden in EMC mode", true, false, SetValue, hiddenCentre},
+        {"Zoom On hidden in normal mode", false, false, Toggle, {}},
+        {"Zoom On shown in EMC mode", true, true, Toggle, {}},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.caption);
+        if (row.emc)
+            SwitchToEmcMode();
+        else
+            SwitchToNormalMode();
+        QCoreApplication::processEvents();
+        home.dialogs().clear();
+        if (row.road == MenuPress) {
+            PressThroughAccessibility(mdi.get(), row.menu, row.item);
+            QCoreApplication::processEvents();
+            // Each of these items asks for a file or opens a window first.
+            const bool asked = !home.dialogs().shown.empty() || mdi->findChild<QMdiArea*>()->subWindowList().size() > 1;
+            EXPECT_EQ(asked, row.acts);
+            for (QMdiSubWindow* s : mdi->findChild<QMdiArea*>()->subWindowList())
+                if (!s->widget() || !qobject_cast<Grafik*>(s->widget()))
+                    s->close();
+            continue;
+        }
+        if (row.road == Toggle) {
+            Control<QTabWidget>(grafik(), "grtab")->setCurrentIndex(0);
+            QCoreApplication::processEvents();
+            QAbstractButton* zoom = Control<QCheckBox>(grafik(), "Check6");
+            const int16_t before = G.scale.zoomOn;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(zoom);
+            ASSERT_TRUE(a && a->actionInterface());
+            a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(G.scale.zoomOn != before, row.acts);
+            EXPECT_EQ(zoom->isChecked(), row.acts);
+            continue;
+        }
+        QLineEdit* box = row.box();
+        ASSERT_TRUE(box);
+        const QString before = box->text();
+        const double stored = storedDistance();
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+        ASSERT_TRUE(a);
+        if (row.road == SetValue) {
+            a->setText(QAccessible::Value, QStringLiteral("7"));
+        } else {
+            ASSERT_TRUE(a->editableTextInterface());
+            a->editableTextInterface()->insertText(0, QStringLiteral("7"));
+        }
+        EXPECT_EQ(box->text() != before, row.acts) << box->text().toStdString();
+        if (box->objectName() == QLatin1String("limText3") && !row.acts) {
+            writeLine();
+            EXPECT_EQ(storedDistance(), stored);
+        }
+    }
 }
 
 }  // namespace

@@ -1589,3 +1589,66 @@ TEST_F(StoreAndPrint, StoresAndReportsTakeNewNamesWithoutHardLinks)
 }
 
 }  // namespace
+
+namespace {
+
+// Nothing a user typed is cut off the page: an 80-character headline is set
+// smaller until it fits the page's width, and a long line of the notes goes
+// on at the next line where it would pass the right edge. The printer and
+// the preview are one drawing: both are tried, in the fonts of the tests
+// above, portrait and landscape.
+TEST_F(Report, EveryWordTypedReachesThePage)
+{
+    const QString headline =
+        QStringLiteral("WIDE MEASUREMENT REPORT OF THE MAINS TERMINALS WITH A HEADLINE OF EIGHTY LETTERS");
+    ASSERT_EQ(headline.size(), 80);
+    const QString noteLine = QStringLiteral(
+        "Line impedance stabilisation network at 0.8 m, cable bundled, EUT powered from 230 V AC mains!!");
+    ASSERT_EQ(noteLine.size(), 95);
+    const QString font[] = {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif"),
+                            QStringLiteral("DejaVu Sans Mono")};
+    for (const bool preview : {false, true}) {
+        for (const QString& family : font) {
+            for (const uint8_t vertical : {uint8_t(1), uint8_t(0)}) {
+                SCOPED_TRACE(testing::Message() << (preview ? "preview " : "printer ") << family.toStdString()
+                                                << (vertical ? " portrait" : " landscape"));
+                G.print.headline = headline;
+                G.print.note = QStringLiteral("Setup:\r\n") + noteLine;
+                G.print.printNotes = 1;
+                G.print.printVertical = vertical;
+                ReportProfile profile = preview ? ReportProfile::Preview() : ReportProfile::Printer();
+                profile.fontName = family;
+                if (preview)  // the preview's type is small; a larger size shows the same rule
+                    profile.headlineSize = profile.notesTextSize = 16;
+                RecordingTarget t;
+                RenderReport(t, profile);
+                ASSERT_FALSE(t.pages.empty());
+                bool headlineSeen = false;
+                QStringList noteWords;
+                for (const auto& page : t.pages) {
+                    bool inNotes = false;
+                    for (const RecText& r : page->engine.texts) {
+                        QFont f(r.family);
+                        f.setPointSizeF(r.pointSize);
+                        f.setBold(r.bold);
+                        f.setStyleStrategy(QFont::PreferNoShaping);
+                        const double right = r.at.x() + QFontMetricsF(f, page.get()).horizontalAdvance(r.text);
+                        EXPECT_LE(right, page->size().width() + 0.5) << qPrintable(r.text);
+                        if (r.text == headline)
+                            headlineSeen = true;
+                        if (inNotes && r.text != QStringLiteral("Setup:"))
+                            noteWords << r.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                        if (r.text == QStringLiteral("Notes:"))
+                            inNotes = true;
+                    }
+                }
+                EXPECT_TRUE(headlineSeen) << "the headline is printed whole";
+                if (!noteWords.isEmpty() || !preview) {
+                    EXPECT_EQ(noteWords.join(QLatin1Char(' ')), noteLine);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -44,7 +44,14 @@ TEST_F(DefinitionsTest, AddNewTakesTheNextNumberAndRefusesDuplicatesWithoutRegar
 
     const AddOutcome longName = AddNewDefinition(DefKind::Limit, QString(90, QLatin1Char('x')));
     ASSERT_EQ(longName.result, AddResult::Added);
-    EXPECT_EQ(longName.name.size(), MaxDefinitionName);
+    EXPECT_EQ(longName.name.size(), MaxNameLength);
+    // Characters are counted, not UTF-16 units: 80 music symbols stay whole.
+    const QString clefs = QString::fromUcs4(U"\U0001D11E").repeated(90);
+    const AddOutcome symbols = AddNewDefinition(DefKind::Limit, clefs);
+    ASSERT_EQ(symbols.result, AddResult::Added);
+    EXPECT_EQ(symbols.name, clefs.left(160));
+    EXPECT_EQ(Scalar(QStringLiteral("select LimitName from LimitHead where limitnr = ?"), {symbols.number}).toString(),
+              clefs.left(160));
 
     Exec(QStringLiteral("delete from MeasureCount"));
     EXPECT_EQ(AddNewDefinition(DefKind::Limit, QStringLiteral("no counter")).result, AddResult::NoCounter);
@@ -219,10 +226,14 @@ TEST_F(DefinitionsTest, EntryTextsAndKeys)
     EXPECT_EQ(FilterNumericKey(QLatin1Char('-'), true), QChar(QLatin1Char('-')));
     EXPECT_FALSE(FilterNumericKey(QLatin1Char('-'), false));
     EXPECT_FALSE(FilterNumericKey(QLatin1Char('a'), true));
-    // Name boxes: 80 characters at most, Backspace always.
-    EXPECT_TRUE(NameBoxTakesKey(QString(79, QLatin1Char('x')), QLatin1Char('y'), 80));
-    EXPECT_FALSE(NameBoxTakesKey(QString(80, QLatin1Char('x')), QLatin1Char('y'), 80));
-    EXPECT_TRUE(NameBoxTakesKey(QString(80, QLatin1Char('x')), QChar(8), 80));
+    // Name boxes: 80 characters at most, Backspace always; a character
+    // outside the Basic Multilingual Plane counts once and is refused as one.
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    EXPECT_TRUE(NameBoxTakesKey(QString(79, QLatin1Char('x')), QLatin1Char('y')));
+    EXPECT_FALSE(NameBoxTakesKey(QString(80, QLatin1Char('x')), QLatin1Char('y')));
+    EXPECT_TRUE(NameBoxTakesKey(QString(80, QLatin1Char('x')), QChar(8)));
+    EXPECT_TRUE(NameBoxTakesKey(clef.repeated(79), clef.at(0)));
+    EXPECT_FALSE(NameBoxTakesKey(clef.repeated(80), clef.at(0)));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -229,14 +231,21 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
     e.Text3_Enter(2);
     EXPECT_TRUE(Scalar(QStringLiteral("select stopfreq from knownsignals where signal = 'Band 0'")).isNull());
 
-    // Colour: a cancelled dialog keeps the colour, a chosen one is stored.
-    const qint64 before = Scalar(QStringLiteral("select screencolor from knownsignals where signal = 'Band 0'")).toLongLong();
-    e.Command6_Click();
-    EXPECT_EQ(Scalar(QStringLiteral("select screencolor from knownsignals where signal = 'Band 0'")).toLongLong(), before);
+    // Colour, by the button: a cancelled dialog keeps what the band had (the
+    // new band has no colour, not black), a chosen one is stored, and a
+    // cancel then keeps that.
+    const QString colour = QStringLiteral("select screencolor from knownsignals where signal = 'Band 0'");
+    ASSERT_TRUE(Scalar(colour).isNull());
+    e.show();
+    QTest::mouseClick(Control<QPushButton>(&e, "Command6"), Qt::LeftButton);
+    ASSERT_FALSE(home.dialogs().shown.empty());
+    EXPECT_EQ(home.dialogs().shown.back().kind, QStringLiteral("color"));
+    EXPECT_TRUE(Scalar(colour).isNull());
     home.dialogs().colorAnswers.push_back(QColor(1, 2, 3));
-    e.Command6_Click();
-    EXPECT_EQ(Scalar(QStringLiteral("select screencolor from knownsignals where signal = 'Band 0'")).toLongLong(),
-              0x030201);
+    QTest::mouseClick(Control<QPushButton>(&e, "Command6"), Qt::LeftButton);
+    EXPECT_EQ(Scalar(colour).toLongLong(), 0x030201);
+    QTest::mouseClick(Control<QPushButton>(&e, "Command6"), Qt::LeftButton);
+    EXPECT_EQ(Scalar(colour).toLongLong(), 0x030201);
 
     e.Command4_Click(1);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from knownsignals where signal = 'Band 0'")), 0);

@@ -227,11 +227,14 @@ TEST_F(ShownRecordTest, PastedTextObeysTheKeyFilters)
         const char* shown;
     };
     const Case cases[] = {
-        {Control<QLineEdit>(&e, "limText1"), "-5", "5"},        // no minus in a frequency
-        {Control<QLineEdit>(&e, "limText1"), "1e3", "13"},      // no exponent
+        // A paste is a number as a whole or nothing.
+        {Control<QLineEdit>(&e, "limText1"), "-5", ""},         // no minus in a frequency
+        {Control<QLineEdit>(&e, "limText1"), "1e3", ""},        // no exponent
         {Control<QLineEdit>(&e, "limText1"), "2,5", "2.5"},     // the user's separator
-        {Control<QLineEdit>(&e, "limText2"), "-4.5 dB", "-4.5"},
-        {Control<QLineEdit>(&e, "limText3"), "abc10", "10"},
+        {Control<QLineEdit>(&e, "limText2"), "-4.5 dB", ""},
+        {Control<QLineEdit>(&e, "limText2"), "-4.5", "-4.5"},
+        {Control<QLineEdit>(&e, "limText3"), "abc10", ""},
+        {Control<QLineEdit>(&e, "limText3"), " 10 ", ""},       // disabled: no road in
     };
     for (const Case& c : cases) {
         c.box->clear();

@@ -3,7 +3,10 @@
 #include "testdefs/DefinitionDialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QPushButton>
+#include <functional>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -190,5 +193,58 @@ TEST_F(TestDefsFixture, DeleteDialogDeletesWhatItsComboNames)
                     .isValid());
     EXPECT_EQ(Control<QComboBox>(w, "DBCombo2")->currentText(), QStringLiteral("Lab"));
     w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A name of 80 music symbols (each outside the Basic Multilingual Plane, two
+// UTF-16 units) is 80 characters: the boxes take all of them, typed or
+// pasted, refuse the 81st, and "Add New" stores them whole.
+TEST_F(TestDefsFixture, NameLengthsCountCharactersNotUtf16Units)
+{
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    auto typeClefs = [&](QWidget* target, int n) {
+        for (int i = 0; i < n; ++i) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, clef);
+            QApplication::sendEvent(target, &press);
+        }
+    };
+    const struct {
+        const char* caption;
+        std::function<QWidget*()> open;
+        std::function<QString(QWidget*)> text;
+    } boxes[] = {
+        {"new test", [] { OpenNewTestDialog(); return static_cast<QWidget*>(Control<QLineEdit>(newtest(), "Text1")); },
+         [](QWidget* w) { return static_cast<QLineEdit*>(w)->text(); }},
+        {"new configuration",
+         [] { OpenNewConfigDialog(); return static_cast<QWidget*>(Control<QLineEdit>(newconf(), "Text1")); },
+         [](QWidget* w) { return static_cast<QLineEdit*>(w)->text(); }},
+        {"delete configuration",
+         [] {
+             OpenDeleteConfigDialog();
+             Control<QComboBox>(delconf(), "DBCombo2")->setEditText(QString());
+             return static_cast<QWidget*>(Control<QComboBox>(delconf(), "DBCombo2"));
+         },
+         [](QWidget* w) { return static_cast<QComboBox*>(w)->currentText(); }},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.caption);
+        QWidget* box = b.open();
+        ASSERT_TRUE(box);
+        typeClefs(box, 81);
+        EXPECT_EQ(b.text(box), clef.repeated(80));
+        box->window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Pasted, a longer name is cut to 80 characters; "Add New" stores them.
+    OpenNewTestDialog();
+    QLineEdit* name = Control<QLineEdit>(newtest(), "Text1");
+    QApplication::clipboard()->setText(clef.repeated(90));
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(name->text(), clef.repeated(80));
+    QTest::mouseClick(Control<QPushButton>(newtest(), "Command1"), Qt::LeftButton);
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
+    EXPECT_TRUE(testField(clef.repeated(80), QStringLiteral("Name")).isValid());
+    newtest()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
