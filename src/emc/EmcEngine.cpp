@@ -117,6 +117,69 @@ bool ReadStepBlock()
     return Online() && G.link.serialErrorFlag == 0;
 }
 
+// A step exchange that failed while the port stays open is made again, as
+// the sweep phase reads a bad block again: one garbled echo or checksum must
+// not end a long run. Only a link that stays lost does.
+constexpr int StepRetries = 2;
+// The rest of a block or a late "RD" has this long to end before a retry.
+constexpr int RetryQuietMs = 250;
+constexpr int RetryDrainLimitMs = 3000;
+
+// The link taken back after a failed exchange: the line drained, online
+// again. False when the port itself is gone.
+bool RecoverLink()
+{
+    if (!LinkPortOpen() || LinkPortFailed())
+        return false;
+    if (!DiscardUntilQuiet(RetryQuietMs, RetryDrainLimitMs))
+        return false;
+    G.link.linkOnline = 1;
+    G.link.serialErrorFlag = 0;
+    if (Hooks().setRemoteChecked)
+        Hooks().setRemoteChecked(true);
+    return true;
+}
+
+// The sweep at the step frequency runFreq made again after a failed
+// exchange; true once a block arrived whole.
+bool StepSweepAgain()
+{
+    auto& e = EmcState();
+    for (int retry = 0; retry < StepRetries; ++retry) {
+        if (WriteFailed() || !RecoverLink())
+            return false;
+        G.analyzer.centerfreq = float(e.runFreq);
+        SetCenterFreq();
+        CommandStepSweep();
+        if (ReadStepBlock()) {
+            // The glitch is over: a later loss reports its own reason.
+            G.link.quietErrorText.clear();
+            return true;
+        }
+    }
+    return false;
+}
+
+// A setting of the step phase (the next centre) made again after a failure.
+void SettingAgain(void (*setting)())
+{
+    for (int retry = 0; retry < StepRetries && !Online() && !WriteFailed(); ++retry) {
+        if (!RecoverLink())
+            return;
+        setting();
+        if (Online())
+            G.link.quietErrorText.clear();
+    }
+}
+
+// A run that lost its link leaves the analyzer as a run that ends normally
+// does (overview, step mode off) when the analyzer answers again.
+void RecoverForTheEnd()
+{
+    if (!Online() && EmcState().linkLost)
+        RecoverLink();
+}
+
 QString PassName()
 {
     return EmcState().horizontalPass != 0 ? QStringLiteral("horizontal / L")
@@ -254,6 +317,7 @@ void EndSequence(const QString& title)
     NoteLinkLoss();
     const bool failedBefore = WriteFailed();
     UpdateEmcLevelRange();
+    RecoverForTheEnd();
     ResetToOverview();
     DisconnectAnalyzer();
     G.ui.redrawRequest = 1;
@@ -341,7 +405,8 @@ void StartSteppedPass()
     ShowFrequency(a.centerfreq);
     LinkYield();
     CommandStepSweep();  // priming sweep, read and not evaluated
-    ReadStepBlock();
+    if (!ReadStepBlock())
+        StepSweepAgain();
 
     // The first measuring sweep is made at the start frequency, so every grid
     // frequency from the start on is measured stepSweeps times.
@@ -370,6 +435,7 @@ void EndOfSteppedPass()
     }
     NoteLinkLoss();
     G.ui.redrawRequest = 1;
+    RecoverForTheEnd();
     ResetToOverview();
     ClearBusy();
     UnlockControls();
@@ -417,7 +483,8 @@ void RunNextStep()
         EndOfSteppedPass();
         return;
     }
-    ReadStepBlock();
+    if (!ReadStepBlock())
+        StepSweepAgain();
     if (StepPassOver(a.centerfreq, G.scale.stopfreq, e.runStep) || G.emcRun.stopRequest != 0 ||
         !Online() || WriteFailed()) {
         EndOfSteppedPass();
@@ -708,11 +775,13 @@ void RunStepPhase()
         e.runFreq = RoundFreq3(row.row.at(MeasurementFormat::Frequency).value_or(0));
         a.centerfreq = float(e.runFreq);
         SetCenterFreq();
+        SettingAgain(SetCenterFreq);
         ShowFrequency(a.centerfreq);
     };
     moveTo(list.front());
     CommandStepSweep();  // priming sweep at the first frequency, not evaluated
-    ReadStepBlock();
+    if (!ReadStepBlock())
+        StepSweepAgain();
 
     for (size_t k = 0; k < list.size() && RunGoesOn();) {
         // Every row gets all its sweeps, also when Stop comes in between.
@@ -721,7 +790,7 @@ void RunStepPhase()
             --e.sweepCountdown;
             CommandStepSweep();
             LinkYield();
-            if (ReadStepBlock())
+            if (ReadStepBlock() || StepSweepAgain())
                 EvaluateCriticalStep(db, list[k]);
             ShowLabel3(QString::number(e.sweepCountdown + 1));
         } while (e.sweepCountdown > 0 && Online() && !WriteFailed());

@@ -334,6 +334,24 @@ bool WaitForInput(int count)
     }
 }
 
+bool DiscardUntilQuiet(int quietMs, int limitMs)
+{
+    QElapsedTimer all;
+    all.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (LinkPortOpen() && !LinkPortFailed()) {
+        if (Pending() > 0 || Comm1().inBufferCount() > 0) {
+            DiscardInput();
+            quiet.restart();
+        }
+        if (quiet.elapsed() >= quietMs || all.elapsed() >= limitMs)
+            return true;
+        LinkPortPoll(int(std::min<qint64>(quietMs - quiet.elapsed(), 20)) + 1);
+    }
+    return false;
+}
+
 void EnableTimer4(bool on)
 {
     if (Hooks().enableTimer4)

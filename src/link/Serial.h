@@ -46,6 +46,11 @@ void ReportSerialError();
 // measured on a monotonic clock. No window events run.
 bool WaitForInput(int count = 1);
 
+// Discards input until the line has been quiet for quietMs (at most limitMs
+// in all): after a failed exchange the rest of a block or a late "RD" must
+// not meet the next command's echo. False when the port is closed or failed.
+bool DiscardUntilQuiet(int quietMs, int limitMs);
+
 // Timer4 (the key-message poll), through the window hook.
 void EnableTimer4(bool on);
 

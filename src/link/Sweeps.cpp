@@ -183,8 +183,17 @@ void ReceiveSweepData()
 void ReadSweeps()
 {
     LinkSession session;
-    if (!session || !LinkPortOpen() || G.link.linkOnline == 0)
+    if (!session)
         return;
+    if (!LinkPortOpen() || G.link.linkOnline == 0) {
+        // The read asked for right after a reported failure (a garbled
+        // settings reply, a connection that failed) did not happen: the
+        // traces are not this read's, and nothing may store or print them
+        // as if they were.
+        if (G.link.serialErrorFlag == 1)
+            G.traces.readFailed = true;
+        return;
+    }
     G.ui.redrawRequest = 0;
     G.link.serialErrorFlag = 0;
     G.traces.pointCount = SweepPoints;
