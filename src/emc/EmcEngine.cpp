@@ -783,24 +783,50 @@ void RunStepPhase()
     if (!ReadStepBlock())
         StepSweepAgain();
 
-    for (size_t k = 0; k < list.size() && RunGoesOn();) {
+    if (!RunGoesOn())
+        return;
+    // Each sweep is commanded before the block of the one before is
+    // evaluated and stored: the analyzer sweeps and sends while the file is
+    // written, so a row costs the line time of its bytes and nothing more.
+    e.sweepCountdown = uint8_t(SweepsPerStep() - 1);
+    CommandStepSweep();
+    for (size_t k = 0; k < list.size();) {
+        const bool got = ReadStepBlock() || StepSweepAgain();
+        if (!Online() || WriteFailed())
+            break;
+        const float blockCentre = a.centerfreq;
+        const size_t measured = k;
         // Every row gets all its sweeps, also when Stop comes in between.
-        e.sweepCountdown = SweepsPerStep();
-        do {
+        bool next = true;
+        if (e.sweepCountdown > 0) {
             --e.sweepCountdown;
             CommandStepSweep();
-            LinkYield();
-            if (ReadStepBlock() || StepSweepAgain())
-                EvaluateCriticalStep(db, list[k]);
-            ShowLabel3(QString::number(e.sweepCountdown + 1));
-        } while (e.sweepCountdown > 0 && Online() && !WriteFailed());
-        if (++k < list.size())
-            moveTo(list[k]);
-        if (++rowCounter > 30) {
+        } else if (k + 1 < list.size() && RunGoesOn()) {
+            moveTo(list[++k]);
+            e.sweepCountdown = uint8_t(SweepsPerStep() - 1);
+            CommandStepSweep();
+        } else {
+            next = false;
+        }
+        LinkYield();
+        if (got) {
+            const float commanded = a.centerfreq;
+            a.centerfreq = blockCentre;  // the block's own frequency for its correction
+            EvaluateCriticalStep(db, list[measured]);
+            a.centerfreq = commanded;
+        }
+        ShowLabel3(QString::number(e.sweepCountdown + 1));
+        if (k != measured && ++rowCounter > 30) {
             rowCounter = 0;
             DrawDisplay();
         }
+        if (!next)
+            break;
     }
+    // A sweep commanded before a failed write must be read before the end
+    // of the run sends anything: a command sent into its block would fail.
+    if (e.blockPending && Online())
+        ReadStepBlock();
 }
 
 // ---- run control ------------------------------------------------------------------

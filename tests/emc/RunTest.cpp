@@ -922,6 +922,21 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
     }
 }
 
+// A reference level the analyzer cannot hold ("rl1e39" reads as +inf in a
+// single) is a read error: the run stores no level converted with it.
+TEST_F(EmcRun, ReferenceLevelBeyondItsFieldEndsTheRunBeforeAnyLevelIsStored)
+{
+    AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
+    Online();
+    sim->setReplyOverride("#rl", "rl1e39");
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_EQ(Count("#bm1"), 0);
+    EXPECT_TRUE(Rows().empty());
+    const QStringList lost = Messages().filter(QStringLiteral("The link to the analyzer was lost: Data read error ( #rl"));
+    EXPECT_EQ(lost.size(), 1) << Messages().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(EmcRun, StartEdgeCases)
 {
     AddTest();
