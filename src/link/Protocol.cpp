@@ -139,10 +139,16 @@ std::optional<double> CheckedReplyValue(const QString& reply, const QString& que
                                         const ModelLimits& model)
 {
     const std::optional<double> read = ReplyNumber(reply, query);
-    const ReplyFact* fact = FindReplyFact(query);
-    if (!read || !fact)
+    if (!read)
         return read;
-    double value = *read;
+    return FittingValue(*read, query, model);
+}
+
+std::optional<double> FittingValue(double value, const QString& query, const ModelLimits& model)
+{
+    const ReplyFact* fact = FindReplyFact(query);
+    if (!fact)
+        return value;
     if (fact->integer)
         value = std::nearbyint(value);  // the default rounding mode: halves to even
     // Single fields hold what the analyzer sent in single precision: compare there.

@@ -135,6 +135,9 @@ struct ModelLimits {
 // cannot take.
 std::optional<double> CheckedReplyValue(const QString& reply, const QString& query,
                                         const ModelLimits& model);
+// The same check for a value the analyzer sent for the field of `query` in
+// another form (the centre in a step block's trailer).
+std::optional<double> FittingValue(double value, const QString& query, const ModelLimits& model);
 
 // Number text with the leading blank of a non-negative number (" 3").
 QString NumberWithSign(long long value);

@@ -173,8 +173,17 @@ void ReceiveSweepData()
         EnableTimer4(true);
         return;
     }
-    G.analyzer.centerfreq = float(proto::LeadingNumber(
-        QStringView(trailer).mid(proto::TrailerCentreStart - 1, proto::TrailerCentreLength)));
+    // The trailer lies outside the checksum: a centre the analyzer cannot
+    // tune to is a read error, never the frequency of a stored level.
+    const auto centre = proto::FittingValue(
+        proto::LeadingNumber(QStringView(trailer).mid(proto::TrailerCentreStart - 1, proto::TrailerCentreLength)),
+        proto::cmd::CenterFreq, CurrentModelLimits());
+    if (!centre) {
+        ReportSerialError();  // the read-error text of the "RD" just read
+        EnableTimer4(true);
+        return;
+    }
+    G.analyzer.centerfreq = float(*centre);
     EnableTimer4(true);
 }
 
