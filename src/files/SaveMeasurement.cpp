@@ -130,12 +130,6 @@ QString UnconvertedSweepText()
                           "from it: nothing was stored. Read the sweeps again, then save.");
 }
 
-QString UnreadReportText()
-{
-    return QStringLiteral("The report was not printed: the sweep read from the analyzer failed, so the "
-                          "traces were not read.");
-}
-
 FileWriteResult SaveNewMeasurementFile(const QString& path, const NextFileName& next)
 {
     if (FileWriteResult refused; RefusedUnconverted(&refused))

@@ -22,8 +22,6 @@ FileWriteResult SaveNewMeasurementFile(const QString& path, const NextFileName& 
 QString SaveFailureText(const QString& what, const QString& path, const FileWriteResult& r);
 // Why a save of traces whose last read failed was refused.
 QString UnconvertedSweepText();
-// What the "PR" key tells in place of a report of traces that were not read.
-QString UnreadReportText();
 
 // Stores the current measurement as the next automatic-storage file.
 void AutoSaveMeasurement();

@@ -276,6 +276,12 @@ void ReadStepSweep()
     ReceiveSweepData();
 }
 
+QString UnreadReportText()
+{
+    return QStringLiteral("The report was not printed: the sweep read from the analyzer failed, so the "
+                          "traces were not read.");
+}
+
 // ---- conversion ---------------------------------------------------------------
 
 int16_t RawToLevel(int raw, float reflevel, float attenuator, int dbPerDiv)

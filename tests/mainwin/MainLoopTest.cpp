@@ -7,6 +7,7 @@
 #include "core/Startup.h"
 #include "core/State.h"
 #include "files/SaveMeasurement.h"
+#include "link/Sweeps.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "link/Serial.h"
