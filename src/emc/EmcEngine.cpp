@@ -126,10 +126,15 @@ constexpr int RetryQuietMs = 250;
 constexpr int RetryDrainLimitMs = 3000;
 
 // The link taken back after a failed exchange: the line drained, online
-// again. False when the port itself is gone.
+// again. False when the port itself is gone or the analyzer has fallen
+// silent: nothing heard for longer than the two echo waits of one failed
+// command (and a second), so a dead line costs one retry at most.
 bool RecoverLink()
 {
     if (!LinkPortOpen() || LinkPortFailed())
+        return false;
+    const qint64 heard = MsSinceLastByte();
+    if (heard < 0 || heard > 2 * qint64(G.service.serialTimeout) * 1000 + 1000)
         return false;
     if (!DiscardUntilQuiet(RetryQuietMs, RetryDrainLimitMs))
         return false;

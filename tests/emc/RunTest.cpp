@@ -859,6 +859,8 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
         bool lasting;
     } cases[] = {
         {"two corrupted echoes, step phase", 0, twoBadEchoes, false},
+        {"two lost echoes, step phase", 0,
+         [](Simulator& s) { s.setEchoFault(EchoFault::NoEcho, 2, 0); }, false},
         {"one bad checksum, step phase", 0, badChecksums(1), false},
         {"two corrupted echoes, stepped run", 1, twoBadEchoes, false},
         {"one bad checksum, stepped run", 1, badChecksums(1), false},
