@@ -116,16 +116,6 @@ std::optional<double> ReplyNumber(const QString& reply, const QString& query)
     return LeadingNumberOf(QStringView(reply).mid(2));
 }
 
-std::optional<int> IntegerInRange(double value, int lo, int hi)
-{
-    if (!std::isfinite(value))
-        return std::nullopt;
-    const double r = std::nearbyint(value);  // the default rounding mode: halves to even
-    if (r < lo || r > hi)
-        return std::nullopt;
-    return int(r);
-}
-
 const ReplyFact* FindReplyFact(const QString& query)
 {
     for (const ReplyFact& f : ReplyFacts) {

@@ -88,9 +88,6 @@ double ReplyValue(const QString& reply);
 // open with the query's code ("rl") or holds no number after it, so a
 // garbled reply is never taken as 0.
 std::optional<double> ReplyNumber(const QString& reply, const QString& query);
-// A reply value for an integer field: rounded half to even, nothing when it
-// lies outside lo..hi.
-std::optional<int> IntegerInRange(double value, int lo, int hi);
 
 // What a query's reply may hold: the values its field takes and the
 // analyzer's settings allow. A reply outside them is a read error.
