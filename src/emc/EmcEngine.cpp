@@ -117,6 +117,74 @@ bool ReadStepBlock()
     return Online() && G.link.serialErrorFlag == 0;
 }
 
+// A step exchange that failed while the port stays open is made again, as
+// the sweep phase reads a bad block again: one garbled echo or checksum must
+// not end a long run. Only a link that stays lost does.
+constexpr int StepRetries = 2;
+// The rest of a block or a late "RD" has this long to end before a retry.
+constexpr int RetryQuietMs = 250;
+constexpr int RetryDrainLimitMs = 3000;
+
+// The link taken back after a failed exchange: the line drained, online
+// again. False when the port itself is gone or the analyzer has fallen
+// silent: nothing heard for longer than the two echo waits of one failed
+// command (and a second), so a dead line costs one retry at most.
+bool RecoverLink()
+{
+    if (!LinkPortOpen() || LinkPortFailed())
+        return false;
+    const qint64 heard = MsSinceLastByte();
+    if (heard < 0 || heard > 2 * qint64(G.service.serialTimeout) * 1000 + 1000)
+        return false;
+    if (!DiscardUntilQuiet(RetryQuietMs, RetryDrainLimitMs))
+        return false;
+    G.link.linkOnline = 1;
+    G.link.serialErrorFlag = 0;
+    if (Hooks().setRemoteChecked)
+        Hooks().setRemoteChecked(true);
+    return true;
+}
+
+// The sweep at the step frequency runFreq made again after a failed
+// exchange; true once a block arrived whole.
+bool StepSweepAgain()
+{
+    auto& e = EmcState();
+    for (int retry = 0; retry < StepRetries; ++retry) {
+        if (WriteFailed() || !RecoverLink())
+            return false;
+        G.analyzer.centerfreq = float(e.runFreq);
+        SetCenterFreq();
+        CommandStepSweep();
+        if (ReadStepBlock()) {
+            // The glitch is over: a later loss reports its own reason.
+            G.link.quietErrorText.clear();
+            return true;
+        }
+    }
+    return false;
+}
+
+// A setting of the step phase (the next centre) made again after a failure.
+void SettingAgain(void (*setting)())
+{
+    for (int retry = 0; retry < StepRetries && !Online() && !WriteFailed(); ++retry) {
+        if (!RecoverLink())
+            return;
+        setting();
+        if (Online())
+            G.link.quietErrorText.clear();
+    }
+}
+
+// A run that lost its link leaves the analyzer as a run that ends normally
+// does (overview, step mode off) when the analyzer answers again.
+void RecoverForTheEnd()
+{
+    if (!Online() && EmcState().linkLost)
+        RecoverLink();
+}
+
 QString PassName()
 {
     return EmcState().horizontalPass != 0 ? QStringLiteral("horizontal / L")
@@ -256,6 +324,7 @@ void EndSequence(const QString& title)
     NoteLinkLoss();
     const bool failedBefore = WriteFailed();
     UpdateEmcLevelRange();
+    RecoverForTheEnd();
     ResetToOverview();
     DisconnectAnalyzer();
     G.ui.redrawRequest = 1;
@@ -343,7 +412,8 @@ void StartSteppedPass()
     ShowFrequency(a.centerfreq);
     LinkYield();
     CommandStepSweep();  // priming sweep, read and not evaluated
-    ReadStepBlock();
+    if (!ReadStepBlock())
+        StepSweepAgain();
 
     // The first measuring sweep is made at the start frequency, so every grid
     // frequency from the start on is measured stepSweeps times.
@@ -372,6 +442,7 @@ void EndOfSteppedPass()
     }
     NoteLinkLoss();
     G.ui.redrawRequest = 1;
+    RecoverForTheEnd();
     ResetToOverview();
     ClearBusy();
     UnlockControls();
@@ -419,7 +490,8 @@ void RunNextStep()
         EndOfSteppedPass();
         return;
     }
-    ReadStepBlock();
+    if (!ReadStepBlock())
+        StepSweepAgain();
     if (StepPassOver(a.centerfreq, G.scale.stopfreq, e.runStep) || G.emcRun.stopRequest != 0 ||
         !Online() || WriteFailed()) {
         EndOfSteppedPass();
@@ -713,30 +785,58 @@ void RunStepPhase()
         e.runFreq = RoundFreq3(row.row.at(MeasurementFormat::Frequency).value_or(0));
         a.centerfreq = float(e.runFreq);
         SetCenterFreq();
+        SettingAgain(SetCenterFreq);
         ShowFrequency(a.centerfreq);
     };
     moveTo(list.front());
     CommandStepSweep();  // priming sweep at the first frequency, not evaluated
-    ReadStepBlock();
+    if (!ReadStepBlock())
+        StepSweepAgain();
 
-    for (size_t k = 0; k < list.size() && RunGoesOn();) {
+    if (!RunGoesOn())
+        return;
+    // Each sweep is commanded before the block of the one before is
+    // evaluated and stored: the analyzer sweeps and sends while the file is
+    // written, so a row costs the line time of its bytes and nothing more.
+    e.sweepCountdown = uint8_t(SweepsPerStep() - 1);
+    CommandStepSweep();
+    for (size_t k = 0; k < list.size();) {
+        const bool got = ReadStepBlock() || StepSweepAgain();
+        if (!Online() || WriteFailed())
+            break;
+        const float blockCentre = a.centerfreq;
+        const size_t measured = k;
         // Every row gets all its sweeps, also when Stop comes in between.
-        e.sweepCountdown = SweepsPerStep();
-        do {
+        bool next = true;
+        if (e.sweepCountdown > 0) {
             --e.sweepCountdown;
             CommandStepSweep();
-            LinkYield();
-            if (ReadStepBlock())
-                EvaluateCriticalStep(db, list[k]);
-            ShowLabel3(QString::number(e.sweepCountdown + 1));
-        } while (e.sweepCountdown > 0 && Online() && !WriteFailed());
-        if (++k < list.size())
-            moveTo(list[k]);
-        if (++rowCounter > 30) {
+        } else if (k + 1 < list.size() && RunGoesOn()) {
+            moveTo(list[++k]);
+            e.sweepCountdown = uint8_t(SweepsPerStep() - 1);
+            CommandStepSweep();
+        } else {
+            next = false;
+        }
+        LinkYield();
+        if (got) {
+            const float commanded = a.centerfreq;
+            a.centerfreq = blockCentre;  // the block's own frequency for its correction
+            EvaluateCriticalStep(db, list[measured]);
+            a.centerfreq = commanded;
+        }
+        ShowLabel3(QString::number(e.sweepCountdown + 1));
+        if (k != measured && ++rowCounter > 30) {
             rowCounter = 0;
             DrawDisplay();
         }
+        if (!next)
+            break;
     }
+    // A sweep commanded before a failed write must be read before the end
+    // of the run sends anything: a command sent into its block would fail.
+    if (e.blockPending && Online())
+        ReadStepBlock();
 }
 
 // ---- run control ------------------------------------------------------------------

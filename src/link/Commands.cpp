@@ -8,7 +8,6 @@
 #include "core/Numbers.h"
 #include "core/State.h"
 
-#include <limits>
 #include <optional>
 
 namespace {
@@ -23,17 +22,28 @@ void Setting(const QString& command)
     SendCommand();
 }
 
-// The reply value of a query, nothing when no reply line was taken. A reply
-// without the query's code or without a number is a read error: taken as
-// 0 it would shift every level converted with it.
-std::optional<double> Query(const QString& command)
+}  // namespace
+
+proto::ModelLimits CurrentModelLimits()
+{
+    const auto& l = G.link;
+    proto::ModelLimits m;
+    m.maxFrequency = l.maxFrequency;
+    // Before a model is identified nothing is known of its tracking generator.
+    m.trackingGenerator = l.analyzerIdentified != 1 || l.trackingGeneratorPresent != 0;
+    return m;
+}
+
+std::optional<double> QueryValue(const QString& command)
 {
     if (!LinkAvailable())
         return std::nullopt;
     G.link.serialCommand = command;
     if (!SendQuery() || G.link.serialErrorFlag == 1)
         return std::nullopt;
-    const auto value = ReplyNumber(G.link.serialReply, command);
+    // A garbled reply taken as 0, or a number its field cannot hold (+inf
+    // from "rl1e39"), would shift or wreck every level converted with it.
+    const auto value = CheckedReplyValue(G.link.serialReply, command, CurrentModelLimits());
     if (!value) {
         G.link.serialErrorText = QStringLiteral(" Data read error ( ") + G.link.serialCommand + QStringLiteral(" )");
         ReportSerialError();
@@ -41,18 +51,19 @@ std::optional<double> Query(const QString& command)
     return value;
 }
 
+namespace {
+
 template <typename T>
 void QueryInteger(const QString& command, T& field)
 {
-    if (const auto v = Query(command)) {
-        if (const auto i = IntegerInRange(*v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()))
-            field = T(*i);
-    }
+    // The table of replies has already held the value to what the field takes.
+    if (const auto v = QueryValue(command))
+        field = T(*v);
 }
 
 void QueryFloat(const QString& command, float& field)
 {
-    if (const auto v = Query(command))
+    if (const auto v = QueryValue(command))
         field = float(*v);
 }
 
@@ -195,7 +206,7 @@ void QueryRefLevel()
         return;
     G.acq.traceSelector = 0;
     SetTraceSelector();
-    if (const auto v = Query(cmd::RefLevel)) {
+    if (const auto v = QueryValue(cmd::RefLevel)) {
         G.analyzer.reflevel = float(*v);
         SetReadMode();
     }
@@ -221,15 +232,7 @@ void QueryTrackingLevel()
 
 void QueryCalculation() { QueryInteger(cmd::Calculation, G.analyzer.calc); }
 
-void QueryDbPerDiv()
-{
-    // The conversion scales every sample by this value: only the analyzer's
-    // two scales are taken, anything else keeps the old one.
-    uint8_t value = 0;
-    QueryInteger(cmd::DbPerDiv, value);
-    if (value == 5 || value == 10)
-        G.analyzer.dbPerDiv = value;
-}
+void QueryDbPerDiv() { QueryInteger(cmd::DbPerDiv, G.analyzer.dbPerDiv); }
 
 // ---- macros -----------------------------------------------------------------
 

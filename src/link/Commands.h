@@ -1,5 +1,8 @@
 #pragma once
+#include "Protocol.h"
+
 #include <QString>
+#include <optional>
 // One procedure per analyzer setting command or query: each builds its
 // command from a field of the shared state or stores a reply value into one.
 // Setting commands are sent only while linkOnline is 1; a failed transaction
@@ -43,7 +46,12 @@ void QueryReadMode();
 void QueryTrackingGenerator();
 void QueryTrackingLevel();
 void QueryCalculation();
-void QueryDbPerDiv();       // only 5 and 10 are taken
+void QueryDbPerDiv();
+// One query: its reply value, held to what its field and the identified
+// model can take; a garbled or unfitting reply is reported as a read error
+// and gives nothing.
+std::optional<double> QueryValue(const QString& command);
+proto::ModelLimits CurrentModelLimits();
 
 // Macros.
 void QueryAllSettings();

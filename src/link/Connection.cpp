@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include "Commands.h"
 #include "Monitor.h"
 #include "PortDialog.h"
 #include "Protocol.h"
@@ -308,10 +309,10 @@ void QueryUncal()
     const float version = G.link.firmwareVersion.trimmed().toFloat(&isNumber);
     if (isNumber && !(version > 1.38f))
         return;
-    G.link.serialCommand = proto::cmd::Uncal;
-    if (!SendQuery() || G.link.serialErrorFlag == 1)
+    const auto value = QueryValue(proto::cmd::Uncal);
+    if (!value)
         return;
-    const bool uncal = proto::ReplyValue(G.link.serialReply) == 1;
+    const bool uncal = *value == 1;
     G.link.uncal = uncal ? 1 : 0;
     if (Hooks().setUncalVisible)
         Hooks().setUncalVisible(uncal);

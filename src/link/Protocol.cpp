@@ -1,5 +1,6 @@
 #include "Protocol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -115,14 +116,58 @@ std::optional<double> ReplyNumber(const QString& reply, const QString& query)
     return LeadingNumberOf(QStringView(reply).mid(2));
 }
 
-std::optional<int> IntegerInRange(double value, int lo, int hi)
+const ReplyFact* FindReplyFact(const QString& query)
 {
-    if (!std::isfinite(value))
+    for (const ReplyFact& f : ReplyFacts) {
+        if (query == QLatin1String(f.query))
+            return &f;
+    }
+    return nullptr;
+}
+
+std::optional<double> CheckedReplyValue(const QString& reply, const QString& query,
+                                        const ModelLimits& model)
+{
+    const std::optional<double> read = ReplyNumber(reply, query);
+    if (!read)
+        return read;
+    return FittingValue(*read, query, model);
+}
+
+std::optional<double> FittingValue(double value, const QString& query, const ModelLimits& model)
+{
+    const ReplyFact* fact = FindReplyFact(query);
+    if (!fact)
+        return value;
+    if (fact->integer)
+        value = std::nearbyint(value);  // the default rounding mode: halves to even
+    // Single fields hold what the analyzer sent in single precision: compare there.
+    const float single = float(value);
+    if (!std::isfinite(single))
         return std::nullopt;
-    const double r = std::nearbyint(value);  // the default rounding mode: halves to even
-    if (r < lo || r > hi)
+    float hi = fact->hi;
+    switch (fact->bound) {
+    case ReplyBound::Fixed:
+        break;
+    case ReplyBound::ModelMaxFrequency: {
+        float highest = 0;
+        for (const AnalyzerModel& m : Models)
+            highest = std::max(highest, m.maxFrequency);
+        hi = model.maxFrequency > 0 ? model.maxFrequency : highest;
+        break;
+    }
+    case ReplyBound::TrackingSwitch:
+        hi = model.trackingGenerator ? fact->hi : 0.0f;
+        break;
+    }
+    if (single < fact->lo || single > hi)
         return std::nullopt;
-    return int(r);
+    if (fact->allowedCount > 0) {
+        const auto end = fact->allowed.begin() + fact->allowedCount;
+        if (value != std::floor(value) || std::find(fact->allowed.begin(), end, int(value)) == end)
+            return std::nullopt;
+    }
+    return fact->integer ? value : double(single);
 }
 
 QString NumberWithSign(long long value)

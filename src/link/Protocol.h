@@ -88,9 +88,53 @@ double ReplyValue(const QString& reply);
 // open with the query's code ("rl") or holds no number after it, so a
 // garbled reply is never taken as 0.
 std::optional<double> ReplyNumber(const QString& reply, const QString& query);
-// A reply value for an integer field: rounded half to even, nothing when it
-// lies outside lo..hi.
-std::optional<int> IntegerInRange(double value, int lo, int hi);
+
+// What a query's reply may hold: the values its field takes and the
+// analyzer's settings allow. A reply outside them is a read error.
+enum class ReplyBound {
+    Fixed,              // lo..hi or one of `allowed`
+    ModelMaxFrequency,  // 0 .. the model's highest frequency
+    TrackingSwitch,     // 0, or 1 on a model with a tracking generator
+};
+struct ReplyFact {
+    const char* query;       // "#rl"
+    bool integer;            // the field is whole: the value is rounded half to even first
+    float lo, hi;            // inclusive, compared in single precision
+    std::array<int, 12> allowed;
+    int allowedCount;        // 0: any value in lo..hi
+    ReplyBound bound;
+};
+// clang-format off
+constexpr std::array<ReplyFact, 12> ReplyFacts = {{
+    {"#cf", false, 0.0f,   0.0f,   {},                                        0,  ReplyBound::ModelMaxFrequency},
+    {"#sp", true,  0.0f,   1000.0f, {1000, 500, 200, 100, 50, 20, 10, 5, 2, 1, 0, 30}, 12, ReplyBound::Fixed},
+    {"#rl", false, -99.8f, -27.0f, {},                                        0,  ReplyBound::Fixed},
+    {"#at", false, 0.0f,   40.0f,  {0, 10, 20, 30, 40},                       5,  ReplyBound::Fixed},
+    {"#bw", true,  9.0f,   1000.0f, {1000, 120, 9},                           3,  ReplyBound::Fixed},
+    {"#vf", true,  0.0f,   1.0f,   {0, 1},                                    2,  ReplyBound::Fixed},
+    {"#vm", true,  0.0f,   4.0f,   {0, 1, 2, 3, 4},                           5,  ReplyBound::Fixed},
+    {"#tg", true,  0.0f,   1.0f,   {0, 1},                                    2,  ReplyBound::TrackingSwitch},
+    {"#tl", false, -50.0f, 1.0f,   {},                                        0,  ReplyBound::Fixed},
+    {"#dm", true,  0.0f,   1.0f,   {0, 1},                                    2,  ReplyBound::Fixed},
+    {"#db", true,  5.0f,   10.0f,  {10, 5},                                   2,  ReplyBound::Fixed},
+    {"#uc", true,  0.0f,   1.0f,   {0, 1},                                    2,  ReplyBound::Fixed},
+}};
+// clang-format on
+const ReplyFact* FindReplyFact(const QString& query);
+
+// The identified analyzer as the reply check sees it.
+struct ModelLimits {
+    float maxFrequency = 0;   // 0: not known, the highest of all models holds
+    bool trackingGenerator = true;
+};
+// The value a query's reply gives its field (rounded for whole fields), or
+// nothing when the reply is garbled or holds a value its field or the model
+// cannot take.
+std::optional<double> CheckedReplyValue(const QString& reply, const QString& query,
+                                        const ModelLimits& model);
+// The same check for a value the analyzer sent for the field of `query` in
+// another form (the centre in a step block's trailer).
+std::optional<double> FittingValue(double value, const QString& query, const ModelLimits& model);
 
 // Number text with the leading blank of a non-negative number (" 3").
 QString NumberWithSign(long long value);

@@ -29,6 +29,8 @@ int ownerLevel = -1;
 // arrives this way; the key-message poll takes them with the waiting input.
 QByteArray keyInput;
 
+QElapsedTimer lastByte;  // restarted by every byte taken from the port
+
 void KeepForKeyPoll(const QByteArray& bytes)
 {
     keyInput += bytes;
@@ -207,6 +209,7 @@ void LinkPortClose()
     pending.clear();
     pendingPos = 0;
     keyInput.clear();
+    lastByte.invalidate();
     if (Comm1().isOpen())
         Comm1().close();
 }
@@ -240,6 +243,7 @@ bool LinkPortPoll(int ms)
     t.start();
     const int b = port.readByte(ms);
     if (b >= 0) {
+        lastByte.start();
         CompactPending();
         pending.append(char(b));
         // Take the rest of what has arrived without blocking again.
@@ -305,7 +309,15 @@ int ReadInputByte()
         CompactPending();
         return b;
     }
-    return Comm1().readByte(0);
+    const int b = Comm1().readByte(0);
+    if (b >= 0)
+        lastByte.start();
+    return b;
+}
+
+qint64 MsSinceLastByte()
+{
+    return lastByte.isValid() ? lastByte.elapsed() : -1;
 }
 
 QString ReadInputChar()
@@ -332,6 +344,24 @@ bool WaitForInput(int count)
         if (Pending() < count && LinkPortFailed())
             return false;
     }
+}
+
+bool DiscardUntilQuiet(int quietMs, int limitMs)
+{
+    QElapsedTimer all;
+    all.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (LinkPortOpen() && !LinkPortFailed()) {
+        if (Pending() > 0 || Comm1().inBufferCount() > 0) {
+            DiscardInput();
+            quiet.restart();
+        }
+        if (quiet.elapsed() >= quietMs || all.elapsed() >= limitMs)
+            return true;
+        LinkPortPoll(int(std::min<qint64>(quietMs - quiet.elapsed(), 20)) + 1);
+    }
+    return false;
 }
 
 void EnableTimer4(bool on)

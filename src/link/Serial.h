@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QtGlobal>
 
 // The serial transaction layer: echo-checked transmission of a command, the
 // "RD" acknowledgement of a setting, the reply line of a query, the one
@@ -45,6 +46,15 @@ void ReportSerialError();
 // serial time-out (strictly more than serialTimeout seconds is a time-out),
 // measured on a monotonic clock. No window events run.
 bool WaitForInput(int count = 1);
+
+// Milliseconds since the last byte came from the port; -1 when none came
+// since the port was opened. Tells a garbled exchange (the analyzer talks)
+// from a line gone silent.
+qint64 MsSinceLastByte();
+// Discards input until the line has been quiet for quietMs (at most limitMs
+// in all): after a failed exchange the rest of a block or a late "RD" must
+// not meet the next command's echo. False when the port is closed or failed.
+bool DiscardUntilQuiet(int quietMs, int limitMs);
 
 // Timer4 (the key-message poll), through the window hook.
 void EnableTimer4(bool on);

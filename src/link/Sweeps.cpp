@@ -174,8 +174,17 @@ void ReceiveSweepData()
         EnableTimer4(true);
         return;
     }
-    G.analyzer.centerfreq = float(proto::LeadingNumber(
-        QStringView(trailer).mid(proto::TrailerCentreStart - 1, proto::TrailerCentreLength)));
+    // The trailer lies outside the checksum: a centre the analyzer cannot
+    // tune to is a read error, never the frequency of a stored level.
+    const auto centre = proto::FittingValue(
+        proto::LeadingNumber(QStringView(trailer).mid(proto::TrailerCentreStart - 1, proto::TrailerCentreLength)),
+        proto::cmd::CenterFreq, CurrentModelLimits());
+    if (!centre) {
+        ReportSerialError();  // the read-error text of the "RD" just read
+        EnableTimer4(true);
+        return;
+    }
+    G.analyzer.centerfreq = float(*centre);
     EnableTimer4(true);
 }
 
@@ -184,8 +193,17 @@ void ReceiveSweepData()
 void ReadSweeps()
 {
     LinkSession session;
-    if (!session || !LinkPortOpen() || G.link.linkOnline == 0)
+    if (!session)
         return;
+    if (!LinkPortOpen() || G.link.linkOnline == 0) {
+        // The read asked for right after a reported failure (a garbled
+        // settings reply, a connection that failed) did not happen: the
+        // traces are not this read's, and nothing may store or print them
+        // as if they were.
+        if (G.link.serialErrorFlag == 1)
+            G.traces.readFailed = true;
+        return;
+    }
     G.ui.redrawRequest = 0;
     G.link.serialErrorFlag = 0;
     G.traces.pointCount = SweepPoints;
@@ -257,6 +275,12 @@ void ReadStepSweep()
     G.link.serialErrorText = QStringLiteral("Read Data");
     G.acq.traceSelector = 0;
     ReceiveSweepData();
+}
+
+QString UnreadReportText()
+{
+    return QStringLiteral("The report was not printed: the sweep read from the analyzer failed, so the "
+                          "traces were not read.");
 }
 
 // ---- conversion ---------------------------------------------------------------

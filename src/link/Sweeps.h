@@ -23,6 +23,9 @@ void ReadSweeps();
 void ReadSweep();
 // The block of a step sweep started with "#ss1"; not converted.
 void ReadStepSweep();
+// What an automatic print ("PR", print after trigger) tells in place of a
+// report of traces whose read failed (traces.readFailed).
+QString UnreadReportText();
 
 // ---- conversion ---------------------------------------------------------------
 struct SweepConversion {

@@ -13,6 +13,7 @@
 #include "core/Numbers.h"
 #include "core/Startup.h"
 #include "core/State.h"
+#include "platform/Dialogs.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -264,7 +265,12 @@ void RunTriggerMeasurement()
         EnableTimer4(false);
         if (G.print.printAfterTrigger != 1)
             break;
-        if (Hooks().printReport) {
+        // A report of traces that were not read would pass older ones off
+        // as this trigger's.
+        if (G.traces.readFailed) {
+            EventsRunScope telling;
+            dialogs().notify(QStringLiteral("Print"), UnreadReportText());
+        } else if (Hooks().printReport) {
             EventsRunScope printing;  // its boxes let window events run
             Hooks().printReport();
         }

@@ -560,7 +560,11 @@ void MDI::Timer4_Timer()
             ConnectAnalyzer();
         QueryAllSettings();
         ReadSweeps();
-        if (Hooks().printReport)
+        // A report of traces that were not read would pass the previous
+        // sweep off under new settings and the current time.
+        if (G.traces.readFailed)
+            dialogs().notify(QStringLiteral("Print"), UnreadReportText());
+        else if (Hooks().printReport)
             Hooks().printReport();
         DisconnectAnalyzer();
     }

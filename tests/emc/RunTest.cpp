@@ -1029,6 +1029,104 @@ TEST_F(EmcRun, LinkLostInTheStepPhaseEndsWithOneMessageSayingWhatIsStored)
     EXPECT_FLOAT_EQ(*never->at(HMaxhold), -1000.0f);
 }
 
+// A glitch in a step's exchange (two corrupted echoes of "#ss1", a bad
+// checksum) is made again, as the sweep phase reads a bad block again: the
+// run goes on and stores the step. A fault that outlasts the retries ends
+// the run with its one message, and the analyzer is still left in its
+// overview, out of step mode and in local, as after a normal end.
+TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
+{
+    using rk720sim::EchoFault;
+    using rk720sim::Simulator;
+    const auto twoBadEchoes = [](Simulator& s) { s.setEchoFault(EchoFault::WrongEcho, 2, 0); };
+    const auto badChecksums = [](int n) { return [n](Simulator& s) { s.setChecksumFaults(n); }; };
+    const struct Case {
+        const char* what;
+        int mode;  // 0 "Sweep + Step" (critical rows 100 and 102), 1 "Step" (101 .. 104)
+        std::function<void(Simulator&)> fault;
+        bool lasting;
+    } cases[] = {
+        {"two corrupted echoes, step phase", 0, twoBadEchoes, false},
+        {"two lost echoes, step phase", 0,
+         [](Simulator& s) { s.setEchoFault(EchoFault::NoEcho, 2, 0); }, false},
+        {"one bad checksum, step phase", 0, badChecksums(1), false},
+        {"two corrupted echoes, stepped run", 1, twoBadEchoes, false},
+        {"one bad checksum, stepped run", 1, badChecksums(1), false},
+        {"bad checksums beyond the retries", 0, badChecksums(3), true},
+    };
+    config.carriers = {{100.0, -40.0}, {102.0, -40.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmcState() = EmcEngineState{};
+        locks.clear();
+        home.dialogs().clear();
+        QFile::remove(file);
+        QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));
+        if (c.mode == 0)
+            AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
+        else
+            AddTest({{"steptime", 1}, {"startfreq", 101.0}, {"stopfreq", 104.0}});
+        Online();
+        // Sweep + Step: the step to 102 MHz has just been set; Step: the block
+        // at 101 MHz is read, the sweep at 102 MHz under way.
+        const QString at = c.mode == 0 ? QStringLiteral("102.000") : QStringLiteral("101.000");
+        bool injected = false;
+        Hooks().setEmcLabel1 = [&](const QString& t) {
+            if (!injected && t == at) {
+                injected = true;
+                c.fault(*sim);
+            }
+        };
+        StartAndRun();
+        ExpectEnded();
+        ASSERT_TRUE(injected);
+        const auto rows = Rows();
+        const QStringList lost = Messages().filter(QStringLiteral("The link to the analyzer was lost"));
+        EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
+        if (c.lasting) {
+            EXPECT_EQ(lost.size(), 1) << Messages().join(QLatin1Char('\n')).toStdString();
+            ASSERT_TRUE(RowAt(rows, 102));
+            EXPECT_FLOAT_EQ(*RowAt(rows, 102)->at(HMaxhold), -1000.0f);
+        } else {
+            EXPECT_TRUE(lost.isEmpty()) << Messages().join(QLatin1Char('\n')).toStdString();
+            for (float f : c.mode == 0 ? std::vector<float>{100, 102} : std::vector<float>{101, 102, 103, 104}) {
+                const MeasurementRow* r = RowAt(rows, f);
+                ASSERT_TRUE(r) << f;
+                if (f == 100 || f == 102) {
+                    EXPECT_NEAR(*r->at(HMaxhold), -40.0f, 0.5) << f;
+                } else {
+                    EXPECT_GT(*r->at(HMaxhold), -1000.0f) << f;
+                }
+            }
+        }
+        // Left as after a normal end: the overview, out of step mode.
+        const rk720sim::State st = sim->state();
+        EXPECT_FALSE(st.stepMode);
+        EXPECT_DOUBLE_EQ(st.centerMHz, 500.0);
+        if (c.mode == 0) {
+            EXPECT_FALSE(st.remote);
+            EXPECT_EQ(Commands().back(), "#kl0");
+        }
+        LinkPortClose();
+        sim.reset();
+    }
+}
+
+// A reference level the analyzer cannot hold ("rl1e39" reads as +inf in a
+// single) is a read error: the run stores no level converted with it.
+TEST_F(EmcRun, ReferenceLevelBeyondItsFieldEndsTheRunBeforeAnyLevelIsStored)
+{
+    AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
+    Online();
+    sim->setReplyOverride("#rl", "rl1e39");
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_EQ(Count("#bm1"), 0);
+    EXPECT_TRUE(Rows().empty());
+    const QStringList lost = Messages().filter(QStringLiteral("The link to the analyzer was lost: Data read error ( #rl"));
+    EXPECT_EQ(lost.size(), 1) << Messages().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(EmcRun, StartEdgeCases)
 {
     AddTest();

@@ -3,9 +3,12 @@
 #include "SimFixture.h"
 
 #include "link/Commands.h"
+#include "link/Connection.h"
 #include "link/Serial.h"
 
 #include <QLocale>
+#include <cmath>
+#include <functional>
 
 namespace {
 using Wire = std::vector<std::string>;
@@ -72,12 +75,15 @@ TEST_F(SimLink, CommandTextsAndClamping)
         EXPECT_EQ(RefLevelCommand(), QLatin1String(c.wire));
     }
     // A level just below zero still carries a sign the analyzer takes.
-    G.analyzer.reflevel = -0.04f;
-    SetRefLevel();
     G.analyzer.tglevel = -0.04f;
     SetTrackingLevel();
-    EXPECT_TRUE(sim->rejected().empty()) << sim->rejected().front();
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+    G.analyzer.reflevel = -0.04f;
+    SetRefLevel();
+    EXPECT_TRUE(sim->rejected().empty()) << sim->rejected().front();
+    // Read back, 0 dBm lies above the reference levels the analyzer offers.
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #rl\r )")});
+    OpenOnline();
     sim->clearLog();
 
     G.analyzer.centerfreq = 1200.0f;
@@ -168,27 +174,95 @@ TEST_F(SimLink, QueryAllSettingsReadsEverythingBack)
                                 "#at", "#tg", "#tl", "#dm", "#db", "#uc"}));
 }
 
-TEST_F(SimLink, DbPerDivTakesOnlyFiveAndTen)
+// Every query's reply must fit its field and the analyzer's settings (and
+// the model's highest frequency and tracking generator), or it is a read
+// error with its box: the field keeps its value and the link goes offline.
+TEST_F(SimLink, ReplyOutsideWhatItsFieldHoldsIsAReadError)
 {
     StartSim();
-    OpenOnline();
+    auto& a = G.analyzer;
     struct Case {
+        const char* query;
         const char* reply;
-        int before, after;
-    } cases[] = {{"db5", 10, 5}, {"db10", 5, 10}, {"db7", 10, 10}, {"db300", 5, 5},
-                 {"db0", 5, 5}, {"db4.6", 10, 5}};
+        void (*procedure)();
+        std::function<double()> field;
+        double expected;  // NAN: a read error, the field unchanged
+        const char* model = nullptr;  // identified model, when it matters
+    };
+    const double err = NAN;
+    const Case cases[] = {
+        {"#rl", "rl-45.5", QueryRefLevelPlain, [&] { return a.reflevel; }, -45.5},
+        {"#rl", "rl1e39", QueryRefLevelPlain, [&] { return a.reflevel; }, err},
+        {"#rl", "rl9999", QueryRefLevelPlain, [&] { return a.reflevel; }, err},
+        {"#rl", "rl-99.9", QueryRefLevelPlain, [&] { return a.reflevel; }, err},
+        {"#rl", "rl-27.0", QueryRefLevel, [&] { return a.reflevel; }, -27.0},
+        {"#rl", "rl-26.9", QueryRefLevel, [&] { return a.reflevel; }, err},
+        {"#cf", "cf1050.000", QueryCenterFreq, [&] { return a.centerfreq; }, 1050.0},
+        {"#cf", "cf1050.500", QueryCenterFreq, [&] { return a.centerfreq; }, err},
+        {"#cf", "cf2999.000", QueryCenterFreq, [&] { return a.centerfreq; }, 2999.0, "7340-3"},
+        {"#cf", "cf-0001.000", QueryCenterFreq, [&] { return a.centerfreq; }, err},
+        {"#sp", "sp30", QuerySpan, [&] { return a.span; }, 30},
+        {"#sp", "sp25", QuerySpan, [&] { return a.span; }, err},
+        {"#sp", "sp1e39", QuerySpan, [&] { return a.span; }, err},
+        {"#at", "at40", QueryAttenuator, [&] { return a.attenuator; }, 40},
+        {"#at", "at15", QueryAttenuator, [&] { return a.attenuator; }, err},
+        {"#at", "at10.5", QueryAttenuator, [&] { return a.attenuator; }, err},
+        {"#bw", "bw300", QueryBandwidth, [&] { return a.bandwith; }, err},
+        {"#vf", "vf300", QueryVideoFilter, [&] { return a.videofilter; }, err},
+        {"#vm", "vm5", QueryReadMode, [&] { return a.readmode; }, err},
+        {"#tg", "tg1", QueryTrackingGenerator, [&] { return a.tgon; }, 1, "7323-4"},
+        {"#tg", "tg1", QueryTrackingGenerator, [&] { return a.tgon; }, err, "7340-3"},
+        {"#tl", "tl01.0", QueryTrackingLevel, [&] { return a.tglevel; }, 1.0},
+        {"#tl", "tl05.0", QueryTrackingLevel, [&] { return a.tglevel; }, err},
+        {"#tl", "tl-60.0", QueryTrackingLevel, [&] { return a.tglevel; }, err},
+        {"#dm", "dm2", QueryCalculation, [&] { return a.calc; }, err},
+        {"#db", "db4.6", QueryDbPerDiv, [&] { return a.dbPerDiv; }, 5},
+        {"#db", "db7", QueryDbPerDiv, [&] { return a.dbPerDiv; }, err},
+        {"#db", "db300", QueryDbPerDiv, [&] { return a.dbPerDiv; }, err},
+        {"#uc", "uc2", QueryUncal, [&] { return G.link.uncal; }, err},
+    };
     for (const Case& c : cases) {
-        sim->setReplyOverride("#db", c.reply);
-        G.analyzer.dbPerDiv = uint8_t(c.before);
-        QueryDbPerDiv();
-        EXPECT_EQ(G.analyzer.dbPerDiv, c.after) << c.reply;
+        SCOPED_TRACE(std::string(c.query) + " answered " + c.reply);
+        OpenOnline();
+        if (c.model) {
+            const auto* m = rk720sim::findModel(c.model);
+            G.link.analyzerModel = QString::fromLatin1(c.model);
+            G.link.analyzerIdentified = 1;
+            G.link.maxFrequency = float(m->maxFrequencyMHz);
+            G.link.trackingGeneratorPresent = m->trackingGenerator ? -1 : 0;
+        } else {
+            G.link.analyzerIdentified = 0;
+        }
+        home.dialogs().clear();
+        // Values none of the replies holds, so a stored reply shows.
+        a = AnalyzerSettings{};
+        a.reflevel = -33.3f;
+        a.centerfreq = 123.0f;
+        a.span = 2;
+        a.attenuator = 20;
+        a.bandwith = 9;
+        a.videofilter = 1;
+        a.readmode = 3;
+        a.tgon = 0;
+        a.tglevel = -22.2f;
+        a.calc = 1;
+        a.dbPerDiv = 10;
+        G.link.uncal = 1;
+        G.link.firmwareVersion = QStringLiteral("1.40");
+        const double before = c.field();
+        sim->setReplyOverride(c.query, c.reply);
+        c.procedure();
+        sim->clearReplyOverride(c.query);
+        if (std::isnan(c.expected)) {
+            EXPECT_EQ(c.field(), before);
+            EXPECT_EQ(Messages(), QStringList{Box(QStringLiteral(" Data read error ( %1\r )").arg(QLatin1String(c.query)))});
+            EXPECT_EQ(G.link.linkOnline, 0);
+        } else {
+            EXPECT_FLOAT_EQ(float(c.field()), float(c.expected));
+            EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+            EXPECT_EQ(G.link.linkOnline, 1);
+        }
     }
-    // A value out of an 8-bit field's range leaves it unchanged too.
-    sim->setReplyOverride("#vf", "vf300");
-    G.analyzer.videofilter = 1;
-    QueryVideoFilter();
-    EXPECT_EQ(G.analyzer.videofilter, 1);
-    EXPECT_TRUE(Messages().isEmpty());
 }
 
 TEST_F(SimLink, FailedQueryKeepsTheField)

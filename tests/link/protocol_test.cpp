@@ -58,11 +58,32 @@ TEST(ReplyValues, LeadingNumberFromTheThirdCharacter)
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(ReplyValue(QString::fromLatin1(c.reply)), c.value) << c.reply;
 
-    EXPECT_EQ(IntegerInRange(2.5, 0, 255), 2);     // halves to even
-    EXPECT_EQ(IntegerInRange(3.5, 0, 255), 4);
-    EXPECT_EQ(IntegerInRange(300, 0, 255), std::nullopt);
-    EXPECT_EQ(IntegerInRange(-1, 0, 255), std::nullopt);
-    EXPECT_EQ(IntegerInRange(-32768, -32768, 32767), -32768);
+}
+
+// Whole fields take the value rounded half to even before the check; the
+// centre's bound is the identified model's highest frequency (the highest of
+// all models before one is known), the tracking switch its generator.
+TEST(ReplyValues, FitsTheFieldAndTheModel)
+{
+    const ModelLimits unknown;
+    const ModelLimits small{1050.0f, false};
+    const ModelLimits big{3050.0f, false};
+    struct Case {
+        const char* query;
+        double value;
+        const ModelLimits& model;
+        std::optional<double> fits;
+    } cases[] = {
+        {"#vm", 2.5, unknown, 2.0},          {"#vm", 3.5, unknown, 4.0},
+        {"#db", 7.5, unknown, std::nullopt}, {"#db", 4.6, unknown, 5.0},
+        {"#cf", 3050.0, unknown, 3050.0},    {"#cf", 3050.0, small, std::nullopt},
+        {"#cf", 3050.0, big, 3050.0},        {"#tg", 1, small, std::nullopt},
+        {"#tg", 1, unknown, 1.0},            {"#rl", -99.8, unknown, double(-99.8f)},
+        {"#rl", 1e39, unknown, std::nullopt}, {"#at", 30.0, unknown, 30.0},
+        {"#VN", 1e39, unknown, 1e39},  // text replies are not numbers of a field
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FittingValue(c.value, QLatin1String(c.query), c.model), c.fits) << c.query << " " << c.value;
 }
 
 TEST(ReplyValues, AReplyNeedsItsCodeAndANumber)

@@ -8,6 +8,8 @@
 #include "link/Serial.h"
 #include "link/Sweeps.h"
 
+#include <cmath>
+
 namespace {
 
 bool AllZero(const TraceArray& a)
@@ -205,6 +207,38 @@ TEST_F(SimSweep, StepModeBlockWithCentreFromTheTrailer)
     StartStepSweep();
     ReadStepSweep();
     EXPECT_EQ(Messages(), QStringList{Box("Wait for RD")});
+}
+
+// The centre in a step block's trailer is not covered by the checksum: one
+// the analyzer cannot tune to is a read error and no step frequency; letters
+// read as 0, as ever.
+TEST_F(SimSweep, StepBlockCentreBeyondTheModelIsAReadError)
+{
+    SetupStepMeasurement();
+    ASSERT_TRUE(sim->state().stepMode);
+    const struct {
+        const char* trailer;
+        float centre;  // NAN: a read error, the centre kept
+    } cases[] = {{" 500.000", 500.0f}, {"1050.000", 1050.0f}, {"1050.500", NAN},
+                 {"1e39", NAN},        {"-001.000", NAN},     {"abcdefgh", 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trailer);
+        home.dialogs().clear();
+        OpenOnline();
+        sim->setTrailerCentre(c.trailer);
+        G.analyzer.centerfreq = 77.0f;
+        StartStepSweep();
+        ReadStepSweep();
+        if (std::isnan(c.centre)) {
+            EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #ss1\r )")});
+            EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 77.0f);
+            EXPECT_EQ(G.link.linkOnline, 0);
+        } else {
+            EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+            EXPECT_FLOAT_EQ(G.analyzer.centerfreq, c.centre);
+        }
+    }
+    sim->setTrailerCentre("");
 }
 
 TEST_F(SimSweep, StepModeChecksumAndMissingBlock)

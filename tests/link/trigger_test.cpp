@@ -162,6 +162,30 @@ TEST_F(TriggerLink, PrintAfterTriggerArmsAgainUntilStopped)
     ExpectEndedCleanly();
 }
 
+// Print after trigger prints no report of traces whose read failed (three
+// bad checksums): it says why, and the next read that works is printed.
+TEST_F(TriggerLink, PrintAfterTriggerPrintsNoTracesThatWereNotRead)
+{
+    QTimer firing;
+    QObject::connect(&firing, &QTimer::timeout, [this] {
+        if (TriggerMeasurementRunning() && G.ui.busy == 1 && sim->state().triggerArmed)
+            sim->fireTrigger();
+    });
+    firing.start(5);
+    G.print.printAfterTrigger = 1;
+    G.view.viewaverage = 1;
+    sim->setChecksumFaults(3);
+    Hooks().printReport = [this] {
+        ++prints;
+        G.trigger.triggerActive = 0;  // "Stop" after the first report
+    };
+    Run();
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(Messages().filter(QStringLiteral("Print|")), QStringList{QStringLiteral("Print|") + UnreadReportText()});
+    EXPECT_EQ(status.count("Read Datas"), 2);
+    EXPECT_FALSE(G.traces.readFailed);
+}
+
 TEST_F(TriggerLink, StopWhileWaiting)
 {
     WhenWaiting([] { G.trigger.triggerActive = 0; });

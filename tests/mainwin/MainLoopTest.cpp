@@ -6,6 +6,8 @@
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "core/State.h"
+#include "files/SaveMeasurement.h"
+#include "link/Sweeps.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "link/Serial.h"
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -173,6 +176,83 @@ TEST_F(MainLoop, PrintKeyWithoutPrinterTellsOnceThenWritesANewPdf)
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("customer.pdf"))));
     EXPECT_EQ(G.link.linkOnline, 0);
     ReportPrinterChoice() = PrinterChoice{};
+}
+
+// "Read" whose settings read-back is garbled never reaches the sweep: the
+// traces are not this read's, and "Save" says so in place of storing them.
+TEST_F(MainLoop, GarbledSettingsReplyThenSaveStoresNothing)
+{
+    G.view.viewsample = 1;
+    sim->setReplyOverride("#cf", "zz");
+    Control<QPushButton>(MainToolbar(mdi.get()), "Command2")->click();  // "Read": connects, reads back, reads
+    sim->clearReplyOverride("#cf");
+    ASSERT_EQ(G.link.linkOnline, 0);
+    EXPECT_EQ(count("#bm1"), 0);
+    EXPECT_EQ(home.dialogs().messages(), QStringList{QStringLiteral("Serial - Error| Data read error ( #cf\r )")});
+
+    home.dialogs().clear();
+    const QString path = home.file(QStringLiteral("read.mes"));
+    home.dialogs().fileAnswers = {path};
+    mdi->findChild<QAction*>(QStringLiteral("mnusmeasurement"))->trigger();
+    ASSERT_EQ(home.dialogs().messages().size(), 1);
+    EXPECT_TRUE(home.dialogs().messages()[0].contains(UnconvertedSweepText()));
+    EXPECT_FALSE(QFile::exists(path));
+
+    // The next "Read" that works is saved.
+    home.dialogs().clear();
+    Control<QPushButton>(MainToolbar(mdi.get()), "Command2")->click();
+    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(u'\n').toStdString();
+    home.dialogs().fileAnswers = {path};
+    mdi->findChild<QAction*>(QStringLiteral("mnusmeasurement"))->trigger();
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+// "PR" after a read that failed (a sample read error, silence, a garbled
+// reply) prints no report of the previous sweep under new settings: it
+// tells why, once, and the analyzer is still returned to local when it answers.
+TEST_F(MainLoop, PrintKeyAfterAFailedReadPrintsNothing)
+{
+    G.view.viewsample = 1;
+    const struct Case {
+        const char* what;
+        std::function<void()> fault, mend;
+        bool answersLocal;
+    } cases[] = {
+        {"bad checksums", [&] { sim->setChecksumFaults(3); }, [&] { sim->setChecksumFaults(0); }, true},
+        {"garbled reply", [&] { sim->setReplyOverride("#rl", "rl1e39"); },
+         [&] { sim->clearReplyOverride("#rl"); }, true},
+        {"silence", [&] { sim->setSilent(true); }, [&] { sim->setSilent(false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Control<QPushButton>(MainToolbar(mdi.get()), "Command2")->click();  // a good read first
+        ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(u'\n').toStdString();
+        ASSERT_FALSE(G.traces.readFailed);
+        home.dialogs().clear();
+        prints = 0;
+        sentBefore = sim->bytesSent();
+        sim->sendUnsolicited("PR");
+        waitForInput(2);
+        sim->clearLog();
+        c.fault();
+        mdi->Timer4_Timer();
+        c.mend();
+        EXPECT_EQ(prints, 0);
+        const QStringList told = home.dialogs().messages().filter(QStringLiteral("Print|"));
+        EXPECT_EQ(told, QStringList{QStringLiteral("Print|") + UnreadReportText()})
+            << home.dialogs().messages().join(u'\n').toStdString();
+        if (c.answersLocal) {
+            EXPECT_EQ(sim->commands().back(), "#kl0");
+        }
+    }
+    // With the line mended "PR" prints again.
+    home.dialogs().clear();
+    sentBefore = sim->bytesSent();
+    sim->sendUnsolicited("PR");
+    waitForInput(2);
+    mdi->Timer4_Timer();
+    EXPECT_EQ(prints, 1) << home.dialogs().messages().join(u'\n').toStdString();
 }
 
 TEST_F(MainLoop, LocalKeyGoesOfflineAndLowerCaseIsIgnored)

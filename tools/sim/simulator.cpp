@@ -109,6 +109,7 @@ struct Simulator::Impl {
     std::map<std::string, std::string> replyOverrides;
     int checksumFaults = 0;
     bool shortBlock = false;
+    std::string trailerCentre;
     std::size_t shortBlockBytes = kBlockWithChecksumBytes - 5;
     bool silent = false;
     int uncalOverride = -1;
@@ -470,6 +471,11 @@ struct Simulator::Impl {
             offset = 1;
         }
         lastBlock = sweep::block(st, samples, offset, config.blockExtraByte);
+        if (!trailerCentre.empty()) {
+            std::string text = trailerCentre;
+            text.resize(8, ' ');
+            std::copy(text.begin(), text.end(), lastBlock.begin() + kSamples + 17);
+        }
         ++blocks;
         if (shortBlock) {
             const std::size_t n = std::min(shortBlockBytes, lastBlock.size());
@@ -637,6 +643,11 @@ void Simulator::setShortBlock(bool on, std::size_t bytes) {
     std::lock_guard<std::mutex> lk(d->m);
     d->shortBlock = on;
     d->shortBlockBytes = bytes;
+}
+
+void Simulator::setTrailerCentre(const std::string& text) {
+    std::lock_guard<std::mutex> lk(d->m);
+    d->trailerCentre = text;
 }
 
 void Simulator::setSilent(bool on) {

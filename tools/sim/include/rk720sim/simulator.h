@@ -150,6 +150,10 @@ public:
     // leaves out the last block byte) and nothing of it follows, not even
     // the checksum or the "RD" of a step block.
     void setShortBlock(bool on, std::size_t bytes = 2043);
+    // Until cleared (empty text), every block's trailer carries `text`, cut
+    // or padded with blanks to 8 characters, at characters 18 to 25 in place
+    // of the centre; the checksum covers no trailer byte.
+    void setTrailerCentre(const std::string& text);
     // Never echo nor answer; bytes are still counted in received().
     void setSilent(bool on);
     // The line vanishes as when a USB adapter is pulled out: the analyzer
