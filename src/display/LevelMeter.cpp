@@ -3,7 +3,6 @@
 #include "ChartGeometry.h"
 #include "ChartFormat.h"
 #include "Display.h"
-#include "LevelMeterWindow.h"
 #include "core/State.h"
 #include "files/MeasurementFile.h"
 
@@ -130,20 +129,16 @@ void PaintLevelMeter(QPainter& p, const QRectF& rect, const LevelMeterPicture& p
     p.restore();
 }
 
-void DrawLevelMeter()
+std::optional<LevelMeterPicture> LevelMeterAtCursorA()
 {
-    LevelMeterWindow* w = LevelMeterWindow::instance();
-    if (!w)
-        return;
     const QString path = G.paths.measFilePath.trimmed();
     if (path.isEmpty())
-        return;
+        return std::nullopt;
     const double f = LevelMeterFrequency(G.cursor.cursorAX, CurrentChartMapping());
     // Its own read-only connection each time; nothing survives from an earlier file.
     MeasurementFileReader reader;
     std::vector<MeasurementRow> rows;
     if (reader.open(path) && std::isfinite(f))
         rows = reader.rowsFrom(f, 1);
-    const LevelMeterPicture pic = ComputeLevelMeter(rows.empty() ? nullptr : &rows.front());
-    w->show(pic);
+    return ComputeLevelMeter(rows.empty() ? nullptr : &rows.front());
 }

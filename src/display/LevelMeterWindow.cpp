@@ -171,6 +171,15 @@ QString LevelMeterWindow::caption() const
     return label1_->text();
 }
 
+void DrawLevelMeter()
+{
+    LevelMeterWindow* w = LevelMeterWindow::instance();
+    if (!w)
+        return;
+    if (const std::optional<LevelMeterPicture> pic = LevelMeterAtCursorA())
+        w->show(*pic);
+}
+
 void ShowLevelMeter()
 {
     LevelMeterWindow::load();

@@ -45,3 +45,9 @@ private:
     bool hasPicture_ = false;
     bool unloaded_ = false;
 };
+
+// Redraws the open level meter window from the current measurement file.
+void DrawLevelMeter();
+// Opens / closes the window (the menu entry "&View Levelmeter").
+void ShowLevelMeter();
+void UnloadLevelMeter();

@@ -1,6 +1,6 @@
 #pragma once
 // Automatic storage: the rules of the "AutoStore" window as plain functions
-// on the shared state, and the window's entry point.
+// on the shared state.
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -45,6 +45,3 @@ ButtonCaption Stop();             // "S&top"
 bool Exit();                      // "E&xit": true when the window is to close
 
 }  // namespace autostore
-
-// Opens the "AutoStore" window (inside the main window) or brings it to the front.
-void ShowAutostoreWindow();

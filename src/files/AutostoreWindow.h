@@ -58,3 +58,6 @@ private:
 
 // The one instance; nullptr while the window is closed.
 AutostoreWindow* autost();
+
+// Opens the "AutoStore" window (inside the main window) or brings it to the front.
+void ShowAutostoreWindow();

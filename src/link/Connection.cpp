@@ -1,7 +1,5 @@
 #include "Connection.h"
 
-#include "Monitor.h"
-#include "PortDialog.h"
 #include "Protocol.h"
 #include "Serial.h"
 #include "core/Busy.h"
@@ -286,7 +284,8 @@ void AutosearchPort()
                                   + QStringLiteral("   Baud: ") + proto::NumberWithSign(l.baudRate),
                               MsgButtons::Ok);
         }
-        ClosePortDialog();
+        if (Hooks().closePortDialog)
+            Hooks().closePortDialog();
     } else {
         // Nothing found: the port set before stays the port, opened as at start-up.
         l.comPort = portBefore;

@@ -2,7 +2,6 @@
 
 #include "core/ChildWindow.h"
 #include "core/Hooks.h"
-#include "core/State.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -10,11 +9,6 @@
 
 namespace {
 QPointer<TransmissionMonitor> instance;
-
-bool MonitorOn()
-{
-    return G.service.transmissionMonitor == 1;
-}
 
 // Each change shows at once: the transaction is still waiting on the line.
 void Append(QLabel* label, const QString& text)
@@ -85,27 +79,16 @@ TransmissionMonitor* Tr(bool create)
     return instance;
 }
 
-void MonitorClear(bool sent, bool received)
+void InstallMonitorHooks()
 {
-    if (!MonitorOn())
-        return;
-    TransmissionMonitor* t = Tr(true);
-    if (sent)
-        t->clearSent();
-    if (received)
-        t->clearReceived();
-}
-
-void MonitorSent(uint8_t c)
-{
-    if (!MonitorOn())
-        return;
-    Tr(true)->appendSent(c);
-}
-
-void MonitorReceived(uint8_t c)
-{
-    if (!MonitorOn())
-        return;
-    Tr(true)->appendReceived(c);
+    UiHooks& h = Hooks();
+    h.monitorClear = [](bool sent, bool received) {
+        TransmissionMonitor* t = Tr(true);
+        if (sent)
+            t->clearSent();
+        if (received)
+            t->clearReceived();
+    };
+    h.monitorSent = [](uint8_t c) { Tr(true)->appendSent(c); };
+    h.monitorReceived = [](uint8_t c) { Tr(true)->appendReceived(c); };
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The transmission monitor window "Transmission" (Tr): every character sent
-// and received by the serial routines while transmissionMonitor is 1.
+// and received by the serial routines while transmissionMonitor is 1, which
+// reach it through the monitor hooks.
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -29,7 +30,6 @@ private:
 // nullptr until then unless create is true.
 TransmissionMonitor* Tr(bool create = false);
 
-// Called by the serial routines; they do nothing unless the monitor is on.
-void MonitorClear(bool sent, bool received);
-void MonitorSent(uint8_t c);
-void MonitorReceived(uint8_t c);
+// Fills in the monitor hooks: the serial routines' first character while the
+// monitor is on brings the window up.
+void InstallMonitorHooks();

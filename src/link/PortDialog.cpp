@@ -4,6 +4,7 @@
 #include "Protocol.h"
 #include "Serial.h"
 #include "core/Busy.h"
+#include "core/Hooks.h"
 #include "core/State.h"
 #include "platform/SerialPort.h"
 
@@ -126,6 +127,7 @@ void ConnectPortDialog(PortDialog* dialog)
     QObject::connect(dialog, &PortDialog::okClicked, dialog, &PortDialog::cbok_Click);
     QObject::connect(dialog, &PortDialog::autosearchClicked, dialog, &PortDialog::Command1_Click);
     QObject::connect(dialog, &PortDialog::exitClicked, dialog, &PortDialog::cbabbruch_Click);
+    Hooks().closePortDialog = [] { ClosePortDialog(); };
 }
 
 void ShowPortDialog(QWidget* parent)

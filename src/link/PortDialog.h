@@ -32,8 +32,8 @@ private:
     QPushButton* okButton_ = nullptr;            // "cbok"
 };
 
-// Connects what the user does in the dialog to its handlers; called wherever
-// one is created.
+// Connects what the user does in the dialog to its handlers, and the port
+// search's hook to the dialog; called wherever one is created.
 void ConnectPortDialog(PortDialog* dialog);
 // Opens the dialog modally, unless the program is busy.
 void ShowPortDialog(QWidget* parent);

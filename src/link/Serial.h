@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <cstdint>
 
 // The serial transaction layer: echo-checked transmission of a command, the
 // "RD" acknowledgement of a setting, the reply line of a query, the one
@@ -48,6 +49,12 @@ bool WaitForInput(int count = 1);
 
 // Timer4 (the key-message poll), through the window hook.
 void EnableTimer4(bool on);
+
+// The transmission monitor, through the window hooks; nothing happens
+// unless it is switched on (transmissionMonitor 1).
+void MonitorClear(bool sent, bool received);
+void MonitorSent(uint8_t c);
+void MonitorReceived(uint8_t c);
 
 // ---- the link-busy guard ----------------------------------------------------
 // Every serial entry point holds a LinkSession for its duration. The first

@@ -19,13 +19,14 @@
 #include "display/LevelMeterWindow.h"
 #include "display/ChartView.h"
 #include "emc/EmcEngine.h"
-#include "files/Autostore.h"
+#include "files/AutostoreWindow.h"
 #include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
 #include "files/SettingSetDialogs.h"
 #include "link/Commands.h"
 #include "link/Connection.h"
+#include "link/Monitor.h"
 #include "link/PortDialog.h"
 #include "link/Serial.h"
 #include "link/Sweeps.h"
@@ -287,6 +288,7 @@ void MDI::installHooks()
     h.mainCaption = [this] { return windowTitle(); };
     h.setAutoChecked = [this](bool on) { autoBox_->setChecked(on); };
     h.setRemoteChecked = [this](bool on) { SetQuietly(remoteBox_, on); };
+    InstallMonitorHooks();
     // Every transaction pauses the key-message poll. Resuming keeps the poll's
     // own one-second period: restarting it with each transaction would let
     // the poll never come due while "Auto" reads every second.

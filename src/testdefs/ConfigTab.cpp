@@ -1,6 +1,7 @@
 #include "ConfigTab.h"
 
 #include "Controls.h"
+#include "core/Hooks.h"
 #include "core/KeyFilter.h"
 
 #include <QComboBox>
@@ -158,4 +159,30 @@ bool ConfigTab::eventFilter(QObject* watched, QEvent* e)
         return false;
     emit chooserKeyPressed();
     return true;
+}
+
+ConfigTab* ConnectConfigTab(ConfigTab* tab)
+{
+    using namespace testdefs;
+    QObject::connect(tab, &ConfigTab::configurationChosen, tab, [](const QString& name) { ChooseConfiguration(name); });
+    QObject::connect(tab, &ConfigTab::componentChosen, tab, [tab](int slot, const QString& name) {
+        const ComponentChoice c = ChooseComponent(slot, name);
+        if (c.listEmpty)
+            return;
+        if (slot == 0 && c.found)
+            tab->showAntenna(c.antenna, c.distance);
+        ShowConfiguration();
+    });
+    QObject::connect(tab, &ConfigTab::componentEntered, tab, [tab](int slot, const QString& name) {
+        const ComponentChoice c = ChooseComponent(slot, name);
+        tab->setComponentListEmpty(c.listEmpty);
+        if (!c.listEmpty)
+            ShowConfiguration();
+    });
+    QObject::connect(tab, &ConfigTab::chooserKeyPressed, tab, [] { ShowConfiguration(); });
+    Hooks().showConfigurationTab = [](const ConfigurationShow& s) {
+        if (ConfigTab* shown = ConfigPage())
+            shown->showConfiguration(s);
+    };
+    return tab;
 }

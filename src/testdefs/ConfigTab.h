@@ -51,3 +51,7 @@ private:
 
 // The one page of the measurement window; nullptr while there is none.
 ConfigTab* ConfigPage();
+
+// Connects what the user does on the page to the definition procedures,
+// and the shown-configuration hook to the page; returns tab.
+ConfigTab* ConnectConfigTab(ConfigTab* tab);

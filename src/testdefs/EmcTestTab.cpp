@@ -1,6 +1,7 @@
 #include "EmcTestTab.h"
 
 #include "Controls.h"
+#include "core/Hooks.h"
 #include "core/KeyFilter.h"
 #include "platform/PasteFilter.h"
 #include "platform/UserToggle.h"
@@ -430,4 +431,37 @@ bool EmcTestTab::eventFilter(QObject* watched, QEvent* e)
         return NumericKeyPress(box, e, [this, box] { commit(box); });
     }
     return QWidget::eventFilter(watched, e);
+}
+
+EmcTestTab* ConnectEmcTestTab(EmcTestTab* tab)
+{
+    using namespace testdefs;
+    using T = EmcTestTab;
+    QObject::connect(tab, &T::testChosen, tab, [](const QString& name) { ChooseTest(name); });
+    QObject::connect(tab, &T::itemChosen, tab, [](TestItem item, const QString& name) { ChooseTestItem(item, name); });
+    QObject::connect(tab, &T::itemCleared, tab, [](TestItem item) { ClearTestItem(item); });
+    QObject::connect(tab, &T::chooserKeyPressed, tab, [] { ShowEmcTest(); });
+    QObject::connect(tab, &T::memoEdited, tab, [](const QString& text) { StoreMemo(text); });
+    QObject::connect(tab, &T::flagToggled, tab, [](TestFlag flag, bool on) { StoreFlag(flag, on); });
+    QObject::connect(tab, &T::methodChosen, tab, [](int i) { ChooseMethod(i); });
+    QObject::connect(tab, &T::bandwidthChosen, tab, [tab](int i) { tab->setStepWidthText(ChooseBandwidth(i)); });
+    QObject::connect(tab, &T::attenuatorChosen, tab, [](int i) { ChooseAttenuator(i); });
+    QObject::connect(tab, &T::detectorChosen, tab, [](int i) { ChooseDetector(i); });
+    QObject::connect(tab, &T::activeLimitChosen, tab, [](int i) { ChooseActiveLimit(i); });
+    QObject::connect(tab, &T::startFrequencyEntered, tab, [tab](const QString& t) { tab->showFrequencies(CommitStartFreq(t)); });
+    QObject::connect(tab, &T::stopFrequencyEntered, tab, [tab](const QString& t) { tab->showFrequencies(CommitStopFreq(t)); });
+    QObject::connect(tab, &T::refLevelEntered, tab, [tab](const QString& t) { tab->setRefLevelText(CommitRefLevel(t)); });
+    QObject::connect(tab, &T::levelDistanceEntered, tab,
+                     [tab](const QString& t) { tab->setLevelDistanceText(CommitLevelDistance(t)); });
+    QObject::connect(tab, &T::sweepTimeEntered, tab, [tab](const QString& t) { tab->setSweepTimeText(CommitSweepTime(t)); });
+    QObject::connect(tab, &T::stepTimeEntered, tab, [tab](const QString& t) { tab->setStepTimeText(CommitStepTime(t)); });
+    QObject::connect(tab, &T::stepWidthEntered, tab, [tab](const QString& t, int bandwidth) {
+        tab->setStepWidthText(CommitStepWidth(t, bandwidth >= 0 ? std::optional<int>(bandwidth) : std::nullopt));
+    });
+    Hooks().selectEmcTest = [] { ShowLoadedEmcTest(); };
+    Hooks().showEmcTestTab = [](const EmcTestShow& s) {
+        if (EmcTestTab* shown = EmcTestPage())
+            shown->showTest(s);
+    };
+    return tab;
 }

@@ -92,3 +92,7 @@ private:
 
 // The one tab of the measurement window; nullptr while there is none.
 EmcTestTab* EmcTestPage();
+
+// Connects what the user does on the tab to the definition procedures, and
+// the loaded-test and shown-test hooks to the tab; returns tab.
+EmcTestTab* ConnectEmcTestTab(EmcTestTab* tab);

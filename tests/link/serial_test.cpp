@@ -23,6 +23,7 @@ TEST_F(SimLink, QueryReplyLineAndMonitor)
 {
     StartSim();
     OpenOnline();
+    InstallMonitorHooks();
     G.service.transmissionMonitor = 1;
     G.link.serialCommand = "#vf";
     EXPECT_TRUE(SendQuery());

@@ -115,6 +115,7 @@ TEST_F(TriggerLink, TriggerAnswerBehindTheArmingAcknowledgement)
 {
     sim->setTriggerAutoFire(0ms);
     G.trigger.triggerLevel = -5.5f;
+    InstallMonitorHooks();
     G.service.transmissionMonitor = 1;
     QString monitorAtTrigger;
     TriggerStatusDisplay() = [&](const QString& s) {

@@ -8,7 +8,7 @@
 #include "Controls.h"
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
-#include "display/LevelMeter.h"
+#include "display/LevelMeterWindow.h"
 #include "display/Picture.h"
 #include "link/Monitor.h"
 #include "link/PortDialog.h"
