@@ -11,7 +11,7 @@
 #include "display/KnownBands.h"
 #include "link/Commands.h"
 #include "link/Connection.h"
-#include "link/Monitor.h"
+#include "link/ui/Monitor.h"
 #include "link/Sweeps.h"
 #include "link/Trigger.h"
 #include "platform/Dialogs.h"

@@ -1,7 +1,7 @@
 #include "FilesFixture.h"
 #include "Controls.h"
 #include "files/Autostore.h"
-#include "files/AutostoreWindow.h"
+#include "files/ui/AutostoreWindow.h"
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
 

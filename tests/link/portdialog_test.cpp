@@ -3,7 +3,7 @@
 #include "Controls.h"
 
 #include "link/Connection.h"
-#include "link/PortDialog.h"
+#include "link/ui/PortDialog.h"
 #include "platform/SerialPort.h"
 
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "core/Hooks.h"
 #include "core/Startup.h"
 #include "link/Commands.h"
-#include "link/Monitor.h"
+#include "link/ui/Monitor.h"
 #include "link/Serial.h"
 #include "link/Sweeps.h"
 #include "link/Trigger.h"

@@ -8,8 +8,8 @@
 #include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
 #include "mainwin/ModeSwitch.h"
-#include "testdefs/DefinitionDialogs.h"
-#include "testdefs/EmcTestTab.h"
+#include "testdefs/ui/DefinitionDialogs.h"
+#include "testdefs/ui/EmcTestTab.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "core/Hooks.h"
 #include "core/Startup.h"
 #include "core/State.h"
-#include "files/SettingSetDialogs.h"
+#include "files/ui/SettingSetDialogs.h"
 #include "mainwin/AboutWindow.h"
 #include "mainwin/ColorDefinition.h"
 #include "mainwin/ExternalLinks.h"
@@ -18,8 +18,8 @@
 #include "mainwin/ModeSwitch.h"
 #include "core/ChildWindow.h"
 #include "core/DefinitionsDb.h"
-#include "testdefs/DefinitionDialogs.h"
-#include "testdefs/EmcTestTab.h"
+#include "testdefs/ui/DefinitionDialogs.h"
+#include "testdefs/ui/EmcTestTab.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "Controls.h"
 #include "TablesFixture.h"
-#include "tables/CurveEditors.h"
-#include "tables/KnownSignals.h"
-#include "tables/Tables.h"
+#include "tables/ui/CurveEditors.h"
+#include "tables/ui/KnownSignals.h"
+#include "tables/ui/Tables.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -7,9 +7,9 @@
 #include "TestDefsFixture.h"
 #include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
-#include "testdefs/ConfigTab.h"
-#include "testdefs/DefinitionDialogs.h"
-#include "testdefs/EmcTestTab.h"
+#include "testdefs/ui/ConfigTab.h"
+#include "testdefs/ui/DefinitionDialogs.h"
+#include "testdefs/ui/EmcTestTab.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "EditorFormat.h"
 #include "Preview.h"
 #include "core/State.h"
-#include "display/Picture.h"
+#include "display/ui/Picture.h"
 #include "core/KeyFilter.h"
 #include "platform/Twips.h"
 #include "platform/UserToggle.h"
