@@ -1,7 +1,7 @@
 #pragma once
 // The "Levelmeter" window. It keeps the last picture so that covering and
 // uncovering the window repaints it without querying the file again.
-#include "LevelMeter.h"
+#include "display/LevelMeter.h"
 
 #include <QPointer>
 #include <QWidget>

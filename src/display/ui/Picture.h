@@ -2,7 +2,7 @@
 // A picture box: shows a Surface's retained image. Painting never redraws the
 // chart; a new size discards the image and tells the owner (resized), which
 // redraws. Mouse positions are reported in the surface's user scale.
-#include "Surface.h"
+#include "display/Surface.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "AutostoreWindow.h"
 
-#include "Autostore.h"
+#include "files/Autostore.h"
 #include "core/ChildWindow.h"
 #include "core/Hooks.h"
-#include "SaveMeasurement.h"
+#include "files/SaveMeasurement.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The "AutoStore" window (autost): a thin window over the functions of
 // Autostore.h.
-#include "Autostore.h"
+#include "files/Autostore.h"
 
 #include <QWidget>
 

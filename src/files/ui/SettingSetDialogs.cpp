@@ -1,6 +1,6 @@
 #include "SettingSetDialogs.h"
 
-#include "SettingSets.h"
+#include "files/SettingSets.h"
 #include "core/ChildWindow.h"
 #include "core/Hooks.h"
 

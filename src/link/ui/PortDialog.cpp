@@ -1,8 +1,8 @@
 #include "PortDialog.h"
 
-#include "Connection.h"
-#include "Protocol.h"
-#include "Serial.h"
+#include "link/Connection.h"
+#include "link/Protocol.h"
+#include "link/Serial.h"
 #include "core/Busy.h"
 #include "core/Hooks.h"
 #include "core/State.h"

@@ -1,7 +1,7 @@
 #include "Toolbox.h"
 
-#include "Serial.h"
-#include "Trigger.h"
+#include "link/Serial.h"
+#include "link/Trigger.h"
 #include "core/ChildWindow.h"
 #include "core/Hooks.h"
 #include "core/KeyFilter.h"

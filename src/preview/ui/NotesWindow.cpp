@@ -1,9 +1,9 @@
 #include "NotesWindow.h"
 
 #include "core/ChildWindow.h"
-#include "Notes.h"
-#include "PrintSettings.h"
-#include "Support.h"
+#include "preview/Notes.h"
+#include "preview/PrintSettings.h"
+#include "preview/Support.h"
 #include "platform/Dialogs.h"
 
 #include <QCloseEvent>

@@ -2,8 +2,8 @@
 
 #include "core/ChildWindow.h"
 #include "platform/UserToggle.h"
-#include "Preview.h"
-#include "PrintSettings.h"
+#include "preview/Preview.h"
+#include "preview/PrintSettings.h"
 #include "core/State.h"
 #include "report/Report.h"
 

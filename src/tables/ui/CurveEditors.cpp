@@ -1,8 +1,8 @@
 #include "CurveEditors.h"
 #include "platform/ComboItems.h"
 
-#include "EditorFormat.h"
-#include "Preview.h"
+#include "tables/EditorFormat.h"
+#include "tables/Preview.h"
 #include "core/State.h"
 #include "display/ui/Picture.h"
 #include "core/KeyFilter.h"

@@ -3,7 +3,7 @@
 // ("Loss/Gain Components") of the definitions tab: a chooser of the
 // definition, its head settings, a point pointGrid_ with two entry fields and the
 // preview. Thin windows over Definitions.h and Preview.h.
-#include "Definitions.h"
+#include "tables/Definitions.h"
 #include "core/DataView.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "DefinitionDialogs.h"
 #include "platform/ComboItems.h"
 
-#include "EditorFormat.h"
+#include "tables/EditorFormat.h"
 #include "Tables.h"
 #include "core/KeyFilter.h"
 #include "core/State.h"

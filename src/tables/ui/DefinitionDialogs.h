@@ -2,7 +2,7 @@
 // The create/copy windows ("New / Copy Limitdefinition", "New / Copy
 // Loss/Gain Components") and the delete windows ("Delete limitdefinition",
 // "Delete Loss/Gain Components"): modeless, one instance each, acting at once.
-#include "Definitions.h"
+#include "tables/Definitions.h"
 #include "core/DataView.h"
 
 #include <QWidget>

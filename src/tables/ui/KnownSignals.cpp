@@ -1,6 +1,6 @@
 #include "KnownSignals.h"
 
-#include "EditorFormat.h"
+#include "tables/EditorFormat.h"
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
 #include "display/Surface.h"

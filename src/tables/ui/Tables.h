@@ -2,7 +2,7 @@
 // The definition editors of the measurement window's definitions tab: the
 // entry points the window and the dialogs call, and the construction of the
 // editors on the tab's pages.
-#include "Definitions.h"
+#include "tables/Definitions.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // The page "Workplace configuration" of the definitions: one configuration
 // shown as the chain from the device under test to the analyzer; choosing a
 // component in a slot stores it at once (TestDefs.h).
-#include "TestDefs.h"
+#include "testdefs/TestDefs.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 // (newconf), "Delete EMC-Test" (deltest) and "Delete Configurations"
 // (delconf). Each keeps its own views of its table; the steps are those of
 // TestDefs.h.
-#include "TestDefs.h"
+#include "testdefs/TestDefs.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // The EMC test tab of the measurement window ("Settings-EMC"): chooses a
 // stored EMC test and edits it in place. Every control either shows a field
 // of the current test or stores its new value at once (TestDefs.h).
-#include "TestDefs.h"
+#include "testdefs/TestDefs.h"
 
 #include <QWidget>
 
