@@ -1,7 +1,9 @@
 #pragma once
-// What the lower layers need of the windows, installed by the main window.
-// The link and display code reach the user interface only through these, so
-// they build and test without a window; each hook may be left empty.
+// What the logic of every subsystem needs of the windows. The logic
+// (src/<folder>) links no window: the windows sit above it, in the ui library
+// of each folder (src/<folder>/ui) and in mainwin, and fill these in when the
+// main window starts or when they are connected. Each hook may be empty; the
+// caller checks it, so the logic and its tests run without a window.
 #include <QString>
 #include <cstdint>
 #include <functional>
