@@ -33,7 +33,7 @@ struct LinkServices {
     std::function<void()> connect;        // ConnectAnalyzer
     std::function<void()> querySettings;  // QueryAllSettings
 };
-LinkServices& Services();
+LinkServices& AnalyzerLink();
 
 // The window's commands on the shared state. Each returns the caption of
 // the Start/Pause button after it, or nothing when it changes none. The

@@ -131,7 +131,7 @@ FileDialogSpec MeasurementSaveSpec()
 MDI::MDI(QWidget* parent) : QMainWindow(parent)
 {
     Forms().mdi = this;
-    setDialogParent(this);
+    SetDialogParent(this);
     // Every button acts alike for a click, Space or Enter and the accessibility press.
     PressButtonsOnEnter(QCoreApplication::instance());
     area_ = new QMdiArea(this);
@@ -214,7 +214,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
 MDI::~MDI()
 {
     Hooks() = UiHooks{};
-    setDialogParent(nullptr);
+    SetDialogParent(nullptr);
 }
 
 void MDI::buildMenus()

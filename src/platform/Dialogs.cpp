@@ -145,12 +145,12 @@ Dialogs& dialogs()
     return current ? *current : guiDialogs;
 }
 
-void setDialogs(Dialogs* d)
+void SetDialogs(Dialogs* d)
 {
     current = d;
 }
 
-void setDialogParent(QWidget* parent)
+void SetDialogParent(QWidget* parent)
 {
     parentWidget = parent;
 }

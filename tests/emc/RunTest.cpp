@@ -34,8 +34,8 @@ namespace {
 // user presses Stop, the analyzer's input changes).
 class PromptHooks : public Dialogs {
 public:
-    explicit PromptHooks(ScriptedDialogs& inner) : inner_(inner) { setDialogs(this); }
-    ~PromptHooks() override { setDialogs(&inner_); }
+    explicit PromptHooks(ScriptedDialogs& inner) : inner_(inner) { SetDialogs(this); }
+    ~PromptHooks() override { SetDialogs(&inner_); }
     std::function<void(const QString&)> onMessage;
 
     MsgResult message(const QString& title, const QString& text, MsgButtons buttons, MsgIcon icon) override

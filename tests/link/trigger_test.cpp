@@ -121,7 +121,7 @@ TEST_F(TriggerLink, TriggerAnswerBehindTheArmingAcknowledgement)
     TriggerStatusDisplay() = [&](const QString& s) {
         status << s;
         if (s == "Read Datas")
-            monitorAtTrigger = Control<QLabel>(Tr(), "Label4")->text() + "|" + Control<QLabel>(Tr(), "Label5")->text();
+            monitorAtTrigger = Control<QLabel>(TransmissionMonitorWindow(), "Label4")->text() + "|" + Control<QLabel>(TransmissionMonitorWindow(), "Label5")->text();
     };
     Run();
     EXPECT_EQ(monitorAtTrigger, "RD| 82; 68;");

@@ -147,7 +147,7 @@ TEST_F(ChildWindows, EveryWindowClosesWithItsFrameAndOpensAgainInOne)
         {"Printer settings", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command1")); },
          [](MDI*, QWidget* w) { click(Control<QPushButton>(w, "Command2")); }, 2},
         {"Print Preview", 0, [](MDI*) { OpenPrintPreview(); }, nullptr},
-        {"Transmission", 0, [](MDI*) { Tr(true); }, nullptr},
+        {"Transmission", 0, [](MDI*) { TransmissionMonitorWindow(true); }, nullptr},
         {"New / Copy Limitdefinition", 0, [](MDI*) { OpenNewLimitDialog(); }, nullptr},
         {"New / Copy Loss/Gain Components", 0, [](MDI*) { OpenNewLossDialog(); }, nullptr},
         {"Delete limitdefinition", 0, [](MDI*) { OpenDeleteLimitDialog(); }, nullptr},

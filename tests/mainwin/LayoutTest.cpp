@@ -137,7 +137,7 @@ const std::vector<WindowRow>& Windows()
              return static_cast<QWidget*>(d);
          },
          {}},
-        {"transmission monitor", [](MDI&) { return static_cast<QWidget*>(Tr(true)); }, {}},
+        {"transmission monitor", [](MDI&) { return static_cast<QWidget*>(TransmissionMonitorWindow(true)); }, {}},
         {"new EMC test", [](MDI&) { OpenNewTestDialog(); return Find<NewCopyDialog>(); }, {}},
         {"delete EMC test", [](MDI&) { OpenDeleteTestDialog(); return Find<DeleteDialog>(); }, {}},
         {"new workplace configuration", [](MDI&) { OpenNewConfigDialog(); return Find<NewCopyDialog>(); }, {}},

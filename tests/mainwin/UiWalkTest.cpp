@@ -390,7 +390,7 @@ protected:
         // Windows that only an analyzer (or a print) opens, opened here directly, twice.
         for (int i = 0; i < 2; ++i) {
             walkedKinds.clear();
-            for (void (*open)() : {+[] { ShowToolbox(); }, +[] { Tr(true); }, +[] { ShowLevelMeter(); },
+            for (void (*open)() : {+[] { ShowToolbox(); }, +[] { TransmissionMonitorWindow(true); }, +[] { ShowLevelMeter(); },
                                    +[] { OpenPrintPreview(); }, +[] { OpenNotes(); }, +[] { OpenFaxSupport(); }}) {
                 vary();
                 open();

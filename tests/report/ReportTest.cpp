@@ -508,9 +508,9 @@ TEST_F(Report, GuardRefusesASecondReport)
     G.display.reportBusy = 0;
     G.print.printNotes = 1;
     ReentrantDialogs d;
-    setDialogs(&d);
+    SetDialogs(&d);
     RecordingTarget t = print();
-    setDialogs(&home.dialogs());
+    SetDialogs(&home.dialogs());
     EXPECT_EQ(d.busyDuring, 1);
     EXPECT_TRUE(d.inner.pages.empty());
     EXPECT_EQ(t.pages.size(), 2u);
@@ -1274,10 +1274,10 @@ TEST_F(PrintJobs, AnAutomaticPrintWhileThePaperIsTurnedIsToldNotLost)
     G.print.printNotes = 1;
     ReportPrinterChoice().pdfFile = home.file(QStringLiteral("customer.pdf"));
     PrintKeyDuringPrompt d;
-    setDialogs(&d);
+    SetDialogs(&d);
     RecordingTarget paper;  // a printer with a user at it
     PrintReportTo(paper);
-    setDialogs(&home.dialogs());
+    SetDialogs(&home.dialogs());
     EXPECT_FALSE(d.printed);
     EXPECT_EQ(d.messages(), (QStringList{QStringLiteral("Print|Ready to print notes? (Turn the paper)"),
                                          QStringLiteral("Print|The report was not printed: another report is "

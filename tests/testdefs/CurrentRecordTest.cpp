@@ -187,10 +187,10 @@ TEST_F(CurrentRecordTest, ACopyOntoTheShownTestIsShownAtOnceAndLeavingTheBoxesKe
 TEST_F(CurrentRecordTest, OneEnterShowsTheStartStopMessageOnce)
 {
     FocusTakingDialogs focusTaking;
-    setDialogs(&focusTaking);
+    SetDialogs(&focusTaking);
     const struct Restore {
         TestHome& home;
-        ~Restore() { setDialogs(&home.dialogs()); }
+        ~Restore() { SetDialogs(&home.dialogs()); }
     } restore{home};
     EmcTestTab tab;
     ConnectEmcTestTab(&tab);

@@ -69,7 +69,7 @@ void TransmissionMonitor::appendReceived(uint8_t c)
     Append(codesLabel_, QLatin1Char(' ') + QString::number(c) + QLatin1Char(';'));
 }
 
-TransmissionMonitor* Tr(bool create)
+TransmissionMonitor* TransmissionMonitorWindow(bool create)
 {
     if (!instance && create) {
         instance = new TransmissionMonitor;
@@ -83,12 +83,12 @@ void InstallMonitorHooks()
 {
     UiHooks& h = Hooks();
     h.monitorClear = [](bool sent, bool received) {
-        TransmissionMonitor* t = Tr(true);
+        TransmissionMonitor* t = TransmissionMonitorWindow(true);
         if (sent)
             t->clearSent();
         if (received)
             t->clearReceived();
     };
-    h.monitorSent = [](uint8_t c) { Tr(true)->appendSent(c); };
-    h.monitorReceived = [](uint8_t c) { Tr(true)->appendReceived(c); };
+    h.monitorSent = [](uint8_t c) { TransmissionMonitorWindow(true)->appendSent(c); };
+    h.monitorReceived = [](uint8_t c) { TransmissionMonitorWindow(true)->appendReceived(c); };
 }

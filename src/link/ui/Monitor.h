@@ -28,7 +28,7 @@ private:
 
 // The one instance, created (and shown in the main window) on first use;
 // nullptr until then unless create is true.
-TransmissionMonitor* Tr(bool create = false);
+TransmissionMonitor* TransmissionMonitorWindow(bool create = false);
 
 // Fills in the monitor hooks: the serial routines' first character while the
 // monitor is on brings the window up.

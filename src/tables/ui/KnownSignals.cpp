@@ -301,27 +301,31 @@ QString KnownSignalsEditor::storedText(int index)
     return index >= 3 ? Fixed1(v.toDouble() + offset) : Fixed3(v.toDouble());
 }
 
-void KnownSignalsEditor::Command4_Click(int index)
+void KnownSignalsEditor::newEntry()
 {
     known_.ensureLoaded();
     if (commitBound())
         refreshData();
-    if (index == 0) {
-        const auto row = AddKnownSignal();
-        known_.refresh();
-        if (row)
-            known_.moveToRowid(*row);  // the new band is the current one, whatever the order
-        fillGrid();
-        ShowKnownSignal();
-        entryBoxes_[0]->setFocus();
-    } else {
-        if (!known_.hasCurrent())
-            return;
-        DeleteKnownSignal(known_.currentRowid());
-        known_.refresh();
-        fillGrid();
-        ShowKnownSignal();
-    }
+    const auto row = AddKnownSignal();
+    known_.refresh();
+    if (row)
+        known_.moveToRowid(*row);  // the new band is the current one, whatever the order
+    fillGrid();
+    ShowKnownSignal();
+    entryBoxes_[0]->setFocus();
+}
+
+void KnownSignalsEditor::deleteEntry()
+{
+    known_.ensureLoaded();
+    if (commitBound())
+        refreshData();
+    if (!known_.hasCurrent())
+        return;
+    DeleteKnownSignal(known_.currentRowid());
+    known_.refresh();
+    fillGrid();
+    ShowKnownSignal();
 }
 
 void KnownSignalsEditor::Command5_Click(int index)

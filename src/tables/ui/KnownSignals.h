@@ -40,7 +40,8 @@ public:
     explicit KnownSignalsEditor(QWidget* parent = nullptr);
 
     void ShowKnownSignal();
-    void Command4_Click(int index);  // 0 new entry, 1 delete entry
+    void newEntry();     // "New entry" (Command4(0))
+    void deleteEntry();  // "Delete entry" (Command4(1))
     void Command5_Click(int index);  // 0 sort by name, 1 sort by frequency
     void Command6_Click();           // colour
     void Text3_Enter(int index);

@@ -164,8 +164,8 @@ LossGainEditor* InstallLossGainEditor(QWidget* page, QPushButton* newButton, QPu
 
 void ConnectKnownSignalsEditor(KnownSignalsEditor* e)
 {
-    QObject::connect(e, &KnownSignalsEditor::newEntryClicked, e, [e] { e->Command4_Click(0); });
-    QObject::connect(e, &KnownSignalsEditor::deleteEntryClicked, e, [e] { e->Command4_Click(1); });
+    QObject::connect(e, &KnownSignalsEditor::newEntryClicked, e, [e] { e->newEntry(); });
+    QObject::connect(e, &KnownSignalsEditor::deleteEntryClicked, e, [e] { e->deleteEntry(); });
     QObject::connect(e, &KnownSignalsEditor::sortClicked, e, [e](int order) { e->Command5_Click(order); });
     QObject::connect(e, &KnownSignalsEditor::colorClicked, e, [e] { e->Command6_Click(); });
     QObject::connect(e, &KnownSignalsEditor::entryConfirmed, e, [e](int index) { e->Text3_Enter(index); });
