@@ -18,7 +18,6 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTimer>
 #include <csignal>
 #include <optional>
 #include <sched.h>
@@ -375,8 +374,18 @@ TEST_F(EmcRun, StopDuringTheDwellOfTheAmbientPassEndsTheRun)
     AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}, {"ambient", -1},
              {"meastime", 1}});
     Online();
-    QTimer::singleShot(100, [] { StopEmcTest(); });
+    // "Stop" is pressed once the ambient pass counts its dwell down.
+    PromptHooks hooks(home.dialogs());
+    bool deviceOff = false, stopPressed = false;
+    hooks.onMessage = [&](const QString& text) { deviceOff = text == QStringLiteral("Switch DUT Off"); };
+    Hooks().setEmcLabel3 = [&](const QString& text) {
+        if (deviceOff && !stopPressed && text.endsWith(QLatin1Char('s'))) {
+            stopPressed = true;
+            StopEmcTest();
+        }
+    };
     StartAndRun();
+    ASSERT_TRUE(stopPressed) << "the ambient pass never began its dwell";
     ExpectEnded();
     EXPECT_EQ(Prompts(), (QStringList{QStringLiteral("Set to horizontal / L position"),
                                       QStringLiteral("Switch DUT Off")}));

@@ -22,7 +22,7 @@ TEST_F(SimLink, PortDialogPreselectsStoredPortAndRate)
     EXPECT_TRUE(Control<QRadioButton>(&dialog, "baud3")->isChecked());
     EXPECT_EQ(Control<QRadioButton>(&dialog, "port2")->text(), "Com2");
     EXPECT_EQ(Control<QRadioButton>(&dialog, "baud5")->text(), "115200");
-    EXPECT_EQ(dialog.findChild<QLabel*>("device3")->text(), "/dev/ttyC");
+    EXPECT_EQ(Control<QLabel>(&dialog, "device3")->text(), "/dev/ttyC");
     EXPECT_EQ(Control<QPushButton>(&dialog, "cbok")->text(), "&Ok");
     EXPECT_EQ(Control<QPushButton>(&dialog, "Command1")->toolTip(), "Search the connected analyser");
 

@@ -91,7 +91,7 @@ protected:
                 out << (s->widget() ? s->widget()->windowTitle() : QStringLiteral("(empty)"));
         return out;
     }
-    QAction* action(const char* name) { return mdi->findChild<QAction*>(QLatin1String(name)); }
+    QAction* action(const char* name) { return Control<QAction>(mdi.get(), QLatin1String(name)); }
 
     TestHome home;
     std::unique_ptr<MDI> mdi;
@@ -116,7 +116,7 @@ struct ChildRow {
 TEST_F(ChildWindows, EveryWindowClosesWithItsFrameAndOpensAgainInOne)
 {
     auto trigger = [](const char* name) {
-        return [name](MDI* m) { m->findChild<QAction*>(QLatin1String(name))->trigger(); };
+        return [name](MDI* m) { Control<QAction>(m, QLatin1String(name))->trigger(); };
     };
     const ChildRow table[] = {
         {"About/Support", 0, trigger("mnuabout"),
@@ -209,9 +209,9 @@ TEST_F(ChildWindows, MeasurementWindowComesBackOnEveryRoadThatUsesIt)
         {"Erase", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command4")); }},
         {"Refresh Chart", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command7")); }},
         {"Refresh Chart", 1, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command7")); }},
-        {"Mode > Normal", 0, [](MDI* m) { m->findChild<QAction*>(QStringLiteral("mnunormal"))->trigger(); }},
-        {"Mode > Normal", 1, [](MDI* m) { m->findChild<QAction*>(QStringLiteral("mnunormal"))->trigger(); }},
-        {"Mode > EMC", 1, [](MDI* m) { m->findChild<QAction*>(QStringLiteral("mnuemc"))->trigger(); }},
+        {"Mode > Normal", 0, [](MDI* m) { Control<QAction>(m, QStringLiteral("mnunormal"))->trigger(); }},
+        {"Mode > Normal", 1, [](MDI* m) { Control<QAction>(m, QStringLiteral("mnunormal"))->trigger(); }},
+        {"Mode > EMC", 1, [](MDI* m) { Control<QAction>(m, QStringLiteral("mnuemc"))->trigger(); }},
         // A redraw requested by anything else, done by the main timer.
         {"redraw", 0,
          [](MDI* m) {

@@ -206,11 +206,11 @@ TEST_F(MainLoop, LoadingAFileInRemoteModeReturnsTheAnalyzerToLocalFirst)
     b.write("garbage");
     b.close();
     home.dialogs().fileAnswers = {good, broken, good};
-    mdi->findChild<QAction*>(QStringLiteral("mnusmeasurement"))->trigger();
+    Control<QAction>(mdi.get(), QStringLiteral("mnusmeasurement"))->trigger();
     ASSERT_TRUE(QFile::exists(good));
     sim->clearLog();
 
-    QAction* load = mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"));
+    QAction* load = Control<QAction>(mdi.get(), QStringLiteral("mnulmeasure"));
     load->trigger();  // refused: the analyzer stays remote
     EXPECT_TRUE(sim->commands().empty());
     EXPECT_EQ(G.link.linkOnline, 1);
@@ -231,7 +231,7 @@ TEST_F(MainLoop, AutoLeftCheckedInEmcModeReadsNothing)
     Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);  // connects
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
     home.dialogs().messageAnswers = {MsgResult::No};  // no settings to save
-    mdi->findChild<QAction*>(QStringLiteral("mnuemc"))->trigger();
+    Control<QAction>(mdi.get(), QStringLiteral("mnuemc"))->trigger();
     ASSERT_NE(G.modeState.mode, 0);
     EXPECT_TRUE(Control<QCheckBox>(mdi.get(), "ckauto")->isChecked());
     EXPECT_FALSE(Control<QCheckBox>(mdi.get(), "ckauto")->isEnabled());
@@ -246,7 +246,7 @@ TEST_F(MainLoop, AutoLeftCheckedInEmcModeReadsNothing)
     EXPECT_TRUE(sim->commands().empty());
 
     home.dialogs().messageAnswers = {MsgResult::No};  // no settings to load
-    mdi->findChild<QAction*>(QStringLiteral("mnunormal"))->trigger();
+    Control<QAction>(mdi.get(), QStringLiteral("mnunormal"))->trigger();
     ASSERT_EQ(G.modeState.mode, 0);
     mdi->Timer1_Timer();
     EXPECT_EQ(count("#bm1"), 1);

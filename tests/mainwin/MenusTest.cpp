@@ -78,7 +78,7 @@ protected:
         CloseMainWindow(mdi);
     }
     static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    QAction* action(const char* name) { return mdi->findChild<QAction*>(QLatin1String(name)); }
+    QAction* action(const char* name) { return Control<QAction>(mdi.get(), QLatin1String(name)); }
     QStringList tree()
     {
         QStringList t;
@@ -532,7 +532,7 @@ TEST(CursorReadouts, AfterTheFirstLoadAsAfterTheSecond)
         G.scale.grafikmin = -200;  // -80 dBmW
         G.scale.grafikmax = 0;
         home.dialogs().fileAnswers = {path};
-        mdi->findChild<QAction*>(QStringLiteral("mnusmeasurement"))->trigger();
+        Control<QAction>(mdi.get(), QStringLiteral("mnusmeasurement"))->trigger();
         ASSERT_TRUE(QFile::exists(path));
         CloseMainWindow(mdi);
     }
@@ -540,7 +540,7 @@ TEST(CursorReadouts, AfterTheFirstLoadAsAfterTheSecond)
     ASSERT_TRUE(mdi);
     auto load = [&] {
         home.dialogs().fileAnswers = {path};
-        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        Control<QAction>(mdi.get(), QStringLiteral("mnulmeasure"))->trigger();
         mdi->Timer1_Timer();
         return std::make_pair(grafik()->readouts(), std::make_pair(G.cursor.cursorAY, G.cursor.cursorBY));
     };
