@@ -17,7 +17,7 @@ namespace tempfiles {
 
 namespace {
 
-QString tag(const QByteArray& id)
+QString Tag(const QByteArray& id)
 {
     return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha1).toHex().left(8));
 }
@@ -25,19 +25,19 @@ QString tag(const QByteArray& id)
 // This computer (8 hex digits) and this start of it (8 more). The machine's
 // id outlives a change of its host name; a container without one has its
 // own host name.
-const QString& marker()
+const QString& Marker()
 {
     static const QString m = [] {
         QByteArray machine = QSysInfo::machineUniqueId();
         if (machine.isEmpty())
             machine = QSysInfo::machineHostName().toUtf8();
-        return tag(machine) + tag(QSysInfo::bootUniqueId());
+        return Tag(machine) + Tag(QSysInfo::bootUniqueId());
     }();
     return m;
 }
 
 // "." target ".~" pid "." marker "." unique ".tmp", and SQLite's journals beside.
-const QRegularExpression& pattern()
+const QRegularExpression& Pattern()
 {
     static const QRegularExpression re(QStringLiteral(
         "^\\..+\\.~([0-9]{1,10})\\.([0-9a-f]{8})([0-9a-f]{8})\\.[A-Za-z0-9]{6}\\.tmp(-journal|-wal|-shm)?$"));
@@ -46,7 +46,7 @@ const QRegularExpression& pattern()
 
 // The target's name, cut so that the temporary name with a journal's
 // suffix still fits into a file name of 255 bytes.
-QString stem(const QString& fileName)
+QString Stem(const QString& fileName)
 {
     constexpr int maxBytes = 255 - int(sizeof(".~4294967295..0123456789abcdef.ABCDEF.tmp-journal") - 1);
     QString s = fileName;
@@ -55,7 +55,7 @@ QString stem(const QString& fileName)
     return s;
 }
 
-bool running(qint64 pid)
+bool Running(qint64 pid)
 {
     if (pid <= 0 || pid > INT_MAX)
         return false;
@@ -67,8 +67,8 @@ bool running(qint64 pid)
 
 QString NameFor(const QString& targetName, qint64 pid, const QString& unique)
 {
-    return QLatin1Char('.') + stem(targetName) + QStringLiteral(".~") + QString::number(pid) + QLatin1Char('.') +
-           marker() + QLatin1Char('.') + unique + QStringLiteral(".tmp");
+    return QLatin1Char('.') + Stem(targetName) + QStringLiteral(".~") + QString::number(pid) + QLatin1Char('.') +
+           Marker() + QLatin1Char('.') + unique + QStringLiteral(".tmp");
 }
 
 QString CreateFor(const QString& folder, const QString& targetName, QString* reason, Rights rights, int* error)
@@ -101,14 +101,14 @@ QString CreateFor(const QString& folder, const QString& targetName, QString* rea
 
 bool IsLeftover(const QString& fileName)
 {
-    const QRegularExpressionMatch m = pattern().match(fileName);
+    const QRegularExpressionMatch m = Pattern().match(fileName);
     if (!m.hasMatch())
         return false;
-    if (m.captured(2) != marker().left(8))
+    if (m.captured(2) != Marker().left(8))
         return false;  // another computer's writer cannot be seen from here
-    if (m.captured(3) != marker().mid(8))
+    if (m.captured(3) != Marker().mid(8))
         return true;  // written before this computer was last started
-    return !running(m.captured(1).toLongLong());
+    return !Running(m.captured(1).toLongLong());
 }
 
 int RemoveLeftovers(const QString& folder)

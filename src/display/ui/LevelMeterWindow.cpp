@@ -36,7 +36,7 @@ private:
     LevelMeterWindow* owner_;
 };
 
-void takeTwips(int16_t& field, double twips)
+void TakeTwips(int16_t& field, double twips)
 {
     const double r = std::nearbyint(twips);
     if (r >= std::numeric_limits<int16_t>::min() && r <= std::numeric_limits<int16_t>::max())
@@ -141,8 +141,8 @@ void LevelMeterWindow::Form_Unload()
     double left = 0, top = 0;
     placement(&state, &left, &top);
     if (state == 0) {
-        takeTwips(G.layout.levelmeterLeft, left);
-        takeTwips(G.layout.levelmeterTop, top);
+        TakeTwips(G.layout.levelmeterLeft, left);
+        TakeTwips(G.layout.levelmeterTop, top);
         G.layout.levelmeterWindowState = 0;
     }
     if (current == this)

@@ -58,7 +58,7 @@ void Check1_MouseUp(bool on)
 }
 
 // Command4_MouseUp (direction -1) and Command5_MouseUp (+1).
-void step(Toolbox* w, const QString& stepText, int direction)
+void StepCenter(Toolbox* w, const QString& stepText, int direction)
 {
     QString text = stepText;
     if (StepCentreFrequency(text, direction))
@@ -70,14 +70,14 @@ void Text1_Enter(Toolbox* w, const QString& level)
     w->setLevelText(TakeTriggerBox(level));
 }
 
-void connectToolbox(Toolbox* w)
+void ConnectToolbox(Toolbox* w)
 {
     QObject::connect(w, &Toolbox::cursorAClicked, w, [w] { Command1_MouseUp(w); });
     QObject::connect(w, &Toolbox::startClicked, w, [w](const QString& level) { Command2_Click(w, level); });
     QObject::connect(w, &Toolbox::stopClicked, w, [] { Command3_Click(); });
     QObject::connect(w, &Toolbox::printAfterTriggerToggled, w, [](bool on) { Check1_MouseUp(on); });
     QObject::connect(w, &Toolbox::stepClicked, w,
-                     [w](const QString& text, int direction) { step(w, text, direction); });
+                     [w](const QString& text, int direction) { StepCenter(w, text, direction); });
     QObject::connect(w, &Toolbox::levelEntered, w, [w](const QString& level) { Text1_Enter(w, level); });
 }
 
@@ -234,5 +234,5 @@ void ShowToolbox()
     const bool fresh = !current;
     Toolbox* w = OpenChildWindow(current);
     if (fresh)
-        connectToolbox(w);
+        ConnectToolbox(w);
 }
