@@ -9,6 +9,7 @@
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "link/Serial.h"
+#include "link/ui/Monitor.h"
 #include "mainwin/MDI.h"
 #include "MainWindowControls.h"
 #include "report/Report.h"
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -122,6 +124,18 @@ TEST_F(MainLoop, OneTickReadsTheSweepAndRedrawsOnce)
     mdi->Timer1_Timer();
     EXPECT_EQ(count("#bm1"), 0);
     G.ui.emcRunning = 0;
+}
+
+// The serial routines reach the monitor only through the hooks the main
+// window fills in: with the monitor on, connecting shows the traffic.
+TEST_F(MainLoop, TransmissionMonitorShowsTheTrafficOfTheMainWindow)
+{
+    G.service.transmissionMonitor = 1;
+    Control<QCheckBox>(mdi.get(), "ckrm")->click();  // connects
+    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(TransmissionMonitorWindow(), nullptr) << "the monitor never opened";
+    EXPECT_TRUE(Control<QLabel>(TransmissionMonitorWindow(), "Label3")->text().startsWith(QLatin1Char('#')));
+    EXPECT_FALSE(Control<QLabel>(TransmissionMonitorWindow(), "Label5")->text().isEmpty());
 }
 
 TEST_F(MainLoop, PrintKeyReadsPrintsAndReturnsToLocal)
