@@ -1,7 +1,6 @@
 #include "KnownSignals.h"
 
 #include "tables/EditorFormat.h"
-#include "core/DefinitionsDb.h"
 #include "core/State.h"
 #include "display/Surface.h"
 #include "platform/Dialogs.h"
@@ -18,13 +17,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableWidget>
 
 namespace {
-const QStringList KnownFields{QStringLiteral("signal"),    QStringLiteral("startfreq"), QStringLiteral("stopfreq"),
-                              QStringLiteral("max-level"), QStringLiteral("min-level"), QStringLiteral("memo"),
-                              QStringLiteral("screencolor"), QStringLiteral("hor"),     QStringLiteral("ver")};
 constexpr int NameLimit = 50;
 
 uint32_t ToRgbValue(const QColor& c)
@@ -32,73 +27,6 @@ uint32_t ToRgbValue(const QColor& c)
     return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
 }
 }  // namespace
-
-namespace knownquery {
-QString Ordered(int order)
-{
-    return order == 1 ? QStringLiteral("select rowid as rid, * from knownsignals order by startfreq, rowid")
-                      : QStringLiteral("select rowid as rid, * from knownsignals order by signal collate nocase, rowid");
-}
-}  // namespace knownquery
-
-std::optional<qint64> AddKnownSignal()
-{
-    QSqlQuery q(MainDb());
-    if (!q.exec(QStringLiteral("insert into knownsignals default values")))
-        return std::nullopt;
-    return q.lastInsertId().toLongLong();
-}
-
-bool DeleteKnownSignal(qint64 rowid)
-{
-    QSqlQuery q(MainDb());
-    if (!q.prepare(QStringLiteral("delete from knownsignals where rowid = ?")))
-        return false;
-    q.addBindValue(rowid);
-    return q.exec() && q.numRowsAffected() > 0;
-}
-
-bool SetKnownField(qint64 rowid, const QString& field, const QVariant& value)
-{
-    const int i = KnownFields.indexOf(field);
-    if (i < 0)
-        return false;  // only the fixed field names reach the statement
-    QSqlQuery q(MainDb());
-    if (!q.prepare(QStringLiteral("update knownsignals set \"%1\" = ? where rowid = ?").arg(KnownFields[i])))
-        return false;
-    q.addBindValue(value);
-    q.addBindValue(rowid);
-    return q.exec();
-}
-
-std::optional<KnownEntry> KnownEntryFor(int index, const QString& text, double unitoffset)
-{
-    switch (index) {
-    case 0:
-        return KnownEntry{QStringLiteral("signal"), text, text};
-    case 1:
-    case 2: {
-        const auto f = EntryNumber(text);
-        if (!f)
-            return std::nullopt;
-        return KnownEntry{index == 1 ? QStringLiteral("startfreq") : QStringLiteral("stopfreq"), *f,
-                          Fixed3(*f)};
-    }
-    case 3:
-    case 4: {
-        const auto entered = EntryNumber(text);
-        if (!entered)
-            return std::nullopt;  // a level that is no number stores nothing
-        const double level = *entered - unitoffset;
-        return KnownEntry{index == 3 ? QStringLiteral("max-level") : QStringLiteral("min-level"), level,
-                          Fixed1(unitoffset + level)};
-    }
-    case 5:
-        return KnownEntry{QStringLiteral("memo"), text, text};
-    default:
-        return std::nullopt;
-    }
-}
 
 // ---- the tab ---------------------------------------------------------------------
 
@@ -227,12 +155,12 @@ void KnownSignalsEditor::fillGrid()
 {
     const QSignalBlocker block(bandGrid_);
     bandGrid_->clear();
-    bandGrid_->setColumnCount(KnownFields.size());
-    bandGrid_->setHorizontalHeaderLabels(KnownFields);
+    bandGrid_->setColumnCount(knownquery::Fields().size());
+    bandGrid_->setHorizontalHeaderLabels(knownquery::Fields());
     bandGrid_->setRowCount(known_.rowCount());
     for (int r = 0; r < known_.rowCount(); ++r)
-        for (int c = 0; c < KnownFields.size(); ++c)
-            bandGrid_->setItem(r, c, new QTableWidgetItem(known_.value(r, KnownFields[c]).toString()));
+        for (int c = 0; c < knownquery::Fields().size(); ++c)
+            bandGrid_->setItem(r, c, new QTableWidgetItem(known_.value(r, knownquery::Fields()[c]).toString()));
     if (known_.hasCurrent())
         bandGrid_->setCurrentCell(known_.currentIndex(), 0);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The table of known frequency bands ("Known bands"): functions on table
-// knownsignals and the tab that edits it.
+// The tab that edits the table of known frequency bands ("Known bands"), a
+// thin window over KnownSignalsTable.h.
 #include "core/DataView.h"
+#include "tables/KnownSignalsTable.h"
 
 #include <QWidget>
 #include <optional>
@@ -12,27 +13,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
-
-namespace knownquery {
-// 0 by name, 1 by start frequency; rows without a value first.
-QString Ordered(int order);
-}
-
-// A new band with no field set; its rowid.
-std::optional<qint64> AddKnownSignal();
-bool DeleteKnownSignal(qint64 rowid);
-// One field of a band; only the table's own fields are accepted.
-bool SetKnownField(qint64 rowid, const QString& field, const QVariant& value);
-
-// What an Enter in entry box index (0..5) stores: the field and its value,
-// and the text the box shows afterwards. Nothing when the entry stores nothing
-// (a frequency that is no number).
-struct KnownEntry {
-    QString field;
-    QVariant value;
-    QString shown;
-};
-std::optional<KnownEntry> KnownEntryFor(int index, const QString& text, double unitoffset);
 
 class KnownSignalsEditor : public QWidget {
     Q_OBJECT
