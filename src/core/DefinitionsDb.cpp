@@ -21,14 +21,14 @@ namespace {
 const QString title = QStringLiteral("Init Database");
 const QChar CR(13);
 
-QString formatVersion(double v)
+QString FormatVersion(double v)
 {
     return QLocale::system().toString(v, 'f', 2);
 }
 
 // Twice the whole-number part of the absolute value; a value that gives no
 // 16-bit number leaves the constant as it was.
-void takeConstant(const QSqlRecord& rec, const char* field, int16_t& target)
+void TakeConstant(const QSqlRecord& rec, const char* field, int16_t& target)
 {
     const int i = rec.indexOf(QLatin1String(field));
     if (i < 0 || rec.isNull(i))
@@ -49,7 +49,7 @@ const char* const programTables[] = {"version", "qpeak",     "test",         "co
                                      "losdef",  "LimitHead", "limitdef",     "unit",     "knownsignals",
                                      "settings", "MeasureCount"};
 
-bool hasProgramTables(const QSqlDatabase& db)
+bool HasProgramTables(const QSqlDatabase& db)
 {
     for (const char* table : programTables)
         if (!HasTable(db, QLatin1String(table)))
@@ -62,7 +62,7 @@ bool hasProgramTables(const QSqlDatabase& db)
 QString candidateInUse;
 
 // Opens path as a candidate; the caller decides whether it becomes mainDb.
-QString openCandidate(const QString& path)
+QString OpenCandidate(const QString& path)
 {
     const QString name = NewConnectionName(QStringLiteral("mainDb"));
     QString reason;
@@ -73,7 +73,7 @@ QString openCandidate(const QString& path)
             candidateInUse = reason;
         return QString();
     }
-    if (!hasProgramTables(QSqlDatabase::database(name, false))) {
+    if (!HasProgramTables(QSqlDatabase::database(name, false))) {
         CloseDatabase(name);
         return QString();
     }
@@ -84,7 +84,7 @@ QString openCandidate(const QString& path)
 // copied), as a line for the message about the default database.
 QString templateProblem;
 
-void adopt(const QString& connection)
+void Adopt(const QString& connection)
 {
     if (G.db.mainDb != connection)
         CloseDatabase(G.db.mainDb);
@@ -139,10 +139,10 @@ VersionVerdict TestDatabaseVersion(const QSqlDatabase& db)
     q.setForwardOnly(true);
     if (q.exec(QStringLiteral("select * from qpeak")) && q.next()) {
         const QSqlRecord rec = q.record();
-        takeConstant(rec, "tauf-30", G.qp.tauf30);
-        takeConstant(rec, "tauf-1000", G.qp.tauf1000);
-        takeConstant(rec, "tent-30", G.qp.tent30);
-        takeConstant(rec, "tent-1000", G.qp.tent1000);
+        TakeConstant(rec, "tauf-30", G.qp.tauf30);
+        TakeConstant(rec, "tauf-1000", G.qp.tauf1000);
+        TakeConstant(rec, "tent-30", G.qp.tent30);
+        TakeConstant(rec, "tent-1000", G.qp.tent1000);
     }
     return version < CurrentDbVersion ? VersionVerdict::Warned : VersionVerdict::Current;
 }
@@ -151,23 +151,23 @@ namespace {
 
 // A database another program holds locked is no defect: say so, with the
 // database's reason.
-QString inUseText(const QString& path)
+QString InUseText(const QString& path)
 {
     return QStringLiteral("Database in use by another program ") + CR + CR + path + CR + CR + candidateInUse;
 }
 
-void showRefused()
+void ShowRefused()
 {
     dialogs().message(title, QStringLiteral("Wrong Database-Version: ") +
-                                 formatVersion(G.db.databaseVersion) + CR + CR +
-                                 QStringLiteral("Aktuel: ") + formatVersion(1.1));
+                                 FormatVersion(G.db.databaseVersion) + CR + CR +
+                                 QStringLiteral("Aktuel: ") + FormatVersion(1.1));
 }
 
-void showWarning()
+void ShowWarning()
 {
     dialogs().message(title, QStringLiteral("Please use the actual Database-Version: ") +
-                                 formatVersion(1.1) + QStringLiteral(" your Version: ") +
-                                 formatVersion(G.db.databaseVersion) + CR + CR +
+                                 FormatVersion(1.1) + QStringLiteral(" your Version: ") +
+                                 FormatVersion(G.db.databaseVersion) + CR + CR +
                                  QStringLiteral("You can not use all functions"));
 }
 
@@ -182,9 +182,9 @@ namespace {
 // Opens path and runs the version test. An accepted (or warned) database
 // replaces the one in use; a refused or unusable one is closed again and
 // leaves the database, its version and path as they were.
-VersionVerdict tryDatabase(const QString& path)
+VersionVerdict TryDatabase(const QString& path)
 {
-    const QString candidate = openCandidate(path);
+    const QString candidate = OpenCandidate(path);
     const VersionVerdict v =
         candidate.isEmpty() ? VersionVerdict::Unusable
                             : TestDatabaseVersion(QSqlDatabase::database(candidate, false));
@@ -195,14 +195,14 @@ VersionVerdict tryDatabase(const QString& path)
         break;
     case VersionVerdict::Refused:
         CloseDatabase(candidate);
-        showRefused();
+        ShowRefused();
         G.db.databaseVersion = acceptedVersion;
         break;
     case VersionVerdict::Warned:
-        showWarning();
+        ShowWarning();
         [[fallthrough]];
     case VersionVerdict::Current:
-        adopt(candidate);
+        Adopt(candidate);
         acceptedVersion = G.db.databaseVersion;
         break;
     }
@@ -214,10 +214,10 @@ VersionVerdict tryDatabase(const QString& path)
 void OpenDefinitionsDatabase()
 {
     const QString path = G.paths.mainDbPath.trimmed();
-    switch (tryDatabase(path)) {
+    switch (TryDatabase(path)) {
     case VersionVerdict::Unusable: {
         QString text = candidateInUse.isEmpty() ? QStringLiteral("Database defekt or not found ") + CR + CR + path
-                                                : inUseText(path);
+                                                : InUseText(path);
         // The default database could not be made from the template: say why.
         if (!templateProblem.isEmpty() &&
             QFileInfo(path).absoluteFilePath() == QFileInfo(ProgramFile(DefaultDbName)).absoluteFilePath())
@@ -263,11 +263,11 @@ void SelectDatabase()
         SelectDatabase();
         return;
     }
-    switch (tryDatabase(path)) {
+    switch (TryDatabase(path)) {
     case VersionVerdict::Unusable:
         dialogs().message(title, candidateInUse.isEmpty()
                                      ? QStringLiteral("Database defekt or a wrong format") + CR + CR + path.trimmed()
-                                     : inUseText(path.trimmed()));
+                                     : InUseText(path.trimmed()));
         break;
     case VersionVerdict::Refused:
         SelectDatabase();
@@ -290,7 +290,7 @@ bool IsUsableDefinitionsDatabase(const QString& path)
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         QSqlQuery q(db);
-        usable = hasProgramTables(db) && q.exec(QStringLiteral("select versionnr from version")) && q.next();
+        usable = HasProgramTables(db) && q.exec(QStringLiteral("select versionnr from version")) && q.next();
     }
     CloseDatabase(name);
     return usable;

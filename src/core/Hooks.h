@@ -1,12 +1,19 @@
 #pragma once
-// What the lower layers need of the windows, installed by the main window.
-// The link and display code reach the user interface only through these, so
-// they build and test without a window; each hook may be left empty.
+// What the logic of every subsystem needs of the windows. The logic
+// (src/<folder>) links no window: the windows sit above it, in the ui library
+// of each folder (src/<folder>/ui) and in mainwin, and fill these in when the
+// main window starts or when they are connected. Each hook may be empty; the
+// caller checks it, so the logic and its tests run without a window.
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 class QDateTime;
 class QWidget;
+namespace testdefs {
+struct EmcTestShow;
+struct ConfigurationShow;
+}
 
 struct WindowPlacement {
     int state = 0;  // 0 normal, 1 minimised, 2 maximised
@@ -42,6 +49,13 @@ struct UiHooks {
     // unit label, level entry), enabled for a model with a tracking generator.
     std::function<void(bool)> setTrackingControlsEnabled;
     std::function<void(bool)> setToolboxVisible;  // toolbar button "Toolbox"
+    // The transmission monitor "Transmission": the serial routines hand it
+    // every character sent and received while it is switched on.
+    std::function<void(bool sent, bool received)> monitorClear;
+    std::function<void(uint8_t)> monitorSent;
+    std::function<void(uint8_t)> monitorReceived;
+    // The port search found the analyzer: an open port dialog closes.
+    std::function<void()> closePortDialog;
     std::function<void(bool)> setUncalVisible;    // "UNCAL" indicator of the measurement window
     // The settings panels of the measurement window, shown from the shared state.
     std::function<void()> refreshTrackingPanel;
@@ -86,6 +100,10 @@ struct UiHooks {
     // The EMC test tab takes the test named testName as the test it shows and
     // edits (after a result file named the test it was measured with).
     std::function<void()> selectEmcTest;
+    // The EMC test tab and the workplace configuration tab show what the
+    // definition procedures computed; nothing while the tab was never built.
+    std::function<void(const testdefs::EmcTestShow&)> showEmcTestTab;
+    std::function<void(const testdefs::ConfigurationShow&)> showConfigurationTab;
 };
 
 UiHooks& Hooks();

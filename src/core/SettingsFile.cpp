@@ -26,7 +26,7 @@ const char16_t cp1252High[32] = {
     0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
 
-char toCp1252(char16_t c)
+char ToCp1252(char16_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return char(c);
@@ -115,7 +115,7 @@ private:
 };
 
 template <int N>
-void contactFields(UserContact& c, FixedText<N>* (&out)[12])
+void ContactFields(UserContact& c, FixedText<N>* (&out)[12])
 {
     out[0] = &c.company;
     out[1] = &c.firstName;
@@ -133,7 +133,7 @@ void contactFields(UserContact& c, FixedText<N>* (&out)[12])
 
 // Twips rounded to the nearest whole number, halves to even; a value that
 // does not fit 16 bits leaves the field as it was.
-void takeTwips(int16_t& field, double twips)
+void TakeTwips(int16_t& field, double twips)
 {
     const double r = std::nearbyint(twips);
     if (std::isfinite(r) && r >= std::numeric_limits<int16_t>::min() &&
@@ -141,13 +141,13 @@ void takeTwips(int16_t& field, double twips)
         field = int16_t(r);
 }
 
-void takeState(int16_t& field, int state)
+void TakeState(int16_t& field, int state)
 {
     if (state >= std::numeric_limits<int16_t>::min() && state <= std::numeric_limits<int16_t>::max())
         field = int16_t(state);
 }
 
-bool hasHighBytes(const QByteArray& b)
+bool HasHighBytes(const QByteArray& b)
 {
     for (const char c : b)
         if (uint8_t(c) >= 0x80)
@@ -155,7 +155,7 @@ bool hasHighBytes(const QByteArray& b)
     return false;
 }
 
-bool isValidUtf8(const QByteArray& b)
+bool IsValidUtf8(const QByteArray& b)
 {
     return QByteArrayView(b).isValidUtf8();
 }
@@ -164,7 +164,7 @@ constexpr std::array<int32_t, 5> BaudRates = {4800, 9600, 19200, 38400, 115200};
 
 // The strip under a window's top edge, where it is grabbed, lies on no
 // screen: such a window could never be reached.
-bool offEveryScreen(int16_t left, int16_t top, int widthPx)
+bool OffEveryScreen(int16_t left, int16_t top, int widthPx)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
     const QScreen* primary = QGuiApplication::primaryScreen();
@@ -182,7 +182,7 @@ bool offEveryScreen(int16_t left, int16_t top, int widthPx)
 
 // Values outside their range take the field's default, so a damaged or
 // foreign-made file can never put the program into a state it cannot show.
-void checkRanges()
+void CheckRanges()
 {
     WindowLayout& l = G.layout;
     if (G.link.comPort < 1 || G.link.comPort > 4)
@@ -199,11 +199,11 @@ void checkRanges()
         l.grafikWidth = 7200;
     if (l.grafikHeight <= 0)
         l.grafikHeight = 7200;
-    if (offEveryScreen(l.grafikLeft, l.grafikTop, TwipsToPixels(l.grafikWidth))) {
+    if (OffEveryScreen(l.grafikLeft, l.grafikTop, TwipsToPixels(l.grafikWidth))) {
         l.grafikLeft = 0;
         l.grafikTop = 0;
     }
-    if (offEveryScreen(l.levelmeterLeft, l.levelmeterTop, 100)) {
+    if (OffEveryScreen(l.levelmeterLeft, l.levelmeterTop, 100)) {
         l.levelmeterLeft = 7300;
         l.levelmeterTop = 0;
     }
@@ -217,7 +217,7 @@ QByteArray EncodeSettingsText(const QString& s, int width)
     QByteArray b = ToWindows1252(t);
     // Windows-1252 as before, unless a character does not fit it or the
     // bytes would read back as UTF-8; then UTF-8, cut at a whole character.
-    if (FromWindows1252(b) != t || (hasHighBytes(b) && isValidUtf8(b))) {
+    if (FromWindows1252(b) != t || (HasHighBytes(b) && IsValidUtf8(b))) {
         b = t.toUtf8();
         if (b.size() > width) {
             int cut = width;
@@ -243,7 +243,7 @@ QString DecodeSettingsText(const QByteArray& bytes)
 {
     // Older files hold Windows-1252, which is practically never valid UTF-8
     // once it uses a character beyond ASCII.
-    if (hasHighBytes(bytes) && isValidUtf8(bytes))
+    if (HasHighBytes(bytes) && IsValidUtf8(bytes))
         return QString::fromUtf8(bytes);
     return FromWindows1252(bytes);
 }
@@ -258,7 +258,7 @@ QByteArray ToWindows1252(const QString& s)
                 out.append('?');
             continue;
         }
-        out.append(toCp1252(c.unicode()));
+        out.append(ToCp1252(c.unicode()));
     }
     return out;
 }
@@ -299,7 +299,7 @@ QByteArray EncodeSettingsRecord()
         w.i32(int32_t(c));
     w.i16(G.displayOptions.knownBandsVisible);
     FixedText<80>* contact[12];
-    contactFields(G.contact, contact);
+    ContactFields(G.contact, contact);
     for (auto* f : contact)
         w.text(*f, 80);
     return w.out_;
@@ -330,10 +330,10 @@ SettingsReadResult DecodeSettingsRecord(const QByteArray& bytes)
         r.u32(c);
     r.i16(G.displayOptions.knownBandsVisible);
     FixedText<80>* contact[12];
-    contactFields(G.contact, contact);
+    ContactFields(G.contact, contact);
     for (auto* f : contact)
         r.text(*f);
-    checkRanges();
+    CheckRanges();
     return r.ok() ? SettingsReadResult::Ok : SettingsReadResult::Short;
 }
 
@@ -362,21 +362,21 @@ void SaveDefaultSettings()
 
     WindowPlacement p;
     if (Hooks().grafikPlacement && Hooks().grafikPlacement(&p)) {
-        takeState(G.layout.grafikWindowState, p.state);
+        TakeState(G.layout.grafikWindowState, p.state);
         if (p.state == 0) {
-            takeTwips(G.layout.grafikLeft, p.left);
-            takeTwips(G.layout.grafikTop, p.top);
-            takeTwips(G.layout.grafikWidth, p.width);
-            takeTwips(G.layout.grafikHeight, p.height);
+            TakeTwips(G.layout.grafikLeft, p.left);
+            TakeTwips(G.layout.grafikTop, p.top);
+            TakeTwips(G.layout.grafikWidth, p.width);
+            TakeTwips(G.layout.grafikHeight, p.height);
         }
     }
     // A level meter that is not open keeps its stored placement.
     WindowPlacement m;
     if (Hooks().levelmeterPlacement && Hooks().levelmeterPlacement(&m)) {
-        takeState(G.layout.levelmeterWindowState, m.state);
+        TakeState(G.layout.levelmeterWindowState, m.state);
         if (m.state == 0) {
-            takeTwips(G.layout.levelmeterLeft, m.left);
-            takeTwips(G.layout.levelmeterTop, m.top);
+            TakeTwips(G.layout.levelmeterLeft, m.left);
+            TakeTwips(G.layout.levelmeterTop, m.top);
         }
     }
 

@@ -3,7 +3,6 @@
 #include "ChartGeometry.h"
 #include "ChartFormat.h"
 #include "Display.h"
-#include "LevelMeterWindow.h"
 #include "core/State.h"
 #include "files/MeasurementFile.h"
 
@@ -16,7 +15,7 @@ using namespace MeasurementFormat;
 
 namespace {
 
-int16_t roundToInt16(double v)
+int16_t RoundToInt16(double v)
 {
     const double r = std::nearbyint(v);  // halves to even
     if (!(r >= std::numeric_limits<int16_t>::min()))
@@ -40,7 +39,7 @@ const BarDef barDefs[10] = {
     {"a_H", AmbientH, ColorTable::AmbientH, 37, 41}, {"a_V", AmbientV, ColorTable::AmbientV, 41, 41},
 };
 
-QColor fromBgr(uint32_t c)
+QColor FromBgr(uint32_t c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
@@ -71,7 +70,7 @@ LevelMeterPicture ComputeLevelMeter(const MeasurementRow* row)
     const int16_t gmin = G.scale.grafikmin;
     pic.top = float(G.scale.grafikmax) * 1.2f;
     pic.height = (float(gmin) - pic.top) * 1.1f;
-    pic.textOffset = roundToInt16((double(gmin) - double(pic.top)) * 0.1);
+    pic.textOffset = RoundToInt16((double(gmin) - double(pic.top)) * 0.1);
     pic.bottomLevel = gmin;
     for (int i = 0; i < 10; ++i) {
         LevelMeterBar& b = pic.bars[size_t(i)];
@@ -85,7 +84,7 @@ LevelMeterPicture ComputeLevelMeter(const MeasurementRow* row)
         const std::optional<float> level = row->at(barDefs[i].column);
         if (!level)
             continue;
-        b.v = roundToInt16(double(*level) * 2.5);
+        b.v = RoundToInt16(double(*level) * 2.5);
         if (b.v > gmin) {
             b.drawn = true;
             b.value = FormatFixed(double(*level) + double(G.analyzer.unitoffset), 1);
@@ -118,7 +117,7 @@ void PaintLevelMeter(QPainter& p, const QRectF& rect, const LevelMeterPicture& p
     for (const auto& b : pic.bars) {
         if (!b.drawn)
             continue;
-        const QColor c = fromBgr(G.colors.screen(ColorTable::Index(b.colorIndex)));
+        const QColor c = FromBgr(G.colors.screen(ColorTable::Index(b.colorIndex)));
         const QRectF box = QRectF(QPointF(X(b.left), Y(pic.bottomLevel)), QPointF(X(b.left + 4), Y(b.v))).normalized();
         p.fillRect(box, c);
         p.setPen(c);
@@ -130,20 +129,16 @@ void PaintLevelMeter(QPainter& p, const QRectF& rect, const LevelMeterPicture& p
     p.restore();
 }
 
-void DrawLevelMeter()
+std::optional<LevelMeterPicture> LevelMeterAtCursorA()
 {
-    LevelMeterWindow* w = LevelMeterWindow::instance();
-    if (!w)
-        return;
     const QString path = G.paths.measFilePath.trimmed();
     if (path.isEmpty())
-        return;
+        return std::nullopt;
     const double f = LevelMeterFrequency(G.cursor.cursorAX, CurrentChartMapping());
     // Its own read-only connection each time; nothing survives from an earlier file.
     MeasurementFileReader reader;
     std::vector<MeasurementRow> rows;
     if (reader.open(path) && std::isfinite(f))
         rows = reader.rowsFrom(f, 1);
-    const LevelMeterPicture pic = ComputeLevelMeter(rows.empty() ? nullptr : &rows.front());
-    w->show(pic);
+    return ComputeLevelMeter(rows.empty() ? nullptr : &rows.front());
 }

@@ -40,8 +40,6 @@ LevelMeterPicture ComputeLevelMeter(const MeasurementRow* row);
 // Paints the picture into rect (white background, labels and values in black).
 void PaintLevelMeter(QPainter& p, const QRectF& rect, const LevelMeterPicture& pic);
 
-// Redraws the open level meter window from the current measurement file.
-void DrawLevelMeter();
-// Opens / closes the window (the menu entry "&View Levelmeter").
-void ShowLevelMeter();
-void UnloadLevelMeter();
+// The picture of the row at cursor A in the current measurement file;
+// nothing while no file is named.
+std::optional<LevelMeterPicture> LevelMeterAtCursorA();

@@ -9,7 +9,7 @@
 
 namespace {
 
-int16_t fixLevel(float dB)
+int16_t FixLevel(float dB)
 {
     const double v = std::trunc(double(dB) * 2.5);
     if (!(v >= std::numeric_limits<int16_t>::min()))
@@ -19,27 +19,27 @@ int16_t fixLevel(float dB)
     return int16_t(v);
 }
 
-double log10Clamped(double x)
+double Log10Clamped(double x)
 {
     return std::log10(x < 1e-10 ? 1e-10 : x);
 }
 
-void addSegment(LimitDrawing& out, float fa, float La, float fb, float Lb, const LimitAxis& axis,
+void AddSegment(LimitDrawing& out, float fa, float La, float fb, float Lb, const LimitAxis& axis,
                 bool logFlag)
 {
     const bool straight = (!axis.logAxis && !logFlag) || (fb - fa) < 0.001f || Lb == La ||
                           (axis.logAxis && logFlag);
     if (straight) {
-        out.pieces.push_back({fa, fixLevel(La), fb, fixLevel(Lb)});
+        out.pieces.push_back({fa, FixLevel(La), fb, FixLevel(Lb)});
         return;
     }
     auto levelAt = [&](double x) -> float {
         if (axis.logAxis)  // linear interpolation drawn on a logarithmic axis
             return float(La + (Lb - La) * (x - fa) / (double(fb) - fa));
-        const double den = log10Clamped(fb) - log10Clamped(fa);
+        const double den = Log10Clamped(fb) - Log10Clamped(fa);
         if (den == 0)
             return La;
-        return float(La + (Lb - La) * (log10Clamped(x) - log10Clamped(fa)) / den);
+        return float(La + (Lb - La) * (Log10Clamped(x) - Log10Clamped(fa)) / den);
     };
     constexpr int SubSteps = 50;
     const double h = (double(fb) - double(fa)) / SubSteps;
@@ -51,7 +51,7 @@ void addSegment(LimitDrawing& out, float fa, float La, float fb, float Lb, const
     for (int k = 0; k < SubSteps; ++k) {
         const float f1 = float(double(fa) + k * h);
         const float f2 = k + 1 == SubSteps ? fb : float(double(fa) + (k + 1) * h);
-        out.pieces.push_back({f1, fixLevel(levelAt(f1)), f2, fixLevel(k + 1 == SubSteps ? Lb : levelAt(f2))});
+        out.pieces.push_back({f1, FixLevel(levelAt(f1)), f2, FixLevel(k + 1 == SubSteps ? Lb : levelAt(f2))});
     }
 }
 
@@ -84,7 +84,7 @@ std::optional<Cut> CutSegment(float fp, float Lp, float fc, float Lc, float star
     return c;
 }
 
-int16_t roundLevel(double v)
+int16_t RoundLevel(double v)
 {
     const double r = std::nearbyint(v);
     if (!(r >= std::numeric_limits<int16_t>::min()))
@@ -147,7 +147,7 @@ LimitDrawing ComputeLimitLine(const std::vector<CurvePoint>& points, const Limit
         if (cut) {
             fb = cut->fb;
             Lb = cut->Lb;
-            addSegment(out, cut->fa, cut->La, fb, Lb, axis, logFlag);
+            AddSegment(out, cut->fa, cut->La, fb, Lb, axis, logFlag);
         }
         const bool cutAtStop = drawn && fb < fc;
         fp = fc;
@@ -178,7 +178,7 @@ LimitDrawing ComputeReportLimitLine(const std::vector<CurvePoint>& points, const
             const bool straight = (!logFlag && !axis.logAxis) || (c->fb - c->fa) < 0.001f ||
                                   c->La == c->Lb || (axis.logAxis && logFlag);
             if (straight) {
-                out.pieces.push_back({c->fa, fixLevel(c->La), c->fb, fixLevel(c->Lb)});
+                out.pieces.push_back({c->fa, FixLevel(c->La), c->fb, FixLevel(c->Lb)});
             } else {
                 const double xa = c->fa, xb = c->fb, la = c->La, lb = c->Lb;
                 // Linear in frequency on a logarithmic axis, else linear in log10(f).
@@ -189,8 +189,8 @@ LimitDrawing ComputeReportLimitLine(const std::vector<CurvePoint>& points, const
                 };
                 auto y = [&](double x) -> int16_t {
                     if (steps.rounded)
-                        return roundLevel(level(x) * 2.5);
-                    return fixLevel(float(level(x)));
+                        return RoundLevel(level(x) * 2.5);
+                    return FixLevel(float(level(x)));
                 };
                 const double d = (xb - xa) / count;
                 for (int k = 0; k < count; ++k) {

@@ -17,7 +17,7 @@ struct Held {
     int16_t v[TraceCount] = {};
 };
 
-Column columnFor(Trace t, uint8_t paintMode)
+Column ColumnFor(Trace t, uint8_t paintMode)
 {
     const int pm = paintMode == 1 ? 1 : paintMode == 2 ? 2 : 0;
     static const Column table[TraceCount][3] = {
@@ -33,19 +33,19 @@ const ColorTable::Index colorOf[TraceCount] = {ColorTable::Sample, ColorTable::A
                                                ColorTable::AmbientV};
 
 // An empty field keeps the level held before.
-void readRow(const MeasurementRow& row, uint8_t paintMode, Held& h)
+void ReadRow(const MeasurementRow& row, uint8_t paintMode, Held& h)
 {
     if (row.at(Frequency))
         h.f = *row.at(Frequency);
     for (int t = 0; t < TraceCount; ++t) {
-        const auto v = row.at(columnFor(Trace(t), paintMode));
+        const auto v = row.at(ColumnFor(Trace(t), paintMode));
         int16_t level;
         if (v && StoredLevel(*v, &level))
             h.v[t] = level;
     }
 }
 
-bool shown(Trace t, const ViewFlags& v)
+bool Shown(Trace t, const ViewFlags& v)
 {
     switch (t) {
     case TSample: return v.viewsample == 1;
@@ -98,14 +98,14 @@ StoredDrawing ComputeStoredTraces(const std::vector<MeasurementRow>& rows, const
         out.byChartX = true;
         const size_t n = rows.size();
         Held prev, cur;
-        readRow(rows[0], 0, cur);
+        ReadRow(rows[0], 0, cur);
         for (size_t i = 2; i <= n; ++i) {
             prev = cur;
-            readRow(rows[i - 1], 0, cur);
+            ReadRow(rows[i - 1], 0, cur);
             const float x1 = float(double(i - 2) * chart::Width / double(n));
             const float x2 = float(double(i - 1) * chart::Width / double(n));
             for (Trace t : lineOrder)
-                if (shown(t, p.view))
+                if (Shown(t, p.view))
                     out.lines.push_back({colorOf[t], x1, prev.v[t], x2, cur.v[t]});
         }
         return out;
@@ -130,7 +130,7 @@ StoredDrawing ComputeStoredTraces(const std::vector<MeasurementRow>& rows, const
         }
         static const Trace stickOrder[] = {TMaxhold, TQPeak, TAverage};
         for (Trace t : stickOrder) {
-            if (!shown(t, p.view) || row.v[t] <= threshold)
+            if (!Shown(t, p.view) || row.v[t] <= threshold)
                 continue;
             if (p.grafikmin < row.v[t])
                 out.sticks.push_back({colorOf[t], row.f, p.grafikmin, row.v[t]});
@@ -138,19 +138,19 @@ StoredDrawing ComputeStoredTraces(const std::vector<MeasurementRow>& rows, const
     };
 
     Held prev;
-    readRow(rows[0], p.paintMode, prev);
+    ReadRow(rows[0], p.paintMode, prev);
     for (size_t i = 1; i < rows.size(); ++i) {
         const auto f = rows[i].at(Frequency);
         if (f && *f > p.stopfreq)
             break;
         Held cur = prev;
-        readRow(rows[i], p.paintMode, cur);
+        ReadRow(rows[i], p.paintMode, cur);
         if (p.mode != 2) {
             for (Trace t : lineOrder)
-                if (shown(t, p.view))
+                if (Shown(t, p.view))
                     out.lines.push_back({colorOf[t], prev.f, prev.v[t], cur.f, cur.v[t]});
         } else {
-            if (shown(TMemory, p.view))
+            if (Shown(TMemory, p.view))
                 out.lines.push_back({colorOf[TMemory], prev.f, prev.v[TMemory], cur.f, cur.v[TMemory]});
             if (p.ambient.viewambih == 1 && p.ambient.viewambi == 1)
                 out.lines.push_back({colorOf[TAmbientH], prev.f, prev.v[TAmbientH], cur.f, cur.v[TAmbientH]});

@@ -191,7 +191,7 @@ bool UpdateStoredRow(const QSqlDatabase& db, qint64 rowid,
         return true;
     QStringList sets;
     for (const auto& v : values)
-        sets << quoted(measurementFields()[v.first]) + QStringLiteral(" = ?");
+        sets << quoted(MeasurementFields()[v.first]) + QStringLiteral(" = ?");
     QSqlQuery q(db);
     q.prepare(QStringLiteral("update Measurement set %1 where rowid = ?").arg(sets.join(QStringLiteral(", "))));
     for (const auto& v : values)

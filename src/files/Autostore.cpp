@@ -94,7 +94,7 @@ QString LongTimeText(const QDateTime& t)
     return QLocale().toString(t.time(), format.trimmed());
 }
 
-LinkServices& Services()
+LinkServices& AnalyzerLink()
 {
     static LinkServices s{[] { ConnectAnalyzer(); }, [] { QueryAllSettings(); }};
     return s;
@@ -119,11 +119,11 @@ ButtonCaption StartOrPause()
         a.autostoreOn = 1;
         caption = ButtonCaption::Pause;
     }
-    if (G.link.linkOnline == 0 && Services().connect)
-        Services().connect();
+    if (G.link.linkOnline == 0 && AnalyzerLink().connect)
+        AnalyzerLink().connect();
     if (a.autostoreOn == 1 && G.link.linkOnline == 1) {
-        if (Services().querySettings)
-            Services().querySettings();
+        if (AnalyzerLink().querySettings)
+            AnalyzerLink().querySettings();
         checkAuto(true);
         // The first store comes one interval after the start, not at once.
         a.autostoreNext = QDateTime::currentDateTime().addSecs(a.autostoreInterval);

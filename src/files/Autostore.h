@@ -1,6 +1,6 @@
 #pragma once
 // Automatic storage: the rules of the "AutoStore" window as plain functions
-// on the shared state, and the window's entry point.
+// on the shared state.
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -37,7 +37,7 @@ struct LinkServices {
     std::function<void()> connect;        // ConnectAnalyzer
     std::function<void()> querySettings;  // QueryAllSettings
 };
-LinkServices& Services();
+LinkServices& AnalyzerLink();
 
 // The window's commands on the shared state. Each returns the caption of
 // the Start/Pause button after it, or nothing when it changes none. The
@@ -49,6 +49,3 @@ ButtonCaption Stop();             // "S&top"
 bool Exit();                      // "E&xit": true when the window is to close
 
 }  // namespace autostore
-
-// Opens the "AutoStore" window (inside the main window) or brings it to the front.
-void ShowAutostoreWindow();

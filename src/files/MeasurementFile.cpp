@@ -22,7 +22,7 @@
 
 namespace MeasurementFormat {
 
-const QStringList& measurementFields()
+const QStringList& MeasurementFields()
 {
     static const QStringList f = {
         QStringLiteral("Frequency"),      QStringLiteral("Sample_dBmW"),
@@ -36,7 +36,7 @@ const QStringList& measurementFields()
     return f;
 }
 
-const QStringList& limitlineFields()
+const QStringList& LimitlineFields()
 {
     static const QStringList f = {QStringLiteral("avefreq"), QStringLiteral("Average_dBmW"),
                                   QStringLiteral("maxfreq"), QStringLiteral("Maxhold_dBmW")};
@@ -66,7 +66,7 @@ const FieldDef settingsDefs[] = {
     {"ambidist", "SMALLINT"}};
 }  // namespace
 
-const QStringList& settingsFields()
+const QStringList& SettingsFields()
 {
     static const QStringList f = [] {
         QStringList l;
@@ -91,12 +91,12 @@ QString quoted(const QString& name)
 QStringList creationStatements()
 {
     QStringList cols;
-    for (const QString& f : measurementFields())
+    for (const QString& f : MeasurementFields())
         cols << quoted(f) + QStringLiteral(" REAL");
     QStringList out;
     out << QStringLiteral("CREATE TABLE Measurement (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
     cols.clear();
-    for (const QString& f : limitlineFields())
+    for (const QString& f : LimitlineFields())
         cols << quoted(f) + QStringLiteral(" REAL");
     out << QStringLiteral("CREATE TABLE Limitlines (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
     cols.clear();
@@ -290,7 +290,7 @@ MeasurementColumns::MeasurementColumns(const QSqlRecord& record, int first)
     for (int c = 0; c < ColumnCount; ++c) {
         index[c] = -1;
         for (int i = first; i < record.count(); ++i)
-            if (record.fieldName(i).compare(measurementFields()[c], Qt::CaseInsensitive) == 0)
+            if (record.fieldName(i).compare(MeasurementFields()[c], Qt::CaseInsensitive) == 0)
                 index[c] = i;
     }
 }
@@ -536,7 +536,7 @@ bool MeasurementFileWriter::appendRow(const MeasurementRow& row)
     for (int c = 0; c < ColumnCount; ++c) {
         if (!row.value[c])
             continue;
-        names << quoted(measurementFields()[c]);
+        names << quoted(MeasurementFields()[c]);
         marks << QStringLiteral("?");
         values << double(*row.value[c]);
     }
@@ -573,7 +573,7 @@ bool MeasurementFileWriter::appendSettings(const QVariantMap& fields)
 {
     QStringList names, marks;
     QVariantList values;
-    for (const QString& f : settingsFields()) {
+    for (const QString& f : SettingsFields()) {
         for (auto it = fields.begin(); it != fields.end(); ++it) {
             if (it.key().compare(f, Qt::CaseInsensitive) == 0) {
                 names << quoted(f);

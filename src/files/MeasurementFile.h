@@ -21,9 +21,9 @@ enum Column {
     Frequency, Sample, Average, Maxhold, QPeak, Memory, AmbientH, AmbientV,
     VMemory, HMemory, HAverage, HMaxhold, HQPeak, VAverage, VMaxhold, VQPeak, ColumnCount
 };
-const QStringList& measurementFields();
-const QStringList& limitlineFields();  // avefreq, Average_dBmW, maxfreq, Maxhold_dBmW
-const QStringList& settingsFields();   // the forty fields of the Settings row
+const QStringList& MeasurementFields();
+const QStringList& LimitlineFields();  // avefreq, Average_dBmW, maxfreq, Maxhold_dBmW
+const QStringList& SettingsFields();   // the forty fields of the Settings row
 constexpr int VersionNormal = 100;
 constexpr int VersionEmc = 102;
 }  // namespace MeasurementFormat
@@ -123,7 +123,7 @@ public:
     // Average_dBmW, line 1 (max hold) in maxfreq / Maxhold_dBmW; the shorter
     // line leaves its columns empty in the remaining rows.
     bool writeLimitlines(const std::vector<CurvePoint>& line1, const std::vector<CurvePoint>& line2);
-    // Appends the Settings row from field name -> value (names of settingsFields()).
+    // Appends the Settings row from field name -> value (names of SettingsFields()).
     bool appendSettings(const QVariantMap& fields);
     // Why the last write that failed failed, as the database said it.
     QString lastError() const { return error_; }

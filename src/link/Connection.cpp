@@ -1,8 +1,6 @@
 #include "Connection.h"
 
 #include "Commands.h"
-#include "Monitor.h"
-#include "PortDialog.h"
 #include "Protocol.h"
 #include "Serial.h"
 #include "core/Busy.h"
@@ -287,7 +285,8 @@ void AutosearchPort()
                                   + QStringLiteral("   Baud: ") + proto::NumberWithSign(l.baudRate),
                               MsgButtons::Ok);
         }
-        ClosePortDialog();
+        if (Hooks().closePortDialog)
+            Hooks().closePortDialog();
     } else {
         // Nothing found: the port set before stays the port, opened as at start-up.
         l.comPort = portBefore;

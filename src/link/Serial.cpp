@@ -1,6 +1,5 @@
 #include "Serial.h"
 
-#include "Monitor.h"
 #include "Protocol.h"
 #include "core/Busy.h"
 #include "core/Hooks.h"
@@ -368,6 +367,24 @@ void EnableTimer4(bool on)
 {
     if (Hooks().enableTimer4)
         Hooks().enableTimer4(on);
+}
+
+void MonitorClear(bool sent, bool received)
+{
+    if (G.service.transmissionMonitor == 1 && Hooks().monitorClear)
+        Hooks().monitorClear(sent, received);
+}
+
+void MonitorSent(uint8_t c)
+{
+    if (G.service.transmissionMonitor == 1 && Hooks().monitorSent)
+        Hooks().monitorSent(c);
+}
+
+void MonitorReceived(uint8_t c)
+{
+    if (G.service.transmissionMonitor == 1 && Hooks().monitorReceived)
+        Hooks().monitorReceived(c);
 }
 
 // ---- transactions -----------------------------------------------------------

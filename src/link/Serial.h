@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QtGlobal>
+#include <cstdint>
 
 // The serial transaction layer: echo-checked transmission of a command, the
 // "RD" acknowledgement of a setting, the reply line of a query, the one
@@ -58,6 +59,12 @@ bool DiscardUntilQuiet(int quietMs, int limitMs);
 
 // Timer4 (the key-message poll), through the window hook.
 void EnableTimer4(bool on);
+
+// The transmission monitor, through the window hooks; nothing happens
+// unless it is switched on (transmissionMonitor 1).
+void MonitorClear(bool sent, bool received);
+void MonitorSent(uint8_t c);
+void MonitorReceived(uint8_t c);
 
 // ---- the link-busy guard ----------------------------------------------------
 // Every serial entry point holds a LinkSession for its duration. The first

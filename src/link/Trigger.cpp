@@ -3,7 +3,6 @@
 #include "Commands.h"
 #include "Connection.h"
 #include "Correction.h"
-#include "Monitor.h"
 #include "Protocol.h"
 #include "Serial.h"
 #include "Sweeps.h"

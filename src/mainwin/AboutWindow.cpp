@@ -1,6 +1,6 @@
 #include "AboutWindow.h"
 
-#include "preview/Windows.h"
+#include "preview/ui/Windows.h"
 
 #include "ExternalLinks.h"
 #include "core/ChildWindow.h"

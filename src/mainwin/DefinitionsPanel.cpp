@@ -1,7 +1,7 @@
 #include "DefinitionsPanel.h"
 
-#include "tables/Tables.h"
-#include "testdefs/ConfigTab.h"
+#include "tables/ui/Tables.h"
+#include "testdefs/ui/ConfigTab.h"
 
 #include <QPushButton>
 #include <QTabWidget>

@@ -3,7 +3,7 @@
 #include "PanelWidgets.h"
 #include "core/KeyFilter.h"
 #include "platform/UserToggle.h"
-#include "testdefs/EmcTestTab.h"
+#include "testdefs/ui/EmcTestTab.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

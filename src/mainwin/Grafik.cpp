@@ -16,17 +16,17 @@
 #include "core/KeyFilter.h"
 #include "core/State.h"
 #include "display/Display.h"
-#include "display/Picture.h"
+#include "display/ui/Picture.h"
 #include "link/Commands.h"
 #include "link/Connection.h"
 #include "link/Sweeps.h"
 #include "link/Trigger.h"
 #include "platform/Twips.h"
 #include "platform/UserToggle.h"
-#include "testdefs/ConfigTab.h"
-#include "testdefs/DefinitionDialogs.h"
-#include "testdefs/EmcTestTab.h"
-#include "tables/Tables.h"
+#include "testdefs/ui/ConfigTab.h"
+#include "testdefs/ui/DefinitionDialogs.h"
+#include "testdefs/ui/EmcTestTab.h"
+#include "tables/ui/Tables.h"
 
 #include <QApplication>
 #include <QMdiArea>

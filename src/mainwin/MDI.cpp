@@ -16,22 +16,23 @@
 #include "core/State.h"
 #include "display/Display.h"
 #include "display/LevelMeter.h"
-#include "display/LevelMeterWindow.h"
+#include "display/ui/LevelMeterWindow.h"
 #include "display/ChartView.h"
 #include "emc/EmcEngine.h"
-#include "files/Autostore.h"
+#include "files/ui/AutostoreWindow.h"
 #include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
-#include "files/SettingSetDialogs.h"
+#include "files/ui/SettingSetDialogs.h"
 #include "link/Commands.h"
 #include "link/Connection.h"
-#include "link/PortDialog.h"
+#include "link/ui/Monitor.h"
+#include "link/ui/PortDialog.h"
 #include "link/Serial.h"
 #include "link/Sweeps.h"
-#include "link/Toolbox.h"
+#include "link/ui/Toolbox.h"
 #include "preview/Preview.h"
-#include "preview/Windows.h"
+#include "preview/ui/Windows.h"
 #include "report/Report.h"
 #include "platform/ButtonKeys.h"
 #include "platform/InactiveControls.h"
@@ -216,7 +217,7 @@ FileDialogSpec MeasurementSaveSpec()
 MDI::MDI(QWidget* parent) : QMainWindow(parent)
 {
     Forms().mdi = this;
-    setDialogParent(this);
+    SetDialogParent(this);
     // Every button acts alike for a click, Space or Enter and the accessibility press.
     PressButtonsOnEnter(QCoreApplication::instance());
     static const bool areaAccessibility = (QAccessible::installFactory(AreaAccessibility), true);
@@ -318,7 +319,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
 MDI::~MDI()
 {
     Hooks() = UiHooks{};
-    setDialogParent(nullptr);
+    SetDialogParent(nullptr);
 }
 
 void MDI::buildMenus()
@@ -392,6 +393,7 @@ void MDI::installHooks()
     h.mainCaption = [this] { return windowTitle(); };
     h.setAutoChecked = [this](bool on) { autoBox_->setChecked(on); };
     h.setRemoteChecked = [this](bool on) { SetQuietly(remoteBox_, on); };
+    InstallMonitorHooks();
     // Every transaction pauses the key-message poll. Resuming keeps the poll's
     // own one-second period: restarting it with each transaction would let
     // the poll never come due while "Auto" reads every second.

@@ -11,7 +11,7 @@
 #include "display/KnownBands.h"
 #include "link/Commands.h"
 #include "link/Connection.h"
-#include "link/Monitor.h"
+#include "link/ui/Monitor.h"
 #include "link/Sweeps.h"
 #include "link/Trigger.h"
 #include "platform/Dialogs.h"
@@ -490,7 +490,7 @@ void ServiceClick()
                                      0, 1)) {
         s.transmissionMonitor = uint8_t(*m);
         if (*m == 1)
-            Tr(true);
+            TransmissionMonitorWindow(true);
     }
     if (const auto n = ServiceAnswer(d.inputText(QStringLiteral("Transmission debug"),
                                                  QStringLiteral("Noisevalue default=50"),

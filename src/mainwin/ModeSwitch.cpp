@@ -8,7 +8,7 @@
 #include "core/Startup.h"
 #include "core/State.h"
 #include "display/Display.h"
-#include "display/LevelMeter.h"
+#include "display/ui/LevelMeterWindow.h"
 
 void ArrangeGrafik()
 {

@@ -15,7 +15,7 @@ namespace {
 
 QPointer<QWidget> parentWidget;
 
-QString withLineBreaks(QString text)
+QString WithLineBreaks(QString text)
 {
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
@@ -30,7 +30,7 @@ public:
         box.setWindowTitle(title);
         // Texts quote files, the database and the serial line: never markup or a link.
         box.setTextFormat(Qt::PlainText);
-        box.setText(withLineBreaks(text));
+        box.setText(WithLineBreaks(text));
         switch (icon) {
         case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
         case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
@@ -81,7 +81,7 @@ public:
         QInputDialog dlg(parentWidget);
         dlg.setWindowTitle(title);
         dlg.setInputMode(QInputDialog::TextInput);
-        dlg.setLabelText(withLineBreaks(prompt));
+        dlg.setLabelText(WithLineBreaks(prompt));
         dlg.setTextValue(initial);
         // The prompt may quote a stored name: plain text, as in the message boxes.
         for (QLabel* label : dlg.findChildren<QLabel*>())
@@ -129,7 +129,7 @@ public:
             box->setTextFormat(Qt::PlainText);
         }
         box->setWindowTitle(title);
-        box->setText(withLineBreaks(text));
+        box->setText(WithLineBreaks(text));
         box->show();
         box->raise();
     }
@@ -145,12 +145,12 @@ Dialogs& dialogs()
     return current ? *current : guiDialogs;
 }
 
-void setDialogs(Dialogs* d)
+void SetDialogs(Dialogs* d)
 {
     current = d;
 }
 
-void setDialogParent(QWidget* parent)
+void SetDialogParent(QWidget* parent)
 {
     parentWidget = parent;
 }

@@ -54,9 +54,9 @@ public:
 // The dialogs in use; the GUI implementation unless a test installed another.
 Dialogs& dialogs();
 // Installs d (not owned); nullptr restores the GUI implementation.
-void setDialogs(Dialogs* d);
+void SetDialogs(Dialogs* d);
 // Parent window for the GUI dialogs.
-void setDialogParent(QWidget* parent);
+void SetDialogParent(QWidget* parent);
 
 // Answers from a script and records every call. A call with no scripted
 // answer left gets the harmless default: Ok / No / Cancel / nothing chosen.

@@ -5,7 +5,7 @@
 namespace {
 const char* const defaultDevices[] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0", "/dev/ttyUSB1"};
 
-QStringList configuredDevices()
+QStringList ConfiguredDevices()
 {
     QStringList list;
     for (const char* d : defaultDevices)
@@ -26,7 +26,7 @@ QStringList configuredDevices()
 
 QString PortDevice(int comPort)
 {
-    const QStringList list = configuredDevices();
+    const QStringList list = ConfiguredDevices();
     if (comPort < 1 || comPort > list.size())
         return QString();
     return list.at(comPort - 1);

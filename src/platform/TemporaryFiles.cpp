@@ -17,7 +17,7 @@ namespace tempfiles {
 
 namespace {
 
-QString tag(const QByteArray& id)
+QString Tag(const QByteArray& id)
 {
     return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha1).toHex().left(8));
 }
@@ -25,19 +25,19 @@ QString tag(const QByteArray& id)
 // This computer (8 hex digits) and this start of it (8 more). The machine's
 // id outlives a change of its host name; a container without one has its
 // own host name.
-const QString& marker()
+const QString& Marker()
 {
     static const QString m = [] {
         QByteArray machine = QSysInfo::machineUniqueId();
         if (machine.isEmpty())
             machine = QSysInfo::machineHostName().toUtf8();
-        return tag(machine) + tag(QSysInfo::bootUniqueId());
+        return Tag(machine) + Tag(QSysInfo::bootUniqueId());
     }();
     return m;
 }
 
 // "." target ".~" pid "." marker "." unique ".tmp", and SQLite's journals beside.
-const QRegularExpression& pattern()
+const QRegularExpression& Pattern()
 {
     static const QRegularExpression re(QStringLiteral(
         "^\\..+\\.~([0-9]{1,10})\\.([0-9a-f]{8})([0-9a-f]{8})\\.[A-Za-z0-9]{6}\\.tmp(-journal|-wal|-shm)?$"));
@@ -46,7 +46,7 @@ const QRegularExpression& pattern()
 
 // The target's name, cut so that the temporary name with a journal's
 // suffix still fits into a file name of 255 bytes.
-QString stem(const QString& fileName)
+QString Stem(const QString& fileName)
 {
     constexpr int maxBytes = 255 - int(sizeof(".~4294967295..0123456789abcdef.ABCDEF.tmp-journal") - 1);
     QString s = fileName;
@@ -61,7 +61,7 @@ constexpr off_t ClaimByte = 0x7ffffff0;
 
 // An open-file-description lock on the claim byte: held per open file, so a
 // writer and a remover in one process see each other as well.
-int lockClaim(int fd, short type)
+int LockClaim(int fd, short type)
 {
     struct flock l {};
     l.l_type = type;
@@ -71,7 +71,7 @@ int lockClaim(int fd, short type)
     return ::fcntl(fd, F_OFD_SETLK, &l) == 0 ? 0 : errno;
 }
 
-bool sameFile(int fd, const QByteArray& path)
+bool SameFile(int fd, const QByteArray& path)
 {
     struct stat held {}, named {};
     return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
@@ -81,7 +81,7 @@ bool sameFile(int fd, const QByteArray& path)
 // Removes the file at path (and its journals) when no writer holds it: the
 // remover holds the claim byte itself while it removes, so a writer that
 // claims the same file meanwhile finds it gone and takes another name.
-bool removeUnheld(const QString& path)
+bool RemoveUnheld(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -89,7 +89,7 @@ bool removeUnheld(const QString& path)
         return false;  // not ours to ask (another user's file): it stays
     struct stat st {};
     bool removed = false;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockClaim(fd, F_RDLCK) == 0 && sameFile(fd, name)) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && LockClaim(fd, F_RDLCK) == 0 && SameFile(fd, name)) {
         removed = ::unlink(name.constData()) == 0;
         if (removed)
             for (const char* suffix : {"-journal", "-wal", "-shm"})
@@ -103,8 +103,8 @@ bool removeUnheld(const QString& path)
 
 QString NameFor(const QString& targetName, qint64 pid, const QString& unique)
 {
-    return QLatin1Char('.') + stem(targetName) + QStringLiteral(".~") + QString::number(pid) + QLatin1Char('.') +
-           marker() + QLatin1Char('.') + unique + QStringLiteral(".tmp");
+    return QLatin1Char('.') + Stem(targetName) + QStringLiteral(".~") + QString::number(pid) + QLatin1Char('.') +
+           Marker() + QLatin1Char('.') + unique + QStringLiteral(".tmp");
 }
 
 Claim::Claim(Claim&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_)
@@ -156,10 +156,10 @@ Claim Create(const QString& folder, const QString& targetName, QString* reason, 
                 continue;
             break;
         }
-        const int locked = lockClaim(fd, F_WRLCK);
+        const int locked = LockClaim(fd, F_WRLCK);
         // Held by a remover that found it unheld an instant ago, or removed
         // already: that name is gone, take another.
-        if (locked == EAGAIN || locked == EACCES || (locked == 0 && !sameFile(fd, name))) {
+        if (locked == EAGAIN || locked == EACCES || (locked == 0 && !SameFile(fd, name))) {
             ::close(fd);
             continue;
         }
@@ -180,9 +180,9 @@ int RemoveLeftovers(const QString& folder)
     const QStringList names =
         dir.entryList({QStringLiteral(".*.tmp*")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString& name : names) {
-        const QRegularExpressionMatch m = pattern().match(name);
+        const QRegularExpressionMatch m = Pattern().match(name);
         // Another computer's writer cannot be asked from here.
-        if (!m.hasMatch() || m.captured(2) != marker().left(8))
+        if (!m.hasMatch() || m.captured(2) != Marker().left(8))
             continue;
         if (!m.captured(4).isEmpty()) {
             // A journal goes with its file; alone, its writer is gone.
@@ -191,7 +191,7 @@ int RemoveLeftovers(const QString& folder)
                 ++removed;
             continue;
         }
-        if (removeUnheld(dir.filePath(name)))
+        if (RemoveUnheld(dir.filePath(name)))
             ++removed;
     }
     return removed;

@@ -1,7 +1,5 @@
 #include "TestDefs.h"
 
-#include "ConfigTab.h"
-#include "EmcTestTab.h"
 #include "core/Hooks.h"
 #include "core/Numbers.h"
 #include "core/State.h"
@@ -734,38 +732,8 @@ QString DeleteDefinition(const DefinitionKind& kind, DataView& view, const QStri
 void ShowEmcTest()
 {
     const testdefs::EmcTestShow s = testdefs::ComputeEmcTestShow();
-    if (s.shown)
-        if (EmcTestTab* page = EmcTestPage())
-            page->showTest(s);
-}
-
-EmcTestTab* ConnectEmcTestTab(EmcTestTab* tab)
-{
-    using namespace testdefs;
-    using T = EmcTestTab;
-    QObject::connect(tab, &T::testChosen, tab, [](const QString& name) { ChooseTest(name); });
-    QObject::connect(tab, &T::itemChosen, tab, [](TestItem item, const QString& name) { ChooseTestItem(item, name); });
-    QObject::connect(tab, &T::itemCleared, tab, [](TestItem item) { ClearTestItem(item); });
-    QObject::connect(tab, &T::chooserKeyPressed, tab, [] { ShowEmcTest(); });
-    QObject::connect(tab, &T::memoEdited, tab, [](const QString& text) { StoreMemo(text); });
-    QObject::connect(tab, &T::flagToggled, tab, [](TestFlag flag, bool on) { StoreFlag(flag, on); });
-    QObject::connect(tab, &T::methodChosen, tab, [](int i) { ChooseMethod(i); });
-    QObject::connect(tab, &T::bandwidthChosen, tab, [tab](int i) { tab->setStepWidthText(ChooseBandwidth(i)); });
-    QObject::connect(tab, &T::attenuatorChosen, tab, [](int i) { ChooseAttenuator(i); });
-    QObject::connect(tab, &T::detectorChosen, tab, [](int i) { ChooseDetector(i); });
-    QObject::connect(tab, &T::activeLimitChosen, tab, [](int i) { ChooseActiveLimit(i); });
-    QObject::connect(tab, &T::startFrequencyEntered, tab, [tab](const QString& t) { tab->showFrequencies(CommitStartFreq(t)); });
-    QObject::connect(tab, &T::stopFrequencyEntered, tab, [tab](const QString& t) { tab->showFrequencies(CommitStopFreq(t)); });
-    QObject::connect(tab, &T::refLevelEntered, tab, [tab](const QString& t) { tab->setRefLevelText(CommitRefLevel(t)); });
-    QObject::connect(tab, &T::levelDistanceEntered, tab,
-                     [tab](const QString& t) { tab->setLevelDistanceText(CommitLevelDistance(t)); });
-    QObject::connect(tab, &T::sweepTimeEntered, tab, [tab](const QString& t) { tab->setSweepTimeText(CommitSweepTime(t)); });
-    QObject::connect(tab, &T::stepTimeEntered, tab, [tab](const QString& t) { tab->setStepTimeText(CommitStepTime(t)); });
-    QObject::connect(tab, &T::stepWidthEntered, tab, [tab](const QString& t, int bandwidth) {
-        tab->setStepWidthText(CommitStepWidth(t, bandwidth >= 0 ? std::optional<int>(bandwidth) : std::nullopt));
-    });
-    Hooks().selectEmcTest = [] { ShowLoadedEmcTest(); };
-    return tab;
+    if (s.shown && Hooks().showEmcTestTab)
+        Hooks().showEmcTestTab(s);
 }
 
 void ShowLoadedEmcTest()
@@ -778,33 +746,11 @@ void ShowLoadedEmcTest()
     ShowEmcTest();
 }
 
-ConfigTab* ConnectConfigTab(ConfigTab* tab)
-{
-    using namespace testdefs;
-    QObject::connect(tab, &ConfigTab::configurationChosen, tab, [](const QString& name) { ChooseConfiguration(name); });
-    QObject::connect(tab, &ConfigTab::componentChosen, tab, [tab](int slot, const QString& name) {
-        const ComponentChoice c = ChooseComponent(slot, name);
-        if (c.listEmpty)
-            return;
-        if (slot == 0 && c.found)
-            tab->showAntenna(c.antenna, c.distance);
-        ShowConfiguration();
-    });
-    QObject::connect(tab, &ConfigTab::componentEntered, tab, [tab](int slot, const QString& name) {
-        const ComponentChoice c = ChooseComponent(slot, name);
-        tab->setComponentListEmpty(c.listEmpty);
-        if (!c.listEmpty)
-            ShowConfiguration();
-    });
-    QObject::connect(tab, &ConfigTab::chooserKeyPressed, tab, [] { ShowConfiguration(); });
-    return tab;
-}
-
 void ShowConfiguration()
 {
     const testdefs::ConfigurationShow s = testdefs::ComputeConfigurationShow();
-    if (ConfigTab* page = ConfigPage())
-        page->showConfiguration(s);
+    if (Hooks().showConfigurationTab)
+        Hooks().showConfigurationTab(s);
 }
 
 void RefreshTestLists()

@@ -165,11 +165,3 @@ void ShowLoadedEmcTest();
 void ShowConfiguration();
 // Brings the EMC test tab's lists of configurations and limit lines up to date.
 void RefreshTestLists();
-
-class EmcTestTab;
-// Connects what the user does on the tab to the procedures above, and the
-// loaded-test hook to the tab; returns tab.
-EmcTestTab* ConnectEmcTestTab(EmcTestTab* tab);
-class ConfigTab;
-// The same for the workplace configuration tab; returns tab.
-ConfigTab* ConnectConfigTab(ConfigTab* tab);

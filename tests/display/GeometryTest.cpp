@@ -381,10 +381,10 @@ TEST(Traces, PeakIsTheFirstHighestShownPointFromPointTwo)
     std::array<PeakSearchTrace, 4> traces{{{a.data(), true}, {b.data(), true}, {hidden.data(), false}, {}}};
     const PeakResult p = FindPeak(traces, 101, 0, 100, false, {7, -1000});
     EXPECT_EQ(p.level, -10);
-    EXPECT_FLOAT_EQ(p.freq, TracePointFreq(0, 100, 101, 50));
+    EXPECT_FLOAT_EQ(p.freq, 48.514851f);  // point 50: 49 steps of 100/101 MHz from 0
     // Zero span: the chart position of the point.
     const PeakResult z = FindPeak(traces, 101, 0, 100, true, {7, -1000});
-    EXPECT_FLOAT_EQ(z.freq, ZeroSpanPointX(101, 50));
+    EXPECT_FLOAT_EQ(z.freq, 485148.5f);  // 49/101 of the chart's 1000000 units
     // Nothing shown: the start is kept.
     std::array<PeakSearchTrace, 4> none{{{a.data(), false}, {}, {}, {}}};
     const PeakResult n = FindPeak(none, 101, 0, 100, false, {7, -1000});

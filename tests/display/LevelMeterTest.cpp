@@ -4,7 +4,7 @@
 #include "display/ChartGeometry.h"
 #include "display/Display.h"
 #include "display/LevelMeter.h"
-#include "display/LevelMeterWindow.h"
+#include "display/ui/LevelMeterWindow.h"
 #include "files/MeasurementFile.h"
 
 #include <QLocale>

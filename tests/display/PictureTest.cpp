@@ -1,6 +1,6 @@
 // The picture widget: a new size discards the image and asks for a redraw;
 // painting only shows the retained image.
-#include "display/Picture.h"
+#include "display/ui/Picture.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

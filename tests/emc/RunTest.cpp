@@ -18,7 +18,6 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTimer>
 #include <csignal>
 #include <optional>
 #include <sched.h>
@@ -34,8 +33,8 @@ namespace {
 // user presses Stop, the analyzer's input changes).
 class PromptHooks : public Dialogs {
 public:
-    explicit PromptHooks(ScriptedDialogs& inner) : inner_(inner) { setDialogs(this); }
-    ~PromptHooks() override { setDialogs(&inner_); }
+    explicit PromptHooks(ScriptedDialogs& inner) : inner_(inner) { SetDialogs(this); }
+    ~PromptHooks() override { SetDialogs(&inner_); }
     std::function<void(const QString&)> onMessage;
 
     MsgResult message(const QString& title, const QString& text, MsgButtons buttons, MsgIcon icon) override
@@ -376,8 +375,18 @@ TEST_F(EmcRun, StopDuringTheDwellOfTheAmbientPassEndsTheRun)
     AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}, {"ambient", -1},
              {"meastime", 1}});
     Online();
-    QTimer::singleShot(100, [] { StopEmcTest(); });
+    // "Stop" is pressed once the ambient pass counts its dwell down.
+    PromptHooks hooks(home.dialogs());
+    bool deviceOff = false, stopPressed = false;
+    hooks.onMessage = [&](const QString& text) { deviceOff = text == QStringLiteral("Switch DUT Off"); };
+    Hooks().setEmcLabel3 = [&](const QString& text) {
+        if (deviceOff && !stopPressed && text.endsWith(QLatin1Char('s'))) {
+            stopPressed = true;
+            StopEmcTest();
+        }
+    };
     StartAndRun();
+    ASSERT_TRUE(stopPressed) << "the ambient pass never began its dwell";
     ExpectEnded();
     EXPECT_EQ(Prompts(), (QStringList{QStringLiteral("Set to horizontal / L position"),
                                       QStringLiteral("Switch DUT Off")}));

@@ -1,7 +1,7 @@
 #include "FilesFixture.h"
 #include "Controls.h"
 #include "files/Autostore.h"
-#include "files/AutostoreWindow.h"
+#include "files/ui/AutostoreWindow.h"
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
 
@@ -48,14 +48,14 @@ protected:
         FilesFixture::SetUp();
         Hooks().setAutoChecked = [this](bool on) { autoChecks.push_back(on); G.acq.autoRead = on; };
         Hooks().printReport = [this] { ++prints; };
-        Services() = {[this] { ++connects; G.link.linkOnline = connectWorks ? 1 : 0; },
+        AnalyzerLink() = {[this] { ++connects; G.link.linkOnline = connectWorks ? 1 : 0; },
                       [this] { ++queries; }};
     }
     void TearDown() override
     {
         if (autost())
             delete autost();
-        Services() = {};
+        AnalyzerLink() = {};
         FilesFixture::TearDown();
     }
     std::vector<bool> autoChecks;

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     if (args.size() != 5)
         return 2;
     ScriptedDialogs dialogs;
-    setDialogs(&dialogs);
+    SetDialogs(&dialogs);
     InitSharedState();
     G.autostore.autostoreBaseName = args[1];
     const int writer = args[2].toInt();
@@ -31,6 +31,6 @@ int main(int argc, char** argv)
         G.traces.sampleTrace[2] = int16_t(-5 * i);        // -2 dBm per store
         AutoSaveMeasurement();
     }
-    setDialogs(nullptr);
+    SetDialogs(nullptr);
     return dialogs.shown.empty() ? 0 : 1;
 }

@@ -336,7 +336,7 @@ TEST_F(LoadMeasurementTest, MarkupFromAFileIsShownAsPlainText)
 {
     const QString link = QStringLiteral("<a href=\"file:///etc/passwd\">click</a>");
     const QString path = makeFile(QStringLiteral("html.mes"), {{QStringLiteral("Vernr"), link}}, {1.f});
-    setDialogs(nullptr);  // the program's own message boxes
+    SetDialogs(nullptr);  // the program's own message boxes
     Qt::TextFormat format = Qt::RichText;
     QString shown;
     QTimer::singleShot(0, [&] {
@@ -350,7 +350,7 @@ TEST_F(LoadMeasurementTest, MarkupFromAFileIsShownAsPlainText)
         box->accept();
     });
     EXPECT_FALSE(LoadMeasurementFileAt(path));
-    setDialogs(&home.dialogs());
+    SetDialogs(&home.dialogs());
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_TRUE(shown.contains(link)) << shown.toStdString();
 }

@@ -1,6 +1,6 @@
 #include "FilesFixture.h"
 #include "Controls.h"
-#include "files/SettingSetDialogs.h"
+#include "files/ui/SettingSetDialogs.h"
 #include "files/SettingSets.h"
 
 #include <QAccessible>

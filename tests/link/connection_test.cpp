@@ -4,7 +4,7 @@
 
 #include "link/Commands.h"
 #include "link/Connection.h"
-#include "link/PortDialog.h"
+#include "link/ui/PortDialog.h"
 #include "link/Serial.h"
 #include "platform/SerialPort.h"
 

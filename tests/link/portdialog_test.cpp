@@ -3,7 +3,7 @@
 #include "Controls.h"
 
 #include "link/Connection.h"
-#include "link/PortDialog.h"
+#include "link/ui/PortDialog.h"
 #include "platform/SerialPort.h"
 
 #include <QLabel>
@@ -22,7 +22,7 @@ TEST_F(SimLink, PortDialogPreselectsStoredPortAndRate)
     EXPECT_TRUE(Control<QRadioButton>(&dialog, "baud3")->isChecked());
     EXPECT_EQ(Control<QRadioButton>(&dialog, "port2")->text(), "Com2");
     EXPECT_EQ(Control<QRadioButton>(&dialog, "baud5")->text(), "115200");
-    EXPECT_EQ(dialog.findChild<QLabel*>("device3")->text(), "/dev/ttyC");
+    EXPECT_EQ(Control<QLabel>(&dialog, "device3")->text(), "/dev/ttyC");
     EXPECT_EQ(Control<QPushButton>(&dialog, "cbok")->text(), "&Ok");
     EXPECT_EQ(Control<QPushButton>(&dialog, "Command1")->toolTip(), "Search the connected analyser");
 

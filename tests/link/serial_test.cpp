@@ -5,7 +5,7 @@
 
 #include "core/Hooks.h"
 #include "link/Commands.h"
-#include "link/Monitor.h"
+#include "link/ui/Monitor.h"
 #include "link/Serial.h"
 #include "link/Sweeps.h"
 
@@ -23,6 +23,7 @@ TEST_F(SimLink, QueryReplyLineAndMonitor)
 {
     StartSim();
     OpenOnline();
+    InstallMonitorHooks();
     G.service.transmissionMonitor = 1;
     G.link.serialCommand = "#vf";
     EXPECT_TRUE(SendQuery());
@@ -30,11 +31,11 @@ TEST_F(SimLink, QueryReplyLineAndMonitor)
     EXPECT_EQ(G.link.serialCommand, "#vf\r");
     EXPECT_EQ(G.link.serialErrorFlag, 0);
     EXPECT_EQ(timer4, 1);
-    ASSERT_NE(Tr(), nullptr);
-    EXPECT_EQ(Tr()->windowTitle(), "Transmission");
-    EXPECT_EQ(Control<QLabel>(Tr(), "Label3")->text(), "#vf\r");
-    EXPECT_EQ(Control<QLabel>(Tr(), "Label4")->text(), "vf0\r");
-    EXPECT_EQ(Control<QLabel>(Tr(), "Label5")->text(), " 118; 102; 48; 13;");
+    ASSERT_NE(TransmissionMonitorWindow(), nullptr);
+    EXPECT_EQ(TransmissionMonitorWindow()->windowTitle(), "Transmission");
+    EXPECT_EQ(Control<QLabel>(TransmissionMonitorWindow(), "Label3")->text(), "#vf\r");
+    EXPECT_EQ(Control<QLabel>(TransmissionMonitorWindow(), "Label4")->text(), "vf0\r");
+    EXPECT_EQ(Control<QLabel>(TransmissionMonitorWindow(), "Label5")->text(), " 118; 102; 48; 13;");
     EXPECT_TRUE(Messages().isEmpty());
 }
 

@@ -6,7 +6,7 @@
 
 #include "core/Hooks.h"
 #include "link/Serial.h"
-#include "link/Toolbox.h"
+#include "link/ui/Toolbox.h"
 #include "link/Trigger.h"
 #include "platform/UserToggle.h"
 

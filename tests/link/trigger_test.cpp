@@ -7,7 +7,7 @@
 #include "core/Hooks.h"
 #include "core/Startup.h"
 #include "link/Commands.h"
-#include "link/Monitor.h"
+#include "link/ui/Monitor.h"
 #include "link/Serial.h"
 #include "link/Sweeps.h"
 #include "link/Trigger.h"
@@ -115,12 +115,13 @@ TEST_F(TriggerLink, TriggerAnswerBehindTheArmingAcknowledgement)
 {
     sim->setTriggerAutoFire(0ms);
     G.trigger.triggerLevel = -5.5f;
+    InstallMonitorHooks();
     G.service.transmissionMonitor = 1;
     QString monitorAtTrigger;
     TriggerStatusDisplay() = [&](const QString& s) {
         status << s;
         if (s == "Read Datas")
-            monitorAtTrigger = Control<QLabel>(Tr(), "Label4")->text() + "|" + Control<QLabel>(Tr(), "Label5")->text();
+            monitorAtTrigger = Control<QLabel>(TransmissionMonitorWindow(), "Label4")->text() + "|" + Control<QLabel>(TransmissionMonitorWindow(), "Label5")->text();
     };
     Run();
     EXPECT_EQ(monitorAtTrigger, "RD| 82; 68;");

@@ -13,10 +13,10 @@
 #include "mainwin/MDI.h"
 #include "mainwin/ModeSwitch.h"
 #include "mainwin/Panels.h"
-#include "preview/PrintWindows.h"
-#include "preview/Windows.h"
-#include "testdefs/Controls.h"
-#include "testdefs/EmcTestTab.h"
+#include "preview/ui/PrintWindows.h"
+#include "preview/ui/Windows.h"
+#include "testdefs/ui/Controls.h"
+#include "testdefs/ui/EmcTestTab.h"
 #include "testdefs/TestDefs.h"
 
 #include <QAccessible>

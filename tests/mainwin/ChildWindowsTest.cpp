@@ -8,10 +8,10 @@
 #include "core/State.h"
 #include "display/ChartView.h"
 #include "display/LevelMeter.h"
-#include "files/AutostoreWindow.h"
-#include "files/SettingSetDialogs.h"
-#include "link/Monitor.h"
-#include "link/Toolbox.h"
+#include "files/ui/AutostoreWindow.h"
+#include "files/ui/SettingSetDialogs.h"
+#include "link/ui/Monitor.h"
+#include "link/ui/Toolbox.h"
 #include "mainwin/AboutWindow.h"
 #include "mainwin/ColorDefinition.h"
 #include "mainwin/FormRefs.h"
@@ -19,11 +19,11 @@
 #include "mainwin/MDI.h"
 #include "MainWindowControls.h"
 #include "mainwin/ModeSwitch.h"
-#include "preview/NotesWindow.h"
-#include "preview/PrintWindows.h"
-#include "preview/Windows.h"
-#include "tables/Tables.h"
-#include "testdefs/DefinitionDialogs.h"
+#include "preview/ui/NotesWindow.h"
+#include "preview/ui/PrintWindows.h"
+#include "preview/ui/Windows.h"
+#include "tables/ui/Tables.h"
+#include "testdefs/ui/DefinitionDialogs.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -91,7 +91,7 @@ protected:
                 out << (s->widget() ? s->widget()->windowTitle() : QStringLiteral("(empty)"));
         return out;
     }
-    QAction* action(const char* name) { return mdi->findChild<QAction*>(QLatin1String(name)); }
+    QAction* action(const char* name) { return Control<QAction>(mdi.get(), QLatin1String(name)); }
 
     TestHome home;
     std::unique_ptr<MDI> mdi;
@@ -116,7 +116,7 @@ struct ChildRow {
 TEST_F(ChildWindows, EveryWindowClosesWithItsFrameAndOpensAgainInOne)
 {
     auto trigger = [](const char* name) {
-        return [name](MDI* m) { m->findChild<QAction*>(QLatin1String(name))->trigger(); };
+        return [name](MDI* m) { Control<QAction>(m, QLatin1String(name))->trigger(); };
     };
     const ChildRow table[] = {
         {"About/Support", 0, trigger("mnuabout"),
@@ -147,7 +147,7 @@ TEST_F(ChildWindows, EveryWindowClosesWithItsFrameAndOpensAgainInOne)
         {"Printer settings", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command1")); },
          [](MDI*, QWidget* w) { click(Control<QPushButton>(w, "Command2")); }, 2},
         {"Print Preview", 0, [](MDI*) { OpenPrintPreview(); }, nullptr},
-        {"Transmission", 0, [](MDI*) { Tr(true); }, nullptr},
+        {"Transmission", 0, [](MDI*) { TransmissionMonitorWindow(true); }, nullptr},
         {"New / Copy Limitdefinition", 0, [](MDI*) { OpenNewLimitDialog(); }, nullptr},
         {"New / Copy Loss/Gain Components", 0, [](MDI*) { OpenNewLossDialog(); }, nullptr},
         {"Delete limitdefinition", 0, [](MDI*) { OpenDeleteLimitDialog(); }, nullptr},
@@ -209,9 +209,9 @@ TEST_F(ChildWindows, MeasurementWindowComesBackOnEveryRoadThatUsesIt)
         {"Erase", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command4")); }},
         {"Refresh Chart", 0, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command7")); }},
         {"Refresh Chart", 1, [](MDI* m) { click(Control<QPushButton>(MainToolbar(m), "Command7")); }},
-        {"Mode > Normal", 0, [](MDI* m) { m->findChild<QAction*>(QStringLiteral("mnunormal"))->trigger(); }},
-        {"Mode > Normal", 1, [](MDI* m) { m->findChild<QAction*>(QStringLiteral("mnunormal"))->trigger(); }},
-        {"Mode > EMC", 1, [](MDI* m) { m->findChild<QAction*>(QStringLiteral("mnuemc"))->trigger(); }},
+        {"Mode > Normal", 0, [](MDI* m) { Control<QAction>(m, QStringLiteral("mnunormal"))->trigger(); }},
+        {"Mode > Normal", 1, [](MDI* m) { Control<QAction>(m, QStringLiteral("mnunormal"))->trigger(); }},
+        {"Mode > EMC", 1, [](MDI* m) { Control<QAction>(m, QStringLiteral("mnuemc"))->trigger(); }},
         // A redraw requested by anything else, done by the main timer.
         {"redraw", 0,
          [](MDI* m) {

@@ -10,8 +10,8 @@
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/ModeSwitch.h"
-#include "testdefs/DefinitionDialogs.h"
-#include "testdefs/EmcTestTab.h"
+#include "testdefs/ui/DefinitionDialogs.h"
+#include "testdefs/ui/EmcTestTab.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -14,7 +14,7 @@
 #include "mainwin/MDI.h"
 #include "MainWindowControls.h"
 #include "platform/Database.h"
-#include "preview/NotesWindow.h"
+#include "preview/ui/NotesWindow.h"
 #include "rk720sim/simulator.h"
 
 #include <QAction>

@@ -13,9 +13,9 @@
 #include "mainwin/ModeSwitch.h"
 #include "mainwin/Panels.h"
 #include "platform/Twips.h"
-#include "testdefs/DefinitionDialogs.h"
-#include "tables/CurveEditors.h"
-#include "tables/Tables.h"
+#include "testdefs/ui/DefinitionDialogs.h"
+#include "tables/ui/CurveEditors.h"
+#include "tables/ui/Tables.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +32,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTimer>
-#include "display/Picture.h"
+#include "display/ui/Picture.h"
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QPushButton>

@@ -13,7 +13,8 @@
 #include "mainwin/AboutWindow.h"
 #include "mainwin/ColorDefinition.h"
 #include "files/Autostore.h"
-#include "files/SettingSetDialogs.h"
+#include "files/ui/AutostoreWindow.h"
+#include "files/ui/SettingSetDialogs.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

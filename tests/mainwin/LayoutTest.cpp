@@ -12,15 +12,15 @@
 #include "core/ChildWindow.h"
 #include "core/State.h"
 #include "display/LevelMeter.h"
-#include "display/LevelMeterWindow.h"
-#include "display/Picture.h"
+#include "display/ui/LevelMeterWindow.h"
+#include "display/ui/Picture.h"
 #include "files/Autostore.h"
-#include "files/AutostoreWindow.h"
+#include "files/ui/AutostoreWindow.h"
+#include "files/ui/SettingSetDialogs.h"
+#include "link/ui/Monitor.h"
+#include "link/ui/PortDialog.h"
+#include "link/ui/Toolbox.h"
 #include "files/SaveMeasurement.h"
-#include "files/SettingSetDialogs.h"
-#include "link/Monitor.h"
-#include "link/PortDialog.h"
-#include "link/Toolbox.h"
 #include "mainwin/AboutWindow.h"
 #include "mainwin/ColorDefinition.h"
 #include "mainwin/FormRefs.h"
@@ -31,12 +31,12 @@
 #include "mainwin/ModeSwitch.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Twips.h"
-#include "preview/NotesWindow.h"
-#include "preview/PrintWindows.h"
-#include "preview/Windows.h"
-#include "tables/DefinitionDialogs.h"
-#include "tables/Tables.h"
-#include "testdefs/DefinitionDialogs.h"
+#include "preview/ui/NotesWindow.h"
+#include "preview/ui/PrintWindows.h"
+#include "preview/ui/Windows.h"
+#include "tables/ui/DefinitionDialogs.h"
+#include "tables/ui/Tables.h"
+#include "testdefs/ui/DefinitionDialogs.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -154,7 +154,7 @@ const std::vector<WindowRow>& Windows()
              return static_cast<QWidget*>(d);
          },
          {}},
-        {"transmission monitor", [](MDI&) { return static_cast<QWidget*>(Tr(true)); }, {}},
+        {"transmission monitor", [](MDI&) { return static_cast<QWidget*>(TransmissionMonitorWindow(true)); }, {}},
         {"new EMC test", [](MDI&) { OpenNewTestDialog(); return Find<NewCopyDialog>(); }, {}},
         {"delete EMC test", [](MDI&) { OpenDeleteTestDialog(); return Find<DeleteDialog>(); }, {}},
         {"new workplace configuration", [](MDI&) { OpenNewConfigDialog(); return Find<NewCopyDialog>(); }, {}},

@@ -11,6 +11,7 @@
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "link/Serial.h"
+#include "link/ui/Monitor.h"
 #include "mainwin/MDI.h"
 #include "mainwin/ModeSwitch.h"
 #include "MainWindowControls.h"
@@ -27,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -129,6 +131,18 @@ TEST_F(MainLoop, OneTickReadsTheSweepAndRedrawsOnce)
     mdi->Timer1_Timer();
     EXPECT_EQ(count("#bm1"), 0);
     G.ui.emcRunning = 0;
+}
+
+// The serial routines reach the monitor only through the hooks the main
+// window fills in: with the monitor on, connecting shows the traffic.
+TEST_F(MainLoop, TransmissionMonitorShowsTheTrafficOfTheMainWindow)
+{
+    G.service.transmissionMonitor = 1;
+    Control<QCheckBox>(mdi.get(), "ckrm")->click();  // connects
+    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(TransmissionMonitorWindow(), nullptr) << "the monitor never opened";
+    EXPECT_TRUE(Control<QLabel>(TransmissionMonitorWindow(), "Label3")->text().startsWith(QLatin1Char('#')));
+    EXPECT_FALSE(Control<QLabel>(TransmissionMonitorWindow(), "Label5")->text().isEmpty());
 }
 
 TEST_F(MainLoop, PrintKeyReadsPrintsAndReturnsToLocal)
@@ -290,11 +304,11 @@ TEST_F(MainLoop, LoadingAFileInRemoteModeReturnsTheAnalyzerToLocalFirst)
     b.write("garbage");
     b.close();
     home.dialogs().fileAnswers = {good, broken, good};
-    mdi->findChild<QAction*>(QStringLiteral("mnusmeasurement"))->trigger();
+    Control<QAction>(mdi.get(), QStringLiteral("mnusmeasurement"))->trigger();
     ASSERT_TRUE(QFile::exists(good));
     sim->clearLog();
 
-    QAction* load = mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"));
+    QAction* load = Control<QAction>(mdi.get(), QStringLiteral("mnulmeasure"));
     load->trigger();  // refused: the analyzer stays remote
     EXPECT_TRUE(sim->commands().empty());
     EXPECT_EQ(G.link.linkOnline, 1);
@@ -315,7 +329,7 @@ TEST_F(MainLoop, AutoLeftCheckedInEmcModeReadsNothing)
     Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);  // connects
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
     home.dialogs().messageAnswers = {MsgResult::No};  // no settings to save
-    mdi->findChild<QAction*>(QStringLiteral("mnuemc"))->trigger();
+    Control<QAction>(mdi.get(), QStringLiteral("mnuemc"))->trigger();
     ASSERT_NE(G.modeState.mode, 0);
     EXPECT_TRUE(Control<QCheckBox>(mdi.get(), "ckauto")->isChecked());
     EXPECT_FALSE(Control<QCheckBox>(mdi.get(), "ckauto")->isEnabled());
@@ -330,7 +344,7 @@ TEST_F(MainLoop, AutoLeftCheckedInEmcModeReadsNothing)
     EXPECT_TRUE(sim->commands().empty());
 
     home.dialogs().messageAnswers = {MsgResult::No};  // no settings to load
-    mdi->findChild<QAction*>(QStringLiteral("mnunormal"))->trigger();
+    Control<QAction>(mdi.get(), QStringLiteral("mnunormal"))->trigger();
     ASSERT_EQ(G.modeState.mode, 0);
     mdi->Timer1_Timer();
     EXPECT_EQ(count("#bm1"), 1);

@@ -6,7 +6,7 @@
 #include "core/Hooks.h"
 #include "core/Startup.h"
 #include "core/State.h"
-#include "files/SettingSetDialogs.h"
+#include "files/ui/SettingSetDialogs.h"
 #include "mainwin/AboutWindow.h"
 #include "mainwin/ColorDefinition.h"
 #include "mainwin/ExternalLinks.h"
@@ -18,9 +18,9 @@
 #include "mainwin/ModeSwitch.h"
 #include "core/ChildWindow.h"
 #include "core/DefinitionsDb.h"
-#include "testdefs/DefinitionDialogs.h"
-#include "testdefs/EmcTestTab.h"
-#include "tables/CurveEditors.h"
+#include "testdefs/ui/DefinitionDialogs.h"
+#include "testdefs/ui/EmcTestTab.h"
+#include "tables/ui/CurveEditors.h"
 #include "core/DefinitionsDb.h"
 #include <functional>
 
@@ -82,7 +82,7 @@ protected:
         CloseMainWindow(mdi);
     }
     static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    QAction* action(const char* name) { return mdi->findChild<QAction*>(QLatin1String(name)); }
+    QAction* action(const char* name) { return Control<QAction>(mdi.get(), QLatin1String(name)); }
     QStringList tree()
     {
         QStringList t;
@@ -536,7 +536,7 @@ TEST(CursorReadouts, AfterTheFirstLoadAsAfterTheSecond)
         G.scale.grafikmin = -200;  // -80 dBmW
         G.scale.grafikmax = 0;
         home.dialogs().fileAnswers = {path};
-        mdi->findChild<QAction*>(QStringLiteral("mnusmeasurement"))->trigger();
+        Control<QAction>(mdi.get(), QStringLiteral("mnusmeasurement"))->trigger();
         ASSERT_TRUE(QFile::exists(path));
         CloseMainWindow(mdi);
     }
@@ -544,7 +544,7 @@ TEST(CursorReadouts, AfterTheFirstLoadAsAfterTheSecond)
     ASSERT_TRUE(mdi);
     auto load = [&] {
         home.dialogs().fileAnswers = {path};
-        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        Control<QAction>(mdi.get(), QStringLiteral("mnulmeasure"))->trigger();
         mdi->Timer1_Timer();
         return std::make_pair(grafik()->readouts(), std::make_pair(G.cursor.cursorAY, G.cursor.cursorBY));
     };

@@ -10,7 +10,7 @@
 #include "mainwin/MDI.h"
 #include "MainWindowControls.h"
 #include "platform/Database.h"
-#include "preview/NotesWindow.h"
+#include "preview/ui/NotesWindow.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -7,7 +7,7 @@
 #include "core/Startup.h"
 #include "core/State.h"
 #include "mainwin/MDI.h"
-#include "preview/PrintWindows.h"
+#include "preview/ui/PrintWindows.h"
 #include "report/Report.h"
 #include "rk720sim/simulator.h"
 
@@ -87,7 +87,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(EncodeSettingsRecord());
         f.close();
-        setDialogs(&dialogs);
+        SetDialogs(&dialogs);
         mdi = std::make_unique<MDI>();
         ASSERT_TRUE(mdi->MDIForm_Load());
         Control<QTimer>(mdi.get(), "Timer1")->stop();  // the test ticks by hand
@@ -105,7 +105,7 @@ protected:
             mdi->close();
             mdi.reset();
         }
-        setDialogs(&home.dialogs());
+        SetDialogs(&home.dialogs());
         ReportPrinterChoice() = PrinterChoice{};
         sim.reset();
         qunsetenv("RK720N_PORTS");

@@ -4,7 +4,7 @@
 #include "core/Hooks.h"
 #include "core/Startup.h"
 #include "core/State.h"
-#include "link/Toolbox.h"
+#include "link/ui/Toolbox.h"
 #include "mainwin/MDI.h"
 #include "MainWindowControls.h"
 

@@ -8,12 +8,12 @@
 #include "Controls.h"
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
-#include "display/LevelMeter.h"
-#include "display/Picture.h"
-#include "link/Monitor.h"
-#include "link/PortDialog.h"
-#include "link/Toolbox.h"
-#include "preview/Windows.h"
+#include "display/ui/LevelMeterWindow.h"
+#include "display/ui/Picture.h"
+#include "link/ui/Monitor.h"
+#include "link/ui/PortDialog.h"
+#include "link/ui/Toolbox.h"
+#include "preview/ui/Windows.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/MDI.h"
@@ -390,7 +390,7 @@ protected:
         // Windows that only an analyzer (or a print) opens, opened here directly, twice.
         for (int i = 0; i < 2; ++i) {
             walkedKinds.clear();
-            for (void (*open)() : {+[] { ShowToolbox(); }, +[] { Tr(true); }, +[] { ShowLevelMeter(); },
+            for (void (*open)() : {+[] { ShowToolbox(); }, +[] { TransmissionMonitorWindow(true); }, +[] { ShowLevelMeter(); },
                                    +[] { OpenPrintPreview(); }, +[] { OpenNotes(); }, +[] { OpenFaxSupport(); }}) {
                 vary();
                 open();

@@ -2,9 +2,9 @@
 #include "PreviewFixture.h"
 #include "Controls.h"
 #include "files/MeasurementFile.h"
-#include "preview/NotesWindow.h"
+#include "preview/ui/NotesWindow.h"
 #include "preview/Notes.h"
-#include "preview/PrintWindows.h"
+#include "preview/ui/PrintWindows.h"
 #include "report/Report.h"
 
 #include <QApplication>

@@ -532,9 +532,9 @@ TEST_F(Report, BothSheetsDescribeTheMeasurementTheReportStartedWith)
     RecordingTarget reference = print();
     ASSERT_EQ(reference.pages.size(), 2u);
     MeasurementMovesOn d;
-    setDialogs(&d);
+    SetDialogs(&d);
     RecordingTarget t = print();
-    setDialogs(&home.dialogs());
+    SetDialogs(&home.dialogs());
     ASSERT_EQ(t.pages.size(), 2u);
     ASSERT_EQ(d.messages(), QStringList{QStringLiteral("Print|Ready to print notes? (Turn the paper)")});
     const QString chart = t.pages[0]->joined();
@@ -580,9 +580,9 @@ TEST_F(Report, GuardRefusesASecondReport)
     G.display.reportBusy = 0;
     G.print.printNotes = 1;
     ReentrantDialogs d;
-    setDialogs(&d);
+    SetDialogs(&d);
     RecordingTarget t = print();
-    setDialogs(&home.dialogs());
+    SetDialogs(&home.dialogs());
     EXPECT_EQ(d.busyDuring, 1);
     EXPECT_TRUE(d.inner.pages.empty());
     EXPECT_EQ(t.pages.size(), 2u);
@@ -1346,10 +1346,10 @@ TEST_F(PrintJobs, AnAutomaticPrintWhileThePaperIsTurnedIsToldNotLost)
     G.print.printNotes = 1;
     ReportPrinterChoice().pdfFile = home.file(QStringLiteral("customer.pdf"));
     PrintKeyDuringPrompt d;
-    setDialogs(&d);
+    SetDialogs(&d);
     RecordingTarget paper;  // a printer with a user at it
     PrintReportTo(paper);
-    setDialogs(&home.dialogs());
+    SetDialogs(&home.dialogs());
     EXPECT_FALSE(d.printed);
     // Named by the report it would have been: the live traces with their date and time.
     ASSERT_EQ(d.messages().size(), 2);

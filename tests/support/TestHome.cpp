@@ -12,12 +12,12 @@ TestHome::TestHome(bool withTemplate)
     qputenv("RK720N_HOME", dir_.path().toLocal8Bit());
     if (withTemplate)
         QFile::copy(templateDb(), file(QStringLiteral("RK720.mdb")));
-    setDialogs(&dialogs_);
+    SetDialogs(&dialogs_);
 }
 
 TestHome::~TestHome()
 {
-    setDialogs(nullptr);
+    SetDialogs(nullptr);
     if (oldHome_.isNull())
         qunsetenv("RK720N_HOME");
     else

@@ -1,6 +1,6 @@
 #include "Controls.h"
 #include "TablesFixture.h"
-#include "tables/DefinitionDialogs.h"
+#include "tables/ui/DefinitionDialogs.h"
 #include "tables/Definitions.h"
 #include "tables/EditorFormat.h"
 #include "core/KeyFilter.h"

@@ -1,8 +1,8 @@
 #include "Controls.h"
 #include "TablesFixture.h"
-#include "tables/CurveEditors.h"
-#include "tables/KnownSignals.h"
-#include "tables/Tables.h"
+#include "tables/ui/CurveEditors.h"
+#include "tables/ui/KnownSignals.h"
+#include "tables/ui/Tables.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -210,7 +210,7 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
 
     for (int order : {1, 0}) {
         e.Command5_Click(order);
-        e.Command4_Click(0);
+        e.newEntry();
         EXPECT_TRUE(e.known().field(QStringLiteral("signal")).isNull()) << order;
         EXPECT_TRUE(Control<QLineEdit>(&e, "Text3_0")->text().isEmpty());
         Control<QLineEdit>(&e, "Text3_0")->setText(QStringLiteral("Band %1").arg(order));
@@ -247,11 +247,11 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
     QTest::mouseClick(Control<QPushButton>(&e, "Command6"), Qt::LeftButton);
     EXPECT_EQ(Scalar(colour).toLongLong(), 0x030201);
 
-    e.Command4_Click(1);
+    e.deleteEntry();
     EXPECT_EQ(Count(QStringLiteral("select count(*) from knownsignals where signal = 'Band 0'")), 0);
     Exec(QStringLiteral("delete from knownsignals"));
     e.refreshData();
-    e.Command4_Click(1);  // empty table: nothing
+    e.deleteEntry();  // empty table: nothing
     EXPECT_EQ(Control<QTableWidget>(&e, "DBGrid1")->rowCount(), 0);
 }
 

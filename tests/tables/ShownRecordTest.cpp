@@ -6,11 +6,11 @@
 #include "link/Trigger.h"
 #include "core/KeyFilter.h"
 #include "platform/PasteFilter.h"
-#include "tables/CurveEditors.h"
-#include "tables/DefinitionDialogs.h"
+#include "tables/ui/CurveEditors.h"
+#include "tables/ui/DefinitionDialogs.h"
 #include "tables/Definitions.h"
-#include "tables/KnownSignals.h"
-#include "tables/Tables.h"
+#include "tables/ui/KnownSignals.h"
+#include "tables/ui/Tables.h"
 
 #include <QApplication>
 #include <QButtonGroup>

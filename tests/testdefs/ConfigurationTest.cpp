@@ -1,7 +1,7 @@
 #include "Controls.h"
 #include "TestDefsFixture.h"
-#include "testdefs/ConfigTab.h"
-#include "testdefs/DefinitionDialogs.h"
+#include "testdefs/ui/ConfigTab.h"
+#include "testdefs/ui/DefinitionDialogs.h"
 
 #include <QCoreApplication>
 

@@ -7,9 +7,9 @@
 #include "TestDefsFixture.h"
 #include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
-#include "testdefs/ConfigTab.h"
-#include "testdefs/DefinitionDialogs.h"
-#include "testdefs/EmcTestTab.h"
+#include "testdefs/ui/ConfigTab.h"
+#include "testdefs/ui/DefinitionDialogs.h"
+#include "testdefs/ui/EmcTestTab.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -187,10 +187,10 @@ TEST_F(CurrentRecordTest, ACopyOntoTheShownTestIsShownAtOnceAndLeavingTheBoxesKe
 TEST_F(CurrentRecordTest, OneEnterShowsTheStartStopMessageOnce)
 {
     FocusTakingDialogs focusTaking;
-    setDialogs(&focusTaking);
+    SetDialogs(&focusTaking);
     const struct Restore {
         TestHome& home;
-        ~Restore() { setDialogs(&home.dialogs()); }
+        ~Restore() { SetDialogs(&home.dialogs()); }
     } restore{home};
     EmcTestTab tab;
     ConnectEmcTestTab(&tab);

@@ -1,6 +1,6 @@
 #include "Controls.h"
 #include "TestDefsFixture.h"
-#include "testdefs/DefinitionDialogs.h"
+#include "testdefs/ui/DefinitionDialogs.h"
 
 #include <QApplication>
 #include <QClipboard>

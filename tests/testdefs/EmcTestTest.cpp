@@ -1,6 +1,6 @@
 #include "Controls.h"
 #include "TestDefsFixture.h"
-#include "testdefs/EmcTestTab.h"
+#include "testdefs/ui/EmcTestTab.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

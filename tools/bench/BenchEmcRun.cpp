@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("RK720N_HOME", home.path().toLocal8Bit());
     ScriptedDialogs dialogs;  // every prompt answered with OK
-    setDialogs(&dialogs);
+    SetDialogs(&dialogs);
     if (!QFile::copy(QStringLiteral(RK720N_TEMPLATE_DB), home.filePath(DefaultDbName)))
         Fail("cannot copy the template database");
 
@@ -166,6 +166,6 @@ int main(int argc, char** argv)
     }
     LinkPortClose();
     CloseMainDb();
-    setDialogs(nullptr);
+    SetDialogs(nullptr);
     return 0;
 }

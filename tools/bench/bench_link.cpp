@@ -124,7 +124,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    setDialogs(&scripted);
+    SetDialogs(&scripted);
 
     {
         auto sim = StartSim(115200, false);
@@ -194,6 +194,6 @@ int main(int argc, char** argv)
         std::printf("ConvertSweepData, 2001 points, correction off:       %.1f us per sweep\n",
                     total / 1e3 / runs);
     }
-    setDialogs(nullptr);
+    SetDialogs(nullptr);
     return 0;
 }

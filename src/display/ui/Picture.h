@@ -1,0 +1,34 @@
+#pragma once
+// A picture box: shows a Surface's retained image. Painting never redraws the
+// chart; a new size discards the image and tells the owner (resized), which
+// redraws. Mouse positions are reported in the surface's user scale.
+#include "display/Surface.h"
+
+#include <QWidget>
+
+class Picture : public QWidget {
+    Q_OBJECT
+public:
+    explicit Picture(QWidget* parent = nullptr);
+
+    Surface& surface() { return surface_; }
+    const Surface& surface() const { return surface_; }
+
+signals:
+    void resized();
+    void mouseMoved(Qt::MouseButtons buttons, QPointF user);
+    void mousePressed(Qt::MouseButton button, QPointF user);
+    void mouseReleased(Qt::MouseButton button, QPointF user);
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    Surface surface_;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// The serial port dialog "Serial port setup" (boxcom): port Com1..Com4 with
+// the device each stands for, baud rate, "&Ok" connects, "Autosearch" looks
+// for the analyzer on ports 1 to 4, "E&xit" changes nothing.
+#include <QDialog>
+
+class QButtonGroup;
+class QPushButton;
+
+class PortDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PortDialog(QWidget* parent = nullptr);
+    ~PortDialog() override;
+
+    // Handlers.
+    void Form_Load();
+    void cbok_Click();
+    void Command1_Click();
+    void cbabbruch_Click();
+
+signals:
+    void okClicked();
+    void autosearchClicked();
+    void exitClicked();
+
+private:
+    QButtonGroup* ports_ = nullptr;              // "port(1)".."port(4)" as "port1".."port4"
+    QButtonGroup* bauds_ = nullptr;              // "baud(1)".."baud(5)" as "baud1".."baud5"
+    QPushButton* autosearchButton_ = nullptr;    // "Command1"
+    QPushButton* exitButton_ = nullptr;          // "cbabbruch"
+    QPushButton* okButton_ = nullptr;            // "cbok"
+};
+
+// Connects what the user does in the dialog to its handlers, and the port
+// search's hook to the dialog; called wherever one is created.
+void ConnectPortDialog(PortDialog* dialog);
+// Opens the dialog modally, unless the program is busy.
+void ShowPortDialog(QWidget* parent);
+// Closes the dialog when it is open (the port search found the analyzer).
+void ClosePortDialog();
+// The open dialog, if any.
+PortDialog* OpenPortDialog();

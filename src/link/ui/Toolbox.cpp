@@ -1,0 +1,238 @@
+#include "Toolbox.h"
+
+#include "link/Serial.h"
+#include "link/Trigger.h"
+#include "core/ChildWindow.h"
+#include "core/Hooks.h"
+#include "core/KeyFilter.h"
+#include "core/State.h"
+#include "platform/UserToggle.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <functional>
+#include <utility>
+
+namespace {
+
+QPointer<Toolbox> current;
+
+void Command1_MouseUp(Toolbox* w)
+{
+    w->setLevelText(TriggerLevelFromCursorA());
+}
+
+void Command2_Click(Toolbox* w, const QString& level)
+{
+    // A second start while one runs, a start from the events of another
+    // exchange, or one during an EMC test (which owns the analyzer) would
+    // send on a line that is not free: refused.
+    if (TriggerMeasurementRunning() || !LinkAvailable() || G.ui.emcRunning != 0)
+        return;
+    G.acq.autoRead = 0;
+    if (Hooks().setAutoChecked)
+        Hooks().setAutoChecked(false);
+    G.trigger.triggerActive = 1;
+    w->setLevelText(TakeTriggerBox(level));
+    // The window may be closed (and deleted) while the measurement runs:
+    // nothing of it is touched afterwards.
+    RunTriggerMeasurement();
+}
+
+void Command3_Click()
+{
+    G.trigger.triggerActive = 0;
+}
+
+void Check1_MouseUp(bool on)
+{
+    G.print.printAfterTrigger = on ? 1 : 0;
+}
+
+// Command4_MouseUp (direction -1) and Command5_MouseUp (+1).
+void StepCenter(Toolbox* w, const QString& stepText, int direction)
+{
+    QString text = stepText;
+    if (StepCentreFrequency(text, direction))
+        w->setStepText(text);
+}
+
+void Text1_Enter(Toolbox* w, const QString& level)
+{
+    w->setLevelText(TakeTriggerBox(level));
+}
+
+void ConnectToolbox(Toolbox* w)
+{
+    QObject::connect(w, &Toolbox::cursorAClicked, w, [w] { Command1_MouseUp(w); });
+    QObject::connect(w, &Toolbox::startClicked, w, [w](const QString& level) { Command2_Click(w, level); });
+    QObject::connect(w, &Toolbox::stopClicked, w, [] { Command3_Click(); });
+    QObject::connect(w, &Toolbox::printAfterTriggerToggled, w, [](bool on) { Check1_MouseUp(on); });
+    QObject::connect(w, &Toolbox::stepClicked, w,
+                     [w](const QString& text, int direction) { StepCenter(w, text, direction); });
+    QObject::connect(w, &Toolbox::levelEntered, w, [w](const QString& level) { Text1_Enter(w, level); });
+}
+
+}  // namespace
+
+Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("setsingle"));
+    setWindowTitle(QStringLiteral("Toolbox"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    levelCaption_ = new QLabel(QStringLiteral("Triggervalue"), this);
+    levelBox_ = new QLineEdit(QStringLiteral("30"), this);
+    levelBox_->setToolTip(QStringLiteral("Lvel for the trigger"));
+    unitLabel_ = new QLabel(this);
+    cursorAButton_ = new QPushButton(QStringLiteral("Cursor A -->"), this);
+    cursorAButton_->setToolTip(QStringLiteral("Set the triggerlevel to the cursor 1 level"));
+    startButton_ = new QPushButton(QStringLiteral("Start"), this);
+    startButton_->setToolTip(QStringLiteral("Wait for a triggersignal"));
+    stopButton_ = new QPushButton(QStringLiteral("Stop"), this);
+    stopButton_->setToolTip(QStringLiteral("Set the analyser back into the normal mode"));
+    printAfterTriggerBox_ = new QCheckBox(QStringLiteral("Print after trigger and wait for trigger"), this);
+    OnUserToggle(printAfterTriggerBox_, this,
+                 [this] { emit printAfterTriggerToggled(printAfterTriggerBox_->isChecked()); });
+    readAfterTriggerLabel_ = new QLabel(QStringLiteral("Read signal after trigger"), this);
+    statusLabel_ = new QLabel(trigger::StatusIdle, this);
+    statusLabel_->setFrameShape(QFrame::Panel);
+    statusLabel_->setFrameShadow(QFrame::Sunken);
+
+    stepsFrame_ = new QGroupBox(QStringLiteral("Freq. Steps"), this);
+    stepBox_ = new QLineEdit(QStringLiteral("10"), stepsFrame_);
+    stepBox_->setToolTip(QStringLiteral("Step for the centerfrequency"));
+    stepDownButton_ = new QPushButton(QStringLiteral("Step -"), stepsFrame_);
+    stepDownButton_->setToolTip(QStringLiteral("Subtract the selected value to the centerfrequency"));
+    stepUpButton_ = new QPushButton(QStringLiteral("Step +"), stepsFrame_);
+    stepUpButton_->setToolTip(QStringLiteral("Add the selected value to the centerfrequency"));
+    auto* steps = new QHBoxLayout(stepsFrame_);
+    steps->addWidget(stepDownButton_);
+    steps->addWidget(stepBox_);
+    steps->addWidget(stepUpButton_);
+
+    // The documented control names, by which a trace or a test finds them.
+    const std::pair<QWidget*, const char*> names[] = {
+        {levelCaption_, "Label1"},   {levelBox_, "Text1"},          {unitLabel_, "Label2"},
+        {cursorAButton_, "Command1"}, {startButton_, "Command2"},    {stopButton_, "Command3"},
+        {printAfterTriggerBox_, "Check1"}, {readAfterTriggerLabel_, "Label4"}, {statusLabel_, "Label3"},
+        {stepsFrame_, "Frame1"},     {stepBox_, "Text2"},           {stepDownButton_, "Command4"},
+        {stepUpButton_, "Command5"},
+    };
+    for (const auto& [control, name] : names)
+        control->setObjectName(QLatin1String(name));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(levelCaption_, 0, 0);
+    grid->addWidget(levelBox_, 0, 1);
+    grid->addWidget(unitLabel_, 0, 2);
+    grid->addWidget(cursorAButton_, 0, 3);
+    grid->addWidget(startButton_, 1, 0);
+    grid->addWidget(stopButton_, 1, 1);
+    grid->addWidget(statusLabel_, 1, 2, 1, 2);
+    grid->addWidget(printAfterTriggerBox_, 2, 0, 1, 4);
+    grid->addWidget(readAfterTriggerLabel_, 3, 0, 1, 4);
+    grid->addWidget(stepsFrame_, 4, 0, 1, 4);
+
+    // Every button acts alike for a click, Space or Enter and the
+    // accessibility press.
+    connect(cursorAButton_, &QPushButton::clicked, this, &Toolbox::cursorAClicked);
+    connect(stepDownButton_, &QPushButton::clicked, this, [this] { emit stepClicked(stepBox_->text(), -1); });
+    connect(stepUpButton_, &QPushButton::clicked, this, [this] { emit stepClicked(stepBox_->text(), 1); });
+    connect(startButton_, &QPushButton::clicked, this, [this] { emit startClicked(levelBox_->text()); });
+    connect(stopButton_, &QPushButton::clicked, this, &Toolbox::stopClicked);
+    levelBox_->installEventFilter(this);
+    stepBox_->installEventFilter(this);
+    for (QLineEdit* box : {levelBox_, stepBox_})
+        FilterNumericPaste(box);
+
+    TriggerStatusDisplay() = [this](const QString& text) { setStatusText(text); };
+}
+
+Toolbox::~Toolbox()
+{
+    TriggerStatusDisplay() = nullptr;
+    Form_Unload();
+}
+
+void Toolbox::setStatusText(const QString& text)
+{
+    statusLabel_->setText(text);
+    statusLabel_->repaint();  // the measurement is still busy: show it now
+}
+
+void Toolbox::setLevelText(const QString& text)
+{
+    levelBox_->setText(text);
+}
+
+void Toolbox::setStepText(const QString& text)
+{
+    stepBox_->setText(text);
+}
+
+void Toolbox::Form_Paint()
+{
+    statusLabel_->setText(G.trigger.triggerActive == 1 ? trigger::StatusWaiting : trigger::StatusIdle);
+    unitLabel_->setText(G.analyzer.unitName.trimmed());
+    levelBox_->setText(TriggerBoxText());
+    SetQuietly(printAfterTriggerBox_, G.print.printAfterTrigger == 1);
+}
+
+void Toolbox::Form_Unload()
+{
+    G.trigger.triggerActive = 0;
+}
+
+// ---- events ---------------------------------------------------------------------
+
+bool Toolbox::event(QEvent* e)
+{
+    // Shown, restored or brought to the front: the moments the window is
+    // drawn anew, not every repaint of a child (that would undo typing).
+    if (e->type() == QEvent::Show || e->type() == QEvent::WindowActivate)
+        Form_Paint();
+    return QWidget::event(e);
+}
+
+bool Toolbox::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress || (watched != levelBox_ && watched != stepBox_))
+        return QWidget::eventFilter(watched, e);
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (watched == levelBox_)
+            emit levelEntered(levelBox_->text());
+        return true;
+    }
+    return FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key);
+}
+
+void Toolbox::closeEvent(QCloseEvent* e)
+{
+    Form_Unload();
+    e->accept();
+}
+
+// ---- the instance ---------------------------------------------------------------
+
+Toolbox* setsingle()
+{
+    return current;
+}
+
+void ShowToolbox()
+{
+    const bool fresh = !current;
+    Toolbox* w = OpenChildWindow(current);
+    if (fresh)
+        ConnectToolbox(w);
+}

@@ -1,0 +1,84 @@
+#include "KnownSignalsTable.h"
+
+#include "EditorFormat.h"
+#include "core/DefinitionsDb.h"
+
+#include <QSqlQuery>
+
+namespace {
+const QStringList KnownFields{QStringLiteral("signal"),    QStringLiteral("startfreq"), QStringLiteral("stopfreq"),
+                              QStringLiteral("max-level"), QStringLiteral("min-level"), QStringLiteral("memo"),
+                              QStringLiteral("screencolor"), QStringLiteral("hor"),     QStringLiteral("ver")};
+}  // namespace
+
+namespace knownquery {
+const QStringList& Fields()
+{
+    return KnownFields;
+}
+
+QString Ordered(int order)
+{
+    return order == 1 ? QStringLiteral("select rowid as rid, * from knownsignals order by startfreq, rowid")
+                      : QStringLiteral("select rowid as rid, * from knownsignals order by signal collate nocase, rowid");
+}
+}  // namespace knownquery
+
+std::optional<qint64> AddKnownSignal()
+{
+    QSqlQuery q(MainDb());
+    if (!q.exec(QStringLiteral("insert into knownsignals default values")))
+        return std::nullopt;
+    return q.lastInsertId().toLongLong();
+}
+
+bool DeleteKnownSignal(qint64 rowid)
+{
+    QSqlQuery q(MainDb());
+    if (!q.prepare(QStringLiteral("delete from knownsignals where rowid = ?")))
+        return false;
+    q.addBindValue(rowid);
+    return q.exec() && q.numRowsAffected() > 0;
+}
+
+bool SetKnownField(qint64 rowid, const QString& field, const QVariant& value)
+{
+    const int i = KnownFields.indexOf(field);
+    if (i < 0)
+        return false;  // only the fixed field names reach the statement
+    QSqlQuery q(MainDb());
+    if (!q.prepare(QStringLiteral("update knownsignals set \"%1\" = ? where rowid = ?").arg(KnownFields[i])))
+        return false;
+    q.addBindValue(value);
+    q.addBindValue(rowid);
+    return q.exec();
+}
+
+std::optional<KnownEntry> KnownEntryFor(int index, const QString& text, double unitoffset)
+{
+    switch (index) {
+    case 0:
+        return KnownEntry{QStringLiteral("signal"), text, text};
+    case 1:
+    case 2: {
+        const auto f = EntryNumber(text);
+        if (!f)
+            return std::nullopt;
+        return KnownEntry{index == 1 ? QStringLiteral("startfreq") : QStringLiteral("stopfreq"), *f,
+                          Fixed3(*f)};
+    }
+    case 3:
+    case 4: {
+        const auto entered = EntryNumber(text);
+        if (!entered)
+            return std::nullopt;  // a level that is no number stores nothing
+        const double level = *entered - unitoffset;
+        return KnownEntry{index == 3 ? QStringLiteral("max-level") : QStringLiteral("min-level"), level,
+                          Fixed1(unitoffset + level)};
+    }
+    case 5:
+        return KnownEntry{QStringLiteral("memo"), text, text};
+    default:
+        return std::nullopt;
+    }
+}

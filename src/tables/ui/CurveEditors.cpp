@@ -1,0 +1,695 @@
+#include "CurveEditors.h"
+#include "platform/ComboItems.h"
+
+#include "tables/EditorFormat.h"
+#include "tables/Preview.h"
+#include "core/State.h"
+#include "display/ui/Picture.h"
+#include "core/KeyFilter.h"
+#include "platform/Twips.h"
+#include "platform/UserToggle.h"
+
+#include <QApplication>
+#include <cmath>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace {
+bool IsEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+
+
+QLabel* TextLabel(const QString& text, QWidget* parent)
+{
+    return new QLabel(text, parent);
+}
+
+void SetComboItems(QComboBox* box, const QStringList& items, int current)
+{
+    const QSignalBlocker block(box);
+    ReplaceComboItems(box, items);
+    box->setCurrentIndex(current);
+}
+
+QString DistanceText(const QVariant& v)
+{
+    return v.isNull() ? QString() : GeneralNumber(float(v.toDouble()));
+}
+}  // namespace
+
+// ---- shared part ---------------------------------------------------------------
+
+CurveEditor::CurveEditor(DefKind kind, QWidget* parent)
+    : QWidget(parent), kind_(kind), heads_(defquery::EditorHeads(kind))
+{
+}
+
+QWidget* CurveEditor::buildPointArea()
+{
+    auto* area = new QWidget(this);
+    auto* g = new QGridLayout(area);
+    g->setContentsMargins(0, 0, 0, 0);
+    freqBox_ = new QLineEdit(area);
+    levelBox_ = new QLineEdit(area);
+    pointGrid_ = new QTableWidget(1, 2, area);
+    const QString prefix = kind_ == DefKind::Limit ? QStringLiteral("lim") : QStringLiteral("LG");
+    freqBox_->setObjectName(prefix + QStringLiteral("Text1"));
+    levelBox_->setObjectName(prefix + QStringLiteral("Text2"));
+    pointGrid_->setObjectName(prefix + QStringLiteral("Grid1"));
+    pointGrid_->horizontalHeader()->setVisible(false);
+    pointGrid_->verticalHeader()->setVisible(false);
+    pointGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid as it leaves every other control; the arrows move within it.
+    pointGrid_->setTabKeyNavigation(false);
+    pointGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    pointGrid_->setColumnWidth(0, TwipsToPixels(1245));
+    pointGrid_->setColumnWidth(1, TwipsToPixels(1245));
+    pointGrid_->setMinimumWidth(TwipsToPixels(2 * 1245 + 400));
+    g->addWidget(TextLabel(QStringLiteral("Freq. in MHz"), area), 0, 0);
+    g->addWidget(TextLabel(QStringLiteral("Level"), area), 0, 1);
+    g->addWidget(freqBox_, 1, 0);
+    g->addWidget(levelBox_, 1, 1);
+    g->addWidget(pointGrid_, 2, 0, 1, 2);
+
+    previewPicture_ = new Picture(area);
+    levelAxisPicture_ = new Picture(area);
+    freqAxisPicture_ = new Picture(area);
+    previewPicture_->setObjectName(prefix + QStringLiteral("Picture1"));
+    levelAxisPicture_->setObjectName(prefix + QStringLiteral("Picture2"));
+    freqAxisPicture_->setObjectName(prefix + QStringLiteral("Picture3"));
+    const QColor face = palette().color(QPalette::Window);
+    levelAxisPicture_->surface().setBackColor(face);
+    freqAxisPicture_->surface().setBackColor(face);
+    levelAxisPicture_->setFixedWidth(TwipsToPixels(700));
+    freqAxisPicture_->setFixedHeight(TwipsToPixels(300));
+    auto* preview = new QGridLayout;
+    preview->setSpacing(0);
+    preview->addWidget(levelAxisPicture_, 0, 0, 2, 1);  // taller than the picture, same top
+    preview->addWidget(previewPicture_, 0, 1);
+    preview->addWidget(freqAxisPicture_, 1, 1);
+    preview->setRowStretch(0, 1);
+    preview->setColumnStretch(1, 1);
+    g->addLayout(preview, 0, 2, 3, 1);
+    g->setColumnStretch(2, 1);
+    // The point list and the preview take the height the page has to spare.
+    g->setRowStretch(2, 1);
+    pointGrid_->setMinimumHeight(pointGrid_->verticalHeader()->defaultSectionSize() * 5 + 2 * pointGrid_->frameWidth());
+
+    freqBox_->installEventFilter(this);
+    levelBox_->installEventFilter(this);
+    pointGrid_->installEventFilter(this);
+    FilterNumericPaste(freqBox_, false);
+    FilterNumericPaste(levelBox_, true);
+    connect(pointGrid_, &QTableWidget::cellClicked, this, [this] { emit pointChosen(); });
+    connect(pointGrid_, &QTableWidget::currentCellChanged, this, [this] { emit pointChosen(); });
+    for (Picture* p : {previewPicture_, levelAxisPicture_, freqAxisPicture_})
+        connect(p, &Picture::resized, this, [this] { redrawPreview(); });
+    return area;
+}
+
+qint32 CurveEditor::currentNr() const
+{
+    return heads_.field(TablesOf(kind_).nrField).toInt();
+}
+
+void CurveEditor::chooseDefinition(int index, bool byEnter)
+{
+    if (heads_.isEmpty())
+        return;
+    commitBound();
+    if (index >= 0 && index < heads_.rowCount()) {
+        heads_.setCurrentIndex(index);
+        chosenPoint_ = -1;
+        freqBox_->setText(QStringLiteral("0"));
+        levelBox_->setText(QStringLiteral("0"));
+        if (byEnter)
+            QApplication::beep();
+    }
+    showCurrent();
+}
+
+std::optional<QString> CurveEditor::commitHeadFields(const QString& distanceText, const QString& memo)
+{
+    if (boundRow_ < 0 || heads_.currentRowid() != boundRow_)
+        return std::nullopt;
+    bool wrote = false;
+    const auto distance = EntryNumber(distanceText);
+    const QVariant stored = heads_.field(QStringLiteral("Distance"));
+    if (distance && (stored.isNull() || float(stored.toDouble()) != float(*distance)))
+        wrote |= SetHeadField(kind_, boundRow_, QStringLiteral("Distance"), double(float(*distance)));
+    if (memo != heads_.field(QStringLiteral("Memo")).toString())
+        wrote |= SetHeadField(kind_, boundRow_, QStringLiteral("Memo"), memo);
+    if (wrote) {
+        heads_.refresh();
+        heads_.moveToRowid(boundRow_);
+    }
+    // A text that is no number keeps the stored distance.
+    if (!distance)
+        return DistanceText(heads_.field(QStringLiteral("Distance")));
+    return std::nullopt;
+}
+
+void CurveEditor::bindPoints()
+{
+    points_.setSource(defquery::Points(kind_), {currentNr()});
+    points_.refresh();
+}
+
+void CurveEditor::clearPictures()
+{
+    for (Picture* p : {previewPicture_, levelAxisPicture_, freqAxisPicture_}) {
+        p->surface().clear();
+        p->update();
+    }
+}
+
+void CurveEditor::redrawPreview()
+{
+    clearPictures();
+    if (!points_.isEmpty())
+        drawPreview();
+}
+
+void CurveEditor::FillGrid()
+{
+    clearPictures();
+    const QSignalBlocker block(pointGrid_);
+    pointGrid_->setRowCount(1);
+    pointGrid_->setItem(0, 0, new QTableWidgetItem);
+    pointGrid_->setItem(0, 1, new QTableWidgetItem);
+    if (points_.isEmpty())
+        return;
+    pointGrid_->setColumnWidth(0, TwipsToPixels(1245));
+    pointGrid_->setColumnWidth(1, TwipsToPixels(1245));
+    const std::vector<CurvePointRow> pts = CurvePointsOf(points_);
+    pointGrid_->setRowCount(int(pts.size()));
+    for (int i = 0; i < int(pts.size()); ++i) {
+        auto* f = new QTableWidgetItem(GeneralNumber(pts[size_t(i)].frequency));
+        f->setData(Qt::UserRole, pts[size_t(i)].rowid);
+        pointGrid_->setItem(i, 0, f);
+        pointGrid_->setItem(i, 1, new QTableWidgetItem(Fixed2(shownLevel(pts[size_t(i)].level))));
+    }
+    storeRange(*ComputeCurveRange(pts));
+    drawPreview();
+}
+
+void CurveEditor::Grid_Click()
+{
+    if (points_.isEmpty() || pointGrid_->currentRow() < 0)
+        return;
+    const QTableWidgetItem* item = pointGrid_->item(pointGrid_->currentRow(), 0);
+    if (!item || !item->data(Qt::UserRole).isValid())
+        return;
+    const qint64 rowid = item->data(Qt::UserRole).toLongLong();
+    for (const CurvePointRow& p : CurvePointsOf(points_)) {
+        if (p.rowid == rowid) {
+            chosenPoint_ = rowid;
+            freqBox_->setText(GeneralNumber(p.frequency));
+            levelBox_->setText(GeneralNumber(float(shownLevel(p.level))));
+            return;
+        }
+    }
+}
+
+void CurveEditor::Grid_KeyDown(int key)
+{
+    if (key != Qt::Key_Delete && key != Qt::Key_Backspace) {
+        Grid_Click();
+        return;
+    }
+    if (points_.isEmpty() || pointGrid_->currentRow() < 0)
+        return;
+    const QTableWidgetItem* item = pointGrid_->item(pointGrid_->currentRow(), 0);
+    if (!item || !item->data(Qt::UserRole).isValid())
+        return;
+    if (DeletePoint(kind_, item->data(Qt::UserRole).toLongLong())) {
+        chosenPoint_ = -1;
+        points_.refresh();
+        FillGrid();
+        QApplication::beep();
+    }
+}
+
+void CurveEditor::EnterPoint()
+{
+    const auto f = EntryNumber(freqBox_->text());
+    const auto level = EntryNumber(levelBox_->text());
+    const QVariant nr = heads_.field(TablesOf(kind_).nrField);
+    // No point without a definition, a frequency and a level; a number beyond
+    // a single's range is refused like any other entry that cannot be stored.
+    const float stored = level ? storedLevel(*level) : 0.0f;
+    if (!heads_.hasCurrent() || nr.isNull() || !f || !level || !std::isfinite(float(*f)) ||
+        !std::isfinite(stored)) {
+        QApplication::beep();
+        return;
+    }
+    if (!StorePoint(kind_, nr.toInt(), float(*f), stored, chosenPoint_)) {
+        QApplication::beep();
+        return;
+    }
+    chosenPoint_ = -1;
+    points_.refresh();
+    freqBox_->clear();
+    levelBox_->clear();
+    freqBox_->setFocus();
+    FillGrid();
+    QApplication::beep();
+}
+
+bool CurveEditor::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, e);
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (watched == pointGrid_) {
+        if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
+            emit pointDeleteKeyPressed(key->key());
+            return true;
+        }
+        return false;  // moving keys move the row, which loads its point
+    }
+    if (watched == freqBox_ || watched == levelBox_) {
+        if (IsEnter(key)) {
+            if (watched == freqBox_)
+                levelBox_->setFocus();
+            else
+                emit pointEntered(freqBox_->text(), levelBox_->text());
+            return true;
+        }
+        return FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key, watched == levelBox_);
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+// ---- limit line editor -----------------------------------------------------------
+
+LimitEditor::LimitEditor(QWidget* parent)
+    : CurveEditor(DefKind::Limit, parent), units_(defquery::Units())
+{
+    setObjectName(QStringLiteral("LimitEditor"));
+    auto* top = new QGridLayout(this);
+    limitChooser_ = new QComboBox(this);
+    limitChooser_->setObjectName(QStringLiteral("limDBCombo1"));
+    limitChooser_->setToolTip(QStringLiteral("Select the limitline definition"));
+    unitChooser_ = new QComboBox(this);
+    unitChooser_->setObjectName(QStringLiteral("limDBCombo2"));
+    unitChooser_->addItem(QStringLiteral("dBmW"));
+    unitChooser_->setToolTip(QStringLiteral("Unit of this definitions"));
+    QWidget* area = buildPointArea();
+    freqBox_->setToolTip(QStringLiteral("Input limit frequency"));
+    levelBox_->setToolTip(QStringLiteral("Input limit level"));
+
+    headFrame_ = new QFrame(this);
+    headFrame_->setObjectName(QStringLiteral("limFrame2"));
+    auto* f = new QGridLayout(headFrame_);
+    distanceBox_ = new QLineEdit(headFrame_);
+    distanceBox_->setObjectName(QStringLiteral("limText3"));
+    distanceBox_->setToolTip(QStringLiteral("Valid distance for this settings"));
+    radiatedCheck_ = new QCheckBox(QStringLiteral("Radiated"), headFrame_);
+    radiatedCheck_->setObjectName(QStringLiteral("limCheck1"));
+    radiatedCheck_->setToolTip(QStringLiteral("Limit for radiated signals"));
+    logarithmicCheck_ = new QCheckBox(QStringLiteral("Logarithmic def."), headFrame_);
+    logarithmicCheck_->setObjectName(QStringLiteral("limCheck2"));
+    logarithmicCheck_->setToolTip(QStringLiteral("The level/frequency scale is lin/log"));
+    f->addWidget(radiatedCheck_, 0, 0, 1, 2);
+    f->addWidget(TextLabel(QStringLiteral("Distance (m)"), headFrame_), 1, 0);
+    f->addWidget(distanceBox_, 1, 1);
+    f->addWidget(logarithmicCheck_, 2, 0, 1, 2);
+
+    memoBox_ = new QPlainTextEdit(this);
+    memoBox_->setObjectName(QStringLiteral("limText4"));
+    memoBox_->setToolTip(QStringLiteral("User defined text field"));
+    memoBox_->setMaximumHeight(TwipsToPixels(900));
+    dateBox_ = new QLineEdit(this);
+    timeBox_ = new QLineEdit(this);
+    dateBox_->setObjectName(QStringLiteral("limText5"));
+    timeBox_->setObjectName(QStringLiteral("limText6"));
+    dateBox_->setReadOnly(true);
+    timeBox_->setReadOnly(true);
+
+    top->addWidget(limitChooser_, 0, 0, 1, 3);
+    top->addWidget(unitChooser_, 0, 3);
+    top->addWidget(area, 1, 0, 1, 4);
+    top->setRowStretch(1, 1);
+    top->addWidget(headFrame_, 2, 0);
+    auto* memo = new QGridLayout;
+    memo->addWidget(TextLabel(QStringLiteral("Memo:"), this), 0, 0);
+    memo->addWidget(memoBox_, 1, 0, 1, 4);
+    memo->addWidget(TextLabel(QStringLiteral("Date"), this), 2, 0);
+    memo->addWidget(dateBox_, 2, 1);
+    memo->addWidget(TextLabel(QStringLiteral("Time"), this), 2, 2);
+    memo->addWidget(timeBox_, 2, 3);
+    top->addLayout(memo, 2, 1, 1, 3);
+    top->setRowStretch(1, 1);
+
+    limitChooser_->installEventFilter(this);
+    unitChooser_->installEventFilter(this);
+    distanceBox_->installEventFilter(this);
+    memoBox_->installEventFilter(this);
+    FilterNumericPaste(distanceBox_, false);
+    connect(limitChooser_, &QComboBox::activated, this, [this](int index) { emit limitChosen(index, false); });
+    connect(unitChooser_, &QComboBox::activated, this, &LimitEditor::unitChosen);
+    connect(radiatedCheck_, &QCheckBox::toggled, distanceBox_, &QWidget::setEnabled);
+    connect(logarithmicCheck_, &QCheckBox::toggled, this, [this] { FillGrid(); });
+    OnUserToggle(radiatedCheck_, this, [this](bool on) {
+        commitBound();
+        SetHeadField(DefKind::Limit, heads_.currentRowid(), QStringLiteral("Radiated"), on ? -1 : 0);
+        refreshData();
+    });
+    OnUserToggle(logarithmicCheck_, this, [this](bool on) {
+        commitBound();
+        SetHeadField(DefKind::Limit, heads_.currentRowid(), QStringLiteral("loga"), on ? -1 : 0);
+        refreshData();
+    });
+    connect(distanceBox_, &QLineEdit::editingFinished, this, [this] { commitBound(); });
+    distanceBox_->setEnabled(false);
+}
+
+void LimitEditor::refreshData()
+{
+    const qint64 row = heads_.currentRowid();
+    heads_.refresh();
+    units_.refresh();
+    heads_.moveToRowid(row);
+    if (heads_.hasCurrent())
+        bindPoints();
+    else
+        points_.refresh();
+}
+
+double LimitEditor::shownLevel(float stored) const { return LimitShownLevel(stored, G.defEdit.limitUnitOffset); }
+float LimitEditor::storedLevel(double entered) const { return LimitStoredLevel(entered, G.defEdit.limitUnitOffset); }
+
+void LimitEditor::storeRange(const CurveRange& r)
+{
+    G.defEdit.limitFreqMin = r.freqMin;
+    G.defEdit.limitFreqMax = r.freqMax;
+    G.defEdit.limitLevelMin = r.levelMin;
+    G.defEdit.limitLevelMax = r.levelMax;
+}
+
+void LimitEditor::drawPreview()
+{
+    DrawLimitPreview(previewPicture_->surface(), levelAxisPicture_->surface(), freqAxisPicture_->surface(), CurvePointsOf(points_),
+                     logarithmicCheck_->isChecked());
+    for (Picture* p : {previewPicture_, levelAxisPicture_, freqAxisPicture_})
+        p->update();
+}
+
+void LimitEditor::commitBound()
+{
+    if (const auto stored = commitHeadFields(distanceBox_->text(), memoBox_->toPlainText()))
+        distanceBox_->setText(*stored);
+}
+
+void LimitEditor::ShowLimit()
+{
+    heads_.ensureLoaded();
+    units_.ensureLoaded();
+    if (heads_.isEmpty() || units_.isEmpty())
+        return;
+    if (!heads_.hasCurrent())
+        heads_.setCurrentIndex(0);
+    SetComboItems(limitChooser_, heads_.column(QStringLiteral("LimitName")), heads_.currentIndex());
+    bindPoints();
+    {
+        const QSignalBlocker b1(radiatedCheck_), b2(logarithmicCheck_);
+        radiatedCheck_->setChecked(heads_.field(QStringLiteral("Radiated")).toInt() != 0);
+        logarithmicCheck_->setChecked(heads_.field(QStringLiteral("loga")).toInt() != 0);
+    }
+    distanceBox_->setText(DistanceText(heads_.field(QStringLiteral("Distance"))));
+    distanceBox_->setEnabled(radiatedCheck_->isChecked());
+    memoBox_->setPlainText(heads_.field(QStringLiteral("Memo")).toString());
+    dateBox_->setText(heads_.field(QStringLiteral("dat")).toString());
+    timeBox_->setText(heads_.field(QStringLiteral("tim")).toString());
+    const QString unit = heads_.field(QStringLiteral("limunit")).toString();
+    const int u = units_.indexOf(QStringLiteral("unitname"), unit);
+    const QStringList unitNames = units_.column(QStringLiteral("unitname"));
+    if (u >= 0) {
+        SetComboItems(unitChooser_, unitNames, u);
+        G.defEdit.limitUnitOffset = LimitUnitOffset(units_.value(u, QStringLiteral("unitoffset")).toDouble());
+    } else {
+        SetComboItems(unitChooser_, unitNames, int(unitNames.indexOf(QStringLiteral("dBmW"))));
+        G.defEdit.limitUnitOffset = 0;
+    }
+    boundRow_ = heads_.currentRowid();
+    FillGrid();
+}
+
+void LimitEditor::limDBCombo1_Choose(bool byEnter)
+{
+    chooseDefinition(limitChooser_->currentIndex(), byEnter);
+}
+
+void LimitEditor::limDBCombo2_Choose()
+{
+    if (heads_.isEmpty() || units_.isEmpty())
+        return;
+    commitBound();
+    const QString text = unitChooser_->currentText().trimmed();
+    const int u = units_.indexOf(QStringLiteral("unitname"), text);
+    if (u >= 0 && heads_.hasCurrent()) {
+        const QString name = units_.value(u, QStringLiteral("unitname")).toString();
+        if (SetHeadField(DefKind::Limit, heads_.currentRowid(), QStringLiteral("limunit"), name)) {
+            G.defEdit.limitUnitOffset = LimitUnitOffset(units_.value(u, QStringLiteral("unitoffset")).toDouble());
+            const qint64 row = heads_.currentRowid();
+            heads_.refresh();
+            heads_.moveToRowid(row);
+        }
+    }
+    ShowLimit();
+}
+
+bool LimitEditor::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == memoBox_ && e->type() == QEvent::FocusOut)
+        commitBound();
+    if (e->type() != QEvent::KeyPress)
+        return CurveEditor::eventFilter(watched, e);
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (watched == limitChooser_ || watched == unitChooser_) {
+        if (heads_.isEmpty() || (watched == unitChooser_ && units_.isEmpty()))
+            return false;
+        if (IsEnter(key)) {
+            if (watched == limitChooser_)
+                emit limitChosen(limitChooser_->currentIndex(), true);
+            else
+                emit unitChosen(unitChooser_->currentIndex());
+            return true;
+        }
+        if (key->text().isEmpty() || !key->text().at(0).isPrint())
+            return false;  // moving through the list
+        if (watched == unitChooser_)
+            ShowLimit();
+        return true;  // typed characters never reach the choosers
+    }
+    if (watched == distanceBox_) {
+        if (IsEnter(key))
+            return true;
+        return FilterNumericKeyPress(distanceBox_, *key, false);
+    }
+    return CurveEditor::eventFilter(watched, e);
+}
+
+// ---- loss/gain editor ----------------------------------------------------------
+
+LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain, parent)
+{
+    setObjectName(QStringLiteral("LossGainEditor"));
+    if (G.defEdit.lossGainSign != 1 && G.defEdit.lossGainSign != -1)
+        G.defEdit.lossGainSign = 1;
+    auto* top = new QGridLayout(this);
+    componentChooser_ = new QComboBox(this);
+    componentChooser_->setObjectName(QStringLiteral("LGDBCombo1"));
+    componentChooser_->setToolTip(QStringLiteral("Select loss/gain item"));
+    QWidget* area = buildPointArea();
+    freqBox_->setToolTip(QStringLiteral("Input correction frequency"));
+    levelBox_->setToolTip(QStringLiteral("Input correction level"));
+
+    typeFrame_ = new QFrame(this);
+    typeFrame_->setObjectName(QStringLiteral("LGFrame2"));
+    auto* f = new QGridLayout(typeFrame_);
+    typeButtons_ = new QButtonGroup(this);
+    typeButtons_->setObjectName(QStringLiteral("lgOption1"));
+    const char* caps[3] = {"Antenna", "Loss component", "Gain component"};
+    const char* tips[3] = {"This correction definition is for an antenna",
+                           "This correction definition is for a loss component",
+                           "This correction definition is for a gain component"};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QRadioButton(QLatin1String(caps[i]), typeFrame_);
+        b->setObjectName(QStringLiteral("lgOption1_%1").arg(i));
+        b->setToolTip(QLatin1String(tips[i]));
+        typeButtons_->addButton(b, i);
+        f->addWidget(b, i, 0, 1, 2);
+    }
+    distanceLabel_ = TextLabel(QStringLiteral("Distance (m)"), typeFrame_);
+    distanceLabel_->setObjectName(QStringLiteral("LGLabel3"));
+    distanceBox_ = new QLineEdit(typeFrame_);
+    distanceBox_->setObjectName(QStringLiteral("LGText3"));
+    distanceBox_->setToolTip(QStringLiteral("Valid antenna distance for this correction values"));
+    f->addWidget(distanceLabel_, 3, 0);
+    f->addWidget(distanceBox_, 3, 1);
+
+    memoBox_ = new QPlainTextEdit(this);
+    memoBox_->setObjectName(QStringLiteral("LGText4"));
+    memoBox_->setToolTip(QStringLiteral("User defined text field"));
+    memoBox_->setMaximumHeight(TwipsToPixels(900));
+    dateBox_ = new QLineEdit(this);
+    timeBox_ = new QLineEdit(this);
+    dateBox_->setObjectName(QStringLiteral("LGText5"));
+    timeBox_->setObjectName(QStringLiteral("LGText6"));
+    dateBox_->setReadOnly(true);
+    timeBox_->setReadOnly(true);
+
+    top->addWidget(componentChooser_, 0, 0, 1, 4);
+    top->addWidget(area, 1, 0, 1, 4);
+    top->setRowStretch(1, 1);
+    top->addWidget(typeFrame_, 2, 0);
+    auto* memo = new QGridLayout;
+    memo->addWidget(TextLabel(QStringLiteral("Memo:"), this), 0, 0);
+    memo->addWidget(memoBox_, 1, 0, 1, 4);
+    memo->addWidget(TextLabel(QStringLiteral("Date"), this), 2, 0);
+    memo->addWidget(dateBox_, 2, 1);
+    memo->addWidget(TextLabel(QStringLiteral("Time"), this), 2, 2);
+    memo->addWidget(timeBox_, 2, 3);
+    top->addLayout(memo, 2, 1, 1, 3);
+    top->setRowStretch(1, 1);
+
+    componentChooser_->installEventFilter(this);
+    distanceBox_->installEventFilter(this);
+    memoBox_->installEventFilter(this);
+    FilterNumericPaste(distanceBox_, false);
+    connect(componentChooser_, &QComboBox::activated, this, [this](int index) { emit componentChosen(index, false); });
+    OnUserChoice(typeButtons_, this, [this](int id) { emit typeChosen(id); });
+    connect(distanceBox_, &QLineEdit::editingFinished, this, [this] { commitBound(); });
+}
+
+void LossGainEditor::refreshData()
+{
+    const qint64 row = heads_.currentRowid();
+    heads_.refresh();
+    heads_.moveToRowid(row);
+    if (heads_.hasCurrent())
+        bindPoints();
+    else
+        points_.refresh();
+}
+
+static int16_t EditSign()
+{
+    return G.defEdit.lossGainSign == -1 ? int16_t(-1) : int16_t(1);
+}
+
+double LossGainEditor::shownLevel(float stored) const { return LossShownLevel(stored, EditSign()); }
+float LossGainEditor::storedLevel(double entered) const { return LossStoredLevel(entered, EditSign()); }
+
+void LossGainEditor::storeRange(const CurveRange& r)
+{
+    G.defEdit.lossFreqMin = r.freqMin;
+    G.defEdit.lossFreqMax = r.freqMax;
+    G.defEdit.lossLevelMin = r.levelMin;
+    G.defEdit.lossLevelMax = r.levelMax;
+}
+
+void LossGainEditor::drawPreview()
+{
+    DrawLossGainPreview(previewPicture_->surface(), levelAxisPicture_->surface(), freqAxisPicture_->surface(), CurvePointsOf(points_));
+    for (Picture* p : {previewPicture_, levelAxisPicture_, freqAxisPicture_})
+        p->update();
+}
+
+void LossGainEditor::commitBound()
+{
+    if (const auto stored = commitHeadFields(distanceBox_->text(), memoBox_->toPlainText()))
+        distanceBox_->setText(*stored);
+}
+
+void LossGainEditor::ShowLossGain()
+{
+    heads_.ensureLoaded();
+    if (heads_.isEmpty())
+        return;
+    if (!heads_.hasCurrent())
+        heads_.setCurrentIndex(0);
+    SetComboItems(componentChooser_, heads_.column(QStringLiteral("LosName")), heads_.currentIndex());
+    bindPoints();
+    const QVariant typ = heads_.field(QStringLiteral("lostyp"));
+    if (const auto sign = typ.isNull() ? std::nullopt : LossGainSign(typ.toInt())) {
+        SetQuietly(typeButtons_->button(typ.toInt()), true);
+        distanceLabel_->setVisible(typ.toInt() == 0);
+        distanceBox_->setVisible(typ.toInt() == 0);
+        G.defEdit.lossGainSign = *sign;
+    } else {
+        // A component without a type (a new one) shows no type, and its
+        // levels are taken as entered: the type and sign of the component
+        // shown before are never carried over.
+        typeButtons_->setExclusive(false);
+        for (QAbstractButton* b : typeButtons_->buttons())
+            b->setChecked(false);
+        typeButtons_->setExclusive(true);
+        distanceLabel_->setVisible(false);
+        distanceBox_->setVisible(false);
+        G.defEdit.lossGainSign = 1;
+    }
+    distanceBox_->setText(DistanceText(heads_.field(QStringLiteral("Distance"))));
+    memoBox_->setPlainText(heads_.field(QStringLiteral("Memo")).toString());
+    dateBox_->setText(heads_.field(QStringLiteral("dat")).toString());
+    timeBox_->setText(heads_.field(QStringLiteral("tim")).toString());
+    boundRow_ = heads_.currentRowid();
+    FillGrid();
+}
+
+void LossGainEditor::LGDBCombo1_Choose(bool byEnter)
+{
+    chooseDefinition(componentChooser_->currentIndex(), byEnter);
+}
+
+void LossGainEditor::lgOption1_MouseUp(int index)
+{
+    distanceLabel_->setVisible(index == 0);
+    distanceBox_->setVisible(index == 0);
+    if (heads_.hasCurrent()) {
+        commitBound();
+        const qint64 row = heads_.currentRowid();
+        if (SetHeadField(DefKind::LossGain, row, QStringLiteral("lostyp"), index)) {
+            heads_.refresh();
+            heads_.moveToRowid(row);
+        }
+    }
+    ShowLossGain();
+}
+
+bool LossGainEditor::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == memoBox_ && e->type() == QEvent::FocusOut)
+        commitBound();
+    if (e->type() != QEvent::KeyPress)
+        return CurveEditor::eventFilter(watched, e);
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (watched == componentChooser_) {
+        if (heads_.isEmpty())
+            return false;
+        if (IsEnter(key)) {
+            emit componentChosen(componentChooser_->currentIndex(), true);
+            return true;
+        }
+        if (key->text().isEmpty() || !key->text().at(0).isPrint())
+            return false;
+        return true;
+    }
+    if (watched == distanceBox_) {
+        if (IsEnter(key))
+            return true;
+        return FilterNumericKeyPress(distanceBox_, *key, false);
+    }
+    return CurveEditor::eventFilter(watched, e);
+}

@@ -1,0 +1,159 @@
+#pragma once
+// The limit line editor ("Limit definition") and the loss/gain editor
+// ("Loss/Gain Components") of the definitions tab: a chooser of the
+// definition, its head settings, a point pointGrid_ with two entry fields and the
+// preview. Thin windows over Definitions.h and Preview.h.
+#include "tables/Definitions.h"
+#include "core/DataView.h"
+
+#include <QWidget>
+#include <optional>
+
+class Picture;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTableWidget;
+
+// What both editors share: the point pointGrid_, the entry fields and the preview.
+class CurveEditor : public QWidget {
+    Q_OBJECT
+public:
+    CurveEditor(DefKind kind, QWidget* parent);
+
+    DataView& heads() { return heads_; }
+    DataView& points() { return points_; }
+
+    // Rebuilds the pointGrid_ from the points, sets the ranges and draws the preview.
+    void FillGrid();
+    // Grid handlers: a click loads the row's point; Delete/Backspace deletes it.
+    void Grid_Click();
+    void Grid_KeyDown(int key);
+    // Enter in the level field.
+    void EnterPoint();
+
+signals:
+    // A row of the point list became current (clicked or moved to).
+    void pointChosen();
+    void pointDeleteKeyPressed(int key);
+    // Enter in the level field, with the texts of both fields.
+    void pointEntered(const QString& frequency, const QString& level);
+
+protected:
+    virtual double shownLevel(float stored) const = 0;
+    virtual float storedLevel(double entered) const = 0;
+    virtual void storeRange(const CurveRange& r) = 0;
+    virtual void drawPreview() = 0;
+    // Point query of the current head row.
+    void bindPoints();
+    qint32 currentNr() const;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    // Bound head fields: written when changed, before another row is shown.
+    virtual void commitBound() {}
+    // The definition at row index of the chooser becomes current (the entry
+    // fields start again at 0), then the editor shows it.
+    void chooseDefinition(int index, bool byEnter);
+    virtual void showCurrent() = 0;
+    // Writes the head row's distance and memo where they differ from the row.
+    // Nothing when the distance was taken; the stored distance's text when
+    // the box holds no number, for the box to show again.
+    std::optional<QString> commitHeadFields(const QString& distanceText, const QString& memo);
+    // The entry area: labels, fields, pointGrid_ and preview, for the subclass layout.
+    QWidget* buildPointArea();
+    void clearPictures();
+    void redrawPreview();
+
+    // The entry area's controls, built by buildPointArea().
+    QTableWidget* pointGrid_ = nullptr;
+    QLineEdit* freqBox_ = nullptr;
+    QLineEdit* levelBox_ = nullptr;  // the level as shown, in the editor's unit or sign
+    Picture* previewPicture_ = nullptr;
+    Picture* levelAxisPicture_ = nullptr;
+    Picture* freqAxisPicture_ = nullptr;
+
+    DefKind kind_;
+    DataView heads_;
+    DataView points_;
+    qint64 boundRow_ = -1;  // the head row the bound fields show
+    // The point the user loaded from the pointGrid_: two points may share a
+    // frequency (a step from another database), and an edit goes to the one
+    // the user pointed at.
+    qint64 chosenPoint_ = -1;
+};
+
+class LimitEditor : public CurveEditor {
+    Q_OBJECT
+public:
+    explicit LimitEditor(QWidget* parent = nullptr);
+
+    void ShowLimit();
+    void limDBCombo1_Choose(bool byEnter);
+    void limDBCombo2_Choose();
+    void refreshData();
+    DataView& units() { return units_; }
+
+signals:
+    // Picked from the list, or confirmed with Enter (byEnter).
+    void limitChosen(int index, bool byEnter);
+    void unitChosen(int index);
+
+protected:
+    double shownLevel(float stored) const override;
+    float storedLevel(double entered) const override;
+    void storeRange(const CurveRange& r) override;
+    void drawPreview() override;
+    void commitBound() override;
+    void showCurrent() override { ShowLimit(); }
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QComboBox* limitChooser_ = nullptr;
+    QComboBox* unitChooser_ = nullptr;
+    QFrame* headFrame_ = nullptr;
+    QLineEdit* distanceBox_ = nullptr;
+    QCheckBox* radiatedCheck_ = nullptr;
+    QCheckBox* logarithmicCheck_ = nullptr;
+    QPlainTextEdit* memoBox_ = nullptr;
+    QLineEdit* dateBox_ = nullptr;
+    QLineEdit* timeBox_ = nullptr;
+    DataView units_;
+};
+
+class LossGainEditor : public CurveEditor {
+    Q_OBJECT
+public:
+    explicit LossGainEditor(QWidget* parent = nullptr);
+
+    void ShowLossGain();
+    void LGDBCombo1_Choose(bool byEnter);
+    void lgOption1_MouseUp(int index);
+    void refreshData();
+
+signals:
+    // Picked from the list, or confirmed with Enter (byEnter).
+    void componentChosen(int index, bool byEnter);
+    void typeChosen(int index);
+
+protected:
+    double shownLevel(float stored) const override;
+    float storedLevel(double entered) const override;
+    void storeRange(const CurveRange& r) override;
+    void drawPreview() override;
+    void commitBound() override;
+    void showCurrent() override { ShowLossGain(); }
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QComboBox* componentChooser_ = nullptr;
+    QFrame* typeFrame_ = nullptr;
+    QButtonGroup* typeButtons_ = nullptr;  // antenna, loss component, gain component
+    QLabel* distanceLabel_ = nullptr;
+    QLineEdit* distanceBox_ = nullptr;
+    QPlainTextEdit* memoBox_ = nullptr;
+    QLineEdit* dateBox_ = nullptr;
+    QLineEdit* timeBox_ = nullptr;
+};

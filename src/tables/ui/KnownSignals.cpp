@@ -1,0 +1,365 @@
+#include "KnownSignals.h"
+
+#include "tables/EditorFormat.h"
+#include "core/State.h"
+#include "display/Surface.h"
+#include "platform/Dialogs.h"
+#include "core/KeyFilter.h"
+#include "platform/PasteFilter.h"
+#include "platform/UserToggle.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+constexpr int NameLimit = 50;
+
+uint32_t ToRgbValue(const QColor& c)
+{
+    return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+}
+}  // namespace
+
+// ---- the tab ---------------------------------------------------------------------
+
+KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known_(knownquery::Ordered(0))
+{
+    setObjectName(QStringLiteral("KnownSignalsEditor"));
+    auto* g = new QGridLayout(this);
+    bandGrid_ = new QTableWidget(this);
+    bandGrid_->setObjectName(QStringLiteral("DBGrid1"));
+    bandGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid as it leaves every other control; the arrows move within it.
+    bandGrid_->setTabKeyNavigation(false);
+    bandGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    bandGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    bandGrid_->verticalHeader()->setVisible(false);
+
+    const char* labels[11] = {"Frequency band name", "Bottom Freq.", "MHz", "Top Freq.", "MHz", "Max. Level", "",
+                              "Min. Level", "", "", ""};
+    for (int i = 0; i < 11; ++i) {
+        captions_[i] = new QLabel(QLatin1String(labels[i]), this);
+        captions_[i]->setObjectName(QStringLiteral("Label18_%1").arg(i));
+    }
+    captions_[10]->setToolTip(QStringLiteral("Color for the signal (Chart/Printer)"));
+    captions_[10]->setAutoFillBackground(true);
+    captions_[10]->setMinimumSize(40, 20);
+    const char* tips[5] = {"Input frequency band name", "Input bottom frequency", "Input top frequency",
+                           "Input the maximum level of the signal", "Input the minimum level of the signal"};
+    for (int i = 0; i < 5; ++i) {
+        entryBoxes_[i] = new QLineEdit(this);
+        entryBoxes_[i]->setObjectName(QStringLiteral("Text3_%1").arg(i));
+        entryBoxes_[i]->setToolTip(QLatin1String(tips[i]));
+        entryBoxes_[i]->installEventFilter(this);
+        // The numbers' boxes turn "." and "," into the user's separator, typed or pasted.
+        if (i > 0)
+            FilterPastedText(entryBoxes_[i], [](QChar c) -> std::optional<QChar> {
+                return c == QLatin1Char('.') || c == QLatin1Char(',') ? DecimalSeparator() : c;
+            });
+    }
+    notesBox_ = new QPlainTextEdit(this);
+    notesBox_->setObjectName(QStringLiteral("Text3_5"));
+    notesBox_->setMaximumHeight(80);
+    notesBox_->installEventFilter(this);
+    horizontalCheck_ = new QCheckBox(QStringLiteral("Hor."), this);
+    horizontalCheck_->setObjectName(QStringLiteral("Check3"));
+    horizontalCheck_->setToolTip(QStringLiteral("Tick measurement conditions (horizontal)"));
+    verticalCheck_ = new QCheckBox(QStringLiteral("Ver."), this);
+    verticalCheck_->setObjectName(QStringLiteral("Check4"));
+    verticalCheck_->setToolTip(QStringLiteral("Tick measurement conditions (vertical)"));
+    newEntryButton_ = new QPushButton(QStringLiteral("New entry"), this);
+    newEntryButton_->setObjectName(QStringLiteral("Command4_0"));
+    newEntryButton_->setToolTip(QStringLiteral("Add a new entry"));
+    deleteEntryButton_ = new QPushButton(QStringLiteral("Delete entry"), this);
+    deleteEntryButton_->setObjectName(QStringLiteral("Command4_1"));
+    deleteEntryButton_->setToolTip(QStringLiteral("Delete the selected entry"));
+    sortByNameButton_ = new QPushButton(QStringLiteral("Sort by name"), this);
+    sortByNameButton_->setObjectName(QStringLiteral("Command5_0"));
+    sortByNameButton_->setToolTip(QStringLiteral("Sort the known bands by frequency band name"));
+    sortByFreqButton_ = new QPushButton(QStringLiteral("Sort by freq."), this);
+    sortByFreqButton_->setObjectName(QStringLiteral("Command5_1"));
+    sortByFreqButton_->setToolTip(QStringLiteral("Sort the known bands by frequency"));
+    colorButton_ = new QPushButton(QStringLiteral("Change color"), this);
+    colorButton_->setObjectName(QStringLiteral("Command6"));
+    colorButton_->setToolTip(QStringLiteral("Select the color for the signals"));
+
+    g->addWidget(bandGrid_, 0, 0, 1, 6);
+    g->addWidget(captions_[0], 1, 0);
+    g->addWidget(entryBoxes_[0], 1, 1, 1, 3);
+    g->addWidget(captions_[1], 2, 0);
+    g->addWidget(entryBoxes_[1], 2, 1);
+    g->addWidget(captions_[2], 2, 2);
+    g->addWidget(captions_[3], 2, 3);
+    g->addWidget(entryBoxes_[2], 2, 4);
+    g->addWidget(captions_[4], 2, 5);
+    g->addWidget(captions_[5], 3, 0);
+    g->addWidget(entryBoxes_[3], 3, 1);
+    g->addWidget(captions_[6], 3, 2);
+    g->addWidget(captions_[7], 3, 3);
+    g->addWidget(entryBoxes_[4], 3, 4);
+    g->addWidget(captions_[8], 3, 5);
+    g->addWidget(notesBox_, 4, 0, 1, 4);
+    g->addWidget(horizontalCheck_, 4, 4);
+    g->addWidget(verticalCheck_, 4, 5);
+    auto* buttons = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{newEntryButton_, deleteEntryButton_, sortByNameButton_, sortByFreqButton_, colorButton_,
+                                                      captions_[10]})
+        buttons->addWidget(w);
+    g->addLayout(buttons, 5, 0, 1, 6);
+    g->setRowStretch(0, 1);
+
+    connect(newEntryButton_, &QPushButton::clicked, this, &KnownSignalsEditor::newEntryClicked);
+    connect(deleteEntryButton_, &QPushButton::clicked, this, &KnownSignalsEditor::deleteEntryClicked);
+    connect(sortByNameButton_, &QPushButton::clicked, this, [this] { emit sortClicked(0); });
+    connect(sortByFreqButton_, &QPushButton::clicked, this, [this] { emit sortClicked(1); });
+    connect(colorButton_, &QPushButton::clicked, this, &KnownSignalsEditor::colorClicked);
+    connect(bandGrid_, &QTableWidget::currentCellChanged, this, [this](int row) {
+        const qint64 target = row >= 0 && row < known_.rowCount() ? known_.rowid(row) : -1;
+        if (commitBound()) {
+            known_.refresh();
+            fillGrid();
+        }
+        if (target < 0 || !known_.moveToRowid(target))
+            known_.setCurrentIndex(row);
+        if (known_.hasCurrent()) {
+            const QSignalBlocker block(bandGrid_);
+            bandGrid_->setCurrentCell(known_.currentIndex(), 0);
+        }
+        ShowKnownSignal();
+    });
+    OnUserToggle(horizontalCheck_, this, [this](bool on) {
+        if (known_.hasCurrent() && SetKnownField(known_.currentRowid(), QStringLiteral("hor"), on ? -1 : 0))
+            refreshData();
+    });
+    OnUserToggle(verticalCheck_, this, [this](bool on) {
+        if (known_.hasCurrent() && SetKnownField(known_.currentRowid(), QStringLiteral("ver"), on ? -1 : 0))
+            refreshData();
+    });
+}
+
+void KnownSignalsEditor::refreshData()
+{
+    const qint64 row = known_.currentRowid();
+    known_.refresh();
+    known_.moveToRowid(row);
+    fillGrid();
+}
+
+void KnownSignalsEditor::fillGrid()
+{
+    const QSignalBlocker block(bandGrid_);
+    bandGrid_->clear();
+    bandGrid_->setColumnCount(knownquery::Fields().size());
+    bandGrid_->setHorizontalHeaderLabels(knownquery::Fields());
+    bandGrid_->setRowCount(known_.rowCount());
+    for (int r = 0; r < known_.rowCount(); ++r)
+        for (int c = 0; c < knownquery::Fields().size(); ++c)
+            bandGrid_->setItem(r, c, new QTableWidgetItem(known_.value(r, knownquery::Fields()[c]).toString()));
+    if (known_.hasCurrent())
+        bandGrid_->setCurrentCell(known_.currentIndex(), 0);
+}
+
+void KnownSignalsEditor::ShowKnownSignal()
+{
+    known_.ensureLoaded();
+    if (bandGrid_->rowCount() != known_.rowCount())
+        fillGrid();
+    const QString unit = G.analyzer.unitName.trimmed();
+    captions_[6]->setText(unit);
+    captions_[8]->setText(unit);
+    shownRow_ = -1;
+    if (!known_.hasCurrent())
+        return;
+    shownRow_ = known_.currentRowid();
+    const double offset = double(G.analyzer.unitoffset);
+    auto number = [&](const char* f) {
+        const QVariant v = known_.field(QLatin1String(f));
+        return v.isNull() ? QString() : GeneralNumber(v.toDouble());
+    };
+    auto level = [&](const char* f) {
+        const QVariant v = known_.field(QLatin1String(f));
+        return v.isNull() ? QString() : GeneralNumber(v.toDouble() + offset);
+    };
+    entryBoxes_[0]->setText(known_.field(QStringLiteral("signal")).toString());
+    entryBoxes_[1]->setText(number("startfreq"));
+    entryBoxes_[2]->setText(number("stopfreq"));
+    entryBoxes_[3]->setText(level("max-level"));
+    entryBoxes_[4]->setText(level("min-level"));
+    notesBox_->setPlainText(known_.field(QStringLiteral("memo")).toString());
+    const QSignalBlocker b3(horizontalCheck_), b4(verticalCheck_);
+    horizontalCheck_->setChecked(known_.field(QStringLiteral("hor")).toInt() != 0);
+    verticalCheck_->setChecked(known_.field(QStringLiteral("ver")).toInt() != 0);
+    captions_[10]->setStyleSheet(QStringLiteral("background-color: %1")
+                                   .arg(FromRgbValue(uint32_t(known_.field(QStringLiteral("screencolor")).toLongLong()))
+                                            .name()));
+}
+
+bool KnownSignalsEditor::commitBound()
+{
+    bool wrote = false;
+    for (int i = 0; i < 5; ++i) {
+        if (shownRow_ < 0 || !entryBoxes_[i]->isModified())
+            continue;
+        entryBoxes_[i]->setModified(false);
+        const auto entry = KnownEntryFor(i, entryBoxes_[i]->text(), double(G.analyzer.unitoffset));
+        if (entry && SetKnownField(shownRow_, entry->field, entry->value))
+            wrote = true;
+    }
+    return wrote;
+}
+
+QString KnownSignalsEditor::storedText(int index)
+{
+    static const char* fields[5] = {"signal", "startfreq", "stopfreq", "max-level", "min-level"};
+    if (index < 0 || index >= 5 || shownRow_ < 0 || known_.currentRowid() != shownRow_)
+        return entryBoxes_[index]->text();
+    const QVariant v = known_.field(QLatin1String(fields[index]));
+    if (index == 0)
+        return v.toString();
+    if (v.isNull())
+        return QString();
+    // As Enter shows an entry.
+    const double offset = double(G.analyzer.unitoffset);
+    return index >= 3 ? Fixed1(v.toDouble() + offset) : Fixed3(v.toDouble());
+}
+
+void KnownSignalsEditor::newEntry()
+{
+    known_.ensureLoaded();
+    if (commitBound())
+        refreshData();
+    const auto row = AddKnownSignal();
+    known_.refresh();
+    if (row)
+        known_.moveToRowid(*row);  // the new band is the current one, whatever the order
+    fillGrid();
+    ShowKnownSignal();
+    entryBoxes_[0]->setFocus();
+}
+
+void KnownSignalsEditor::deleteEntry()
+{
+    known_.ensureLoaded();
+    if (commitBound())
+        refreshData();
+    if (!known_.hasCurrent())
+        return;
+    DeleteKnownSignal(known_.currentRowid());
+    known_.refresh();
+    fillGrid();
+    ShowKnownSignal();
+}
+
+void KnownSignalsEditor::Command5_Click(int index)
+{
+    commitBound();
+    known_.setSource(knownquery::Ordered(index));
+    known_.refresh();
+    fillGrid();
+    ShowKnownSignal();
+}
+
+void KnownSignalsEditor::Command6_Click()
+{
+    known_.ensureLoaded();
+    if (!known_.hasCurrent())
+        return;
+    const uint32_t old = uint32_t(known_.field(QStringLiteral("screencolor")).toLongLong());
+    const auto chosen = dialogs().chooseColor(FromRgbValue(old));
+    // Cancel stores nothing: a new band without a colour keeps having none.
+    if (!chosen)
+        return;
+    SetKnownField(known_.currentRowid(), QStringLiteral("screencolor"), qint64(ToRgbValue(*chosen)));
+    refreshData();
+    ShowKnownSignal();
+}
+
+void KnownSignalsEditor::storeEntry(int index, const QString& text)
+{
+    known_.ensureLoaded();
+    if (!known_.hasCurrent())
+        return;
+    const auto entry = KnownEntryFor(index, text, double(G.analyzer.unitoffset));
+    const qint64 row = shownRow_ >= 0 ? shownRow_ : known_.currentRowid();
+    if (!entry) {
+        // A text that is no number keeps the stored value, shown again.
+        if (index < 5)
+            entryBoxes_[index]->setText(storedText(index));
+        return;
+    }
+    if (!SetKnownField(row, entry->field, entry->value))
+        return;
+    refreshData();
+    if (index < 5)
+        entryBoxes_[index]->setText(entry->shown);
+}
+
+void KnownSignalsEditor::Text3_Enter(int index)
+{
+    const QString text = index < 5 ? entryBoxes_[index]->text() : notesBox_->toPlainText();
+    storeEntry(index, text);
+    if (index < 4)
+        entryBoxes_[index + 1]->setFocus();
+    else if (index == 4)
+        notesBox_->setFocus();
+}
+
+bool KnownSignalsEditor::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::FocusOut) {
+        for (int i = 0; i < 5; ++i) {
+            if (watched != entryBoxes_[i] || !entryBoxes_[i]->isModified())
+                continue;
+            const QString text = entryBoxes_[i]->text();
+            if (commitBound())
+                refreshData();
+            // A text that is no number keeps the stored value, shown again.
+            const auto entry = KnownEntryFor(i, text, double(G.analyzer.unitoffset));
+            entryBoxes_[i]->setText(entry ? entry->shown : storedText(i));
+        }
+        return QWidget::eventFilter(watched, e);
+    }
+    if (e->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, e);
+    auto* key = static_cast<QKeyEvent*>(e);
+    int index = -1;
+    for (int i = 0; i < 5; ++i)
+        if (watched == entryBoxes_[i])
+            index = i;
+    if (watched == notesBox_)
+        index = 5;
+    if (index < 0)
+        return QWidget::eventFilter(watched, e);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter) {
+        emit entryConfirmed(index, index < 5 ? entryBoxes_[index]->text() : notesBox_->toPlainText());
+        return index != 5;  // the notes box takes its line break
+    }
+    const QString t = key->text();
+    if (t.isEmpty())
+        return false;
+    // The band name counts every character it holds, blanks at its ends too.
+    if (index == 0 && t.at(0).isPrint() && entryBoxes_[0]->text().size() >= NameLimit) {
+        QApplication::beep();
+        return true;
+    }
+    if (t.at(0) == QLatin1Char('.') || t.at(0) == QLatin1Char(',')) {
+        const QChar sep = DecimalSeparator();
+        if (sep != t.at(0)) {
+            if (index < 5)
+                entryBoxes_[index]->insert(QString(sep));
+            else
+                notesBox_->insertPlainText(QString(sep));
+            return true;
+        }
+    }
+    return false;
+}
