@@ -10,6 +10,8 @@
 #include "display/OffscreenChartView.h"
 #include "display/ChartView.h"
 #include "display/ChartFormat.h"
+#include "display/Display.h"
+#include "display/Surface.h"
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
 #include "platform/TemporaryFiles.h"
@@ -696,6 +698,81 @@ TEST_F(Report, SweepAndStepSticksAndCursors)
     ASSERT_NE(a, nullptr);
     EXPECT_DOUBLE_EQ(a->pointSize, 8);
     EXPECT_NE(page.find(QStringLiteral("C1-C2: Freq.:    Lev.:dB")), nullptr);
+}
+
+TEST_F(Report, CursorsStandOnPaperWhereTheScreenDrawsThem)
+{
+    // One clamp for both surfaces: each case is drawn on the screen and
+    // printed, from the same stored cursors.
+    struct Case {
+        const char* what;
+        int16_t grafikmin, grafikmax;
+        int32_t ax, ay, bx, by;              // stored before
+        int32_t drawnAX, drawnAY, drawnBX, drawnBY;
+        int32_t keptAY, keptBY;              // stored after
+    } cases[] = {
+        {"inside the chart", -200, 0, 300000, -100, 700000, -50, 300000, -100, 700000, -50, -100, -50},
+        {"beyond both ends of the axis", -200, 0, 1200000, -100, -5, -50, 1000000, -100, 0, -50, -100, -50},
+        {"beyond both ends, the other way", -200, 0, -5, -100, 1200000, -50, 0, -100, 1000000, -50, -100, -50},
+        {"above and below the level window", -200, 0, 300000, 50, 700000, -400, 300000, 0, 700000, -200, 0, -200},
+        {"on the edges of the level window", -200, 0, 0, 0, 1000000, -200, 0, 0, 1000000, -200, 0, -200},
+        // The traces erased: the clamp draws at the window's ends, the
+        // stored levels stay for the next load.
+        {"without a level window", 1000, -1000, 300000, -5, 700000, 2000, 300000, 1000, 700000, -1000, -5, 2000},
+    };
+    G.print.printCursor = 1;
+    const QColor colorA = FromRgbValue(G.colors.screen(ColorTable::CursorA));
+    const QColor colorB = FromRgbValue(G.colors.screen(ColorTable::CursorB));
+    ASSERT_NE(colorA, colorB);
+    OffscreenChartView view(QSize(400, 300));
+    SetChartView(&view);
+    auto place = [](const Case& c) {
+        G.scale.grafikmin = c.grafikmin;
+        G.scale.grafikmax = c.grafikmax;
+        G.cursor.cursorAX = c.ax;
+        G.cursor.cursorAY = c.ay;
+        G.cursor.cursorBX = c.bx;
+        G.cursor.cursorBY = c.by;
+    };
+    auto expectKept = [](const Case& c) {
+        EXPECT_EQ(G.cursor.cursorAX, c.drawnAX);
+        EXPECT_EQ(G.cursor.cursorBX, c.drawnBX);
+        EXPECT_EQ(G.cursor.cursorAY, c.keptAY);
+        EXPECT_EQ(G.cursor.cursorBY, c.keptBY);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        place(c);
+        DrawCursors(CurrentChartMapping());
+        EXPECT_EQ(G.cursor.cursorAPrevX, c.drawnAX);
+        EXPECT_EQ(G.cursor.cursorAPrevY, c.drawnAY);
+        EXPECT_EQ(G.cursor.cursorBPrevX, c.drawnBX);
+        EXPECT_EQ(G.cursor.cursorBPrevY, c.drawnBY);
+        expectKept(c);
+
+        place(c);
+        const RecordingTarget t = print();
+        ASSERT_FALSE(t.pages.empty());
+        const RecordingPage& page = *t.pages[0];
+        // The cross of a cursor: its vertical and its horizontal line.
+        auto expectCross = [&](const QColor& color, int32_t x, int32_t y, const char* cursor) {
+            const QPointF p = at(page, x, y);
+            bool vertical = false, horizontal = false;
+            for (const auto& l : page.engine.lines) {
+                if (l.color != color)
+                    continue;
+                if (std::fabs(l.line.dx()) < 0.5 && std::fabs(l.line.x1() - p.x()) <= 1)
+                    vertical = true;
+                if (std::fabs(l.line.dy()) < 0.5 && std::fabs(l.line.y1() - p.y()) <= 1)
+                    horizontal = true;
+            }
+            EXPECT_TRUE(vertical) << cursor << " at x " << x;
+            EXPECT_TRUE(horizontal) << cursor << " at level " << y;
+        };
+        expectCross(colorA, c.drawnAX, c.drawnAY, "C1");
+        expectCross(colorB, c.drawnBX, c.drawnBY, "C2");
+        expectKept(c);
+    }
 }
 
 TEST_F(Report, BadInputStillPrintsThePage)
