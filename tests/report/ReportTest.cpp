@@ -15,6 +15,7 @@
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
 #include "platform/TemporaryFiles.h"
+#include "report/PrintJob.h"
 #include "report/Report.h"
 #include "report/ReportRenderer.h"
 #include "report/ReportSurface.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include "FileSizeLimit.h"
 #include <sys/statvfs.h>
 #include <sched.h>
@@ -1384,6 +1386,58 @@ TEST_F(PrintJobs, AFileCutShortIsRemovedAndToldWithItsReason)
     EXPECT_TRUE(PdfIsComplete(dir + QLatin1Char('/') + written[0]));
     EXPECT_TRUE(PdfIsComplete(first));
     umount2(mountPoint.constData(), MNT_DETACH);
+}
+
+TEST_F(PrintJobs, AJobCountsAsPrintedOnlyWhenItsFileHoldsAWholePdf)
+{
+    // What lies at the part file's name when the job ends is what would be
+    // put in place: a job without a page, or a part file that another
+    // program replaced by one cut short, is told and leaves no file.
+    const QByteArray cutShort = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    const struct {
+        const char* what;
+        bool drawn;
+        bool replaced;
+        QString reason;  // empty: printed
+    } cases[] = {
+        {"a page drawn", true, false, QString()},
+        {"no page drawn", false, false, QStringLiteral(".")},
+        {"the part file replaced", true, true, QStringLiteral(": the file was not written to its end.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        home.dialogs().clear();
+        const QString path = home.file(QString::fromLatin1(c.what) + QStringLiteral(".pdf"));
+        home.dialogs().fileAnswers.push_back(path);
+        PrintJob job(PrintJobKind::Interactive, QStringLiteral("report"), QStringLiteral("report"));
+        ASSERT_TRUE(job.prepare());
+        if (c.drawn)
+            PrintReportTo(job.target());
+        if (c.replaced) {
+            ASSERT_EQ(partFiles().size(), 1);
+            const QString part = home.file(partFiles()[0]);
+            const QString other = home.file(QStringLiteral("other"));
+            QFile f(other);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(cutShort);
+            f.close();
+            ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(part).constData()), 0);
+        }
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(job.complete());
+            EXPECT_TRUE(home.dialogs().messages().isEmpty());
+            EXPECT_TRUE(PdfIsComplete(path));
+            ASSERT_TRUE(QFile::remove(path));
+        } else {
+            EXPECT_FALSE(job.complete());
+            EXPECT_EQ(home.dialogs().messages(),
+                      QStringList{QStringLiteral("Print|The report was not printed: the file ") + path +
+                                  QStringLiteral(" could not be written") + c.reason});
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+        EXPECT_TRUE(partFiles().isEmpty()) << partFiles().join(u' ').toStdString();
+        EXPECT_TRUE(pdfFiles().isEmpty());
+    }
 }
 
 TEST_F(PrintJobs, NotesInLandscapeGoToTheFileWithoutAsking)
