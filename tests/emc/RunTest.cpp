@@ -794,12 +794,18 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
     q.exec(QStringLiteral("insert into config (ConfigName, DeviceA, DeviceB, DeviceC, DeviceD, DeviceE) "
                           "values ('Lab 3', 50, 51, 52, 0, 0)"));
     q.exec(QStringLiteral("delete from loshead where losnr = 52"));
+    // "Lab 6": the last slot alone, holding a component deleted since.
+    q.exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values (55, 'Probe', 2, 0)"));
+    q.exec(QStringLiteral("insert into config (ConfigName, DeviceA, DeviceB, DeviceC, DeviceD, DeviceE) "
+                          "values ('Lab 6', 0, 0, 0, 0, 55)"));
+    q.exec(QStringLiteral("delete from loshead where losnr = 55"));
     // "Lab 4": an antenna factor for 30 to 100 MHz only; "Lab 5": an antenna
     // without a curve. A 3 m average line beside the 10 m peak line.
     q.exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values "
                           "(53, 'Short antenna', 0, 3), (54, 'Bare antenna', 0, 3)"));
     q.exec(QStringLiteral("insert into losdef (losnr, frequency, level_dbmw) values (53, 30, -8), (53, 100, -8)"));
     q.exec(QStringLiteral("insert into config (ConfigName, DeviceA) values ('Lab 4', 53), ('Lab 5', 54)"));
+    q.exec(QStringLiteral("insert into config (ConfigName, DeviceE) values ('Lab 7', 54)"));
     q.exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) "
                           "values (92, 'Average 3 m', 'dBmW', 3, 0)"));
     q.exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) "
@@ -823,6 +829,10 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
         {{{"config", "lab 3"}},
          QStringLiteral("EMC - Stepped|The workplace configuration \"Lab 3\" of the test \"Quick\" names a "
                         "component in slot C (No. 52) that does not exist: its results would lack that "
+                        "correction. Choose a component for the slot or clear it.")},
+        {{{"config", "Lab 6"}},
+         QStringLiteral("EMC - Stepped|The workplace configuration \"Lab 6\" of the test \"Quick\" names a "
+                        "component in slot E (No. 55) that does not exist: its results would lack that "
                         "correction. Choose a component for the slot or clear it.")},
         {{{"average", 77}},
          QStringLiteral("EMC - Stepped|The average limit line (No. 77) of the test \"Quick\" does not exist: "
@@ -870,6 +880,10 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
         {{{"config", "Lab 5"}},
          QStringLiteral("EMC - Stepped|The component \"Bare antenna\" in slot A of the workplace configuration "
                         "\"Lab 5\" has no curve points: the results of the test \"Quick\" would lack its "
+                        "correction. Enter its curve or clear the slot.")},
+        {{{"config", "Lab 7"}},
+         QStringLiteral("EMC - Stepped|The component \"Bare antenna\" in slot E of the workplace configuration "
+                        "\"Lab 7\" has no curve points: the results of the test \"Quick\" would lack its "
                         "correction. Enter its curve or clear the slot.")},
         // Levels are referred to the 10 m of the peak line, or kept at the
         // 3 m of the antenna when the peak line states no distance.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -205,6 +206,57 @@ TEST_F(WholeFileTest, ATemporaryFileStaysWhileItsWriterHoldsItInAnyPidNamespaceA
         EXPECT_FALSE(QFileInfo::exists(journal));
         EXPECT_EQ(entries().filter(QStringLiteral(".tmp")), QStringList{});
     }
+}
+
+// A folder shared by two users: the suite runs as root, which may open any
+// file, so the store runs as an unprivileged user (the automatic storage of
+// a second instance, as "nobody") beside files of a live and a killed writer
+// of root it cannot ask. Its own leftover goes; theirs stay.
+TEST_F(WholeFileTest, AStoreOfAnotherUserLeavesTheTemporaryFilesItCannotAskAbout)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's store needs root to start it";
+    constexpr uid_t Nobody = 65534;
+    const QString shared = home.file(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 0777), 0);  // no sticky bit: anyone may remove
+
+    TempFileWriter live(shared, QStringLiteral("EUT.mes"));
+    ASSERT_FALSE(live.path().isEmpty()) << live.failure().toStdString();
+    const pid_t dead = DeadProcessId();
+    const QString rootsLeftover =
+        QDir(shared).filePath(tempfiles::NameFor(QStringLiteral("EUT.mes"), dead, QStringLiteral("r00tXX")));
+    const QString ownLeftover =
+        QDir(shared).filePath(tempfiles::NameFor(QStringLiteral("EUT.mes"), dead, QStringLiteral("n0b0dy")));
+    for (const QString& path : {rootsLeftover, ownLeftover}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write("x");
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    ASSERT_EQ(chown(QFile::encodeName(ownLeftover).constData(), Nobody, Nobody), 0);
+
+    const QString go = home.file(QStringLiteral("go"));
+    QFile(go).open(QIODevice::WriteOnly);
+    QProcess store;
+    store.setProcessChannelMode(QProcess::ForwardedChannels);
+    store.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=%1").arg(Nobody), QStringLiteral("--regid=%1").arg(Nobody),
+                 QStringLiteral("--clear-groups"), QStringLiteral(AUTOSTORE_WRITER),
+                 QDir(shared).filePath(QStringLiteral("EUT")), QStringLiteral("1"), QStringLiteral("1"), go});
+    if (!store.waitForStarted())
+        GTEST_SKIP() << "setpriv cannot be started here: " << store.errorString().toStdString();
+    ASSERT_TRUE(store.waitForFinished(60000)) << "the store as another user did not end";
+    ASSERT_EQ(store.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(store.exitCode(), 0) << "the store as another user failed";
+
+    const QFileInfo stored(QDir(shared).filePath(QStringLiteral("EUT.mes")));
+    ASSERT_TRUE(stored.exists());
+    EXPECT_EQ(stored.ownerId(), Nobody);
+    EXPECT_FALSE(QFileInfo::exists(ownLeftover));
+    EXPECT_TRUE(QFileInfo::exists(live.path()));
+    EXPECT_EQ(bytesOf(rootsLeftover), QByteArray("x"));
 }
 
 TEST_F(WholeFileTest, ASaveThroughAChainOfLinksReplacesTheFileAtItsEnd)

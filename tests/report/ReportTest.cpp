@@ -10,9 +10,12 @@
 #include "display/OffscreenChartView.h"
 #include "display/ChartView.h"
 #include "display/ChartFormat.h"
+#include "display/Display.h"
+#include "display/Surface.h"
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
 #include "platform/TemporaryFiles.h"
+#include "report/PrintJob.h"
 #include "report/Report.h"
 #include "report/ReportRenderer.h"
 #include "report/ReportSurface.h"
@@ -31,6 +34,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include "FileSizeLimit.h"
 #include <sys/statvfs.h>
 #include <sched.h>
@@ -698,6 +702,81 @@ TEST_F(Report, SweepAndStepSticksAndCursors)
     EXPECT_NE(page.find(QStringLiteral("C1-C2: Freq.:    Lev.:dB")), nullptr);
 }
 
+TEST_F(Report, CursorsStandOnPaperWhereTheScreenDrawsThem)
+{
+    // One clamp for both surfaces: each case is drawn on the screen and
+    // printed, from the same stored cursors.
+    struct Case {
+        const char* what;
+        int16_t grafikmin, grafikmax;
+        int32_t ax, ay, bx, by;              // stored before
+        int32_t drawnAX, drawnAY, drawnBX, drawnBY;
+        int32_t keptAY, keptBY;              // stored after
+    } cases[] = {
+        {"inside the chart", -200, 0, 300000, -100, 700000, -50, 300000, -100, 700000, -50, -100, -50},
+        {"beyond both ends of the axis", -200, 0, 1200000, -100, -5, -50, 1000000, -100, 0, -50, -100, -50},
+        {"beyond both ends, the other way", -200, 0, -5, -100, 1200000, -50, 0, -100, 1000000, -50, -100, -50},
+        {"above and below the level window", -200, 0, 300000, 50, 700000, -400, 300000, 0, 700000, -200, 0, -200},
+        {"on the edges of the level window", -200, 0, 0, 0, 1000000, -200, 0, 0, 1000000, -200, 0, -200},
+        // The traces erased: the clamp draws at the window's ends, the
+        // stored levels stay for the next load.
+        {"without a level window", 1000, -1000, 300000, -5, 700000, 2000, 300000, 1000, 700000, -1000, -5, 2000},
+    };
+    G.print.printCursor = 1;
+    const QColor colorA = FromRgbValue(G.colors.screen(ColorTable::CursorA));
+    const QColor colorB = FromRgbValue(G.colors.screen(ColorTable::CursorB));
+    ASSERT_NE(colorA, colorB);
+    OffscreenChartView view(QSize(400, 300));
+    SetChartView(&view);
+    auto place = [](const Case& c) {
+        G.scale.grafikmin = c.grafikmin;
+        G.scale.grafikmax = c.grafikmax;
+        G.cursor.cursorAX = c.ax;
+        G.cursor.cursorAY = c.ay;
+        G.cursor.cursorBX = c.bx;
+        G.cursor.cursorBY = c.by;
+    };
+    auto expectKept = [](const Case& c) {
+        EXPECT_EQ(G.cursor.cursorAX, c.drawnAX);
+        EXPECT_EQ(G.cursor.cursorBX, c.drawnBX);
+        EXPECT_EQ(G.cursor.cursorAY, c.keptAY);
+        EXPECT_EQ(G.cursor.cursorBY, c.keptBY);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        place(c);
+        DrawCursors(CurrentChartMapping());
+        EXPECT_EQ(G.cursor.cursorAPrevX, c.drawnAX);
+        EXPECT_EQ(G.cursor.cursorAPrevY, c.drawnAY);
+        EXPECT_EQ(G.cursor.cursorBPrevX, c.drawnBX);
+        EXPECT_EQ(G.cursor.cursorBPrevY, c.drawnBY);
+        expectKept(c);
+
+        place(c);
+        const RecordingTarget t = print();
+        ASSERT_FALSE(t.pages.empty());
+        const RecordingPage& page = *t.pages[0];
+        // The cross of a cursor: its vertical and its horizontal line.
+        auto expectCross = [&](const QColor& color, int32_t x, int32_t y, const char* cursor) {
+            const QPointF p = at(page, x, y);
+            bool vertical = false, horizontal = false;
+            for (const auto& l : page.engine.lines) {
+                if (l.color != color)
+                    continue;
+                if (std::fabs(l.line.dx()) < 0.5 && std::fabs(l.line.x1() - p.x()) <= 1)
+                    vertical = true;
+                if (std::fabs(l.line.dy()) < 0.5 && std::fabs(l.line.y1() - p.y()) <= 1)
+                    horizontal = true;
+            }
+            EXPECT_TRUE(vertical) << cursor << " at x " << x;
+            EXPECT_TRUE(horizontal) << cursor << " at level " << y;
+        };
+        expectCross(colorA, c.drawnAX, c.drawnAY, "C1");
+        expectCross(colorB, c.drawnBX, c.drawnBY, "C2");
+        expectKept(c);
+    }
+}
+
 TEST_F(Report, BadInputStillPrintsThePage)
 {
     struct Case {
@@ -1307,6 +1386,58 @@ TEST_F(PrintJobs, AFileCutShortIsRemovedAndToldWithItsReason)
     EXPECT_TRUE(PdfIsComplete(dir + QLatin1Char('/') + written[0]));
     EXPECT_TRUE(PdfIsComplete(first));
     umount2(mountPoint.constData(), MNT_DETACH);
+}
+
+TEST_F(PrintJobs, AJobCountsAsPrintedOnlyWhenItsFileHoldsAWholePdf)
+{
+    // What lies at the part file's name when the job ends is what would be
+    // put in place: a job without a page, or a part file that another
+    // program replaced by one cut short, is told and leaves no file.
+    const QByteArray cutShort = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    const struct {
+        const char* what;
+        bool drawn;
+        bool replaced;
+        QString reason;  // empty: printed
+    } cases[] = {
+        {"a page drawn", true, false, QString()},
+        {"no page drawn", false, false, QStringLiteral(".")},
+        {"the part file replaced", true, true, QStringLiteral(": the file was not written to its end.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        home.dialogs().clear();
+        const QString path = home.file(QString::fromLatin1(c.what) + QStringLiteral(".pdf"));
+        home.dialogs().fileAnswers.push_back(path);
+        PrintJob job(PrintJobKind::Interactive, QStringLiteral("report"), QStringLiteral("report"));
+        ASSERT_TRUE(job.prepare());
+        if (c.drawn)
+            PrintReportTo(job.target());
+        if (c.replaced) {
+            ASSERT_EQ(partFiles().size(), 1);
+            const QString part = home.file(partFiles()[0]);
+            const QString other = home.file(QStringLiteral("other"));
+            QFile f(other);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(cutShort);
+            f.close();
+            ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(part).constData()), 0);
+        }
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(job.complete());
+            EXPECT_TRUE(home.dialogs().messages().isEmpty());
+            EXPECT_TRUE(PdfIsComplete(path));
+            ASSERT_TRUE(QFile::remove(path));
+        } else {
+            EXPECT_FALSE(job.complete());
+            EXPECT_EQ(home.dialogs().messages(),
+                      QStringList{QStringLiteral("Print|The report was not printed: the file ") + path +
+                                  QStringLiteral(" could not be written") + c.reason});
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+        EXPECT_TRUE(partFiles().isEmpty()) << partFiles().join(u' ').toStdString();
+        EXPECT_TRUE(pdfFiles().isEmpty());
+    }
 }
 
 TEST_F(PrintJobs, NotesInLandscapeGoToTheFileWithoutAsking)
