@@ -18,7 +18,7 @@ using namespace MeasurementFormat;
 
 namespace {
 
-QString quoted(const QString& name)
+QString Quoted(const QString& name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
@@ -191,7 +191,7 @@ bool UpdateStoredRow(const QSqlDatabase& db, qint64 rowid,
         return true;
     QStringList sets;
     for (const auto& v : values)
-        sets << quoted(MeasurementFields()[v.first]) + QStringLiteral(" = ?");
+        sets << Quoted(MeasurementFields()[v.first]) + QStringLiteral(" = ?");
     QSqlQuery q(db);
     q.prepare(QStringLiteral("update Measurement set %1 where rowid = ?").arg(sets.join(QStringLiteral(", "))));
     for (const auto& v : values)

@@ -21,7 +21,7 @@ namespace autostore {
 
 namespace {
 
-std::optional<double> parseNumber(const QString& text)
+std::optional<double> ParseNumber(const QString& text)
 {
     const QString t = text.trimmed();
     bool ok = false;
@@ -33,7 +33,7 @@ std::optional<double> parseNumber(const QString& text)
     return d;
 }
 
-void checkAuto(bool on)
+void CheckAuto(bool on)
 {
     if (Hooks().setAutoChecked)
         Hooks().setAutoChecked(on);
@@ -44,7 +44,7 @@ void checkAuto(bool on)
 int32_t IntervalFromText(const QString& text, int32_t current)
 {
     int32_t interval = current;
-    if (const auto d = parseNumber(text)) {
+    if (const auto d = ParseNumber(text)) {
         const double r = std::nearbyint(*d);
         if (r >= -32768 && r <= 32767)
             interval = int32_t(r);
@@ -114,7 +114,7 @@ ButtonCaption StartOrPause()
     if (a.autostoreOn != 0) {
         a.autostoreOn = 0;
         caption = ButtonCaption::Start;
-        checkAuto(false);
+        CheckAuto(false);
     } else {
         a.autostoreOn = 1;
         caption = ButtonCaption::Pause;
@@ -124,7 +124,7 @@ ButtonCaption StartOrPause()
     if (a.autostoreOn == 1 && G.link.linkOnline == 1) {
         if (AnalyzerLink().querySettings)
             AnalyzerLink().querySettings();
-        checkAuto(true);
+        CheckAuto(true);
         // The first store comes one interval after the start, not at once.
         a.autostoreNext = QDateTime::currentDateTime().addSecs(a.autostoreInterval);
         if (Hooks().autostoreNextChanged)
@@ -139,7 +139,7 @@ ButtonCaption Stop()
         return ButtonCaption::Unchanged;
     G.autostore.autostoreOn = 0;
     G.autostore.autostoreCounter = 0;
-    checkAuto(false);
+    CheckAuto(false);
     return ButtonCaption::Start;
 }
 
@@ -148,7 +148,7 @@ bool Exit()
     if (G.ui.busy)
         return false;
     G.autostore.autostoreCounter = 0;
-    checkAuto(false);
+    CheckAuto(false);
     return true;
 }
 

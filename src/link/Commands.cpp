@@ -83,12 +83,6 @@ bool Online()
     return G.link.linkOnline == 1;
 }
 
-void CallHook(const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
-
 }  // namespace
 
 bool TrackingGeneratorCommandsAllowed()
