@@ -281,8 +281,9 @@ void Grafik::wire()
     connect(p, &SettingsPanel::displayModeChosen, this, [](int id) { ChooseDisplayMode(id); });
     connect(p, &SettingsPanel::memoryViewChosen, this, [](int id) { ChooseMemoryView(id); });
     connect(p, &SettingsPanel::traceViewClicked, this, [](int box, bool on) {
-        const TraceView which[4] = {TraceView::Sample, TraceView::Sample, TraceView::Average, TraceView::Maxhold};
-        TraceViewChanged(which[box], on);
+        const TraceView which[3] = {TraceView::Sample, TraceView::Average, TraceView::Maxhold};
+        if (box >= 1 && box <= 3)
+            TraceViewChanged(which[box - 1], on);
     });
     connect(p, &SettingsPanel::limitViewClicked, this, [p](int which, bool on, const QString& name) {
         p->setLimitViewChecked(which, LimitViewChanged(which, on, name));
