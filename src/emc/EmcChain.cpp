@@ -1,5 +1,6 @@
 #include "EmcChain.h"
 
+#include "EmcRunParts.h"
 #include "EmcState.h"
 #include "TestRow.h"
 
@@ -17,6 +18,8 @@
 #include <optional>
 
 namespace {
+
+using emcrun::Fixed;
 
 // The first row of `sql` with one bound value; empty when there is none or
 // the database cannot be read.
@@ -50,13 +53,6 @@ QString JoinedWithAnd(const QStringList& items)
         return items.join(QString());
     return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
            items.back();
-}
-
-QString Shown(double v, int decimals)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(v, 'f', decimals);
 }
 
 QString ShownDistance(float metres)
@@ -123,20 +119,20 @@ QString UnmeasurableSetting(const QSqlRecord& test, const QString& name)
     if (start < 0)
         return QStringLiteral("The start frequency of the test \"%1\" is %2 MHz: a range cannot begin "
                               "below 0 MHz.")
-                   .arg(name, Shown(start, 3)) + tail;
+                   .arg(name, Fixed(start, 3)) + tail;
     if (!(RoundFreq3(stop) > RoundFreq3(start)))
         return QStringLiteral("The stop frequency of the test \"%1\" is %2 MHz, not above its start "
                               "frequency of %3 MHz: nothing of it can be measured.")
-                   .arg(name, Shown(stop, 3), Shown(start, 3)) + tail;
+                   .arg(name, Fixed(stop, 3), Fixed(start, 3)) + tail;
     const double step = *FieldNumber(test, "step");
     if (!(std::nearbyint(step) > 0))
         return QStringLiteral("The step width of the test \"%1\" is %2 kHz: it gives no grid of "
                               "frequencies to measure.")
-                   .arg(name, Shown(step, 0)) + tail;
+                   .arg(name, Fixed(step, 0)) + tail;
     const double sweeps = *FieldNumber(test, "steptime");
     if (std::nearbyint(sweeps) < 1 || std::nearbyint(sweeps) > 100)
         return QStringLiteral("The step time of the test \"%1\" is %2: it must be 1 to 100.")
-                   .arg(name, Shown(sweeps, 0)) + tail;
+                   .arg(name, Fixed(sweeps, 0)) + tail;
     return QString();
 }
 
@@ -186,15 +182,15 @@ QString UncoveredRange(const QString& test)
         const float high = extent->value(2).toFloat();
         QStringList gaps;
         if (low > start)
-            gaps << QStringLiteral("from %1 to %2 MHz").arg(Shown(start, 3), Shown(low, 3));
+            gaps << QStringLiteral("from %1 to %2 MHz").arg(Fixed(start, 3), Fixed(low, 3));
         if (high < stop)
-            gaps << QStringLiteral("from %1 to %2 MHz").arg(Shown(high, 3), Shown(stop, 3));
+            gaps << QStringLiteral("from %1 to %2 MHz").arg(Fixed(high, 3), Fixed(stop, 3));
         if (gaps.isEmpty())
             continue;
         return where + QStringLiteral(" has a curve from %1 to %2 MHz, short of the range of the test \"%3\" "
                                       "(%4 to %5 MHz): %6 its results would lack that correction. Extend "
                                       "the curve or narrow the test's range.")
-                           .arg(Shown(low, 3), Shown(high, 3), test, Shown(start, 3), Shown(stop, 3),
+                           .arg(Fixed(low, 3), Fixed(high, 3), test, Fixed(start, 3), Fixed(stop, 3),
                                 JoinedWithAnd(gaps));
     }
     return QString();
@@ -259,7 +255,7 @@ QString DisagreeingDistances(const QString& test)
     const double off = std::fabs(20.0 * std::log10(double(levels) / double(l.lavedist)));
     const QString tail = QStringLiteral(", so its average results would be judged %1 dB off. Choose limit lines "
                                         "for one distance.")
-                             .arg(Shown(off, 2));
+                             .arg(Fixed(off, 2));
     if (byLine1)
         return QStringLiteral("The peak limit line \"%1\" of the test \"%2\" is for %3 and its average "
                               "limit line \"%4\" for %5: a run refers every level to the %3 of the peak line")

@@ -21,6 +21,7 @@ bool Online();
 // Neither stopped nor offline, and every write so far worked.
 bool RunGoesOn();
 void Prompt(const QString& title, const QString& text);
+// A number in the user's locale with `decimals` places and no group separator.
 QString Fixed(double v, int decimals);
 // emcLabel1 and emcLabel3 of the EMC panel.
 void ShowFrequency(float f);

@@ -1,4 +1,5 @@
 #include "Autostore.h"
+#include "platform/SystemError.h"
 
 #include "core/Hooks.h"
 #include "core/State.h"
@@ -75,7 +76,7 @@ QString NumberedNameProblem(const QString& baseName)
         nameMax = NAME_MAX;
     if (QFile::encodeName(longest.fileName()).size() > nameMax ||
         QFile::encodeName(longest.absoluteFilePath()).size() >= PATH_MAX)
-        return QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+        return SystemErrorText(ENAMETOOLONG);
     return QString();
 }
 

@@ -1,4 +1,5 @@
 #include "MeasurementFile.h"
+#include "platform/SystemError.h"
 
 #include "core/StoredNumber.h"
 #include "platform/Database.h"
@@ -144,11 +145,6 @@ void RemoveWithJournal(const QString& path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // The disk is full rather than the database engine's own words for it.
 QString ReasonFor(const QString& folder, const QString& reason)
 {
@@ -198,7 +194,7 @@ FileWriteResult WriteWhole(const QString& rawPath, const FillMeasurementFile& fi
     QString targetPath = next ? QFileInfo(path).absoluteFilePath() : fileplace::EndOfLinks(path, &loop);
     if (targetPath.isEmpty()) {
         result.badName = true;
-        result.reason = SystemReason(loop);
+        result.reason = SystemErrorText(loop);
         return result;
     }
     const QFileInfo target(targetPath);
@@ -230,7 +226,7 @@ FileWriteResult WriteWhole(const QString& rawPath, const FillMeasurementFile& fi
             if (error == 0)
                 break;
             ok = false;
-            reason = SystemReason(error);
+            reason = SystemErrorText(error);
             if (error != EEXIST)
                 break;
             const std::optional<QString> other = (*next)(targetPath);
@@ -249,7 +245,7 @@ FileWriteResult WriteWhole(const QString& rawPath, const FillMeasurementFile& fi
         ::chmod(QFile::encodeName(tempPath).constData(), mode);
         // rename() replaces the old file in one step, and only now.
         if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(targetPath).constData()) != 0) {
-            reason = SystemReason(errno);
+            reason = SystemErrorText(errno);
             ok = false;
         }
     }
