@@ -1,3 +1,7 @@
+// What every phase of a run shares: the engine's own state, the prompts and
+// progress texts, the step exchange with its retries, the count of what was
+// stored, the end of a run, the run lock and the evaluation of a step. The
+// phases are in EmcRun.cpp, EmcStepped.cpp, EmcSweepPhase.cpp, EmcStepPhase.cpp.
 #include "EmcEngine.h"
 #include "EmcRunParts.h"
 
