@@ -45,14 +45,9 @@ EmcEngineState& EmcState()
 
 namespace emcrun {
 
-bool Online()
-{
-    return G.link.linkOnline == 1;
-}
-
 bool RunGoesOn()
 {
-    return G.emcRun.stopRequest != 1 && Online() && !WriteFailed();
+    return G.emcRun.stopRequest != 1 && AnalyzerOnline() && !WriteFailed();
 }
 
 // An OK-only prompt; window events run while it is open, serial calls from
@@ -103,7 +98,7 @@ uint8_t SweepsPerStep()
 void CommandStepSweep()
 {
     StartStepSweep();
-    EmcState().blockPending = Online();
+    EmcState().blockPending = AnalyzerOnline();
 }
 
 // The step block the analyzer sends after "#ss1"; true only when it arrived
@@ -111,10 +106,10 @@ void CommandStepSweep()
 bool ReadStepBlock()
 {
     EmcState().blockPending = false;
-    if (!Online())
+    if (!AnalyzerOnline())
         return false;
     ReadStepSweep();
-    return Online() && G.link.serialErrorFlag == 0;
+    return AnalyzerOnline() && G.link.serialErrorFlag == 0;
 }
 
 // A step exchange that failed while the port stays open is made again, as
@@ -168,11 +163,11 @@ bool StepSweepAgain()
 // A setting of the step phase (the next centre) made again after a failure.
 void SettingAgain(void (*setting)())
 {
-    for (int retry = 0; retry < StepRetries && !Online() && !WriteFailed(); ++retry) {
+    for (int retry = 0; retry < StepRetries && !AnalyzerOnline() && !WriteFailed(); ++retry) {
         if (!RecoverLink())
             return;
         setting();
-        if (Online())
+        if (AnalyzerOnline())
             G.link.quietErrorText.clear();
     }
 }
@@ -181,7 +176,7 @@ void SettingAgain(void (*setting)())
 // does (overview, step mode off) when the analyzer answers again.
 void RecoverForTheEnd()
 {
-    if (!Online() && EmcState().linkLost)
+    if (!AnalyzerOnline() && EmcState().linkLost)
         RecoverLink();
 }
 
@@ -253,7 +248,7 @@ void ReportWriteFailure(const QString& title, bool onlyLevelWindow)
 void NoteLinkLoss()
 {
     auto& e = EmcState();
-    if (Online() || e.linkLost)
+    if (AnalyzerOnline() || e.linkLost)
         return;
     e.linkLost = true;
     const QString reason = G.link.quietErrorText.trimmed();

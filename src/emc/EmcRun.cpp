@@ -77,15 +77,15 @@ public:
     // (the connection has said so).
     bool connect()
     {
-        if (!Online()) {
+        if (!AnalyzerOnline()) {
             ConnectAnalyzer();
-            connectedHere_ = Online();
+            connectedHere_ = AnalyzerOnline();
         }
-        return Online();
+        return AnalyzerOnline();
     }
     void undo()
     {
-        if (connectedHere_ && Online())
+        if (connectedHere_ && AnalyzerOnline())
             DisconnectAnalyzer();
         connectedHere_ = false;
     }
@@ -339,9 +339,9 @@ void StartEmcTest()
     // The new result is the notes' record from here on.
     if (Hooks().notesReplaced)
         Hooks().notesReplaced();
-    if (!Online())
+    if (!AnalyzerOnline())
         ConnectAnalyzer();
-    if (!Online()) {
+    if (!AnalyzerOnline()) {
         UnlockControls();
         return;
     }

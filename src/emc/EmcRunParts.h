@@ -17,7 +17,6 @@ const QString SweepStepTitle = QStringLiteral("EMC - Sweep + Step");
 const QString HorizontalPrompt = QStringLiteral("Set to horizontal / L position");
 const QString VerticalPrompt = QStringLiteral("Set to vertical / N position");
 
-bool Online();
 // Neither stopped nor offline, and every write so far worked.
 bool RunGoesOn();
 void Prompt(const QString& title, const QString& text);

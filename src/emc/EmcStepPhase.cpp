@@ -113,7 +113,7 @@ void RunStepPhase()
     CommandStepSweep();
     for (size_t k = 0; k < list.size();) {
         const bool got = ReadStepBlock() || StepSweepAgain();
-        if (!Online() || WriteFailed())
+        if (!AnalyzerOnline() || WriteFailed())
             break;
         const float blockCentre = a.centerfreq;
         const size_t measured = k;
@@ -146,6 +146,6 @@ void RunStepPhase()
     }
     // A sweep commanded before a failed write must be read before the end
     // of the run sends anything: a command sent into its block would fail.
-    if (e.blockPending && Online())
+    if (e.blockPending && AnalyzerOnline())
         ReadStepBlock();
 }

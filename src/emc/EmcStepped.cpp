@@ -82,7 +82,7 @@ void EndOfSteppedPass()
     const auto& t = G.emcTest;
     ArmTimer2(false);
     if (G.emcRun.stopRequest == 0 && t.horizontal == -1 && t.vertical == -1 &&
-        G.emcRun.rowsWritten == 0 && Online() && !WriteFailed()) {
+        G.emcRun.rowsWritten == 0 && AnalyzerOnline() && !WriteFailed()) {
         G.emcRun.rowsWritten = 1;
         e.horizontalPass = 0;
         Prompt(SteppedTitle, QStringLiteral("Set Antenna to vertical position"));
@@ -144,7 +144,7 @@ void RunNextStep()
     if (!ReadStepBlock())
         StepSweepAgain();
     if (StepPassOver(a.centerfreq, G.scale.stopfreq, e.runStep) || G.emcRun.stopRequest != 0 ||
-        !Online() || WriteFailed()) {
+        !AnalyzerOnline() || WriteFailed()) {
         EndOfSteppedPass();
         return;
     }

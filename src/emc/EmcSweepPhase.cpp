@@ -194,7 +194,7 @@ void RunSweepPhase()
         ReadSweep();
         // A piece that was not read would store the previous piece's levels
         // at this piece's frequencies.
-        if (G.link.serialErrorFlag != 0 || !Online())
+        if (G.link.serialErrorFlag != 0 || !AnalyzerOnline())
             break;
         if (!StoreSweepPiece(grid))
             break;
