@@ -4,6 +4,7 @@
 #include "Hooks.h"
 #include "SettingsFile.h"
 #include "State.h"
+#include "StoredNumber.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -31,13 +32,12 @@ QString FormatVersion(double v)
 void TakeConstant(const QSqlRecord& rec, const char* field, int16_t& target)
 {
     const int i = rec.indexOf(QLatin1String(field));
-    if (i < 0 || rec.isNull(i))
+    if (i < 0)
         return;
-    bool ok = false;
-    const double v = rec.value(i).toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    const auto v = StoredNumber(rec.value(i));
+    if (!v)
         return;
-    const double twice = 2.0 * std::trunc(std::fabs(v));
+    const double twice = 2.0 * std::trunc(std::fabs(*v));
     if (twice > std::numeric_limits<int16_t>::max())
         return;
     target = int16_t(twice);

@@ -107,3 +107,5 @@ struct UiHooks {
 };
 
 UiHooks& Hooks();
+// Calls a hook without arguments when it is filled in.
+void CallHook(const std::function<void()>& hook);

@@ -1,4 +1,5 @@
 #include "Startup.h"
+#include "platform/SystemError.h"
 
 #include "DefinitionsDb.h"
 #include "SettingsFile.h"
@@ -29,15 +30,6 @@ bool CheckDatabaseRuntime()
     return false;
 }
 
-namespace {
-QString SystemReason(int error)
-{
-    if (error == ENOSPC || error == EDQUOT)
-        return QStringLiteral("the disk is full");
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-}  // namespace
-
 bool CheckProgramFolder()
 {
     // Only writing tells: a read-only mount, an ACL or a missing folder all
@@ -54,7 +46,7 @@ bool CheckProgramFolder()
     const QChar CR(13);
     dialogs().message(QStringLiteral("Program folder"),
                       QStringLiteral("The program folder cannot be written:") + CR + CR +
-                          QDir::toNativeSeparators(folder) + CR + CR + SystemReason(error) + CR + CR +
+                          QDir::toNativeSeparators(folder) + CR + CR + DiskAwareErrorText(error) + CR + CR +
                           QStringLiteral("The definitions database, the settings and the automatic storage are "
                                          "kept there. Set the environment variable RK720N_HOME to a folder "
                                          "that you can write, with the template database \"") +

@@ -1,11 +1,14 @@
 #include "EmcChain.h"
 
+#include "EmcRunParts.h"
 #include "EmcState.h"
+#include "TestRow.h"
 
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
 
 #include "core/Numbers.h"
+#include "core/StoredNumber.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -16,9 +19,11 @@
 
 namespace {
 
+using emcrun::Fixed;
+
 // The first row of `sql` with one bound value; empty when there is none or
 // the database cannot be read.
-std::optional<QSqlRecord> firstRow(const QString& sql, const QVariant& bind)
+std::optional<QSqlRecord> FirstRow(const QString& sql, const QVariant& bind)
 {
     const QSqlDatabase db = MainDb();
     if (!db.isValid() || !db.isOpen())
@@ -33,17 +38,13 @@ std::optional<QSqlRecord> firstRow(const QString& sql, const QVariant& bind)
     return q.record();
 }
 
-// A field as a finite number; none for an empty field or text.
-std::optional<double> number(const QSqlRecord& r, const char* name)
+// A field of a record as the number it holds.
+std::optional<double> FieldNumber(const QSqlRecord& r, const char* name)
 {
     const int i = r.indexOf(QLatin1String(name));
-    if (i < 0 || r.value(i).isNull())
+    if (i < 0)
         return std::nullopt;
-    bool ok = false;
-    const double d = r.value(i).toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return d;
+    return StoredNumber(r.value(i));
 }
 
 QString JoinedWithAnd(const QStringList& items)
@@ -52,13 +53,6 @@ QString JoinedWithAnd(const QStringList& items)
         return items.join(QString());
     return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
            items.back();
-}
-
-QString Shown(double v, int decimals)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(v, 'f', decimals);
 }
 
 QString ShownDistance(float metres)
@@ -71,7 +65,7 @@ QString ShownDistance(float metres)
 // The row's method: 1 "Step", 0 "Sweep + Step"; none when it has none.
 std::optional<int> Method(const QSqlRecord& test)
 {
-    const auto mode = number(test, "mode");
+    const auto mode = FieldNumber(test, "mode");
     if (!mode || (*mode != 0 && *mode != 1))
         return std::nullopt;
     return int(*mode);
@@ -83,32 +77,32 @@ std::optional<int> Method(const QSqlRecord& test)
 QString MissingSettings(const QSqlRecord& test)
 {
     QStringList missing;
-    if (!number(test, "startfreq"))
+    if (!FieldNumber(test, "startfreq"))
         missing << QStringLiteral("start frequency");
-    if (!number(test, "stopfreq"))
+    if (!FieldNumber(test, "stopfreq"))
         missing << QStringLiteral("stop frequency");
-    if (!number(test, "step"))
+    if (!FieldNumber(test, "step"))
         missing << QStringLiteral("step width");
-    const auto rbw = number(test, "rbw");
+    const auto rbw = FieldNumber(test, "rbw");
     if (!rbw || (*rbw != 0 && *rbw != 1 && *rbw != 2))
         missing << QStringLiteral("bandwidth");
     if (!Method(test))
         missing << QStringLiteral("measuring method");
-    if (!number(test, "ref"))
+    if (!FieldNumber(test, "ref"))
         missing << QStringLiteral("reference level");
-    if (!number(test, "atten"))
+    if (!FieldNumber(test, "atten"))
         missing << QStringLiteral("attenuator");
-    if (!number(test, "steptime"))
+    if (!FieldNumber(test, "steptime"))
         missing << QStringLiteral("step time");
-    const auto detector = number(test, "peakdet");
+    const auto detector = FieldNumber(test, "peakdet");
     if (!detector || (*detector != 0 && *detector != 1))
         missing << QStringLiteral("detector");
     if (Method(test) == 0) {
-        if (!number(test, "meastime"))
+        if (!FieldNumber(test, "meastime"))
             missing << QStringLiteral("sweep time");
-        if (!number(test, "leveldist"))
+        if (!FieldNumber(test, "leveldist"))
             missing << QStringLiteral("limit distance");
-        if (!number(test, "limitbezug"))
+        if (!FieldNumber(test, "limitbezug"))
             missing << QStringLiteral("active limit line");
     }
     return JoinedWithAnd(missing);
@@ -120,25 +114,25 @@ QString MissingSettings(const QSqlRecord& test)
 QString UnmeasurableSetting(const QSqlRecord& test, const QString& name)
 {
     const QString tail = QStringLiteral(" Correct it on the EMC tab.");
-    const double start = *number(test, "startfreq");
-    const double stop = *number(test, "stopfreq");
+    const double start = *FieldNumber(test, "startfreq");
+    const double stop = *FieldNumber(test, "stopfreq");
     if (start < 0)
         return QStringLiteral("The start frequency of the test \"%1\" is %2 MHz: a range cannot begin "
                               "below 0 MHz.")
-                   .arg(name, Shown(start, 3)) + tail;
+                   .arg(name, Fixed(start, 3)) + tail;
     if (!(RoundFreq3(stop) > RoundFreq3(start)))
         return QStringLiteral("The stop frequency of the test \"%1\" is %2 MHz, not above its start "
                               "frequency of %3 MHz: nothing of it can be measured.")
-                   .arg(name, Shown(stop, 3), Shown(start, 3)) + tail;
-    const double step = *number(test, "step");
+                   .arg(name, Fixed(stop, 3), Fixed(start, 3)) + tail;
+    const double step = *FieldNumber(test, "step");
     if (!(std::nearbyint(step) > 0))
         return QStringLiteral("The step width of the test \"%1\" is %2 kHz: it gives no grid of "
                               "frequencies to measure.")
-                   .arg(name, Shown(step, 0)) + tail;
-    const double sweeps = *number(test, "steptime");
+                   .arg(name, Fixed(step, 0)) + tail;
+    const double sweeps = *FieldNumber(test, "steptime");
     if (std::nearbyint(sweeps) < 1 || std::nearbyint(sweeps) > 100)
         return QStringLiteral("The step time of the test \"%1\" is %2: it must be 1 to 100.")
-                   .arg(name, Shown(sweeps, 0)) + tail;
+                   .arg(name, Fixed(sweeps, 0)) + tail;
     return QString();
 }
 
@@ -150,7 +144,7 @@ QString MissingComponent(const QString& test)
         const int32_t losnr = w.device(slot);
         if (losnr <= 0)
             continue;  // an empty slot
-        if (firstRow(QStringLiteral("select losnr from loshead where losnr = ?"), losnr))
+        if (FirstRow(QStringLiteral("select losnr from loshead where losnr = ?"), losnr))
             continue;
         return QStringLiteral("The workplace configuration \"%1\" of the test \"%2\" names a component in "
                               "slot %3 (No. %4) that does not exist: its results would lack that "
@@ -172,12 +166,12 @@ QString UncoveredRange(const QString& test)
         const int32_t losnr = w.device(slot);
         if (losnr <= 0)
             continue;
-        const auto head = firstRow(QStringLiteral("select LosName from loshead where losnr = ?"), losnr);
+        const auto head = FirstRow(QStringLiteral("select LosName from loshead where losnr = ?"), losnr);
         const QString component = head ? head->value(0).toString().trimmed() : QString::number(losnr);
         const QString where = QStringLiteral("The component \"%1\" in slot %2 of the workplace configuration "
                                              "\"%3\"")
                                   .arg(component, QString(QChar(u'A' + slot)), w.configname.trimmed());
-        const auto extent = firstRow(QStringLiteral("select count(frequency), min(frequency), max(frequency) "
+        const auto extent = FirstRow(QStringLiteral("select count(frequency), min(frequency), max(frequency) "
                                                     "from losdef where losnr = ?"),
                                      losnr);
         if (!extent || extent->value(0).toInt() == 0)
@@ -188,15 +182,15 @@ QString UncoveredRange(const QString& test)
         const float high = extent->value(2).toFloat();
         QStringList gaps;
         if (low > start)
-            gaps << QStringLiteral("from %1 to %2 MHz").arg(Shown(start, 3), Shown(low, 3));
+            gaps << QStringLiteral("from %1 to %2 MHz").arg(Fixed(start, 3), Fixed(low, 3));
         if (high < stop)
-            gaps << QStringLiteral("from %1 to %2 MHz").arg(Shown(high, 3), Shown(stop, 3));
+            gaps << QStringLiteral("from %1 to %2 MHz").arg(Fixed(high, 3), Fixed(stop, 3));
         if (gaps.isEmpty())
             continue;
         return where + QStringLiteral(" has a curve from %1 to %2 MHz, short of the range of the test \"%3\" "
                                       "(%4 to %5 MHz): %6 its results would lack that correction. Extend "
                                       "the curve or narrow the test's range.")
-                           .arg(Shown(low, 3), Shown(high, 3), test, Shown(start, 3), Shown(stop, 3),
+                           .arg(Fixed(low, 3), Fixed(high, 3), test, Fixed(start, 3), Fixed(stop, 3),
                                 JoinedWithAnd(gaps));
     }
     return QString();
@@ -210,11 +204,11 @@ QString MissingLimitLine(const QSqlRecord& row, const QString& test)
         const char* kind;
     } lines[] = {{"peak", "peak"}, {"average", "average"}};
     for (const auto& l : lines) {
-        const auto nr = number(row, l.column);
+        const auto nr = FieldNumber(row, l.column);
         if (!nr || std::nearbyint(*nr) == 0)
             continue;
         const qint64 limitnr = qint64(std::nearbyint(*nr));
-        if (firstRow(QStringLiteral("select limitnr from LimitHead where limitnr = ?"), limitnr))
+        if (FirstRow(QStringLiteral("select limitnr from LimitHead where limitnr = ?"), limitnr))
             continue;
         return QStringLiteral("The %1 limit line (No. %2) of the test \"%3\" does not exist: its results "
                               "could not be judged against it. Choose a limit line for the test or clear it.")
@@ -261,7 +255,7 @@ QString DisagreeingDistances(const QString& test)
     const double off = std::fabs(20.0 * std::log10(double(levels) / double(l.lavedist)));
     const QString tail = QStringLiteral(", so its average results would be judged %1 dB off. Choose limit lines "
                                         "for one distance.")
-                             .arg(Shown(off, 2));
+                             .arg(Fixed(off, 2));
     if (byLine1)
         return QStringLiteral("The peak limit line \"%1\" of the test \"%2\" is for %3 and its average "
                               "limit line \"%4\" for %5: a run refers every level to the %3 of the peak line")
@@ -274,25 +268,6 @@ QString DisagreeingDistances(const QString& test)
                .arg(l.averagename.trimmed(), test, ShownDistance(l.lavedist), ShownDistance(w.configdist),
                     w.configname.trimmed()) +
            tail;
-}
-
-// The row the loader made the current test (the first of that name, blanks
-// trimmed, whatever the case); none when the table is empty.
-std::optional<QSqlRecord> TestRow(const QString& name)
-{
-    const QSqlDatabase db = MainDb();
-    if (!db.isValid() || !db.isOpen())
-        return std::nullopt;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select * from test order by Name collate nocase")))
-        return std::nullopt;
-    while (q.next()) {
-        const QVariant v = q.value(QStringLiteral("Name"));
-        if (!v.isNull() && v.toString().trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return q.record();
-    }
-    return std::nullopt;
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ namespace {
 
 constexpr float NotMeasured = float(NotMeasuredLevel);
 
-void keepGreater(std::vector<std::pair<Column, float>>& out, const MeasurementRow& stored, Column c,
+void KeepGreater(std::vector<std::pair<Column, float>>& out, const MeasurementRow& stored, Column c,
                  float v)
 {
     const auto s = stored.at(c);
@@ -126,15 +126,15 @@ std::vector<std::pair<Column, float>> StepUpdates(const MeasurementRow& stored, 
                                                   bool horizontal, bool average, bool qpeak)
 {
     std::vector<std::pair<Column, float>> out;
-    keepGreater(out, stored, Maxhold, float(r.peak));
-    keepGreater(out, stored, horizontal ? HMaxhold : VMaxhold, float(r.peak));
+    KeepGreater(out, stored, Maxhold, float(r.peak));
+    KeepGreater(out, stored, horizontal ? HMaxhold : VMaxhold, float(r.peak));
     if (average) {
-        keepGreater(out, stored, Average, float(r.average));
-        keepGreater(out, stored, horizontal ? HAverage : VAverage, float(r.average));
+        KeepGreater(out, stored, Average, float(r.average));
+        KeepGreater(out, stored, horizontal ? HAverage : VAverage, float(r.average));
     }
     if (qpeak) {
-        keepGreater(out, stored, QPeak, float(r.qpeak));
-        keepGreater(out, stored, horizontal ? HQPeak : VQPeak, float(r.qpeak));
+        KeepGreater(out, stored, QPeak, float(r.qpeak));
+        KeepGreater(out, stored, horizontal ? HQPeak : VQPeak, float(r.qpeak));
     }
     return out;
 }
@@ -168,7 +168,7 @@ std::vector<std::pair<Column, float>> SweepUpdates(const MeasurementRow& stored,
     std::vector<std::pair<Column, float>> out;
     switch (sweepPhase) {
     case 0:
-        keepGreater(out, stored, Memory, level);
+        KeepGreater(out, stored, Memory, level);
         // Each polarisation's own sweep is kept as measured.
         out.emplace_back(horizontal ? HMemory : VMemory, level);
         break;

@@ -1,4 +1,5 @@
 #include "EmcFile.h"
+#include "platform/SystemError.h"
 
 #include "EmcState.h"
 #include "core/DefinitionsDb.h"
@@ -18,14 +19,9 @@ using namespace MeasurementFormat;
 
 namespace {
 
-QString quoted(const QString& name)
+QString Quoted(const QString& name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
-QString SystemReason(int e)
-{
-    return QString::fromLocal8Bit(std::strerror(e));
 }
 
 }  // namespace
@@ -36,7 +32,7 @@ QString DescribeWriteFailure(int sqliteCode, int systemErrno, const QString& sql
     if ((sqliteCode & 0xff) == SqliteFull || systemErrno == ENOSPC || systemErrno == EDQUOT)
         return QStringLiteral("the disk is full");
     if (systemErrno != 0)
-        return SystemReason(systemErrno);
+        return SystemErrorText(systemErrno);
     if (!sqliteMessage.trimmed().isEmpty())
         return sqliteMessage.trimmed();
     return QStringLiteral("the file could not be written");
@@ -68,7 +64,7 @@ bool OpenRunFile(MeasurementFileWriter& w)
     QString error;
     if (w.open(path, &error))
         return true;
-    NoteWriteFailure(QFileInfo::exists(path) ? error : SystemReason(ENOENT));
+    NoteWriteFailure(QFileInfo::exists(path) ? error : SystemErrorText(ENOENT));
     return false;
 }
 
@@ -191,7 +187,7 @@ bool UpdateStoredRow(const QSqlDatabase& db, qint64 rowid,
         return true;
     QStringList sets;
     for (const auto& v : values)
-        sets << quoted(MeasurementFields()[v.first]) + QStringLiteral(" = ?");
+        sets << Quoted(MeasurementFields()[v.first]) + QStringLiteral(" = ?");
     QSqlQuery q(db);
     q.prepare(QStringLiteral("update Measurement set %1 where rowid = ?").arg(sets.join(QStringLiteral(", "))));
     for (const auto& v : values)

@@ -1,6 +1,7 @@
 // Loading the selected EMC test from the definitions database.
 #include "EmcEngine.h"
 #include "EmcState.h"
+#include "TestRow.h"
 
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
@@ -17,18 +18,26 @@ namespace {
 
 using namespace fieldvalue;
 
-// A row with its field names in lower case, as fieldvalue::field looks them up.
+// A row with its field names in lower case, as fieldvalue::Field looks them up.
 using Row = QVariantMap;
 
-std::optional<QString> text(const Row& r, const char* name)
+std::optional<QString> Text(const Row& r, const char* name)
 {
-    const QVariant v = field(r, name);
+    const QVariant v = Field(r, name);
     if (v.isNull() || !v.isValid())
         return std::nullopt;
     return v.toString();
 }
 
-std::vector<Row> rowsOf(const QString& sql, const QVariantList& binds = {})
+Row RowOf(const QSqlRecord& rec)
+{
+    Row row;
+    for (int i = 0; i < rec.count(); ++i)
+        row.insert(rec.fieldName(i).toLower(), rec.value(i));
+    return row;
+}
+
+std::vector<Row> RowsOf(const QString& sql, const QVariantList& binds = {})
 {
     std::vector<Row> out;
     const QSqlDatabase db = MainDb();
@@ -42,22 +51,17 @@ std::vector<Row> rowsOf(const QString& sql, const QVariantList& binds = {})
         q.addBindValue(b);
     if (!q.exec())
         return out;
-    while (q.next()) {
-        const QSqlRecord rec = q.record();
-        Row row;
-        for (int i = 0; i < rec.count(); ++i)
-            row.insert(rec.fieldName(i).toLower(), rec.value(i));
-        out.push_back(row);
-    }
+    while (q.next())
+        out.push_back(RowOf(q.record()));
     return out;
 }
 
 // The first row whose text field equals value, blanks trimmed, whatever the case.
-const Row* findByName(const std::vector<Row>& rows, const char* fieldName, const QString& value)
+const Row* FindByName(const std::vector<Row>& rows, const char* fieldName, const QString& value)
 {
     const QString wanted = value.trimmed();
     for (const Row& r : rows) {
-        const auto t = text(r, fieldName);
+        const auto t = Text(r, fieldName);
         if (t && t->trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
             return &r;
     }
@@ -72,13 +76,13 @@ struct TestField {
 // The fields of a test row that go straight into the shared state, each on
 // its own: an empty or unreadable field leaves the member it feeds as it
 // was, unless its entry says otherwise.
-const std::vector<TestField>& testFields()
+const std::vector<TestField>& TestFields()
 {
     static const std::vector<TestField> f = {
         {"peakdet",
          [](const QVariant& v) {
              auto& e = EmcState();
-             if (const auto pd = number(v)) {
+             if (const auto pd = StoredNumber(v)) {
                  if (*pd == 1) {
                      e.peakDetector = 1;
                      e.qpeakDetector = 1;
@@ -91,12 +95,12 @@ const std::vector<TestField>& testFields()
         // No value is no average detector.
         {"avdet",
          [](const QVariant& v) {
-             const auto av = number(v);
+             const auto av = StoredNumber(v);
              EmcState().averageDetector = av && *av != 0 ? 1 : 0;
          }},
         {"rbw",
          [](const QVariant& v) {
-             if (const auto rbw = number(v)) {
+             if (const auto rbw = StoredNumber(v)) {
                  if (*rbw == 0)
                      G.analyzer.bandwith = 1000;
                  else if (*rbw == 1)
@@ -105,34 +109,34 @@ const std::vector<TestField>& testFields()
                      G.analyzer.bandwith = 9;
              }
          }},
-        {"ref", [](const QVariant& v) { take(v, G.analyzer.reflevel); }},
-        {"atten", [](const QVariant& v) { take(v, G.analyzer.attenuator); }},
-        {"mode", [](const QVariant& v) { take(v, G.emcTest.testMode); }},
+        {"ref", [](const QVariant& v) { Take(v, G.analyzer.reflevel); }},
+        {"atten", [](const QVariant& v) { Take(v, G.analyzer.attenuator); }},
+        {"mode", [](const QVariant& v) { Take(v, G.emcTest.testMode); }},
         {"step",
          [](const QVariant& v) {
              auto& e = EmcState();
-             if (take(v, e.stepKHz))
+             if (Take(v, e.stepKHz))
                  e.stepWidth = float(e.stepKHz / 1000.0);
          }},
-        {"steptime", [](const QVariant& v) { take(v, EmcState().stepSweeps); }},
-        {"meastime", [](const QVariant& v) { take(v, G.emcTest.meastime); }},
-        {"limitbezug", [](const QVariant& v) { take(v, G.emcTest.limitbezug); }},
-        {"leveldist", [](const QVariant& v) { take(v, G.emcTest.leveldist); }},
+        {"steptime", [](const QVariant& v) { Take(v, EmcState().stepSweeps); }},
+        {"meastime", [](const QVariant& v) { Take(v, G.emcTest.meastime); }},
+        {"limitbezug", [](const QVariant& v) { Take(v, G.emcTest.limitbezug); }},
+        {"leveldist", [](const QVariant& v) { Take(v, G.emcTest.leveldist); }},
         // No value is not that polarisation, as the tab's unticked box shows it.
         {"horizontal",
          [](const QVariant& v) {
              G.emcTest.horizontal = 0;
-             takeFlag(v, G.emcTest.horizontal);
+             TakeFlag(v, G.emcTest.horizontal);
          }},
         {"vertical",
          [](const QVariant& v) {
              G.emcTest.vertical = 0;
-             takeFlag(v, G.emcTest.vertical);
+             TakeFlag(v, G.emcTest.vertical);
          }},
         // No value is no ambient pass.
         {"ambient",
          [](const QVariant& v) {
-             const auto a = number(v);
+             const auto a = StoredNumber(v);
              G.emcTest.ambient = a && *a != 0 ? 1 : 0;
          }},
     };
@@ -147,12 +151,12 @@ struct LimitTarget {
     FixedText<80>& name;
 };
 
-void loadLimit(const Row& test, const char* column, LimitTarget t)
+void LoadLimit(const Row& test, const char* column, LimitTarget t)
 {
     std::vector<Row> found;
     int32_t nr = 0;
-    if (take(field(test, column), nr))
-        found = rowsOf(QStringLiteral("select * from LimitHead where limitnr = ?"), {nr});
+    if (Take(Field(test, column), nr))
+        found = RowsOf(QStringLiteral("select * from LimitHead where limitnr = ?"), {nr});
     if (found.empty()) {
         t.nr = 0;
         t.name = QStringLiteral("Not set");
@@ -166,20 +170,20 @@ void loadLimit(const Row& test, const char* column, LimitTarget t)
     // The line's own fields, empty ones included: an empty distance states
     // none (no distance term), not the distance of the line loaded before.
     t.log = 0;
-    takeFlag(field(l, "loga"), t.log);
+    TakeFlag(Field(l, "loga"), t.log);
     t.dist = 0;
-    take(field(l, "distance"), t.dist);
+    Take(Field(l, "distance"), t.dist);
     t.view = 1;
     t.name = QString();
-    take(field(l, "limitname"), t.name);
+    Take(Field(l, "limitname"), t.name);
 }
 
 // The component number of a configuration slot; an empty slot holds no
 // component, whatever the configuration loaded before held there.
-int32_t slotNumber(const QVariant& v)
+int32_t SlotNumber(const QVariant& v)
 {
     int32_t nr = 0;
-    take(v, nr);
+    Take(v, nr);
     return nr;
 }
 
@@ -190,40 +194,37 @@ void LoadEmcTest()
     auto& e = EmcState();
     auto& test = G.emcTest;
     auto& a = G.analyzer;
-    const std::vector<Row> tests = rowsOf(QStringLiteral("select * from test order by Name collate nocase"));
-    if (tests.empty())
+    const auto testRecord = TestRowOrFirst(test.testName.value());
+    if (!testRecord)
         return;
-    const Row* t = findByName(tests, "name", test.testName.value());
-    if (!t)
-        t = &tests.front();
-    const Row& r = *t;
-    take(field(r, "name"), test.testName);
+    const Row r = RowOf(*testRecord);
+    Take(Field(r, "name"), test.testName);
 
     // Workplace configuration and the antenna distance of slot A.
     auto& w = G.workplace;
-    const std::vector<Row> configs = rowsOf(QStringLiteral("select * from config"));
+    const std::vector<Row> configs = RowsOf(QStringLiteral("select * from config"));
     const Row* c = nullptr;
     e.missingConfiguration.clear();
-    if (const auto name = text(r, "config")) {
-        c = findByName(configs, "configname", *name);
+    if (const auto name = Text(r, "config")) {
+        c = FindByName(configs, "configname", *name);
         // A blank name is the test's "no configuration"; any other name that
         // matches none was deleted or renamed since.
         if (!c && !name->trimmed().isEmpty())
             e.missingConfiguration = name->trimmed();
     }
     if (c) {
-        take(field(*c, "configname"), w.configname);
+        Take(Field(*c, "configname"), w.configname);
         w.correctionon = 1;
-        w.devicea = slotNumber(field(*c, "devicea"));
-        w.deviceb = slotNumber(field(*c, "deviceb"));
-        w.devicec = slotNumber(field(*c, "devicec"));
-        w.deviced = slotNumber(field(*c, "deviced"));
-        w.devicee = slotNumber(field(*c, "devicee"));
+        w.devicea = SlotNumber(Field(*c, "devicea"));
+        w.deviceb = SlotNumber(Field(*c, "deviceb"));
+        w.devicec = SlotNumber(Field(*c, "devicec"));
+        w.deviced = SlotNumber(Field(*c, "deviced"));
+        w.devicee = SlotNumber(Field(*c, "devicee"));
         w.configdist = 0;
-        const auto antenna = rowsOf(QStringLiteral("select * from loshead where losnr = ?"), {w.devicea});
+        const auto antenna = RowsOf(QStringLiteral("select * from loshead where losnr = ?"), {w.devicea});
         if (!antenna.empty()) {
-            const auto typ = number(field(antenna.front(), "lostyp"));
-            const auto dist = number(field(antenna.front(), "distance"));
+            const auto typ = StoredNumber(Field(antenna.front(), "lostyp"));
+            const auto dist = StoredNumber(Field(antenna.front(), "distance"));
             if (typ && *typ == 0 && dist && *dist > 0)
                 w.configdist = float(*dist);
         }
@@ -234,19 +235,19 @@ void LoadEmcTest()
 
     G.view.viewsample = 0;
     auto& l = G.limits;
-    loadLimit(r, "peak", {l.maxholdLimitNr, l.lmaxlog, l.lmaxdist, G.view.viewlimitmax, l.maxholdname});
-    loadLimit(r, "average", {l.averageLimitNr, l.lavelog, l.lavedist, G.view.viewlimitave, l.averagename});
+    LoadLimit(r, "peak", {l.maxholdLimitNr, l.lmaxlog, l.lmaxdist, G.view.viewlimitmax, l.maxholdname});
+    LoadLimit(r, "average", {l.averageLimitNr, l.lavelog, l.lavedist, G.view.viewlimitave, l.averagename});
 
-    for (const TestField& f : testFields())
-        f.take(field(r, f.name));
+    for (const TestField& f : TestFields())
+        f.take(Field(r, f.name));
 
-    const std::vector<Row> units = rowsOf(QStringLiteral("select * from unit"));
+    const std::vector<Row> units = RowsOf(QStringLiteral("select * from unit"));
     const Row* u = nullptr;
-    if (const auto name = text(r, "unit"))
-        u = findByName(units, "unitname", *name);
+    if (const auto name = Text(r, "unit"))
+        u = FindByName(units, "unitname", *name);
     if (u) {
-        take(field(*u, "unitname"), a.unitName);
-        take(field(*u, "unitoffset"), a.unitoffset);
+        Take(Field(*u, "unitname"), a.unitName);
+        Take(Field(*u, "unitoffset"), a.unitoffset);
     } else {
         a.unitName = QStringLiteral("dBmW");
         a.unitoffset = 0;
@@ -255,8 +256,8 @@ void LoadEmcTest()
     const bool range = test.testRangeRequest == 1;
     if (range) {
         test.testRangeRequest = 0;
-        take(field(r, "stopfreq"), G.scale.stopfreq);
-        if (take(field(r, "startfreq"), G.scale.startfreq))
+        Take(Field(r, "stopfreq"), G.scale.stopfreq);
+        if (Take(Field(r, "startfreq"), G.scale.startfreq))
             a.centerfreq = G.scale.startfreq;
         G.view.viewaverage = e.averageDetector == 1 ? 1 : 0;
         G.view.viewmaxhold = e.peakDetector == 1 ? 1 : 0;

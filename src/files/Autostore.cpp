@@ -1,4 +1,5 @@
 #include "Autostore.h"
+#include "platform/SystemError.h"
 
 #include "core/Hooks.h"
 #include "core/State.h"
@@ -21,7 +22,7 @@ namespace autostore {
 
 namespace {
 
-std::optional<double> parseNumber(const QString& text)
+std::optional<double> ParseNumber(const QString& text)
 {
     const QString t = text.trimmed();
     bool ok = false;
@@ -33,7 +34,7 @@ std::optional<double> parseNumber(const QString& text)
     return d;
 }
 
-void checkAuto(bool on)
+void CheckAuto(bool on)
 {
     if (Hooks().setAutoChecked)
         Hooks().setAutoChecked(on);
@@ -44,7 +45,7 @@ void checkAuto(bool on)
 int32_t IntervalFromText(const QString& text, int32_t current)
 {
     int32_t interval = current;
-    if (const auto d = parseNumber(text)) {
+    if (const auto d = ParseNumber(text)) {
         const double r = std::nearbyint(*d);
         if (r >= -32768 && r <= 32767)
             interval = int32_t(r);
@@ -75,7 +76,7 @@ QString NumberedNameProblem(const QString& baseName)
         nameMax = NAME_MAX;
     if (QFile::encodeName(longest.fileName()).size() > nameMax ||
         QFile::encodeName(longest.absoluteFilePath()).size() >= PATH_MAX)
-        return QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+        return SystemErrorText(ENAMETOOLONG);
     return QString();
 }
 
@@ -114,7 +115,7 @@ ButtonCaption StartOrPause()
     if (a.autostoreOn != 0) {
         a.autostoreOn = 0;
         caption = ButtonCaption::Start;
-        checkAuto(false);
+        CheckAuto(false);
     } else {
         a.autostoreOn = 1;
         caption = ButtonCaption::Pause;
@@ -124,7 +125,7 @@ ButtonCaption StartOrPause()
     if (a.autostoreOn == 1 && G.link.linkOnline == 1) {
         if (AnalyzerLink().querySettings)
             AnalyzerLink().querySettings();
-        checkAuto(true);
+        CheckAuto(true);
         // The first store comes one interval after the start, not at once.
         a.autostoreNext = QDateTime::currentDateTime().addSecs(a.autostoreInterval);
         if (Hooks().autostoreNextChanged)
@@ -139,7 +140,7 @@ ButtonCaption Stop()
         return ButtonCaption::Unchanged;
     G.autostore.autostoreOn = 0;
     G.autostore.autostoreCounter = 0;
-    checkAuto(false);
+    CheckAuto(false);
     return ButtonCaption::Start;
 }
 
@@ -148,7 +149,7 @@ bool Exit()
     if (G.ui.busy)
         return false;
     G.autostore.autostoreCounter = 0;
-    checkAuto(false);
+    CheckAuto(false);
     return true;
 }
 

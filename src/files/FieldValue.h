@@ -3,6 +3,7 @@
 // empty (Null) or does not fit the member's type leaves the member as it
 // was; every reader of stored rows uses these so they behave alike.
 #include "core/FixedText.h"
+#include "core/StoredNumber.h"
 
 #include <QDateTime>
 #include <QString>
@@ -16,24 +17,12 @@
 
 namespace fieldvalue {
 
-// The number a stored value holds, if any.
-inline std::optional<double> number(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return d;
-}
-
 // Whole-number members: the value rounded (halves to even), and only when
 // it lies within the member's range.
 template <class Int>
-bool take(const QVariant& v, Int& member, std::enable_if_t<std::is_integral_v<Int>>* = nullptr)
+bool Take(const QVariant& v, Int& member, std::enable_if_t<std::is_integral_v<Int>>* = nullptr)
 {
-    const auto d = number(v);
+    const auto d = StoredNumber(v);
     if (!d)
         return false;
     const double r = std::nearbyint(*d);
@@ -43,19 +32,19 @@ bool take(const QVariant& v, Int& member, std::enable_if_t<std::is_integral_v<In
     return true;
 }
 
-inline bool take(const QVariant& v, float& member)
+inline bool Take(const QVariant& v, float& member)
 {
-    const auto d = number(v);
-    if (!d || std::fabs(*d) > double(std::numeric_limits<float>::max()))
+    const auto d = StoredSingle(v);
+    if (!d)
         return false;
-    member = float(*d);
+    member = *d;
     return true;
 }
 
 // A flag stored as -1/0 (or any non-zero for true) into a -1/0 member.
-inline bool takeFlag(const QVariant& v, int16_t& member)
+inline bool TakeFlag(const QVariant& v, int16_t& member)
 {
-    const auto d = number(v);
+    const auto d = StoredNumber(v);
     if (!d)
         return false;
     member = *d != 0 ? -1 : 0;
@@ -63,7 +52,7 @@ inline bool takeFlag(const QVariant& v, int16_t& member)
 }
 
 template <int N>
-bool take(const QVariant& v, FixedText<N>& member)
+bool Take(const QVariant& v, FixedText<N>& member)
 {
     if (!v.isValid() || v.isNull())
         return false;
@@ -71,7 +60,7 @@ bool take(const QVariant& v, FixedText<N>& member)
     return true;
 }
 
-inline bool take(const QVariant& v, QDateTime& member)
+inline bool Take(const QVariant& v, QDateTime& member)
 {
     if (!v.isValid() || v.isNull())
         return false;
@@ -85,7 +74,7 @@ inline bool take(const QVariant& v, QDateTime& member)
 }
 
 // Looks a field up in a row read as lower-case name -> value.
-inline QVariant field(const QVariantMap& row, const char* name)
+inline QVariant Field(const QVariantMap& row, const char* name)
 {
     return row.value(QString::fromLatin1(name).toLower());
 }

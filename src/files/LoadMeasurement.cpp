@@ -30,40 +30,40 @@ struct LoadField {
 
 // The fields of the Settings row after Mode, in the order they are read,
 // with the versions that carry each.
-const std::vector<LoadField>& loadFields()
+const std::vector<LoadField>& LoadFields()
 {
     static const std::vector<LoadField> f = {
-        {"dat", All, [](const QVariant& v) { return take(v, G.traces.dat); }},
-        {"centerfreq", All, [](const QVariant& v) { return take(v, G.analyzer.centerfreq); }},
-        {"reflevel", All, [](const QVariant& v) { return take(v, G.analyzer.reflevel); }},
-        {"attenuator", All, [](const QVariant& v) { return take(v, G.analyzer.attenuator); }},
-        {"bandwith", All, [](const QVariant& v) { return take(v, G.analyzer.bandwith); }},
-        {"videofilter", All, [](const QVariant& v) { return take(v, G.analyzer.videofilter); }},
-        {"span", All, [](const QVariant& v) { return take(v, G.analyzer.span); }},
-        {"unit", All, [](const QVariant& v) { return take(v, G.analyzer.unitName); }},
-        {"correctionon", All, [](const QVariant& v) { return take(v, G.workplace.correctionon); }},
-        {"configname", All, [](const QVariant& v) { return take(v, G.workplace.configname); }},
-        {"readmode", All, [](const QVariant& v) { return take(v, G.analyzer.readmode); }},
-        {"viewsample", All, [](const QVariant& v) { return take(v, G.view.viewsample); }},
-        {"viewaverage", All, [](const QVariant& v) { return take(v, G.view.viewaverage); }},
-        {"viewmaxhold", All, [](const QVariant& v) { return take(v, G.view.viewmaxhold); }},
-        {"viewb", All, [](const QVariant& v) { return take(v, G.view.viewb); }},
-        {"viewab", V100, [](const QVariant& v) { return take(v, G.view.viewab); }},
-        {"viewqpeak", All, [](const QVariant& v) { return take(v, G.view.viewqpeak); }},
-        {"viewlimitmax", All, [](const QVariant& v) { return take(v, G.view.viewlimitmax); }},
-        {"viewlimitave", All, [](const QVariant& v) { return take(v, G.view.viewlimitave); }},
-        {"averagename", All, [](const QVariant& v) { return take(v, G.limits.averagename); }},
-        {"maxholdname", All, [](const QVariant& v) { return take(v, G.limits.maxholdname); }},
-        {"tgon", All, [](const QVariant& v) { return take(v, G.analyzer.tgon); }},
-        {"tglevel", All, [](const QVariant& v) { return take(v, G.analyzer.tglevel); }},
-        {"lmaxdist", All, [](const QVariant& v) { return take(v, G.limits.lmaxdist); }},
-        {"lavedist", All, [](const QVariant& v) { return take(v, G.limits.lavedist); }},
-        {"configdist", All, [](const QVariant& v) { return take(v, G.workplace.configdist); }},
-        {"lmaxlog", All, [](const QVariant& v) { return takeFlag(v, G.limits.lmaxlog); }},
-        {"lavelog", All, [](const QVariant& v) { return takeFlag(v, G.limits.lavelog); }},
-        {"grafikmin", All, [](const QVariant& v) { return take(v, G.scale.grafikmin); }},
-        {"grafikmax", All, [](const QVariant& v) { return take(v, G.scale.grafikmax); }},
-        {"headline", All, [](const QVariant& v) { return take(v, G.print.headline); }},
+        {"dat", All, [](const QVariant& v) { return Take(v, G.traces.dat); }},
+        {"centerfreq", All, [](const QVariant& v) { return Take(v, G.analyzer.centerfreq); }},
+        {"reflevel", All, [](const QVariant& v) { return Take(v, G.analyzer.reflevel); }},
+        {"attenuator", All, [](const QVariant& v) { return Take(v, G.analyzer.attenuator); }},
+        {"bandwith", All, [](const QVariant& v) { return Take(v, G.analyzer.bandwith); }},
+        {"videofilter", All, [](const QVariant& v) { return Take(v, G.analyzer.videofilter); }},
+        {"span", All, [](const QVariant& v) { return Take(v, G.analyzer.span); }},
+        {"unit", All, [](const QVariant& v) { return Take(v, G.analyzer.unitName); }},
+        {"correctionon", All, [](const QVariant& v) { return Take(v, G.workplace.correctionon); }},
+        {"configname", All, [](const QVariant& v) { return Take(v, G.workplace.configname); }},
+        {"readmode", All, [](const QVariant& v) { return Take(v, G.analyzer.readmode); }},
+        {"viewsample", All, [](const QVariant& v) { return Take(v, G.view.viewsample); }},
+        {"viewaverage", All, [](const QVariant& v) { return Take(v, G.view.viewaverage); }},
+        {"viewmaxhold", All, [](const QVariant& v) { return Take(v, G.view.viewmaxhold); }},
+        {"viewb", All, [](const QVariant& v) { return Take(v, G.view.viewb); }},
+        {"viewab", V100, [](const QVariant& v) { return Take(v, G.view.viewab); }},
+        {"viewqpeak", All, [](const QVariant& v) { return Take(v, G.view.viewqpeak); }},
+        {"viewlimitmax", All, [](const QVariant& v) { return Take(v, G.view.viewlimitmax); }},
+        {"viewlimitave", All, [](const QVariant& v) { return Take(v, G.view.viewlimitave); }},
+        {"averagename", All, [](const QVariant& v) { return Take(v, G.limits.averagename); }},
+        {"maxholdname", All, [](const QVariant& v) { return Take(v, G.limits.maxholdname); }},
+        {"tgon", All, [](const QVariant& v) { return Take(v, G.analyzer.tgon); }},
+        {"tglevel", All, [](const QVariant& v) { return Take(v, G.analyzer.tglevel); }},
+        {"lmaxdist", All, [](const QVariant& v) { return Take(v, G.limits.lmaxdist); }},
+        {"lavedist", All, [](const QVariant& v) { return Take(v, G.limits.lavedist); }},
+        {"configdist", All, [](const QVariant& v) { return Take(v, G.workplace.configdist); }},
+        {"lmaxlog", All, [](const QVariant& v) { return TakeFlag(v, G.limits.lmaxlog); }},
+        {"lavelog", All, [](const QVariant& v) { return TakeFlag(v, G.limits.lavelog); }},
+        {"grafikmin", All, [](const QVariant& v) { return Take(v, G.scale.grafikmin); }},
+        {"grafikmax", All, [](const QVariant& v) { return Take(v, G.scale.grafikmax); }},
+        {"headline", All, [](const QVariant& v) { return Take(v, G.print.headline); }},
         {"note", All,
          [](const QVariant& v) {
              if (!v.isValid() || v.isNull())
@@ -71,19 +71,19 @@ const std::vector<LoadField>& loadFields()
              G.print.note = v.toString().trimmed();
              return true;
          }},
-        {"ambient", V101 | V102, [](const QVariant& v) { return take(v, G.emcTest.ambient); }},
-        {"viewambi", V102, [](const QVariant& v) { return take(v, G.ambient.viewambi); }},
-        {"viewambih", V102, [](const QVariant& v) { return take(v, G.ambient.viewambih); }},
-        {"viewambiv", V102, [](const QVariant& v) { return take(v, G.ambient.viewambiv); }},
-        {"calcambi", V102, [](const QVariant& v) { return take(v, G.ambient.calcambi); }},
-        {"ambidist", V102, [](const QVariant& v) { return take(v, G.ambient.ambidist); }},
+        {"ambient", V101 | V102, [](const QVariant& v) { return Take(v, G.emcTest.ambient); }},
+        {"viewambi", V102, [](const QVariant& v) { return Take(v, G.ambient.viewambi); }},
+        {"viewambih", V102, [](const QVariant& v) { return Take(v, G.ambient.viewambih); }},
+        {"viewambiv", V102, [](const QVariant& v) { return Take(v, G.ambient.viewambiv); }},
+        {"calcambi", V102, [](const QVariant& v) { return Take(v, G.ambient.calcambi); }},
+        {"ambidist", V102, [](const QVariant& v) { return Take(v, G.ambient.ambidist); }},
     };
     return f;
 }
 
-unsigned versionOf(const QVariant& v)
+unsigned VersionOf(const QVariant& v)
 {
-    const auto n = number(v);
+    const auto n = StoredNumber(v);
     if (!n)
         return 0;
     if (*n == 100)
@@ -97,16 +97,16 @@ unsigned versionOf(const QVariant& v)
 
 // Only the three modes there are; anything else would leave the user
 // interface of one mode with the state of another.
-bool takeMode(const QVariant& v)
+bool TakeMode(const QVariant& v)
 {
     uint8_t m = 0;
-    if (!take(v, m) || m > 2)
+    if (!Take(v, m) || m > 2)
         return false;
     G.modeState.mode = m;
     return true;
 }
 
-QString trimmedRight(QString s)
+QString TrimmedRight(QString s)
 {
     while (!s.isEmpty() && s.back().isSpace())
         s.chop(1);
@@ -120,7 +120,7 @@ struct Examined {
     std::optional<MeasurementFileReader::FrequencyRange> range;
 };
 
-Examined examine(const QString& path)
+Examined Examine(const QString& path)
 {
     Examined e;
     const QString notAFile = QStringLiteral("This is not a measurement file:") + CR + CR + path;
@@ -143,8 +143,8 @@ Examined examine(const QString& path)
         e.problem = notAFile;
         return e;
     }
-    const QVariant vernr = field(e.settings, "Vernr");
-    e.version = versionOf(vernr);
+    const QVariant vernr = Field(e.settings, "Vernr");
+    e.version = VersionOf(vernr);
     if (e.version == 0) {
         e.problem = QStringLiteral("Unknown version of the measurement file ( ") +
                     (vernr.isNull() ? QStringLiteral("empty") : vernr.toString()) + QStringLiteral(" )") + CR +
@@ -173,7 +173,7 @@ bool LookUpUnit(const QString& name, QString* unitName, float* unitOffset)
         if (stored.compare(name, Qt::CaseInsensitive) != 0)
             continue;
         float offset = 0;
-        take(q.value(1), offset);
+        Take(q.value(1), offset);
         *unitName = stored;
         *unitOffset = offset;
         return true;
@@ -183,13 +183,13 @@ bool LookUpUnit(const QString& name, QString* unitName, float* unitOffset)
 
 QString MeasurementFileProblem(const QString& path)
 {
-    return examine(trimmedRight(path)).problem;
+    return Examine(TrimmedRight(path)).problem;
 }
 
 bool LoadMeasurementFileAt(const QString& rawPath)
 {
-    const QString path = trimmedRight(rawPath);
-    const Examined e = examine(path);
+    const QString path = TrimmedRight(rawPath);
+    const Examined e = Examine(path);
     if (!e.problem.isEmpty()) {
         dialogs().message(Title, e.problem);
         return false;
@@ -199,16 +199,16 @@ bool LoadMeasurementFileAt(const QString& rawPath)
     // The mode first: the switch sets up that mode's user interface and
     // clears the traces; every value the file holds then replaces what the
     // switch set.
-    takeMode(field(e.settings, "Mode"));
+    TakeMode(Field(e.settings, "Mode"));
     const auto& h = Hooks();
     if (G.modeState.mode != 0 ? bool(h.switchToEmcMode) : bool(h.switchToNormalMode))
         (G.modeState.mode != 0 ? h.switchToEmcMode : h.switchToNormalMode)();
     else
         EraseTraces();
 
-    for (const LoadField& f : loadFields())
+    for (const LoadField& f : LoadFields())
         if (f.versions & e.version)
-            f.take(field(e.settings, f.name));
+            f.take(Field(e.settings, f.name));
 
     G.display.displayFromFile = 1;
     G.print.noteFile = path;
@@ -245,7 +245,7 @@ bool LoadMeasurementFileAt(const QString& rawPath)
     }
 
     // The switch may have set the mode of the selected test; the file's holds.
-    takeMode(field(e.settings, "Mode"));
+    TakeMode(Field(e.settings, "Mode"));
 
     G.traces.pointCount = e.range->count;
     if (e.range->count > 0) {

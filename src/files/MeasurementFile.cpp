@@ -1,5 +1,7 @@
 #include "MeasurementFile.h"
+#include "platform/SystemError.h"
 
+#include "core/StoredNumber.h"
 #include "platform/Database.h"
 #include "platform/FilePlacing.h"
 #include "platform/TemporaryFiles.h"
@@ -83,30 +85,30 @@ using namespace MeasurementFormat;
 
 namespace {
 
-QString quoted(const QString& name)
+QString Quoted(const QString& name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-QStringList creationStatements()
+QStringList CreationStatements()
 {
     QStringList cols;
     for (const QString& f : MeasurementFields())
-        cols << quoted(f) + QStringLiteral(" REAL");
+        cols << Quoted(f) + QStringLiteral(" REAL");
     QStringList out;
     out << QStringLiteral("CREATE TABLE Measurement (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
     cols.clear();
     for (const QString& f : LimitlineFields())
-        cols << quoted(f) + QStringLiteral(" REAL");
+        cols << Quoted(f) + QStringLiteral(" REAL");
     out << QStringLiteral("CREATE TABLE Limitlines (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
     cols.clear();
     for (const auto& d : settingsDefs)
-        cols << quoted(QString::fromLatin1(d.name)) + QLatin1Char(' ') + QString::fromLatin1(d.type);
+        cols << Quoted(QString::fromLatin1(d.name)) + QLatin1Char(' ') + QString::fromLatin1(d.type);
     out << QStringLiteral("CREATE TABLE Settings (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
     return out;
 }
 
-bool buildInto(const QString& tempPath, QString* reason)
+bool BuildInto(const QString& tempPath, QString* reason)
 {
     const QString conn = NewConnectionName(QStringLiteral("create"));
     bool ok = OpenDatabaseFile(tempPath, conn, DbMode::ReadWrite, reason);
@@ -115,7 +117,7 @@ bool buildInto(const QString& tempPath, QString* reason)
         ok = db.transaction();
         if (!ok)
             *reason = db.lastError().databaseText();
-        for (const QString& sql : creationStatements()) {
+        for (const QString& sql : CreationStatements()) {
             QSqlQuery q(db);
             if (!ok)
                 break;
@@ -137,19 +139,14 @@ bool buildInto(const QString& tempPath, QString* reason)
     return ok;
 }
 
-void removeWithJournal(const QString& path)
+void RemoveWithJournal(const QString& path)
 {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
 }
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // The disk is full rather than the database engine's own words for it.
-QString reasonFor(const QString& folder, const QString& reason)
+QString ReasonFor(const QString& folder, const QString& reason)
 {
     const QStorageInfo storage(folder);
     if ((storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < 64 * 1024) ||
@@ -158,14 +155,14 @@ QString reasonFor(const QString& folder, const QString& reason)
     return reason.isEmpty() ? QStringLiteral("unknown error") : reason;
 }
 
-mode_t newFileMode()
+mode_t NewFileMode()
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
-void syncFolder(const QString& folder)
+void SyncFolder(const QString& folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
@@ -174,17 +171,17 @@ void syncFolder(const QString& folder)
     }
 }
 
-QString rightTrimmed(QString s)
+QString RightTrimmed(QString s)
 {
     while (!s.isEmpty() && s.back() == QLatin1Char(' '))
         s.chop(1);
     return s;
 }
 
-FileWriteResult writeWhole(const QString& rawPath, const FillMeasurementFile& fill, const NextFileName* next)
+FileWriteResult WriteWhole(const QString& rawPath, const FillMeasurementFile& fill, const NextFileName* next)
 {
     FileWriteResult result;
-    const QString path = rightTrimmed(rawPath);
+    const QString path = RightTrimmed(rawPath);
     if (path.isEmpty()) {
         result.badName = true;
         result.reason = QStringLiteral("no file name");
@@ -197,7 +194,7 @@ FileWriteResult writeWhole(const QString& rawPath, const FillMeasurementFile& fi
     QString targetPath = next ? QFileInfo(path).absoluteFilePath() : fileplace::EndOfLinks(path, &loop);
     if (targetPath.isEmpty()) {
         result.badName = true;
-        result.reason = systemReason(loop);
+        result.reason = SystemErrorText(loop);
         return result;
     }
     const QFileInfo target(targetPath);
@@ -219,17 +216,17 @@ FileWriteResult writeWhole(const QString& rawPath, const FillMeasurementFile& fi
         return result;
     }
 
-    bool ok = buildInto(tempPath, &reason);
+    bool ok = BuildInto(tempPath, &reason);
     if (ok && fill)
         ok = fill(tempPath, &reason);
     if (ok && next) {
-        ::chmod(QFile::encodeName(tempPath).constData(), newFileMode());
+        ::chmod(QFile::encodeName(tempPath).constData(), NewFileMode());
         for (;;) {
             const int error = fileplace::PlaceAsNew(tempPath, targetPath);
             if (error == 0)
                 break;
             ok = false;
-            reason = systemReason(error);
+            reason = SystemErrorText(error);
             if (error != EEXIST)
                 break;
             const std::optional<QString> other = (*next)(targetPath);
@@ -244,38 +241,27 @@ FileWriteResult writeWhole(const QString& rawPath, const FillMeasurementFile& fi
         struct stat old {};
         const mode_t mode = ::stat(QFile::encodeName(targetPath).constData(), &old) == 0
                                 ? mode_t(old.st_mode & 07777)
-                                : newFileMode();
+                                : NewFileMode();
         ::chmod(QFile::encodeName(tempPath).constData(), mode);
         // rename() replaces the old file in one step, and only now.
         if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(targetPath).constData()) != 0) {
-            reason = systemReason(errno);
+            reason = SystemErrorText(errno);
             ok = false;
         }
     }
     if (!ok) {
-        removeWithJournal(tempPath);
-        result.reason = result.taken ? reason : reasonFor(folder, reason);
+        RemoveWithJournal(tempPath);
+        result.reason = result.taken ? reason : ReasonFor(folder, reason);
         return result;
     }
     QFile::remove(tempPath + QStringLiteral("-journal"));
-    syncFolder(folder);
+    SyncFolder(folder);
     result.ok = true;
     result.path = targetPath;
     return result;
 }
 
 }  // namespace
-
-std::optional<float> StoredNumber(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || !std::isfinite(float(d)))
-        return std::nullopt;
-    return float(d);
-}
 
 QVariant WholeMetres(float m)
 {
@@ -300,13 +286,13 @@ MeasurementRow MeasurementColumns::read(const QSqlQuery& query) const
     MeasurementRow row;
     for (int c = 0; c < ColumnCount; ++c)
         if (index[c] >= 0)
-            row.value[c] = StoredNumber(query.value(index[c]));
+            row.value[c] = StoredSingle(query.value(index[c]));
     return row;
 }
 
 QString MeasurementFilePath()
 {
-    return rightTrimmed(G.paths.measFilePath);
+    return RightTrimmed(G.paths.measFilePath);
 }
 
 bool CreateMeasurementFile()
@@ -332,14 +318,14 @@ FileWriteResult CreateEmptyMeasurementFile(const QString& rawPath)
 
 FileWriteResult WriteWholeMeasurementFile(const QString& path, const FillMeasurementFile& fill)
 {
-    return writeWhole(path, fill, nullptr);
+    return WriteWhole(path, fill, nullptr);
 }
 
 FileWriteResult WriteNewMeasurementFile(const QString& path, const FillMeasurementFile& fill,
                                         const NextFileName& next)
 {
     const NextFileName none = [](const QString&) { return std::optional<QString>(); };
-    return writeWhole(path, fill, next ? &next : &none);
+    return WriteWhole(path, fill, next ? &next : &none);
 }
 
 MeasurementFileReader::~MeasurementFileReader()
@@ -351,7 +337,7 @@ bool MeasurementFileReader::open(const QString& path, QString* error, bool* inUs
 {
     close();
     const QString conn = NewConnectionName(QStringLiteral("view"));
-    if (!OpenDatabaseFile(rightTrimmed(path), conn, DbMode::ReadOnly, error, inUse))
+    if (!OpenDatabaseFile(RightTrimmed(path), conn, DbMode::ReadOnly, error, inUse))
         return false;
     connection_ = conn;
     return true;
@@ -447,8 +433,8 @@ std::vector<CurvePoint> ReadLimitLine(const QSqlDatabase& db, int line)
     if (!q.exec(QStringLiteral("select %1, %2 from Limitlines order by %1, rowid").arg(freq, level)))
         return out;
     while (q.next()) {
-        const auto f = StoredNumber(q.value(0));
-        const auto l = StoredNumber(q.value(1));
+        const auto f = StoredSingle(q.value(0));
+        const auto l = StoredSingle(q.value(1));
         if (f && l)
             out.push_back({*f, *l});
     }
@@ -471,8 +457,8 @@ std::optional<MeasurementFileReader::FrequencyRange> MeasurementFileReader::freq
     FrequencyRange r;
     r.count = q.value(0).toInt();
     if (r.count > 0) {
-        const auto lo = StoredNumber(q.value(1));
-        const auto hi = StoredNumber(q.value(2));
+        const auto lo = StoredSingle(q.value(1));
+        const auto hi = StoredSingle(q.value(2));
         if (!lo || !hi)
             return std::nullopt;
         r.lowest = *lo;
@@ -490,7 +476,7 @@ bool MeasurementFileWriter::open(const QString& path, QString* error)
 {
     close();
     const QString conn = NewConnectionName(QStringLiteral("meas"));
-    if (!OpenDatabaseFile(rightTrimmed(path), conn, DbMode::ReadWrite, &error_)) {
+    if (!OpenDatabaseFile(RightTrimmed(path), conn, DbMode::ReadWrite, &error_)) {
         if (error)
             *error = error_;
         return false;
@@ -536,7 +522,7 @@ bool MeasurementFileWriter::appendRow(const MeasurementRow& row)
     for (int c = 0; c < ColumnCount; ++c) {
         if (!row.value[c])
             continue;
-        names << quoted(MeasurementFields()[c]);
+        names << Quoted(MeasurementFields()[c]);
         marks << QStringLiteral("?");
         values << double(*row.value[c]);
     }
@@ -576,7 +562,7 @@ bool MeasurementFileWriter::appendSettings(const QVariantMap& fields)
     for (const QString& f : SettingsFields()) {
         for (auto it = fields.begin(); it != fields.end(); ++it) {
             if (it.key().compare(f, Qt::CaseInsensitive) == 0) {
-                names << quoted(f);
+                names << Quoted(f);
                 marks << QStringLiteral("?");
                 values << it.value();
             }

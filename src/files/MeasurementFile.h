@@ -75,8 +75,6 @@ FileWriteResult CreateEmptyMeasurementFile(const QString& path);
 // measFilePath without its trailing blanks.
 QString MeasurementFilePath();
 
-// A stored number; no value for an empty field, text or a non-finite number.
-std::optional<float> StoredNumber(const QVariant& v);
 // The points of limit line 1 (maxfreq / Maxhold_dBmW) or 2 (avefreq /
 // Average_dBmW) of an open measurement file, ascending in frequency, two
 // points at one frequency in the order they were written; rows with an empty

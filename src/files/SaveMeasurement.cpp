@@ -18,7 +18,7 @@ using namespace MeasurementFormat;
 
 namespace {
 
-bool writeInto(MeasurementFileWriter& w, const QString& path)
+bool WriteInto(MeasurementFileWriter& w, const QString& path)
 {
     if (!w.open(path))
         return false;
@@ -95,7 +95,7 @@ bool WriteMeasurementFile()
 bool WriteMeasurementFileAt(const QString& path, QString* reason)
 {
     MeasurementFileWriter w;
-    const bool ok = writeInto(w, path);
+    const bool ok = WriteInto(w, path);
     if (!ok && reason)
         *reason = w.lastError();
     return ok;
@@ -162,7 +162,7 @@ constexpr int32_t LastNumber = 2147483600;
 // this base name write, the one without a number counting as 0. A number
 // beyond the last running number (a date and time in the name, say) belongs
 // to no series of ours and is passed over.
-std::optional<qint64> highestStoredNumber(const QString& base)
+std::optional<qint64> HighestStoredNumber(const QString& base)
 {
     const QFileInfo info(base + QStringLiteral(".mes"));
     const QString prefix = base.endsWith(QLatin1Char('/')) ? QString() : QFileInfo(base).fileName();
@@ -204,7 +204,7 @@ void AutoSaveMeasurement()
     // after the files an earlier one left.
     const QString base = a.autostoreBaseName.trimmed();
     qint64 number = a.autostoreCounter;
-    if (const auto highest = highestStoredNumber(base); highest && *highest >= number)
+    if (const auto highest = HighestStoredNumber(base); highest && *highest >= number)
         number = *highest + 1;
     FileWriteResult r;
     bool stopSeries = false;

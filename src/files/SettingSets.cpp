@@ -27,32 +27,32 @@ struct Column {
 };
 
 // The 22 columns after name, in the order they are written and read.
-const std::vector<Column>& columns()
+const std::vector<Column>& Columns()
 {
     static const std::vector<Column> c = {
-        {"centerfreq", [] { return QVariant(double(G.analyzer.centerfreq)); }, [](const QVariant& x) { take(x, G.analyzer.centerfreq); }},
-        {"reflevel", [] { return QVariant(double(G.analyzer.reflevel)); }, [](const QVariant& x) { take(x, G.analyzer.reflevel); }},
-        {"attenuator", [] { return QVariant(double(G.analyzer.attenuator)); }, [](const QVariant& x) { take(x, G.analyzer.attenuator); }},
-        {"bandwith", [] { return QVariant(int(G.analyzer.bandwith)); }, [](const QVariant& x) { take(x, G.analyzer.bandwith); }},
-        {"videofilter", [] { return QVariant(int(G.analyzer.videofilter)); }, [](const QVariant& x) { take(x, G.analyzer.videofilter); }},
-        {"span", [] { return QVariant(int(G.analyzer.span)); }, [](const QVariant& x) { take(x, G.analyzer.span); }},
-        {"unit", [] { return QVariant(G.analyzer.unitName.value()); }, [](const QVariant& x) { take(x, G.analyzer.unitName); }},
-        {"correctionon", [] { return QVariant(int(G.workplace.correctionon)); }, [](const QVariant& x) { take(x, G.workplace.correctionon); }},
-        {"configname", [] { return QVariant(G.workplace.configname.value()); }, [](const QVariant& x) { take(x, G.workplace.configname); }},
-        {"readmode", [] { return QVariant(int(G.analyzer.readmode)); }, [](const QVariant& x) { take(x, G.analyzer.readmode); }},
-        {"viewsample", [] { return QVariant(int(G.view.viewsample)); }, [](const QVariant& x) { take(x, G.view.viewsample); }},
-        {"viewaverage", [] { return QVariant(int(G.view.viewaverage)); }, [](const QVariant& x) { take(x, G.view.viewaverage); }},
-        {"viewmaxhold", [] { return QVariant(int(G.view.viewmaxhold)); }, [](const QVariant& x) { take(x, G.view.viewmaxhold); }},
-        {"viewb", [] { return QVariant(int(G.view.viewb)); }, [](const QVariant& x) { take(x, G.view.viewb); }},
-        {"viewab", [] { return QVariant(int(G.view.viewab)); }, [](const QVariant& x) { take(x, G.view.viewab); }},
-        {"viewlimitmax", [] { return QVariant(int(G.view.viewlimitmax)); }, [](const QVariant& x) { take(x, G.view.viewlimitmax); }},
-        {"viewlimitave", [] { return QVariant(int(G.view.viewlimitave)); }, [](const QVariant& x) { take(x, G.view.viewlimitave); }},
+        {"centerfreq", [] { return QVariant(double(G.analyzer.centerfreq)); }, [](const QVariant& x) { Take(x, G.analyzer.centerfreq); }},
+        {"reflevel", [] { return QVariant(double(G.analyzer.reflevel)); }, [](const QVariant& x) { Take(x, G.analyzer.reflevel); }},
+        {"attenuator", [] { return QVariant(double(G.analyzer.attenuator)); }, [](const QVariant& x) { Take(x, G.analyzer.attenuator); }},
+        {"bandwith", [] { return QVariant(int(G.analyzer.bandwith)); }, [](const QVariant& x) { Take(x, G.analyzer.bandwith); }},
+        {"videofilter", [] { return QVariant(int(G.analyzer.videofilter)); }, [](const QVariant& x) { Take(x, G.analyzer.videofilter); }},
+        {"span", [] { return QVariant(int(G.analyzer.span)); }, [](const QVariant& x) { Take(x, G.analyzer.span); }},
+        {"unit", [] { return QVariant(G.analyzer.unitName.value()); }, [](const QVariant& x) { Take(x, G.analyzer.unitName); }},
+        {"correctionon", [] { return QVariant(int(G.workplace.correctionon)); }, [](const QVariant& x) { Take(x, G.workplace.correctionon); }},
+        {"configname", [] { return QVariant(G.workplace.configname.value()); }, [](const QVariant& x) { Take(x, G.workplace.configname); }},
+        {"readmode", [] { return QVariant(int(G.analyzer.readmode)); }, [](const QVariant& x) { Take(x, G.analyzer.readmode); }},
+        {"viewsample", [] { return QVariant(int(G.view.viewsample)); }, [](const QVariant& x) { Take(x, G.view.viewsample); }},
+        {"viewaverage", [] { return QVariant(int(G.view.viewaverage)); }, [](const QVariant& x) { Take(x, G.view.viewaverage); }},
+        {"viewmaxhold", [] { return QVariant(int(G.view.viewmaxhold)); }, [](const QVariant& x) { Take(x, G.view.viewmaxhold); }},
+        {"viewb", [] { return QVariant(int(G.view.viewb)); }, [](const QVariant& x) { Take(x, G.view.viewb); }},
+        {"viewab", [] { return QVariant(int(G.view.viewab)); }, [](const QVariant& x) { Take(x, G.view.viewab); }},
+        {"viewlimitmax", [] { return QVariant(int(G.view.viewlimitmax)); }, [](const QVariant& x) { Take(x, G.view.viewlimitmax); }},
+        {"viewlimitave", [] { return QVariant(int(G.view.viewlimitave)); }, [](const QVariant& x) { Take(x, G.view.viewlimitave); }},
         // Crossed against their names, as every stored set has them.
-        {"averagename", [] { return QVariant(G.limits.maxholdLimitNr); }, [](const QVariant& x) { take(x, G.limits.maxholdLimitNr); }},
-        {"maxholdname", [] { return QVariant(G.limits.averageLimitNr); }, [](const QVariant& x) { take(x, G.limits.averageLimitNr); }},
-        {"tgon", [] { return QVariant(int(G.analyzer.tgon)); }, [](const QVariant& x) { take(x, G.analyzer.tgon); }},
-        {"tglevel", [] { return QVariant(double(G.analyzer.tglevel)); }, [](const QVariant& x) { take(x, G.analyzer.tglevel); }},
-        {"calc", [] { return QVariant(int(G.analyzer.calc)); }, [](const QVariant& x) { take(x, G.analyzer.calc); }},
+        {"averagename", [] { return QVariant(G.limits.maxholdLimitNr); }, [](const QVariant& x) { Take(x, G.limits.maxholdLimitNr); }},
+        {"maxholdname", [] { return QVariant(G.limits.averageLimitNr); }, [](const QVariant& x) { Take(x, G.limits.averageLimitNr); }},
+        {"tgon", [] { return QVariant(int(G.analyzer.tgon)); }, [](const QVariant& x) { Take(x, G.analyzer.tgon); }},
+        {"tglevel", [] { return QVariant(double(G.analyzer.tglevel)); }, [](const QVariant& x) { Take(x, G.analyzer.tglevel); }},
+        {"calc", [] { return QVariant(int(G.analyzer.calc)); }, [](const QVariant& x) { Take(x, G.analyzer.calc); }},
     };
     return c;
 }
@@ -89,7 +89,7 @@ bool Write(const QString& name, std::optional<qint64> row)
         return false;
     QStringList names{QStringLiteral("name")};
     QVariantList values{name};
-    for (const Column& c : columns()) {
+    for (const Column& c : Columns()) {
         names << QString::fromLatin1(c.name);
         values << c.value();
     }
@@ -126,8 +126,8 @@ bool Read(qint64 row)
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         values.insert(rec.fieldName(i).toLower(), rec.value(i));
-    for (const Column& c : columns())
-        c.take(field(values, c.name));
+    for (const Column& c : Columns())
+        c.take(Field(values, c.name));
     return true;
 }
 

@@ -78,17 +78,6 @@ QString Plain(const QString& code, double value)
     return code + FormatPlain(value);
 }
 
-bool Online()
-{
-    return G.link.linkOnline == 1;
-}
-
-void CallHook(const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
-
 }  // namespace
 
 bool TrackingGeneratorCommandsAllowed()
@@ -184,7 +173,7 @@ void SetStepModeOn() { Setting(cmd::StepMode + QStringLiteral("1")); }
 
 void StartStepSweep()
 {
-    if (!LinkAvailable() || !Online())
+    if (!LinkAvailable() || !AnalyzerOnline())
         return;
     G.link.serialCommand = cmd::StepSweep;
     TransmitCommand();
@@ -194,7 +183,7 @@ void StartStepSweep()
 
 void QueryCenterFreq()
 {
-    if (Online())
+    if (AnalyzerOnline())
         QueryFloat(cmd::CenterFreq, G.analyzer.centerfreq);
 }
 
@@ -220,13 +209,13 @@ void QueryReadMode() { QueryInteger(cmd::ReadMode, G.analyzer.readmode); }
 
 void QueryTrackingGenerator()
 {
-    if (TrackingGeneratorCommandsAllowed() && Online())
+    if (TrackingGeneratorCommandsAllowed() && AnalyzerOnline())
         QueryInteger(cmd::TrackingOn, G.analyzer.tgon);
 }
 
 void QueryTrackingLevel()
 {
-    if (TrackingGeneratorCommandsAllowed() && Online())
+    if (TrackingGeneratorCommandsAllowed() && AnalyzerOnline())
         QueryFloat(cmd::TrackingLevel, G.analyzer.tglevel);
 }
 
@@ -249,7 +238,7 @@ void RefreshSettingsPanels()
 void QueryAllSettings()
 {
     LinkSession session;
-    if (!session || !Online())
+    if (!session || !AnalyzerOnline())
         return;
     SetBusy();
     SetStepModeOff();
@@ -273,7 +262,7 @@ void QueryAllSettings()
 void SendAllSettings()
 {
     LinkSession session;
-    if (!session || !Online())
+    if (!session || !AnalyzerOnline())
         return;
     SetBusy();
     SetBandwidth1000();
@@ -299,7 +288,7 @@ void SendAllSettings()
 void ResetToOverview()
 {
     LinkSession session;
-    if (!session || !Online())
+    if (!session || !AnalyzerOnline())
         return;
     SetBusy();
     G.acq.traceSelector = 0;
@@ -324,7 +313,7 @@ void ResetToOverview()
 void SetupStepMeasurement()
 {
     LinkSession session;
-    if (!session || !Online())
+    if (!session || !AnalyzerOnline())
         return;
     SetBusy();
     SetStepModeOff();

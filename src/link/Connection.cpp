@@ -145,6 +145,11 @@ void IdentifyAnalyzer()
     EnableTimer4(true);
 }
 
+bool AnalyzerOnline()
+{
+    return G.link.linkOnline == 1;
+}
+
 void ConnectAnalyzer()
 {
     LinkSession session;

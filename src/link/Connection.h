@@ -12,6 +12,8 @@ void OpenSerialPort();
 void IdentifyAnalyzer();
 // Finds the analyzer at the stored or a searched rate, switches it to
 // baudRate, remote mode, reads model and firmware, updates the main window.
+// True while the analyzer is connected (linkOnline).
+bool AnalyzerOnline();
 void ConnectAnalyzer();
 // "#kl0": the analyzer back to local operation, caption "Offline".
 void DisconnectAnalyzer();

@@ -34,12 +34,6 @@ void ShowStatus(const QString& text)
         TriggerStatusDisplay()(text);
 }
 
-void CallHook(const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
-
 QString WithUserSeparator(QString text)
 {
     return text.replace(QLatin1Char('.'), DecimalSeparator());

@@ -51,6 +51,22 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int EmcViewBoxes = 8;
+
+// The member behind EMC view box 1 ("Peak") .. 8, as the panel numbers its
+// boxes; none for any other number.
+uint8_t* EmcViewMember(int box)
+{
+    uint8_t* const members[EmcViewBoxes] = {&G.view.viewmaxhold, &G.view.viewqpeak,  &G.view.viewaverage,
+                                            &G.view.viewb,       &G.ambient.viewambih, &G.ambient.viewambiv,
+                                            &G.ambient.calcambi, &G.ambient.viewambi};
+    return box >= 1 && box <= EmcViewBoxes ? members[box - 1] : nullptr;
+}
+
+}  // namespace
+
 Grafik::Grafik(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Measurement Display"));
@@ -149,10 +165,8 @@ void Grafik::installEmcHooks()
         if (!self)
             return;
         // Set from code, the "QPeak" box stores its value again: the same value.
-        const uint8_t values[9] = {0, G.view.viewmaxhold, G.view.viewqpeak, G.view.viewaverage, G.view.viewb,
-                                   G.ambient.viewambih, G.ambient.viewambiv, G.ambient.calcambi, G.ambient.viewambi};
-        for (int i = detectors ? 1 : 4; i <= 8; ++i)
-            self->emcView_->setViewChecked(i, values[i] == 1);
+        for (int i = detectors ? 1 : 4; i <= EmcViewBoxes; ++i)
+            self->emcView_->setViewChecked(i, *EmcViewMember(i) == 1);
         self->emcView_->setAmbientDistanceText(QString::number(G.ambient.ambidist));
         // The tab's current test follows the loaded one, so that what it
         // shows, what its controls write and what "Start" runs are one test.
@@ -234,9 +248,8 @@ void Grafik::wire()
 
     // EMC view boxes.
     connect(emcView_, &EmcViewPanel::viewChanged, this, [](int i, bool on) {
-        uint8_t* members[9] = {nullptr, &G.view.viewmaxhold, &G.view.viewqpeak, &G.view.viewaverage, &G.view.viewb,
-                               &G.ambient.viewambih, &G.ambient.viewambiv, &G.ambient.calcambi, &G.ambient.viewambi};
-        *members[i] = on ? 1 : 0;
+        if (uint8_t* member = EmcViewMember(i))
+            *member = on ? 1 : 0;
     });
     connect(emcView_, &EmcViewPanel::ambientDistanceEntered, this,
             [this](const QString& text) {
@@ -268,8 +281,9 @@ void Grafik::wire()
     connect(p, &SettingsPanel::displayModeChosen, this, [](int id) { ChooseDisplayMode(id); });
     connect(p, &SettingsPanel::memoryViewChosen, this, [](int id) { ChooseMemoryView(id); });
     connect(p, &SettingsPanel::traceViewClicked, this, [](int box, bool on) {
-        const TraceView which[4] = {TraceView::Sample, TraceView::Sample, TraceView::Average, TraceView::Maxhold};
-        TraceViewChanged(which[box], on);
+        const TraceView which[3] = {TraceView::Sample, TraceView::Average, TraceView::Maxhold};
+        if (box >= 1 && box <= 3)
+            TraceViewChanged(which[box - 1], on);
     });
     connect(p, &SettingsPanel::limitViewClicked, this, [p](int which, bool on, const QString& name) {
         p->setLimitViewChecked(which, LimitViewChanged(which, on, name));

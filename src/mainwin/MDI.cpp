@@ -768,14 +768,7 @@ void MDI::mnuautostore_Click()
         // disabled (nothing could be stored) and "Normal" refusing to switch.
         SwitchToNormalMode();
     } else {
-        setModeChecks(false);
-        grafik()->setUncalVisible(false);
-        auto& v = G.view;
-        v.viewmaxhold = v.viewaverage = v.viewb = v.viewab = 0;
-        v.viewsample = 1;
-        RefreshMeasurePanel();
-        RefreshTrackingPanel();
-        RefreshDetectorPanel();
+        ShowNormalModeView();
         EraseTraces();
         G.modeState.mode = 0;
     }

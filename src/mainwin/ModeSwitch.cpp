@@ -15,6 +15,19 @@ void ArrangeGrafik()
     grafik()->arrange();
 }
 
+void ShowNormalModeView()
+{
+    if (MDI* mdi = Forms().mdi)
+        mdi->setModeChecks(false);
+    grafik()->setUncalVisible(false);
+    auto& v = G.view;
+    v.viewmaxhold = v.viewaverage = v.viewb = v.viewab = 0;
+    v.viewsample = 1;
+    RefreshMeasurePanel();
+    RefreshTrackingPanel();
+    RefreshDetectorPanel();
+}
+
 void SwitchToNormalMode()
 {
     G.modeState.mode = 0;
@@ -24,20 +37,12 @@ void SwitchToNormalMode()
     EraseTraces();
     MDI* mdi = Forms().mdi;
     if (mdi)
-        mdi->setModeChecks(false);
-    g->setUncalVisible(false);
-    if (mdi)
         mdi->setToolboxEnabled(true);
-    auto& v = G.view;
-    v.viewmaxhold = v.viewaverage = v.viewb = v.viewab = 0;
-    v.viewsample = 1;
-    RefreshMeasurePanel();
-    RefreshTrackingPanel();
-    RefreshDetectorPanel();
+    ShowNormalModeView();
     g->setupForMode(false);
     if (mdi)
         mdi->setNormalModeControlsEnabled(true);
-    v.viewqpeak = 0;
+    G.view.viewqpeak = 0;
     G.ui.emcRunning = 0;
     if (mdi) {
         mdi->setLevelMeterEntryEnabled(false);

@@ -62,7 +62,31 @@ SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
 {
     setObjectName(QStringLiteral("fSetunit"));
     auto* grid = new QGridLayout(this);
+    // Built in this order, which is also the order of the Tab key.
+    const SpanGroups spanGroups = buildSpanGroups();
+    QWidget* levels = buildLevels();
+    QWidget* emc = buildEmc();
+    QWidget* analyzer = buildAnalyzer();
+    QWidget* settings = buildSettings();
+    QWidget* readView = buildReadView();
+    QWidget* tracking = buildTracking();
 
+    grid->addWidget(spanGroups.span, 0, 0, 2, 1);
+    grid->addWidget(spanGroups.bandwidth, 0, 1);
+    grid->addWidget(spanGroups.attenuator, 1, 1);
+    grid->addWidget(levels, 0, 2, 2, 1);
+    grid->addWidget(emc, 0, 3, 2, 1);
+    grid->addWidget(analyzer, 2, 0);
+    grid->addWidget(readView, 2, 1);
+    grid->addWidget(settings, 2, 2);
+    grid->addWidget(tracking, 2, 3);
+
+    nameControls();
+    wire();
+}
+
+SettingsPanel::SpanGroups SettingsPanel::buildSpanGroups()
+{
     auto* span = new QGroupBox(QStringLiteral("Span"), this);
     QStringList spanTips;
     for (int i = 0; i < 12; ++i)
@@ -84,7 +108,11 @@ SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
                     QStringLiteral("30 dB"), QStringLiteral("40 dB")},
                    {QStringLiteral("Select the Attenuator for the measurement >>>>> 0dB be careful <<<<"),
                     attTip, attTip, attTip, attTip});
+    return {span, bw, att};
+}
 
+QWidget* SettingsPanel::buildLevels()
+{
     auto* levels = new QWidget(this);
     auto* lv = new QVBoxLayout(levels);
     videoFilterBox_ = ::Box(QStringLiteral("Video Filter"), QStringLiteral("Switch the video filter to the On/Off position"), levels);
@@ -104,7 +132,11 @@ SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
     lv->addWidget(refLevelBox_);
     lv->addWidget(unitCombo_);
     lv->addStretch(1);
+    return levels;
+}
 
+QWidget* SettingsPanel::buildEmc()
+{
     auto* emc = new QGroupBox(QStringLiteral("EMC"), this);
     auto* ev = new QVBoxLayout(emc);
     configCombo_ = new QComboBox(emc);
@@ -123,12 +155,16 @@ SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
     averageLimitCombo_ = new QComboBox(emc);
     averageLimitCombo_->setEditable(true);
     averageLimitCombo_->setToolTip(QStringLiteral("Select the average limitline"));
-    detectorBoxes_[5] = ::Box(QStringLiteral("View Max. Hold limit"), QStringLiteral("View the selected max. hold limitline"), emc);
-    detectorBoxes_[6] = ::Box(QStringLiteral("View Average limit"), QStringLiteral("View the selected average limitline"), emc);
+    maxHoldLimitBox_ = ::Box(QStringLiteral("View Max. Hold limit"), QStringLiteral("View the selected max. hold limitline"), emc);
+    averageLimitBox_ = ::Box(QStringLiteral("View Average limit"), QStringLiteral("View the selected average limitline"), emc);
     for (QWidget* w : std::initializer_list<QWidget*>{configCombo_, correctionBox_, distanceCaption_, distanceLabel_, maxHoldLimitCombo_,
-                                                      detectorBoxes_[5], averageLimitCombo_, detectorBoxes_[6]})
+                                                      maxHoldLimitBox_, averageLimitCombo_, averageLimitBox_})
         ev->addWidget(w);
+    return emc;
+}
 
+QWidget* SettingsPanel::buildAnalyzer()
+{
     auto* analyzer = new QGroupBox(QStringLiteral("Analyzer"), this);
     auto* av = new QVBoxLayout(analyzer);
     auto* odetBox = new QGroupBox(analyzer);
@@ -140,26 +176,34 @@ SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
                     QStringLiteral("The difference between the sample and the stored signal is displayed at the analyser"),
                     QStringLiteral("The average signal is displayed at the analyser"),
                     QStringLiteral("The peak signal is displayed at the analyser")});
-    detectorButtons_[1] = new QPushButton(QStringLiteral("Save A -> B"), analyzer);
-    detectorButtons_[1]->setToolTip(QStringLiteral("Store the displayed signal in the memory"));
-    detectorBoxes_[7] = ::Box(QStringLiteral("Calculation On"), QStringLiteral("Switch the signal processing On/Off"), analyzer);
-    detectorButtons_[4] = new QPushButton(QStringLiteral("Reset Calculation"), analyzer);
-    detectorButtons_[4]->setToolTip(QStringLiteral("Delete the signal processing memory"));
-    for (QWidget* w : std::initializer_list<QWidget*>{odetBox, detectorButtons_[1], detectorBoxes_[7], detectorButtons_[4]})
+    saveMemoryBButton_ = new QPushButton(QStringLiteral("Save A -> B"), analyzer);
+    saveMemoryBButton_->setToolTip(QStringLiteral("Store the displayed signal in the memory"));
+    calculationBox_ = ::Box(QStringLiteral("Calculation On"), QStringLiteral("Switch the signal processing On/Off"), analyzer);
+    resetCalculationButton_ = new QPushButton(QStringLiteral("Reset Calculation"), analyzer);
+    resetCalculationButton_->setToolTip(QStringLiteral("Delete the signal processing memory"));
+    for (QWidget* w : std::initializer_list<QWidget*>{odetBox, saveMemoryBButton_, calculationBox_, resetCalculationButton_})
         av->addWidget(w);
+    return analyzer;
+}
 
+QWidget* SettingsPanel::buildSettings()
+{
     auto* settings = new QGroupBox(QStringLiteral("Settings"), this);
     auto* sv = new QVBoxLayout(settings);
     settingMemoryCombo_ = new QComboBox(settings);
     settingMemoryCombo_->setToolTip(QStringLiteral("Select the setting memory"));
-    detectorButtons_[2] = new QPushButton(QStringLiteral("Save"), settings);
-    detectorButtons_[2]->setToolTip(QStringLiteral("Save the settings in the selected memory"));
-    detectorButtons_[3] = new QPushButton(QStringLiteral("Recall"), settings);
-    detectorButtons_[3]->setToolTip(QStringLiteral("Recall the settings in the selected memory"));
+    saveSettingsButton_ = new QPushButton(QStringLiteral("Save"), settings);
+    saveSettingsButton_->setToolTip(QStringLiteral("Save the settings in the selected memory"));
+    recallSettingsButton_ = new QPushButton(QStringLiteral("Recall"), settings);
+    recallSettingsButton_->setToolTip(QStringLiteral("Recall the settings in the selected memory"));
     sv->addWidget(settingMemoryCombo_);
-    sv->addWidget(detectorButtons_[2]);
-    sv->addWidget(detectorButtons_[3]);
+    sv->addWidget(saveSettingsButton_);
+    sv->addWidget(recallSettingsButton_);
+    return settings;
+}
 
+QWidget* SettingsPanel::buildReadView()
+{
     auto* readView = new QGroupBox(QStringLiteral("Read / View"), this);
     auto* rv = new QVBoxLayout(readView);
     auto* membBox = new QGroupBox(readView);
@@ -167,12 +211,16 @@ SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
                     {QStringLiteral("Memory B is not displayed"),
                      QStringLiteral("Read the memory B signal and display it at the PC"),
                      QStringLiteral("Read the memory A-B signal and display it at the PC")});
-    detectorBoxes_[1] = ::Box(QStringLiteral("Sample"), QStringLiteral("Read the sample signal and display it at the PC"), readView);
-    detectorBoxes_[2] = ::Box(QStringLiteral("Average"), QStringLiteral("Read the average signal and display it at the PC"), readView);
-    detectorBoxes_[3] = ::Box(QStringLiteral("Max. Hold"), QStringLiteral("Read the peak signal and display it at the PC"), readView);
-    for (QWidget* w : std::initializer_list<QWidget*>{membBox, detectorBoxes_[1], detectorBoxes_[2], detectorBoxes_[3]})
+    traceViewBoxes_[0] = ::Box(QStringLiteral("Sample"), QStringLiteral("Read the sample signal and display it at the PC"), readView);
+    traceViewBoxes_[1] = ::Box(QStringLiteral("Average"), QStringLiteral("Read the average signal and display it at the PC"), readView);
+    traceViewBoxes_[2] = ::Box(QStringLiteral("Max. Hold"), QStringLiteral("Read the peak signal and display it at the PC"), readView);
+    for (QWidget* w : std::initializer_list<QWidget*>{membBox, traceViewBoxes_[0], traceViewBoxes_[1], traceViewBoxes_[2]})
         rv->addWidget(w);
+    return readView;
+}
 
+QWidget* SettingsPanel::buildTracking()
+{
     auto* tracking = new QGroupBox(this);
     auto* tv = new QGridLayout(tracking);
     trackingLevelBox_ = new QLineEdit(tracking);
@@ -185,18 +233,12 @@ SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
     tv->addWidget(trackingUnitLabel_, 1, 1);
     for (QWidget* w : std::initializer_list<QWidget*>{trackingLevelBox_, trackingBox_, trackingUnitLabel_})
         w->setEnabled(false);
+    return tracking;
+}
 
-    grid->addWidget(span, 0, 0, 2, 1);
-    grid->addWidget(bw, 0, 1);
-    grid->addWidget(att, 1, 1);
-    grid->addWidget(levels, 0, 2, 2, 1);
-    grid->addWidget(emc, 0, 3, 2, 1);
-    grid->addWidget(analyzer, 2, 0);
-    grid->addWidget(readView, 2, 1);
-    grid->addWidget(settings, 2, 2);
-    grid->addWidget(tracking, 2, 3);
-
-    // The names tests find the controls by.
+// The names tests find the controls by.
+void SettingsPanel::nameControls()
+{
     spanOptions_->setObjectName(QStringLiteral("ospan"));
     bandwidthOptions_->setObjectName(QStringLiteral("obw"));
     attenuatorOptions_->setObjectName(QStringLiteral("oatt"));
@@ -217,11 +259,15 @@ SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
     trackingLevelBox_->setObjectName(QStringLiteral("tgText1"));
     trackingBox_->setObjectName(QStringLiteral("ctrack"));
     trackingUnitLabel_->setObjectName(QStringLiteral("tgLabel4"));
-    for (int i : {1, 2, 3, 5, 6, 7})
-        detectorBoxes_[i]->setObjectName(QStringLiteral("detecCheck%1").arg(i));
-    for (int i = 1; i < 5; ++i)
-        detectorButtons_[i]->setObjectName(QStringLiteral("detecCommand%1").arg(i));
-    wire();
+    for (int i = 1; i <= 3; ++i)
+        traceViewBoxes_[i - 1]->setObjectName(QStringLiteral("detecCheck%1").arg(i));
+    maxHoldLimitBox_->setObjectName(QStringLiteral("detecCheck5"));
+    averageLimitBox_->setObjectName(QStringLiteral("detecCheck6"));
+    calculationBox_->setObjectName(QStringLiteral("detecCheck7"));
+    saveMemoryBButton_->setObjectName(QStringLiteral("detecCommand1"));
+    saveSettingsButton_->setObjectName(QStringLiteral("detecCommand2"));
+    recallSettingsButton_->setObjectName(QStringLiteral("detecCommand3"));
+    resetCalculationButton_->setObjectName(QStringLiteral("detecCommand4"));
 }
 
 void SettingsPanel::wire()
@@ -236,16 +282,16 @@ void SettingsPanel::wire()
     OnUserChoice(displayModeOptions_, this, [this](int id) { emit displayModeChosen(id); });
     OnUserChoice(memoryViewOptions_, this, [this](int id) { emit memoryViewChosen(id); });
     for (int i = 1; i <= 3; ++i)
-        OnUserToggle(detectorBoxes_[i], this, [this, i](bool on) { emit traceViewClicked(i, on); });
-    OnUserToggle(detectorBoxes_[5], this,
+        OnUserToggle(traceViewBoxes_[i - 1], this, [this, i](bool on) { emit traceViewClicked(i, on); });
+    OnUserToggle(maxHoldLimitBox_, this,
             [this](bool on) { emit limitViewClicked(1, on, maxHoldLimitCombo_->currentText()); });
-    OnUserToggle(detectorBoxes_[6], this,
+    OnUserToggle(averageLimitBox_, this,
             [this](bool on) { emit limitViewClicked(2, on, averageLimitCombo_->currentText()); });
-    OnUserToggle(detectorBoxes_[7], this, [this](bool on) { emit calculationClicked(on); });
-    connect(detectorButtons_[1], &QPushButton::clicked, this, &SettingsPanel::saveMemoryBClicked);
-    connect(detectorButtons_[2], &QPushButton::clicked, this, &SettingsPanel::saveSettingsClicked);
-    connect(detectorButtons_[3], &QPushButton::clicked, this, &SettingsPanel::recallSettingsClicked);
-    connect(detectorButtons_[4], &QPushButton::clicked, this, &SettingsPanel::resetCalculationClicked);
+    OnUserToggle(calculationBox_, this, [this](bool on) { emit calculationClicked(on); });
+    connect(saveMemoryBButton_, &QPushButton::clicked, this, &SettingsPanel::saveMemoryBClicked);
+    connect(saveSettingsButton_, &QPushButton::clicked, this, &SettingsPanel::saveSettingsClicked);
+    connect(recallSettingsButton_, &QPushButton::clicked, this, &SettingsPanel::recallSettingsClicked);
+    connect(resetCalculationButton_, &QPushButton::clicked, this, &SettingsPanel::resetCalculationClicked);
     connect(settingMemoryCombo_, &QComboBox::activated, this, &SettingsPanel::settingMemoryChosen);
     connect(maxHoldLimitCombo_, &QComboBox::activated, this, [this] { emit limitNameChosen(1, maxHoldLimitCombo_->currentText()); });
     connect(averageLimitCombo_, &QComboBox::activated, this, [this] { emit limitNameChosen(2, averageLimitCombo_->currentText()); });
@@ -363,18 +409,18 @@ void SettingsPanel::showDetector(const DetectorPanelShow& s)
         settingMemoryCombo_->addItems(s.memoryNames);
         settingMemoryCombo_->setCurrentIndex(settingMemoryCombo_->findText(s.memoryText));
     }
-    SetQuietly(detectorBoxes_[1], s.sample);
-    SetQuietly(detectorBoxes_[2], s.average);
-    SetQuietly(detectorBoxes_[3], s.maxhold);
-    SetQuietly(detectorBoxes_[6], s.limitave);
-    SetQuietly(detectorBoxes_[5], s.limitmax);
+    SetQuietly(traceViewBoxes_[0], s.sample);
+    SetQuietly(traceViewBoxes_[1], s.average);
+    SetQuietly(traceViewBoxes_[2], s.maxhold);
+    SetQuietly(averageLimitBox_, s.limitave);
+    SetQuietly(maxHoldLimitBox_, s.limitmax);
     Select(memoryViewOptions_, s.memoryView);
     ShowCombo(maxHoldLimitCombo_, Views().detecData1, QStringLiteral("LimitName"), s.limit1Text);
     ShowCombo(averageLimitCombo_, Views().detecData2, QStringLiteral("LimitName"), s.limit2Text);
-    SetQuietly(detectorBoxes_[7], s.calc);
+    SetQuietly(calculationBox_, s.calc);
     displayModeOptions_->button(3)->setEnabled(s.calc);
     displayModeOptions_->button(4)->setEnabled(s.calc);
-    detectorButtons_[4]->setEnabled(s.calc);
+    resetCalculationButton_->setEnabled(s.calc);
 }
 
 void SettingsPanel::showTracking(const TrackingPanelShow& s)
@@ -387,6 +433,6 @@ void SettingsPanel::showTracking(const TrackingPanelShow& s)
 void SettingsPanel::setCenterText(const QString& text) { centerFreqBox_->setText(text); }
 void SettingsPanel::setRefText(const QString& text) { refLevelBox_->setText(text); }
 void SettingsPanel::setTrackingLevelText(const QString& text) { trackingLevelBox_->setText(text); }
-void SettingsPanel::setLimitViewChecked(int which, bool checked) { SetQuietly(detectorBoxes_[which == 1 ? 5 : 6], checked); }
-void SettingsPanel::setCalculationChecked(bool checked) { SetQuietly(detectorBoxes_[7], checked); }
+void SettingsPanel::setLimitViewChecked(int which, bool checked) { SetQuietly(which == 1 ? maxHoldLimitBox_ : averageLimitBox_, checked); }
+void SettingsPanel::setCalculationChecked(bool checked) { SetQuietly(calculationBox_, checked); }
 void SettingsPanel::setCorrectionChecked(bool checked) { SetQuietly(correctionBox_, checked); }

@@ -64,6 +64,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The groups of the panel, each built with its controls.
+    struct SpanGroups {
+        QWidget* span;
+        QWidget* bandwidth;
+        QWidget* attenuator;
+    };
+    SpanGroups buildSpanGroups();
+    QWidget* buildLevels();
+    QWidget* buildEmc();
+    QWidget* buildAnalyzer();
+    QWidget* buildSettings();
+    QWidget* buildReadView();
+    QWidget* buildTracking();
+    void nameControls();
     void wire();
     bool numericKey(QLineEdit* box, QKeyEvent* key, bool release);
     bool comboKey(QComboBox* box, QKeyEvent* key);
@@ -82,9 +96,15 @@ private:
     QLabel* distanceLabel_ = nullptr;
     QComboBox* maxHoldLimitCombo_ = nullptr;
     QComboBox* averageLimitCombo_ = nullptr;
-    QCheckBox* detectorBoxes_[8] = {};  // 1..7 used
+    QCheckBox* traceViewBoxes_[3] = {};  // "Sample", "Average", "Max. Hold": traceViewClicked 1..3
+    QCheckBox* maxHoldLimitBox_ = nullptr;
+    QCheckBox* averageLimitBox_ = nullptr;
+    QCheckBox* calculationBox_ = nullptr;
     QButtonGroup* displayModeOptions_ = nullptr;
-    QPushButton* detectorButtons_[5] = {};  // 1..4 used
+    QPushButton* saveMemoryBButton_ = nullptr;
+    QPushButton* saveSettingsButton_ = nullptr;
+    QPushButton* recallSettingsButton_ = nullptr;
+    QPushButton* resetCalculationButton_ = nullptr;
     QComboBox* settingMemoryCombo_ = nullptr;
     QButtonGroup* memoryViewOptions_ = nullptr;
     QLineEdit* trackingLevelBox_ = nullptr;

@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "SystemError.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -140,7 +141,7 @@ QString DatabaseSystemReason(const QSqlDatabase& db)
     const int error = LastDatabaseFailure(db).systemErrno;
     if (error == ENOSPC)
         return QStringLiteral("disk full");
-    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString();
+    return error != 0 ? SystemErrorText(error) : QString();
 }
 
 bool DatabaseInUse(const DatabaseFailure& failure)

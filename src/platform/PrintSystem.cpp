@@ -1,4 +1,5 @@
 #include "PrintSystem.h"
+#include "SystemError.h"
 
 #include <QFile>
 #include <cerrno>
@@ -29,7 +30,7 @@ QString Unreachable()
         const int error = errno;
         return QStringLiteral("the print system (%1) does not answer: %2.")
             .arg(QString::fromLocal8Bit(cupsServer()),
-                 error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : LastError());
+                 error != 0 ? SystemErrorText(error) : LastError());
     }
     httpClose(http);
     return {};

@@ -1,4 +1,5 @@
 #include "TemporaryFiles.h"
+#include "SystemError.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -167,7 +168,7 @@ Claim Create(const QString& folder, const QString& targetName, QString* reason, 
         // since no one can ask for its lock there, no one removes it.
         return Claim(path, fd);
     }
-    *reason = QString::fromLocal8Bit(std::strerror(failed));
+    *reason = SystemErrorText(failed);
     if (error)
         *error = failed;
     return Claim();

@@ -1,4 +1,5 @@
 #include "Notes.h"
+#include "platform/SystemError.h"
 
 #include "PrintSettings.h"
 #include "core/State.h"
@@ -67,7 +68,7 @@ bool WriteNotesInto(const NotesTarget& target)
     };
     struct stat st {};
     if (::stat(QFile::encodeName(target.path).constData(), &st) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return fail(SystemErrorText(errno));
     if (quint64(st.st_dev) != target.device || quint64(st.st_ino) != target.inode)
         return fail(QStringLiteral("another file has taken its place since its notes were shown"));
     // The owner's cleared write bit marks a result as final, also for an

@@ -1,4 +1,5 @@
 #include "PrintJob.h"
+#include "platform/SystemError.h"
 
 #include "ReportSurface.h"
 #include "core/State.h"
@@ -118,12 +119,6 @@ QString AutomaticPdfPath(const QString& chosen)
 }
 
 namespace {
-QString SystemReason(int error)
-{
-    if (error == ENOSPC || error == EDQUOT)
-        return QStringLiteral("the disk is full");
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // True when the file ends with the end-of-file mark of a PDF.
 bool EndsLikeAPdf(const QString& path)
@@ -186,7 +181,7 @@ private:
     void note(int error)
     {
         if (reason_.isEmpty())
-            reason_ = SystemReason(error);
+            reason_ = DiskAwareErrorText(error);
     }
     void flushHeld()
     {
@@ -370,7 +365,7 @@ bool PrintJob::prepare()
         target_ = fileplace::EndOfLinks(QFileInfo(*chosen).absoluteFilePath(), &loop);
         if (target_.isEmpty()) {
             fail(QStringLiteral("the file ") + QDir::toNativeSeparators(*chosen) + QStringLiteral(" cannot be written: ") +
-                 SystemReason(loop) + QStringLiteral("."));
+                 DiskAwareErrorText(loop) + QStringLiteral("."));
             return false;
         }
         // The dialog asked before replacing only a file that existed now.
@@ -407,7 +402,7 @@ bool PrintJob::prepare()
             QFile::remove(partFile_);
         partFile_.clear();
         fail(QStringLiteral("the file ") + QDir::toNativeSeparators(target_) + QStringLiteral(" cannot be written: ") +
-             SystemReason(error) + QStringLiteral("."));
+             DiskAwareErrorText(error) + QStringLiteral("."));
         return false;
     }
     partDevice_ = std::move(part);
@@ -479,7 +474,7 @@ bool PrintJob::completeFile(bool printed)
         QFile::remove(part);
         partFile_.clear();
         fail(QStringLiteral("the file ") + QDir::toNativeSeparators(target_) +
-             QStringLiteral(" could not be put in place: ") + SystemReason(error) + QStringLiteral("."));
+             QStringLiteral(" could not be put in place: ") + DiskAwareErrorText(error) + QStringLiteral("."));
         return false;
     }
     partFile_.clear();

@@ -2,6 +2,7 @@
 
 #include "core/Hooks.h"
 #include "core/Numbers.h"
+#include "core/StoredNumber.h"
 #include "core/State.h"
 #include "display/ChartFormat.h"
 #include "link/Trigger.h"
@@ -30,16 +31,10 @@ namespace {
 const QString TestsettingsTitle = QStringLiteral("Testsettings");
 const QString AddNewTitle = QStringLiteral("Add new");
 
-// A field of a row; nothing when it holds no value.
+// A field of a row; nothing when it holds no number.
 std::optional<double> Number(const QVariant& v)
 {
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return d;
+    return StoredNumber(v);
 }
 
 std::optional<QString> Text(const QVariant& v)

@@ -1,6 +1,9 @@
 #include "core/Numbers.h"
+#include "core/StoredNumber.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <gtest/gtest.h>
 
 TEST(Logarithms, FloorAtOneE10)
@@ -32,4 +35,35 @@ TEST(Singles, KeepTheirDecimalLook)
     EXPECT_EQ(SingleValue(433.92f), 433.92);
     EXPECT_EQ(SingleValue(-30.0f), -30.0);
     EXPECT_NE(double(0.15f), 0.15);
+}
+
+TEST(StoredFields, HoldANumberOnlyWhenFinite)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        QVariant stored;
+        std::optional<double> number;
+        std::optional<float> single;
+    } cases[] = {
+        {QVariant(), std::nullopt, std::nullopt},
+        {QVariant(QMetaType::fromType<double>()), std::nullopt, std::nullopt},  // Null
+        {QVariant(QString()), std::nullopt, std::nullopt},
+        {QVariant(QStringLiteral("abc")), std::nullopt, std::nullopt},
+        {QVariant(std::nan("")), std::nullopt, std::nullopt},
+        {QVariant(inf), std::nullopt, std::nullopt},
+        {QVariant(-inf), std::nullopt, std::nullopt},
+        {QVariant(QStringLiteral("nan")), std::nullopt, std::nullopt},
+        {QVariant(QStringLiteral("inf")), std::nullopt, std::nullopt},
+        {QVariant(1e300), 1e300, std::nullopt},  // a number, but beyond a single
+        {QVariant(-1e39), -1e39, std::nullopt},
+        {QVariant(0), 0.0, 0.0f},
+        {QVariant(-30.5), -30.5, -30.5f},
+        {QVariant(QStringLiteral("433.92")), 433.92, 433.92f},
+        {QVariant(qlonglong(120)), 120.0, 120.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        EXPECT_EQ(StoredNumber(c.stored), c.number);
+        EXPECT_EQ(StoredSingle(c.stored), c.single);
+    }
 }

@@ -1,5 +1,6 @@
 // The redraw on an offscreen chart view: state it keeps, controls it sets and
 // what lands on the pixels.
+#include "ChartFixture.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
@@ -20,39 +21,28 @@
 
 namespace {
 
-constexpr int W = 1000;
-constexpr int H = 700;
 const QRgb White = qRgb(255, 255, 255);
 
-class Redraw : public ::testing::Test {
+class Redraw : public ChartFixture {
 protected:
     void SetUp() override
     {
-        QLocale::setDefault(QLocale::c());
-        InitSharedState();
-        G.scale.startfreq = 0;
-        G.scale.stopfreq = 1000;
-        G.scale.grafikmin = -300;  // -120 dBm
-        G.scale.grafikmax = 0;
+        ChartFixture::SetUp();
         G.analyzer.reflevel = -30;
         G.analyzer.attenuator = 10;  // grid on -50 units, every 25
-        G.analyzer.span = 1000;
-        G.view = ViewFlags{};
         G.view.viewsample = 1;
         G.traces.pointCount = 2001;
         G.traces.sampleTrace.fill(-250);
         G.traces.sampleTime = QDateTime(QDate(2024, 5, 1), QTime(14, 2, 11));
         G.traces.maxholdTime = QDateTime(QDate(2024, 5, 1), QTime(14, 2, 13));
-        SetChartView(&view);
     }
     void TearDown() override
     {
-        SetChartView(nullptr);
         Hooks() = UiHooks{};
         if (!conn.isEmpty())
             CloseDatabase(conn);
         G.db.mainDb.clear();
-        QLocale::setDefault(QLocale::system());
+        ChartFixture::TearDown();
     }
 
     // The template definitions database as MainDb().
@@ -68,7 +58,6 @@ protected:
         ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
     }
 
-    QRgb Pixel(int x, int y) { return view.chart()->image().pixel(x, y); }
     // Pixel row of a level and column of a chart x.
     static int Row(double level) { return int(std::floor((0 - level) * H / 300.0)); }
     static int Col(double x) { return int(std::floor(x * W / 1e6)); }
@@ -83,8 +72,6 @@ protected:
     }
     static QRgb Rgb(uint32_t bgr) { return qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
-    TestHome home;
-    OffscreenChartView view{QSize(W, H)};
     QString conn;
 };
 

@@ -1,4 +1,5 @@
 // Limit lines and stored measurements on an offscreen chart.
+#include "ChartFixture.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
@@ -18,36 +19,24 @@ using namespace MeasurementFormat;
 
 namespace {
 
-constexpr int W = 1000;
-constexpr int H = 700;
 const QRgb Red = qRgb(255, 0, 0);    // max hold / peak, limit line 1
 const QRgb Blue = qRgb(0, 0, 255);   // average, limit line 2
 
-class StoredChart : public ::testing::Test {
+class StoredChart : public ChartFixture {
 protected:
     void SetUp() override
     {
-        QLocale::setDefault(QLocale::c());
-        InitSharedState();
-        G.scale.startfreq = 0;
-        G.scale.stopfreq = 1000;
-        G.scale.grafikmin = -300;
-        G.scale.grafikmax = 0;
-        G.analyzer.span = 1000;
-        G.view = ViewFlags{};
-        SetChartView(&view);
+        ChartFixture::SetUp();
         QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb")));
         G.paths.mainDbPath = home.file(QStringLiteral("default.mdb"));
         OpenDefinitionsDatabase();
     }
     void TearDown() override
     {
-        SetChartView(nullptr);
         CloseMainDb();
-        QLocale::setDefault(QLocale::system());
+        ChartFixture::TearDown();
     }
 
-    QRgb Pixel(int x, int y) { return view.chart()->image().pixel(x, y); }
     int Row(double level) const
     {
         return int(std::floor((G.scale.grafikmax - level) * H / double(G.scale.grafikmax - G.scale.grafikmin)));
@@ -83,9 +72,6 @@ protected:
         w.commit();
         return path;
     }
-
-    TestHome home;
-    OffscreenChartView view{QSize(W, H)};
 };
 
 MeasurementRow row(float f, std::initializer_list<std::pair<Column, float>> levels)

@@ -4,8 +4,10 @@
 #include "core/Startup.h"
 #include "link/Connection.h"
 #include "link/Serial.h"
+#include "link/Trigger.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 
 void SimLink::SetUp()
@@ -94,4 +96,17 @@ int SimLink::Count(const std::string& command) const
 {
     const auto c = sim->commands();
     return int(std::count(c.begin(), c.end(), command));
+}
+
+void WhenWaiting(std::function<void()> action)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (!TriggerMeasurementRunning() || G.ui.busy != 1)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start(5);
 }

@@ -7,6 +7,7 @@
 #include "rk720sim/simulator.h"
 
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -44,6 +45,10 @@ protected:
     int remoteChecked = -1, autoChecked = -1, toolboxVisible = -1, trackingEnabled = -1;
     int uncalVisible = -1, timer4 = -1, panelRefreshes = 0;
 };
+
+// Runs `action` on the GUI thread once the trigger wait has started, i.e.
+// from the window events that the wait lets run.
+void WhenWaiting(std::function<void()> action);
 
 inline QString Box(const QString& text)
 {

@@ -25,19 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void WhenWaiting(std::function<void()> action)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (!TriggerMeasurementRunning() || G.ui.busy != 1)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action();
-    });
-    timer->start(5);
-}
-
 // A press and release of `button` in the middle of the control.
 void MouseClick(QWidget* w, Qt::MouseButton button)
 {

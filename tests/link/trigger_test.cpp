@@ -23,20 +23,6 @@ using namespace std::chrono_literals;
 namespace {
 using Wire = std::vector<std::string>;
 
-// Runs `action` on the GUI thread once the trigger wait has started, i.e.
-// from the window events that the wait lets run.
-void WhenWaiting(std::function<void()> action)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (!TriggerMeasurementRunning() || G.ui.busy != 1)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action();
-    });
-    timer->start(5);
-}
 }  // namespace
 
 class TriggerLink : public SimLink {

@@ -16,6 +16,7 @@
 #include "mainwin/MDI.h"
 #include "MainWindowControls.h"
 #include "mainwin/ModeSwitch.h"
+#include "mainwin/Panels.h"
 #include "core/ChildWindow.h"
 #include "core/DefinitionsDb.h"
 #include "testdefs/ui/DefinitionDialogs.h"
@@ -370,6 +371,27 @@ TEST_F(Menus, AutostoreFromEmcModeSetsUpNormalMode)
     EXPECT_FALSE(Control<QAction>(mdi.get(), "mnulevelmeter")->isEnabled());
     EXPECT_EQ(G.view.viewsample, 1);
     EXPECT_EQ(G.ui.redrawRequest, 1);
+    EXPECT_TRUE(childOpen("autost"));
+}
+
+TEST_F(Menus, AutostoreInNormalModeShowsTheSampleTraceOnly)
+{
+    SwitchToNormalMode();
+    auto& v = G.view;
+    v.viewsample = 0;
+    v.viewmaxhold = v.viewaverage = v.viewb = v.viewab = 1;
+    RefreshDetectorPanel();
+    Grafik* g = Forms().grafik;
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(Control<QCheckBox>(g, "detecCheck3")->isChecked());
+    action("mnuautostore")->trigger();
+    EXPECT_EQ(G.modeState.mode, 0);
+    EXPECT_EQ(v.viewsample, 1);
+    EXPECT_EQ(v.viewmaxhold + v.viewaverage + v.viewb + v.viewab, 0);
+    EXPECT_TRUE(Control<QCheckBox>(g, "detecCheck1")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(g, "detecCheck2")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(g, "detecCheck3")->isChecked());
+    EXPECT_TRUE(Control<QAction>(mdi.get(), "mnunormal")->isChecked());
     EXPECT_TRUE(childOpen("autost"));
 }
 

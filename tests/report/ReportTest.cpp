@@ -67,27 +67,9 @@ class Report : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QLocale::setDefault(QLocale::c());
-        InitSharedState();
-        OpenTestDefinitions(home);
-        QSqlQuery(MainDb()).exec(QStringLiteral("delete from knownsignals"));
-        auto& s = G.scale;
-        s.startfreq = 0;
-        s.stopfreq = 1000;
-        s.grafikmin = -200;
-        s.grafikmax = 0;
-        G.analyzer.span = 1000;
-        G.analyzer.bandwith = 120;
-        G.analyzer.reflevel = -20;
+        SetUpReportChart(home);
         G.analyzer.attenuator = 0;
-        G.analyzer.dbPerDiv = 10;
-        G.analyzer.unitName = QStringLiteral("dBmW");
-        G.view = ViewFlags{};
-        G.print.printDate = 0;
         G.print.headline = QStringLiteral("  Test report  ");
-        G.traces.pointCount = 2001;
-        for (int i = 1; i <= 2001; ++i)
-            G.traces.sampleTrace[size_t(i)] = -100;
     }
     void TearDown() override
     {

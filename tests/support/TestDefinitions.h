@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QLocale>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 // Copies the template into the program folder as "default.mdb" and opens it
@@ -19,6 +21,33 @@ inline bool OpenTestDefinitions(const TestHome& home)
     G.paths.mainDbPath = path;
     OpenDefinitionsDatabase();
     return MainDbOpen();
+}
+
+// The chart a printed report and its preview are tested on, in the C locale:
+// the definitions database open without known bands, 0 .. 1000 MHz, a level
+// window of -200 .. 0, 120 kHz, reference -20 dBmW at 10 dB/div, no trace
+// view and no date, and a flat sample trace at -100 (-40 dBm).
+inline void SetUpReportChart(const TestHome& home)
+{
+    QLocale::setDefault(QLocale::c());
+    InitSharedState();
+    OpenTestDefinitions(home);
+    QSqlQuery(MainDb()).exec(QStringLiteral("delete from knownsignals"));
+    auto& s = G.scale;
+    s.startfreq = 0;
+    s.stopfreq = 1000;
+    s.grafikmin = -200;
+    s.grafikmax = 0;
+    G.analyzer.span = 1000;
+    G.analyzer.bandwith = 120;
+    G.analyzer.reflevel = -20;
+    G.analyzer.dbPerDiv = 10;
+    G.analyzer.unitName = QStringLiteral("dBmW");
+    G.view = ViewFlags{};
+    G.print.printDate = 0;
+    G.traces.pointCount = 2001;
+    for (int i = 1; i <= 2001; ++i)
+        G.traces.sampleTrace[size_t(i)] = -100;
 }
 
 // A fresh shared state with the fixed defaults and the definitions database

@@ -37,7 +37,7 @@ void Picture::mousePressEvent(QMouseEvent* e)
 
 void Picture::mouseReleaseEvent(QMouseEvent* e)
 {
-    emit mouseReleased(e->button(), surface_.toUser(e->position()));
+    e->accept();
 }
 
 void Picture::mouseDoubleClickEvent(QMouseEvent*)

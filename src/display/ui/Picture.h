@@ -18,7 +18,6 @@ signals:
     void resized();
     void mouseMoved(Qt::MouseButtons buttons, QPointF user);
     void mousePressed(Qt::MouseButton button, QPointF user);
-    void mouseReleased(Qt::MouseButton button, QPointF user);
     void doubleClicked();
 
 protected:
@@ -26,6 +25,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    // Taken here, so a release on the picture never reaches the window under it.
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 

@@ -1,0 +1,61 @@
+#pragma once
+// What the phases of a run share inside the EMC test engine (EmcEngine.cpp):
+// the prompts and progress texts, the step exchange with its retries, the
+// counting of what was stored and the end of a run. Not for other folders.
+#include "EmcFile.h"
+
+#include "core/State.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <cstdint>
+
+namespace emcrun {
+
+const QString SteppedTitle = QStringLiteral("EMC - Stepped");
+const QString SweepStepTitle = QStringLiteral("EMC - Sweep + Step");
+const QString HorizontalPrompt = QStringLiteral("Set to horizontal / L position");
+const QString VerticalPrompt = QStringLiteral("Set to vertical / N position");
+
+// Neither stopped nor offline, and every write so far worked.
+bool RunGoesOn();
+void Prompt(const QString& title, const QString& text);
+// A number in the user's locale with `decimals` places and no group separator.
+QString Fixed(double v, int decimals);
+// emcLabel1 and emcLabel3 of the EMC panel.
+void ShowFrequency(float f);
+void ShowLabel3(const QString& text);
+void ArmTimer2(bool on);
+int16_t PieceSpan(int16_t bandwith);
+uint8_t SweepsPerStep();
+// "#ss1" and the block it brings, made again after a failed exchange.
+void CommandStepSweep();
+bool ReadStepBlock();
+bool StepSweepAgain();
+void SettingAgain(void (*setting)());
+void RecoverForTheEnd();
+// What the run stores, for the report at its end.
+QString PassName();
+void BeginStoring(const QString& what);
+void Stored(float f);
+void ReportWriteFailure(const QString& title, bool onlyLevelWindow);
+void NoteLinkLoss();
+void ReportLinkLoss(const QString& title);
+void EndSequence(const QString& title);
+// The step phase's evaluation of rawTrace into a row of the step list.
+void EvaluateCriticalStep(const QSqlDatabase& db, StoredRow& row);
+
+// While a run is on, a failed transaction shows no serial box of its own:
+// the run's end says once what failed and what is stored.
+class RunSerialErrors {
+public:
+    RunSerialErrors() : before_(G.link.quietErrors) { G.link.quietErrors = 1; }
+    ~RunSerialErrors() { G.link.quietErrors = before_; }
+    RunSerialErrors(const RunSerialErrors&) = delete;
+    RunSerialErrors& operator=(const RunSerialErrors&) = delete;
+
+private:
+    uint8_t before_;
+};
+
+}  // namespace emcrun

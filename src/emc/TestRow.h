@@ -1,0 +1,12 @@
+#pragma once
+// The test row a run and the loader use: the first row in name order whose
+// name matches, blanks trimmed, whatever the case.
+#include <QSqlRecord>
+#include <QString>
+#include <optional>
+
+// None when no name matches or the database cannot be read.
+std::optional<QSqlRecord> TestRow(const QString& name);
+// The loader's choice: that row, or the first test in name order when no
+// name matches; none only when the table is empty or unreadable.
+std::optional<QSqlRecord> TestRowOrFirst(const QString& name);
