@@ -110,7 +110,7 @@ TEST_F(Windows, ClickedOptionsAreStoredAndRedrawThePreview)
 
     // "Notes" redraws only a portrait preview, which shows notes.
     G.print.printVertical = 0;
-    s->Form_Paint();
+    OpenPrinterSettings();  // "Print" again: the stored options shown anew
     qint64 before = page();
     Control<QCheckBox>(s, "Check6")->click();
     EXPECT_EQ(G.print.printNotes, 1);
