@@ -78,8 +78,6 @@ PrintPreviewWindow::~PrintPreviewWindow()
 
 void PrintPreviewWindow::Form_Load()
 {
-    // Open before the first resize, which draws the page.
-    G.display.previewOpen = 1;
     PreviewSurface().setDpi(int(LogicalDpi()));
     ShowChildWindowAt(this, 1000, 1600);
     QWidget* f = ChildFrame(this);
@@ -91,7 +89,7 @@ void PrintPreviewWindow::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    G.display.previewOpen = 0;
+    emit closing();
     PreviewSurface().changed = nullptr;
     if (preview == this)
         preview = nullptr;
@@ -124,6 +122,9 @@ void OpenPrintPreview()
         return;
     auto* w = new PrintPreviewWindow;
     preview = w;
+    QObject::connect(w, &PrintPreviewWindow::closing, [] { G.display.previewOpen = 0; });
+    // Open before the first resize, which draws the page.
+    G.display.previewOpen = 1;
     w->Form_Load();
 }
 

@@ -14,9 +14,13 @@ class QLineEdit;
 class QPushButton;
 
 class PrintPreviewWindow : public QWidget {
+    Q_OBJECT
 public:
     static PrintPreviewWindow* instance();
     ~PrintPreviewWindow() override;
+
+signals:
+    void closing();  // closed or deleted; told once
 
 protected:
     void paintEvent(QPaintEvent* e) override;
