@@ -29,7 +29,6 @@ QPointer<AboutWindow>& instance()
     return w;
 }
 
-
 }  // namespace
 
 SupportContacts ReadSupportContacts()
@@ -44,6 +43,37 @@ SupportContacts ReadSupportContacts()
     c.homepage = ini.value(QStringLiteral("homepage")).toString();
     return c;
 }
+
+namespace {
+
+// The about window's handlers, on its owner's side.
+void Form_Load(AboutWindow* w)
+{
+    w->showContacts(ReadSupportContacts());
+}
+
+void Command1_Click(AboutWindow* w)
+{
+    CloseChildWindow(w);
+}
+
+void Command2_Click()
+{
+    OpenFaxSupport();
+}
+
+// The support window asks first whether an e-mail client is installed.
+void Command3_Click()
+{
+    OpenMailSupport();
+}
+
+void Label14_Click(const QString& homepage)
+{
+    OpenHomepage(homepage);
+}
+
+}  // namespace
 
 AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent)
 {
@@ -88,15 +118,13 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent)
     buttons->addWidget(okButton_);
     layout->addLayout(buttons);
 
-    connect(okButton_, &QPushButton::clicked, this, &AboutWindow::Command1_Click);
-    connect(faxButton_, &QPushButton::clicked, this, &AboutWindow::Command2_Click);
-    connect(mailButton_, &QPushButton::clicked, this, &AboutWindow::Command3_Click);
-    Form_Load();
+    connect(okButton_, &QPushButton::clicked, this, &AboutWindow::okClicked);
+    connect(faxButton_, &QPushButton::clicked, this, &AboutWindow::faxSupportClicked);
+    connect(mailButton_, &QPushButton::clicked, this, &AboutWindow::mailSupportClicked);
 }
 
-void AboutWindow::Form_Load()
+void AboutWindow::showContacts(const SupportContacts& c)
 {
-    const SupportContacts c = ReadSupportContacts();
     noticeLabel_->setText(c.notice);
     makerLabel_->setText(c.maker);
     phoneLabel_->setText(c.phone.isEmpty() ? QString() : QStringLiteral("Tel.: ") + c.phone);
@@ -112,31 +140,10 @@ void AboutWindow::Form_Load()
     mailButton_->setEnabled(true);
 }
 
-void AboutWindow::Command1_Click()
-{
-    CloseChildWindow(this);
-}
-
-void AboutWindow::Command2_Click()
-{
-    OpenFaxSupport();
-}
-
-// The support window asks first whether an e-mail client is installed.
-void AboutWindow::Command3_Click()
-{
-    OpenMailSupport();
-}
-
-void AboutWindow::Label14_Click()
-{
-    OpenHomepage(homepage_);
-}
-
 bool AboutWindow::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == homepageLabel_ && e->type() == QEvent::MouseButtonRelease)
-        Label14_Click();
+        emit homepageClicked(homepage_);
     return QWidget::eventFilter(watched, e);
 }
 
@@ -147,7 +154,18 @@ AboutWindow* about()
 
 void ShowAboutWindow()
 {
-    OpenChildWindow(instance())->update();
+    if (!instance()) {
+        auto* w = new AboutWindow;
+        Form_Load(w);
+        QObject::connect(w, &AboutWindow::okClicked, w, [w] { Command1_Click(w); });
+        QObject::connect(w, &AboutWindow::faxSupportClicked, w, [] { Command2_Click(); });
+        QObject::connect(w, &AboutWindow::mailSupportClicked, w, [] { Command3_Click(); });
+        QObject::connect(w, &AboutWindow::homepageClicked, w, [](const QString& homepage) { Label14_Click(homepage); });
+        instance() = w;
+        AdoptChildWindow(w);
+    }
+    RaiseChildWindow(instance());
+    instance()->update();
 }
 
 ExtractWindow::ExtractWindow(QWidget* parent) : QWidget(parent)

@@ -25,21 +25,23 @@ struct SupportContacts {
 SupportContacts ReadSupportContacts();
 
 class AboutWindow : public QWidget {
+    Q_OBJECT
 public:
     explicit AboutWindow(QWidget* parent = nullptr);
 
-    // Shows the contacts of "support.ini".
-    void Form_Load();
+    // Shows these contacts; the homepage underlined when there is one.
+    void showContacts(const SupportContacts& c);
+
+signals:
+    void okClicked();                               // "OK"
+    void faxSupportClicked();                       // "Fax support"
+    void mailSupportClicked();                      // "E-mail support"
+    void homepageClicked(const QString& homepage);  // the homepage's label
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Label14_Click();
-
     // The object names are the documented control names.
     QPushButton* okButton_ = nullptr;     // Command1 "OK"
     QPushButton* faxButton_ = nullptr;    // Command2 "Fax support"

@@ -106,55 +106,27 @@ ColorDefinition::ColorDefinition(QWidget* parent) : QWidget(parent)
         grid->addWidget(button, row, 0);
         grid->addWidget(patch, row, 1);
         colorPatches_[size_t(n - 1)] = patch;
-        connect(button, &QPushButton::clicked, this, [this, n] { Command_Click(n); });
+        connect(button, &QPushButton::clicked, this, [this, n] { emit colorClicked(n); });
     }
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(screen);
     layout->addWidget(printer);
-    Form_Load();
 }
 
-void ColorDefinition::showPatch(int n)
+void ColorDefinition::showColor(int n, const QColor& colour)
 {
     QLabel* patch = colorPatches_[size_t(n - 1)];
     QPalette p = patch->palette();
-    p.setColor(QPalette::Window, ColorFromTable(G.colors.colors[TableIndex(n)]));
+    p.setColor(QPalette::Window, colour);
     patch->setPalette(p);
-}
-
-void ColorDefinition::Form_Load()
-{
-    for (int n = 1; n <= 26; ++n)
-        showPatch(n);
-}
-
-void ColorDefinition::Command_Click(int n)
-{
-    uint32_t& member = G.colors.colors[TableIndex(n)];
-    if (const auto chosen = dialogs().chooseColor(ColorFromTable(member)))
-        member = ColorToTable(*chosen);
-    showPatch(n);
-    // The printer colours take effect at the next print or preview.
-    if (!Buttons[n - 1].printer)
-        G.ui.redrawRequest = 1;
-}
-
-void ColorDefinition::Form_Unload()
-{
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    // Closing applies the colours to the legend and the chart and nothing
-    // else: the whole mode set-up would erase the traces just read, reset the
-    // views and the zoom, reload the EMC test and drop a loaded file's display.
-    if (Grafik* g = Forms().grafik)
-        g->colorLegend(G.modeState.mode != 0);
-    DrawDisplay();
 }
 
 void ColorDefinition::closeEvent(QCloseEvent* e)
 {
-    Form_Unload();
+    if (!unloaded_) {
+        unloaded_ = true;
+        emit closing();
+    }
     e->accept();
 }
 
@@ -163,7 +135,53 @@ ColorDefinition* colordef()
     return instance();
 }
 
+namespace {
+
+// The window's handlers, on its owner's side.
+void ShowPatch(ColorDefinition* w, int n)
+{
+    w->showColor(n, ColorFromTable(G.colors.colors[ColorDefinition::TableIndex(n)]));
+}
+
+void Form_Load(ColorDefinition* w)
+{
+    for (int n = 1; n <= 26; ++n)
+        ShowPatch(w, n);
+}
+
+void Command_Click(ColorDefinition* w, int n)
+{
+    uint32_t& member = G.colors.colors[ColorDefinition::TableIndex(n)];
+    if (const auto chosen = dialogs().chooseColor(ColorFromTable(member)))
+        member = ColorToTable(*chosen);
+    ShowPatch(w, n);
+    // The printer colours take effect at the next print or preview.
+    if (!Buttons[n - 1].printer)
+        G.ui.redrawRequest = 1;
+}
+
+void Form_Unload()
+{
+    // Closing applies the colours to the legend and the chart and nothing
+    // else: the whole mode set-up would erase the traces just read, reset the
+    // views and the zoom, reload the EMC test and drop a loaded file's display.
+    if (Grafik* g = Forms().grafik)
+        g->colorLegend(G.modeState.mode != 0);
+    DrawDisplay();
+}
+
+}  // namespace
+
 void ShowColorDefinition()
 {
-    OpenChildWindow(instance())->update();
+    if (!instance()) {
+        auto* w = new ColorDefinition;
+        Form_Load(w);
+        QObject::connect(w, &ColorDefinition::colorClicked, w, [w](int n) { Command_Click(w, n); });
+        QObject::connect(w, &ColorDefinition::closing, w, [] { Form_Unload(); });
+        instance() = w;
+        AdoptChildWindow(w);
+    }
+    RaiseChildWindow(instance());
+    instance()->update();
 }

@@ -14,21 +14,24 @@ QColor ColorFromTable(uint32_t rgb);
 uint32_t ColorToTable(const QColor& c);
 
 class ColorDefinition : public QWidget {
+    Q_OBJECT
 public:
     explicit ColorDefinition(QWidget* parent = nullptr);
 
     // The index into the colour table that button n (1..26) edits.
     static size_t TableIndex(int n);
 
-    void Form_Load();
-    void Form_Unload();
+    // The patch of button n shows colour.
+    void showColor(int n, const QColor& colour);
+
+signals:
+    void colorClicked(int n);  // button n (1..26)
+    void closing();            // closed, however; told once
 
 protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void Command_Click(int n);
-    void showPatch(int n);
     // The patch of button n at n - 1. The buttons' object names are
     // "Command1" .. "Command26", the patches' "Label1" .. "Label26".
     std::array<QLabel*, 26> colorPatches_{};

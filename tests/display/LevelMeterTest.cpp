@@ -157,6 +157,12 @@ TEST_F(LevelMeterTest, WindowShowsTheFirstRowAtOrAboveCursorA)
     UnloadLevelMeter();
     EXPECT_EQ(G.ui.levelmeterOpen, 0);
     EXPECT_EQ(LevelMeterWindow::instance(), nullptr);
+
+    // Opened again from the menu, it draws the row at cursor A at once.
+    G.cursor.cursorAX = 100000;
+    ShowLevelMeter();
+    ASSERT_TRUE(LevelMeterWindow::instance());
+    EXPECT_EQ(LevelMeterWindow::instance()->caption(), QStringLiteral("Measure-Freq.: 127.000MHz"));
 }
 
 }  // namespace

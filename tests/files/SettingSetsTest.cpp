@@ -18,6 +18,15 @@ using namespace settingsets;
 
 namespace {
 
+// The name typed into the load dialog's box, as the user types it (each key
+// release selects the set of that name).
+void TypeName(QComboBox* box, const QString& name)
+{
+    box->lineEdit()->selectAll();
+    QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(box->lineEdit(), name);
+}
+
 class SettingSetsTest : public FilesFixture {
 protected:
     int rowCount()
@@ -216,7 +225,7 @@ TEST_F(SettingSetsTest, ClosingEitherDialogPerformsOnlyAPendingSwitch)
             ASSERT_NE(d, nullptr);
             ASSERT_GT(Control<QComboBox>(d, "DBCombo1")->count(), 0);
             if (QString(c.how) == QLatin1String("load"))
-                d->Command1_MouseUp();
+                Control<QPushButton>(d, "Command1")->click();
             else
                 d->close();
         } else {
@@ -226,7 +235,7 @@ TEST_F(SettingSetsTest, ClosingEitherDialogPerformsOnlyAPendingSwitch)
             Control<QLineEdit>(d, "Text1")->setText(QStringLiteral("Before EMC"));
             home.dialogs().messageAnswers = {MsgResult::Yes};
             if (QString(c.how) == QLatin1String("save"))
-                d->Command1_MouseUp();
+                Control<QPushButton>(d, "Command1")->click();
             else
                 d->close();
         }
@@ -245,52 +254,64 @@ TEST_F(SettingSetsTest, LoadDialogSelectsByNameAndDeletesTheSelectedSet)
         G.analyzer.centerfreq = float(std::strlen(n));
         ASSERT_TRUE(SaveCommand(QString::fromLatin1(n)));
     }
-    LoadSettingsDialog d;
-    EXPECT_EQ(Control<QComboBox>(&d, "DBCombo1")->currentText(), QStringLiteral("Alpha set"));  // first by name
+    ShowLoadSettingsDialog();
+    LoadSettingsDialog* d = loadset();
+    ASSERT_NE(d, nullptr);
+    auto* names = Control<QComboBox>(d, "DBCombo1");
+    auto* deleteButton = Control<QPushButton>(d, "Command2");
+    EXPECT_EQ(names->currentText(), QStringLiteral("Alpha set"));  // first by name
 
-    Control<QComboBox>(&d, "DBCombo1")->setEditText(QStringLiteral("GAMMA SET"));
-    d.DBCombo1_Select();
-    d.Command2_Click();
+    TypeName(names, QStringLiteral("GAMMA SET"));
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
     EXPECT_FALSE(Find(QStringLiteral("gamma set")).has_value());
-    EXPECT_EQ(Control<QComboBox>(&d, "DBCombo1")->count(), 2);
-    EXPECT_EQ(Control<QComboBox>(&d, "DBCombo1")->currentText(), QStringLiteral("Alpha set"));
+    EXPECT_EQ(names->count(), 2);
+    EXPECT_EQ(names->currentText(), QStringLiteral("Alpha set"));
 
     // A typed name that no set bears selects none, and Delete then deletes nothing.
-    Control<QComboBox>(&d, "DBCombo1")->setEditText(QStringLiteral("Alph"));
-    d.DBCombo1_Select();
-    d.Command2_Click();
+    TypeName(names, QStringLiteral("Alph"));
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
     EXPECT_EQ(List().size(), 2u);
-    EXPECT_TRUE(Control<QComboBox>(&d, "DBCombo1")->currentText().isEmpty());
+    EXPECT_TRUE(names->currentText().isEmpty());
 
-    // Deleting the last sets leaves an empty box.
-    for (int i = 0; i < 2; ++i) {
-        d.Form_Load();
-        d.Command2_Click();
+    // Deleting the last sets leaves an empty box; each shown name is the one deleted.
+    for (const char* n : {"Alpha set", "beta set"}) {
+        TypeName(names, QString::fromLatin1(n));
+        QTest::mouseClick(deleteButton, Qt::LeftButton);
+        EXPECT_FALSE(Find(QString::fromLatin1(n)).has_value()) << n;
     }
     EXPECT_TRUE(List().empty());
-    EXPECT_EQ(Control<QComboBox>(&d, "DBCombo1")->count(), 0);
-    d.Command2_Click();  // nothing left: only clears the box
-    EXPECT_TRUE(Control<QComboBox>(&d, "DBCombo1")->currentText().isEmpty());
+    EXPECT_EQ(names->count(), 0);
+    QTest::mouseClick(deleteButton, Qt::LeftButton);  // nothing left: only clears the box
+    EXPECT_TRUE(names->currentText().isEmpty());
+    d->close();
 }
 
 TEST_F(SettingSetsTest, SaveDialogListsTheNamesAndCopiesAPickedOne)
 {
     ASSERT_TRUE(SaveCommand(QStringLiteral("Zulu set")));
     ASSERT_TRUE(SaveCommand(QStringLiteral("able set")));
-    SaveSettingsDialog d;
-    EXPECT_EQ(d.windowTitle(), QStringLiteral("Save settings"));
-    EXPECT_TRUE(Control<QLineEdit>(&d, "Text1")->text().isEmpty());
-    const int n = Control<QTableWidget>(&d, "DBGrid1")->rowCount();
+    ShowSaveSettingsDialog();
+    SaveSettingsDialog* d = saveset();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Save settings"));
+    EXPECT_TRUE(Control<QLineEdit>(d, "Text1")->text().isEmpty());
+    auto* grid = Control<QTableWidget>(d, "DBGrid1");
+    const int n = grid->rowCount();
     ASSERT_EQ(n, int(List().size()));
     int zulu = -1;
     for (int i = 0; i < n; ++i)
-        if (Control<QTableWidget>(&d, "DBGrid1")->item(i, 0)->text() == QLatin1String("Zulu set"))
+        if (grid->item(i, 0)->text() == QLatin1String("Zulu set"))
             zulu = i;
     ASSERT_GE(zulu, 0);
-    d.DBGrid1_Pick(zulu);
-    EXPECT_EQ(Control<QLineEdit>(&d, "Text1")->text(), QStringLiteral("Zulu set"));
-    d.DBGrid1_Pick(n + 5);  // no such row: the box keeps its text
-    EXPECT_EQ(Control<QLineEdit>(&d, "Text1")->text(), QStringLiteral("Zulu set"));
+    const QRect cell = grid->visualItemRect(grid->item(zulu, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(Control<QLineEdit>(d, "Text1")->text(), QStringLiteral("Zulu set"));
+    // Below the last name: no row, the box keeps its text.
+    const QRect last = grid->visualItemRect(grid->item(n - 1, 0));
+    ASSERT_LT(last.bottom() + 10, grid->viewport()->height());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(last.center().x(), last.bottom() + 8));
+    EXPECT_EQ(Control<QLineEdit>(d, "Text1")->text(), QStringLiteral("Zulu set"));
+    d->close();
 }
 
 // "Save settings" and "Load settings" act for a click, the space key and the
@@ -340,8 +361,7 @@ TEST_F(SettingSetsTest, SetButtonsActForClickSpaceAndAccessibilityPress)
         ShowLoadSettingsDialog();
         LoadSettingsDialog* d = loadset();
         ASSERT_NE(d, nullptr);
-        Control<QComboBox>(d, "DBCombo1")->setEditText(QLatin1String(r.name));
-        d->DBCombo1_Select();
+        TypeName(Control<QComboBox>(d, "DBCombo1"), QLatin1String(r.name));
         use(Control<QPushButton>(d, "Command1"), r.how);
         EXPECT_FLOAT_EQ(G.analyzer.centerfreq, r.centre);
         EXPECT_EQ(loadset(), nullptr) << "a loaded set closes the dialog";

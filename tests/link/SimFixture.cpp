@@ -98,15 +98,17 @@ int SimLink::Count(const std::string& command) const
     return int(std::count(c.begin(), c.end(), command));
 }
 
-void WhenWaiting(std::function<void()> action)
+void WhenWaiting(std::function<void()> action, QTimer* giveUp)
 {
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+    QObject::connect(timer, &QTimer::timeout, [timer, action, giveUp] {
         if (!TriggerMeasurementRunning() || G.ui.busy != 1)
             return;
         timer->stop();
         timer->deleteLater();
         action();
+        if (giveUp)
+            giveUp->start();
     });
     timer->start(5);
 }

@@ -2,6 +2,7 @@
 // The link against the analyzer simulator on a pseudo-terminal: Com<n> is
 // mapped to the simulator's device, the other ports to devices that do not
 // exist; the window hooks are fakes that record what the link asked for.
+class QTimer;
 #include "TestHome.h"
 #include "core/State.h"
 #include "rk720sim/simulator.h"
@@ -47,8 +48,9 @@ protected:
 };
 
 // Runs `action` on the GUI thread once the trigger wait has started, i.e.
-// from the window events that the wait lets run.
-void WhenWaiting(std::function<void()> action);
+// from the window events that the wait lets run. `giveUp` starts after the
+// action, so a wait the action failed to end fails the test instead of hanging it.
+void WhenWaiting(std::function<void()> action, QTimer* giveUp = nullptr);
 
 inline QString Box(const QString& text)
 {

@@ -83,4 +83,5 @@ TEST_F(SimLink, PortDialogExitChangesNothing)
     EXPECT_EQ(G.link.comPort, 2);
     EXPECT_EQ(G.link.baudRate, 19200);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
 }

@@ -36,6 +36,13 @@ void MouseClick(QWidget* w, Qt::MouseButton button)
     QApplication::sendEvent(w, &release);
 }
 
+// The window brought to the front, as a click on its frame does.
+void Activate(QWidget* w)
+{
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(w, &activate);
+}
+
 void Type(QWidget* w, const QString& keys)
 {
     for (QChar c : keys) {
@@ -64,15 +71,25 @@ protected:
         ShowToolbox();
         tb = setsingle();
         ASSERT_NE(tb, nullptr);
+        giveUp.setSingleShot(true);
+        giveUp.setInterval(10000);
+        QObject::connect(&giveUp, &QTimer::timeout, [] {
+            if (!TriggerMeasurementRunning())
+                return;
+            ADD_FAILURE() << "the trigger wait went on 10 s after the action that should end it; gave up";
+            G.trigger.triggerActive = 0;
+        });
     }
     void TearDown() override
     {
+        giveUp.stop();
         delete setsingle();
         SimLink::TearDown();
     }
 
     Toolbox* tb = nullptr;
     int childWindows = 0;
+    QTimer giveUp;
 };
 
 TEST_F(ToolboxWindow, ControlsTextsAndTips)
@@ -118,14 +135,14 @@ TEST_F(ToolboxWindow, StartShowsTheLevelAgainAndArmsTheSameAfterARepaint)
     EXPECT_EQ(G.acq.autoRead, 0);
     EXPECT_EQ(autoChecked, 0);
 
-    tb->Form_Paint();
+    Activate(tb);
     EXPECT_EQ(Control<QLineEdit>(tb, "Text1")->text(), "-20.0");
     Control<QPushButton>(tb, "Command2")->click();
     EXPECT_EQ(Count("#tr-30.0"), 2);
 
     // A level that is not confirmed is replaced by a repaint.
     Control<QLineEdit>(tb, "Text1")->setText("-45");
-    tb->Form_Paint();
+    Activate(tb);
     EXPECT_EQ(Control<QLineEdit>(tb, "Text1")->text(), "-20.0");
 }
 
@@ -176,7 +193,7 @@ TEST_F(ToolboxWindow, ButtonsActForEveryPressWhileTheBoxTakesEveryInput)
     EXPECT_EQ(G.print.printAfterTrigger, 1);
     SetQuietly(Control<QCheckBox>(tb, "Check1"), false);  // the program's own setting: the state keeps its value
     EXPECT_EQ(G.print.printAfterTrigger, 1);
-    tb->Form_Paint();
+    Activate(tb);
     EXPECT_TRUE(Control<QCheckBox>(tb, "Check1")->isChecked());
 
     // The space key changes the box as the mouse does.
@@ -221,7 +238,7 @@ TEST_F(ToolboxWindow, StopAndASecondStartWhileWaiting)
         EXPECT_EQ(Control<QLabel>(tb, "Label3")->text(), "Wait for trigger");
         Control<QPushButton>(tb, "Command2")->click();  // refused: one measurement at a time
         Control<QPushButton>(tb, "Command3")->click();
-    });
+    }, &giveUp);
     Control<QPushButton>(tb, "Command2")->click();
     EXPECT_EQ(Commands(), (std::vector<std::string>{"#tr-30.0", "#tr0"}));
     EXPECT_EQ(Control<QLabel>(tb, "Label3")->text(), "Not activ");
@@ -243,7 +260,7 @@ TEST_F(ToolboxWindow, NothingStartsDuringAnEmcTest)
 TEST_F(ToolboxWindow, ClosingTheWindowStopsTheWait)
 {
     QPointer<Toolbox> window(tb);
-    WhenWaiting([window] { window->close(); });
+    WhenWaiting([window] { window->close(); }, &giveUp);
     Control<QPushButton>(window, "Command2")->click();
     EXPECT_EQ(Commands(), (std::vector<std::string>{"#tr-30.0", "#tr0"}));
     EXPECT_EQ(G.trigger.triggerActive, 0);

@@ -102,8 +102,8 @@ protected:
         RefreshTrackingPanel();
         if (G.modeState.mode != 0 && Hooks().showEmcTest)
             Hooks().showEmcTest(true);
-        if (PrinterSettingsWindow* s = PrinterSettingsWindow::instance())
-            s->Form_Paint();
+        if (PrinterSettingsWindow::instance())
+            OpenPrinterSettings();  // "Print" again shows the stored options
     }
 
     TestHome home;
@@ -169,13 +169,13 @@ TEST_F(BoxInput, UserOnlyBoxesActForEveryInputAndNotForTheProgram)
          [] { return G.print.printDate == 1; },
          [](bool on) {
              G.print.printDate = on ? 1 : 0;
-             PrinterSettingsWindow::instance()->Form_Paint();
+             OpenPrinterSettings();
          }},
         {"Color", 0, [](Grafik*) { return Control<QCheckBox>(PrinterSettingsWindow::instance(), "Check7"); },
          [] { return G.print.printColor == 1; },
          [](bool on) {
              G.print.printColor = on ? 1 : 0;
-             PrinterSettingsWindow::instance()->Form_Paint();
+             OpenPrinterSettings();
          }},
     };
 

@@ -133,8 +133,9 @@ TEST_F(ChildWindows, EveryWindowClosesWithItsFrameAndOpensAgainInOne)
         {"Load settings", 0, trigger("mnulsettings"),
          [](MDI*, QWidget* w) {
              auto* d = static_cast<LoadSettingsDialog*>(w);
-             Control<QComboBox>(d, "DBCombo1")->setEditText(QStringLiteral("Closing"));
-             d->DBCombo1_Select();
+             QLineEdit* name = Control<QComboBox>(d, "DBCombo1")->lineEdit();
+             name->selectAll();
+             QTest::keyClicks(name, QStringLiteral("Closing"));
              click(Control<QPushButton>(d, "Command1"));
          }},
         {"Color-Definition", 0, trigger("mnucolor"), nullptr},

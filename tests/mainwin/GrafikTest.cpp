@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include "display/ui/Picture.h"
 #include <QCoreApplication>
@@ -202,6 +203,15 @@ TEST_F(GrafikWindow, ZoomBoxesTakeTheirEntryOnEnterAndWhenLeft)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(Control<QLineEdit>(g, "Text2"), &enter);
     EXPECT_FLOAT_EQ(G.scale.zoomStart, 40.0f);
+
+    // The step buttons move the start by half a span: "+" (Command70) up, "-" (Command71) down.
+    QTest::mouseClick(Control<QPushButton>(g, "Command70"), Qt::LeftButton);
+    EXPECT_FLOAT_EQ(G.scale.zoomStart, 50.0f);
+    EXPECT_EQ(Control<QLineEdit>(g, "Text2")->text(), QStringLiteral("50.000"));
+    QTest::mouseClick(Control<QPushButton>(g, "Command71"), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(g, "Command71"), Qt::LeftButton);
+    EXPECT_FLOAT_EQ(G.scale.zoomStart, 30.0f);
+    EXPECT_EQ(Control<QLineEdit>(g, "Text2")->text(), QStringLiteral("30.000"));
 }
 
 TEST_F(GrafikWindow, MeasurePanelResolvesConfigurationAndUnit)
@@ -281,9 +291,11 @@ TEST_F(GrafikWindow, DeletingTheConfigurationInUseShowsNotSetAndNoCorrection)
     OpenDeleteConfigDialog();
     DeleteDialog* del = delconf();
     ASSERT_NE(del, nullptr);
-    Control<QComboBox>(del, "DBCombo2")->setEditText(QStringLiteral("Lab"));
-    del->DBCombo2_Select();
-    del->Command1_Click();
+    // Typed as the user does: each key release selects the configuration of that name.
+    QLineEdit* name = Control<QComboBox>(del, "DBCombo2")->lineEdit();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Lab"));
+    QTest::mouseClick(Control<QPushButton>(del, "Command1"), Qt::LeftButton);
     del->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     RefreshMeasurePanel();

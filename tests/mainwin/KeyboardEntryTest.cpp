@@ -192,7 +192,7 @@ LimitEditor* LimitLines(Grafik* g)
     auto* e = g->findChild<LimitEditor*>();
     auto* chooser = Control<QComboBox>(e, "limDBCombo1");
     chooser->setCurrentIndex(chooser->findText(QStringLiteral("Class B radiated 10 m QP")));
-    e->limDBCombo1_Choose(false);
+    emit chooser->activated(chooser->currentIndex());  // as a pick from the open list tells it
     return e;
 }
 

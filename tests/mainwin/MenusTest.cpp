@@ -506,6 +506,17 @@ TEST_F(Menus, AboutWindowShowsTheContactsAndAsksForAnEmailClient)
     EXPECT_TRUE(Control<QPushButton>(w, "Command2")->isEnabled());
     EXPECT_TRUE(Control<QPushButton>(w, "Command3")->isEnabled());
 
+    // A click on the homepage opens it in the browser.
+    std::vector<QUrl> opened;
+    UrlOpener() = [&opened](const QUrl& u) {
+        opened.push_back(u);
+        return true;
+    };
+    QTest::mouseClick(Control<QLabel>(w, "Label14"), Qt::LeftButton);
+    UrlOpener() = [](const QUrl&) { return false; };
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("http://www.example.org")));
+
     home.dialogs().messageAnswers = {MsgResult::No};
     Control<QPushButton>(w, "Command3")->click();
     EXPECT_EQ(home.dialogs().messages(),

@@ -349,21 +349,18 @@ protected:
         }
     }
 
-    // The port dialog is modal; its handlers are run directly.
+    // The port dialog is modal: shown without its own event loop, pressed as the user would.
     void walkPortDialog()
     {
         for (int i = 0; i < 2; ++i) {
             auto* dlg = new PortDialog(mdi.get());
             ConnectPortDialog(dlg);
-            dlg->Form_Load();
+            dlg->show();
             Control<QRadioButton>(dlg, "port2")->click();
             Control<QRadioButton>(dlg, "baud1")->click();
-            dlg->Command1_Click();
+            Control<QPushButton>(dlg, "Command1")->click();
             settle();
-            if (i == 0)
-                dlg->cbabbruch_Click();
-            else
-                dlg->cbok_Click();
+            Control<QPushButton>(dlg, i == 0 ? "cbabbruch" : "cbok")->click();
             settle();
             delete dlg;
             flush();

@@ -5,6 +5,7 @@
 #include "preview/ui/NotesWindow.h"
 #include "preview/Notes.h"
 #include "preview/ui/PrintWindows.h"
+#include "platform/UrlOpener.h"
 #include "report/Report.h"
 
 #include <QApplication>
@@ -110,7 +111,7 @@ TEST_F(Windows, ClickedOptionsAreStoredAndRedrawThePreview)
 
     // "Notes" redraws only a portrait preview, which shows notes.
     G.print.printVertical = 0;
-    s->Form_Paint();
+    OpenPrinterSettings();  // "Print" again: the stored options shown anew
     qint64 before = page();
     Control<QCheckBox>(s, "Check6")->click();
     EXPECT_EQ(G.print.printNotes, 1);
@@ -390,6 +391,44 @@ TEST_F(Windows, QuestionModesFromTheAboutWindow)
     OpenNotes();
     EXPECT_EQ(n->windowTitle(), QStringLiteral("My question"));
     EXPECT_EQ(Control<QPlainTextEdit>(n, "Text1")->toPlainText(), QStringLiteral("question"));
+}
+
+// "Print/Fax" prints the typed question on a page of its own, "Send as
+// e-mail" hands it to the mail program; each closes the question form.
+TEST_F(Windows, TheQuestionGoesOutByPrintFaxAndByEmail)
+{
+    const QString path = home.file(QStringLiteral("question.pdf"));
+    ReportPrinterChoice() = PrinterChoice{};
+    ReportPrinterChoice().toFile = true;
+    home.dialogs().fileAnswers.push_back(path);
+    OpenFaxSupport();
+    QPointer<NotesWindow> n = NotesWindow::instance();
+    ASSERT_TRUE(n);
+    QTest::keyClicks(Control<QPlainTextEdit>(n, "Text1"), QStringLiteral("Why is it so?"));
+    QTest::mouseClick(Control<QPushButton>(n, "Command4"), Qt::LeftButton);
+    EXPECT_EQ(PdfPages(path), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(n.isNull()) << "a printed question closes the form";
+
+    G.contact.email = QStringLiteral("john@example.org");
+    std::vector<QUrl> opened;
+    const auto saved = UrlOpener();
+    UrlOpener() = [&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    home.dialogs().messageAnswers.push_back(MsgResult::Yes);
+    OpenMailSupport();
+    n = NotesWindow::instance();
+    ASSERT_TRUE(n);
+    QTest::keyClicks(Control<QPlainTextEdit>(n, "Text1"), QStringLiteral("Mail me back"));
+    QTest::mouseClick(Control<QPushButton>(n, "Command5"), Qt::LeftButton);
+    UrlOpener() = saved;
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].scheme(), QStringLiteral("mailto"));
+    EXPECT_TRUE(opened[0].query(QUrl::FullyDecoded).contains(QStringLiteral("Mail me back")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(n.isNull()) << "a mailed question closes the form";
 }
 
 }  // namespace

@@ -55,7 +55,18 @@ LevelMeterWindow* LevelMeterWindow::load()
     if (!current) {
         auto* w = new LevelMeterWindow;
         current = w;
+        // Closed, however: the place the user gave it is kept for the next opening.
+        QObject::connect(w, &LevelMeterWindow::closing, [](int state, double left, double top) {
+            G.ui.levelmeterOpen = 0;
+            if (state == 0) {
+                TakeTwips(G.layout.levelmeterLeft, left);
+                TakeTwips(G.layout.levelmeterTop, top);
+                G.layout.levelmeterWindowState = 0;
+            }
+        });
         w->Form_Load();
+        G.ui.levelmeterOpen = -1;
+        DrawLevelMeter();
     }
     return current;
 }
@@ -127,8 +138,6 @@ void LevelMeterWindow::Form_Load()
     else
         f->show();
     QWidget::show();
-    G.ui.levelmeterOpen = -1;
-    DrawLevelMeter();
 }
 
 void LevelMeterWindow::Form_Unload()
@@ -136,15 +145,10 @@ void LevelMeterWindow::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    G.ui.levelmeterOpen = 0;
     int state = 0;
     double left = 0, top = 0;
     placement(&state, &left, &top);
-    if (state == 0) {
-        TakeTwips(G.layout.levelmeterLeft, left);
-        TakeTwips(G.layout.levelmeterTop, top);
-        G.layout.levelmeterWindowState = 0;
-    }
+    emit closing(state, left, top);
     if (current == this)
         current = nullptr;
 }

@@ -30,6 +30,10 @@ public:
     static constexpr int DefaultLeft = 7300, DefaultTop = 0;
     QSize sizeHint() const override;
 
+signals:
+    // Closed or deleted, with its window state and place then; told once.
+    void closing(int state, double left, double top);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 

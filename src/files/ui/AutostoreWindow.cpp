@@ -1,6 +1,7 @@
 #include "AutostoreWindow.h"
 
 #include "files/Autostore.h"
+#include "platform/UserToggle.h"
 #include "core/ChildWindow.h"
 #include "core/Hooks.h"
 #include "files/SaveMeasurement.h"
@@ -54,14 +55,14 @@ protected:
     }
 };
 
-QString rightTrimmed(QString s)
+QString RightTrimmed(QString s)
 {
     while (!s.isEmpty() && s.back() == QLatin1Char(' '))
         s.chop(1);
     return s;
 }
 
-void setCaption(QPushButton* b, autostore::ButtonCaption c)
+void SetCaption(QPushButton* b, autostore::ButtonCaption c)
 {
     if (c == autostore::ButtonCaption::Start)
         b->setText(QStringLiteral("Start"));
@@ -82,7 +83,7 @@ void Command1_Click(AutostoreWindow* w)
     spec.title = QStringLiteral("Save Data");
     spec.filter = QStringLiteral("Measurement (*.mes)");
     spec.defaultSuffix = QStringLiteral("MES");
-    spec.initialPath = rightTrimmed(G.autostore.autostoreBaseName);
+    spec.initialPath = RightTrimmed(G.autostore.autostoreBaseName);
     spec.mustExist = false;
     const auto chosen = dialogs().saveFile(spec);
     if (!chosen)
@@ -124,11 +125,25 @@ void Text1_Commit(AutostoreWindow* w, const QString& text)
     w->setIntervalText(autostore::IntervalText(G.autostore.autostoreInterval));
 }
 
-AutostoreWindow* open(bool byStore)
+void Form_Load(AutostoreWindow* w)
 {
-    const bool fresh = !current;
-    AutostoreWindow* w = OpenChildWindow(current, byStore);
-    if (fresh) {
+    w->setIntervalText(autostore::IntervalText(G.autostore.autostoreInterval));
+    w->setPrintAfterStore(G.autostore.autostorePrint == 1);
+    w->setFileText(RightTrimmed(G.autostore.autostoreBaseName));
+    w->setFailureText(AutostoreFailure());
+}
+
+// byStore: opened by a store while it was closed; the running number then
+// carries on instead of starting again at 0.
+AutostoreWindow* OpenWindow(bool byStore)
+{
+    if (!current) {
+        if (!byStore)
+            autostore::Open();
+        auto* w = new AutostoreWindow;
+        Form_Load(w);
+        current = w;
+        AdoptChildWindow(w);
         QObject::connect(w, &AutostoreWindow::printAfterStoreToggled, w, [w](bool on) { Check1_Click(w, on); });
         QObject::connect(w, &AutostoreWindow::chooseFileClicked, w, [w] { Command1_Click(w); });
         QObject::connect(w, &AutostoreWindow::startClicked, w, [w] { Command2_Click(w); });
@@ -137,18 +152,19 @@ AutostoreWindow* open(bool byStore)
         QObject::connect(w, &AutostoreWindow::intervalEntered, w,
                          [w](const QString& text) { Text1_Commit(w, text); });
     }
-    return w;
+    RaiseChildWindow(current);
+    return current;
 }
 
-void installHooks()
+void InstallHooks()
 {
     Hooks().autostoreFileStored = [](const QString& path) {
-        AutostoreWindow* w = current ? current.data() : open(true);
+        AutostoreWindow* w = current ? current.data() : OpenWindow(true);
         w->showStoredFile(path);
     };
     Hooks().autostoreStoreFailed = [](const QString& line) {
-        AutostoreWindow* w = current ? current.data() : open(true);
-        w->showStoreFailed(line);
+        AutostoreWindow* w = current ? current.data() : OpenWindow(true);
+        w->showStoreFailed(line, G.autostore.autostoreOn == 0);
     };
     Hooks().autostoreNextChanged = [](const QDateTime& next) {
         if (current)
@@ -158,7 +174,7 @@ void installHooks()
 
 }  // namespace
 
-AutostoreWindow::AutostoreWindow(bool byStore, QWidget* parent) : QWidget(parent)
+AutostoreWindow::AutostoreWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("autost"));
     setWindowTitle(QStringLiteral("AutoStore"));
@@ -216,16 +232,6 @@ AutostoreWindow::AutostoreWindow(bool byStore, QWidget* parent) : QWidget(parent
     outer->addWidget(frame_);
     outer->addLayout(buttons);
 
-    // Form_Load
-    if (!byStore)
-        autostore::Open();
-    intervalBox_->setText(autostore::IntervalText(G.autostore.autostoreInterval));
-    printAfterStoreBox_->setChecked(G.autostore.autostorePrint == 1);
-    setFileText(rightTrimmed(G.autostore.autostoreBaseName));
-    failureLabel_->setText(AutostoreFailure());
-    failureLabel_->setToolTip(failureLabel_->text());
-    failureLabel_->setVisible(!failureLabel_->text().isEmpty());
-
     connect(printAfterStoreBox_, &QCheckBox::toggled, this, &AutostoreWindow::printAfterStoreToggled);
     connect(fileButton_, &QPushButton::clicked, this, &AutostoreWindow::chooseFileClicked);
     connect(startButton_, &QPushButton::clicked, this, &AutostoreWindow::startClicked);
@@ -242,14 +248,27 @@ void AutostoreWindow::showStoredFile(const QString& path)
 
 // The label keeps the last file that was stored; the failure stands beside it
 // until a store works again.
-void AutostoreWindow::showStoreFailed(const QString& line)
+void AutostoreWindow::showStoreFailed(const QString& line, bool seriesStopped)
 {
     failureLabel_->setText(line);
     failureLabel_->setToolTip(line);
     failureLabel_->show();
-    if (G.autostore.autostoreOn == 0 && startButton_->text() == QLatin1String("Pause"))
-        setCaption(startButton_, autostore::ButtonCaption::Start);
+    if (seriesStopped && startButton_->text() == QLatin1String("Pause"))
+        SetCaption(startButton_, autostore::ButtonCaption::Start);
     fitLines();
+}
+
+void AutostoreWindow::setFailureText(const QString& line)
+{
+    failureLabel_->setText(line);
+    failureLabel_->setToolTip(line);
+    failureLabel_->setVisible(!line.isEmpty());
+    fitLines();
+}
+
+void AutostoreWindow::setPrintAfterStore(bool on)
+{
+    SetQuietly(printAfterStoreBox_, on);
 }
 
 void AutostoreWindow::setNextStoreText(const QString& text)
@@ -295,7 +314,7 @@ void AutostoreWindow::setIntervalText(const QString& text)
 
 void AutostoreWindow::setStartCaption(autostore::ButtonCaption caption)
 {
-    setCaption(startButton_, caption);
+    SetCaption(startButton_, caption);
 }
 
 bool AutostoreWindow::eventFilter(QObject* watched, QEvent* e)
@@ -321,6 +340,6 @@ AutostoreWindow* autost()
 
 void ShowAutostoreWindow()
 {
-    installHooks();
-    open(false);
+    InstallHooks();
+    OpenWindow(false);
 }

@@ -14,15 +14,16 @@ class QPushButton;
 class AutostoreWindow : public QWidget {
     Q_OBJECT
 public:
-    // byStore: opened by a store while it was closed; the running number
-    // then carries on instead of starting again at 0.
-    explicit AutostoreWindow(bool byStore = false, QWidget* parent = nullptr);
+    explicit AutostoreWindow(QWidget* parent = nullptr);
 
     // A store wrote path: the label shows it and a failure shown goes.
     void showStoredFile(const QString& path);
     // A store failed: the line stands below the last stored file; a series
     // that stopped shows "Start" again.
-    void showStoreFailed(const QString& line);
+    void showStoreFailed(const QString& line, bool seriesStopped);
+    // The last store that failed, shown until one works; none hides the line.
+    void setFailureText(const QString& line);
+    void setPrintAfterStore(bool on);
     void setNextStoreText(const QString& text);
     void setFileText(const QString& text);
     void setIntervalText(const QString& text);

@@ -25,7 +25,7 @@ QPointer<SaveSettingsDialog> saveInstance;
 QPointer<LoadSettingsDialog> loadInstance;
 
 // Name boxes stop taking characters at the longest name there can be.
-bool discardKey(QLineEdit* box, QEvent* e)
+bool DiscardKey(QLineEdit* box, QEvent* e)
 {
     if (e->type() != QEvent::KeyPress)
         return false;
@@ -34,12 +34,48 @@ bool discardKey(QLineEdit* box, QEvent* e)
 }
 
 template <class W>
-void bringUp(QPointer<W>& instance, void (*connectWindow)(W*))
+void BringUp(QPointer<W>& instance, void (*connectWindow)(W*))
 {
     const bool fresh = !instance;
     W* w = OpenChildWindow(instance);
     if (fresh)
         connectWindow(w);
+}
+
+// ---- the owner's side: what the windows' signals do ----
+
+void Form_Load(SaveSettingsDialog* d)
+{
+    QStringList names;
+    for (const Entry& e : List())
+        names.append(e.name);
+    d->showNames(names);
+}
+
+void Command1_MouseUp(SaveSettingsDialog* d, const QString& name)
+{
+    if (SaveCommand(name))
+        CloseChildWindow(d);
+}
+
+void Form_Load(LoadSettingsDialog* d)
+{
+    d->showSets(List());
+}
+
+void Command1_MouseUp(LoadSettingsDialog* d, const QString& name)
+{
+    if (LoadCommand(name) != LoadOutcome::NoSets)
+        CloseChildWindow(d);
+}
+
+// "Delete selected": the box is emptied even when nothing is deleted.
+void Command2_Click(LoadSettingsDialog* d, std::optional<qint64> row)
+{
+    d->clearName();
+    if (!row || !Remove(*row))
+        return;
+    d->showSets(List());
 }
 
 }  // namespace
@@ -76,18 +112,16 @@ SaveSettingsDialog::SaveSettingsDialog(QWidget* parent) : QWidget(parent)
     layout->addWidget(namesGrid_);
 
     // A click, Space or Enter and the accessibility press alike.
-    connect(saveButton_, &QPushButton::clicked, this, &SaveSettingsDialog::saveClicked);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { emit saveClicked(nameBox_->text()); });
     connect(namesGrid_, &QTableWidget::cellClicked, this, [this](int row, int) { DBGrid1_Pick(row); });
     nameBox_->installEventFilter(this);
-    Form_Load();
 }
 
-void SaveSettingsDialog::Form_Load()
+void SaveSettingsDialog::showNames(const QStringList& names)
 {
-    const auto sets = List();
-    namesGrid_->setRowCount(int(sets.size()));
-    for (size_t i = 0; i < sets.size(); ++i)
-        namesGrid_->setItem(int(i), 0, new QTableWidgetItem(sets[i].name));
+    namesGrid_->setRowCount(int(names.size()));
+    for (int i = 0; i < names.size(); ++i)
+        namesGrid_->setItem(i, 0, new QTableWidgetItem(names[i]));
 }
 
 void SaveSettingsDialog::DBGrid1_Pick(int row)
@@ -96,30 +130,19 @@ void SaveSettingsDialog::DBGrid1_Pick(int row)
         nameBox_->setText(item->text());
 }
 
-void SaveSettingsDialog::Command1_MouseUp()
-{
-    if (SaveCommand(nameBox_->text()))
-        CloseChildWindow(this);
-}
-
-void SaveSettingsDialog::Form_Unload()
-{
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    PerformPendingModeSwitch(true);
-}
-
 bool SaveSettingsDialog::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == nameBox_ && discardKey(nameBox_, e))
+    if (watched == nameBox_ && DiscardKey(nameBox_, e))
         return true;
     return QWidget::eventFilter(watched, e);
 }
 
 void SaveSettingsDialog::closeEvent(QCloseEvent* e)
 {
-    Form_Unload();
+    if (!unloaded_) {
+        unloaded_ = true;
+        emit closing();
+    }
     e->accept();
 }
 
@@ -148,28 +171,31 @@ LoadSettingsDialog::LoadSettingsDialog(QWidget* parent) : QWidget(parent)
     layout->addWidget(namesBox_);
     layout->addLayout(buttons);
 
-    connect(loadButton_, &QPushButton::clicked, this, &LoadSettingsDialog::loadClicked);
-    connect(deleteButton_, &QPushButton::clicked, this, &LoadSettingsDialog::deleteClicked);
+    connect(loadButton_, &QPushButton::clicked, this, [this] { emit loadClicked(namesBox_->currentText()); });
+    connect(deleteButton_, &QPushButton::clicked, this, [this] {
+        emit deleteClicked(namesBox_->count() > 0 ? current_ : std::nullopt);
+    });
     // Picking a name from the list is a mouse release in the combo box.
     connect(namesBox_, QOverload<int>::of(&QComboBox::activated), this, [this] { DBCombo1_Select(); });
     namesBox_->installEventFilter(this);
     namesBox_->lineEdit()->installEventFilter(this);
-    Form_Load();
 }
 
-void LoadSettingsDialog::fill()
+void LoadSettingsDialog::showSets(const std::vector<Entry>& sets)
 {
-    const auto sets = List();
     namesBox_->clear();
     for (const Entry& e : sets)
         namesBox_->addItem(e.name, e.row);
     current_ = sets.empty() ? std::nullopt : std::optional<qint64>(sets.front().row);
+    if (namesBox_->count() > 0)
+        Form_Paint();
+    else
+        namesBox_->setEditText(QString());
 }
 
-void LoadSettingsDialog::Form_Load()
+void LoadSettingsDialog::clearName()
 {
-    fill();
-    Form_Paint();
+    namesBox_->setEditText(QString());
 }
 
 void LoadSettingsDialog::Form_Paint()
@@ -196,34 +222,6 @@ void LoadSettingsDialog::DBCombo1_Select()
     }
 }
 
-void LoadSettingsDialog::Command1_MouseUp()
-{
-    if (LoadCommand(namesBox_->currentText()) != LoadOutcome::NoSets)
-        CloseChildWindow(this);
-}
-
-void LoadSettingsDialog::Command2_Click()
-{
-    namesBox_->setEditText(QString());
-    if (namesBox_->count() == 0 || !current_)
-        return;
-    if (!Remove(*current_))
-        return;
-    fill();
-    if (namesBox_->count() > 0)
-        Form_Paint();
-    else
-        namesBox_->setEditText(QString());
-}
-
-void LoadSettingsDialog::Form_Unload()
-{
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    PerformPendingModeSwitch(false);
-}
-
 bool LoadSettingsDialog::event(QEvent* e)
 {
     const bool r = QWidget::event(e);
@@ -235,7 +233,7 @@ bool LoadSettingsDialog::event(QEvent* e)
 bool LoadSettingsDialog::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == namesBox_->lineEdit()) {
-        if (discardKey(namesBox_->lineEdit(), e))
+        if (DiscardKey(namesBox_->lineEdit(), e))
             return true;
         if (e->type() == QEvent::KeyRelease)
             DBCombo1_Select();
@@ -247,7 +245,10 @@ bool LoadSettingsDialog::eventFilter(QObject* watched, QEvent* e)
 
 void LoadSettingsDialog::closeEvent(QCloseEvent* e)
 {
-    Form_Unload();
+    if (!unloaded_) {
+        unloaded_ = true;
+        emit closing();
+    }
     e->accept();
 }
 
@@ -263,21 +264,26 @@ LoadSettingsDialog* loadset()
 
 void ConnectSaveSettingsDialog(SaveSettingsDialog* d)
 {
-    QObject::connect(d, &SaveSettingsDialog::saveClicked, d, [d] { d->Command1_MouseUp(); });
+    Form_Load(d);
+    QObject::connect(d, &SaveSettingsDialog::saveClicked, d, [d](const QString& name) { Command1_MouseUp(d, name); });
+    QObject::connect(d, &SaveSettingsDialog::closing, d, [] { PerformPendingModeSwitch(true); });
 }
 
 void ConnectLoadSettingsDialog(LoadSettingsDialog* d)
 {
-    QObject::connect(d, &LoadSettingsDialog::loadClicked, d, [d] { d->Command1_MouseUp(); });
-    QObject::connect(d, &LoadSettingsDialog::deleteClicked, d, [d] { d->Command2_Click(); });
+    Form_Load(d);
+    QObject::connect(d, &LoadSettingsDialog::loadClicked, d, [d](const QString& name) { Command1_MouseUp(d, name); });
+    QObject::connect(d, &LoadSettingsDialog::deleteClicked, d,
+                     [d](std::optional<qint64> row) { Command2_Click(d, row); });
+    QObject::connect(d, &LoadSettingsDialog::closing, d, [] { PerformPendingModeSwitch(false); });
 }
 
 void ShowSaveSettingsDialog()
 {
-    bringUp(saveInstance, &ConnectSaveSettingsDialog);
+    BringUp(saveInstance, &ConnectSaveSettingsDialog);
 }
 
 void ShowLoadSettingsDialog()
 {
-    bringUp(loadInstance, &ConnectLoadSettingsDialog);
+    BringUp(loadInstance, &ConnectLoadSettingsDialog);
 }

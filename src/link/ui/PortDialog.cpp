@@ -17,10 +17,39 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
+
 QPointer<PortDialog> current;
+
+void Form_Load(PortDialog* dialog)
+{
+    dialog->showSelection(G.link.comPort, G.link.baudRate);
 }
+
+// "&Ok" stores the chosen rate and port (0 keeps the stored one) and connects.
+void cbok_Click(PortDialog* dialog, int baudRate, int comPort)
+{
+    if (LinkPortOpen() && G.link.linkOnline == 1) {
+        DisconnectAnalyzer();
+        G.link.linkOnline = 0;
+    }
+    SetBusy();
+    if (baudRate > 0)
+        G.link.baudRate = baudRate;
+    if (comPort >= 1)
+        G.link.comPort = int16_t(comPort);
+    ConnectAnalyzer();
+    dialog->accept();
+}
+
+void Command1_Click()
+{
+    AutosearchPort();
+}
+
+}  // namespace
 
 PortDialog::PortDialog(QWidget* parent) : QDialog(parent)
 {
@@ -76,57 +105,35 @@ PortDialog::PortDialog(QWidget* parent) : QDialog(parent)
     main->addLayout(options);
     main->addLayout(buttons);
 
-    connect(okButton_, &QPushButton::clicked, this, &PortDialog::okClicked);
+    connect(okButton_, &QPushButton::clicked, this, [this] {
+        const int b = bauds_->checkedId();
+        emit okClicked(b >= 1 ? proto::BaudRates[size_t(b - 1)] : 0, std::max(ports_->checkedId(), 0));
+    });
     connect(autosearchButton_, &QPushButton::clicked, this, &PortDialog::autosearchClicked);
     connect(exitButton_, &QPushButton::clicked, this, &PortDialog::exitClicked);
-    Form_Load();
 }
 
 PortDialog::~PortDialog() = default;
 
-void PortDialog::Form_Load()
+void PortDialog::showSelection(int comPort, int baudRate)
 {
-    // A value outside the offered ones selects nothing.
     ports_->setExclusive(false);
     bauds_->setExclusive(false);
     for (QAbstractButton* b : ports_->buttons())
-        b->setChecked(b == ports_->button(G.link.comPort));
+        b->setChecked(b == ports_->button(comPort));
     for (QAbstractButton* b : bauds_->buttons())
-        b->setChecked(proto::BaudRates[size_t(bauds_->id(b) - 1)] == G.link.baudRate);
+        b->setChecked(proto::BaudRates[size_t(bauds_->id(b) - 1)] == baudRate);
     ports_->setExclusive(true);
     bauds_->setExclusive(true);
 }
 
-void PortDialog::cbok_Click()
-{
-    if (LinkPortOpen() && G.link.linkOnline == 1) {
-        DisconnectAnalyzer();
-        G.link.linkOnline = 0;
-    }
-    SetBusy();
-    if (const int b = bauds_->checkedId(); b >= 1)
-        G.link.baudRate = proto::BaudRates[size_t(b - 1)];
-    if (const int p = ports_->checkedId(); p >= 1)
-        G.link.comPort = int16_t(p);
-    ConnectAnalyzer();
-    accept();
-}
-
-void PortDialog::Command1_Click()
-{
-    AutosearchPort();
-}
-
-void PortDialog::cbabbruch_Click()
-{
-    reject();
-}
-
 void ConnectPortDialog(PortDialog* dialog)
 {
-    QObject::connect(dialog, &PortDialog::okClicked, dialog, &PortDialog::cbok_Click);
-    QObject::connect(dialog, &PortDialog::autosearchClicked, dialog, &PortDialog::Command1_Click);
-    QObject::connect(dialog, &PortDialog::exitClicked, dialog, &PortDialog::cbabbruch_Click);
+    Form_Load(dialog);
+    QObject::connect(dialog, &PortDialog::okClicked, dialog,
+                     [dialog](int baudRate, int comPort) { cbok_Click(dialog, baudRate, comPort); });
+    QObject::connect(dialog, &PortDialog::autosearchClicked, dialog, [] { Command1_Click(); });
+    QObject::connect(dialog, &PortDialog::exitClicked, dialog, &QDialog::reject);
     Hooks().closePortDialog = [] { ClosePortDialog(); };
 }
 

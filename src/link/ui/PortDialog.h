@@ -13,14 +13,13 @@ public:
     explicit PortDialog(QWidget* parent = nullptr);
     ~PortDialog() override;
 
-    // Handlers.
-    void Form_Load();
-    void cbok_Click();
-    void Command1_Click();
-    void cbabbruch_Click();
+    // Selects the port and the baud rate shown; a value outside the offered
+    // ones selects nothing.
+    void showSelection(int comPort, int baudRate);
 
 signals:
-    void okClicked();
+    // The chosen baud rate and port, 0 where none is selected.
+    void okClicked(int baudRate, int comPort);
     void autosearchClicked();
     void exitClicked();
 
@@ -32,8 +31,9 @@ private:
     QPushButton* okButton_ = nullptr;            // "cbok"
 };
 
-// Connects what the user does in the dialog to its handlers, and the port
-// search's hook to the dialog; called wherever one is created.
+// Shows the stored selection, connects what the user does in the dialog to
+// its handlers and the port search's hook to the dialog; called wherever one
+// is created.
 void ConnectPortDialog(PortDialog* dialog);
 // Opens the dialog modally, unless the program is busy.
 void ShowPortDialog(QWidget* parent);

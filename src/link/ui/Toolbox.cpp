@@ -79,6 +79,8 @@ void ConnectToolbox(Toolbox* w)
     QObject::connect(w, &Toolbox::stepClicked, w,
                      [w](const QString& text, int direction) { StepCenter(w, text, direction); });
     QObject::connect(w, &Toolbox::levelEntered, w, [w](const QString& level) { Text1_Enter(w, level); });
+    // Closing the window ends a trigger wait.
+    QObject::connect(w, &Toolbox::closing, w, [] { G.trigger.triggerActive = 0; });
 }
 
 }  // namespace
@@ -189,7 +191,10 @@ void Toolbox::Form_Paint()
 
 void Toolbox::Form_Unload()
 {
-    G.trigger.triggerActive = 0;
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    emit closing();
 }
 
 // ---- events ---------------------------------------------------------------------

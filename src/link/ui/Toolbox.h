@@ -25,7 +25,6 @@ public:
     // was not confirmed), print check box. Runs when the window is shown,
     // restored or activated.
     void Form_Paint();
-    void Form_Unload();
 
 signals:
     // Every button acts alike for a click, Space or Enter and the
@@ -37,6 +36,8 @@ signals:
     void stepClicked(const QString& step, int direction);
     // Enter in the trigger box.
     void levelEntered(const QString& level);
+    // Closed or deleted; told once.
+    void closing();
 
 protected:
     bool event(QEvent* e) override;
@@ -57,6 +58,9 @@ private:
     QLineEdit* stepBox_ = nullptr;             // "Text2": step in MHz
     QPushButton* stepDownButton_ = nullptr;    // "Command4": "Step -"
     QPushButton* stepUpButton_ = nullptr;      // "Command5": "Step +"
+    bool unloaded_ = false;
+
+    void Form_Unload();
 };
 
 // The one instance; nullptr until it is opened.

@@ -36,18 +36,19 @@ NotesWindow* LoadNotesWindow()
     if (!current) {
         auto* w = new NotesWindow;
         current = w;
+        w->setNotesText(NotesBoxText());
         shownFor = ShownResultTarget();
-        QObject::connect(w, &NotesWindow::okClicked, w, [w] {
-            StoreNotes(w->text());
+        QObject::connect(w, &NotesWindow::okClicked, w, [w](const QString& text) {
+            StoreNotes(text);
             WriteNotesInto(shownFor);
             CloseChildWindow(w);
         });
-        QObject::connect(w, &NotesWindow::faxClicked, w, [w] {
-            if (SendSupportFax(w->text()) == SupportResult::Done)
+        QObject::connect(w, &NotesWindow::faxClicked, w, [w](const QString& text) {
+            if (SendSupportFax(text) == SupportResult::Done)
                 CloseChildWindow(w);
         });
-        QObject::connect(w, &NotesWindow::mailClicked, w, [w] {
-            if (SendSupportMail(w->text()) == SupportResult::Done)
+        QObject::connect(w, &NotesWindow::mailClicked, w, [w](const QString& text) {
+            if (SendSupportMail(text) == SupportResult::Done)
                 CloseChildWindow(w);
         });
         ShowChildWindowAt(w, 0, 0);
@@ -68,8 +69,6 @@ NotesWindow::NotesWindow()
     textBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Place(textBox_, 0, 60, 6555, 2715);
     textBox_->installEventFilter(this);
-    textBox_->setPlainText(NotesBoxText());
-    textBox_->moveCursor(QTextCursor::End);
 
     auto button = [this](const char* name, const char* caption, double left, double width, bool visible) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
@@ -89,9 +88,9 @@ NotesWindow::NotesWindow()
 
     connect(clearButton_, &QPushButton::clicked, this, [this] { textBox_->clear(); });
     connect(exitButton_, &QPushButton::clicked, this, [this] { closeWindow(); });
-    connect(okButton_, &QPushButton::clicked, this, &NotesWindow::okClicked);
-    connect(faxButton_, &QPushButton::clicked, this, &NotesWindow::faxClicked);
-    connect(mailButton_, &QPushButton::clicked, this, &NotesWindow::mailClicked);
+    connect(okButton_, &QPushButton::clicked, this, [this] { emit okClicked(text()); });
+    connect(faxButton_, &QPushButton::clicked, this, [this] { emit faxClicked(text()); });
+    connect(mailButton_, &QPushButton::clicked, this, [this] { emit mailClicked(text()); });
 }
 
 NotesWindow::~NotesWindow()

@@ -25,9 +25,10 @@ public:
     void setNotesText(const QString& boxText);
 
 signals:
-    void okClicked();
-    void faxClicked();
-    void mailClicked();
+    // Each carries the box's whole text with CR LF line breaks.
+    void okClicked(const QString& text);
+    void faxClicked(const QString& text);
+    void mailClicked(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

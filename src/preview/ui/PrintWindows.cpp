@@ -26,6 +26,34 @@ void Place(QWidget* w, double left, double top, double width, double height)
     w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }
 
+// Shows the stored options, then redraws the preview (loading it first).
+void Form_Paint(PrinterSettingsWindow* w)
+{
+    w->showHeadline(HeadlineBoxText());
+    for (PrintOption o : {PrintOption::Notes, PrintOption::Date, PrintOption::Color, PrintOption::Cursor,
+                          PrintOption::Vertical})
+        w->showOption(o, PrintOptionValue(o));
+    OpenPrintPreview();
+    PreviewReport();
+}
+
+void Command1_Click(PrinterSettingsWindow* w, const QString& headline)
+{
+    StoreHeadline(headline);
+    // A print that did not happen keeps the windows, so the user can try again.
+    if (!PrintReport(PrintJobKind::Interactive))
+        return;
+    ClosePrintPreview();
+    CloseChildWindow(w);
+}
+
+void Command2_Click(PrinterSettingsWindow* w, const QString& headline)
+{
+    StoreHeadline(headline);
+    ClosePrintPreview();
+    CloseChildWindow(w);
+}
+
 }  // namespace
 
 // Print Preview -----------------------------------------------------------------
@@ -50,8 +78,6 @@ PrintPreviewWindow::~PrintPreviewWindow()
 
 void PrintPreviewWindow::Form_Load()
 {
-    // Open before the first resize, which draws the page.
-    G.display.previewOpen = 1;
     PreviewSurface().setDpi(int(LogicalDpi()));
     ShowChildWindowAt(this, 1000, 1600);
     QWidget* f = ChildFrame(this);
@@ -63,7 +89,7 @@ void PrintPreviewWindow::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    G.display.previewOpen = 0;
+    emit closing();
     PreviewSurface().changed = nullptr;
     if (preview == this)
         preview = nullptr;
@@ -96,6 +122,9 @@ void OpenPrintPreview()
         return;
     auto* w = new PrintPreviewWindow;
     preview = w;
+    QObject::connect(w, &PrintPreviewWindow::closing, [] { G.display.previewOpen = 0; });
+    // Open before the first resize, which draws the page.
+    G.display.previewOpen = 1;
     w->Form_Load();
 }
 
@@ -152,22 +181,18 @@ PrinterSettingsWindow::PrinterSettingsWindow()
         // The twips were chosen for another font: the box grows to its caption.
         b.box->resize(b.box->size().expandedTo(QSize(b.box->sizeHint().width(), b.box->fontMetrics().height())));
         const PrintOption option = b.option;
-        QCheckBox* box = b.box;
         // The user's change only: setting the box from the options stores nothing.
-        OnUserToggle(box, this, [this, option](bool on) {
-            if (StorePrintOption(option, on))
-                Form_Paint();
-        });
+        OnUserToggle(b.box, this, [this, option](bool on) { emit optionToggled(option, on); });
     }
 
     printButton_ = new QPushButton(QStringLiteral("&Print"), this);
     printButton_->setObjectName(QStringLiteral("Command1"));
     Place(printButton_, 4335, 45, 960, 570);
-    connect(printButton_, &QPushButton::clicked, this, &PrinterSettingsWindow::printClicked);
+    connect(printButton_, &QPushButton::clicked, this, [this] { emit printClicked(headlineBox_->text()); });
     cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
     cancelButton_->setObjectName(QStringLiteral("Command2"));
     Place(cancelButton_, 4335, 855, 960, 255);
-    connect(cancelButton_, &QPushButton::clicked, this, &PrinterSettingsWindow::cancelClicked);
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { emit cancelClicked(headlineBox_->text()); });
 }
 
 PrinterSettingsWindow::~PrinterSettingsWindow()
@@ -175,24 +200,28 @@ PrinterSettingsWindow::~PrinterSettingsWindow()
     Form_Unload();
 }
 
-void PrinterSettingsWindow::Form_Paint()
+void PrinterSettingsWindow::showHeadline(const QString& text)
 {
-    headlineBox_->setText(HeadlineBoxText());
+    headlineBox_->setText(text);
     // The caret where the text ends, as after typing it.
     headlineBox_->end(false);
-    SetQuietly(notesBox_, PrintOptionValue(PrintOption::Notes));
-    SetQuietly(dateBox_, PrintOptionValue(PrintOption::Date));
-    SetQuietly(colorBox_, PrintOptionValue(PrintOption::Color));
-    SetQuietly(cursorBox_, PrintOptionValue(PrintOption::Cursor));
-    SetQuietly(verticalBox_, PrintOptionValue(PrintOption::Vertical));
-    OpenPrintPreview();
-    PreviewReport();
 }
 
-void PrinterSettingsWindow::storeHeadline()
+QCheckBox* PrinterSettingsWindow::optionBox(PrintOption option) const
 {
-    StoreHeadline(headlineBox_->text());
-    Form_Paint();
+    switch (option) {
+    case PrintOption::Cursor: return cursorBox_;
+    case PrintOption::Vertical: return verticalBox_;
+    case PrintOption::Date: return dateBox_;
+    case PrintOption::Notes: return notesBox_;
+    case PrintOption::Color: return colorBox_;
+    }
+    return nullptr;
+}
+
+void PrinterSettingsWindow::showOption(PrintOption option, bool on)
+{
+    SetQuietly(optionBox(option), on);
 }
 
 bool PrinterSettingsWindow::eventFilter(QObject* watched, QEvent* event)
@@ -201,7 +230,7 @@ bool PrinterSettingsWindow::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                storeHeadline();
+                emit headlineEntered(headlineBox_->text());
                 return true;
             }
             const QString typed = key->text();
@@ -209,27 +238,10 @@ bool PrinterSettingsWindow::eventFilter(QObject* watched, QEvent* event)
                 !TypedKeyAccepted(headlineBox_->text(), HeadlineTypingLimit, typed.at(0)))
                 return true;
         } else if (event->type() == QEvent::FocusOut && !unloaded_) {
-            storeHeadline();
+            emit headlineEntered(headlineBox_->text());
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void PrinterSettingsWindow::Command1_Click()
-{
-    StoreHeadline(headlineBox_->text());
-    // A print that did not happen keeps the windows, so the user can try again.
-    if (!PrintReport(PrintJobKind::Interactive))
-        return;
-    ClosePrintPreview();
-    CloseChildWindow(this);
-}
-
-void PrinterSettingsWindow::Command2_Click()
-{
-    StoreHeadline(headlineBox_->text());
-    ClosePrintPreview();
-    CloseChildWindow(this);
 }
 
 void PrinterSettingsWindow::closeEvent(QCloseEvent* e)
@@ -244,15 +256,28 @@ void PrinterSettingsWindow::Form_Unload()
         return;
     unloaded_ = true;
     headlineBox_->removeEventFilter(this);
-    ClosePrintPreview();
-    if (settings == this)
-        settings = nullptr;
+    emit closing();
 }
 
 void ConnectPrinterSettingsWindow(PrinterSettingsWindow* w)
 {
-    QObject::connect(w, &PrinterSettingsWindow::printClicked, w, [w] { w->Command1_Click(); });
-    QObject::connect(w, &PrinterSettingsWindow::cancelClicked, w, [w] { w->Command2_Click(); });
+    QObject::connect(w, &PrinterSettingsWindow::printClicked, w,
+                     [w](const QString& headline) { Command1_Click(w, headline); });
+    QObject::connect(w, &PrinterSettingsWindow::cancelClicked, w,
+                     [w](const QString& headline) { Command2_Click(w, headline); });
+    QObject::connect(w, &PrinterSettingsWindow::headlineEntered, w, [w](const QString& headline) {
+        StoreHeadline(headline);
+        Form_Paint(w);
+    });
+    QObject::connect(w, &PrinterSettingsWindow::optionToggled, w, [w](PrintOption option, bool on) {
+        if (StorePrintOption(option, on))
+            Form_Paint(w);
+    });
+    QObject::connect(w, &PrinterSettingsWindow::closing, w, [w] {
+        ClosePrintPreview();
+        if (settings == w)
+            settings = nullptr;
+    });
 }
 
 void OpenPrinterSettings()
@@ -262,10 +287,10 @@ void OpenPrinterSettings()
         ConnectPrinterSettingsWindow(w);
         settings = w;
         ShowChildWindowAt(w, 0, 0);
-        w->Form_Paint();
+        Form_Paint(w);
         // The preview opened beside it; the keys belong to the window the user asked for.
         RaiseChildWindow(w);
         return;
     }
-    settings->Form_Paint();
+    Form_Paint(settings);
 }

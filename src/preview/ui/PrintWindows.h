@@ -3,6 +3,7 @@
 // (printe). The settings window holds the print options and prints; the
 // preview window only shows the picture the preview draws.
 #include "Windows.h"
+#include "preview/PrintSettings.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,9 +14,13 @@ class QLineEdit;
 class QPushButton;
 
 class PrintPreviewWindow : public QWidget {
+    Q_OBJECT
 public:
     static PrintPreviewWindow* instance();
     ~PrintPreviewWindow() override;
+
+signals:
+    void closing();  // closed or deleted; told once
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -36,12 +41,18 @@ public:
     static PrinterSettingsWindow* instance();
     ~PrinterSettingsWindow() override;
 
-    // Shows the stored options, then redraws the preview (loading it first).
-    void Form_Paint();
+    // The headline box shows text, the caret at its end.
+    void showHeadline(const QString& text);
+    // The option's box shows on; nothing is told.
+    void showOption(PrintOption option, bool on);
 
 signals:
-    void printClicked();   // "&Print"
-    void cancelClicked();  // "&Cancel"
+    // Each carries the headline as it stands in the box.
+    void printClicked(const QString& headline);   // "&Print"
+    void cancelClicked(const QString& headline);  // "&Cancel"
+    void headlineEntered(const QString& headline);  // Enter, or the box left
+    void optionToggled(PrintOption option, bool on);  // the user's change of a box
+    void closing();  // closed or deleted; told once
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,12 +60,9 @@ protected:
 
 private:
     friend void OpenPrinterSettings();
-    friend void ConnectPrinterSettingsWindow(PrinterSettingsWindow* w);
     PrinterSettingsWindow();
     void Form_Unload();
-    void storeHeadline();
-    void Command1_Click();
-    void Command2_Click();
+    QCheckBox* optionBox(PrintOption option) const;
     QLabel* headlineCaption_ = nullptr;  // "Label1": "Headline"
     QLineEdit* headlineBox_ = nullptr;   // "Text1"
     QCheckBox* cursorBox_ = nullptr;     // "Check1": "Print Cursor"
