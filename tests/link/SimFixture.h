@@ -2,7 +2,6 @@
 // The link against the analyzer simulator on a pseudo-terminal: Com<n> is
 // mapped to the simulator's device, the other ports to devices that do not
 // exist; the window hooks are fakes that record what the link asked for.
-class QTimer;
 #include "TestHome.h"
 #include "core/State.h"
 #include "rk720sim/simulator.h"
@@ -10,6 +9,8 @@ class QTimer;
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
+
+class QTimer;
 #include <memory>
 #include <string>
 #include <vector>
