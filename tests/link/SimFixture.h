@@ -9,11 +9,11 @@
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
-
-class QTimer;
 #include <memory>
 #include <string>
 #include <vector>
+
+class QTimer;
 
 class SimLink : public ::testing::Test {
 protected:
