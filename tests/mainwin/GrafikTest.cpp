@@ -26,9 +26,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTimer>
@@ -282,8 +282,7 @@ TEST_F(GrafikWindow, DeletingTheConfigurationInUseShowsNotSetAndNoCorrection)
     DeleteDialog* del = delconf();
     ASSERT_NE(del, nullptr);
     Control<QComboBox>(del, "DBCombo2")->setEditText(QStringLiteral("Lab"));
-    del->DBCombo2_Select();
-    del->Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(del, "Command1"), Qt::LeftButton);
     del->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     RefreshMeasurePanel();

@@ -16,6 +16,8 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QComboBox>
+#include <QTest>
+#include <QPushButton>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -142,15 +144,17 @@ TEST_F(ShownRecordTest, AddNewNumbersAboveEveryNumberInUse)
 TEST_F(ShownRecordTest, AFailedAddOrCopySaysSoOnce)
 {
     NewDefinitionDialog d(DefKind::Limit);
+    ConnectNewDefinitionDialog(&d);
+    d.show();
     d.Form_Activate();
     Exec(QStringLiteral("create trigger no_add before insert on LimitHead begin select raise(abort, 'no'); end"));
     Exec(QStringLiteral("create trigger no_copy before update on LimitHead begin select raise(abort, 'no'); end"));
     Control<QLineEdit>(&d, "Text1")->setText(QStringLiteral("Refused"));
-    d.Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(&d, "Command1"), Qt::LeftButton);
     ASSERT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_TRUE(home.dialogs().messages().front().startsWith(QStringLiteral("Add new|Refused could not be added")));
     home.dialogs().clear();
-    d.Command2_Click();
+    QTest::mouseClick(Control<QPushButton>(&d, "Command2"), Qt::LeftButton);
     ASSERT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_TRUE(home.dialogs().messages().front().startsWith(QStringLiteral("Copy|")));
     EXPECT_EQ(Count(QStringLiteral("select count(*) from LimitHead")), 3);
@@ -166,9 +170,11 @@ TEST_F(ShownRecordTest, ANewComponentShowsNoTypeAndTakesNoOtherSign)
     ASSERT_EQ(G.defEdit.lossGainSign, -1);
 
     NewDefinitionDialog d(DefKind::LossGain);
+    ConnectNewDefinitionDialog(&d);
+    d.show();
     d.Form_Activate();
     Control<QLineEdit>(&d, "Text1")->setText(QStringLiteral("Brand new"));
-    d.Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(&d, "Command1"), Qt::LeftButton);
     ASSERT_EQ(Control<QComboBox>(e, "LGDBCombo1")->currentText(), QStringLiteral("Brand new"));
     EXPECT_EQ(Control<QButtonGroup>(e, "lgOption1")->checkedId(), -1);
     EXPECT_EQ(G.defEdit.lossGainSign, 1);

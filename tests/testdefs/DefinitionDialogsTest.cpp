@@ -185,8 +185,7 @@ TEST_F(TestDefsFixture, DeleteDialogDeletesWhatItsComboNames)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Delete Configurations"));
     EXPECT_EQ(Control<QComboBox>(w, "DBCombo2")->currentText(), QStringLiteral("Lab"));
     Control<QComboBox>(w, "DBCombo2")->setEditText(QStringLiteral("OPEN SITE"));
-    w->DBCombo2_Select();
-    w->Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(w, "Command1"), Qt::LeftButton);
     EXPECT_EQ(count("config"), 1);
     EXPECT_TRUE(stored(QStringLiteral("config"), QStringLiteral("ConfigName"), QStringLiteral("Lab"),
                        QStringLiteral("ConfigName"))
