@@ -101,15 +101,17 @@ TEST_F(ShownRecordTest, EditingOneOfTwoPointsAtAFrequencyChangesThatPoint)
                                                "and frequency = 230")).toLongLong();
     LimitEditor e;
     ConnectLimitEditor(&e);
+    e.resize(900, 500);
+    e.show();
     e.ShowLimit();
     ASSERT_EQ(Control<QComboBox>(&e, "limDBCombo1")->currentText(), QStringLiteral("0 Old step"));
     for (auto [row, level] : {std::pair{upper, -60.0}, std::pair{lower, -80.0}}) {
         const int r = RowOf(Control<QTableWidget>(&e, "limGrid1"), row);
         ASSERT_GE(r, 0);
-        Control<QTableWidget>(&e, "limGrid1")->setCurrentCell(r, 0);
-        e.Grid_Click();
+        QTableWidget* grid = Control<QTableWidget>(&e, "limGrid1");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(r, 0)).center());
         Control<QLineEdit>(&e, "limText2")->setText(QString::number(level));
-        e.EnterPoint();
+        QTest::keyClick(Control<QLineEdit>(&e, "limText2"), Qt::Key_Return);
         EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select level_dbmw from limitdef where rowid = ?"), {row}).toDouble(),
                          level);
     }
@@ -120,7 +122,7 @@ TEST_F(ShownRecordTest, EditingOneOfTwoPointsAtAFrequencyChangesThatPoint)
     // A level beyond a single's range is refused like any entry that cannot be stored.
     Control<QLineEdit>(&e, "limText1")->setText(QStringLiteral("500"));
     Control<QLineEdit>(&e, "limText2")->setText(QString(46, QLatin1Char('9')));
-    e.EnterPoint();
+    QTest::keyClick(Control<QLineEdit>(&e, "limText2"), Qt::Key_Return);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 20")), 4);
     EXPECT_EQ(Control<QLineEdit>(&e, "limText1")->text(), QStringLiteral("500")) << "the entry stays for the user to mend";
 }
@@ -180,7 +182,7 @@ TEST_F(ShownRecordTest, ANewComponentShowsNoTypeAndTakesNoOtherSign)
     EXPECT_EQ(G.defEdit.lossGainSign, 1);
     Control<QLineEdit>(e, "LGText1")->setText(QStringLiteral("100"));
     Control<QLineEdit>(e, "LGText2")->setText(QStringLiteral("3"));
-    e->EnterPoint();
+    QTest::keyClick(Control<QLineEdit>(e, "LGText2"), Qt::Key_Return);
     const qint32 nr = Scalar(QStringLiteral("select losnr from loshead where LosName = 'Brand new'")).toInt();
     EXPECT_EQ(Points(DefKind::LossGain, nr), (std::vector<std::pair<float, float>>{{100.f, 3.f}}));
     EXPECT_TRUE(Scalar(QStringLiteral("select lostyp from loshead where losnr = ?"), {nr}).isNull());
