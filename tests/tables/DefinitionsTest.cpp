@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "PickItem.h"
 #include "tables/ui/Tables.h"
 #include "TablesFixture.h"
 #include "tables/ui/DefinitionDialogs.h"
@@ -149,6 +150,31 @@ TEST_F(DefinitionsTest, CopyAddsMissingPointsAndTheHeadSettingsOnly)
     EXPECT_FALSE(CopyDefinition(DefKind::Limit, HeadRowid(DefKind::Limit, QStringLiteral("Empty")), dest));
     EXPECT_EQ(Scalar(QStringLiteral("select Memo from LimitHead where rowid = ?"), {dest}).toString(),
               QStringLiteral("memo"));
+}
+
+// "Copy" in the window copies the line chosen in the green list onto the one
+// chosen in the red list, points and head settings, and nothing else.
+TEST_F(DefinitionsTest, CopyButtonCopiesTheChosenSourceOntoTheChosenDestination)
+{
+    Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName) values (10, 'Dest')"));
+    Exec(QStringLiteral("insert into limitdef values (10, 30, -1)"));
+    Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Memo) values (11, 'Src', 'dBmV', 'memo')"));
+    Exec(QStringLiteral("insert into limitdef values (11, 100, -8), (11, 1000, -9)"));
+    const int before = Count(QStringLiteral("select count(*) from limitdef where limitnr not in (10, 11)"));
+    NewDefinitionDialog d(DefKind::Limit);
+    ConnectNewDefinitionDialog(&d);
+    d.show();
+    PickItem(Control<QComboBox>(&d, "DBCombo1"), QStringLiteral("Src"));
+    PickItem(Control<QComboBox>(&d, "DBCombo2"), QStringLiteral("Dest"));
+    QTest::mouseClick(Control<QPushButton>(&d, "Command2"), Qt::LeftButton);
+    std::vector<float> got;
+    for (const CurvePointRow& p : CurvePoints(DefKind::Limit, 10))
+        got.push_back(p.frequency);
+    EXPECT_EQ(got, (std::vector<float>{30.f, 100.f, 1000.f}));
+    EXPECT_EQ(Scalar(QStringLiteral("select limunit || Memo from LimitHead where limitnr = 10")).toString(),
+              QStringLiteral("dBmVmemo"));
+    EXPECT_EQ(CurvePoints(DefKind::Limit, 11).size(), 2u) << "the source stays as it was";
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr not in (10, 11)")), before);
 }
 
 TEST_F(DefinitionsTest, DeleteRemovesTheHeadAndItsPointsButNeverComponentZero)

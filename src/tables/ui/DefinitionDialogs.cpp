@@ -121,14 +121,12 @@ void NewDefinitionDialog::Form_Paint()
 
 void NewDefinitionDialog::Form_Deactivate()
 {
-    lastName() = destinationChooser_->currentText().trimmed();
+    emit deactivated(destinationChooser_->currentText().trimmed());
 }
 
 void NewDefinitionDialog::Form_Unload()
 {
-    lastName() = destinationChooser_->currentText().trimmed();
-    RefreshEditorData(kind_);
-    ShowEditor(kind_);
+    emit closing(destinationChooser_->currentText().trimmed());
 }
 
 bool NewDefinitionDialog::event(QEvent* e)
@@ -196,8 +194,7 @@ void DeleteDefinitionDialog::clearName()
 
 void DeleteDefinitionDialog::Form_Unload()
 {
-    RefreshEditorData(kind_);
-    ShowEditor(kind_);
+    emit closing();
 }
 
 bool DeleteDefinitionDialog::event(QEvent* e)

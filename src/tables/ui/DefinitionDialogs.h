@@ -33,6 +33,9 @@ signals:
     // The row chosen in the source or destination list.
     void sourceChosen(int index);
     void destinationChosen(int index);
+    // The window lost the focus, or closed, showing destination as the copy's destination.
+    void deactivated(const QString& destination);
+    void closing(const QString& destination);
 
 protected:
     bool event(QEvent* e) override;
@@ -70,6 +73,7 @@ signals:
     // Picked from the list, or typed (each key released).
     void nameChosen(const QString& name);
     void deleteClicked(const QString& name);
+    void closing();
 
 protected:
     bool event(QEvent* e) override;

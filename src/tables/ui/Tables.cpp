@@ -181,6 +181,14 @@ void ConnectNewDefinitionDialog(NewDefinitionDialog* d)
         if (!d->destinations().isEmpty())
             d->destinations().setCurrentIndex(index);
     });
+    QObject::connect(d, &NewDefinitionDialog::deactivated, d,
+                     [d](const QString& destination) { LastName(d->kind()) = destination; });
+    // The editor takes up what the window changed.
+    QObject::connect(d, &NewDefinitionDialog::closing, d, [d](const QString& destination) {
+        LastName(d->kind()) = destination;
+        RefreshEditorData(d->kind());
+        ShowEditor(d->kind());
+    });
 }
 
 void ConnectDeleteDefinitionDialog(DeleteDefinitionDialog* d)
@@ -190,6 +198,10 @@ void ConnectDeleteDefinitionDialog(DeleteDefinitionDialog* d)
             d->heads().findFirst(TablesOf(d->kind()).nameField, name);
     });
     QObject::connect(d, &DeleteDefinitionDialog::deleteClicked, d, [d](const QString& name) { DeleteStep(d, name); });
+    QObject::connect(d, &DeleteDefinitionDialog::closing, d, [d] {
+        RefreshEditorData(d->kind());
+        ShowEditor(d->kind());
+    });
 }
 
 namespace {

@@ -138,8 +138,7 @@ void NewCopyDialog::Form_Activate()
 
 void NewCopyDialog::Form_Deactivate()
 {
-    *kind_.lastName = destinationBox_->currentText().trimmed();
-    TakeUpKind(kind_);
+    emit left(destinationBox_->currentText().trimmed());
 }
 
 void NewCopyDialog::Form_Paint()
@@ -157,8 +156,7 @@ void NewCopyDialog::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    *kind_.lastName = destinationBox_->currentText().trimmed();
-    TakeUpKind(kind_);
+    emit left(destinationBox_->currentText().trimmed());
 }
 
 void NewCopyDialog::showDestination(const QString& name)
@@ -240,7 +238,7 @@ void DeleteDialog::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    TakeUpKind(kind_);
+    emit left();
 }
 
 void DeleteDialog::showNames(const QStringList& names, const QString& shown)
@@ -259,7 +257,7 @@ bool DeleteDialog::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate)
         Form_Paint();
     else if (e->type() == QEvent::WindowDeactivate && !unloaded_)
-        TakeUpKind(kind_);
+        emit left();
     return QWidget::event(e);
 }
 
@@ -306,6 +304,11 @@ NewCopyDialog* ConnectNewCopyDialog(NewCopyDialog* dialog)
         if (!dialog->destinations().isEmpty())
             dialog->destinations().findFirst(dialog->kind().nameField, name);
     });
+    // The measurement window takes up what the dialog changed.
+    QObject::connect(dialog, &D::left, dialog, [dialog](const QString& destination) {
+        *dialog->kind().lastName = destination;
+        TakeUpKind(dialog->kind());
+    });
     return dialog;
 }
 
@@ -322,6 +325,7 @@ DeleteDialog* ConnectDeleteDialog(DeleteDialog* dialog)
         if (!dialog->definitions().isEmpty())
             dialog->definitions().findFirst(dialog->kind().nameField, name);
     });
+    QObject::connect(dialog, &D::left, dialog, [dialog] { TakeUpKind(dialog->kind()); });
     return dialog;
 }
 

@@ -37,6 +37,8 @@ signals:
     // A name chosen in the source or destination list (or typed and entered).
     void sourceChosen(const QString& name);
     void destinationChosen(const QString& name);
+    // The window lost the focus or closed, showing destination as the copy's destination.
+    void left(const QString& destination);
 
 protected:
     bool event(QEvent* e) override;
@@ -76,6 +78,8 @@ signals:
     void deleteClicked(const QString& name);
     // A name chosen in the list, or typed (each key released).
     void nameChosen(const QString& name);
+    // The window lost the focus or closed.
+    void left();
 
 protected:
     bool event(QEvent* e) override;
