@@ -264,6 +264,22 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
     EXPECT_EQ(Control<QTableWidget>(&e, "DBGrid1")->rowCount(), 0);
 }
 
+// The two sort buttons order the grid by frequency and by name; the band
+// shown stays the one that was current.
+TEST_F(EditorsTest, KnownBandsSortButtonsOrderTheGrid)
+{
+    KnownSignalsEditor e;
+    ConnectKnownSignalsEditor(&e);
+    e.show();
+    e.ShowKnownSignal();
+    QTableWidget* grid = Control<QTableWidget>(&e, "DBGrid1");
+    QTest::mouseClick(Control<QPushButton>(&e, "Command5_1"), Qt::LeftButton);
+    EXPECT_EQ(Column(grid, 0), (QStringList{"FM broadcast", "DAB", "GSM 900 downlink"}));
+    QTest::mouseClick(Control<QPushButton>(&e, "Command5_0"), Qt::LeftButton);
+    EXPECT_EQ(Column(grid, 0), (QStringList{"DAB", "FM broadcast", "GSM 900 downlink"}));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from knownsignals")), 3) << "sorting stores nothing";
+}
+
 TEST_F(EditorsTest, KnownBandNameTakesFiftyCharacters)
 {
     KnownSignalsEditor e;
