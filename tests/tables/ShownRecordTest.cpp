@@ -2,6 +2,7 @@
 // record (and the point) on screen: a step's upper point, a copy of a stepped
 // line, a new component, a band left with a typed name, pasted text.
 #include "Controls.h"
+#include "PickItem.h"
 #include "TablesFixture.h"
 #include "link/Trigger.h"
 #include "core/KeyFilter.h"
@@ -258,3 +259,40 @@ TEST_F(ShownRecordTest, PastedTextObeysTheKeyFilters)
 }
 
 }  // namespace
+
+// Closing a create/copy or delete window brings the editor up to date with
+// what changed meanwhile, and the create/copy window opens again on the
+// destination it showed last.
+TEST_F(ShownRecordTest, ClosingADefinitionWindowUpdatesTheEditor)
+{
+    QWidget page;
+    LimitEditor* e = InstallLimitEditor(&page, nullptr, nullptr);
+    ShowLimit();
+    QComboBox* lines = Control<QComboBox>(e, "limDBCombo1");
+    auto close = [](QWidget* w) {
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    auto* del = new DeleteDefinitionDialog(DefKind::Limit);
+    ConnectDeleteDefinitionDialog(del);
+    del->show();
+    Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName) values (30, 'Added elsewhere')"));
+    ASSERT_EQ(lines->findText(QStringLiteral("Added elsewhere")), -1);
+    close(del);
+    EXPECT_GE(lines->findText(QStringLiteral("Added elsewhere")), 0) << "the delete window's close";
+
+    auto* add = new NewDefinitionDialog(DefKind::Limit);
+    ConnectNewDefinitionDialog(add);
+    add->show();
+    Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName) values (31, 'Added later')"));
+    PickItem(Control<QComboBox>(add, "DBCombo2"), QStringLiteral("Added elsewhere"));
+    close(add);
+    EXPECT_GE(lines->findText(QStringLiteral("Added later")), 0) << "the create/copy window's close";
+    EXPECT_EQ(G.defEdit.lastLimitName, QStringLiteral("Added elsewhere"));
+    auto* again = new NewDefinitionDialog(DefKind::Limit);
+    ConnectNewDefinitionDialog(again);
+    again->show();
+    EXPECT_EQ(Control<QComboBox>(again, "DBCombo2")->currentText(), QStringLiteral("Added elsewhere"));
+    close(again);
+}

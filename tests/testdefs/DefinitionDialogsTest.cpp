@@ -1,5 +1,6 @@
 #include "Controls.h"
 #include "TestDefsFixture.h"
+#include "testdefs/ui/ConfigTab.h"
 #include "testdefs/ui/DefinitionDialogs.h"
 
 #include <QApplication>
@@ -246,4 +247,23 @@ TEST_F(TestDefsFixture, NameLengthsCountCharactersNotUtf16Units)
     EXPECT_TRUE(testField(clef.repeated(80), QStringLiteral("Name")).isValid());
     newtest()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Closing the delete window brings the workplace tab up to date with what
+// changed meanwhile.
+TEST_F(TestDefsFixture, ClosingTheDeleteWindowUpdatesTheWorkplaceTab)
+{
+    ConfigTab tab;
+    ConnectConfigTab(&tab);
+    tab.show();
+    ShowConfiguration();
+    OpenDeleteConfigDialog();
+    DeleteDialog* d = delconf();
+    ASSERT_NE(d, nullptr);
+    exec("insert into config (ConfigName) values ('Yard')");
+    QComboBox* configs = Control<QComboBox>(&tab, "conDBCombo1");
+    ASSERT_EQ(configs->findText(QStringLiteral("Yard")), -1);
+    d->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_GE(configs->findText(QStringLiteral("Yard")), 0);
 }
