@@ -4,6 +4,7 @@
 // result file that names its test. Each sequence ends with the stored rows:
 // the one on screen changed, every other one as it was.
 #include "Controls.h"
+#include "PickItem.h"
 #include "TestDefsFixture.h"
 #include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
@@ -43,12 +44,10 @@ void Leave(QWidget* box)
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(box, &out);
 }
+// Chooses in a list as the user does.
 void Choose(QComboBox* box, const QString& name)
 {
-    const int i = box->findText(name, Qt::MatchFixedString);
-    ASSERT_GE(i, 0) << name.toStdString();
-    box->setCurrentIndex(i);
-    emit box->activated(i);
+    PickItem(box, name);
 }
 void CloseWindow(QWidget* w)
 {
