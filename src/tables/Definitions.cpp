@@ -184,17 +184,16 @@ bool DeletePoint(DefKind k, qint64 rowid)
            q.numRowsAffected() > 0;
 }
 
-QString CleanDefinitionName(const QString& typed)
-{
-    return LeftCharacters(typed.trimmed(), MaxNameLength).trimmed();
-}
-
 AddOutcome AddNewDefinition(DefKind k, const QString& typed)
 {
     AddOutcome out;
-    out.name = CleanDefinitionName(typed);
+    out.name = typed.trimmed();
     if (out.name.isEmpty()) {
         out.result = AddResult::EmptyName;
+        return out;
+    }
+    if (NameTooLong(out.name)) {
+        out.result = AddResult::TooLong;
         return out;
     }
     const DefTables& t = TablesOf(k);

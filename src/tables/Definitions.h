@@ -72,18 +72,15 @@ double LossShownLevel(float stored, int16_t sign);
 bool StorePoint(DefKind k, qint32 nr, float frequency, float storedLevel, qint64 chosenRowid = -1);
 bool DeletePoint(DefKind k, qint64 rowid);
 
-// A definition name as stored: without leading and trailing blanks, at most
-// 80 characters (core/Names.h).
-QString CleanDefinitionName(const QString& typed);
-
-enum class AddResult { EmptyName, NoCounter, Exists, Added, Failed };
+enum class AddResult { EmptyName, TooLong, NoCounter, Exists, Added, Failed };
 struct AddOutcome {
     AddResult result = AddResult::Failed;
-    QString name;       // the cleaned name
+    QString name;       // the name trimmed
     qint32 number = 0;  // the number given (Added)
     qint64 rowid = -1;  // the new head row (Added)
 };
-// "Add New": a head row with the name and the next number, one above the
+// "Add New": a head row with the name (trimmed; an empty name and one longer
+// than core/Names.h allows are refused) and the next number, one above the
 // larger of MeasureCount's counter and the highest number in use (a counter
 // left behind never hands out a number that holds points), counter and row
 // in one transaction. A name that the destination list holds

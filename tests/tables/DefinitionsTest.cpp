@@ -1,4 +1,6 @@
 #include "Controls.h"
+#include "PickItem.h"
+#include "tables/ui/Tables.h"
 #include "TablesFixture.h"
 #include "tables/ui/DefinitionDialogs.h"
 #include "tables/Definitions.h"
@@ -7,6 +9,7 @@
 #include "core/DataView.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QTest>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,16 +45,23 @@ TEST_F(DefinitionsTest, AddNewTakesTheNextNumberAndRefusesDuplicatesWithoutRegar
     EXPECT_EQ(AddNewDefinition(DefKind::Limit, QStringLiteral("   ")).result, AddResult::EmptyName);
     EXPECT_EQ(Count(QStringLiteral("select limitnr from MeasureCount")), 6);
 
-    const AddOutcome longName = AddNewDefinition(DefKind::Limit, QString(90, QLatin1Char('x')));
+    // A name longer than 80 characters is refused, not cut; blanks around
+    // one of 80 do not count.
+    EXPECT_EQ(AddNewDefinition(DefKind::Limit, QString(81, QLatin1Char('x'))).result, AddResult::TooLong);
+    EXPECT_EQ(Count(QStringLiteral("select limitnr from MeasureCount")), 6) << "a refused name takes no number";
+    const AddOutcome longName =
+        AddNewDefinition(DefKind::Limit, QStringLiteral("  ") + QString(80, QLatin1Char('x')) + QStringLiteral(" "));
     ASSERT_EQ(longName.result, AddResult::Added);
-    EXPECT_EQ(longName.name.size(), MaxNameLength);
-    // Characters are counted, not UTF-16 units: 80 music symbols stay whole.
-    const QString clefs = QString::fromUcs4(U"\U0001D11E").repeated(90);
+    EXPECT_EQ(longName.name, QString(80, QLatin1Char('x')));
+    // Characters are counted, not UTF-16 units: 80 music symbols are taken
+    // whole, 81 are too many.
+    const QString clefs = QString::fromUcs4(U"\U0001D11E").repeated(80);
+    EXPECT_EQ(AddNewDefinition(DefKind::LossGain, clefs + clefs.left(2)).result, AddResult::TooLong);
     const AddOutcome symbols = AddNewDefinition(DefKind::Limit, clefs);
     ASSERT_EQ(symbols.result, AddResult::Added);
-    EXPECT_EQ(symbols.name, clefs.left(160));
+    EXPECT_EQ(symbols.name, clefs);
     EXPECT_EQ(Scalar(QStringLiteral("select LimitName from LimitHead where limitnr = ?"), {symbols.number}).toString(),
-              clefs.left(160));
+              clefs);
 
     Exec(QStringLiteral("delete from MeasureCount"));
     EXPECT_EQ(AddNewDefinition(DefKind::Limit, QStringLiteral("no counter")).result, AddResult::NoCounter);
@@ -72,23 +82,27 @@ TEST_F(DefinitionsTest, AddNewDialogShowsTheDuplicateMessageAndSelectsTheNewName
 {
     G.defEdit.lastLimitName.clear();
     NewDefinitionDialog d(DefKind::Limit);
+    ConnectNewDefinitionDialog(&d);
+    d.show();
     d.Form_Activate();
     Control<QLineEdit>(&d, "Text1")->setText(QStringLiteral("class b RADIATED 10 m qp"));
-    d.Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(&d, "Command1"), Qt::LeftButton);
     ASSERT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_EQ(home.dialogs().messages().front(),
               QStringLiteral("Add new|Limitdefinition exist ( class b RADIATED 10 m qp )"));
     Control<QLineEdit>(&d, "Text1")->setText(QStringLiteral("Fresh"));
-    d.Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(&d, "Command1"), Qt::LeftButton);
     EXPECT_EQ(Control<QComboBox>(&d, "DBCombo2")->currentText(), QStringLiteral("Fresh"));
     EXPECT_EQ(G.defEdit.lastLimitName, QStringLiteral("Fresh"));
     EXPECT_EQ(Control<QLineEdit>(&d, "Text1")->text(), QStringLiteral("Fresh"));
     EXPECT_EQ(Count(QStringLiteral("select limitnr from LimitHead where LimitName = 'Fresh'")), 4);
 
     NewDefinitionDialog los(DefKind::LossGain);
+    ConnectNewDefinitionDialog(&los);
+    los.show();
     los.Form_Activate();
     Control<QLineEdit>(&los, "Text1")->setText(QStringLiteral("Cable"));
-    los.Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(&los, "Command1"), Qt::LeftButton);
     EXPECT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_EQ(Count(QStringLiteral("select losnr from loshead where LosName = 'Cable'")), 1);
 }
@@ -99,6 +113,8 @@ TEST_F(DefinitionsTest, NewDialogNameBoxesTakeAtMost80Characters)
 {
     for (DefKind kind : {DefKind::Limit, DefKind::LossGain}) {
         NewDefinitionDialog d(kind);
+        ConnectNewDefinitionDialog(&d);
+        d.show();
         QTest::keyClicks(Control<QLineEdit>(&d, "Text1"), QString(81, QLatin1Char('n')));
         EXPECT_EQ(Control<QLineEdit>(&d, "Text1")->text().size(), 80);
         QTest::keyClick(Control<QLineEdit>(&d, "Text1"), Qt::Key_A, Qt::ControlModifier);
@@ -136,12 +152,39 @@ TEST_F(DefinitionsTest, CopyAddsMissingPointsAndTheHeadSettingsOnly)
               QStringLiteral("memo"));
 }
 
+// "Copy" in the window copies the line chosen in the green list onto the one
+// chosen in the red list, points and head settings, and nothing else.
+TEST_F(DefinitionsTest, CopyButtonCopiesTheChosenSourceOntoTheChosenDestination)
+{
+    Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName) values (10, 'Dest')"));
+    Exec(QStringLiteral("insert into limitdef values (10, 30, -1)"));
+    Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Memo) values (11, 'Src', 'dBmV', 'memo')"));
+    Exec(QStringLiteral("insert into limitdef values (11, 100, -8), (11, 1000, -9)"));
+    const int before = Count(QStringLiteral("select count(*) from limitdef where limitnr not in (10, 11)"));
+    NewDefinitionDialog d(DefKind::Limit);
+    ConnectNewDefinitionDialog(&d);
+    d.show();
+    PickItem(Control<QComboBox>(&d, "DBCombo1"), QStringLiteral("Src"));
+    PickItem(Control<QComboBox>(&d, "DBCombo2"), QStringLiteral("Dest"));
+    QTest::mouseClick(Control<QPushButton>(&d, "Command2"), Qt::LeftButton);
+    std::vector<float> got;
+    for (const CurvePointRow& p : CurvePoints(DefKind::Limit, 10))
+        got.push_back(p.frequency);
+    EXPECT_EQ(got, (std::vector<float>{30.f, 100.f, 1000.f}));
+    EXPECT_EQ(Scalar(QStringLiteral("select limunit || Memo from LimitHead where limitnr = 10")).toString(),
+              QStringLiteral("dBmVmemo"));
+    EXPECT_EQ(CurvePoints(DefKind::Limit, 11).size(), 2u) << "the source stays as it was";
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr not in (10, 11)")), before);
+}
+
 TEST_F(DefinitionsTest, DeleteRemovesTheHeadAndItsPointsButNeverComponentZero)
 {
     ASSERT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 2")), 5);
     DeleteDefinitionDialog lim(DefKind::Limit);
+    ConnectDeleteDefinitionDialog(&lim);
+    lim.show();
     Control<QComboBox>(&lim, "DBCombo2")->setEditText(QStringLiteral("  CLASS B conducted qp "));
-    lim.Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(&lim, "Command1"), Qt::LeftButton);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from LimitHead where limitnr = 2")), 0);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 2")), 0);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef")), 9);
@@ -151,7 +194,7 @@ TEST_F(DefinitionsTest, DeleteRemovesTheHeadAndItsPointsButNeverComponentZero)
     // Unknown or empty names delete nothing and clear the text.
     for (const char* name : {"", "Class B%", "Class B radiated 10 m Q?"}) {
         Control<QComboBox>(&lim, "DBCombo2")->setEditText(QLatin1String(name));
-        lim.Command1_Click();
+        QTest::mouseClick(Control<QPushButton>(&lim, "Command1"), Qt::LeftButton);
         EXPECT_EQ(Count(QStringLiteral("select count(*) from LimitHead")), 2) << name;
         EXPECT_TRUE(Control<QComboBox>(&lim, "DBCombo2")->currentText().isEmpty());
     }
@@ -159,13 +202,15 @@ TEST_F(DefinitionsTest, DeleteRemovesTheHeadAndItsPointsButNeverComponentZero)
     Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp) values (0, 'Zero', 1), (5, 'Cable', 1)"));
     Exec(QStringLiteral("insert into losdef values (0, 10, 1), (5, 10, 2), (5, 20, 3)"));
     DeleteDefinitionDialog los(DefKind::LossGain);
+    ConnectDeleteDefinitionDialog(&los);
+    los.show();
     EXPECT_EQ(Control<QComboBox>(&los, "DBCombo2")->findText(QStringLiteral("Zero")), -1);
     Control<QComboBox>(&los, "DBCombo2")->setEditText(QStringLiteral("zero"));
-    los.Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(&los, "Command1"), Qt::LeftButton);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from loshead where losnr = 0")), 1);
     EXPECT_FALSE(DeleteDefinition(DefKind::LossGain, HeadRowid(DefKind::LossGain, QStringLiteral("Zero"))));
     Control<QComboBox>(&los, "DBCombo2")->setEditText(QStringLiteral("cable"));
-    los.Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(&los, "Command1"), Qt::LeftButton);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from loshead")), 1);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from losdef")), 1);
     // The last one gone: the list is empty and the text stays empty.

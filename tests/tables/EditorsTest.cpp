@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "PickItem.h"
 #include "TablesFixture.h"
 #include "tables/ui/CurveEditors.h"
 #include "tables/ui/KnownSignals.h"
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QApplication>
 #include <QKeyEvent>
@@ -39,6 +41,12 @@ protected:
         TablesFixture::SetUp();
         G.ui.decimalSeparator = 46;
     }
+    // A click on a grid cell, as the mouse gives it.
+    static void ClickCell(QTableWidget* g, int row, int column)
+    {
+        g->scrollToItem(g->item(row, column));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, column)).center());
+    }
     static QStringList Column(QTableWidget* g, int c)
     {
         QStringList out;
@@ -53,6 +61,7 @@ TEST_F(EditorsTest, LimitLevelsAreShownAndEnteredInTheLineUnit)
     LimitEditor e;
     ConnectLimitEditor(&e);
     e.resize(900, 500);
+    e.show();
     e.ShowLimit();
     // Name order: the conducted AV line comes first; its unit dBµV is 107 dB above dBm.
     EXPECT_EQ(Control<QComboBox>(&e, "limDBCombo1")->currentText(), QStringLiteral("Class B conducted AV"));
@@ -68,7 +77,7 @@ TEST_F(EditorsTest, LimitLevelsAreShownAndEnteredInTheLineUnit)
     // Enter 67 at 10 MHz: stored as -40 dBm, the grid stays in frequency order.
     Control<QLineEdit>(&e, "limText1")->setText(QStringLiteral("10"));
     Control<QLineEdit>(&e, "limText2")->setText(QStringLiteral("67"));
-    e.EnterPoint();
+    QTest::keyClick(Control<QLineEdit>(&e, "limText2"), Qt::Key_Return);
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select level_dbmw from limitdef where limitnr = 3 and frequency = 10")).toDouble(),
                      -40.0);
     EXPECT_EQ(Column(Control<QTableWidget>(&e, "limGrid1"), 0), (QStringList{"0.15", "0.5", "5", "5.001", "10", "30"}));
@@ -76,32 +85,29 @@ TEST_F(EditorsTest, LimitLevelsAreShownAndEnteredInTheLineUnit)
     // Same frequency again: replaced, no new row.
     Control<QLineEdit>(&e, "limText1")->setText(QStringLiteral("10"));
     Control<QLineEdit>(&e, "limText2")->setText(QStringLiteral("-7.5"));
-    e.EnterPoint();
+    QTest::keyClick(Control<QLineEdit>(&e, "limText2"), Qt::Key_Return);
     EXPECT_EQ(Control<QTableWidget>(&e, "limGrid1")->rowCount(), 6);
     EXPECT_EQ(Control<QTableWidget>(&e, "limGrid1")->item(4, 1)->text(), QStringLiteral("-7.50"));
     // No number: nothing stored.
     Control<QLineEdit>(&e, "limText1")->setText(QStringLiteral("-"));
     Control<QLineEdit>(&e, "limText2")->setText(QStringLiteral("1"));
-    e.EnterPoint();
+    QTest::keyClick(Control<QLineEdit>(&e, "limText2"), Qt::Key_Return);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 3")), 6);
 
     // Loading a row shows its point in full; Delete removes that very row.
-    Control<QTableWidget>(&e, "limGrid1")->setCurrentCell(3, 0);
-    e.Grid_Click();
+    ClickCell(Control<QTableWidget>(&e, "limGrid1"), 3, 0);
     EXPECT_EQ(Control<QLineEdit>(&e, "limText1")->text(), QStringLiteral("5.001"));
     EXPECT_EQ(Control<QLineEdit>(&e, "limText2")->text(), QStringLiteral("50"));
-    e.Grid_KeyDown(Qt::Key_Delete);
+    QTest::keyClick(Control<QTableWidget>(&e, "limGrid1"), Qt::Key_Delete);
     EXPECT_EQ(Column(Control<QTableWidget>(&e, "limGrid1"), 1), (QStringList{"56.00", "46.00", "46.00", "-7.50", "50.00"}));
 
     // A unit choice changes the levels shown, not the stored ones.
-    Control<QComboBox>(&e, "limDBCombo2")->setCurrentIndex(Control<QComboBox>(&e, "limDBCombo2")->findText(QStringLiteral("dBmV")));
-    e.limDBCombo2_Choose();
+    PickItem(Control<QComboBox>(&e, "limDBCombo2"), QStringLiteral("dBmV"));
     EXPECT_EQ(Scalar(QStringLiteral("select limunit from LimitHead where limitnr = 3")).toString(), QStringLiteral("dBmV"));
     EXPECT_EQ(Control<QTableWidget>(&e, "limGrid1")->item(0, 1)->text(), QStringLiteral("-4.00"));
 
     // Choosing another line fills both entry fields with "0".
-    Control<QComboBox>(&e, "limDBCombo1")->setCurrentIndex(Control<QComboBox>(&e, "limDBCombo1")->findText(QStringLiteral("Class B radiated 10 m QP")));
-    e.limDBCombo1_Choose(false);
+    PickItem(Control<QComboBox>(&e, "limDBCombo1"), QStringLiteral("Class B radiated 10 m QP"));
     EXPECT_EQ(Control<QLineEdit>(&e, "limText1")->text(), QStringLiteral("0"));
     EXPECT_EQ(Control<QLineEdit>(&e, "limText2")->text(), QStringLiteral("0"));
     EXPECT_TRUE(Control<QCheckBox>(&e, "limCheck1")->isChecked());
@@ -146,7 +152,7 @@ TEST_F(EditorsTest, LineWithoutPointsOrUnknownUnit)
     EXPECT_EQ(Control<QTableWidget>(&e, "limGrid1")->rowCount(), 1);
     EXPECT_TRUE(Control<QTableWidget>(&e, "limGrid1")->item(0, 0)->text().isEmpty());
     EXPECT_FLOAT_EQ(G.defEdit.limitFreqMax, 123.f);  // kept from before
-    e.Grid_KeyDown(Qt::Key_Delete);                  // nothing to delete
+    QTest::keyClick(Control<QTableWidget>(&e, "limGrid1"), Qt::Key_Delete);                  // nothing to delete
 
     Exec(QStringLiteral("delete from unit"));
     LimitEditor noUnits;
@@ -160,26 +166,29 @@ TEST_F(EditorsTest, GainLevelsAreStoredNegatedAndFollowTheType)
     Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values (1, 'Amp', 2, 0), (2, 'Bicon', 0, 3)"));
     LossGainEditor e;
     ConnectLossGainEditor(&e);
+    e.resize(900, 500);
+    e.show();
     e.ShowLossGain();
     EXPECT_EQ(Control<QComboBox>(&e, "LGDBCombo1")->currentText(), QStringLiteral("Amp"));
     EXPECT_EQ(G.defEdit.lossGainSign, -1);
     EXPECT_TRUE(Control<QLineEdit>(&e, "LGText3")->isHidden());
     Control<QLineEdit>(&e, "LGText1")->setText(QStringLiteral("100"));
     Control<QLineEdit>(&e, "LGText2")->setText(QStringLiteral("3"));
-    e.EnterPoint();
+    QTest::keyClick(Control<QLineEdit>(&e, "LGText2"), Qt::Key_Return);
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select level_dbmw from losdef where losnr = 1")).toDouble(), -3.0);
     EXPECT_EQ(Control<QTableWidget>(&e, "LGGrid1")->item(0, 1)->text(), QStringLiteral("3.00"));
     EXPECT_FLOAT_EQ(G.defEdit.lossFreqMin, 100.f);
     EXPECT_FLOAT_EQ(G.defEdit.lossLevelMin, -4.f);  // one point: widened by the preview
 
-    e.lgOption1_MouseUp(1);
+    // On the option's circle: a wide option takes clicks on its caption only.
+    QRadioButton* loss = Control<QRadioButton>(&e, "lgOption1_1");
+    QTest::mouseClick(loss, Qt::LeftButton, {}, QPoint(6, loss->height() / 2));
     EXPECT_EQ(Count(QStringLiteral("select lostyp from loshead where losnr = 1")), 1);
     EXPECT_EQ(G.defEdit.lossGainSign, 1);
     EXPECT_EQ(Control<QTableWidget>(&e, "LGGrid1")->item(0, 1)->text(), QStringLiteral("-3.00"));
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select level_dbmw from losdef where losnr = 1")).toDouble(), -3.0);
 
-    Control<QComboBox>(&e, "LGDBCombo1")->setCurrentIndex(1);
-    e.LGDBCombo1_Choose(true);
+    PickItem(Control<QComboBox>(&e, "LGDBCombo1"), QStringLiteral("Bicon"));
     EXPECT_EQ(Control<QComboBox>(&e, "LGDBCombo1")->currentText(), QStringLiteral("Bicon"));
     EXPECT_FALSE(Control<QLineEdit>(&e, "LGText3")->isHidden());
     EXPECT_EQ(Control<QLineEdit>(&e, "LGText3")->text(), QStringLiteral("3"));
@@ -190,8 +199,7 @@ TEST_F(EditorsTest, GainLevelsAreStoredNegatedAndFollowTheType)
     Exec(QStringLiteral("update loshead set lostyp = 7 where losnr = 1"));
     G.defEdit.lossGainSign = -1;
     e.refreshData();
-    Control<QComboBox>(&e, "LGDBCombo1")->setCurrentIndex(0);
-    e.LGDBCombo1_Choose(false);
+    PickItem(Control<QComboBox>(&e, "LGDBCombo1"), QStringLiteral("Amp"));
     EXPECT_EQ(G.defEdit.lossGainSign, 1);
     EXPECT_EQ(Control<QButtonGroup>(&e, "lgOption1")->checkedId(), -1);
 }
@@ -202,6 +210,7 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
     G.analyzer.unitName = QStringLiteral("dBx");
     KnownSignalsEditor e;
     ConnectKnownSignalsEditor(&e);
+    e.show();
     e.ShowKnownSignal();
     EXPECT_EQ(Control<QTableWidget>(&e, "DBGrid1")->rowCount(), 3);
     EXPECT_EQ(Control<QLineEdit>(&e, "Text3_0")->text(), QStringLiteral("DAB"));
@@ -209,17 +218,17 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
     EXPECT_EQ(Control<QLineEdit>(&e, "Text3_3")->text(), QStringLiteral("-23"));  // -30 stored + 7
 
     for (int order : {1, 0}) {
-        e.Command5_Click(order);
-        e.newEntry();
+        QTest::mouseClick(Control<QPushButton>(&e, QStringLiteral("Command5_%1").arg(order)), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(&e, "Command4_0"), Qt::LeftButton);
         EXPECT_TRUE(e.known().field(QStringLiteral("signal")).isNull()) << order;
         EXPECT_TRUE(Control<QLineEdit>(&e, "Text3_0")->text().isEmpty());
         Control<QLineEdit>(&e, "Text3_0")->setText(QStringLiteral("Band %1").arg(order));
-        e.Text3_Enter(0);
+        QTest::keyClick(Control<QLineEdit>(&e, "Text3_0"), Qt::Key_Return);
         Control<QLineEdit>(&e, "Text3_1")->setText(QStringLiteral("100.5"));
-        e.Text3_Enter(1);
+        QTest::keyClick(Control<QLineEdit>(&e, "Text3_1"), Qt::Key_Return);
         EXPECT_EQ(Control<QLineEdit>(&e, "Text3_1")->text(), QStringLiteral("100.500"));
         Control<QLineEdit>(&e, "Text3_3")->setText(QStringLiteral("40"));
-        e.Text3_Enter(3);
+        QTest::keyClick(Control<QLineEdit>(&e, "Text3_3"), Qt::Key_Return);
         EXPECT_EQ(Control<QLineEdit>(&e, "Text3_3")->text(), QStringLiteral("40.0"));
     }
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select \"max-level\" from knownsignals where signal = 'Band 1'")).toDouble(), 33.0);
@@ -228,7 +237,7 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
 
     // A frequency that is no number stores nothing.
     Control<QLineEdit>(&e, "Text3_2")->setText(QStringLiteral("-"));
-    e.Text3_Enter(2);
+    QTest::keyClick(Control<QLineEdit>(&e, "Text3_2"), Qt::Key_Return);
     EXPECT_TRUE(Scalar(QStringLiteral("select stopfreq from knownsignals where signal = 'Band 0'")).isNull());
 
     // Colour, by the button: a cancelled dialog keeps what the band had (the
@@ -247,12 +256,28 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
     QTest::mouseClick(Control<QPushButton>(&e, "Command6"), Qt::LeftButton);
     EXPECT_EQ(Scalar(colour).toLongLong(), 0x030201);
 
-    e.deleteEntry();
+    QTest::mouseClick(Control<QPushButton>(&e, "Command4_1"), Qt::LeftButton);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from knownsignals where signal = 'Band 0'")), 0);
     Exec(QStringLiteral("delete from knownsignals"));
     e.refreshData();
-    e.deleteEntry();  // empty table: nothing
+    QTest::mouseClick(Control<QPushButton>(&e, "Command4_1"), Qt::LeftButton);  // empty table: nothing
     EXPECT_EQ(Control<QTableWidget>(&e, "DBGrid1")->rowCount(), 0);
+}
+
+// The two sort buttons order the grid by frequency and by name; the band
+// shown stays the one that was current.
+TEST_F(EditorsTest, KnownBandsSortButtonsOrderTheGrid)
+{
+    KnownSignalsEditor e;
+    ConnectKnownSignalsEditor(&e);
+    e.show();
+    e.ShowKnownSignal();
+    QTableWidget* grid = Control<QTableWidget>(&e, "DBGrid1");
+    QTest::mouseClick(Control<QPushButton>(&e, "Command5_1"), Qt::LeftButton);
+    EXPECT_EQ(Column(grid, 0), (QStringList{"FM broadcast", "DAB", "GSM 900 downlink"}));
+    QTest::mouseClick(Control<QPushButton>(&e, "Command5_0"), Qt::LeftButton);
+    EXPECT_EQ(Column(grid, 0), (QStringList{"DAB", "FM broadcast", "GSM 900 downlink"}));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from knownsignals")), 3) << "sorting stores nothing";
 }
 
 TEST_F(EditorsTest, KnownBandNameTakesFiftyCharacters)

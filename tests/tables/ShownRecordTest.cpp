@@ -2,6 +2,7 @@
 // record (and the point) on screen: a step's upper point, a copy of a stepped
 // line, a new component, a band left with a typed name, pasted text.
 #include "Controls.h"
+#include "PickItem.h"
 #include "TablesFixture.h"
 #include "link/Trigger.h"
 #include "core/KeyFilter.h"
@@ -16,6 +17,8 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QComboBox>
+#include <QTest>
+#include <QPushButton>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -99,15 +102,17 @@ TEST_F(ShownRecordTest, EditingOneOfTwoPointsAtAFrequencyChangesThatPoint)
                                                "and frequency = 230")).toLongLong();
     LimitEditor e;
     ConnectLimitEditor(&e);
+    e.resize(900, 500);
+    e.show();
     e.ShowLimit();
     ASSERT_EQ(Control<QComboBox>(&e, "limDBCombo1")->currentText(), QStringLiteral("0 Old step"));
     for (auto [row, level] : {std::pair{upper, -60.0}, std::pair{lower, -80.0}}) {
         const int r = RowOf(Control<QTableWidget>(&e, "limGrid1"), row);
         ASSERT_GE(r, 0);
-        Control<QTableWidget>(&e, "limGrid1")->setCurrentCell(r, 0);
-        e.Grid_Click();
+        QTableWidget* grid = Control<QTableWidget>(&e, "limGrid1");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(r, 0)).center());
         Control<QLineEdit>(&e, "limText2")->setText(QString::number(level));
-        e.EnterPoint();
+        QTest::keyClick(Control<QLineEdit>(&e, "limText2"), Qt::Key_Return);
         EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select level_dbmw from limitdef where rowid = ?"), {row}).toDouble(),
                          level);
     }
@@ -118,7 +123,7 @@ TEST_F(ShownRecordTest, EditingOneOfTwoPointsAtAFrequencyChangesThatPoint)
     // A level beyond a single's range is refused like any entry that cannot be stored.
     Control<QLineEdit>(&e, "limText1")->setText(QStringLiteral("500"));
     Control<QLineEdit>(&e, "limText2")->setText(QString(46, QLatin1Char('9')));
-    e.EnterPoint();
+    QTest::keyClick(Control<QLineEdit>(&e, "limText2"), Qt::Key_Return);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from limitdef where limitnr = 20")), 4);
     EXPECT_EQ(Control<QLineEdit>(&e, "limText1")->text(), QStringLiteral("500")) << "the entry stays for the user to mend";
 }
@@ -142,15 +147,17 @@ TEST_F(ShownRecordTest, AddNewNumbersAboveEveryNumberInUse)
 TEST_F(ShownRecordTest, AFailedAddOrCopySaysSoOnce)
 {
     NewDefinitionDialog d(DefKind::Limit);
+    ConnectNewDefinitionDialog(&d);
+    d.show();
     d.Form_Activate();
     Exec(QStringLiteral("create trigger no_add before insert on LimitHead begin select raise(abort, 'no'); end"));
     Exec(QStringLiteral("create trigger no_copy before update on LimitHead begin select raise(abort, 'no'); end"));
     Control<QLineEdit>(&d, "Text1")->setText(QStringLiteral("Refused"));
-    d.Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(&d, "Command1"), Qt::LeftButton);
     ASSERT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_TRUE(home.dialogs().messages().front().startsWith(QStringLiteral("Add new|Refused could not be added")));
     home.dialogs().clear();
-    d.Command2_Click();
+    QTest::mouseClick(Control<QPushButton>(&d, "Command2"), Qt::LeftButton);
     ASSERT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_TRUE(home.dialogs().messages().front().startsWith(QStringLiteral("Copy|")));
     EXPECT_EQ(Count(QStringLiteral("select count(*) from LimitHead")), 3);
@@ -166,15 +173,17 @@ TEST_F(ShownRecordTest, ANewComponentShowsNoTypeAndTakesNoOtherSign)
     ASSERT_EQ(G.defEdit.lossGainSign, -1);
 
     NewDefinitionDialog d(DefKind::LossGain);
+    ConnectNewDefinitionDialog(&d);
+    d.show();
     d.Form_Activate();
     Control<QLineEdit>(&d, "Text1")->setText(QStringLiteral("Brand new"));
-    d.Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(&d, "Command1"), Qt::LeftButton);
     ASSERT_EQ(Control<QComboBox>(e, "LGDBCombo1")->currentText(), QStringLiteral("Brand new"));
     EXPECT_EQ(Control<QButtonGroup>(e, "lgOption1")->checkedId(), -1);
     EXPECT_EQ(G.defEdit.lossGainSign, 1);
     Control<QLineEdit>(e, "LGText1")->setText(QStringLiteral("100"));
     Control<QLineEdit>(e, "LGText2")->setText(QStringLiteral("3"));
-    e->EnterPoint();
+    QTest::keyClick(Control<QLineEdit>(e, "LGText2"), Qt::Key_Return);
     const qint32 nr = Scalar(QStringLiteral("select losnr from loshead where LosName = 'Brand new'")).toInt();
     EXPECT_EQ(Points(DefKind::LossGain, nr), (std::vector<std::pair<float, float>>{{100.f, 3.f}}));
     EXPECT_TRUE(Scalar(QStringLiteral("select lostyp from loshead where losnr = ?"), {nr}).isNull());
@@ -250,3 +259,40 @@ TEST_F(ShownRecordTest, PastedTextObeysTheKeyFilters)
 }
 
 }  // namespace
+
+// Closing a create/copy or delete window brings the editor up to date with
+// what changed meanwhile, and the create/copy window opens again on the
+// destination it showed last.
+TEST_F(ShownRecordTest, ClosingADefinitionWindowUpdatesTheEditor)
+{
+    QWidget page;
+    LimitEditor* e = InstallLimitEditor(&page, nullptr, nullptr);
+    ShowLimit();
+    QComboBox* lines = Control<QComboBox>(e, "limDBCombo1");
+    auto close = [](QWidget* w) {
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    auto* del = new DeleteDefinitionDialog(DefKind::Limit);
+    ConnectDeleteDefinitionDialog(del);
+    del->show();
+    Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName) values (30, 'Added elsewhere')"));
+    ASSERT_EQ(lines->findText(QStringLiteral("Added elsewhere")), -1);
+    close(del);
+    EXPECT_GE(lines->findText(QStringLiteral("Added elsewhere")), 0) << "the delete window's close";
+
+    auto* add = new NewDefinitionDialog(DefKind::Limit);
+    ConnectNewDefinitionDialog(add);
+    add->show();
+    Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName) values (31, 'Added later')"));
+    PickItem(Control<QComboBox>(add, "DBCombo2"), QStringLiteral("Added elsewhere"));
+    close(add);
+    EXPECT_GE(lines->findText(QStringLiteral("Added later")), 0) << "the create/copy window's close";
+    EXPECT_EQ(G.defEdit.lastLimitName, QStringLiteral("Added elsewhere"));
+    auto* again = new NewDefinitionDialog(DefKind::Limit);
+    ConnectNewDefinitionDialog(again);
+    again->show();
+    EXPECT_EQ(Control<QComboBox>(again, "DBCombo2")->currentText(), QStringLiteral("Added elsewhere"));
+    close(again);
+}

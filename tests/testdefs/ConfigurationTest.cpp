@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "PickItem.h"
 #include "TestDefsFixture.h"
 #include "testdefs/ui/ConfigTab.h"
 #include "testdefs/ui/DefinitionDialogs.h"
@@ -6,6 +7,8 @@
 #include <QCoreApplication>
 
 #include <QComboBox>
+#include <QTest>
+#include <QPushButton>
 #include <QFrame>
 #include <QLabel>
 
@@ -35,8 +38,9 @@ TEST_F(ConfigurationTest, ShowsTheChainWithTheAntennaAndItsDistance)
     EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo6")->count(), 3) << "slot A lists every component";
     EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo5")->count(), 2) << "slots B to E never list an antenna";
 
-    // A loss in slot A and a component number that no row bears.
-    EXPECT_TRUE(ChooseConfiguration(QStringLiteral(" open site ")));
+    // A loss in slot A and a component number that no row bears, chosen in
+    // the list as the user does; a name with blanks around it is found too.
+    PickItem(Control<QComboBox>(&tab, "conDBCombo1"), QStringLiteral("Open site"));
     EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo1")->currentText(), QStringLiteral("Open site"));
     EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo6")->currentText(), QStringLiteral("Cable 5m"));
     EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo4")->currentText(), QString());
@@ -49,7 +53,7 @@ TEST_F(ConfigurationTest, AntennaOnlyInSlotAAndItsDistanceAsStored)
     exec("update loshead set Distance = 10.5 where losnr = 11");
     exec("update config set DeviceD = 11 where ConfigName = 'Lab'");
     TestViews().conData2.refresh();
-    ASSERT_TRUE(ChooseConfiguration(QStringLiteral("Lab")));
+    ASSERT_TRUE(ChooseConfiguration(QStringLiteral(" lab ")));
     const ConfigurationShow s = ComputeConfigurationShow();
     ASSERT_TRUE(s.shown);
     EXPECT_EQ(s.name, QStringLiteral("Lab"));
@@ -85,8 +89,8 @@ TEST_F(ConfigurationTest, WithoutConfigurationsAntennaShowsButNothingIsStored)
     ConfigTab tab;
     ConnectConfigTab(&tab);
     tab.show();
-    Control<QComboBox>(&tab, "conDBCombo6")->setEditText(QStringLiteral("Bicon"));
-    tab.slot_MouseUp(0);
+    ShowConfiguration();
+    PickItem(Control<QComboBox>(&tab, "conDBCombo6"), QStringLiteral("Bicon"));
     EXPECT_TRUE(Control<QFrame>(&tab, "conFrame2")->isVisible());
     EXPECT_EQ(count("config"), 0);
     EXPECT_FALSE(ChooseConfiguration(QStringLiteral("Lab")));
@@ -104,7 +108,9 @@ TEST_F(ConfigurationTest, TheTabKeepsItsConfigurationAfterTheNewCopyDialog)
     ConfigTab tab;
     ConnectConfigTab(&tab);
     tab.show();
-    ASSERT_TRUE(ChooseConfiguration(QStringLiteral("Open site")));
+    ShowConfiguration();
+    PickItem(Control<QComboBox>(&tab, "conDBCombo1"), QStringLiteral("Open site"));
+    ASSERT_EQ(Control<QComboBox>(&tab, "conDBCombo1")->currentText(), QStringLiteral("Open site"));
     auto closeDialog = [](NewCopyDialog* w) {
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -117,9 +123,9 @@ TEST_F(ConfigurationTest, TheTabKeepsItsConfigurationAfterTheNewCopyDialog)
 
     OpenNewConfigDialog();
     NewCopyDialog* w = newconf();
-    ASSERT_TRUE(w->Data3.findFirst(QStringLiteral("ConfigName"), QStringLiteral("Lab")));
-    ASSERT_TRUE(w->Data2.findFirst(QStringLiteral("ConfigName"), QStringLiteral("Open site")));
-    w->Command2_Click();
+    PickItem(Control<QComboBox>(w, "DBCombo1"), QStringLiteral("Lab"));
+    PickItem(Control<QComboBox>(w, "DBCombo2"), QStringLiteral("Open site"));
+    QTest::mouseClick(Control<QPushButton>(w, "Command2"), Qt::LeftButton);
     closeDialog(w);
     EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo1")->currentText(), QStringLiteral("Open site")) << "copied onto the one shown";
     EXPECT_EQ(stored(QStringLiteral("config"), QStringLiteral("ConfigName"), QStringLiteral("Open site"),

@@ -4,6 +4,7 @@
 // result file that names its test. Each sequence ends with the stored rows:
 // the one on screen changed, every other one as it was.
 #include "Controls.h"
+#include "PickItem.h"
 #include "TestDefsFixture.h"
 #include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
@@ -14,6 +15,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTest>
+#include <QPushButton>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -41,12 +44,10 @@ void Leave(QWidget* box)
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(box, &out);
 }
+// Chooses in a list as the user does.
 void Choose(QComboBox* box, const QString& name)
 {
-    const int i = box->findText(name, Qt::MatchFixedString);
-    ASSERT_GE(i, 0) << name.toStdString();
-    box->setCurrentIndex(i);
-    emit box->activated(i);
+    PickItem(box, name);
 }
 void CloseWindow(QWidget* w)
 {
@@ -132,8 +133,7 @@ TEST_F(CurrentRecordTest, DeletingTheShownTestThenAddingOneNeverWritesIntoTheNew
     DeleteDialog* del = deltest();
     ASSERT_NE(del, nullptr);
     Control<QComboBox>(del, "DBCombo2")->setEditText(Conducted);
-    del->DBCombo2_Select();
-    del->Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(del, "Command1"), Qt::LeftButton);
     ASSERT_EQ(count("test"), 1);
     EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Radiated) << "a deleted test is not shown any longer";
     EXPECT_EQ(Control<QLineEdit>(&tab, "testText1")->text(), QStringLiteral("30.000"));
@@ -142,7 +142,7 @@ TEST_F(CurrentRecordTest, DeletingTheShownTestThenAddingOneNeverWritesIntoTheNew
     NewCopyDialog* add = newtest();
     ASSERT_NE(add, nullptr);
     Control<QLineEdit>(add, "Text1")->setText(QStringLiteral("Fresh"));
-    add->Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(add, "Command1"), Qt::LeftButton);
     ASSERT_EQ(count("test"), 2);
     const auto before = allTests();
     Control<QLineEdit>(&tab, "testText2")->clear();
@@ -171,7 +171,7 @@ TEST_F(CurrentRecordTest, ACopyOntoTheShownTestIsShownAtOnceAndLeavingTheBoxesKe
     ASSERT_NE(w, nullptr);
     Choose(Control<QComboBox>(w, "DBCombo1"), Conducted);
     Choose(Control<QComboBox>(w, "DBCombo2"), Radiated);
-    w->Command2_Click();
+    QTest::mouseClick(Control<QPushButton>(w, "Command2"), Qt::LeftButton);
     EXPECT_EQ(Control<QLineEdit>(&tab, "testText1")->text(), QStringLiteral("0.150"));
     EXPECT_EQ(Control<QLineEdit>(&tab, "testText2")->text(), QStringLiteral("30.000"));
     for (QLineEdit* box : {Control<QLineEdit>(&tab, "testText1"), Control<QLineEdit>(&tab, "testText2"), Control<QLineEdit>(&tab, "testText3"), Control<QLineEdit>(&tab, "testText4"), Control<QLineEdit>(&tab, "testText5")})
@@ -251,12 +251,12 @@ TEST_F(CurrentRecordTest, AFailedAddOrCopySaysSoOnce)
     ASSERT_NE(w, nullptr);
     home.dialogs().clear();
     Control<QLineEdit>(w, "Text1")->setText(QStringLiteral("Never"));
-    w->Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(w, "Command1"), Qt::LeftButton);
     ASSERT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_TRUE(home.dialogs().messages().front().startsWith(QStringLiteral("Add new|")));
     EXPECT_TRUE(home.dialogs().messages().front().contains(QStringLiteral("Never")));
     home.dialogs().clear();
-    w->Command2_Click();
+    QTest::mouseClick(Control<QPushButton>(w, "Command2"), Qt::LeftButton);
     ASSERT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_TRUE(home.dialogs().messages().front().contains(QStringLiteral("could not be copied")));
     CloseWindow(w);
@@ -277,15 +277,14 @@ TEST_F(CurrentRecordTest, TheConfigurationTabWritesTheConfigurationItShows)
     DeleteDialog* del = delconf();
     ASSERT_NE(del, nullptr);
     Control<QComboBox>(del, "DBCombo2")->setEditText(QStringLiteral("Open site"));
-    del->DBCombo2_Select();
-    del->Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(del, "Command1"), Qt::LeftButton);
     EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo1")->currentText(), QStringLiteral("Lab")) << "the deleted configuration is not shown";
 
     OpenNewConfigDialog();
     NewCopyDialog* add = newconf();
     ASSERT_NE(add, nullptr);
     Control<QLineEdit>(add, "Text1")->setText(QStringLiteral("New place"));
-    add->Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(add, "Command1"), Qt::LeftButton);
     // The new configuration is shown; a slot choice lands there only.
     ASSERT_EQ(Control<QComboBox>(&tab, "conDBCombo1")->currentText(), QStringLiteral("New place"));
     const QVariant labBefore = slotB(QStringLiteral("Lab"));
@@ -297,7 +296,7 @@ TEST_F(CurrentRecordTest, TheConfigurationTabWritesTheConfigurationItShows)
     exec("update config set DeviceC = 13 where ConfigName = 'Lab'");
     Choose(Control<QComboBox>(add, "DBCombo1"), QStringLiteral("Lab"));
     Choose(Control<QComboBox>(add, "DBCombo2"), QStringLiteral("New place"));
-    add->Command2_Click();
+    QTest::mouseClick(Control<QPushButton>(add, "Command2"), Qt::LeftButton);
     EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo4")->currentText(), QStringLiteral("Preamp"));
     EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo5")->currentText(), QStringLiteral("Cable 5m"));
     EXPECT_EQ(slotB(QStringLiteral("New place")).toInt(), 12);

@@ -1,5 +1,6 @@
 #include "Controls.h"
 #include "TestDefsFixture.h"
+#include "testdefs/ui/ConfigTab.h"
 #include "testdefs/ui/DefinitionDialogs.h"
 
 #include <QApplication>
@@ -185,8 +186,7 @@ TEST_F(TestDefsFixture, DeleteDialogDeletesWhatItsComboNames)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Delete Configurations"));
     EXPECT_EQ(Control<QComboBox>(w, "DBCombo2")->currentText(), QStringLiteral("Lab"));
     Control<QComboBox>(w, "DBCombo2")->setEditText(QStringLiteral("OPEN SITE"));
-    w->DBCombo2_Select();
-    w->Command1_Click();
+    QTest::mouseClick(Control<QPushButton>(w, "Command1"), Qt::LeftButton);
     EXPECT_EQ(count("config"), 1);
     EXPECT_TRUE(stored(QStringLiteral("config"), QStringLiteral("ConfigName"), QStringLiteral("Lab"),
                        QStringLiteral("ConfigName"))
@@ -247,4 +247,23 @@ TEST_F(TestDefsFixture, NameLengthsCountCharactersNotUtf16Units)
     EXPECT_TRUE(testField(clef.repeated(80), QStringLiteral("Name")).isValid());
     newtest()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Closing the delete window brings the workplace tab up to date with what
+// changed meanwhile.
+TEST_F(TestDefsFixture, ClosingTheDeleteWindowUpdatesTheWorkplaceTab)
+{
+    ConfigTab tab;
+    ConnectConfigTab(&tab);
+    tab.show();
+    ShowConfiguration();
+    OpenDeleteConfigDialog();
+    DeleteDialog* d = delconf();
+    ASSERT_NE(d, nullptr);
+    exec("insert into config (ConfigName) values ('Yard')");
+    QComboBox* configs = Control<QComboBox>(&tab, "conDBCombo1");
+    ASSERT_EQ(configs->findText(QStringLiteral("Yard")), -1);
+    d->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_GE(configs->findText(QStringLiteral("Yard")), 0);
 }

@@ -98,14 +98,6 @@ QString& NewDefinitionDialog::lastName() const
     return kind_ == DefKind::Limit ? G.defEdit.lastLimitName : G.defEdit.lastLossName;
 }
 
-void NewDefinitionDialog::showEditor() const
-{
-    if (kind_ == DefKind::Limit)
-        ShowLimit();
-    else
-        ShowLossGain();
-}
-
 void NewDefinitionDialog::Form_Activate()
 {
     const qint64 dest = data2_.currentRowid();
@@ -129,68 +121,12 @@ void NewDefinitionDialog::Form_Paint()
 
 void NewDefinitionDialog::Form_Deactivate()
 {
-    lastName() = destinationChooser_->currentText().trimmed();
+    emit deactivated(destinationChooser_->currentText().trimmed());
 }
 
 void NewDefinitionDialog::Form_Unload()
 {
-    lastName() = destinationChooser_->currentText().trimmed();
-    RefreshEditorData(kind_);
-    showEditor();
-}
-
-void NewDefinitionDialog::DBCombo1_Pick()
-{
-    if (!data3_.isEmpty())
-        data3_.setCurrentIndex(sourceChooser_->currentIndex());
-}
-
-void NewDefinitionDialog::DBCombo2_Pick()
-{
-    if (!data2_.isEmpty())
-        data2_.setCurrentIndex(destinationChooser_->currentIndex());
-}
-
-void NewDefinitionDialog::Command1_Click()
-{
-    const AddOutcome out = AddNewDefinition(kind_, nameBox_->text());
-    if (out.result == AddResult::EmptyName || out.result == AddResult::NoCounter)
-        return;
-    if (out.result == AddResult::Exists) {
-        const QString what = kind_ == DefKind::Limit ? QStringLiteral("Limitdefinition exist ( ")
-                                                     : QStringLiteral("losdefinition exist ( ");
-        dialogs().message(QStringLiteral("Add new"), what + out.name + QStringLiteral(" )"), MsgButtons::Ok);
-    } else if (out.result == AddResult::Failed) {
-        dialogs().message(QStringLiteral("Add new"),
-                          out.name + QStringLiteral(" could not be added: the database refused the change."),
-                          MsgButtons::Ok);
-    } else if (out.result == AddResult::Added) {
-        data3_.refresh();
-        data2_.refresh();
-        data2_.moveToRowid(out.rowid);
-        Form_Paint();
-        lastName() = out.name;
-        RefreshEditorData(kind_);
-        SelectEditorDefinition(kind_, out.name);
-    }
-    showEditor();
-}
-
-void NewDefinitionDialog::Command2_Click()
-{
-    if (!data2_.hasCurrent() || !data3_.hasCurrent())
-        return;
-    bool refused = false;
-    if (!CopyDefinition(kind_, data3_.currentRowid(), data2_.currentRowid(), &refused)) {
-        if (refused)
-            dialogs().message(QStringLiteral("Copy"),
-                              destinationChooser_->currentText().trimmed() +
-                                  QStringLiteral(" could not be copied: the database refused the change."),
-                              MsgButtons::Ok);
-        return;
-    }
-    RefreshEditorData(kind_);
-    showEditor();
+    emit closing(destinationChooser_->currentText().trimmed());
 }
 
 bool NewDefinitionDialog::event(QEvent* e)
@@ -232,10 +168,10 @@ DeleteDefinitionDialog::DeleteDefinitionDialog(DefKind kind, QWidget* parent)
     connect(nameChooser_, &QComboBox::activated, this, [this] { emit nameChosen(nameChooser_->currentText()); });
     connect(deleteButton_, &QPushButton::clicked, this, [this] { emit deleteClicked(nameChooser_->currentText()); });
     data2_.refresh();
-    fillList();
+    showList();
 }
 
-void DeleteDefinitionDialog::fillList()
+void DeleteDefinitionDialog::showList()
 {
     const QSignalBlocker block(nameChooser_);
     const QString text = nameChooser_->currentText();
@@ -251,46 +187,14 @@ void DeleteDefinitionDialog::Form_Paint()
         nameChooser_->setEditText(data2_.field(TablesOf(kind_).nameField).toString());
 }
 
-void DeleteDefinitionDialog::DBCombo2_Pick()
+void DeleteDefinitionDialog::clearName()
 {
-    if (data2_.isEmpty())
-        return;
-    data2_.findFirst(TablesOf(kind_).nameField, nameChooser_->currentText());
-}
-
-void DeleteDefinitionDialog::Command1_Click()
-{
-    const QString name = nameChooser_->currentText().trimmed();
-    const int found = data2_.indexOf(TablesOf(kind_).nameField, name);
-    if (kind_ == DefKind::Limit)
-        nameChooser_->setEditText(QString());
-    if (data2_.isEmpty())
-        return;
-    if (kind_ == DefKind::LossGain)
-        nameChooser_->setEditText(QString());
-    if (found < 0 || name.isEmpty())
-        return;
-    DeleteDefinition(kind_, data2_.rowid(found));
-    data2_.refresh();
-    fillList();
-    // The editor lets go of a deleted definition at once, also of the last one.
-    RefreshEditorData(kind_);
-    if (data2_.isEmpty())
-        return;
-    Form_Paint();
-    if (kind_ == DefKind::Limit)
-        ShowLimit();
-    else
-        ShowLossGain();
+    nameChooser_->setEditText(QString());
 }
 
 void DeleteDefinitionDialog::Form_Unload()
 {
-    RefreshEditorData(kind_);
-    if (kind_ == DefKind::Limit)
-        ShowLimit();
-    else
-        ShowLossGain();
+    emit closing();
 }
 
 bool DeleteDefinitionDialog::event(QEvent* e)

@@ -21,19 +21,21 @@ public:
     void Form_Paint();
     void Form_Deactivate();
     void Form_Unload();
-    void DBCombo1_Pick();  // source follows the combo
-    void DBCombo2_Pick();  // destination follows the combo
-    void Command1_Click(); // "Add New"
-    void Command2_Click(); // "Copy"
 
+    DefKind kind() const { return kind_; }
     DataView& destinations() { return data2_; }
     DataView& sources() { return data3_; }
 
 signals:
+    // "Add New" with the name typed; "Copy" with the names the lists show.
     void addNewClicked(const QString& name);
     void copyClicked(const QString& from, const QString& to);
+    // The row chosen in the source or destination list.
     void sourceChosen(int index);
     void destinationChosen(int index);
+    // The window lost the focus, or closed, showing destination as the copy's destination.
+    void deactivated(const QString& destination);
+    void closing(const QString& destination);
 
 protected:
     bool event(QEvent* e) override;
@@ -41,7 +43,6 @@ protected:
 
 private:
     QString& lastName() const;
-    void showEditor() const;
     QLabel* captionLabel_ = nullptr;
     QLineEdit* nameBox_ = nullptr;
     QPushButton* addNewButton_ = nullptr;
@@ -59,16 +60,20 @@ public:
     explicit DeleteDefinitionDialog(DefKind kind, QWidget* parent = nullptr);
 
     void Form_Paint();
-    void DBCombo2_Pick();  // key or mouse release: the current row follows the text
-    void Command1_Click();
     void Form_Unload();
+    // What the box shows after "Delete": the text cleared, and the list read
+    // again from heads().
+    void clearName();
+    void showList();
 
+    DefKind kind() const { return kind_; }
     DataView& heads() { return data2_; }
 
 signals:
     // Picked from the list, or typed (each key released).
     void nameChosen(const QString& name);
     void deleteClicked(const QString& name);
+    void closing();
 
 protected:
     bool event(QEvent* e) override;
@@ -76,15 +81,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void fillList();
     QComboBox* nameChooser_ = nullptr;
     QPushButton* deleteButton_ = nullptr;
     DefKind kind_;
     DataView data2_;
 };
-
-// The one instance of each; nullptr while closed.
-NewDefinitionDialog* newlim();
-NewDefinitionDialog* newlos();
-DeleteDefinitionDialog* dellim();
-DeleteDefinitionDialog* dellos();

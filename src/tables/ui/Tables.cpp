@@ -5,6 +5,8 @@
 #include "KnownSignals.h"
 #include "core/ChildWindow.h"
 #include "core/Hooks.h"
+#include "core/State.h"
+#include "platform/Dialogs.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -50,6 +52,14 @@ void ShowKnownSignal()
         theKnownEditor->ShowKnownSignal();
 }
 
+void ShowEditor(DefKind kind)
+{
+    if (kind == DefKind::Limit)
+        ShowLimit();
+    else
+        ShowLossGain();
+}
+
 void RefreshEditorData(DefKind kind)
 {
     if (kind == DefKind::Limit && theLimitEditor)
@@ -74,21 +84,127 @@ bool SelectEditorDefinition(DefKind kind, const QString& name)
 }
 
 namespace {
-// What the user does in a dialog reaches its handlers; they read the
-// controls themselves, as when a test calls them.
+QString& LastName(DefKind kind)
+{
+    return kind == DefKind::Limit ? G.defEdit.lastLimitName : G.defEdit.lastLossName;
+}
+
+void RefusedMessage(const QString& title, const QString& name, const char* done)
+{
+    dialogs().message(title, name + QLatin1String(done) + QStringLiteral(": the database refused the change."),
+                      MsgButtons::Ok);
+}
+
+// "Add New": the name typed is added; a new definition becomes the
+// destination of the copy and the editor's current one.
+void AddNewStep(NewDefinitionDialog* d, const QString& name)
+{
+    const DefKind kind = d->kind();
+    const AddOutcome out = AddNewDefinition(kind, name);
+    if (out.result == AddResult::EmptyName || out.result == AddResult::NoCounter)
+        return;
+    if (out.result == AddResult::TooLong) {
+        dialogs().message(QStringLiteral("Add new"), QStringLiteral("The name should not be longer than 80 characters"),
+                          MsgButtons::Ok);
+    } else if (out.result == AddResult::Exists) {
+        const QString what = kind == DefKind::Limit ? QStringLiteral("Limitdefinition exist ( ")
+                                                    : QStringLiteral("losdefinition exist ( ");
+        dialogs().message(QStringLiteral("Add new"), what + out.name + QStringLiteral(" )"), MsgButtons::Ok);
+    } else if (out.result == AddResult::Failed) {
+        RefusedMessage(QStringLiteral("Add new"), out.name, " could not be added");
+    } else if (out.result == AddResult::Added) {
+        d->sources().refresh();
+        d->destinations().refresh();
+        d->destinations().moveToRowid(out.rowid);
+        d->Form_Paint();
+        LastName(kind) = out.name;
+        RefreshEditorData(kind);
+        SelectEditorDefinition(kind, out.name);
+    }
+    ShowEditor(kind);
+}
+
+// "Copy": the views' current rows follow the lists (sourceChosen,
+// destinationChosen); to names the destination in the refusal message.
+void CopyStep(NewDefinitionDialog* d, const QString& to)
+{
+    if (!d->destinations().hasCurrent() || !d->sources().hasCurrent())
+        return;
+    bool refused = false;
+    if (!CopyDefinition(d->kind(), d->sources().currentRowid(), d->destinations().currentRowid(), &refused)) {
+        if (refused)
+            RefusedMessage(QStringLiteral("Copy"), to.trimmed(), " could not be copied");
+        return;
+    }
+    RefreshEditorData(d->kind());
+    ShowEditor(d->kind());
+}
+
+void DeleteStep(DeleteDefinitionDialog* d, const QString& typed)
+{
+    const DefKind kind = d->kind();
+    DataView& heads = d->heads();
+    const QString name = typed.trimmed();
+    const int found = heads.indexOf(TablesOf(kind).nameField, name);
+    // The limit-line window clears its box also when there is nothing to delete.
+    if (kind == DefKind::Limit)
+        d->clearName();
+    if (heads.isEmpty())
+        return;
+    if (kind == DefKind::LossGain)
+        d->clearName();
+    if (found < 0 || name.isEmpty())
+        return;
+    DeleteDefinition(kind, heads.rowid(found));
+    heads.refresh();
+    d->showList();
+    // The editor lets go of a deleted definition at once, also of the last one.
+    RefreshEditorData(kind);
+    if (heads.isEmpty())
+        return;
+    d->Form_Paint();
+    ShowEditor(kind);
+}
+
+}  // namespace
+
 void ConnectNewDefinitionDialog(NewDefinitionDialog* d)
 {
-    QObject::connect(d, &NewDefinitionDialog::addNewClicked, d, [d] { d->Command1_Click(); });
-    QObject::connect(d, &NewDefinitionDialog::copyClicked, d, [d] { d->Command2_Click(); });
-    QObject::connect(d, &NewDefinitionDialog::sourceChosen, d, [d] { d->DBCombo1_Pick(); });
-    QObject::connect(d, &NewDefinitionDialog::destinationChosen, d, [d] { d->DBCombo2_Pick(); });
+    QObject::connect(d, &NewDefinitionDialog::addNewClicked, d, [d](const QString& name) { AddNewStep(d, name); });
+    QObject::connect(d, &NewDefinitionDialog::copyClicked, d,
+                     [d](const QString&, const QString& to) { CopyStep(d, to); });
+    QObject::connect(d, &NewDefinitionDialog::sourceChosen, d, [d](int index) {
+        if (!d->sources().isEmpty())
+            d->sources().setCurrentIndex(index);
+    });
+    QObject::connect(d, &NewDefinitionDialog::destinationChosen, d, [d](int index) {
+        if (!d->destinations().isEmpty())
+            d->destinations().setCurrentIndex(index);
+    });
+    QObject::connect(d, &NewDefinitionDialog::deactivated, d,
+                     [d](const QString& destination) { LastName(d->kind()) = destination; });
+    // The editor takes up what the window changed.
+    QObject::connect(d, &NewDefinitionDialog::closing, d, [d](const QString& destination) {
+        LastName(d->kind()) = destination;
+        RefreshEditorData(d->kind());
+        ShowEditor(d->kind());
+    });
 }
 
 void ConnectDeleteDefinitionDialog(DeleteDefinitionDialog* d)
 {
-    QObject::connect(d, &DeleteDefinitionDialog::nameChosen, d, [d] { d->DBCombo2_Pick(); });
-    QObject::connect(d, &DeleteDefinitionDialog::deleteClicked, d, [d] { d->Command1_Click(); });
+    QObject::connect(d, &DeleteDefinitionDialog::nameChosen, d, [d](const QString& name) {
+        if (!d->heads().isEmpty())
+            d->heads().findFirst(TablesOf(d->kind()).nameField, name);
+    });
+    QObject::connect(d, &DeleteDefinitionDialog::deleteClicked, d, [d](const QString& name) { DeleteStep(d, name); });
+    QObject::connect(d, &DeleteDefinitionDialog::closing, d, [d] {
+        RefreshEditorData(d->kind());
+        ShowEditor(d->kind());
+    });
 }
+
+namespace {
 
 // Opens the one instance; a new one gets its wiring once.
 template <class W>
@@ -105,11 +221,6 @@ void OpenNewLimitDialog() { OpenConnected(theNewLim, DefKind::Limit, ConnectNewD
 void OpenNewLossDialog() { OpenConnected(theNewLos, DefKind::LossGain, ConnectNewDefinitionDialog); }
 void OpenDeleteLimitDialog() { OpenConnected(theDelLim, DefKind::Limit, ConnectDeleteDefinitionDialog); }
 void OpenDeleteLossDialog() { OpenConnected(theDelLos, DefKind::LossGain, ConnectDeleteDefinitionDialog); }
-
-NewDefinitionDialog* newlim() { return theNewLim; }
-NewDefinitionDialog* newlos() { return theNewLos; }
-DeleteDefinitionDialog* dellim() { return theDelLim; }
-DeleteDefinitionDialog* dellos() { return theDelLos; }
 
 namespace {
 // The handlers read the controls themselves, as when a test calls them.
@@ -181,4 +292,3 @@ KnownSignalsEditor* InstallKnownSignalsEditor(QWidget* page)
 
 LimitEditor* limitEditor() { return theLimitEditor; }
 LossGainEditor* lossGainEditor() { return theLossGainEditor; }
-KnownSignalsEditor* knownSignalsEditor() { return theKnownEditor; }

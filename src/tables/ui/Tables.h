@@ -11,12 +11,16 @@ class QWidget;
 class LimitEditor;
 class LossGainEditor;
 class KnownSignalsEditor;
+class NewDefinitionDialog;
+class DeleteDefinitionDialog;
 
 // Show the current definition of each editor (nothing while its page was
 // never built or its tables are empty).
 void ShowLimit();
 void ShowLossGain();
 void ShowKnownSignal();
+// ShowLimit or ShowLossGain.
+void ShowEditor(DefKind kind);
 // Re-reads the editors' record views (the first tab was chosen, another
 // database was opened), keeping each current row where it still exists.
 void RefreshEditorData();
@@ -42,8 +46,11 @@ KnownSignalsEditor* InstallKnownSignalsEditor(QWidget* page);
 void ConnectLimitEditor(LimitEditor* e);
 void ConnectLossGainEditor(LossGainEditor* e);
 void ConnectKnownSignalsEditor(KnownSignalsEditor* e);
+// What the user does in a create/copy or delete window reaches the definition
+// procedures; the Open calls do it for the windows they open.
+void ConnectNewDefinitionDialog(NewDefinitionDialog* d);
+void ConnectDeleteDefinitionDialog(DeleteDefinitionDialog* d);
 
 // The editors once built; nullptr before.
 LimitEditor* limitEditor();
 LossGainEditor* lossGainEditor();
-KnownSignalsEditor* knownSignalsEditor();

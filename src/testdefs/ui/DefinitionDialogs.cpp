@@ -67,7 +67,7 @@ W* BringUp(QPointer<W>& instance, Args&&... args)
 // ---- New / Copy ----
 
 NewCopyDialog::NewCopyDialog(const DefinitionKind& kind, QWidget* parent)
-    : QWidget(parent), Data3(DataView::onTable(kind.table)), Data2(DataView::onTable(kind.table)), kind_(kind)
+    : QWidget(parent), kind_(kind), data3_(DataView::onTable(kind.table)), data2_(DataView::onTable(kind.table))
 {
     const bool test = &kind == &TestKind();
     setObjectName(test ? QStringLiteral("newtest") : QStringLiteral("newconf"));
@@ -110,8 +110,9 @@ NewCopyDialog::NewCopyDialog(const DefinitionKind& kind, QWidget* parent)
     copyButton_->setObjectName(QStringLiteral("Command2"));
     destinationBox_->setObjectName(QStringLiteral("DBCombo2"));
 
-    connect(addButton_, &QPushButton::clicked, this, &NewCopyDialog::addNewClicked);
-    connect(copyButton_, &QPushButton::clicked, this, &NewCopyDialog::copyClicked);
+    connect(addButton_, &QPushButton::clicked, this, [this] { emit addNewClicked(nameBox_->text()); });
+    connect(copyButton_, &QPushButton::clicked, this,
+            [this] { emit copyClicked(sourceBox_->currentText(), destinationBox_->currentText()); });
     connect(sourceBox_, QOverload<int>::of(&QComboBox::activated), this,
             [this] { emit sourceChosen(sourceBox_->currentText()); });
     connect(destinationBox_, QOverload<int>::of(&QComboBox::activated), this,
@@ -122,33 +123,32 @@ NewCopyDialog::NewCopyDialog(const DefinitionKind& kind, QWidget* parent)
 
 void NewCopyDialog::Form_Load()
 {
-    Data3.refresh();
-    Data2.refresh();
+    data3_.refresh();
+    data2_.refresh();
     Form_Paint();
 }
 
 void NewCopyDialog::Form_Activate()
 {
-    Data3.refresh();
+    data3_.refresh();
     if (!kind_.lastName->isEmpty())
-        Data2.findFirst(kind_.nameField, kind_.lastName->trimmed());
+        data2_.findFirst(kind_.nameField, kind_.lastName->trimmed());
     Form_Paint();
 }
 
 void NewCopyDialog::Form_Deactivate()
 {
-    *kind_.lastName = destinationBox_->currentText().trimmed();
-    TakeUpKind(kind_);
+    emit left(destinationBox_->currentText().trimmed());
 }
 
 void NewCopyDialog::Form_Paint()
 {
-    if (Data3.isEmpty() || Data2.isEmpty())
+    if (data3_.isEmpty() || data2_.isEmpty())
         return;
-    SetComboList(sourceBox_, Data3.column(kind_.nameField));
-    SetComboList(destinationBox_, Data2.column(kind_.nameField));
-    SetComboText(sourceBox_, Data3.field(kind_.nameField).toString());
-    SetComboText(destinationBox_, Data2.field(kind_.nameField).toString());
+    SetComboList(sourceBox_, data3_.column(kind_.nameField));
+    SetComboList(destinationBox_, data2_.column(kind_.nameField));
+    SetComboText(sourceBox_, data3_.field(kind_.nameField).toString());
+    SetComboText(destinationBox_, data2_.field(kind_.nameField).toString());
 }
 
 void NewCopyDialog::Form_Unload()
@@ -156,31 +156,12 @@ void NewCopyDialog::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    *kind_.lastName = destinationBox_->currentText().trimmed();
-    TakeUpKind(kind_);
+    emit left(destinationBox_->currentText().trimmed());
 }
 
-void NewCopyDialog::Command1_Click()
+void NewCopyDialog::showDestination(const QString& name)
 {
-    if (AddNewDefinition(kind_, Data3, Data2, nameBox_->text()) == AddResult::Added) {
-        SetComboText(destinationBox_, *kind_.lastName);
-        Form_Paint();
-    }
-}
-
-void NewCopyDialog::Command2_Click()
-{
-    CopyDefinition(kind_, Data3, Data2);
-}
-
-void NewCopyDialog::DBCombo1_Select(const QString& name)
-{
-    Data3.findFirst(kind_.nameField, name);
-}
-
-void NewCopyDialog::DBCombo2_Select(const QString& name)
-{
-    Data2.findFirst(kind_.nameField, name);
+    SetComboText(destinationBox_, name);
 }
 
 bool NewCopyDialog::event(QEvent* e)
@@ -196,13 +177,16 @@ bool NewCopyDialog::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() != QEvent::KeyPress || IsFocusKey(*static_cast<QKeyEvent*>(e)))
         return QWidget::eventFilter(watched, e);
-    DataView& view = watched == sourceBox_ ? Data3 : Data2;
+    DataView& view = watched == sourceBox_ ? data3_ : data2_;
     auto* box = static_cast<QComboBox*>(watched);
     if (view.isEmpty())
         return false;
     if (ChooserKeyPress(box, e))
         return true;
-    view.findFirst(kind_.nameField, box->currentText());
+    if (box == sourceBox_)
+        emit sourceChosen(box->currentText());
+    else
+        emit destinationChosen(box->currentText());
     return true;
 }
 
@@ -215,7 +199,7 @@ void NewCopyDialog::closeEvent(QCloseEvent* e)
 // ---- Delete ----
 
 DeleteDialog::DeleteDialog(const DefinitionKind& kind, QWidget* parent)
-    : QWidget(parent), Data2(DataView::onTable(kind.table)), kind_(kind)
+    : QWidget(parent), kind_(kind), data2_(DataView::onTable(kind.table))
 {
     const bool test = &kind == &TestKind();
     setObjectName(test ? QStringLiteral("deltest") : QStringLiteral("delconf"));
@@ -230,22 +214,23 @@ DeleteDialog::DeleteDialog(const DefinitionKind& kind, QWidget* parent)
     deleteButton_->setObjectName(QStringLiteral("Command1"));
     v->addWidget(nameBox_);
     v->addWidget(deleteButton_);
-    connect(deleteButton_, &QPushButton::clicked, this, &DeleteDialog::deleteClicked);
-    connect(nameBox_, QOverload<int>::of(&QComboBox::activated), this, &DeleteDialog::nameChosen);
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { emit deleteClicked(nameBox_->currentText()); });
+    connect(nameBox_, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { emit nameChosen(nameBox_->currentText()); });
     nameBox_->installEventFilter(this);
 }
 
 void DeleteDialog::Form_Load()
 {
-    Data2.refresh();
+    data2_.refresh();
     Form_Paint();
 }
 
 void DeleteDialog::Form_Paint()
 {
-    SetComboList(nameBox_, Data2.column(kind_.nameField));
-    if (!Data2.isEmpty())
-        SetComboText(nameBox_, Data2.field(kind_.nameField).toString());
+    SetComboList(nameBox_, data2_.column(kind_.nameField));
+    if (!data2_.isEmpty())
+        SetComboText(nameBox_, data2_.field(kind_.nameField).toString());
 }
 
 void DeleteDialog::Form_Unload()
@@ -253,22 +238,18 @@ void DeleteDialog::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    TakeUpKind(kind_);
+    emit left();
 }
 
-void DeleteDialog::DBCombo2_Select()
+void DeleteDialog::showNames(const QStringList& names, const QString& shown)
 {
-    if (!Data2.isEmpty())
-        Data2.findFirst(kind_.nameField, nameBox_->currentText());
-}
-
-void DeleteDialog::Command1_Click()
-{
-    const QString named = nameBox_->currentText();
-    SetComboText(nameBox_, QString());
-    const QString shown = DeleteDefinition(kind_, Data2, named);
-    SetComboList(nameBox_, Data2.column(kind_.nameField));
+    SetComboList(nameBox_, names);
     SetComboText(nameBox_, shown);
+}
+
+void DeleteDialog::clearName()
+{
+    SetComboText(nameBox_, QString());
 }
 
 bool DeleteDialog::event(QEvent* e)
@@ -276,7 +257,7 @@ bool DeleteDialog::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate)
         Form_Paint();
     else if (e->type() == QEvent::WindowDeactivate && !unloaded_)
-        TakeUpKind(kind_);
+        emit left();
     return QWidget::event(e);
 }
 
@@ -289,7 +270,7 @@ bool DeleteDialog::eventFilter(QObject* watched, QEvent* e)
                !NameTakesAnotherCharacter(nameBox_->currentText());
     }
     if (watched == nameBox_ && e->type() == QEvent::KeyRelease)
-        DBCombo2_Select();
+        emit nameChosen(nameBox_->currentText());
     return QWidget::eventFilter(watched, e);
 }
 
@@ -304,19 +285,47 @@ void DeleteDialog::closeEvent(QCloseEvent* e)
 NewCopyDialog* ConnectNewCopyDialog(NewCopyDialog* dialog)
 {
     using D = NewCopyDialog;
-    QObject::connect(dialog, &D::addNewClicked, dialog, [dialog] { dialog->Command1_Click(); });
-    QObject::connect(dialog, &D::copyClicked, dialog, [dialog] { dialog->Command2_Click(); });
-    QObject::connect(dialog, &D::sourceChosen, dialog, [dialog](const QString& name) { dialog->DBCombo1_Select(name); });
-    QObject::connect(dialog, &D::destinationChosen, dialog,
-                     [dialog](const QString& name) { dialog->DBCombo2_Select(name); });
+    QObject::connect(dialog, &D::addNewClicked, dialog, [dialog](const QString& name) {
+        const DefinitionKind& kind = dialog->kind();
+        if (AddNewDefinition(kind, dialog->sources(), dialog->destinations(), name) == AddResult::Added) {
+            dialog->showDestination(*kind.lastName);
+            dialog->Form_Paint();
+        }
+    });
+    // The views' current rows are the names the lists show: each choice
+    // moves them (sourceChosen, destinationChosen).
+    QObject::connect(dialog, &D::copyClicked, dialog,
+                     [dialog] { CopyDefinition(dialog->kind(), dialog->sources(), dialog->destinations()); });
+    QObject::connect(dialog, &D::sourceChosen, dialog, [dialog](const QString& name) {
+        if (!dialog->sources().isEmpty())
+            dialog->sources().findFirst(dialog->kind().nameField, name);
+    });
+    QObject::connect(dialog, &D::destinationChosen, dialog, [dialog](const QString& name) {
+        if (!dialog->destinations().isEmpty())
+            dialog->destinations().findFirst(dialog->kind().nameField, name);
+    });
+    // The measurement window takes up what the dialog changed.
+    QObject::connect(dialog, &D::left, dialog, [dialog](const QString& destination) {
+        *dialog->kind().lastName = destination;
+        TakeUpKind(dialog->kind());
+    });
     return dialog;
 }
 
 DeleteDialog* ConnectDeleteDialog(DeleteDialog* dialog)
 {
     using D = DeleteDialog;
-    QObject::connect(dialog, &D::deleteClicked, dialog, [dialog] { dialog->Command1_Click(); });
-    QObject::connect(dialog, &D::nameChosen, dialog, [dialog] { dialog->DBCombo2_Select(); });
+    QObject::connect(dialog, &D::deleteClicked, dialog, [dialog](const QString& name) {
+        dialog->clearName();
+        DataView& view = dialog->definitions();
+        const QString shown = DeleteDefinition(dialog->kind(), view, name);
+        dialog->showNames(view.column(dialog->kind().nameField), shown);
+    });
+    QObject::connect(dialog, &D::nameChosen, dialog, [dialog](const QString& name) {
+        if (!dialog->definitions().isEmpty())
+            dialog->definitions().findFirst(dialog->kind().nameField, name);
+    });
+    QObject::connect(dialog, &D::left, dialog, [dialog] { TakeUpKind(dialog->kind()); });
     return dialog;
 }
 

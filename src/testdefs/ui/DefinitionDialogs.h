@@ -23,21 +23,22 @@ public:
     void Form_Deactivate();
     void Form_Paint();
     void Form_Unload();
-    void Command1_Click();  // "Add New"
-    void Command2_Click();  // "Copy"
+    // Shows name as the destination of the copy (a definition just added).
+    void showDestination(const QString& name);
 
-    // The named row becomes current in the source or destination view.
-    void DBCombo1_Select(const QString& name);
-    void DBCombo2_Select(const QString& name);
-
-    DataView Data3;                 // source view
-    DataView Data2;                 // destination view
+    const testdefs::DefinitionKind& kind() const { return kind_; }
+    DataView& sources() { return data3_; }
+    DataView& destinations() { return data2_; }
 
 signals:
-    void addNewClicked();
-    void copyClicked();
+    // "Add New" with the name typed; "Copy" with the names the two lists show.
+    void addNewClicked(const QString& name);
+    void copyClicked(const QString& source, const QString& destination);
+    // A name chosen in the source or destination list (or typed and entered).
     void sourceChosen(const QString& name);
     void destinationChosen(const QString& name);
+    // The window lost the focus or closed, showing destination as the copy's destination.
+    void left(const QString& destination);
 
 protected:
     bool event(QEvent* e) override;
@@ -52,6 +53,8 @@ private:
     QPushButton* copyButton_ = nullptr;
     QComboBox* destinationBox_ = nullptr;
     const testdefs::DefinitionKind& kind_;
+    DataView data3_;  // sources
+    DataView data2_;  // destinations
     bool unloaded_ = false;
 };
 
@@ -63,14 +66,20 @@ public:
     void Form_Load();
     void Form_Paint();
     void Form_Unload();
-    void DBCombo2_Select();  // key or mouse release: the named row becomes current
-    void Command1_Click();   // Delete
+    // After a delete: the names left and the one shown (empty: none).
+    void showNames(const QStringList& names, const QString& shown);
+    void clearName();
 
-    DataView Data2;
+    const testdefs::DefinitionKind& kind() const { return kind_; }
+    DataView& definitions() { return data2_; }
 
 signals:
-    void deleteClicked();
-    void nameChosen();
+    // "Delete" with the name the box shows.
+    void deleteClicked(const QString& name);
+    // A name chosen in the list, or typed (each key released).
+    void nameChosen(const QString& name);
+    // The window lost the focus or closed.
+    void left();
 
 protected:
     bool event(QEvent* e) override;
@@ -81,10 +90,12 @@ private:
     QComboBox* nameBox_ = nullptr;  // the definition to delete
     QPushButton* deleteButton_ = nullptr;
     const testdefs::DefinitionKind& kind_;
+    DataView data2_;
     bool unloaded_ = false;
 };
 
-// Connect what the user does in a window to its steps; returns the window.
+// Connect what the user does in a window to the definition steps
+// (TestDefs.h); returns the window.
 NewCopyDialog* ConnectNewCopyDialog(NewCopyDialog* dialog);
 DeleteDialog* ConnectDeleteDialog(DeleteDialog* dialog);
 

@@ -68,7 +68,16 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("EmcTestTab"));
     page = this;
     auto* grid = new QGridLayout(this);
+    buildChoosers(grid);
+    buildLimits(grid);
+    buildEntries(grid);
+    buildOptions(grid);
+    nameControls();
+    connectControls();
+}
 
+void EmcTestTab::buildChoosers(QGridLayout* grid)
+{
     // Test, memo, configuration.
     testBox_ = NameCombo(this, QStringLiteral("Select the EMC-Test"));
     memoBox_ = new QLineEdit(this);
@@ -94,7 +103,10 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     unitBox_ = NameCombo(unitBox, QStringLiteral("Select the Unit for the EMC-Test"));
     ul->addWidget(unitBox_, 1);
     grid->addWidget(unitBox, 1, 2, 1, 2);
+}
 
+void EmcTestTab::buildLimits(QGridLayout* grid)
+{
     // Limit lines with their "Active" options.
     auto* limit = new QGroupBox(QStringLiteral("Limit"), this);
     auto* ll = new QGridLayout(limit);
@@ -117,7 +129,10 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     ll->addWidget(clearAverageButton_, 1, 2);
     ll->addWidget(activeLimitGroup_->button(1), 1, 3);
     grid->addWidget(limit, 2, 0, 1, 4);
+}
 
+void EmcTestTab::buildEntries(QGridLayout* grid)
+{
     // Frequencies, levels, times.
     auto* values = new QGroupBox(this);
     auto* vl = new QGridLayout(values);
@@ -156,7 +171,10 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     // Tab follows the rows: step width, then its time.
     setTabOrder(stepWidthBox_, stepTimeBox_);
     grid->addWidget(stepBox, 5, 0, 1, 2);
+}
 
+void EmcTestTab::buildOptions(QGridLayout* grid)
+{
     // Option groups.
     auto group = [&](const QString& title, int r, int c) {
         auto* g = new QGroupBox(title, this);
@@ -209,7 +227,10 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     pl->addWidget(horizontalCheck_);
     pl->addWidget(verticalCheck_);
     grid->setRowStretch(6, 1);
+}
 
+void EmcTestTab::nameControls()
+{
     // The documented control names, by which a trace or a test finds them.
     testBox_->setObjectName(QStringLiteral("testDBCombo1"));
     configBox_->setObjectName(QStringLiteral("testDBCombo2"));
@@ -236,8 +257,10 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     clearAverageButton_->setObjectName(QStringLiteral("testCommand1"));
     clearPeakButton_->setObjectName(QStringLiteral("testCommand2"));
     clearConfigButton_->setObjectName(QStringLiteral("testCommand3"));
+}
 
-    // Handlers.
+void EmcTestTab::connectControls()
+{
     connect(testBox_, QOverload<int>::of(&QComboBox::activated), this, [this] { testDBCombo1_MouseUp(); });
     const std::pair<QComboBox*, TestItem> items[] = {{configBox_, TestItem::Config},
                                                      {peakLimitBox_, TestItem::PeakLimit},

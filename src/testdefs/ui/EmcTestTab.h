@@ -9,6 +9,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -54,6 +55,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The constructor's groups, from the top of the tab down.
+    void buildChoosers(QGridLayout* grid);
+    void buildLimits(QGridLayout* grid);
+    void buildEntries(QGridLayout* grid);
+    void buildOptions(QGridLayout* grid);
+    void nameControls();
+    void connectControls();
     // Handlers.
     void testDBCombo1_MouseUp();
     void testDBCombo_MouseUp(testdefs::TestItem item);
