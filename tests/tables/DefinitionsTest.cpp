@@ -218,6 +218,31 @@ TEST_F(DefinitionsTest, DeleteRemovesTheHeadAndItsPointsButNeverComponentZero)
     EXPECT_TRUE(Control<QComboBox>(&los, "DBCombo2")->currentText().isEmpty());
 }
 
+// A name chosen in the delete window's list becomes its current one: the
+// window shows it again when it comes back to the front, not the first name.
+TEST_F(DefinitionsTest, ANameChosenInTheDeleteListIsShownWhenTheWindowComesBack)
+{
+    DeleteDefinitionDialog lim(DefKind::Limit);
+    ConnectDeleteDefinitionDialog(&lim);
+    lim.show();
+    auto* box = Control<QComboBox>(&lim, "DBCombo2");
+    const QString first = box->currentText();
+    ASSERT_FALSE(first.isEmpty());
+    QString chosen;
+    for (int i = 0; i < box->count() && chosen.isEmpty(); ++i)
+        if (box->itemText(i) != first)
+            chosen = box->itemText(i);
+    ASSERT_FALSE(chosen.isEmpty()) << "the list holds one name only";
+    PickItem(box, chosen);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other)) << "another window did not come to the front";
+    lim.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&lim)) << "the delete window did not come back";
+    EXPECT_EQ(box->currentText(), chosen);
+}
+
 TEST_F(DefinitionsTest, PointsAreStoredOncePerFrequencyWithOffsetAndSign)
 {
     struct Offset {

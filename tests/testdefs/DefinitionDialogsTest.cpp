@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "PickItem.h"
 #include "TestDefsFixture.h"
 #include "testdefs/ui/ConfigTab.h"
 #include "testdefs/ui/DefinitionDialogs.h"
@@ -192,6 +193,27 @@ TEST_F(TestDefsFixture, DeleteDialogDeletesWhatItsComboNames)
                        QStringLiteral("ConfigName"))
                     .isValid());
     EXPECT_EQ(Control<QComboBox>(w, "DBCombo2")->currentText(), QStringLiteral("Lab"));
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A name chosen in the delete window's list becomes its current one: the
+// window shows it again when it comes back to the front, not the first name.
+TEST_F(TestDefsFixture, ANameChosenInTheDeleteListIsShownWhenTheWindowComesBack)
+{
+    OpenDeleteConfigDialog();
+    DeleteDialog* w = delconf();
+    ASSERT_NE(w, nullptr);
+    auto* box = Control<QComboBox>(w, "DBCombo2");
+    ASSERT_EQ(box->currentText(), QStringLiteral("Lab"));
+    PickItem(box, QStringLiteral("Open site"));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other)) << "another window did not come to the front";
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << "the delete window did not come back";
+    EXPECT_EQ(box->currentText(), QStringLiteral("Open site"));
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

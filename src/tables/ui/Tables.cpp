@@ -173,11 +173,11 @@ void ConnectNewDefinitionDialog(NewDefinitionDialog* d)
     QObject::connect(d, &NewDefinitionDialog::addNewClicked, d, [d](const QString& name) { AddNewStep(d, name); });
     QObject::connect(d, &NewDefinitionDialog::copyClicked, d,
                      [d](const QString&, const QString& to) { CopyStep(d, to); });
-    QObject::connect(d, &NewDefinitionDialog::sourceChosen, d, [d](int index) {
+    QObject::connect(d, &NewDefinitionDialog::sourceChosen, d, [d](const QString&, int index) {
         if (!d->sources().isEmpty())
             d->sources().setCurrentIndex(index);
     });
-    QObject::connect(d, &NewDefinitionDialog::destinationChosen, d, [d](int index) {
+    QObject::connect(d, &NewDefinitionDialog::destinationChosen, d, [d](const QString&, int index) {
         if (!d->destinations().isEmpty())
             d->destinations().setCurrentIndex(index);
     });

@@ -43,38 +43,6 @@ void SelectOption(QButtonGroup* group, int id)
     group->setExclusive(true);
 }
 
-QComboBox* NameCombo(QWidget* parent, const QString& tip)
-{
-    auto* c = new QComboBox(parent);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->setToolTip(tip);
-    c->setMinimumContentsLength(20);
-    return c;
-}
-
-void SetComboList(QComboBox* box, const QStringList& items)
-{
-    QStringList now;
-    for (int i = 0; i < box->count(); ++i)
-        now << box->itemText(i);
-    if (now == items)
-        return;
-    const QSignalBlocker block(box);
-    const QString text = box->currentText();
-    box->clear();
-    box->addItems(items);
-    box->setEditText(text);
-}
-
-void SetComboText(QComboBox* box, const QString& text)
-{
-    const QSignalBlocker block(box);
-    // The list's place follows the shown name, so the arrows move on from it.
-    box->setCurrentIndex(box->findText(text.trimmed(), Qt::MatchFixedString));
-    box->setEditText(text);
-}
-
 namespace {
 
 // A choice made with the keys: as one made in the list with the mouse.

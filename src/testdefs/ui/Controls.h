@@ -1,5 +1,7 @@
 #pragma once
 // Small controls the definition tabs and dialogs share.
+#include "platform/ComboItems.h"
+
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,14 +22,6 @@ QButtonGroup* MouseUpOptions(QWidget* owner, QLayout* layout, const QStringList&
 // Selects element id without running a handler; an id outside the group
 // leaves the selection as it was.
 void SelectOption(QButtonGroup* group, int id);
-
-// A combo box for names: editable, a typed name is not added to its list;
-// the owner connects what a choice from the list does.
-QComboBox* NameCombo(QWidget* parent, const QString& tip);
-// Replaces the list of a combo box when it differs, keeping the text.
-void SetComboList(QComboBox* box, const QStringList& items);
-// Sets the text quietly (no signal reaches a handler).
-void SetComboText(QComboBox* box, const QString& text);
 
 // The keys every chooser of the desktop takes, for a chooser whose text the
 // user does not type: Up/Down and Page Up/Down move to the neighbouring
