@@ -20,13 +20,20 @@ public:
     explicit KnownSignalsEditor(QWidget* parent = nullptr);
 
     void ShowKnownSignal();
-    void newEntry();     // "New entry" (Command4(0))
-    void deleteEntry();  // "Delete entry" (Command4(1))
-    void Command5_Click(int index);  // 0 sort by name, 1 sort by frequency
-    void Command6_Click();           // colour
-    void Text3_Enter(int index);
+    // Rebuilds the grid from the bands, the current one chosen.
+    void FillGrid();
     void refreshData();
     DataView& known() { return known_; }
+    // Entry box index (0..5, 5 the notes) shows text, or takes the focus.
+    void showEntryText(int index, const QString& text);
+    void focusEntry(int index);
+    // The boxes of the band they show are stored where the user changed
+    // them; true when something was written.
+    bool commitBound();
+    // The band the boxes show (-1 none).
+    qint64 shownRow() const { return shownRow_; }
+    // What box index shows for the band's stored value ("" for none).
+    QString storedText(int index);
 
 signals:
     void newEntryClicked();
@@ -40,6 +47,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The five boxes of a band's row (name, bottom and top frequency, max and
+    // min level) are stored into the band they show when they are left or
+    // another band is chosen, not only on Enter.
     QTableWidget* bandGrid_ = nullptr;
     QLineEdit* entryBoxes_[5] = {};  // name, bottom, top, max level, min level
     QPlainTextEdit* notesBox_ = nullptr;
@@ -51,15 +61,6 @@ private:
     QPushButton* sortByNameButton_ = nullptr;
     QPushButton* sortByFreqButton_ = nullptr;
     QPushButton* colorButton_ = nullptr;
-    void fillGrid();
-    void storeEntry(int index, const QString& text);
-    // The five boxes of a band's row (name, bottom and top frequency, max and
-    // min level) are stored into the band they show when they are left or
-    // another band is chosen, not only on Enter; true when something was
-    // written.
-    bool commitBound();
-    // What box index shows for the band's stored value ("" for none).
-    QString storedText(int index);
     DataView known_;
     qint64 shownRow_ = -1;  // the band the boxes show
 };
