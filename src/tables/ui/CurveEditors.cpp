@@ -37,11 +37,6 @@ void SetComboItems(QComboBox* box, const QStringList& items, int current)
     ReplaceComboItems(box, items);
     box->setCurrentIndex(current);
 }
-
-QString DistanceText(const QVariant& v)
-{
-    return v.isNull() ? QString() : GeneralNumber(float(v.toDouble()));
-}
 }  // namespace
 
 // ---- shared part ---------------------------------------------------------------
@@ -117,27 +112,6 @@ QWidget* CurveEditor::buildPointArea()
 qint32 CurveEditor::currentNr() const
 {
     return heads_.field(TablesOf(kind_).nrField).toInt();
-}
-
-std::optional<QString> CurveEditor::commitHeadFields(const QString& distanceText, const QString& memo)
-{
-    if (boundRow_ < 0 || heads_.currentRowid() != boundRow_)
-        return std::nullopt;
-    bool wrote = false;
-    const auto distance = EntryNumber(distanceText);
-    const QVariant stored = heads_.field(QStringLiteral("Distance"));
-    if (distance && (stored.isNull() || float(stored.toDouble()) != float(*distance)))
-        wrote |= SetHeadField(kind_, boundRow_, QStringLiteral("Distance"), double(float(*distance)));
-    if (memo != heads_.field(QStringLiteral("Memo")).toString())
-        wrote |= SetHeadField(kind_, boundRow_, QStringLiteral("Memo"), memo);
-    if (wrote) {
-        heads_.refresh();
-        heads_.moveToRowid(boundRow_);
-    }
-    // A text that is no number keeps the stored distance.
-    if (!distance)
-        return DistanceText(heads_.field(QStringLiteral("Distance")));
-    return std::nullopt;
 }
 
 void CurveEditor::bindPoints()
@@ -300,17 +274,9 @@ LimitEditor::LimitEditor(QWidget* parent)
     connect(unitChooser_, &QComboBox::activated, this, [this] { emit unitChosen(unitChooser_->currentText()); });
     connect(radiatedCheck_, &QCheckBox::toggled, distanceBox_, &QWidget::setEnabled);
     connect(logarithmicCheck_, &QCheckBox::toggled, this, [this] { FillGrid(); });
-    OnUserToggle(radiatedCheck_, this, [this](bool on) {
-        commitBound();
-        SetHeadField(DefKind::Limit, heads_.currentRowid(), QStringLiteral("Radiated"), on ? -1 : 0);
-        refreshData();
-    });
-    OnUserToggle(logarithmicCheck_, this, [this](bool on) {
-        commitBound();
-        SetHeadField(DefKind::Limit, heads_.currentRowid(), QStringLiteral("loga"), on ? -1 : 0);
-        refreshData();
-    });
-    connect(distanceBox_, &QLineEdit::editingFinished, this, [this] { commitBound(); });
+    OnUserToggle(radiatedCheck_, this, [this](bool on) { emit radiatedToggled(on); });
+    OnUserToggle(logarithmicCheck_, this, [this](bool on) { emit logarithmicToggled(on); });
+    connect(distanceBox_, &QLineEdit::editingFinished, this, &CurveEditor::headFieldsLeft);
     distanceBox_->setEnabled(false);
 }
 
@@ -345,11 +311,9 @@ void LimitEditor::drawPreview()
         p->update();
 }
 
-void LimitEditor::commitBound()
-{
-    if (const auto stored = commitHeadFields(distanceBox_->text(), memoBox_->toPlainText()))
-        distanceBox_->setText(*stored);
-}
+QString LimitEditor::enteredDistance() const { return distanceBox_->text(); }
+QString LimitEditor::enteredMemo() const { return memoBox_->toPlainText(); }
+void LimitEditor::showDistance(const QString& text) { distanceBox_->setText(text); }
 
 void LimitEditor::ShowLimit()
 {
@@ -388,7 +352,7 @@ void LimitEditor::ShowLimit()
 bool LimitEditor::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == memoBox_ && e->type() == QEvent::FocusOut)
-        commitBound();
+        emit headFieldsLeft();
     if (e->type() != QEvent::KeyPress)
         return CurveEditor::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);
@@ -486,7 +450,7 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
     FilterNumericPaste(distanceBox_, false);
     connect(componentChooser_, &QComboBox::activated, this, [this](int index) { emit componentChosen(index, false); });
     OnUserChoice(typeButtons_, this, [this](int id) { emit typeChosen(id); });
-    connect(distanceBox_, &QLineEdit::editingFinished, this, [this] { commitBound(); });
+    connect(distanceBox_, &QLineEdit::editingFinished, this, &CurveEditor::headFieldsLeft);
 }
 
 void LossGainEditor::refreshData()
@@ -523,11 +487,9 @@ void LossGainEditor::drawPreview()
         p->update();
 }
 
-void LossGainEditor::commitBound()
-{
-    if (const auto stored = commitHeadFields(distanceBox_->text(), memoBox_->toPlainText()))
-        distanceBox_->setText(*stored);
-}
+QString LossGainEditor::enteredDistance() const { return distanceBox_->text(); }
+QString LossGainEditor::enteredMemo() const { return memoBox_->toPlainText(); }
+void LossGainEditor::showDistance(const QString& text) { distanceBox_->setText(text); }
 
 void LossGainEditor::ShowLossGain()
 {
@@ -573,7 +535,7 @@ void LossGainEditor::showDistanceField(bool shown)
 bool LossGainEditor::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == memoBox_ && e->type() == QEvent::FocusOut)
-        commitBound();
+        emit headFieldsLeft();
     if (e->type() != QEvent::KeyPress)
         return CurveEditor::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);

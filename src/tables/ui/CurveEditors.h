@@ -41,8 +41,12 @@ public:
     // A stored level as the editor shows it, and an entered one as stored.
     virtual double shownLevel(float stored) const = 0;
     virtual float storedLevel(double entered) const = 0;
-    // Bound head fields: written when changed, before another row is shown.
-    virtual void commitBound() {}
+    // The head row the distance and memo boxes show (-1 none), and what they hold.
+    qint64 boundRow() const { return boundRow_; }
+    virtual QString enteredDistance() const = 0;
+    virtual QString enteredMemo() const = 0;
+    // The distance box shows text (a stored distance again).
+    virtual void showDistance(const QString& text) = 0;
     // Shows the current head row.
     virtual void showCurrent() = 0;
 
@@ -53,6 +57,8 @@ signals:
     void pointDeleteKeyPressed(int key, qint64 rowid);
     // Enter in the level field, with the texts of both fields.
     void pointEntered(const QString& frequency, const QString& level);
+    // The distance or memo box was left: what they hold is due to be stored.
+    void headFieldsLeft();
 
 protected:
     virtual void storeRange(const CurveRange& r) = 0;
@@ -63,10 +69,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     // The point row of the grid's current row, -1 for none.
     qint64 currentPointRow() const;
-    // Writes the head row's distance and memo where they differ from the row.
-    // Nothing when the distance was taken; the stored distance's text when
-    // the box holds no number, for the box to show again.
-    std::optional<QString> commitHeadFields(const QString& distanceText, const QString& memo);
     // The entry area: labels, fields, pointGrid_ and preview, for the subclass layout.
     QWidget* buildPointArea();
     void clearPictures();
@@ -100,7 +102,9 @@ public:
     DataView& units() { return units_; }
     double shownLevel(float stored) const override;
     float storedLevel(double entered) const override;
-    void commitBound() override;
+    QString enteredDistance() const override;
+    QString enteredMemo() const override;
+    void showDistance(const QString& text) override;
     void showCurrent() override { ShowLimit(); }
 
 signals:
@@ -108,6 +112,8 @@ signals:
     void limitChosen(int index, bool byEnter);
     // The unit list's choice, with the unit's name as the list shows it.
     void unitChosen(const QString& unitName);
+    void radiatedToggled(bool on);
+    void logarithmicToggled(bool on);
 
 protected:
     void storeRange(const CurveRange& r) override;
@@ -138,7 +144,9 @@ public:
     void showDistanceField(bool shown);
     double shownLevel(float stored) const override;
     float storedLevel(double entered) const override;
-    void commitBound() override;
+    QString enteredDistance() const override;
+    QString enteredMemo() const override;
+    void showDistance(const QString& text) override;
     void showCurrent() override { ShowLossGain(); }
 
 signals:

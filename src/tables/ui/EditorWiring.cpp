@@ -17,6 +17,31 @@ namespace {
 
 // ---- both curve editors ------------------------------------------------------------
 
+// The bound head fields (distance and memo) are written where they differ
+// from the head row they show, before another row is shown or changed. A
+// distance that is no number keeps the stored one, shown again.
+void CommitHeadFields(CurveEditor* e)
+{
+    DataView& heads = e->heads();
+    const qint64 row = e->boundRow();
+    if (row < 0 || heads.currentRowid() != row)
+        return;
+    bool wrote = false;
+    const auto distance = EntryNumber(e->enteredDistance());
+    const QString memo = e->enteredMemo();
+    const QVariant stored = heads.field(QStringLiteral("Distance"));
+    if (distance && (stored.isNull() || float(stored.toDouble()) != float(*distance)))
+        wrote |= SetHeadField(e->kind(), row, QStringLiteral("Distance"), double(float(*distance)));
+    if (memo != heads.field(QStringLiteral("Memo")).toString())
+        wrote |= SetHeadField(e->kind(), row, QStringLiteral("Memo"), memo);
+    if (wrote) {
+        heads.refresh();
+        heads.moveToRowid(row);
+    }
+    if (!distance)
+        e->showDistance(DistanceText(heads.field(QStringLiteral("Distance"))));
+}
+
 // The definition at row index of the chooser becomes current (the entry
 // fields start again at 0), then the editor shows it.
 void ChooseDefinition(CurveEditor* e, int index, bool byEnter)
@@ -24,7 +49,7 @@ void ChooseDefinition(CurveEditor* e, int index, bool byEnter)
     DataView& heads = e->heads();
     if (heads.isEmpty())
         return;
-    e->commitBound();
+    CommitHeadFields(e);
     if (index >= 0 && index < heads.rowCount()) {
         heads.setCurrentIndex(index);
         e->setChosenPoint(-1);
@@ -98,6 +123,7 @@ void ConnectCurveEditor(CurveEditor* e)
                      [e](int key, qint64 rowid) { Grid_KeyDown(e, key, rowid); });
     QObject::connect(e, &CurveEditor::pointEntered, e,
                      [e](const QString& frequency, const QString& level) { EnterPoint(e, frequency, level); });
+    QObject::connect(e, &CurveEditor::headFieldsLeft, e, [e] { CommitHeadFields(e); });
 }
 
 // ---- limit lines ---------------------------------------------------------------------
@@ -109,7 +135,7 @@ void limDBCombo2_Choose(LimitEditor* e, const QString& unitName)
     DataView& units = e->units();
     if (heads.isEmpty() || units.isEmpty())
         return;
-    e->commitBound();
+    CommitHeadFields(e);
     const int u = units.indexOf(QStringLiteral("unitname"), unitName.trimmed());
     if (u >= 0 && heads.hasCurrent()) {
         const QString name = units.value(u, QStringLiteral("unitname")).toString();
@@ -123,6 +149,17 @@ void limDBCombo2_Choose(LimitEditor* e, const QString& unitName)
     e->ShowLimit();
 }
 
+// A tick of the line's "Radiated" or "Logarithmic def." box (field Radiated or loga).
+void StoreLimitFlag(LimitEditor* e, const char* field, bool on)
+{
+    CommitHeadFields(e);
+    SetHeadField(DefKind::Limit, e->heads().currentRowid(), QLatin1String(field), on ? -1 : 0);
+    e->refreshData();
+}
+
+void limCheck1_Click(LimitEditor* e, bool on) { StoreLimitFlag(e, "Radiated", on); }
+void limCheck2_Click(LimitEditor* e, bool on) { StoreLimitFlag(e, "loga", on); }
+
 // ---- loss/gain components ------------------------------------------------------------
 
 // The type chosen is stored; only an antenna has a distance.
@@ -131,7 +168,7 @@ void lgOption1_MouseUp(LossGainEditor* e, int index)
     e->showDistanceField(index == 0);
     DataView& heads = e->heads();
     if (heads.hasCurrent()) {
-        e->commitBound();
+        CommitHeadFields(e);
         const qint64 row = heads.currentRowid();
         if (SetHeadField(DefKind::LossGain, row, QStringLiteral("lostyp"), index)) {
             heads.refresh();
@@ -243,6 +280,8 @@ void ConnectLimitEditor(LimitEditor* e)
     QObject::connect(e, &LimitEditor::limitChosen, e,
                      [e](int index, bool byEnter) { ChooseDefinition(e, index, byEnter); });
     QObject::connect(e, &LimitEditor::unitChosen, e, [e](const QString& unit) { limDBCombo2_Choose(e, unit); });
+    QObject::connect(e, &LimitEditor::radiatedToggled, e, [e](bool on) { limCheck1_Click(e, on); });
+    QObject::connect(e, &LimitEditor::logarithmicToggled, e, [e](bool on) { limCheck2_Click(e, on); });
 }
 
 void ConnectLossGainEditor(LossGainEditor* e)
