@@ -185,12 +185,64 @@ uint32_t ToRgbValue(const QColor& c)
     return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
 }
 
+// The boxes of a band's row (name, bottom and top frequency, max and min
+// level) are stored into the band they show when they are left or another
+// band is chosen, not only on Enter; true when something was written.
+bool CommitKnownEntries(KnownSignalsEditor* e)
+{
+    // Without a band shown the changes wait for one.
+    if (e->shownRow() < 0)
+        return false;
+    bool wrote = false;
+    for (const auto& [index, text] : e->takeEditedEntries()) {
+        const auto entry = KnownEntryFor(index, text, double(G.analyzer.unitoffset));
+        if (entry && SetKnownField(e->shownRow(), entry->field, entry->value))
+            wrote = true;
+    }
+    return wrote;
+}
+
+// A box left after a change: stored, and shown as stored; a text that is no
+// number keeps the stored value, shown again.
+void Text3_LostFocus(KnownSignalsEditor* e, int index, const QString& text)
+{
+    if (CommitKnownEntries(e))
+        e->refreshData();
+    const auto entry = KnownEntryFor(index, text, double(G.analyzer.unitoffset));
+    e->showEntryText(index, entry ? entry->shown : e->storedText(index));
+}
+
+// Another row of the grid: the boxes of the band left are stored first.
+void DBGrid1_RowColChange(KnownSignalsEditor* e, int row)
+{
+    DataView& known = e->known();
+    const qint64 target = row >= 0 && row < known.rowCount() ? known.rowid(row) : -1;
+    if (CommitKnownEntries(e)) {
+        known.refresh();
+        e->FillGrid();
+    }
+    if (target < 0 || !known.moveToRowid(target))
+        known.setCurrentIndex(row);
+    e->selectCurrentBand();
+    e->ShowKnownSignal();
+}
+
+// The ticks of the measurement conditions (field hor or ver).
+void StoreKnownFlag(KnownSignalsEditor* e, const char* field, bool on)
+{
+    if (e->known().hasCurrent() && SetKnownField(e->known().currentRowid(), QLatin1String(field), on ? -1 : 0))
+        e->refreshData();
+}
+
+void Check3_MouseUp(KnownSignalsEditor* e, bool on) { StoreKnownFlag(e, "hor", on); }
+void Check4_MouseUp(KnownSignalsEditor* e, bool on) { StoreKnownFlag(e, "ver", on); }
+
 // "New entry": an empty band becomes the current one, its name to be typed.
 void NewKnownEntry(KnownSignalsEditor* e)
 {
     DataView& known = e->known();
     known.ensureLoaded();
-    if (e->commitBound())
+    if (CommitKnownEntries(e))
         e->refreshData();
     const auto row = AddKnownSignal();
     known.refresh();
@@ -206,7 +258,7 @@ void DeleteKnownEntry(KnownSignalsEditor* e)
 {
     DataView& known = e->known();
     known.ensureLoaded();
-    if (e->commitBound())
+    if (CommitKnownEntries(e))
         e->refreshData();
     if (!known.hasCurrent())
         return;
@@ -219,7 +271,7 @@ void DeleteKnownEntry(KnownSignalsEditor* e)
 // 0 sort by name, 1 sort by frequency.
 void Command5_Click(KnownSignalsEditor* e, int order)
 {
-    e->commitBound();
+    CommitKnownEntries(e);
     e->known().setSource(knownquery::Ordered(order));
     e->known().refresh();
     e->FillGrid();
@@ -300,4 +352,9 @@ void ConnectKnownSignalsEditor(KnownSignalsEditor* e)
     QObject::connect(e, &KnownSignalsEditor::colorClicked, e, [e] { Command6_Click(e); });
     QObject::connect(e, &KnownSignalsEditor::entryConfirmed, e,
                      [e](int index, const QString& text) { Text3_Enter(e, index, text); });
+    QObject::connect(e, &KnownSignalsEditor::entryLeft, e,
+                     [e](int index, const QString& text) { Text3_LostFocus(e, index, text); });
+    QObject::connect(e, &KnownSignalsEditor::bandChosen, e, [e](int row) { DBGrid1_RowColChange(e, row); });
+    QObject::connect(e, &KnownSignalsEditor::horizontalToggled, e, [e](bool on) { Check3_MouseUp(e, on); });
+    QObject::connect(e, &KnownSignalsEditor::verticalToggled, e, [e](bool on) { Check4_MouseUp(e, on); });
 }

@@ -115,28 +115,9 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
     connect(sortByNameButton_, &QPushButton::clicked, this, [this] { emit sortClicked(0); });
     connect(sortByFreqButton_, &QPushButton::clicked, this, [this] { emit sortClicked(1); });
     connect(colorButton_, &QPushButton::clicked, this, &KnownSignalsEditor::colorClicked);
-    connect(bandGrid_, &QTableWidget::currentCellChanged, this, [this](int row) {
-        const qint64 target = row >= 0 && row < known_.rowCount() ? known_.rowid(row) : -1;
-        if (commitBound()) {
-            known_.refresh();
-            FillGrid();
-        }
-        if (target < 0 || !known_.moveToRowid(target))
-            known_.setCurrentIndex(row);
-        if (known_.hasCurrent()) {
-            const QSignalBlocker block(bandGrid_);
-            bandGrid_->setCurrentCell(known_.currentIndex(), 0);
-        }
-        ShowKnownSignal();
-    });
-    OnUserToggle(horizontalCheck_, this, [this](bool on) {
-        if (known_.hasCurrent() && SetKnownField(known_.currentRowid(), QStringLiteral("hor"), on ? -1 : 0))
-            refreshData();
-    });
-    OnUserToggle(verticalCheck_, this, [this](bool on) {
-        if (known_.hasCurrent() && SetKnownField(known_.currentRowid(), QStringLiteral("ver"), on ? -1 : 0))
-            refreshData();
-    });
+    connect(bandGrid_, &QTableWidget::currentCellChanged, this, &KnownSignalsEditor::bandChosen);
+    OnUserToggle(horizontalCheck_, this, [this](bool on) { emit horizontalToggled(on); });
+    OnUserToggle(verticalCheck_, this, [this](bool on) { emit verticalToggled(on); });
 }
 
 void KnownSignalsEditor::refreshData()
@@ -196,18 +177,24 @@ void KnownSignalsEditor::ShowKnownSignal()
                                             .name()));
 }
 
-bool KnownSignalsEditor::commitBound()
+std::vector<std::pair<int, QString>> KnownSignalsEditor::takeEditedEntries()
 {
-    bool wrote = false;
+    std::vector<std::pair<int, QString>> edited;
     for (int i = 0; i < 5; ++i) {
-        if (shownRow_ < 0 || !entryBoxes_[i]->isModified())
+        if (!entryBoxes_[i]->isModified())
             continue;
         entryBoxes_[i]->setModified(false);
-        const auto entry = KnownEntryFor(i, entryBoxes_[i]->text(), double(G.analyzer.unitoffset));
-        if (entry && SetKnownField(shownRow_, entry->field, entry->value))
-            wrote = true;
+        edited.emplace_back(i, entryBoxes_[i]->text());
     }
-    return wrote;
+    return edited;
+}
+
+void KnownSignalsEditor::selectCurrentBand()
+{
+    if (!known_.hasCurrent())
+        return;
+    const QSignalBlocker block(bandGrid_);
+    bandGrid_->setCurrentCell(known_.currentIndex(), 0);
 }
 
 QString KnownSignalsEditor::storedText(int index)
@@ -244,16 +231,9 @@ void KnownSignalsEditor::focusEntry(int index)
 bool KnownSignalsEditor::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::FocusOut) {
-        for (int i = 0; i < 5; ++i) {
-            if (watched != entryBoxes_[i] || !entryBoxes_[i]->isModified())
-                continue;
-            const QString text = entryBoxes_[i]->text();
-            if (commitBound())
-                refreshData();
-            // A text that is no number keeps the stored value, shown again.
-            const auto entry = KnownEntryFor(i, text, double(G.analyzer.unitoffset));
-            entryBoxes_[i]->setText(entry ? entry->shown : storedText(i));
-        }
+        for (int i = 0; i < 5; ++i)
+            if (watched == entryBoxes_[i] && entryBoxes_[i]->isModified())
+                emit entryLeft(i, entryBoxes_[i]->text());
         return QWidget::eventFilter(watched, e);
     }
     if (e->type() != QEvent::KeyPress)

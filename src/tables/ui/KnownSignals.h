@@ -6,6 +6,8 @@
 
 #include <QWidget>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -27,9 +29,11 @@ public:
     // Entry box index (0..5, 5 the notes) shows text, or takes the focus.
     void showEntryText(int index, const QString& text);
     void focusEntry(int index);
-    // The boxes of the band they show are stored where the user changed
-    // them; true when something was written.
-    bool commitBound();
+    // The texts of the boxes 0..4 the user changed since they were last
+    // taken (index and text); the boxes count as unchanged afterwards.
+    std::vector<std::pair<int, QString>> takeEditedEntries();
+    // The grid's current row follows the current band.
+    void selectCurrentBand();
     // The band the boxes show (-1 none).
     qint64 shownRow() const { return shownRow_; }
     // What box index shows for the band's stored value ("" for none).
@@ -42,14 +46,17 @@ signals:
     void colorClicked();
     // Enter in entry box index (0..5, 5 the notes), with the box's text.
     void entryConfirmed(int index, const QString& text);
+    // Box index (0..4), changed by the user, was left with text.
+    void entryLeft(int index, const QString& text);
+    // Another row of the grid was chosen (-1 none).
+    void bandChosen(int row);
+    void horizontalToggled(bool on);
+    void verticalToggled(bool on);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    // The five boxes of a band's row (name, bottom and top frequency, max and
-    // min level) are stored into the band they show when they are left or
-    // another band is chosen, not only on Enter.
     QTableWidget* bandGrid_ = nullptr;
     QLineEdit* entryBoxes_[5] = {};  // name, bottom, top, max level, min level
     QPlainTextEdit* notesBox_ = nullptr;
