@@ -83,3 +83,8 @@ bool NameBoxTakesKey(const QString& text, QChar key)
         return true;
     return NameTakesAnotherCharacter(text);
 }
+
+QString DistanceText(const QVariant& stored)
+{
+    return stored.isNull() ? QString() : GeneralNumber(float(stored.toDouble()));
+}

@@ -2,6 +2,7 @@
 // Texts and keys of the editors' entry fields and grids.
 #include <QChar>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 // A stored single as plain number text: the fewest significant digits (7 at
@@ -14,6 +15,8 @@ QString GeneralNumber(double value);
 QString Fixed2(double value);
 QString Fixed1(double value);
 QString Fixed3(double value);
+// A stored distance (a single) as its box shows it; "" for none.
+QString DistanceText(const QVariant& stored);
 // The number an entry field holds, read with the user's decimal separator;
 // nothing for an empty or malformed text ("", "-", ",", "1,2,3").
 std::optional<double> EntryNumber(const QString& text);

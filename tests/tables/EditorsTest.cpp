@@ -137,6 +137,11 @@ TEST_F(EditorsTest, LimitKeysAndBoundFields)
     EXPECT_EQ(Scalar(QStringLiteral("select Memo from LimitHead where limitnr = 3")).toString(), QStringLiteral("note"));
     EXPECT_NE(Scalar(QStringLiteral("select Radiated from LimitHead where limitnr = 3")).toInt(), 0);
     EXPECT_TRUE(Control<QLineEdit>(&e, "limText3")->isEnabled());
+    // The logarithmic tick is written into the shown head row too.
+    Control<QCheckBox>(&e, "limCheck2")->click();
+    EXPECT_EQ(Scalar(QStringLiteral("select loga from LimitHead where limitnr = 3")).toInt(), 0);
+    Control<QCheckBox>(&e, "limCheck2")->click();
+    EXPECT_NE(Scalar(QStringLiteral("select loga from LimitHead where limitnr = 3")).toInt(), 0);
 }
 
 TEST_F(EditorsTest, LineWithoutPointsOrUnknownUnit)
@@ -278,6 +283,33 @@ TEST_F(EditorsTest, KnownBandsSortButtonsOrderTheGrid)
     QTest::mouseClick(Control<QPushButton>(&e, "Command5_0"), Qt::LeftButton);
     EXPECT_EQ(Column(grid, 0), (QStringList{"DAB", "FM broadcast", "GSM 900 downlink"}));
     EXPECT_EQ(Count(QStringLiteral("select count(*) from knownsignals")), 3) << "sorting stores nothing";
+}
+
+// Each condition tick is stored into the band shown, and only into its field.
+TEST_F(EditorsTest, KnownBandConditionTicksAreStored)
+{
+    KnownSignalsEditor e;
+    ConnectKnownSignalsEditor(&e);
+    e.show();
+    e.ShowKnownSignal();
+    ASSERT_TRUE(e.known().hasCurrent());
+    const qint64 band = e.known().currentRowid();
+    auto stored = [band](const char* field) {
+        return Scalar(QStringLiteral("select %1 from knownsignals where rowid = %2").arg(QLatin1String(field)).arg(band)).toInt() != 0;
+    };
+    const struct {
+        const char* box;
+        const char* field;
+        const char* other;
+    } ticks[] = {{"Check3", "hor", "ver"}, {"Check4", "ver", "hor"}};
+    for (const auto& t : ticks) {
+        const bool before = stored(t.field), other = stored(t.other);
+        QCheckBox* box = Control<QCheckBox>(&e, t.box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        EXPECT_NE(stored(t.field), before) << t.box;
+        EXPECT_EQ(stored(t.other), other) << t.box;
+        EXPECT_EQ(box->isChecked(), stored(t.field)) << t.box;
+    }
 }
 
 TEST_F(EditorsTest, KnownBandNameTakesFiftyCharacters)

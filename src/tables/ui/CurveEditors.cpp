@@ -9,8 +9,6 @@
 #include "platform/Twips.h"
 #include "platform/UserToggle.h"
 
-#include <QApplication>
-#include <cmath>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,11 +36,6 @@ void SetComboItems(QComboBox* box, const QStringList& items, int current)
     const QSignalBlocker block(box);
     ReplaceComboItems(box, items);
     box->setCurrentIndex(current);
-}
-
-QString DistanceText(const QVariant& v)
-{
-    return v.isNull() ? QString() : GeneralNumber(float(v.toDouble()));
 }
 }  // namespace
 
@@ -109,8 +102,8 @@ QWidget* CurveEditor::buildPointArea()
     pointGrid_->installEventFilter(this);
     FilterNumericPaste(freqBox_, false);
     FilterNumericPaste(levelBox_, true);
-    connect(pointGrid_, &QTableWidget::cellClicked, this, [this] { emit pointChosen(); });
-    connect(pointGrid_, &QTableWidget::currentCellChanged, this, [this] { emit pointChosen(); });
+    connect(pointGrid_, &QTableWidget::cellClicked, this, [this] { emit pointChosen(currentPointRow()); });
+    connect(pointGrid_, &QTableWidget::currentCellChanged, this, [this] { emit pointChosen(currentPointRow()); });
     for (Picture* p : {previewPicture_, levelAxisPicture_, freqAxisPicture_})
         connect(p, &Picture::resized, this, [this] { redrawPreview(); });
     return area;
@@ -119,43 +112,6 @@ QWidget* CurveEditor::buildPointArea()
 qint32 CurveEditor::currentNr() const
 {
     return heads_.field(TablesOf(kind_).nrField).toInt();
-}
-
-void CurveEditor::chooseDefinition(int index, bool byEnter)
-{
-    if (heads_.isEmpty())
-        return;
-    commitBound();
-    if (index >= 0 && index < heads_.rowCount()) {
-        heads_.setCurrentIndex(index);
-        chosenPoint_ = -1;
-        freqBox_->setText(QStringLiteral("0"));
-        levelBox_->setText(QStringLiteral("0"));
-        if (byEnter)
-            QApplication::beep();
-    }
-    showCurrent();
-}
-
-std::optional<QString> CurveEditor::commitHeadFields(const QString& distanceText, const QString& memo)
-{
-    if (boundRow_ < 0 || heads_.currentRowid() != boundRow_)
-        return std::nullopt;
-    bool wrote = false;
-    const auto distance = EntryNumber(distanceText);
-    const QVariant stored = heads_.field(QStringLiteral("Distance"));
-    if (distance && (stored.isNull() || float(stored.toDouble()) != float(*distance)))
-        wrote |= SetHeadField(kind_, boundRow_, QStringLiteral("Distance"), double(float(*distance)));
-    if (memo != heads_.field(QStringLiteral("Memo")).toString())
-        wrote |= SetHeadField(kind_, boundRow_, QStringLiteral("Memo"), memo);
-    if (wrote) {
-        heads_.refresh();
-        heads_.moveToRowid(boundRow_);
-    }
-    // A text that is no number keeps the stored distance.
-    if (!distance)
-        return DistanceText(heads_.field(QStringLiteral("Distance")));
-    return std::nullopt;
 }
 
 void CurveEditor::bindPoints()
@@ -202,67 +158,25 @@ void CurveEditor::FillGrid()
     drawPreview();
 }
 
-void CurveEditor::Grid_Click()
+qint64 CurveEditor::currentPointRow() const
 {
-    if (points_.isEmpty() || pointGrid_->currentRow() < 0)
-        return;
+    if (pointGrid_->currentRow() < 0)
+        return -1;
     const QTableWidgetItem* item = pointGrid_->item(pointGrid_->currentRow(), 0);
-    if (!item || !item->data(Qt::UserRole).isValid())
-        return;
-    const qint64 rowid = item->data(Qt::UserRole).toLongLong();
-    for (const CurvePointRow& p : CurvePointsOf(points_)) {
-        if (p.rowid == rowid) {
-            chosenPoint_ = rowid;
-            freqBox_->setText(GeneralNumber(p.frequency));
-            levelBox_->setText(GeneralNumber(float(shownLevel(p.level))));
-            return;
-        }
-    }
+    return item && item->data(Qt::UserRole).isValid() ? item->data(Qt::UserRole).toLongLong() : -1;
 }
 
-void CurveEditor::Grid_KeyDown(int key)
+void CurveEditor::showPointEntry(const QString& frequency, const QString& level)
 {
-    if (key != Qt::Key_Delete && key != Qt::Key_Backspace) {
-        Grid_Click();
-        return;
-    }
-    if (points_.isEmpty() || pointGrid_->currentRow() < 0)
-        return;
-    const QTableWidgetItem* item = pointGrid_->item(pointGrid_->currentRow(), 0);
-    if (!item || !item->data(Qt::UserRole).isValid())
-        return;
-    if (DeletePoint(kind_, item->data(Qt::UserRole).toLongLong())) {
-        chosenPoint_ = -1;
-        points_.refresh();
-        FillGrid();
-        QApplication::beep();
-    }
+    freqBox_->setText(frequency);
+    levelBox_->setText(level);
 }
 
-void CurveEditor::EnterPoint()
+void CurveEditor::clearPointEntry()
 {
-    const auto f = EntryNumber(freqBox_->text());
-    const auto level = EntryNumber(levelBox_->text());
-    const QVariant nr = heads_.field(TablesOf(kind_).nrField);
-    // No point without a definition, a frequency and a level; a number beyond
-    // a single's range is refused like any other entry that cannot be stored.
-    const float stored = level ? storedLevel(*level) : 0.0f;
-    if (!heads_.hasCurrent() || nr.isNull() || !f || !level || !std::isfinite(float(*f)) ||
-        !std::isfinite(stored)) {
-        QApplication::beep();
-        return;
-    }
-    if (!StorePoint(kind_, nr.toInt(), float(*f), stored, chosenPoint_)) {
-        QApplication::beep();
-        return;
-    }
-    chosenPoint_ = -1;
-    points_.refresh();
     freqBox_->clear();
     levelBox_->clear();
     freqBox_->setFocus();
-    FillGrid();
-    QApplication::beep();
 }
 
 bool CurveEditor::eventFilter(QObject* watched, QEvent* e)
@@ -272,7 +186,7 @@ bool CurveEditor::eventFilter(QObject* watched, QEvent* e)
     auto* key = static_cast<QKeyEvent*>(e);
     if (watched == pointGrid_) {
         if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
-            emit pointDeleteKeyPressed(key->key());
+            emit pointDeleteKeyPressed(key->key(), currentPointRow());
             return true;
         }
         return false;  // moving keys move the row, which loads its point
@@ -357,20 +271,12 @@ LimitEditor::LimitEditor(QWidget* parent)
     memoBox_->installEventFilter(this);
     FilterNumericPaste(distanceBox_, false);
     connect(limitChooser_, &QComboBox::activated, this, [this](int index) { emit limitChosen(index, false); });
-    connect(unitChooser_, &QComboBox::activated, this, &LimitEditor::unitChosen);
+    connect(unitChooser_, &QComboBox::activated, this, [this] { emit unitChosen(unitChooser_->currentText()); });
     connect(radiatedCheck_, &QCheckBox::toggled, distanceBox_, &QWidget::setEnabled);
     connect(logarithmicCheck_, &QCheckBox::toggled, this, [this] { FillGrid(); });
-    OnUserToggle(radiatedCheck_, this, [this](bool on) {
-        commitBound();
-        SetHeadField(DefKind::Limit, heads_.currentRowid(), QStringLiteral("Radiated"), on ? -1 : 0);
-        refreshData();
-    });
-    OnUserToggle(logarithmicCheck_, this, [this](bool on) {
-        commitBound();
-        SetHeadField(DefKind::Limit, heads_.currentRowid(), QStringLiteral("loga"), on ? -1 : 0);
-        refreshData();
-    });
-    connect(distanceBox_, &QLineEdit::editingFinished, this, [this] { commitBound(); });
+    OnUserToggle(radiatedCheck_, this, [this](bool on) { emit radiatedToggled(on); });
+    OnUserToggle(logarithmicCheck_, this, [this](bool on) { emit logarithmicToggled(on); });
+    connect(distanceBox_, &QLineEdit::editingFinished, this, &CurveEditor::headFieldsLeft);
     distanceBox_->setEnabled(false);
 }
 
@@ -405,11 +311,9 @@ void LimitEditor::drawPreview()
         p->update();
 }
 
-void LimitEditor::commitBound()
-{
-    if (const auto stored = commitHeadFields(distanceBox_->text(), memoBox_->toPlainText()))
-        distanceBox_->setText(*stored);
-}
+QString LimitEditor::enteredDistance() const { return distanceBox_->text(); }
+QString LimitEditor::enteredMemo() const { return memoBox_->toPlainText(); }
+void LimitEditor::showDistance(const QString& text) { distanceBox_->setText(text); }
 
 void LimitEditor::ShowLimit()
 {
@@ -445,34 +349,10 @@ void LimitEditor::ShowLimit()
     FillGrid();
 }
 
-void LimitEditor::limDBCombo1_Choose(bool byEnter)
-{
-    chooseDefinition(limitChooser_->currentIndex(), byEnter);
-}
-
-void LimitEditor::limDBCombo2_Choose()
-{
-    if (heads_.isEmpty() || units_.isEmpty())
-        return;
-    commitBound();
-    const QString text = unitChooser_->currentText().trimmed();
-    const int u = units_.indexOf(QStringLiteral("unitname"), text);
-    if (u >= 0 && heads_.hasCurrent()) {
-        const QString name = units_.value(u, QStringLiteral("unitname")).toString();
-        if (SetHeadField(DefKind::Limit, heads_.currentRowid(), QStringLiteral("limunit"), name)) {
-            G.defEdit.limitUnitOffset = LimitUnitOffset(units_.value(u, QStringLiteral("unitoffset")).toDouble());
-            const qint64 row = heads_.currentRowid();
-            heads_.refresh();
-            heads_.moveToRowid(row);
-        }
-    }
-    ShowLimit();
-}
-
 bool LimitEditor::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == memoBox_ && e->type() == QEvent::FocusOut)
-        commitBound();
+        emit headFieldsLeft();
     if (e->type() != QEvent::KeyPress)
         return CurveEditor::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);
@@ -483,7 +363,7 @@ bool LimitEditor::eventFilter(QObject* watched, QEvent* e)
             if (watched == limitChooser_)
                 emit limitChosen(limitChooser_->currentIndex(), true);
             else
-                emit unitChosen(unitChooser_->currentIndex());
+                emit unitChosen(unitChooser_->currentText());
             return true;
         }
         if (key->text().isEmpty() || !key->text().at(0).isPrint())
@@ -570,7 +450,7 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
     FilterNumericPaste(distanceBox_, false);
     connect(componentChooser_, &QComboBox::activated, this, [this](int index) { emit componentChosen(index, false); });
     OnUserChoice(typeButtons_, this, [this](int id) { emit typeChosen(id); });
-    connect(distanceBox_, &QLineEdit::editingFinished, this, [this] { commitBound(); });
+    connect(distanceBox_, &QLineEdit::editingFinished, this, &CurveEditor::headFieldsLeft);
 }
 
 void LossGainEditor::refreshData()
@@ -607,11 +487,9 @@ void LossGainEditor::drawPreview()
         p->update();
 }
 
-void LossGainEditor::commitBound()
-{
-    if (const auto stored = commitHeadFields(distanceBox_->text(), memoBox_->toPlainText()))
-        distanceBox_->setText(*stored);
-}
+QString LossGainEditor::enteredDistance() const { return distanceBox_->text(); }
+QString LossGainEditor::enteredMemo() const { return memoBox_->toPlainText(); }
+void LossGainEditor::showDistance(const QString& text) { distanceBox_->setText(text); }
 
 void LossGainEditor::ShowLossGain()
 {
@@ -648,30 +526,16 @@ void LossGainEditor::ShowLossGain()
     FillGrid();
 }
 
-void LossGainEditor::LGDBCombo1_Choose(bool byEnter)
+void LossGainEditor::showDistanceField(bool shown)
 {
-    chooseDefinition(componentChooser_->currentIndex(), byEnter);
-}
-
-void LossGainEditor::lgOption1_MouseUp(int index)
-{
-    distanceLabel_->setVisible(index == 0);
-    distanceBox_->setVisible(index == 0);
-    if (heads_.hasCurrent()) {
-        commitBound();
-        const qint64 row = heads_.currentRowid();
-        if (SetHeadField(DefKind::LossGain, row, QStringLiteral("lostyp"), index)) {
-            heads_.refresh();
-            heads_.moveToRowid(row);
-        }
-    }
-    ShowLossGain();
+    distanceLabel_->setVisible(shown);
+    distanceBox_->setVisible(shown);
 }
 
 bool LossGainEditor::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == memoBox_ && e->type() == QEvent::FocusOut)
-        commitBound();
+        emit headFieldsLeft();
     if (e->type() != QEvent::KeyPress)
         return CurveEditor::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);

@@ -25,43 +25,50 @@ class CurveEditor : public QWidget {
 public:
     CurveEditor(DefKind kind, QWidget* parent);
 
+    DefKind kind() const { return kind_; }
     DataView& heads() { return heads_; }
     DataView& points() { return points_; }
 
     // Rebuilds the pointGrid_ from the points, sets the ranges and draws the preview.
     void FillGrid();
-    // Grid handlers: a click loads the row's point; Delete/Backspace deletes it.
-    void Grid_Click();
-    void Grid_KeyDown(int key);
-    // Enter in the level field.
-    void EnterPoint();
-
-signals:
-    // A row of the point list became current (clicked or moved to).
-    void pointChosen();
-    void pointDeleteKeyPressed(int key);
-    // Enter in the level field, with the texts of both fields.
-    void pointEntered(const QString& frequency, const QString& level);
-
-protected:
+    // The entry fields show a point's frequency and level texts.
+    void showPointEntry(const QString& frequency, const QString& level);
+    // The entry fields are emptied for the next point, the frequency first.
+    void clearPointEntry();
+    // The point the user loaded from the grid (-1 none): an edit goes to it.
+    qint64 chosenPoint() const { return chosenPoint_; }
+    void setChosenPoint(qint64 rowid) { chosenPoint_ = rowid; }
+    // A stored level as the editor shows it, and an entered one as stored.
     virtual double shownLevel(float stored) const = 0;
     virtual float storedLevel(double entered) const = 0;
+    // The head row the distance and memo boxes show (-1 none), and what they hold.
+    qint64 boundRow() const { return boundRow_; }
+    virtual QString enteredDistance() const = 0;
+    virtual QString enteredMemo() const = 0;
+    // The distance box shows text (a stored distance again).
+    virtual void showDistance(const QString& text) = 0;
+    // Shows the current head row.
+    virtual void showCurrent() = 0;
+
+signals:
+    // A row of the point list became current (clicked or moved to), with the
+    // point's row (-1 for the empty row).
+    void pointChosen(qint64 rowid);
+    void pointDeleteKeyPressed(int key, qint64 rowid);
+    // Enter in the level field, with the texts of both fields.
+    void pointEntered(const QString& frequency, const QString& level);
+    // The distance or memo box was left: what they hold is due to be stored.
+    void headFieldsLeft();
+
+protected:
     virtual void storeRange(const CurveRange& r) = 0;
     virtual void drawPreview() = 0;
     // Point query of the current head row.
     void bindPoints();
     qint32 currentNr() const;
     bool eventFilter(QObject* watched, QEvent* e) override;
-    // Bound head fields: written when changed, before another row is shown.
-    virtual void commitBound() {}
-    // The definition at row index of the chooser becomes current (the entry
-    // fields start again at 0), then the editor shows it.
-    void chooseDefinition(int index, bool byEnter);
-    virtual void showCurrent() = 0;
-    // Writes the head row's distance and memo where they differ from the row.
-    // Nothing when the distance was taken; the stored distance's text when
-    // the box holds no number, for the box to show again.
-    std::optional<QString> commitHeadFields(const QString& distanceText, const QString& memo);
+    // The point row of the grid's current row, -1 for none.
+    qint64 currentPointRow() const;
     // The entry area: labels, fields, pointGrid_ and preview, for the subclass layout.
     QWidget* buildPointArea();
     void clearPictures();
@@ -91,23 +98,26 @@ public:
     explicit LimitEditor(QWidget* parent = nullptr);
 
     void ShowLimit();
-    void limDBCombo1_Choose(bool byEnter);
-    void limDBCombo2_Choose();
     void refreshData();
     DataView& units() { return units_; }
+    double shownLevel(float stored) const override;
+    float storedLevel(double entered) const override;
+    QString enteredDistance() const override;
+    QString enteredMemo() const override;
+    void showDistance(const QString& text) override;
+    void showCurrent() override { ShowLimit(); }
 
 signals:
     // Picked from the list, or confirmed with Enter (byEnter).
     void limitChosen(int index, bool byEnter);
-    void unitChosen(int index);
+    // The unit list's choice, with the unit's name as the list shows it.
+    void unitChosen(const QString& unitName);
+    void radiatedToggled(bool on);
+    void logarithmicToggled(bool on);
 
 protected:
-    double shownLevel(float stored) const override;
-    float storedLevel(double entered) const override;
     void storeRange(const CurveRange& r) override;
     void drawPreview() override;
-    void commitBound() override;
-    void showCurrent() override { ShowLimit(); }
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -129,22 +139,25 @@ public:
     explicit LossGainEditor(QWidget* parent = nullptr);
 
     void ShowLossGain();
-    void LGDBCombo1_Choose(bool byEnter);
-    void lgOption1_MouseUp(int index);
     void refreshData();
+    // The distance and its caption, which only an antenna has.
+    void showDistanceField(bool shown);
+    double shownLevel(float stored) const override;
+    float storedLevel(double entered) const override;
+    QString enteredDistance() const override;
+    QString enteredMemo() const override;
+    void showDistance(const QString& text) override;
+    void showCurrent() override { ShowLossGain(); }
 
 signals:
     // Picked from the list, or confirmed with Enter (byEnter).
     void componentChosen(int index, bool byEnter);
+    // The type option chosen: 0 antenna, 1 loss, 2 gain component.
     void typeChosen(int index);
 
 protected:
-    double shownLevel(float stored) const override;
-    float storedLevel(double entered) const override;
     void storeRange(const CurveRange& r) override;
     void drawPreview() override;
-    void commitBound() override;
-    void showCurrent() override { ShowLossGain(); }
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

@@ -3,7 +3,6 @@
 #include "tables/EditorFormat.h"
 #include "core/State.h"
 #include "display/Surface.h"
-#include "platform/Dialogs.h"
 #include "core/KeyFilter.h"
 #include "platform/PasteFilter.h"
 #include "platform/UserToggle.h"
@@ -21,11 +20,6 @@
 
 namespace {
 constexpr int NameLimit = 50;
-
-uint32_t ToRgbValue(const QColor& c)
-{
-    return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
-}
 }  // namespace
 
 // ---- the tab ---------------------------------------------------------------------
@@ -121,28 +115,9 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
     connect(sortByNameButton_, &QPushButton::clicked, this, [this] { emit sortClicked(0); });
     connect(sortByFreqButton_, &QPushButton::clicked, this, [this] { emit sortClicked(1); });
     connect(colorButton_, &QPushButton::clicked, this, &KnownSignalsEditor::colorClicked);
-    connect(bandGrid_, &QTableWidget::currentCellChanged, this, [this](int row) {
-        const qint64 target = row >= 0 && row < known_.rowCount() ? known_.rowid(row) : -1;
-        if (commitBound()) {
-            known_.refresh();
-            fillGrid();
-        }
-        if (target < 0 || !known_.moveToRowid(target))
-            known_.setCurrentIndex(row);
-        if (known_.hasCurrent()) {
-            const QSignalBlocker block(bandGrid_);
-            bandGrid_->setCurrentCell(known_.currentIndex(), 0);
-        }
-        ShowKnownSignal();
-    });
-    OnUserToggle(horizontalCheck_, this, [this](bool on) {
-        if (known_.hasCurrent() && SetKnownField(known_.currentRowid(), QStringLiteral("hor"), on ? -1 : 0))
-            refreshData();
-    });
-    OnUserToggle(verticalCheck_, this, [this](bool on) {
-        if (known_.hasCurrent() && SetKnownField(known_.currentRowid(), QStringLiteral("ver"), on ? -1 : 0))
-            refreshData();
-    });
+    connect(bandGrid_, &QTableWidget::currentCellChanged, this, &KnownSignalsEditor::bandChosen);
+    OnUserToggle(horizontalCheck_, this, [this](bool on) { emit horizontalToggled(on); });
+    OnUserToggle(verticalCheck_, this, [this](bool on) { emit verticalToggled(on); });
 }
 
 void KnownSignalsEditor::refreshData()
@@ -150,10 +125,10 @@ void KnownSignalsEditor::refreshData()
     const qint64 row = known_.currentRowid();
     known_.refresh();
     known_.moveToRowid(row);
-    fillGrid();
+    FillGrid();
 }
 
-void KnownSignalsEditor::fillGrid()
+void KnownSignalsEditor::FillGrid()
 {
     const QSignalBlocker block(bandGrid_);
     bandGrid_->clear();
@@ -171,7 +146,7 @@ void KnownSignalsEditor::ShowKnownSignal()
 {
     known_.ensureLoaded();
     if (bandGrid_->rowCount() != known_.rowCount())
-        fillGrid();
+        FillGrid();
     const QString unit = G.analyzer.unitName.trimmed();
     captions_[6]->setText(unit);
     captions_[8]->setText(unit);
@@ -202,18 +177,24 @@ void KnownSignalsEditor::ShowKnownSignal()
                                             .name()));
 }
 
-bool KnownSignalsEditor::commitBound()
+std::vector<std::pair<int, QString>> KnownSignalsEditor::takeEditedEntries()
 {
-    bool wrote = false;
+    std::vector<std::pair<int, QString>> edited;
     for (int i = 0; i < 5; ++i) {
-        if (shownRow_ < 0 || !entryBoxes_[i]->isModified())
+        if (!entryBoxes_[i]->isModified())
             continue;
         entryBoxes_[i]->setModified(false);
-        const auto entry = KnownEntryFor(i, entryBoxes_[i]->text(), double(G.analyzer.unitoffset));
-        if (entry && SetKnownField(shownRow_, entry->field, entry->value))
-            wrote = true;
+        edited.emplace_back(i, entryBoxes_[i]->text());
     }
-    return wrote;
+    return edited;
+}
+
+void KnownSignalsEditor::selectCurrentBand()
+{
+    if (!known_.hasCurrent())
+        return;
+    const QSignalBlocker block(bandGrid_);
+    bandGrid_->setCurrentCell(known_.currentIndex(), 0);
 }
 
 QString KnownSignalsEditor::storedText(int index)
@@ -231,100 +212,28 @@ QString KnownSignalsEditor::storedText(int index)
     return index >= 3 ? Fixed1(v.toDouble() + offset) : Fixed3(v.toDouble());
 }
 
-void KnownSignalsEditor::newEntry()
+void KnownSignalsEditor::showEntryText(int index, const QString& text)
 {
-    known_.ensureLoaded();
-    if (commitBound())
-        refreshData();
-    const auto row = AddKnownSignal();
-    known_.refresh();
-    if (row)
-        known_.moveToRowid(*row);  // the new band is the current one, whatever the order
-    fillGrid();
-    ShowKnownSignal();
-    entryBoxes_[0]->setFocus();
+    if (index >= 0 && index < 5)
+        entryBoxes_[index]->setText(text);
+    else if (index == 5)
+        notesBox_->setPlainText(text);
 }
 
-void KnownSignalsEditor::deleteEntry()
+void KnownSignalsEditor::focusEntry(int index)
 {
-    known_.ensureLoaded();
-    if (commitBound())
-        refreshData();
-    if (!known_.hasCurrent())
-        return;
-    DeleteKnownSignal(known_.currentRowid());
-    known_.refresh();
-    fillGrid();
-    ShowKnownSignal();
-}
-
-void KnownSignalsEditor::Command5_Click(int index)
-{
-    commitBound();
-    known_.setSource(knownquery::Ordered(index));
-    known_.refresh();
-    fillGrid();
-    ShowKnownSignal();
-}
-
-void KnownSignalsEditor::Command6_Click()
-{
-    known_.ensureLoaded();
-    if (!known_.hasCurrent())
-        return;
-    const uint32_t old = uint32_t(known_.field(QStringLiteral("screencolor")).toLongLong());
-    const auto chosen = dialogs().chooseColor(FromRgbValue(old));
-    // Cancel stores nothing: a new band without a colour keeps having none.
-    if (!chosen)
-        return;
-    SetKnownField(known_.currentRowid(), QStringLiteral("screencolor"), qint64(ToRgbValue(*chosen)));
-    refreshData();
-    ShowKnownSignal();
-}
-
-void KnownSignalsEditor::storeEntry(int index, const QString& text)
-{
-    known_.ensureLoaded();
-    if (!known_.hasCurrent())
-        return;
-    const auto entry = KnownEntryFor(index, text, double(G.analyzer.unitoffset));
-    const qint64 row = shownRow_ >= 0 ? shownRow_ : known_.currentRowid();
-    if (!entry) {
-        // A text that is no number keeps the stored value, shown again.
-        if (index < 5)
-            entryBoxes_[index]->setText(storedText(index));
-        return;
-    }
-    if (!SetKnownField(row, entry->field, entry->value))
-        return;
-    refreshData();
-    if (index < 5)
-        entryBoxes_[index]->setText(entry->shown);
-}
-
-void KnownSignalsEditor::Text3_Enter(int index)
-{
-    const QString text = index < 5 ? entryBoxes_[index]->text() : notesBox_->toPlainText();
-    storeEntry(index, text);
-    if (index < 4)
-        entryBoxes_[index + 1]->setFocus();
-    else if (index == 4)
+    if (index >= 0 && index < 5)
+        entryBoxes_[index]->setFocus();
+    else if (index == 5)
         notesBox_->setFocus();
 }
 
 bool KnownSignalsEditor::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::FocusOut) {
-        for (int i = 0; i < 5; ++i) {
-            if (watched != entryBoxes_[i] || !entryBoxes_[i]->isModified())
-                continue;
-            const QString text = entryBoxes_[i]->text();
-            if (commitBound())
-                refreshData();
-            // A text that is no number keeps the stored value, shown again.
-            const auto entry = KnownEntryFor(i, text, double(G.analyzer.unitoffset));
-            entryBoxes_[i]->setText(entry ? entry->shown : storedText(i));
-        }
+        for (int i = 0; i < 5; ++i)
+            if (watched == entryBoxes_[i] && entryBoxes_[i]->isModified())
+                emit entryLeft(i, entryBoxes_[i]->text());
         return QWidget::eventFilter(watched, e);
     }
     if (e->type() != QEvent::KeyPress)

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -20,13 +22,22 @@ public:
     explicit KnownSignalsEditor(QWidget* parent = nullptr);
 
     void ShowKnownSignal();
-    void newEntry();     // "New entry" (Command4(0))
-    void deleteEntry();  // "Delete entry" (Command4(1))
-    void Command5_Click(int index);  // 0 sort by name, 1 sort by frequency
-    void Command6_Click();           // colour
-    void Text3_Enter(int index);
+    // Rebuilds the grid from the bands, the current one chosen.
+    void FillGrid();
     void refreshData();
     DataView& known() { return known_; }
+    // Entry box index (0..5, 5 the notes) shows text, or takes the focus.
+    void showEntryText(int index, const QString& text);
+    void focusEntry(int index);
+    // The texts of the boxes 0..4 the user changed since they were last
+    // taken (index and text); the boxes count as unchanged afterwards.
+    std::vector<std::pair<int, QString>> takeEditedEntries();
+    // The grid's current row follows the current band.
+    void selectCurrentBand();
+    // The band the boxes show (-1 none).
+    qint64 shownRow() const { return shownRow_; }
+    // What box index shows for the band's stored value ("" for none).
+    QString storedText(int index);
 
 signals:
     void newEntryClicked();
@@ -35,6 +46,12 @@ signals:
     void colorClicked();
     // Enter in entry box index (0..5, 5 the notes), with the box's text.
     void entryConfirmed(int index, const QString& text);
+    // Box index (0..4), changed by the user, was left with text.
+    void entryLeft(int index, const QString& text);
+    // Another row of the grid was chosen (-1 none).
+    void bandChosen(int row);
+    void horizontalToggled(bool on);
+    void verticalToggled(bool on);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -51,15 +68,6 @@ private:
     QPushButton* sortByNameButton_ = nullptr;
     QPushButton* sortByFreqButton_ = nullptr;
     QPushButton* colorButton_ = nullptr;
-    void fillGrid();
-    void storeEntry(int index, const QString& text);
-    // The five boxes of a band's row (name, bottom and top frequency, max and
-    // min level) are stored into the band they show when they are left or
-    // another band is chosen, not only on Enter; true when something was
-    // written.
-    bool commitBound();
-    // What box index shows for the band's stored value ("" for none).
-    QString storedText(int index);
     DataView known_;
     qint64 shownRow_ = -1;  // the band the boxes show
 };

@@ -222,31 +222,6 @@ void OpenNewLossDialog() { OpenConnected(theNewLos, DefKind::LossGain, ConnectNe
 void OpenDeleteLimitDialog() { OpenConnected(theDelLim, DefKind::Limit, ConnectDeleteDefinitionDialog); }
 void OpenDeleteLossDialog() { OpenConnected(theDelLos, DefKind::LossGain, ConnectDeleteDefinitionDialog); }
 
-namespace {
-// The handlers read the controls themselves, as when a test calls them.
-void ConnectCurveEditor(CurveEditor* e)
-{
-    QObject::connect(e, &CurveEditor::pointChosen, e, [e] { e->Grid_Click(); });
-    QObject::connect(e, &CurveEditor::pointDeleteKeyPressed, e, [e](int key) { e->Grid_KeyDown(key); });
-    QObject::connect(e, &CurveEditor::pointEntered, e, [e] { e->EnterPoint(); });
-}
-}  // namespace
-
-void ConnectLimitEditor(LimitEditor* e)
-{
-    ConnectCurveEditor(e);
-    QObject::connect(e, &LimitEditor::limitChosen, e, [e](int, bool byEnter) { e->limDBCombo1_Choose(byEnter); });
-    QObject::connect(e, &LimitEditor::unitChosen, e, [e] { e->limDBCombo2_Choose(); });
-}
-
-void ConnectLossGainEditor(LossGainEditor* e)
-{
-    ConnectCurveEditor(e);
-    QObject::connect(e, &LossGainEditor::componentChosen, e,
-                     [e](int, bool byEnter) { e->LGDBCombo1_Choose(byEnter); });
-    QObject::connect(e, &LossGainEditor::typeChosen, e, [e](int index) { e->lgOption1_MouseUp(index); });
-}
-
 LimitEditor* InstallLimitEditor(QWidget* page, QPushButton* newButton, QPushButton* deleteButton)
 {
     theLimitEditor = new LimitEditor(page);
@@ -271,15 +246,6 @@ LossGainEditor* InstallLossGainEditor(QWidget* page, QPushButton* newButton, QPu
     if (deleteButton)
         deleteButton->setToolTip(QStringLiteral("Delete selected loss/gain item"));
     return theLossGainEditor;
-}
-
-void ConnectKnownSignalsEditor(KnownSignalsEditor* e)
-{
-    QObject::connect(e, &KnownSignalsEditor::newEntryClicked, e, [e] { e->newEntry(); });
-    QObject::connect(e, &KnownSignalsEditor::deleteEntryClicked, e, [e] { e->deleteEntry(); });
-    QObject::connect(e, &KnownSignalsEditor::sortClicked, e, [e](int order) { e->Command5_Click(order); });
-    QObject::connect(e, &KnownSignalsEditor::colorClicked, e, [e] { e->Command6_Click(); });
-    QObject::connect(e, &KnownSignalsEditor::entryConfirmed, e, [e](int index) { e->Text3_Enter(index); });
 }
 
 KnownSignalsEditor* InstallKnownSignalsEditor(QWidget* page)

@@ -1,0 +1,360 @@
+// The owner's side of the curve editors and the known-bands editor: what the
+// user did in an editor reaches the definition and band procedures here, and
+// the editors only show the outcome.
+#include "Tables.h"
+
+#include "CurveEditors.h"
+#include "KnownSignals.h"
+#include "core/State.h"
+#include "display/Surface.h"
+#include "platform/Dialogs.h"
+#include "tables/EditorFormat.h"
+
+#include <QApplication>
+#include <cmath>
+
+namespace {
+
+// ---- both curve editors ------------------------------------------------------------
+
+// The bound head fields (distance and memo) are written where they differ
+// from the head row they show, before another row is shown or changed. A
+// distance that is no number keeps the stored one, shown again.
+void CommitHeadFields(CurveEditor* e)
+{
+    DataView& heads = e->heads();
+    const qint64 row = e->boundRow();
+    if (row < 0 || heads.currentRowid() != row)
+        return;
+    bool wrote = false;
+    const auto distance = EntryNumber(e->enteredDistance());
+    const QString memo = e->enteredMemo();
+    const QVariant stored = heads.field(QStringLiteral("Distance"));
+    if (distance && (stored.isNull() || float(stored.toDouble()) != float(*distance)))
+        wrote |= SetHeadField(e->kind(), row, QStringLiteral("Distance"), double(float(*distance)));
+    if (memo != heads.field(QStringLiteral("Memo")).toString())
+        wrote |= SetHeadField(e->kind(), row, QStringLiteral("Memo"), memo);
+    if (wrote) {
+        heads.refresh();
+        heads.moveToRowid(row);
+    }
+    if (!distance)
+        e->showDistance(DistanceText(heads.field(QStringLiteral("Distance"))));
+}
+
+// The definition at row index of the chooser becomes current (the entry
+// fields start again at 0), then the editor shows it.
+void ChooseDefinition(CurveEditor* e, int index, bool byEnter)
+{
+    DataView& heads = e->heads();
+    if (heads.isEmpty())
+        return;
+    CommitHeadFields(e);
+    if (index >= 0 && index < heads.rowCount()) {
+        heads.setCurrentIndex(index);
+        e->setChosenPoint(-1);
+        e->showPointEntry(QStringLiteral("0"), QStringLiteral("0"));
+        if (byEnter)
+            QApplication::beep();
+    }
+    e->showCurrent();
+}
+
+// A row of the grid loads its point into the entry fields.
+void Grid_Click(CurveEditor* e, qint64 rowid)
+{
+    if (e->points().isEmpty() || rowid < 0)
+        return;
+    for (const CurvePointRow& p : CurvePointsOf(e->points())) {
+        if (p.rowid == rowid) {
+            e->setChosenPoint(rowid);
+            e->showPointEntry(GeneralNumber(p.frequency), GeneralNumber(float(e->shownLevel(p.level))));
+            return;
+        }
+    }
+}
+
+// Delete/Backspace in the grid deletes the row's point.
+void Grid_KeyDown(CurveEditor* e, int key, qint64 rowid)
+{
+    if (key != Qt::Key_Delete && key != Qt::Key_Backspace) {
+        Grid_Click(e, rowid);
+        return;
+    }
+    if (e->points().isEmpty() || rowid < 0)
+        return;
+    if (DeletePoint(e->kind(), rowid)) {
+        e->setChosenPoint(-1);
+        e->points().refresh();
+        e->FillGrid();
+        QApplication::beep();
+    }
+}
+
+// Enter in the level field stores the point of both fields.
+void EnterPoint(CurveEditor* e, const QString& frequencyText, const QString& levelText)
+{
+    const auto f = EntryNumber(frequencyText);
+    const auto level = EntryNumber(levelText);
+    DataView& heads = e->heads();
+    const QVariant nr = heads.field(TablesOf(e->kind()).nrField);
+    // No point without a definition, a frequency and a level; a number beyond
+    // a single's range is refused like any other entry that cannot be stored.
+    const float stored = level ? e->storedLevel(*level) : 0.0f;
+    if (!heads.hasCurrent() || nr.isNull() || !f || !level || !std::isfinite(float(*f)) || !std::isfinite(stored)) {
+        QApplication::beep();
+        return;
+    }
+    if (!StorePoint(e->kind(), nr.toInt(), float(*f), stored, e->chosenPoint())) {
+        QApplication::beep();
+        return;
+    }
+    e->setChosenPoint(-1);
+    e->points().refresh();
+    e->clearPointEntry();
+    e->FillGrid();
+    QApplication::beep();
+}
+
+void ConnectCurveEditor(CurveEditor* e)
+{
+    QObject::connect(e, &CurveEditor::pointChosen, e, [e](qint64 rowid) { Grid_Click(e, rowid); });
+    QObject::connect(e, &CurveEditor::pointDeleteKeyPressed, e,
+                     [e](int key, qint64 rowid) { Grid_KeyDown(e, key, rowid); });
+    QObject::connect(e, &CurveEditor::pointEntered, e,
+                     [e](const QString& frequency, const QString& level) { EnterPoint(e, frequency, level); });
+    QObject::connect(e, &CurveEditor::headFieldsLeft, e, [e] { CommitHeadFields(e); });
+}
+
+// ---- limit lines ---------------------------------------------------------------------
+
+// The unit chosen becomes the line's unit, and its levels are shown in it.
+void limDBCombo2_Choose(LimitEditor* e, const QString& unitName)
+{
+    DataView& heads = e->heads();
+    DataView& units = e->units();
+    if (heads.isEmpty() || units.isEmpty())
+        return;
+    CommitHeadFields(e);
+    const int u = units.indexOf(QStringLiteral("unitname"), unitName.trimmed());
+    if (u >= 0 && heads.hasCurrent()) {
+        const QString name = units.value(u, QStringLiteral("unitname")).toString();
+        if (SetHeadField(DefKind::Limit, heads.currentRowid(), QStringLiteral("limunit"), name)) {
+            G.defEdit.limitUnitOffset = LimitUnitOffset(units.value(u, QStringLiteral("unitoffset")).toDouble());
+            const qint64 row = heads.currentRowid();
+            heads.refresh();
+            heads.moveToRowid(row);
+        }
+    }
+    e->ShowLimit();
+}
+
+// A tick of the line's "Radiated" or "Logarithmic def." box (field Radiated or loga).
+void StoreLimitFlag(LimitEditor* e, const char* field, bool on)
+{
+    CommitHeadFields(e);
+    SetHeadField(DefKind::Limit, e->heads().currentRowid(), QLatin1String(field), on ? -1 : 0);
+    e->refreshData();
+}
+
+void limCheck1_Click(LimitEditor* e, bool on) { StoreLimitFlag(e, "Radiated", on); }
+void limCheck2_Click(LimitEditor* e, bool on) { StoreLimitFlag(e, "loga", on); }
+
+// ---- loss/gain components ------------------------------------------------------------
+
+// The type chosen is stored; only an antenna has a distance.
+void lgOption1_MouseUp(LossGainEditor* e, int index)
+{
+    e->showDistanceField(index == 0);
+    DataView& heads = e->heads();
+    if (heads.hasCurrent()) {
+        CommitHeadFields(e);
+        const qint64 row = heads.currentRowid();
+        if (SetHeadField(DefKind::LossGain, row, QStringLiteral("lostyp"), index)) {
+            heads.refresh();
+            heads.moveToRowid(row);
+        }
+    }
+    e->ShowLossGain();
+}
+
+// ---- known bands -----------------------------------------------------------------------
+
+uint32_t ToRgbValue(const QColor& c)
+{
+    return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+}
+
+// The boxes of a band's row (name, bottom and top frequency, max and min
+// level) are stored into the band they show when they are left or another
+// band is chosen, not only on Enter; true when something was written.
+bool CommitKnownEntries(KnownSignalsEditor* e)
+{
+    // Without a band shown the changes wait for one.
+    if (e->shownRow() < 0)
+        return false;
+    bool wrote = false;
+    for (const auto& [index, text] : e->takeEditedEntries()) {
+        const auto entry = KnownEntryFor(index, text, double(G.analyzer.unitoffset));
+        if (entry && SetKnownField(e->shownRow(), entry->field, entry->value))
+            wrote = true;
+    }
+    return wrote;
+}
+
+// A box left after a change: stored, and shown as stored; a text that is no
+// number keeps the stored value, shown again.
+void Text3_LostFocus(KnownSignalsEditor* e, int index, const QString& text)
+{
+    if (CommitKnownEntries(e))
+        e->refreshData();
+    const auto entry = KnownEntryFor(index, text, double(G.analyzer.unitoffset));
+    e->showEntryText(index, entry ? entry->shown : e->storedText(index));
+}
+
+// Another row of the grid: the boxes of the band left are stored first.
+void DBGrid1_RowColChange(KnownSignalsEditor* e, int row)
+{
+    DataView& known = e->known();
+    const qint64 target = row >= 0 && row < known.rowCount() ? known.rowid(row) : -1;
+    if (CommitKnownEntries(e)) {
+        known.refresh();
+        e->FillGrid();
+    }
+    if (target < 0 || !known.moveToRowid(target))
+        known.setCurrentIndex(row);
+    e->selectCurrentBand();
+    e->ShowKnownSignal();
+}
+
+// The ticks of the measurement conditions (field hor or ver).
+void StoreKnownFlag(KnownSignalsEditor* e, const char* field, bool on)
+{
+    if (e->known().hasCurrent() && SetKnownField(e->known().currentRowid(), QLatin1String(field), on ? -1 : 0))
+        e->refreshData();
+}
+
+void Check3_MouseUp(KnownSignalsEditor* e, bool on) { StoreKnownFlag(e, "hor", on); }
+void Check4_MouseUp(KnownSignalsEditor* e, bool on) { StoreKnownFlag(e, "ver", on); }
+
+// "New entry": an empty band becomes the current one, its name to be typed.
+void NewKnownEntry(KnownSignalsEditor* e)
+{
+    DataView& known = e->known();
+    known.ensureLoaded();
+    if (CommitKnownEntries(e))
+        e->refreshData();
+    const auto row = AddKnownSignal();
+    known.refresh();
+    if (row)
+        known.moveToRowid(*row);  // the new band is the current one, whatever the order
+    e->FillGrid();
+    e->ShowKnownSignal();
+    e->focusEntry(0);
+}
+
+// "Delete entry": the current band.
+void DeleteKnownEntry(KnownSignalsEditor* e)
+{
+    DataView& known = e->known();
+    known.ensureLoaded();
+    if (CommitKnownEntries(e))
+        e->refreshData();
+    if (!known.hasCurrent())
+        return;
+    DeleteKnownSignal(known.currentRowid());
+    known.refresh();
+    e->FillGrid();
+    e->ShowKnownSignal();
+}
+
+// 0 sort by name, 1 sort by frequency.
+void Command5_Click(KnownSignalsEditor* e, int order)
+{
+    CommitKnownEntries(e);
+    e->known().setSource(knownquery::Ordered(order));
+    e->known().refresh();
+    e->FillGrid();
+    e->ShowKnownSignal();
+}
+
+// The band's colour, chosen in the colour window.
+void Command6_Click(KnownSignalsEditor* e)
+{
+    DataView& known = e->known();
+    known.ensureLoaded();
+    if (!known.hasCurrent())
+        return;
+    const uint32_t old = uint32_t(known.field(QStringLiteral("screencolor")).toLongLong());
+    const auto chosen = dialogs().chooseColor(FromRgbValue(old));
+    // Cancel stores nothing: a new band without a colour keeps having none.
+    if (!chosen)
+        return;
+    SetKnownField(known.currentRowid(), QStringLiteral("screencolor"), qint64(ToRgbValue(*chosen)));
+    e->refreshData();
+    e->ShowKnownSignal();
+}
+
+void StoreKnownEntry(KnownSignalsEditor* e, int index, const QString& text)
+{
+    DataView& known = e->known();
+    known.ensureLoaded();
+    if (!known.hasCurrent())
+        return;
+    const auto entry = KnownEntryFor(index, text, double(G.analyzer.unitoffset));
+    const qint64 row = e->shownRow() >= 0 ? e->shownRow() : known.currentRowid();
+    if (!entry) {
+        // A text that is no number keeps the stored value, shown again.
+        if (index < 5)
+            e->showEntryText(index, e->storedText(index));
+        return;
+    }
+    if (!SetKnownField(row, entry->field, entry->value))
+        return;
+    e->refreshData();
+    if (index < 5)
+        e->showEntryText(index, entry->shown);
+}
+
+// Enter in entry box index stores it and moves on to the next box.
+void Text3_Enter(KnownSignalsEditor* e, int index, const QString& text)
+{
+    StoreKnownEntry(e, index, text);
+    if (index < 5)
+        e->focusEntry(index + 1);
+}
+
+}  // namespace
+
+void ConnectLimitEditor(LimitEditor* e)
+{
+    ConnectCurveEditor(e);
+    QObject::connect(e, &LimitEditor::limitChosen, e,
+                     [e](int index, bool byEnter) { ChooseDefinition(e, index, byEnter); });
+    QObject::connect(e, &LimitEditor::unitChosen, e, [e](const QString& unit) { limDBCombo2_Choose(e, unit); });
+    QObject::connect(e, &LimitEditor::radiatedToggled, e, [e](bool on) { limCheck1_Click(e, on); });
+    QObject::connect(e, &LimitEditor::logarithmicToggled, e, [e](bool on) { limCheck2_Click(e, on); });
+}
+
+void ConnectLossGainEditor(LossGainEditor* e)
+{
+    ConnectCurveEditor(e);
+    QObject::connect(e, &LossGainEditor::componentChosen, e,
+                     [e](int index, bool byEnter) { ChooseDefinition(e, index, byEnter); });
+    QObject::connect(e, &LossGainEditor::typeChosen, e, [e](int index) { lgOption1_MouseUp(e, index); });
+}
+
+void ConnectKnownSignalsEditor(KnownSignalsEditor* e)
+{
+    QObject::connect(e, &KnownSignalsEditor::newEntryClicked, e, [e] { NewKnownEntry(e); });
+    QObject::connect(e, &KnownSignalsEditor::deleteEntryClicked, e, [e] { DeleteKnownEntry(e); });
+    QObject::connect(e, &KnownSignalsEditor::sortClicked, e, [e](int order) { Command5_Click(e, order); });
+    QObject::connect(e, &KnownSignalsEditor::colorClicked, e, [e] { Command6_Click(e); });
+    QObject::connect(e, &KnownSignalsEditor::entryConfirmed, e,
+                     [e](int index, const QString& text) { Text3_Enter(e, index, text); });
+    QObject::connect(e, &KnownSignalsEditor::entryLeft, e,
+                     [e](int index, const QString& text) { Text3_LostFocus(e, index, text); });
+    QObject::connect(e, &KnownSignalsEditor::bandChosen, e, [e](int row) { DBGrid1_RowColChange(e, row); });
+    QObject::connect(e, &KnownSignalsEditor::horizontalToggled, e, [e](bool on) { Check3_MouseUp(e, on); });
+    QObject::connect(e, &KnownSignalsEditor::verticalToggled, e, [e](bool on) { Check4_MouseUp(e, on); });
+}
