@@ -363,6 +363,20 @@ TEST_F(TestDefsFixture, ChoosersStoreNamesNumbersAndClears)
     EXPECT_EQ(Control<QComboBox>(tab, "testDBCombo3")->currentText(), NotSet);
 }
 
+TEST_F(TestDefsFixture, AnotherKeyInAChooserShowsTheStoredTestAgain)
+{
+    current(Radiated);
+    ShownTab shown;
+    QComboBox* config = Control<QComboBox>(&shown.tab, "testDBCombo2");
+    ASSERT_EQ(config->currentText(), QStringLiteral("Lab"));
+    // Changed elsewhere while the tab showed it.
+    ASSERT_TRUE(TestViews().testData1.update({{QStringLiteral("config"), QStringLiteral("Open site")}}));
+    QTest::keyClick(config, Qt::Key_Delete);
+    EXPECT_EQ(config->currentText(), QStringLiteral("Open site"));
+    EXPECT_EQ(testField(Radiated, QStringLiteral("config")).toString(), QStringLiteral("Open site"));
+    EXPECT_EQ(loads, 0) << "showing again loads nothing";
+}
+
 TEST_F(TestDefsFixture, ChoosingATestShowsItAndAsksTheLoaderForItsRange)
 {
     current(Radiated);
