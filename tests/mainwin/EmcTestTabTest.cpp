@@ -1,5 +1,6 @@
 // The EMC test tab as a user meets it on the running program: a test made by
 // "Add New" and a result whose test has been deleted since.
+#include "EmcResultFile.h"
 #include "GrafikControls.h"
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
@@ -165,17 +166,9 @@ TEST_F(EmcTab, LoadingAResultWhoseTestWasDeletedSaysWhichTestTheTabHolds)
     Start();
     ASSERT_NO_FATAL_FAILURE(Pick(Radiated));
     const QString path = home.file(QStringLiteral("old.emc"));
-    ASSERT_TRUE(CreateMeasurementFileAt(path));
-    {
-        MeasurementFileWriter w;
-        ASSERT_TRUE(w.open(path));
-        MeasurementRow row;
-        row.value[MeasurementFormat::Frequency] = 100.f;
-        ASSERT_TRUE(w.appendRow(row));
-        ASSERT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), MeasurementFormat::VersionEmc},
+    ASSERT_TRUE(WriteEmcResult(path, {{QStringLiteral("Vernr"), MeasurementFormat::VersionEmc},
                                       {QStringLiteral("Mode"), 1},
                                       {QStringLiteral("configname"), QStringLiteral("Deleted test")}}));
-    }
     home.dialogs().clear();
     ASSERT_TRUE(LoadMeasurementFileAt(path));
     const QString first = EmcTestNameFor(QString());
