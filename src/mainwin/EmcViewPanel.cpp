@@ -19,30 +19,31 @@ EmcViewPanel::EmcViewPanel(QWidget* page) : QFrame(page)
     auto* grid = new QGridLayout(this);
     auto* signal = new QGroupBox(QStringLiteral("Signal-Window"), this);
     auto* sg = new QGridLayout(signal);
-    const char* caps[9] = {"", "Peak", "QPeak", "Average", "Sweep", "Calc/View Horizontal",
-                           "Calc/View Vertical", "Calc On", "View Ambient"};
-    const char* tips[9] = {"", "View the peak signals", "View the quasipeak signals", "View the average signals",
-                           "View the recorded sweep signals",
-                           "View  and calculate the recorded ambient signals (horizontal)",
-                           "View  and calculate the recorded ambient signals (vertical)",
-                           "View only signals they are x dB greather then the ambient",
-                           "View the recorded ambient signals"};
-    for (int i = 1; i <= 8; ++i)
-        viewBoxes_[i] = ::Box(QLatin1String(caps[i]), QLatin1String(tips[i]), signal);
+    auto box = [signal](const char* caption, const char* tip) {
+        return ::Box(QLatin1String(caption), QLatin1String(tip), signal);
+    };
+    peakBox_ = box("Peak", "View the peak signals");
+    quasiPeakBox_ = box("QPeak", "View the quasipeak signals");
+    averageBox_ = box("Average", "View the average signals");
+    sweepBox_ = box("Sweep", "View the recorded sweep signals");
+    ambientHorizontalBox_ = box("Calc/View Horizontal", "View  and calculate the recorded ambient signals (horizontal)");
+    ambientVerticalBox_ = box("Calc/View Vertical", "View  and calculate the recorded ambient signals (vertical)");
+    calcOnBox_ = box("Calc On", "View only signals they are x dB greather then the ambient");
+    viewAmbientBox_ = box("View Ambient", "View the recorded ambient signals");
     ambientDistanceBox_ = new QLineEdit(signal);
     ambientDistanceBox_->setToolTip(QStringLiteral("Difference between signals and ambient"));
     sg->addWidget(new QLabel(QStringLiteral("View-Signals"), signal), 0, 0);
-    sg->addWidget(viewBoxes_[3], 1, 0);
-    sg->addWidget(viewBoxes_[2], 2, 0);
-    sg->addWidget(viewBoxes_[1], 3, 0);
-    sg->addWidget(viewBoxes_[4], 4, 0);
+    sg->addWidget(averageBox_, 1, 0);
+    sg->addWidget(quasiPeakBox_, 2, 0);
+    sg->addWidget(peakBox_, 3, 0);
+    sg->addWidget(sweepBox_, 4, 0);
     sg->addWidget(new QLabel(QStringLiteral("View-Ambient-Signals"), signal), 0, 1);
-    sg->addWidget(viewBoxes_[8], 1, 1);
-    sg->addWidget(viewBoxes_[7], 2, 1);
+    sg->addWidget(viewAmbientBox_, 1, 1);
+    sg->addWidget(calcOnBox_, 2, 1);
     sg->addWidget(ambientDistanceBox_, 2, 2);
     sg->addWidget(new QLabel(QStringLiteral("dB"), signal), 2, 3);
-    sg->addWidget(viewBoxes_[5], 3, 1);
-    sg->addWidget(viewBoxes_[6], 4, 1);
+    sg->addWidget(ambientHorizontalBox_, 3, 1);
+    sg->addWidget(ambientVerticalBox_, 4, 1);
     newTestButton_ = new QPushButton(QStringLiteral("New/Copy"), this);
     deleteTestButton_ = new QPushButton(QStringLiteral("Delete"), this);
     grid->addWidget(signal, 0, 0, 1, 2);
@@ -54,16 +55,16 @@ EmcViewPanel::EmcViewPanel(QWidget* page) : QFrame(page)
 
     // The names tests find the controls by.
     for (int i = 1; i <= 8; ++i)
-        viewBoxes_[i]->setObjectName(QStringLiteral("emcCheck%1").arg(i));
+        viewBox(i)->setObjectName(QStringLiteral("emcCheck%1").arg(i));
     ambientDistanceBox_->setObjectName(QStringLiteral("emcText1"));
     newTestButton_->setObjectName(QStringLiteral("New3"));
     deleteTestButton_->setObjectName(QStringLiteral("Delete3"));
 
     for (int i = 1; i <= 8; ++i) {
         if (i == 2)
-            connect(viewBoxes_[i], &QCheckBox::toggled, this, [this, i](bool on) { emit viewChanged(i, on); });
+            connect(viewBox(i), &QCheckBox::toggled, this, [this, i](bool on) { emit viewChanged(i, on); });
         else
-            OnUserToggle(viewBoxes_[i], this, [this, i](bool on) { emit viewChanged(i, on); });
+            OnUserToggle(viewBox(i), this, [this, i](bool on) { emit viewChanged(i, on); });
     }
     connect(newTestButton_, &QPushButton::clicked, this, &EmcViewPanel::newTestClicked);
     connect(deleteTestButton_, &QPushButton::clicked, this, &EmcViewPanel::deleteTestClicked);
@@ -71,12 +72,18 @@ EmcViewPanel::EmcViewPanel(QWidget* page) : QFrame(page)
     FilterNumericPaste(ambientDistanceBox_);
 }
 
+std::array<QCheckBox*, 8> EmcViewPanel::viewBoxes() const
+{
+    return {peakBox_, quasiPeakBox_, averageBox_, sweepBox_, ambientHorizontalBox_, ambientVerticalBox_, calcOnBox_,
+            viewAmbientBox_};
+}
+
 void EmcViewPanel::setViewChecked(int box, bool checked)
 {
     if (box == 2)
-        viewBoxes_[box]->setChecked(checked);
+        quasiPeakBox_->setChecked(checked);
     else
-        SetQuietly(viewBoxes_[box], checked);
+        SetQuietly(viewBox(box), checked);
 }
 
 void EmcViewPanel::setAmbientDistanceText(const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QFrame>
+#include <array>
 
 class QCheckBox;
 class QLineEdit;
@@ -25,7 +26,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QCheckBox* viewBoxes_[9] = {};  // 1..8 used
+    // Boxes 1..8 in the engine's order.
+    std::array<QCheckBox*, 8> viewBoxes() const;
+    QCheckBox* viewBox(int box) const { return viewBoxes()[size_t(box - 1)]; }
+
+    QCheckBox* peakBox_ = nullptr;  // 1 "Peak"
+    QCheckBox* quasiPeakBox_ = nullptr;  // 2 "QPeak"
+    QCheckBox* averageBox_ = nullptr;  // 3 "Average"
+    QCheckBox* sweepBox_ = nullptr;  // 4 "Sweep"
+    QCheckBox* ambientHorizontalBox_ = nullptr;  // 5 "Calc/View Horizontal"
+    QCheckBox* ambientVerticalBox_ = nullptr;  // 6 "Calc/View Vertical"
+    QCheckBox* calcOnBox_ = nullptr;  // 7 "Calc On"
+    QCheckBox* viewAmbientBox_ = nullptr;  // 8 "View Ambient"
     QLineEdit* ambientDistanceBox_ = nullptr;
     QPushButton* newTestButton_ = nullptr;
     QPushButton* deleteTestButton_ = nullptr;

@@ -1,5 +1,6 @@
 // The EMC test tab as a user meets it on the running program: a test made by
 // "Add New" and a result whose test has been deleted since.
+#include "EmcResultFile.h"
 #include "GrafikControls.h"
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
@@ -23,7 +24,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeySequence>
+#include <QTabBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <iostream>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -43,15 +47,37 @@ protected:
     }
     void TearDown() override { CloseMainWindow(mdi); }
 
-    // Picks a test in the tab's chooser as the mouse does.
+    // Picks a test in the tab's chooser as the user does: the main window
+    // active, the tab's page brought up by its tab, a click into the box,
+    // F4 opens the list, the arrows go to the name and Enter takes it.
+    // Opening the list in code (PickItem) never gives the chooser the focus,
+    // and offscreen no window is active until a test activates one: a click
+    // into a hidden page or an inactive window leaves the focus elsewhere.
     void Pick(const QString& name)
     {
         QComboBox* box = Control<QComboBox>(tab, "testDBCombo1");
         const int i = box->findText(name);
         ASSERT_GE(i, 0) << name.toStdString();
-        box->setCurrentIndex(i);
-        emit box->activated(i);
-        QCoreApplication::processEvents();
+        if (!mdi->isActiveWindow()) {
+            mdi->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get())) << "the main window did not become active";
+        }
+        QTabWidget* pages = Control<QTabWidget>(grafik(), "grtab");
+        for (int k = 0; k < pages->count(); ++k)
+            if (pages->widget(k)->isAncestorOf(tab) && pages->currentIndex() != k)
+                QTest::mouseClick(pages->tabBar(), Qt::LeftButton, Qt::NoModifier, pages->tabBar()->tabRect(k).center());
+        ASSERT_TRUE(box->isVisible()) << "the EMC test tab is not shown";
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), box) << "the click gave the chooser no focus";
+        QTest::keyClick(box, Qt::Key_F4);
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 5000)) << "the list did not open";
+        for (int row = list->currentIndex().row(); row != i; row += row < i ? 1 : -1)
+            QTest::keyClick(list, row < i ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(list->currentIndex().row(), i) << name.toStdString();
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }, 5000)) << "the list did not close";
+        ASSERT_EQ(QApplication::focusWidget(), box) << "the chooser lost the focus when its list closed";
     }
     QStringList Entries() const
     {
@@ -86,7 +112,7 @@ protected:
 TEST_F(EmcTab, ATestMadeByAddNewShowsTheEmptyRowItHolds)
 {
     Start();
-    Pick(Radiated);
+    ASSERT_NO_FATAL_FAILURE(Pick(Radiated));
     ASSERT_EQ(Control<QLineEdit>(tab, "testText2")->text(), QStringLiteral("1000.000"));  // every value and option shown
     ASSERT_NE(Control<QButtonGroup>(tab, "rbw")->checkedId(), -1);
 
@@ -98,7 +124,7 @@ TEST_F(EmcTab, ATestMadeByAddNewShowsTheEmptyRowItHolds)
     dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    Pick(QStringLiteral("Fresh"));
+    ASSERT_NO_FATAL_FAILURE(Pick(QStringLiteral("Fresh")));
     EXPECT_EQ(Control<QComboBox>(tab, "testDBCombo1")->currentText(), QStringLiteral("Fresh"));
     const QStringList empty(7, QString());
     EXPECT_EQ(Entries(), empty) << Entries().join(QLatin1Char('|')).toStdString();
@@ -129,8 +155,8 @@ TEST_F(EmcTab, ATestMadeByAddNewShowsTheEmptyRowItHolds)
     const QStringList before = Entries();
     CloseMainWindow(mdi);
     Start();
-    Pick(Radiated);
-    Pick(QStringLiteral("Fresh"));
+    ASSERT_NO_FATAL_FAILURE(Pick(Radiated));
+    ASSERT_NO_FATAL_FAILURE(Pick(QStringLiteral("Fresh")));
     EXPECT_EQ(Entries(), before);
     EXPECT_EQ(Options(), (std::vector<int>{-1, -1, -1, -1, -1}));
 }
@@ -138,19 +164,11 @@ TEST_F(EmcTab, ATestMadeByAddNewShowsTheEmptyRowItHolds)
 TEST_F(EmcTab, LoadingAResultWhoseTestWasDeletedSaysWhichTestTheTabHolds)
 {
     Start();
-    Pick(Radiated);
+    ASSERT_NO_FATAL_FAILURE(Pick(Radiated));
     const QString path = home.file(QStringLiteral("old.emc"));
-    ASSERT_TRUE(CreateMeasurementFileAt(path));
-    {
-        MeasurementFileWriter w;
-        ASSERT_TRUE(w.open(path));
-        MeasurementRow row;
-        row.value[MeasurementFormat::Frequency] = 100.f;
-        ASSERT_TRUE(w.appendRow(row));
-        ASSERT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), MeasurementFormat::VersionEmc},
+    ASSERT_TRUE(WriteEmcResult(path, {{QStringLiteral("Vernr"), MeasurementFormat::VersionEmc},
                                       {QStringLiteral("Mode"), 1},
                                       {QStringLiteral("configname"), QStringLiteral("Deleted test")}}));
-    }
     home.dialogs().clear();
     ASSERT_TRUE(LoadMeasurementFileAt(path));
     const QString first = EmcTestNameFor(QString());
@@ -183,7 +201,7 @@ TEST_F(EmcTab, ChoosersTakeTheDesktopsKeysAndAKeyChoiceActsAsTheMouse)
     mdi->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
     Control<QTabWidget>(grafik(), "grtab")->setCurrentIndex(2);
-    Pick(Radiated);
+    ASSERT_NO_FATAL_FAILURE(Pick(Radiated));
     const QString conducted = QStringLiteral("Conducted 0.15 - 30 MHz");
     QComboBox* test = Control<QComboBox>(tab, "testDBCombo1");
     test->setFocus();
@@ -228,7 +246,7 @@ TEST_F(EmcTab, ChoosersTakeTheDesktopsKeysAndAKeyChoiceActsAsTheMouse)
     // The peak limit chooser stores the number of the line chosen with a key.
     mdi->activateWindow();  // the desktop gives the window back when the list closes
     ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
-    Pick(Radiated);
+    ASSERT_NO_FATAL_FAILURE(Pick(Radiated));
     QComboBox* peak = Control<QComboBox>(tab, "testDBCombo3");
     ASSERT_EQ(peak->currentText(), QStringLiteral("Class B radiated 10 m QP"));
     peak->setFocus();

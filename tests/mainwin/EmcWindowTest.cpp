@@ -15,6 +15,7 @@
 #include "MainWindowControls.h"
 #include "platform/Database.h"
 #include "preview/ui/NotesWindow.h"
+#include "SimulatedMainWindow.h"
 #include "rk720sim/simulator.h"
 
 #include <QAction>
@@ -41,23 +42,7 @@ class EmcWindow : public ::testing::Test {
 protected:
     void StartProgram(const QStringList& statements)
     {
-        config.baud = 0;
-        config.linkPath = rk720sim::uniqueLinkPath();
-        sim = std::make_unique<rk720sim::Simulator>(config);
-        std::string error;
-        ASSERT_TRUE(sim->start(&error)) << error;
-        qputenv("RK720N_PORTS", QByteArray(sim->devicePath().c_str()) + ":/nonexistent/tty");
-
-        InitSharedState();
-        ApplyFixedSettingsDefaults();
-        G.link.comPort = 1;
-        G.link.baudRate = 19200;
-        G.modeState.mode = 1;
-        {
-            QFile f(home.file(SettingsFileName));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(EncodeSettingsRecord());
-        }
+        ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home, [] { G.modeState.mode = 1; }));
         ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb"))));
         {
             const QString conn = NewConnectionName(QStringLiteral("fixture"));
@@ -100,7 +85,6 @@ protected:
         }
     }
 
-    rk720sim::Config config;
     std::unique_ptr<rk720sim::Simulator> sim;
     TestHome home;
     std::unique_ptr<MDI> mdi;

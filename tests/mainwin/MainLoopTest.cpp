@@ -16,6 +16,7 @@
 #include "mainwin/ModeSwitch.h"
 #include "MainWindowControls.h"
 #include "report/Report.h"
+#include "SimulatedMainWindow.h"
 #include "rk720sim/simulator.h"
 
 #include <QAbstractButton>
@@ -49,28 +50,8 @@ class MainLoop : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rk720sim::Config config;
-        config.baud = 0;  // hears the program at any rate, key messages included
-        config.linkPath = rk720sim::uniqueLinkPath();
-        sim = std::make_unique<rk720sim::Simulator>(config);
-        std::string error;
-        ASSERT_TRUE(sim->start(&error)) << error;
-        qputenv("RK720N_PORTS", QByteArray(sim->devicePath().c_str()) + ":/nonexistent/tty");
-
-        InitSharedState();
-        ApplyFixedSettingsDefaults();
-        G.link.comPort = 1;
-        G.link.baudRate = 19200;
-        QFile f(home.file(SettingsFileName));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodeSettingsRecord());
-        f.close();
-
-        mdi = std::make_unique<MDI>();
-        ASSERT_TRUE(mdi->MDIForm_Load());
-        Control<QTimer>(mdi.get(), "Timer1")->stop();  // the test ticks by hand
-        Control<QTimer>(mdi.get(), "Timer4")->stop();
-        G.service.serialTimeout = 1;
+        ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home));
+        ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
         Hooks().printReport = [this] { ++prints; };
         Hooks().previewReport = [this] { ++redraws; };
         G.display.previewOpen = 1;  // every redraw ends by refreshing the preview

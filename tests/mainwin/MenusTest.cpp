@@ -70,18 +70,8 @@ void walk(const QList<QAction*>& actions, const QString& prefix, QStringList* ou
     }
 }
 
-class Menus : public ::testing::Test {
+class Menus : public OfflineMainWindowTest {
 protected:
-    void SetUp() override
-    {
-        mdi = StartOfflineMainWindow();
-        ASSERT_TRUE(mdi);
-        home.dialogs().clear();
-    }
-    void TearDown() override
-    {
-        CloseMainWindow(mdi);
-    }
     static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     QAction* action(const char* name) { return Control<QAction>(mdi.get(), QLatin1String(name)); }
     QStringList tree()
@@ -105,9 +95,6 @@ protected:
         else
             SwitchToEmcMode();
     }
-
-    TestHome home;
-    std::unique_ptr<MDI> mdi;
 };
 
 TEST_F(Menus, TreeCaptionsOrderAndEnabledStatesFollowTheMode)

@@ -33,18 +33,12 @@ namespace {
 
 const QChar CR(13);
 
-class NotesRecord : public ::testing::Test {
+class NotesRecord : public OfflineMainWindowTest {
 protected:
-    void SetUp() override
-    {
-        mdi = StartOfflineMainWindow();
-        ASSERT_TRUE(mdi);
-        home.dialogs().clear();
-    }
     void TearDown() override
     {
         delete NotesWindow::instance();
-        CloseMainWindow(mdi);
+        OfflineMainWindowTest::TearDown();
     }
 
     // An EMC result of the template's radiated test with its own notes.
@@ -92,9 +86,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QStringList notesMessages() { return home.dialogs().messages().filter(QStringLiteral("Notes|")); }
-
-    TestHome home;
-    std::unique_ptr<MDI> mdi;
 };
 
 // Load A, (type,) load B, "&OK": the open window has followed B, B keeps

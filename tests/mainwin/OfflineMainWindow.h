@@ -4,9 +4,11 @@
 // them by hand.
 #include "mainwin/MDI.h"
 #include "MainWindowControls.h"
+#include "TestHome.h"
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <gtest/gtest.h>
 #include <memory>
 
 // Empty when the start-up failed. resizeTo1024 gives the main window the
@@ -33,3 +35,18 @@ inline void CloseMainWindow(std::unique_ptr<MDI>& mdi)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     qunsetenv("RK720N_PORTS");
 }
+
+// A test that starts the offline main window afresh, with no message shown yet.
+class OfflineMainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mdi = StartOfflineMainWindow();
+        ASSERT_TRUE(mdi);
+        home.dialogs().clear();
+    }
+    void TearDown() override { CloseMainWindow(mdi); }
+
+    TestHome home;
+    std::unique_ptr<MDI> mdi;
+};

@@ -9,6 +9,7 @@
 #include "mainwin/MDI.h"
 #include "preview/ui/PrintWindows.h"
 #include "report/Report.h"
+#include "SimulatedMainWindow.h"
 #include "rk720sim/simulator.h"
 
 #include <QApplication>
@@ -72,27 +73,9 @@ protected:
             ASSERT_TRUE(server.addQueue(QString::fromLatin1(queue))) << server.lastOutput().toStdString();
         ASSERT_TRUE(server.makeDefault(QStringLiteral("Paper"))) << server.lastOutput().toStdString();
 
-        rk720sim::Config config;
-        config.baud = 0;
-        config.linkPath = rk720sim::uniqueLinkPath();
-        sim = std::make_unique<rk720sim::Simulator>(config);
-        std::string simError;
-        ASSERT_TRUE(sim->start(&simError)) << simError;
-        qputenv("RK720N_PORTS", QByteArray(sim->devicePath().c_str()) + ":/nonexistent/tty");
-        InitSharedState();
-        ApplyFixedSettingsDefaults();
-        G.link.comPort = 1;
-        G.link.baudRate = 19200;
-        QFile f(home.file(SettingsFileName));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodeSettingsRecord());
-        f.close();
+        ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home));
         SetDialogs(&dialogs);
-        mdi = std::make_unique<MDI>();
-        ASSERT_TRUE(mdi->MDIForm_Load());
-        Control<QTimer>(mdi.get(), "Timer1")->stop();  // the test ticks by hand
-        Control<QTimer>(mdi.get(), "Timer4")->stop();
-        G.service.serialTimeout = 1;
+        ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
         G.print.printVertical = 1;
         G.print.printNotes = 0;
         ReportPrinterChoice() = PrinterChoice{};

@@ -4,6 +4,7 @@
 // result file that names its test. Each sequence ends with the stored rows:
 // the one on screen changed, every other one as it was.
 #include "Controls.h"
+#include "EmcResultFile.h"
 #include "PickItem.h"
 #include "TestDefsFixture.h"
 #include "files/LoadMeasurement.h"
@@ -211,18 +212,10 @@ TEST_F(CurrentRecordTest, AResultNamingItsTestMakesItTheTabsTest)
     ASSERT_TRUE(ChooseTest(Conducted));
     // A result measured with the radiated test.
     const QString path = home.file(QStringLiteral("radiated.emc"));
-    ASSERT_TRUE(CreateMeasurementFileAt(path));
-    {
-        MeasurementFileWriter w;
-        ASSERT_TRUE(w.open(path));
-        MeasurementRow row;
-        row.value[MeasurementFormat::Frequency] = 100.f;
-        ASSERT_TRUE(w.appendRow(row));
-        ASSERT_TRUE(w.appendSettings({{QStringLiteral("vernr"), 102},
+    ASSERT_TRUE(WriteEmcResult(path, {{QStringLiteral("vernr"), 102},
                                       {QStringLiteral("Mode"), 1},
                                       {QStringLiteral("configname"), Radiated},
                                       {QStringLiteral("unit"), QStringLiteral("dBmW")}}));
-    }
     ASSERT_TRUE(LoadMeasurementFileAt(path));
     EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Radiated);
     EXPECT_EQ(Control<QLineEdit>(&tab, "testText1")->text(), QStringLiteral("30.000"));

@@ -1,13 +1,17 @@
 #include "Controls.h"
+#include "PickItem.h"
 #include "TestDefsFixture.h"
 #include "testdefs/ui/EmcTestTab.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include "link/Trigger.h"
 #include "core/KeyFilter.h"
 
@@ -16,6 +20,43 @@ using namespace testdefs;
 namespace {
 const QString Radiated = QStringLiteral("Radiated");
 const QString Conducted = QStringLiteral("conducted");
+
+// Clicks an option or a check box on its mark: the middle of a wide box
+// with a short caption lies beyond what takes the click.
+void ClickMark(QAbstractButton* b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(b->height() / 2, b->height() / 2));
+}
+
+// Presses option id of the named group with the mouse.
+void Press(const QWidget* tab, const char* group, int id)
+{
+    QAbstractButton* b = Control<QButtonGroup>(tab, group)->button(id);
+    ASSERT_TRUE(b) << group << " has no option " << id;
+    ASSERT_TRUE(b->isEnabled()) << group << " option " << id << " is disabled";
+    ClickMark(b);
+    ASSERT_TRUE(b->isChecked()) << group << " option " << id << " did not take the click";
+}
+
+// Types text into the named entry box in place of what it shows, then Enter.
+void Enter(const QWidget* tab, const char* box, const QString& text)
+{
+    QLineEdit* e = Control<QLineEdit>(tab, box);
+    e->clear();
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+}
+
+// The tab shown as in the measurement window, connected to the procedures.
+struct ShownTab {
+    ShownTab()
+    {
+        ConnectEmcTestTab(&tab);
+        tab.show();
+        ShowEmcTest();
+    }
+    EmcTestTab tab;
+};
 }  // namespace
 
 // ---- display of the selected test --------------------------------------------------
@@ -82,12 +123,16 @@ TEST_F(TestDefsFixture, MissingConfigurationLimitAndUnitShowNotSetAndStepDisable
     EXPECT_EQ(*s.detect, -1) << "a field without a value is shown with no option chosen";
 
     // "Sweep + Step" enables the controls, an "Active" option only while its line is set.
-    ChooseMethod(0);
+    ShownTab shown;
+    Press(&shown.tab, "omode", 0);
     EXPECT_EQ(testField(Conducted, QStringLiteral("mode")).toInt(), 0);
     const EmcTestShow t = ComputeEmcTestShow();
     EXPECT_TRUE(*t.sweepControlsEnabled);
     EXPECT_FALSE(*t.activeEnabled[0]);
     EXPECT_TRUE(*t.activeEnabled[1]);
+    EXPECT_TRUE(Control<QLineEdit>(&shown.tab, "testText5")->isEnabled());
+    EXPECT_FALSE(Control<QButtonGroup>(&shown.tab, "oactive")->button(0)->isEnabled());
+    EXPECT_TRUE(Control<QButtonGroup>(&shown.tab, "oactive")->button(1)->isEnabled());
 }
 
 TEST_F(TestDefsFixture, AnEmptyTestTableChangesNothing)
@@ -98,15 +143,18 @@ TEST_F(TestDefsFixture, AnEmptyTestTableChangesNothing)
     G.emcTest.testMode = 7;
     EmcTestTab tab;
     ConnectEmcTestTab(&tab);
+    tab.show();
     Control<QLineEdit>(&tab, "testText1")->setText(QStringLiteral("keep"));
     ShowEmcTest();
     EXPECT_EQ(Control<QLineEdit>(&tab, "testText1")->text(), QStringLiteral("keep"));
     EXPECT_FLOAT_EQ(G.emcTest.testRef, -55.f);
     EXPECT_EQ(G.emcTest.testMode, 7);
     // The entries and options store nothing and say so with their shown value only.
-    EXPECT_EQ(CommitSweepTime(QStringLiteral("0")), QStringLiteral("1"));
-    ChooseAttenuator(2);
+    Enter(&tab, "testText5", QStringLiteral("0"));
+    EXPECT_EQ(Control<QLineEdit>(&tab, "testText5")->text(), QStringLiteral("1"));
+    Press(&tab, "att", 2);
     EXPECT_FLOAT_EQ(G.emcTest.testAtten, 20.f);
+    EXPECT_EQ(count("test"), 0);
     EXPECT_FALSE(ChooseTest(QStringLiteral("Radiated")));
     EXPECT_EQ(loads, 0);
 }
@@ -116,39 +164,54 @@ TEST_F(TestDefsFixture, AnEmptyTestTableChangesNothing)
 TEST_F(TestDefsFixture, OptionGroupsStoreTheirIndexOrValue)
 {
     current(Radiated);
-    EXPECT_EQ(ChooseBandwidth(2), QStringLiteral("9"));
+    ShownTab shown;
+    const QWidget* tab = &shown.tab;
+    QLineEdit* step = Control<QLineEdit>(tab, "incwidth");
+    Press(tab, "rbw", 2);
+    EXPECT_EQ(step->text(), QStringLiteral("9"));
     EXPECT_EQ(testField(Radiated, QStringLiteral("rbw")).toInt(), 2);
     EXPECT_EQ(testField(Radiated, QStringLiteral("step")).toInt(), 9);
-    EXPECT_EQ(ChooseBandwidth(0), QStringLiteral("1000"));
+    Press(tab, "rbw", 0);
+    EXPECT_EQ(step->text(), QStringLiteral("1000"));
 
-    ChooseDetector(0);
+    Press(tab, "detect", 0);
     EXPECT_EQ(testField(Radiated, QStringLiteral("peakdet")).toInt(), 0);
     EXPECT_EQ(testField(Radiated, QStringLiteral("avdet")).toInt(), -1) << "the average box is independent";
 
     G.emcTest.limitbezug = 1;
-    ChooseActiveLimit(0);
+    Press(tab, "oactive", 0);
     EXPECT_EQ(testField(Radiated, QStringLiteral("limitbezug")).toInt(), 0);
     EXPECT_EQ(G.emcTest.limitbezug, 1) << "the member follows only when the test is shown or loaded";
 
     // Attenuator: the shown reference level moves, the stored one stays.
-    EmcTestTab tab;
-    ConnectEmcTestTab(&tab);
-    ShowEmcTest();
-    ChooseAttenuator(3);
+    Press(tab, "att", 3);
     EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("atten")).toFloat(), 30.f);
     EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("ref")).toFloat(), -40.f);
-    EXPECT_EQ(Control<QLineEdit>(&tab, "testText3")->text(), QStringLiteral("97.0"));
-    EXPECT_EQ(Control<QButtonGroup>(&tab, "att")->checkedId(), 3);
+    EXPECT_EQ(Control<QLineEdit>(tab, "testText3")->text(), QStringLiteral("97.0"));
+    EXPECT_EQ(Control<QButtonGroup>(tab, "att")->checkedId(), 3);
 
-    ChooseMethod(1);
+    Press(tab, "omode", 1);
     EXPECT_EQ(testField(Radiated, QStringLiteral("mode")).toInt(), 1);
-    EXPECT_FALSE(Control<QLineEdit>(&tab, "testText5")->isEnabled());
-    EXPECT_FALSE(Control<QCheckBox>(&tab, "testCheck4")->isEnabled());
-    EXPECT_FALSE(Control<QButtonGroup>(&tab, "oactive")->button(1)->isEnabled());
+    EXPECT_FALSE(Control<QLineEdit>(tab, "testText5")->isEnabled());
+    EXPECT_FALSE(Control<QCheckBox>(tab, "testCheck4")->isEnabled());
+    EXPECT_FALSE(Control<QButtonGroup>(tab, "oactive")->button(1)->isEnabled());
 
-    StoreFlag(TestFlag::Vertical, true);
-    StoreMemo(QStringLiteral("it's new"));
-    EXPECT_EQ(testField(Radiated, QStringLiteral("vertical")).toInt(), -1);
+    // Each box stores its own flag; the memo takes what is typed.
+    const struct {
+        const char* box;
+        const char* field;
+    } flags[] = {{"testCheck1", "avdet"}, {"testCheck2", "horizontal"}, {"testCheck3", "vertical"}, {"testCheck4", "ambient"}};
+    Press(tab, "omode", 0);  // "Ambient" is a sweep control
+    for (const auto& f : flags) {
+        QCheckBox* box = Control<QCheckBox>(tab, f.box);
+        const bool was = box->isChecked();
+        ClickMark(box);
+        ASSERT_NE(box->isChecked(), was) << f.box << " did not take the click";
+        EXPECT_EQ(testField(Radiated, QLatin1String(f.field)).toInt(), was ? 0 : -1) << f.box;
+    }
+    QLineEdit* memo = Control<QLineEdit>(tab, "Text1");
+    memo->clear();
+    QTest::keyClicks(memo, QStringLiteral("it's new"));
     EXPECT_EQ(testField(Radiated, QStringLiteral("memo")).toString(), QStringLiteral("it's new"));
 }
 
@@ -171,42 +234,59 @@ TEST(StepWidth, IsClampedByTheSelectedBandwidth)
 TEST_F(TestDefsFixture, EntriesAreClampedFormattedAndStored)
 {
     current(Radiated);
-    ShowEmcTest();  // the unit offset and attenuation of the shown test
+    ShownTab shown;  // the unit offset and attenuation of the shown test
     struct Case {
-        QString (*commit)(const QString&);
+        const char* box;
         const char* field;
         const char* entered;
         const char* shown;
         double stored;
     };
     const Case cases[] = {
-        {CommitLevelDistance, "leveldist", "-150", "-100.0", -100},
-        {CommitLevelDistance, "leveldist", "12.345", "12.3", 12.345},
-        {CommitLevelDistance, "leveldist", "abc", "12.3", 12.345},  // no number keeps the stored distance
-        {CommitSweepTime, "meastime", "20000", "10000", 10000},
-        {CommitSweepTime, "meastime", "40000", "10000", 10000},  // beyond 16 bits is limited, never 0
-        {CommitSweepTime, "meastime", "1.2.3", "10000", 10000},  // no number keeps the stored time
-        {CommitSweepTime, "meastime", "7.9", "7", 7},
-        {CommitStepTime, "steptime", "0", "1", 1},
-        {CommitStepTime, "steptime", "250", "100", 100},
+        {"testText4", "leveldist", "-150", "-100.0", -100},
+        {"testText4", "leveldist", "12.345", "12.3", 12.345},
+        {"testText5", "meastime", "20000", "10000", 10000},
+        {"testText5", "meastime", "40000", "10000", 10000},  // beyond 16 bits is limited, never 0
+        {"testText5", "meastime", "7.9", "7", 7},
+        {"steptime", "steptime", "0", "1", 1},
+        {"steptime", "steptime", "250", "100", 100},
         // Unit offset 107, attenuator 10: stored -99.8 .. -27.0, shown 17.2 .. 90.0.
-        {CommitRefLevel, "ref", "0", "17.2", -99.8},
-        {CommitRefLevel, "ref", "200", "90.0", -27},
-        {CommitRefLevel, "ref", "60", "60.0", -57},
-        {CommitRefLevel, "ref", "x", "60.0", -57},  // no number keeps the stored level
+        {"testText3", "ref", "0", "17.2", -99.8},
+        {"testText3", "ref", "200", "90.0", -27},
+        {"testText3", "ref", "60", "60.0", -57},
+        // The rbw of the shown test is 120 kHz.
+        {"incwidth", "step", "125", "120", 120},
     };
     for (const Case& c : cases) {
+        Enter(&shown.tab, c.box, QLatin1String(c.entered));
+        EXPECT_EQ(Control<QLineEdit>(&shown.tab, c.box)->text(), QLatin1String(c.shown)) << c.box << " " << c.entered;
+        EXPECT_NEAR(testField(Radiated, QLatin1String(c.field)).toDouble(), c.stored, 1e-4)
+            << c.field << " " << c.entered;
+    }
+
+    // Text that is no number (a box left edited) keeps the stored value.
+    const struct {
+        QString (*commit)(const QString&);
+        const char* field;
+        const char* entered;
+        const char* shown;
+        double stored;
+    } kept[] = {
+        {CommitLevelDistance, "leveldist", "abc", "12.3", 12.345},
+        {CommitSweepTime, "meastime", "1.2.3", "7", 7},
+        {CommitRefLevel, "ref", "x", "60.0", -57},
+    };
+    for (const auto& c : kept) {
         EXPECT_EQ(c.commit(QLatin1String(c.entered)), QLatin1String(c.shown)) << c.field << " " << c.entered;
         EXPECT_NEAR(testField(Radiated, QLatin1String(c.field)).toDouble(), c.stored, 1e-4)
             << c.field << " " << c.entered;
     }
-    EXPECT_EQ(CommitStepWidth(QStringLiteral("125"), 1), QStringLiteral("120"));
-    EXPECT_EQ(testField(Radiated, QStringLiteral("step")).toInt(), 120);
 }
 
 TEST_F(TestDefsFixture, StartAndStopKeepHalfAMegahertzApart)
 {
     current(Radiated);
+    ShownTab shown;
     struct Case {
         float start, stop;
         bool enterStart;
@@ -231,10 +311,7 @@ TEST_F(TestDefsFixture, StartAndStopKeepHalfAMegahertzApart)
         const qsizetype before = home.dialogs().messages().size();
         ASSERT_TRUE(TestViews().testData1.update(
             {{QStringLiteral("startfreq"), c.start}, {QStringLiteral("stopfreq"), c.stop}}));
-        if (c.enterStart)
-            CommitStartFreq(QLatin1String(c.entered));
-        else
-            CommitStopFreq(QLatin1String(c.entered));
+        Enter(&shown.tab, c.enterStart ? "testText1" : "testText2", QLatin1String(c.entered));
         EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("startfreq")).toFloat(), c.wantStart) << c.entered;
         EXPECT_FLOAT_EQ(testField(Radiated, QStringLiteral("stopfreq")).toFloat(), c.wantStop) << c.entered;
         const bool shown = home.dialogs().messages().size() > before;
@@ -246,9 +323,9 @@ TEST_F(TestDefsFixture, StartAndStopKeepHalfAMegahertzApart)
     }
     // The box texts of a rule that moved the other frequency.
     ASSERT_TRUE(TestViews().testData1.update({{QStringLiteral("startfreq"), 30}, {QStringLiteral("stopfreq"), 1000.3}}));
-    const FreqCommit r = CommitStartFreq(QStringLiteral("1000"));
-    EXPECT_EQ(r.startText, QStringLiteral("1000.000"));
-    EXPECT_EQ(r.stopText, QStringLiteral("1000.500"));
+    Enter(&shown.tab, "testText1", QStringLiteral("1000"));
+    EXPECT_EQ(Control<QLineEdit>(&shown.tab, "testText1")->text(), QStringLiteral("1000.000"));
+    EXPECT_EQ(Control<QLineEdit>(&shown.tab, "testText2")->text(), QStringLiteral("1000.500"));
 }
 
 // ---- choosers ----------------------------------------------------------------------
@@ -256,35 +333,65 @@ TEST_F(TestDefsFixture, StartAndStopKeepHalfAMegahertzApart)
 TEST_F(TestDefsFixture, ChoosersStoreNamesNumbersAndClears)
 {
     current(Radiated);
-    EXPECT_TRUE(ChooseTestItem(TestItem::Config, QStringLiteral("open SITE")));
+    ShownTab shown;
+    const QWidget* tab = &shown.tab;
+    PickItem(Control<QComboBox>(tab, "testDBCombo2"), QStringLiteral("Open site"));
     EXPECT_EQ(testField(Radiated, QStringLiteral("config")).toString(), QStringLiteral("Open site"));
-    EXPECT_TRUE(ChooseTestItem(TestItem::PeakLimit, QStringLiteral("Class B conducted QP")));
+    PickItem(Control<QComboBox>(tab, "testDBCombo3"), QStringLiteral("Class B conducted QP"));
     EXPECT_EQ(testField(Radiated, QStringLiteral("peak")).toInt(), 2);
-    EXPECT_TRUE(ChooseTestItem(TestItem::Unit, QStringLiteral("dbmv")));
+    PickItem(Control<QComboBox>(tab, "testDBCombo4"), QStringLiteral("Class B radiated 10 m QP"));
+    EXPECT_EQ(testField(Radiated, QStringLiteral("average")).toInt(), 1);
+    PickItem(Control<QComboBox>(tab, "testDBCombo5"), QStringLiteral("dBmV"));
     EXPECT_EQ(testField(Radiated, QStringLiteral("unit")).toString(), QStringLiteral("dBmV"));
+    // A name in another case is found; one no row bears stores nothing.
+    EXPECT_TRUE(ChooseTestItem(TestItem::Config, QStringLiteral("LAB")));
+    EXPECT_EQ(testField(Radiated, QStringLiteral("config")).toString(), QStringLiteral("Lab"));
     EXPECT_TRUE(ChooseTestItem(TestItem::AverageLimit, QStringLiteral("no such line")));
-    EXPECT_EQ(testField(Radiated, QStringLiteral("average")).toInt(), 3) << "an unknown name stores nothing";
+    EXPECT_EQ(testField(Radiated, QStringLiteral("average")).toInt(), 1) << "an unknown name stores nothing";
 
-    ClearTestItem(TestItem::Config);
-    ClearTestItem(TestItem::AverageLimit);
+    // Each "Clear" empties its own item only.
+    QTest::mouseClick(Control<QPushButton>(tab, "testCommand3"), Qt::LeftButton);
     EXPECT_EQ(testField(Radiated, QStringLiteral("config")).toString(), QStringLiteral(" "));
+    EXPECT_EQ(testField(Radiated, QStringLiteral("average")).toInt(), 1);
+    QTest::mouseClick(Control<QPushButton>(tab, "testCommand1"), Qt::LeftButton);
     EXPECT_EQ(testField(Radiated, QStringLiteral("average")).toInt(), 0);
-    const EmcTestShow s = ComputeEmcTestShow();
-    EXPECT_EQ(*s.config, NotSet);
-    EXPECT_EQ(*s.averageLimit, NotSet);
+    EXPECT_EQ(testField(Radiated, QStringLiteral("peak")).toInt(), 2);
+    QTest::mouseClick(Control<QPushButton>(tab, "testCommand2"), Qt::LeftButton);
+    EXPECT_EQ(testField(Radiated, QStringLiteral("peak")).toInt(), 0);
+    EXPECT_EQ(Control<QComboBox>(tab, "testDBCombo2")->currentText(), NotSet);
+    EXPECT_EQ(Control<QComboBox>(tab, "testDBCombo4")->currentText(), NotSet);
+    EXPECT_EQ(Control<QComboBox>(tab, "testDBCombo3")->currentText(), NotSet);
+}
+
+TEST_F(TestDefsFixture, AnotherKeyInAChooserShowsTheStoredTestAgain)
+{
+    current(Radiated);
+    ShownTab shown;
+    QComboBox* config = Control<QComboBox>(&shown.tab, "testDBCombo2");
+    ASSERT_EQ(config->currentText(), QStringLiteral("Lab"));
+    // Changed elsewhere while the tab showed it.
+    ASSERT_TRUE(TestViews().testData1.update({{QStringLiteral("config"), QStringLiteral("Open site")}}));
+    QTest::keyClick(config, Qt::Key_Delete);
+    EXPECT_EQ(config->currentText(), QStringLiteral("Open site"));
+    EXPECT_EQ(testField(Radiated, QStringLiteral("config")).toString(), QStringLiteral("Open site"));
+    EXPECT_EQ(loads, 0) << "showing again loads nothing";
 }
 
 TEST_F(TestDefsFixture, ChoosingATestShowsItAndAsksTheLoaderForItsRange)
 {
-    EmcTestTab tab;
-    ConnectEmcTestTab(&tab);
-    EXPECT_TRUE(ChooseTest(QStringLiteral("  CONDUCTED ")));
+    current(Radiated);
+    ShownTab shown;
+    const EmcTestTab& tab = shown.tab;
+    PickItem(Control<QComboBox>(&tab, "testDBCombo1"), Conducted);
     EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Conducted);
     // The loader took the test with its stored name and its range.
     EXPECT_EQ(G.emcTest.testName.trimmed(), Conducted);
     EXPECT_EQ(G.emcTest.testRangeRequest, 0);
     EXPECT_FLOAT_EQ(G.scale.startfreq, 0.15f);
     EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(ChooseTest(QStringLiteral("  CONDUCTED ")));
+    EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Conducted);
+    EXPECT_EQ(loads, 2);
     EXPECT_TRUE(ChooseTest(QStringLiteral("deleted meanwhile")));
     EXPECT_EQ(Control<QComboBox>(&tab, "testDBCombo1")->currentText(), Conducted) << "the first test stays current";
 }

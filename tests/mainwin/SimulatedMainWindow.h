@@ -1,0 +1,55 @@
+#pragma once
+// The main window as a user starts it with the analyzer on its first port,
+// the analyzer simulated; the main-loop timers stopped: the tests tick them
+// by hand.
+#include "MainWindowControls.h"
+#include "TestHome.h"
+#include "core/SettingsFile.h"
+#include "core/Startup.h"
+#include "core/State.h"
+#include "mainwin/MDI.h"
+#include "rk720sim/simulator.h"
+
+#include <QFile>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+// Starts sim at any rate (key messages included) on a port of a name of its
+// own, which the program finds as its first; the settings file in home names
+// that port at 19200 baud, after adjust has changed the fresh shared state.
+// Use under ASSERT_NO_FATAL_FAILURE.
+inline void StartSimulatedAnalyzer(std::unique_ptr<rk720sim::Simulator>& sim, const TestHome& home,
+                                   const std::function<void()>& adjust = {})
+{
+    rk720sim::Config config;
+    config.baud = 0;
+    config.linkPath = rk720sim::uniqueLinkPath();
+    sim = std::make_unique<rk720sim::Simulator>(config);
+    std::string error;
+    ASSERT_TRUE(sim->start(&error)) << error;
+    qputenv("RK720N_PORTS", QByteArray(sim->devicePath().c_str()) + ":/nonexistent/tty");
+
+    InitSharedState();
+    ApplyFixedSettingsDefaults();
+    G.link.comPort = 1;
+    G.link.baudRate = 19200;
+    if (adjust)
+        adjust();
+    QFile f(home.file(SettingsFileName));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.fileName().toStdString();
+    f.write(EncodeSettingsRecord());
+}
+
+// The main window loaded, with the timers of its main loop
+// stopped. Use under ASSERT_NO_FATAL_FAILURE.
+inline void LoadSimulatedMainWindow(std::unique_ptr<MDI>& mdi)
+{
+    mdi = std::make_unique<MDI>();
+    ASSERT_TRUE(mdi->MDIForm_Load());
+    Control<QTimer>(mdi.get(), "Timer1")->stop();  // the test ticks by hand
+    Control<QTimer>(mdi.get(), "Timer4")->stop();
+    G.service.serialTimeout = 1;
+}
