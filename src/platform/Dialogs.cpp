@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStringList>
+
+#include <map>
 
 namespace {
 
@@ -117,9 +120,13 @@ public:
         return dlg.exec() == QDialog::Accepted;
     }
 
-    void notify(const QString& title, const QString& text) override
+    void notify(const QString& title, const QString& text, const QString& key) override
     {
-        static QPointer<QMessageBox> box;
+        // One box per title; a second notice while it is shown joins it, so
+        // no automatic failure is lost by a later one. A notice whose first
+        // key is shown already is an update of that one and replaces it.
+        static std::map<QString, QPointer<QMessageBox>> boxes;
+        QPointer<QMessageBox>& box = boxes[title];
         if (!box) {
             box = new QMessageBox(parentWidget);
             box->setAttribute(Qt::WA_DeleteOnClose);
@@ -127,9 +134,21 @@ public:
             box->setStandardButtons(QMessageBox::Ok);
             box->setWindowModality(Qt::NonModal);
             box->setTextFormat(Qt::PlainText);
+            box->setWindowTitle(title);
         }
-        box->setWindowTitle(title);
-        box->setText(WithLineBreaks(text));
+        const QString added = WithLineBreaks(text);
+        const QString addedKey = key.isEmpty() ? added.section(QLatin1Char('\n'), 0, 0) : key;
+        QStringList notices = box->property("notices").toStringList();
+        QStringList keys = box->property("noticeKeys").toStringList();
+        if (const int same = int(keys.indexOf(addedKey)); same >= 0) {
+            notices[same] = added;
+        } else {
+            notices.append(added);
+            keys.append(addedKey);
+        }
+        box->setProperty("notices", notices);
+        box->setProperty("noticeKeys", keys);
+        box->setText(notices.join(QStringLiteral("\n\n")));
         box->show();
         box->raise();
     }

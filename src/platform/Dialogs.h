@@ -40,10 +40,12 @@ public:
     // and its paper without printing.
     virtual bool choosePrinter(QPrinter* printer) = 0;
     // A message that does not wait for the user, for what the program does by
-    // itself (automatic printing): while one is still shown, its text is
-    // replaced instead of opening another.
-    virtual void notify(const QString& title, const QString& text)
+    // itself (automatic printing): while one of the same title is shown, the
+    // text joins it instead of opening another. A notice of the same `key`
+    // (by default its first line) replaces the one shown: an update of it.
+    virtual void notify(const QString& title, const QString& text, const QString& key = QString())
     {
+        Q_UNUSED(key);
         message(title, text, MsgButtons::Ok, MsgIcon::Warning);
     }
 

@@ -74,7 +74,8 @@ bool PrintReport(PrintJobKind kind)
                                      : QStringLiteral("These reports were not printed: another report is being "
                                                       "printed.");
             // One line that wraps keeps a long wait's list readable in one box.
-            dialogs().notify(QStringLiteral("Print"), head + QChar(13) + NotPrinted().join(QStringLiteral(", ")));
+            dialogs().notify(QStringLiteral("Print"), head + QChar(13) + NotPrinted().join(QStringLiteral(", ")),
+                             QStringLiteral("reports not printed during a wait"));
         }
         return false;
     }
