@@ -47,6 +47,15 @@ protected:
         G.trigger.triggerActive = 1;
         RunTriggerMeasurement();
     }
+    // The analyzer fires whenever the test says so, once per wait.
+    void FireWheneverArmed(QTimer& firing)
+    {
+        QObject::connect(&firing, &QTimer::timeout, [this] {
+            if (TriggerMeasurementRunning() && G.ui.busy == 1 && sim->state().triggerArmed)
+                sim->fireTrigger();
+        });
+        firing.start(5);
+    }
     // Everything ended cleanly: hourglass off, poll on, trigger off, line free.
     void ExpectEndedCleanly()
     {
@@ -119,13 +128,8 @@ TEST_F(TriggerLink, TriggerAnswerBehindTheArmingAcknowledgement)
 
 TEST_F(TriggerLink, PrintAfterTriggerArmsAgainUntilStopped)
 {
-    // The analyzer fires whenever the test says so, once per wait.
     QTimer firing;
-    QObject::connect(&firing, &QTimer::timeout, [this] {
-        if (TriggerMeasurementRunning() && G.ui.busy == 1 && sim->state().triggerArmed)
-            sim->fireTrigger();
-    });
-    firing.start(5);
+    FireWheneverArmed(firing);
     G.print.printAfterTrigger = 1;
     Hooks().printReport = [this] {
         ++prints;
@@ -154,11 +158,7 @@ TEST_F(TriggerLink, PrintAfterTriggerArmsAgainUntilStopped)
 TEST_F(TriggerLink, PrintAfterTriggerPrintsNoTracesThatWereNotRead)
 {
     QTimer firing;
-    QObject::connect(&firing, &QTimer::timeout, [this] {
-        if (TriggerMeasurementRunning() && G.ui.busy == 1 && sim->state().triggerArmed)
-            sim->fireTrigger();
-    });
-    firing.start(5);
+    FireWheneverArmed(firing);
     G.print.printAfterTrigger = 1;
     G.view.viewaverage = 1;
     sim->setChecksumFaults(3);

@@ -37,6 +37,29 @@ void SetComboItems(QComboBox* box, const QStringList& items, int current)
     ReplaceComboItems(box, items);
     box->setCurrentIndex(current);
 }
+
+// The memo and the read-only date and time of a definition, made in this
+// order (the Tab order) and named with the editor's prefix.
+struct RecordBoxes {
+    QPlainTextEdit* memo;
+    QLineEdit* date;
+    QLineEdit* time;
+};
+
+RecordBoxes MakeRecordBoxes(QWidget* parent, const QString& prefix)
+{
+    RecordBoxes r{new QPlainTextEdit(parent), nullptr, nullptr};
+    r.memo->setObjectName(prefix + QStringLiteral("Text4"));
+    r.memo->setToolTip(QStringLiteral("User defined text field"));
+    r.memo->setMaximumHeight(TwipsToPixels(900));
+    r.date = new QLineEdit(parent);
+    r.time = new QLineEdit(parent);
+    r.date->setObjectName(prefix + QStringLiteral("Text5"));
+    r.time->setObjectName(prefix + QStringLiteral("Text6"));
+    r.date->setReadOnly(true);
+    r.time->setReadOnly(true);
+    return r;
+}
 }  // namespace
 
 // ---- shared part ---------------------------------------------------------------
@@ -239,16 +262,10 @@ LimitEditor::LimitEditor(QWidget* parent)
     f->addWidget(distanceBox_, 1, 1);
     f->addWidget(logarithmicCheck_, 2, 0, 1, 2);
 
-    memoBox_ = new QPlainTextEdit(this);
-    memoBox_->setObjectName(QStringLiteral("limText4"));
-    memoBox_->setToolTip(QStringLiteral("User defined text field"));
-    memoBox_->setMaximumHeight(TwipsToPixels(900));
-    dateBox_ = new QLineEdit(this);
-    timeBox_ = new QLineEdit(this);
-    dateBox_->setObjectName(QStringLiteral("limText5"));
-    timeBox_->setObjectName(QStringLiteral("limText6"));
-    dateBox_->setReadOnly(true);
-    timeBox_->setReadOnly(true);
+    const RecordBoxes record = MakeRecordBoxes(this, QStringLiteral("lim"));
+    memoBox_ = record.memo;
+    dateBox_ = record.date;
+    timeBox_ = record.time;
 
     top->addWidget(limitChooser_, 0, 0, 1, 3);
     top->addWidget(unitChooser_, 0, 3);
@@ -419,16 +436,10 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
     f->addWidget(distanceLabel_, 3, 0);
     f->addWidget(distanceBox_, 3, 1);
 
-    memoBox_ = new QPlainTextEdit(this);
-    memoBox_->setObjectName(QStringLiteral("LGText4"));
-    memoBox_->setToolTip(QStringLiteral("User defined text field"));
-    memoBox_->setMaximumHeight(TwipsToPixels(900));
-    dateBox_ = new QLineEdit(this);
-    timeBox_ = new QLineEdit(this);
-    dateBox_->setObjectName(QStringLiteral("LGText5"));
-    timeBox_->setObjectName(QStringLiteral("LGText6"));
-    dateBox_->setReadOnly(true);
-    timeBox_->setReadOnly(true);
+    const RecordBoxes record = MakeRecordBoxes(this, QStringLiteral("LG"));
+    memoBox_ = record.memo;
+    dateBox_ = record.date;
+    timeBox_ = record.time;
 
     top->addWidget(componentChooser_, 0, 0, 1, 4);
     top->addWidget(area, 1, 0, 1, 4);
