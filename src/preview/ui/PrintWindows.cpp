@@ -153,6 +153,7 @@ PrinterSettingsWindow::PrinterSettingsWindow()
     headlineBox_ = new QLineEdit(this);
     headlineBox_->setObjectName(QStringLiteral("Text1"));
     headlineBox_->setToolTip(QStringLiteral("Set the headline"));
+    headlineCaption_->setBuddy(headlineBox_);  // the box is heard by its caption
     Place(headlineBox_, 60, 300, 4155, 285);
     headlineBox_->installEventFilter(this);
 
