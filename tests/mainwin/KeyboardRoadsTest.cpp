@@ -22,7 +22,9 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -91,6 +93,61 @@ TEST_F(KeyboardRoads, TabLeavesThePointGrids)
         EXPECT_TRUE(grid->hasFocus()) << "Shift+Tab comes back";
         press(Qt::Key_Backtab, Qt::ShiftModifier);
         EXPECT_FALSE(grid->hasFocus()) << "Shift+Tab leaves it the other way";
+    }
+}
+
+// The memo boxes of the editors let Tab and Shift+Tab move on, as every
+// other box does, and the memo stored when the user goes on holds what was
+// typed, without tab characters.
+TEST_F(KeyboardRoads, TabMovesOnFromTheMemoBoxes)
+{
+    ASSERT_TRUE(QSqlQuery(MainDb()).exec(
+        QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values (7, 'Horn', 0, 3)")));
+    Grafik* g = grafik();
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(3);
+    const auto stored = [](const QString& sql, const QString& name) {
+        QSqlQuery q(MainDb());
+        q.prepare(sql);
+        q.addBindValue(name);
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+    };
+    const struct {
+        int page;
+        const char* memo;
+        const char* chooser;  // shows the record the memo belongs to
+        const char* field;    // of that record, found by its name
+        bool storedByEnter;   // the known bands' notes are stored by Enter
+    } memos[] = {
+        {0, "LGText4", "LGDBCombo1", "select Memo from loshead where LosName = ?", false},
+        {1, "limText4", "limDBCombo1", "select Memo from LimitHead where LimitName = ?", false},
+        {3, "Text3_5", "Text3_0", "select memo from knownsignals where signal = ?", true},
+    };
+    for (const auto& row : memos) {
+        SCOPED_TRACE(row.memo);
+        Control<QTabWidget>(g, "equTab")->setCurrentIndex(row.page);
+        QCoreApplication::processEvents();
+        auto* memo = Control<QPlainTextEdit>(g, row.memo);
+        QWidget* chooser = Control<QWidget>(g, row.chooser);
+        const QString name = qobject_cast<QComboBox*>(chooser) ? static_cast<QComboBox*>(chooser)->currentText()
+                                                                : static_cast<QLineEdit*>(chooser)->text();
+        ASSERT_FALSE(name.isEmpty()) << "a record is shown";
+        memo->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(memo, QStringLiteral("Average 150 kHz to 30 MHz"));
+        press(Qt::Key_Tab);
+        EXPECT_FALSE(memo->hasFocus()) << "Tab moves on";
+        EXPECT_TRUE(g->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(memo->hasFocus()) << "Shift+Tab comes back";
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_FALSE(memo->hasFocus()) << "Shift+Tab leaves it the other way";
+        EXPECT_EQ(memo->toPlainText().toStdString(), "Average 150 kHz to 30 MHz");
+        if (row.storedByEnter) {
+            memo->setFocus(Qt::TabFocusReason);
+            memo->moveCursor(QTextCursor::End);
+            press(Qt::Key_Return);
+        }
+        EXPECT_EQ(stored(QLatin1String(row.field), name).toStdString(), "Average 150 kHz to 30 MHz");
     }
 }
 

@@ -55,6 +55,8 @@ RecordBoxes MakeRecordBoxes(QWidget* parent, const QString& prefix)
     r.memo->setObjectName(prefix + QStringLiteral("Text4"));
     r.memo->setToolTip(QStringLiteral("User defined text field"));
     r.memo->setMaximumHeight(TwipsToPixels(900));
+    // Tab moves on, as from every other box; a memo holds no tab characters.
+    r.memo->setTabChangesFocus(true);
     r.date = new QLineEdit(parent);
     r.time = new QLineEdit(parent);
     r.date->setObjectName(prefix + QStringLiteral("Text5"));

@@ -67,6 +67,7 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
     notesBox_->setObjectName(QStringLiteral("Text3_5"));
     notesBox_->setAccessibleName(QStringLiteral("Notes"));
     notesBox_->setMaximumHeight(80);
+    notesBox_->setTabChangesFocus(true);  // Tab moves on; the notes hold no tab characters
     notesBox_->installEventFilter(this);
     horizontalCheck_ = new QCheckBox(QStringLiteral("Hor."), this);
     horizontalCheck_->setObjectName(QStringLiteral("Check3"));
