@@ -54,7 +54,13 @@ EmcViewPanel::EmcViewPanel(QWidget* page) : QFrame(page)
     grid->addWidget(deleteTestButton_, 1, 1);
     grid->setRowStretch(2, 1);
     // The EMC test definition beside the view boxes.
-    grid->addWidget(ConnectEmcTestTab(new EmcTestTab(this)), 0, 2, 3, 1);
+    EmcTestTab* test = ConnectEmcTestTab(new EmcTestTab(this));
+    grid->addWidget(test, 0, 2, 3, 1);
+    // Tab follows the eye: the test chosen at the top of the page, then the
+    // view boxes column by column as they stand, then the test's fields.
+    test->setPageTabOrder({averageBox_, quasiPeakBox_, peakBox_, sweepBox_, viewAmbientBox_, calcOnBox_,
+                           ambientDistanceBox_, ambientHorizontalBox_, ambientVerticalBox_, newTestButton_,
+                           deleteTestButton_});
 
     // The names tests find the controls by.
     for (int i = 1; i <= 8; ++i)

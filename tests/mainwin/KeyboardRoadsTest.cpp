@@ -17,6 +17,7 @@
 #include "files/ui/SettingSetDialogs.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QAccessible>
 #include <QApplication>
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -93,6 +95,82 @@ TEST_F(KeyboardRoads, TabLeavesThePointGrids)
         EXPECT_TRUE(grid->hasFocus()) << "Shift+Tab comes back";
         press(Qt::Key_Backtab, Qt::ShiftModifier);
         EXPECT_FALSE(grid->hasFocus()) << "Shift+Tab leaves it the other way";
+    }
+}
+
+// Tab follows the eye on "Settings-EMC" and the workplace configuration
+// page: top to bottom, each row from the left, the test chosen at the top of
+// its page first, the view boxes column by column as they stand, and the
+// choosers before the buttons below them. Shift+Tab walks the same way back.
+TEST_F(KeyboardRoads, TabFollowsTheEye)
+{
+    SwitchToEmcMode();
+    Grafik* g = grafik();
+    auto* tabs = Control<QTabWidget>(g, "grtab");
+    // A control as the walk names it: its object name, or its group's and
+    // its caption for an option. An option group is one stop, at the option
+    // that had the focus last (at first the group's first), as Qt has it;
+    // the arrows move within the group.
+    const auto id = [](QWidget* w) -> std::string {
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->group())
+            return b->group()->objectName().toStdString() + ":" + b->text().toStdString();
+        return w->objectName().toStdString();
+    };
+    const struct {
+        const char* page;
+        std::function<QWidget*()> open;
+        std::vector<std::string> order;
+    } pages[] = {
+        {"Settings-EMC",
+         [&] {
+             tabs->setCurrentIndex(2);
+             // The radiated test, whose every field is in use.
+             auto* test = Control<QComboBox>(g, "testDBCombo1");
+             test->setFocus(Qt::TabFocusReason);
+             press(Qt::Key_Down);
+             EXPECT_EQ(test->currentText().toStdString(), "Radiated 30 - 1000 MHz");
+             return tabs->currentWidget();
+         },
+         {"testDBCombo1", "Text1", "emcCheck3", "emcCheck2", "emcCheck1", "emcCheck4", "emcCheck8", "emcCheck7",
+          "emcText1", "emcCheck5", "emcCheck6", "New3", "Delete3", "testDBCombo2", "testCommand3", "testDBCombo5",
+          "testDBCombo3", "testCommand2", "oactive:Active", "testDBCombo4", "testCommand1", "testText1",
+          "testText2", "testText3", "testText4", "testText5", "incwidth", "steptime", "omode:Sweep + Step",
+          "testCheck4", "rbw:1000kHz", "att:0 dB", "detect:Peak", "testCheck1", "testCheck2", "testCheck3"}},
+        {"Workplace configuration",
+         [&] {
+             tabs->setCurrentIndex(3);
+             Control<QTabWidget>(g, "equTab")->setCurrentIndex(2);
+             return Control<QTabWidget>(g, "equTab")->currentWidget();
+         },
+         {"conDBCombo1", "conDBCombo6", "conDBCombo5", "conDBCombo4", "conDBCombo3", "conDBCombo2", "New2",
+          "Delete2"}},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        QWidget* page = p.open();
+        QCoreApplication::processEvents();
+        QWidget* first = Control<QWidget>(page, QString::fromStdString(p.order.front()));
+        first->setFocus(Qt::TabFocusReason);
+        std::vector<std::string> walked{id(first)};
+        for (size_t i = 1; i < p.order.size() + 1; ++i) {
+            press(Qt::Key_Tab);
+            QWidget* f = QApplication::focusWidget();
+            if (!page->isAncestorOf(f))
+                break;
+            walked.push_back(id(f));
+        }
+        EXPECT_EQ(walked, p.order);
+        // Shift+Tab walks the same stops back.
+        std::vector<std::string> back{walked.back()};
+        Control<QWidget>(page, QString::fromStdString(p.order.back()))->setFocus(Qt::BacktabFocusReason);
+        for (size_t i = 1; i < p.order.size() + 1; ++i) {
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+            QWidget* f = QApplication::focusWidget();
+            if (!page->isAncestorOf(f))
+                break;
+            back.insert(back.begin(), id(f));
+        }
+        EXPECT_EQ(back, p.order);
     }
 }
 

@@ -74,6 +74,28 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     buildOptions(grid);
     nameControls();
     connectControls();
+    setPageTabOrder({});
+}
+
+void EmcTestTab::setPageTabOrder(const QList<QWidget*>& pageControls)
+{
+    // As the eye reads the page: the test first, then what stands beside
+    // it, then the test's fields from the top down, each row from the left.
+    QList<QWidget*> order{testBox_, memoBox_};
+    order += pageControls;
+    order += {configBox_, clearConfigButton_, unitBox_, peakLimitBox_, clearPeakButton_,
+              activeLimitGroup_->button(0), averageLimitBox_, clearAverageButton_, activeLimitGroup_->button(1),
+              startFreqBox_, stopFreqBox_, refLevelBox_, levelDistanceBox_, sweepTimeBox_, stepWidthBox_,
+              stepTimeBox_};
+    for (QButtonGroup* g : {methodGroup_, bandwidthGroup_, attenuatorGroup_, detectorGroup_}) {
+        for (QAbstractButton* b : g->buttons())
+            order += b;
+        if (g == methodGroup_)
+            order += ambientCheck_;
+    }
+    order += {averageCheck_, horizontalCheck_, verticalCheck_};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void EmcTestTab::buildChoosers(QGridLayout* grid)
@@ -181,8 +203,6 @@ void EmcTestTab::buildEntries(QGridLayout* grid)
     sl->addWidget(stepTimeCaption, 1, 0);
     sl->addWidget(stepTimeBox_, 1, 1);
     sl->addWidget(new QLabel(QStringLiteral("sec"), stepBox), 1, 2);
-    // Tab follows the rows: step width, then its time.
-    setTabOrder(stepWidthBox_, stepTimeBox_);
     grid->addWidget(stepBox, 5, 0, 1, 2);
 }
 
