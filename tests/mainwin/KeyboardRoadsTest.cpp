@@ -25,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSqlQuery>
@@ -275,6 +276,39 @@ TEST_F(KeyboardRoads, AWindowOpenedFromAMenuTakesTheFocusAndEscapeClosesIt)
     press(Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame && frame->isVisible());
+}
+
+// Alt and a letter belong first to the window the user works in: in the
+// AutoStore window Alt+S presses "&Start" (as a screen reader is told), not
+// the main window's "&Settings" menu, which the same keys still open from a
+// window without that letter.
+TEST_F(KeyboardRoads, AltAndALetterPressTheButtonOfTheWindowInFront)
+{
+    grafik()->setFocus();
+    press(Qt::Key_M, Qt::AltModifier);
+    press(Qt::Key_A);  // "&Autostore"
+    QWidget* autostore = window(QStringLiteral("AutoStore"));
+    ASSERT_TRUE(autostore);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return autostore->isAncestorOf(QApplication::focusWidget()); }, 2000));
+    auto* start = Control<QPushButton>(autostore, "Command2");
+    ASSERT_EQ(start->text().toStdString(), "&Start");
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(start);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->text(QAccessible::Accelerator).toStdString(), "Alt+S");
+    ASSERT_EQ(G.autostore.autostoreOn, 0);
+
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_FALSE(QApplication::activePopupWidget()) << "no menu opens";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return G.autostore.autostoreOn == 1; }, 2000)) << "\"&Start\" was pressed";
+    EXPECT_EQ(start->text().toStdString(), "Pause");
+
+    // From the measurement window the letter is the menu's.
+    Control<QAbstractButton>(grafik(), "Check1")->setFocus();
+    press(Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(QApplication::activePopupWidget()) << "the Settings menu opens";
+    EXPECT_EQ(QApplication::activePopupWidget()->objectName().toStdString(), "settings");
+    press(Qt::Key_Escape);
+    EXPECT_EQ(G.autostore.autostoreOn, 1);
 }
 
 // With the main window lower than the measurement window needs in EMC mode,
