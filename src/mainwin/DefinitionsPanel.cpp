@@ -30,6 +30,18 @@ DefinitionsPanel::DefinitionsPanel(QWidget* page) : QFrame(page)
     InstallLossGainEditor(definitionTabs_->widget(0), newButtons_[0], deleteButtons_[0]);
     InstallLimitEditor(definitionTabs_->widget(1), newButtons_[1], deleteButtons_[1]);
     InstallKnownSignalsEditor(definitionTabs_->widget(3));
+    // The buttons stand below what the page shows: Tab reaches them last.
+    for (int i = 0; i < 3; ++i) {
+        QWidget* page = definitionTabs_->widget(i);
+        QWidget* last = nullptr;
+        for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain())
+            if (page->isAncestorOf(w) && w != newButtons_[i] && w != deleteButtons_[i] && (w->focusPolicy() & Qt::TabFocus))
+                last = w;
+        if (last) {
+            setTabOrder(last, newButtons_[i]);
+            setTabOrder(newButtons_[i], deleteButtons_[i]);
+        }
+    }
 
     // The names tests find the controls by.
     definitionTabs_->setObjectName(QStringLiteral("equTab"));

@@ -41,7 +41,10 @@ EmcViewPanel::EmcViewPanel(QWidget* page) : QFrame(page)
     sg->addWidget(viewAmbientBox_, 1, 1);
     sg->addWidget(calcOnBox_, 2, 1);
     sg->addWidget(ambientDistanceBox_, 2, 2);
-    sg->addWidget(new QLabel(QStringLiteral("dB"), signal), 2, 3);
+    // The distance is heard by its unit, the one caption it has.
+    auto* unit = new QLabel(QStringLiteral("dB"), signal);
+    unit->setBuddy(ambientDistanceBox_);
+    sg->addWidget(unit, 2, 3);
     sg->addWidget(ambientHorizontalBox_, 3, 1);
     sg->addWidget(ambientVerticalBox_, 4, 1);
     newTestButton_ = new QPushButton(QStringLiteral("New/Copy"), this);
@@ -51,7 +54,13 @@ EmcViewPanel::EmcViewPanel(QWidget* page) : QFrame(page)
     grid->addWidget(deleteTestButton_, 1, 1);
     grid->setRowStretch(2, 1);
     // The EMC test definition beside the view boxes.
-    grid->addWidget(ConnectEmcTestTab(new EmcTestTab(this)), 0, 2, 3, 1);
+    EmcTestTab* test = ConnectEmcTestTab(new EmcTestTab(this));
+    grid->addWidget(test, 0, 2, 3, 1);
+    // Tab follows the eye: the test chosen at the top of the page, then the
+    // view boxes column by column as they stand, then the test's fields.
+    test->setPageTabOrder({averageBox_, quasiPeakBox_, peakBox_, sweepBox_, viewAmbientBox_, calcOnBox_,
+                           ambientDistanceBox_, ambientHorizontalBox_, ambientVerticalBox_, newTestButton_,
+                           deleteTestButton_});
 
     // The names tests find the controls by.
     for (int i = 1; i <= 8; ++i)

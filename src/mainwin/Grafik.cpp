@@ -427,6 +427,8 @@ void Grafik::setCurrentTab(int index)
 void Grafik::setRunLocked(bool locked)
 {
     side_->setEmcButtonsEnabled(!locked, locked);
+    // A view tick like the frames' ticks: a run's view does not change under it.
+    side_->setKnownBandsEnabled(!locked);
     for (QWidget* w : std::initializer_list<QWidget*>{settings_, emcView_, definitions_, viewFrame_})
         w->setEnabled(!locked);
     viewFrame_->setZoomSwitchEnabled(!locked);

@@ -220,6 +220,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     SetDialogParent(this);
     // Every button acts alike for a click, Space or Enter and the accessibility press.
     PressButtonsOnEnter(QCoreApplication::instance());
+    WindowMnemonicsFirst(QCoreApplication::instance());
     static const bool areaAccessibility = (QAccessible::installFactory(AreaAccessibility), true);
     Q_UNUSED(areaAccessibility);
     GuardAccessibleEntry();

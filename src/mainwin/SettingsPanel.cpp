@@ -126,9 +126,14 @@ QWidget* SettingsPanel::buildLevels()
     unitCombo_->setToolTip(QStringLiteral("Select the Unit for the measurement"));
     lv->addWidget(videoFilterBox_);
     lv->addWidget(dbPerDivBox_);
-    lv->addWidget(new QLabel(QStringLiteral("Centerfreq. in MHz"), levels));
+    // Each box is heard by the caption above it.
+    auto* centerCaption = new QLabel(QStringLiteral("Centerfreq. in MHz"), levels);
+    centerCaption->setBuddy(centerFreqBox_);
+    auto* refCaption = new QLabel(QStringLiteral("Ref. level A"), levels);
+    refCaption->setBuddy(refLevelBox_);
+    lv->addWidget(centerCaption);
     lv->addWidget(centerFreqBox_);
-    lv->addWidget(new QLabel(QStringLiteral("Ref. level A"), levels));
+    lv->addWidget(refCaption);
     lv->addWidget(refLevelBox_);
     lv->addWidget(unitCombo_);
     lv->addStretch(1);
@@ -268,6 +273,14 @@ void SettingsPanel::nameControls()
     saveSettingsButton_->setObjectName(QStringLiteral("detecCommand2"));
     recallSettingsButton_->setObjectName(QStringLiteral("detecCommand3"));
     resetCalculationButton_->setObjectName(QStringLiteral("detecCommand4"));
+    // Choosers and a box without a caption of their own are heard by what
+    // they choose, not by the title of the frame they stand in.
+    unitCombo_->setAccessibleName(QStringLiteral("Unit"));
+    configCombo_->setAccessibleName(QStringLiteral("Workplace configuration"));
+    maxHoldLimitCombo_->setAccessibleName(QStringLiteral("Max. Hold limit"));
+    averageLimitCombo_->setAccessibleName(QStringLiteral("Average limit"));
+    settingMemoryCombo_->setAccessibleName(QStringLiteral("Setting memory"));
+    trackingLevelBox_->setAccessibleName(QStringLiteral("Tracking-generator level"));
 }
 
 void SettingsPanel::wire()

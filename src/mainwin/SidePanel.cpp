@@ -181,6 +181,7 @@ void SidePanel::setUnitCaption(const QString& text) { unitLabel_->setText(text);
 void SidePanel::setLogEnabled(bool enabled) { logBox_->setEnabled(enabled); }
 void SidePanel::setLogChecked(bool checked) { SetQuietly(logBox_, checked); }
 void SidePanel::setKnownBandsChecked(bool checked) { SetQuietly(knownBandsBox_, checked); }
+void SidePanel::setKnownBandsEnabled(bool enabled) { knownBandsBox_->setEnabled(enabled); }
 
 void SidePanel::setReadouts(const CursorTexts& t)
 {

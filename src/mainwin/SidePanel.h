@@ -20,6 +20,7 @@ public:
     void setLogEnabled(bool enabled);
     void setLogChecked(bool checked);
     void setKnownBandsChecked(bool checked);
+    void setKnownBandsEnabled(bool enabled);
     void setReadouts(const CursorTexts& texts);
     CursorTexts readouts() const;
     void setLiveButtonsEnabled(bool enabled);

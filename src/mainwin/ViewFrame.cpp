@@ -40,6 +40,9 @@ ViewFrame::ViewFrame(QWidget* parent) : QFrame(parent)
     zoomSpanBox_ = new QLineEdit(this);
     zoomSpanBox_->setObjectName(QStringLiteral("Text4"));
     zoomSpanBox_->setToolTip(QStringLiteral("Span for the zoomed display"));
+    // Each box is heard by its caption.
+    zoomStartLabel_->setBuddy(zoomStartBox_);
+    zoomSpanLabel_->setBuddy(zoomSpanBox_);
     zoomStepButtons_[1] = new QPushButton(QStringLiteral("-"), this);
     zoomStepButtons_[1]->setToolTip(QStringLiteral("Subtract 50% of the Span from the Startfrequency"));
     zoomStepButtons_[0] = new QPushButton(QStringLiteral("+"), this);

@@ -4,15 +4,63 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QValidator>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// A caption as shown: "&&" is one ampersand, a single one marks the mnemonic.
+QString WithoutMnemonic(QString s)
+{
+    s.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    s.remove(QLatin1Char('&'));
+    s.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return s;
+}
+
+// A control's own name as Qt gives it (its accessible name, else the label
+// that is its buddy), but never the title of the group it stands in, which
+// Qt falls back to and which every control of that group would share.
+QString OwnName(const QWidget* w)
+{
+    if (!w->accessibleName().isEmpty())
+        return w->accessibleName();
+    if (const QWidget* parent = w->parentWidget())
+        for (const QObject* o : parent->children())
+            if (auto* label = qobject_cast<const QLabel*>(o); label && label->buddy() == w)
+                return WithoutMnemonic(label->text());
+    return {};
+}
+
+// A window behind a modal dialog takes no mouse and no keys; a control of it
+// takes nothing from the accessibility interface either.
+bool BehindModal(const QWidget* w)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->isAncestorOf(w) || modal == w)
+        return false;
+    // A window opened from the dialog is not behind it.
+    for (const QWidget* p = w->window(); p; p = p->parentWidget())
+        if (p == modal)
+            return false;
+    if (modal->windowModality() != Qt::WindowModal)
+        return true;
+    for (const QWidget* p = modal->parentWidget(); p; p = p->parentWidget())
+        if (p->window() == w->window())
+            return true;
+    return false;
+}
 
 // The accessibility interface of an entry box: Qt's own, but the value and
 // the editable text are refused while the box cannot be typed into.
@@ -21,16 +69,19 @@ public:
     explicit EntryAccessible(QLineEdit* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
 
     QLineEdit* box() const { return static_cast<QLineEdit*>(widget()); }
-    bool writable() const { return box()->isEnabled() && box()->isVisible() && !box()->isReadOnly(); }
+    bool writable() const
+    {
+        return box()->isEnabled() && box()->isVisible() && !box()->isReadOnly() && !BehindModal(box());
+    }
 
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
             return box()->echoMode() == QLineEdit::Normal ? box()->text() : QString();
-        QString s = QAccessibleWidget::text(t);
-        if (t == QAccessible::Name && s.isEmpty())
-            s = box()->placeholderText();
-        return s;
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        const QString s = OwnName(box());
+        return s.isEmpty() ? box()->placeholderText() : s;
     }
     void setText(QAccessible::Text t, const QString& text) override
     {
@@ -104,6 +155,21 @@ public:
     }
 };
 
+// The key of a caption's mnemonic, as Qt reports it ("Alt+S" for "&Start").
+QString MnemonicKey(const QString& caption)
+{
+    for (int i = 0; i + 1 < caption.size(); ++i) {
+        if (caption.at(i) != QLatin1Char('&'))
+            continue;
+        if (caption.at(i + 1) == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return QKeySequence(Qt::ALT).toString(QKeySequence::NativeText) + caption.at(i + 1);
+    }
+    return {};
+}
+
 // The accessibility interface of a push button, check box or option: Qt's
 // own checks only that the control is enabled; a hidden one acted.
 class ButtonAccessible : public QAccessibleWidget {
@@ -117,18 +183,25 @@ public:
     }
 
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
-    bool usable() const { return button()->isEnabled() && button()->isVisible(); }
+    bool usable() const { return button()->isEnabled() && button()->isVisible() && !BehindModal(button()); }
 
+    // Named as Qt names a button: by its own caption first, so that the
+    // options of one group are not all called after the group.
     QString text(QAccessible::Text t) const override
     {
-        QString s = QAccessibleWidget::text(t);
-        if (t == QAccessible::Name && s.isEmpty()) {
-            s = button()->text();
-            s.replace(QLatin1String("&&"), QLatin1String("\x01"));
-            s.remove(QLatin1Char('&'));
-            s.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        if (t == QAccessible::Name) {
+            if (!button()->accessibleName().isEmpty())
+                return button()->accessibleName();
+            const QString caption = WithoutMnemonic(button()->text());
+            return caption.isEmpty() ? OwnName(button()) : caption;
         }
-        return s;
+        if (t == QAccessible::Accelerator) {
+            auto* push = qobject_cast<QPushButton*>(button());
+            if (push && push->isDefault())
+                return QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText);
+            return MnemonicKey(button()->text());
+        }
+        return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override
     {
@@ -181,7 +254,31 @@ QAccessibleInterface* GuardFactory(const QString& className, QObject* object)
     return nullptr;
 }
 
-void FollowMenu(QMenu* menu)
+// Whether the window of a menu bar is behind a modal dialog; each menu's
+// items follow it as they follow their menu.
+class BlockWatch : public QObject {
+public:
+    explicit BlockWatch(QMenuBar* bar) : QObject(bar) { bar->installEventFilter(this); }
+    bool blocked() const { return blocked_; }
+    void add(std::function<void()> follow) { follows_.push_back(std::move(follow)); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowUnblocked) {
+            blocked_ = e->type() == QEvent::WindowBlocked;
+            for (const auto& f : follows_)
+                f();
+        }
+        return false;
+    }
+
+private:
+    bool blocked_ = false;
+    std::vector<std::function<void()>> follows_;
+};
+
+void FollowMenu(QMenu* menu, BlockWatch* watch)
 {
     auto* group = new QActionGroup(menu);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
@@ -189,17 +286,19 @@ void FollowMenu(QMenu* menu)
         if (!a->actionGroup())
             group->addAction(a);
         if (QMenu* sub = a->menu())
-            FollowMenu(sub);
+            FollowMenu(sub, watch);
     }
     QAction* own = menu->menuAction();
     QPointer<QActionGroup> g(group);
-    auto follow = [g, own] {
+    QPointer<BlockWatch> w(watch);
+    auto follow = [g, own, w] {
         if (!g)
             return;
-        g->setEnabled(own->isEnabled());
+        g->setEnabled(own->isEnabled() && !(w && w->blocked()));
         g->setVisible(own->isVisible());
     };
     QObject::connect(own, &QAction::changed, group, follow);
+    watch->add(follow);
     follow();
 }
 
@@ -218,7 +317,8 @@ void ItemsFollowTheirMenus(QMenuBar* bar)
 {
     if (!bar)
         return;
+    auto* watch = new BlockWatch(bar);
     for (QAction* a : bar->actions())
         if (QMenu* m = a->menu())
-            FollowMenu(m);
+            FollowMenu(m, watch);
 }

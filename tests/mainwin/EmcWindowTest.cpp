@@ -19,6 +19,7 @@
 #include "rk720sim/simulator.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -103,7 +104,8 @@ TEST_F(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
     bool lockedSeen = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (G.ui.emcRunning != 0 && !Control<QPushButton>(g, "emcCommand1")->isEnabled() && Control<QPushButton>(g, "emcCommand2")->isEnabled())
+        if (G.ui.emcRunning != 0 && !Control<QPushButton>(g, "emcCommand1")->isEnabled() &&
+            Control<QPushButton>(g, "emcCommand2")->isEnabled() && !Control<QCheckBox>(g, "Check5")->isEnabled())
             lockedSeen = true;
     });
     probe.start(5);
@@ -114,6 +116,7 @@ TEST_F(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
     EXPECT_TRUE(lockedSeen);
     EXPECT_TRUE(Control<QPushButton>(g, "emcCommand1")->isEnabled());
     EXPECT_FALSE(Control<QPushButton>(g, "emcCommand2")->isEnabled());
+    EXPECT_TRUE(Control<QCheckBox>(g, "Check5")->isEnabled()) << "Known b. again after the run";
     EXPECT_FALSE(Control<QTimer>(mdi.get(), "Timer2")->isActive());
     MeasurementFileReader r;
     ASSERT_TRUE(r.open(file));

@@ -140,7 +140,7 @@ TEST_F(KeyboardEntry, TabAndShiftTabReachEveryBoxInOrder)
         {"Settings-EMC", 1, 2,
          [](Grafik* g) {
              EmcTestTab* t = EmcTestPage();
-             return std::vector<QWidget*>{Control<QWidget>(g, "emcText1"), Control<QComboBox>(t, "testDBCombo1"), Control<QLineEdit>(t, "Text1"),
+             return std::vector<QWidget*>{Control<QComboBox>(t, "testDBCombo1"), Control<QLineEdit>(t, "Text1"), Control<QWidget>(g, "emcText1"),
                                           Control<QComboBox>(t, "testDBCombo2"), Control<QComboBox>(t, "testDBCombo5"), Control<QComboBox>(t, "testDBCombo3"), Control<QComboBox>(t, "testDBCombo4"),
                                           Control<QLineEdit>(t, "testText1"), Control<QLineEdit>(t, "testText2"), Control<QLineEdit>(t, "testText3"), Control<QLineEdit>(t, "testText4"), Control<QLineEdit>(t, "testText5"),
                                           Control<QLineEdit>(t, "incwidth"), Control<QLineEdit>(t, "steptime")};

@@ -17,12 +17,16 @@
 #include "files/ui/SettingSetDialogs.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -31,6 +35,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -94,6 +99,137 @@ TEST_F(KeyboardRoads, TabLeavesThePointGrids)
     }
 }
 
+// Tab follows the eye on "Settings-EMC" and the workplace configuration
+// page: top to bottom, each row from the left, the test chosen at the top of
+// its page first, the view boxes column by column as they stand, and the
+// choosers before the buttons below them. Shift+Tab walks the same way back.
+TEST_F(KeyboardRoads, TabFollowsTheEye)
+{
+    SwitchToEmcMode();
+    Grafik* g = grafik();
+    auto* tabs = Control<QTabWidget>(g, "grtab");
+    // A control as the walk names it: its object name, or its group's and
+    // its caption for an option. An option group is one stop, at the option
+    // that had the focus last (at first the group's first), as Qt has it;
+    // the arrows move within the group.
+    const auto id = [](QWidget* w) -> std::string {
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->group())
+            return b->group()->objectName().toStdString() + ":" + b->text().toStdString();
+        return w->objectName().toStdString();
+    };
+    const struct {
+        const char* page;
+        std::function<QWidget*()> open;
+        std::vector<std::string> order;
+    } pages[] = {
+        {"Settings-EMC",
+         [&] {
+             tabs->setCurrentIndex(2);
+             // The radiated test, whose every field is in use.
+             auto* test = Control<QComboBox>(g, "testDBCombo1");
+             test->setFocus(Qt::TabFocusReason);
+             press(Qt::Key_Down);
+             EXPECT_EQ(test->currentText().toStdString(), "Radiated 30 - 1000 MHz");
+             return tabs->currentWidget();
+         },
+         {"testDBCombo1", "Text1", "emcCheck3", "emcCheck2", "emcCheck1", "emcCheck4", "emcCheck8", "emcCheck7",
+          "emcText1", "emcCheck5", "emcCheck6", "New3", "Delete3", "testDBCombo2", "testCommand3", "testDBCombo5",
+          "testDBCombo3", "testCommand2", "oactive:Active", "testDBCombo4", "testCommand1", "testText1",
+          "testText2", "testText3", "testText4", "testText5", "incwidth", "steptime", "omode:Sweep + Step",
+          "testCheck4", "rbw:1000kHz", "att:0 dB", "detect:Peak", "testCheck1", "testCheck2", "testCheck3"}},
+        {"Workplace configuration",
+         [&] {
+             tabs->setCurrentIndex(3);
+             Control<QTabWidget>(g, "equTab")->setCurrentIndex(2);
+             return Control<QTabWidget>(g, "equTab")->currentWidget();
+         },
+         {"conDBCombo1", "conDBCombo6", "conDBCombo5", "conDBCombo4", "conDBCombo3", "conDBCombo2", "New2",
+          "Delete2"}},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        QWidget* page = p.open();
+        QCoreApplication::processEvents();
+        QWidget* first = Control<QWidget>(page, QString::fromStdString(p.order.front()));
+        first->setFocus(Qt::TabFocusReason);
+        std::vector<std::string> walked{id(first)};
+        for (size_t i = 1; i < p.order.size() + 1; ++i) {
+            press(Qt::Key_Tab);
+            QWidget* f = QApplication::focusWidget();
+            if (!page->isAncestorOf(f))
+                break;
+            walked.push_back(id(f));
+        }
+        EXPECT_EQ(walked, p.order);
+        // Shift+Tab walks the same stops back.
+        std::vector<std::string> back{walked.back()};
+        Control<QWidget>(page, QString::fromStdString(p.order.back()))->setFocus(Qt::BacktabFocusReason);
+        for (size_t i = 1; i < p.order.size() + 1; ++i) {
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+            QWidget* f = QApplication::focusWidget();
+            if (!page->isAncestorOf(f))
+                break;
+            back.insert(back.begin(), id(f));
+        }
+        EXPECT_EQ(back, p.order);
+    }
+}
+
+// The memo boxes of the editors let Tab and Shift+Tab move on, as every
+// other box does, and the memo stored when the user goes on holds what was
+// typed, without tab characters.
+TEST_F(KeyboardRoads, TabMovesOnFromTheMemoBoxes)
+{
+    ASSERT_TRUE(QSqlQuery(MainDb()).exec(
+        QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values (7, 'Horn', 0, 3)")));
+    Grafik* g = grafik();
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(3);
+    const auto stored = [](const QString& sql, const QString& name) {
+        QSqlQuery q(MainDb());
+        q.prepare(sql);
+        q.addBindValue(name);
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+    };
+    const struct {
+        int page;
+        const char* memo;
+        const char* chooser;  // shows the record the memo belongs to
+        const char* field;    // of that record, found by its name
+        bool storedByEnter;   // the known bands' notes are stored by Enter
+    } memos[] = {
+        {0, "LGText4", "LGDBCombo1", "select Memo from loshead where LosName = ?", false},
+        {1, "limText4", "limDBCombo1", "select Memo from LimitHead where LimitName = ?", false},
+        {3, "Text3_5", "Text3_0", "select memo from knownsignals where signal = ?", true},
+    };
+    for (const auto& row : memos) {
+        SCOPED_TRACE(row.memo);
+        Control<QTabWidget>(g, "equTab")->setCurrentIndex(row.page);
+        QCoreApplication::processEvents();
+        auto* memo = Control<QPlainTextEdit>(g, row.memo);
+        QWidget* chooser = Control<QWidget>(g, row.chooser);
+        const QString name = qobject_cast<QComboBox*>(chooser) ? static_cast<QComboBox*>(chooser)->currentText()
+                                                                : static_cast<QLineEdit*>(chooser)->text();
+        ASSERT_FALSE(name.isEmpty()) << "a record is shown";
+        memo->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(memo, QStringLiteral("Average 150 kHz to 30 MHz"));
+        press(Qt::Key_Tab);
+        EXPECT_FALSE(memo->hasFocus()) << "Tab moves on";
+        EXPECT_TRUE(g->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(memo->hasFocus()) << "Shift+Tab comes back";
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_FALSE(memo->hasFocus()) << "Shift+Tab leaves it the other way";
+        EXPECT_EQ(memo->toPlainText().toStdString(), "Average 150 kHz to 30 MHz");
+        if (row.storedByEnter) {
+            memo->setFocus(Qt::TabFocusReason);
+            memo->moveCursor(QTextCursor::End);
+            press(Qt::Key_Return);
+        }
+        EXPECT_EQ(stored(QLatin1String(row.field), name).toStdString(), "Average 150 kHz to 30 MHz");
+    }
+}
+
 // A window opened from a menu with the keys takes the focus, and Escape
 // closes it as its close box does (its unload runs, no frame stays).
 TEST_F(KeyboardRoads, AWindowOpenedFromAMenuTakesTheFocusAndEscapeClosesIt)
@@ -140,6 +276,39 @@ TEST_F(KeyboardRoads, AWindowOpenedFromAMenuTakesTheFocusAndEscapeClosesIt)
     press(Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame && frame->isVisible());
+}
+
+// Alt and a letter belong first to the window the user works in: in the
+// AutoStore window Alt+S presses "&Start" (as a screen reader is told), not
+// the main window's "&Settings" menu, which the same keys still open from a
+// window without that letter.
+TEST_F(KeyboardRoads, AltAndALetterPressTheButtonOfTheWindowInFront)
+{
+    grafik()->setFocus();
+    press(Qt::Key_M, Qt::AltModifier);
+    press(Qt::Key_A);  // "&Autostore"
+    QWidget* autostore = window(QStringLiteral("AutoStore"));
+    ASSERT_TRUE(autostore);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return autostore->isAncestorOf(QApplication::focusWidget()); }, 2000));
+    auto* start = Control<QPushButton>(autostore, "Command2");
+    ASSERT_EQ(start->text().toStdString(), "&Start");
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(start);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->text(QAccessible::Accelerator).toStdString(), "Alt+S");
+    ASSERT_EQ(G.autostore.autostoreOn, 0);
+
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_FALSE(QApplication::activePopupWidget()) << "no menu opens";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return G.autostore.autostoreOn == 1; }, 2000)) << "\"&Start\" was pressed";
+    EXPECT_EQ(start->text().toStdString(), "Pause");
+
+    // From the measurement window the letter is the menu's.
+    Control<QAbstractButton>(grafik(), "Check1")->setFocus();
+    press(Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(QApplication::activePopupWidget()) << "the Settings menu opens";
+    EXPECT_EQ(QApplication::activePopupWidget()->objectName().toStdString(), "settings");
+    press(Qt::Key_Escape);
+    EXPECT_EQ(G.autostore.autostoreOn, 1);
 }
 
 // With the main window lower than the measurement window needs in EMC mode,

@@ -16,6 +16,7 @@
 #include "mainwin/MDI.h"
 #include "MainWindowControls.h"
 #include "mainwin/ModeSwitch.h"
+#include "link/ui/PortDialog.h"
 #include "mainwin/Panels.h"
 #include "core/ChildWindow.h"
 #include "core/DefinitionsDb.h"
@@ -40,6 +41,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -802,6 +804,72 @@ TEST_F(Menus, DisabledOrHiddenControlsDoNothingByAnyRoad)
             EXPECT_EQ(storedDistance(), stored);
         }
     }
+}
+
+// While the modal "Serial port setup" is open, the window behind it takes
+// nothing through the accessibility interface either: neither its menu
+// items ("Settings > Configuration", which would open a second port dialog
+// that connects again), nor its buttons, nor its entry boxes. The dialog's
+// own controls act.
+TEST_F(Menus, BehindAModalDialogNothingActsThroughTheAccessibilityInterface)
+{
+    SwitchToNormalMode();
+    Control<QTabWidget>(grafik(), "grtab")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    QLineEdit* centre = Control<QLineEdit>(grafik(), "measText1");
+    const QString centreBefore = centre->text();
+    QPointer<PortDialog> first;
+    int secondDialogs = 0;
+    // A second dialog would wait in its own loop: it is counted and closed.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        PortDialog* open = OpenPortDialog();
+        if (open && first && open != first.data()) {
+            ++secondDialogs;
+            open->reject();
+        }
+    });
+    watch.start(20);
+    const auto notesOpen = [&] {
+        for (QMdiSubWindow* w : mdi->findChild<QMdiArea*>()->subWindowList())
+            if (w->widget() && w->widget()->windowTitle() == QLatin1String("Notes") && w->isVisible())
+                return true;
+        return false;
+    };
+    QAccessibleInterface* notes = QAccessible::queryAccessibleInterface(Control<QPushButton>(MainToolbar(mdi.get()), "Command5"));
+    ASSERT_TRUE(notes && notes->actionInterface());
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        first = OpenPortDialog();
+        ASSERT_TRUE(first && first->isModal());
+        const QString caption = first->findChild<QRadioButton*>(QStringLiteral("port2"))->text();
+        home.dialogs().clear();
+        PressThroughAccessibility(mdi.get(), "settings", "mnuconf");
+        notes->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(centre);
+        ASSERT_TRUE(box);
+        box->setText(QAccessible::Value, QStringLiteral("123.456"));
+        QTest::qWait(200);  // an animated press would land within this
+        EXPECT_EQ(centre->text().toStdString(), centreBefore.toStdString()) << "the centre box took no text";
+        EXPECT_FALSE(notesOpen()) << "Notes did not open";
+        // The dialog's own option acts.
+        QAccessibleInterface* com2 = QAccessible::queryAccessibleInterface(first->findChild<QRadioButton*>(QStringLiteral("port2")));
+        ASSERT_TRUE(com2 && com2->actionInterface());
+        EXPECT_EQ(com2->text(QAccessible::Name).toStdString(), caption.toStdString());
+        com2->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        acted = first->findChild<QRadioButton*>(QStringLiteral("port2"))->isChecked();
+        first->reject();
+    });
+    ShowPortDialog(mdi.get());
+    watch.stop();
+    EXPECT_EQ(secondDialogs, 0) << "no second port dialog opened";
+    EXPECT_TRUE(acted);
+    // Once the dialog is closed, the same roads act again.
+    EXPECT_TRUE(MenuItem(mdi.get(), "settings", "mnuconf")->isEnabled());
+    notes->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor(notesOpen, 2000)) << "Notes opens";
+    QAccessible::queryAccessibleInterface(centre)->setText(QAccessible::Value, QStringLiteral("123.456"));
+    EXPECT_EQ(centre->text().toStdString(), "123.456");
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ DefinitionNewCopyDialog::DefinitionNewCopyDialog(const NewCopyProfile& profile, 
     auto* v = new QVBoxLayout(this);
     captionLabel_ = new QLabel(QStringLiteral("New definition"), this);
     nameBox_ = new QLineEdit(this);
+    captionLabel_->setBuddy(nameBox_);  // the box is heard by its caption
     // The longest name there can be; selecting and editing work as in any box.
     LimitNameBox(nameBox_);
     addButton_ = new QPushButton(QStringLiteral("Add New"), this);

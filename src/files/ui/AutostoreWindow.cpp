@@ -190,6 +190,7 @@ AutostoreWindow::AutostoreWindow(QWidget* parent) : QWidget(parent)
     intervalBox_ = new QLineEdit(QStringLiteral("10"), frame_);
     intervalBox_->setToolTip(QStringLiteral("Set the waittime between to saved signals"));
     secondsLabel_ = new QLabel(QStringLiteral("seconds"), frame_);
+    intervalCaption_->setBuddy(intervalBox_);  // the box is heard by its caption
     printAfterStoreBox_ = new QCheckBox(QStringLiteral("Print after storage"), frame_);
     printAfterStoreBox_->setToolTip(
         QStringLiteral("Set this function to the on position to print teh measurement after storage"));

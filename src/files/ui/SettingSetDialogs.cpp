@@ -90,6 +90,7 @@ SaveSettingsDialog::SaveSettingsDialog(QWidget* parent) : QWidget(parent)
 
     nameCaption_ = new QLabel(QStringLiteral("Name:"), this);
     nameBox_ = new QLineEdit(this);
+    nameCaption_->setBuddy(nameBox_);  // the box is heard by its caption
     saveButton_ = new QPushButton(QStringLiteral("Save settings"), this);
     namesGrid_ = new QTableWidget(0, 1, this);
     namesGrid_->setTabKeyNavigation(false);  // Tab leaves the list; the arrows move within it

@@ -94,6 +94,7 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     levelCaption_ = new QLabel(QStringLiteral("Triggervalue"), this);
     levelBox_ = new QLineEdit(QStringLiteral("30"), this);
     levelBox_->setToolTip(QStringLiteral("Lvel for the trigger"));
+    levelCaption_->setBuddy(levelBox_);  // the box is heard by its caption
     unitLabel_ = new QLabel(this);
     cursorAButton_ = new QPushButton(QStringLiteral("Cursor A -->"), this);
     cursorAButton_->setToolTip(QStringLiteral("Set the triggerlevel to the cursor 1 level"));
@@ -112,6 +113,8 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     stepsFrame_ = new QGroupBox(QStringLiteral("Freq. Steps"), this);
     stepBox_ = new QLineEdit(QStringLiteral("10"), stepsFrame_);
     stepBox_->setToolTip(QStringLiteral("Step for the centerfrequency"));
+    // The frame's title is the step box's caption, the one it has.
+    stepBox_->setAccessibleName(stepsFrame_->title());
     stepDownButton_ = new QPushButton(QStringLiteral("Step -"), stepsFrame_);
     stepDownButton_->setToolTip(QStringLiteral("Subtract the selected value to the centerfrequency"));
     stepUpButton_ = new QPushButton(QStringLiteral("Step +"), stepsFrame_);

@@ -14,17 +14,13 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <algorithm>
 
 namespace {
 
 QPointer<PrintPreviewWindow> preview;
 QPointer<PrinterSettingsWindow> settings;
-
-// Places a control by its design position and size in twips.
-void Place(QWidget* w, double left, double top, double width, double height)
-{
-    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
-}
 
 // Shows the stored options, then redraws the preview (loading it first).
 void Form_Paint(PrinterSettingsWindow* w)
@@ -145,15 +141,13 @@ PrinterSettingsWindow::PrinterSettingsWindow()
 {
     setWindowTitle(QStringLiteral("Printer settings"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(TwipsToPixels(5370), TwipsToPixels(1155));
 
     headlineCaption_ = new QLabel(QStringLiteral("Headline"), this);
     headlineCaption_->setObjectName(QStringLiteral("Label1"));
-    Place(headlineCaption_, 60, 60, 4155, 255);
     headlineBox_ = new QLineEdit(this);
     headlineBox_->setObjectName(QStringLiteral("Text1"));
     headlineBox_->setToolTip(QStringLiteral("Set the headline"));
-    Place(headlineBox_, 60, 300, 4155, 285);
+    headlineCaption_->setBuddy(headlineBox_);  // the box is heard by its caption
     headlineBox_->installEventFilter(this);
 
     struct Box {
@@ -162,24 +156,17 @@ PrinterSettingsWindow::PrinterSettingsWindow()
         PrintOption option;
         const char* caption;
         const char* tip;
-        double left, top, width, height;
     } boxes[] = {
-        // "Print Cursor" is wider than its design width: the caption needs it.
-        {cursorBox_, "Check1", PrintOption::Cursor, "Print Cursor", "Print the cursor", 60, 630, 1650, 195},
-        {dateBox_, "Check5", PrintOption::Date, "Date", "Print the date", 1755, 660, 1215, 225},
-        {colorBox_, "Check7", PrintOption::Color, "Color",
-         "Print in color (If the printer support this funktion)", 3060, 660, 735, 195},
-        {notesBox_, "Check6", PrintOption::Notes, "Notes", "Print the notes", 1755, 900, 1185, 210},
-        {verticalBox_, "Check2", PrintOption::Vertical, "Vertical", "Print in vertical direction", 3060, 900, 1095,
-         195},
+        {cursorBox_, "Check1", PrintOption::Cursor, "Print Cursor", "Print the cursor"},
+        {dateBox_, "Check5", PrintOption::Date, "Date", "Print the date"},
+        {colorBox_, "Check7", PrintOption::Color, "Color", "Print in color (If the printer support this funktion)"},
+        {notesBox_, "Check6", PrintOption::Notes, "Notes", "Print the notes"},
+        {verticalBox_, "Check2", PrintOption::Vertical, "Vertical", "Print in vertical direction"},
     };
     for (Box& b : boxes) {
         b.box = new QCheckBox(QString::fromLatin1(b.caption), this);
         b.box->setObjectName(QLatin1String(b.name));
         b.box->setToolTip(QString::fromLatin1(b.tip));
-        Place(b.box, b.left, b.top, b.width, b.height);
-        // The twips were chosen for another font: the box grows to its caption.
-        b.box->resize(b.box->size().expandedTo(QSize(b.box->sizeHint().width(), b.box->fontMetrics().height())));
         const PrintOption option = b.option;
         // The user's change only: setting the box from the options stores nothing.
         OnUserToggle(b.box, this, [this, option](bool on) { emit optionToggled(option, on); });
@@ -187,12 +174,89 @@ PrinterSettingsWindow::PrinterSettingsWindow()
 
     printButton_ = new QPushButton(QStringLiteral("&Print"), this);
     printButton_->setObjectName(QStringLiteral("Command1"));
-    Place(printButton_, 4335, 45, 960, 570);
     connect(printButton_, &QPushButton::clicked, this, [this] { emit printClicked(headlineBox_->text()); });
     cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
     cancelButton_->setObjectName(QStringLiteral("Command2"));
-    Place(cancelButton_, 4335, 855, 960, 255);
     connect(cancelButton_, &QPushButton::clicked, this, [this] { emit cancelClicked(headlineBox_->text()); });
+    arrange();
+}
+
+// The twips were chosen for another font. At the font they fit, the design
+// stands as it is; where a text needs more, its control grows, and the
+// controls right of it and below it move on by as much (the columns of the
+// options, the rows, the buttons at the right), so nothing overlaps and the
+// window grows to hold them.
+void PrinterSettingsWindow::arrange()
+{
+    const auto px = [](double twips) { return TwipsToPixels(twips); };
+    const auto line = [](const QWidget* w) { return w->fontMetrics().height(); };
+    const auto framedLine = [](const QWidget* w) {
+        return w->fontMetrics().height() + 2 * w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
+    };
+    int bottom = 0;
+    const auto place = [&](QWidget* w, int left, int top, int width, int height) {
+        w->setGeometry(left, top, width, height);
+        bottom = std::max(bottom, top + height);
+    };
+
+    // The headline rows; what they grow moves everything below them down.
+    const int captionHeight = std::max(px(255), line(headlineCaption_));
+    int down = captionHeight - px(255);
+    const int boxTop = px(300) + down;
+    const int boxHeight = std::max(px(285), framedLine(headlineBox_));
+    down += boxHeight - px(285);
+
+    // The options in three columns and two rows, at their design places.
+    struct Option {
+        QCheckBox* box;
+        int column, row;
+        double left, top, width, height;
+    } const options[] = {
+        {cursorBox_, 0, 0, 60, 630, 1650, 195},  {dateBox_, 1, 0, 1755, 660, 1215, 225},
+        {colorBox_, 2, 0, 3060, 660, 735, 195},  {notesBox_, 1, 1, 1755, 900, 1185, 210},
+        {verticalBox_, 2, 1, 3060, 900, 1095, 195},
+    };
+    const double columnLefts[3] = {60, 1755, 3060};
+    int left[3] = {};
+    int right = 0;
+    for (int c = 0; c < 3; ++c) {
+        left[c] = c == 0 ? px(columnLefts[0]) : std::max(px(columnLefts[c]), right + px(45));
+        for (const Option& o : options)
+            if (o.column == c)
+                right = std::max(right, left[c] + std::max(px(o.width), o.box->sizeHint().width()));
+    }
+    // The second row (and "Cancel" beside it) keeps below the first.
+    int firstRowBottom = 0;
+    for (const Option& o : options)
+        if (o.row == 0)
+            firstRowBottom = std::max(firstRowBottom, px(o.top) + down + std::max(px(o.height), line(o.box)));
+    const int secondRowDown = down + std::max(0, firstRowBottom + px(15) - (px(900) + down));
+    for (const Option& o : options)
+        place(o.box, left[o.column], px(o.top) + (o.row == 0 ? down : secondRowDown),
+              std::max(px(o.width), o.box->sizeHint().width()), std::max(px(o.height), line(o.box)));
+
+    // The headline reaches over the options; the buttons stand right of both.
+    const int headlineWidth = std::max({px(4155), right - px(60), headlineCaption_->sizeHint().width()});
+    place(headlineCaption_, px(60), px(60), headlineWidth, captionHeight);
+    place(headlineBox_, px(60), boxTop, headlineWidth, boxHeight);
+    const int buttonsLeft = std::max(px(4335), px(60) + headlineWidth + px(120));
+    int buttonsWidth = px(960);
+    for (QPushButton* b : {printButton_, cancelButton_}) {
+        const QFontMetrics fm = b->fontMetrics();
+        buttonsWidth = std::max(buttonsWidth, fm.horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))) +
+                                                  2 * fm.averageCharWidth());
+    }
+    place(printButton_, buttonsLeft, px(45), buttonsWidth, std::max(px(570) + down, framedLine(printButton_)));
+    place(cancelButton_, buttonsLeft, px(855) + secondRowDown, buttonsWidth,
+          std::max(px(255), framedLine(cancelButton_)));
+    setFixedSize(std::max(px(5370), buttonsLeft + buttonsWidth + px(75)), std::max(px(1155), bottom + px(45)));
+}
+
+void PrinterSettingsWindow::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+        arrange();
 }
 
 PrinterSettingsWindow::~PrinterSettingsWindow()

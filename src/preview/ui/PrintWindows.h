@@ -57,11 +57,15 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     friend void OpenPrinterSettings();
     PrinterSettingsWindow();
     void Form_Unload();
+    // Places the controls by their design twips, each grown to what its text
+    // needs in the window's font, and sizes the window to hold them.
+    void arrange();
     QCheckBox* optionBox(PrintOption option) const;
     QLabel* headlineCaption_ = nullptr;  // "Label1": "Headline"
     QLineEdit* headlineBox_ = nullptr;   // "Text1"

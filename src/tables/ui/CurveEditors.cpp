@@ -26,9 +26,12 @@ namespace {
 bool IsEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
 
-QLabel* TextLabel(const QString& text, QWidget* parent)
+// A caption; the box it names (its buddy) is heard by it.
+QLabel* TextLabel(const QString& text, QWidget* parent, QWidget* names = nullptr)
 {
-    return new QLabel(text, parent);
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(names);
+    return label;
 }
 
 void SetComboItems(QComboBox* box, const QStringList& items, int current)
@@ -52,6 +55,8 @@ RecordBoxes MakeRecordBoxes(QWidget* parent, const QString& prefix)
     r.memo->setObjectName(prefix + QStringLiteral("Text4"));
     r.memo->setToolTip(QStringLiteral("User defined text field"));
     r.memo->setMaximumHeight(TwipsToPixels(900));
+    // Tab moves on, as from every other box; a memo holds no tab characters.
+    r.memo->setTabChangesFocus(true);
     r.date = new QLineEdit(parent);
     r.time = new QLineEdit(parent);
     r.date->setObjectName(prefix + QStringLiteral("Text5"));
@@ -90,8 +95,8 @@ QWidget* CurveEditor::buildPointArea()
     pointGrid_->setColumnWidth(0, TwipsToPixels(1245));
     pointGrid_->setColumnWidth(1, TwipsToPixels(1245));
     pointGrid_->setMinimumWidth(TwipsToPixels(2 * 1245 + 400));
-    g->addWidget(TextLabel(QStringLiteral("Freq. in MHz"), area), 0, 0);
-    g->addWidget(TextLabel(QStringLiteral("Level"), area), 0, 1);
+    g->addWidget(TextLabel(QStringLiteral("Freq. in MHz"), area, freqBox_), 0, 0);
+    g->addWidget(TextLabel(QStringLiteral("Level"), area, levelBox_), 0, 1);
     g->addWidget(freqBox_, 1, 0);
     g->addWidget(levelBox_, 1, 1);
     g->addWidget(pointGrid_, 2, 0, 1, 2);
@@ -237,10 +242,12 @@ LimitEditor::LimitEditor(QWidget* parent)
     limitChooser_ = new QComboBox(this);
     limitChooser_->setObjectName(QStringLiteral("limDBCombo1"));
     limitChooser_->setToolTip(QStringLiteral("Select the limitline definition"));
+    limitChooser_->setAccessibleName(QStringLiteral("Limit definition"));
     unitChooser_ = new QComboBox(this);
     unitChooser_->setObjectName(QStringLiteral("limDBCombo2"));
     unitChooser_->addItem(QStringLiteral("dBmW"));
     unitChooser_->setToolTip(QStringLiteral("Unit of this definitions"));
+    unitChooser_->setAccessibleName(QStringLiteral("Unit"));
     QWidget* area = buildPointArea();
     freqBox_->setToolTip(QStringLiteral("Input limit frequency"));
     levelBox_->setToolTip(QStringLiteral("Input limit level"));
@@ -258,7 +265,7 @@ LimitEditor::LimitEditor(QWidget* parent)
     logarithmicCheck_->setObjectName(QStringLiteral("limCheck2"));
     logarithmicCheck_->setToolTip(QStringLiteral("The level/frequency scale is lin/log"));
     f->addWidget(radiatedCheck_, 0, 0, 1, 2);
-    f->addWidget(TextLabel(QStringLiteral("Distance (m)"), headFrame_), 1, 0);
+    f->addWidget(TextLabel(QStringLiteral("Distance (m)"), headFrame_, distanceBox_), 1, 0);
     f->addWidget(distanceBox_, 1, 1);
     f->addWidget(logarithmicCheck_, 2, 0, 1, 2);
 
@@ -273,11 +280,11 @@ LimitEditor::LimitEditor(QWidget* parent)
     top->setRowStretch(1, 1);
     top->addWidget(headFrame_, 2, 0);
     auto* memo = new QGridLayout;
-    memo->addWidget(TextLabel(QStringLiteral("Memo:"), this), 0, 0);
+    memo->addWidget(TextLabel(QStringLiteral("Memo:"), this, memoBox_), 0, 0);
     memo->addWidget(memoBox_, 1, 0, 1, 4);
-    memo->addWidget(TextLabel(QStringLiteral("Date"), this), 2, 0);
+    memo->addWidget(TextLabel(QStringLiteral("Date"), this, dateBox_), 2, 0);
     memo->addWidget(dateBox_, 2, 1);
-    memo->addWidget(TextLabel(QStringLiteral("Time"), this), 2, 2);
+    memo->addWidget(TextLabel(QStringLiteral("Time"), this, timeBox_), 2, 2);
     memo->addWidget(timeBox_, 2, 3);
     top->addLayout(memo, 2, 1, 1, 3);
     top->setRowStretch(1, 1);
@@ -408,6 +415,7 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
     componentChooser_ = new QComboBox(this);
     componentChooser_->setObjectName(QStringLiteral("LGDBCombo1"));
     componentChooser_->setToolTip(QStringLiteral("Select loss/gain item"));
+    componentChooser_->setAccessibleName(QStringLiteral("Loss/Gain component"));
     QWidget* area = buildPointArea();
     freqBox_->setToolTip(QStringLiteral("Input correction frequency"));
     levelBox_->setToolTip(QStringLiteral("Input correction level"));
@@ -433,6 +441,7 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
     distanceBox_ = new QLineEdit(typeFrame_);
     distanceBox_->setObjectName(QStringLiteral("LGText3"));
     distanceBox_->setToolTip(QStringLiteral("Valid antenna distance for this correction values"));
+    distanceLabel_->setBuddy(distanceBox_);
     f->addWidget(distanceLabel_, 3, 0);
     f->addWidget(distanceBox_, 3, 1);
 
@@ -446,11 +455,11 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
     top->setRowStretch(1, 1);
     top->addWidget(typeFrame_, 2, 0);
     auto* memo = new QGridLayout;
-    memo->addWidget(TextLabel(QStringLiteral("Memo:"), this), 0, 0);
+    memo->addWidget(TextLabel(QStringLiteral("Memo:"), this, memoBox_), 0, 0);
     memo->addWidget(memoBox_, 1, 0, 1, 4);
-    memo->addWidget(TextLabel(QStringLiteral("Date"), this), 2, 0);
+    memo->addWidget(TextLabel(QStringLiteral("Date"), this, dateBox_), 2, 0);
     memo->addWidget(dateBox_, 2, 1);
-    memo->addWidget(TextLabel(QStringLiteral("Time"), this), 2, 2);
+    memo->addWidget(TextLabel(QStringLiteral("Time"), this, timeBox_), 2, 2);
     memo->addWidget(timeBox_, 2, 3);
     top->addLayout(memo, 2, 1, 1, 3);
     top->setRowStretch(1, 1);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <utility>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -59,9 +60,14 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
                 return c == QLatin1Char('.') || c == QLatin1Char(',') ? DecimalSeparator() : c;
             });
     }
+    // Each box is heard by the caption before it; the notes have none of their own.
+    for (const auto& [caption, box] : {std::pair{0, 0}, {1, 1}, {3, 2}, {5, 3}, {7, 4}})
+        captions_[caption]->setBuddy(entryBoxes_[box]);
     notesBox_ = new QPlainTextEdit(this);
     notesBox_->setObjectName(QStringLiteral("Text3_5"));
+    notesBox_->setAccessibleName(QStringLiteral("Notes"));
     notesBox_->setMaximumHeight(80);
+    notesBox_->setTabChangesFocus(true);  // Tab moves on; the notes hold no tab characters
     notesBox_->installEventFilter(this);
     horizontalCheck_ = new QCheckBox(QStringLiteral("Hor."), this);
     horizontalCheck_->setObjectName(QStringLiteral("Check3"));

@@ -37,6 +37,7 @@ ConfigTab::ConfigTab(QWidget* parent) : QWidget(parent)
     auto* v = new QVBoxLayout(this);
     configurationBox_ = NameCombo(this, QStringLiteral("Select actual scenario"));
     configurationBox_->setObjectName(QStringLiteral("conDBCombo1"));
+    configurationBox_->setAccessibleName(QStringLiteral("Workplace configuration"));
     v->addWidget(configurationBox_);
 
     auto* dut = new QLabel(QStringLiteral("DUT (Device under test)"), this);
@@ -66,8 +67,11 @@ ConfigTab::ConfigTab(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < 5; ++i) {
         v->addWidget(ChainLink(this));
         auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(QLatin1String(letters[i]), this));
+        auto* letter = new QLabel(QLatin1String(letters[i]), this);
+        row->addWidget(letter);
         slotBoxes_[i] = NameCombo(this, QLatin1String(tips[i]));
+        // The slot's chooser is heard by its letter.
+        letter->setBuddy(slotBoxes_[i]);
         slotBoxes_[i]->setObjectName(QLatin1String(names[i]));
         row->addWidget(slotBoxes_[i], 1);
         v->addLayout(row);

@@ -74,6 +74,28 @@ EmcTestTab::EmcTestTab(QWidget* parent) : QWidget(parent)
     buildOptions(grid);
     nameControls();
     connectControls();
+    setPageTabOrder({});
+}
+
+void EmcTestTab::setPageTabOrder(const QList<QWidget*>& pageControls)
+{
+    // As the eye reads the page: the test first, then what stands beside
+    // it, then the test's fields from the top down, each row from the left.
+    QList<QWidget*> order{testBox_, memoBox_};
+    order += pageControls;
+    order += {configBox_, clearConfigButton_, unitBox_, peakLimitBox_, clearPeakButton_,
+              activeLimitGroup_->button(0), averageLimitBox_, clearAverageButton_, activeLimitGroup_->button(1),
+              startFreqBox_, stopFreqBox_, refLevelBox_, levelDistanceBox_, sweepTimeBox_, stepWidthBox_,
+              stepTimeBox_};
+    for (QButtonGroup* g : {methodGroup_, bandwidthGroup_, attenuatorGroup_, detectorGroup_}) {
+        for (QAbstractButton* b : g->buttons())
+            order += b;
+        if (g == methodGroup_)
+            order += ambientCheck_;
+    }
+    order += {averageCheck_, horizontalCheck_, verticalCheck_};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void EmcTestTab::buildChoosers(QGridLayout* grid)
@@ -99,9 +121,11 @@ void EmcTestTab::buildChoosers(QGridLayout* grid)
 
     auto* unitBox = new QGroupBox(this);
     auto* ul = new QHBoxLayout(unitBox);
-    ul->addWidget(new QLabel(QStringLiteral("Unit"), unitBox));
+    auto* unitCaption = new QLabel(QStringLiteral("Unit"), unitBox);
+    ul->addWidget(unitCaption);
     unitBox_ = NameCombo(unitBox, QStringLiteral("Select the Unit for the EMC-Test"));
     ul->addWidget(unitBox_, 1);
+    unitCaption->setBuddy(unitBox_);
     grid->addWidget(unitBox, 1, 2, 1, 2);
 }
 
@@ -120,11 +144,16 @@ void EmcTestTab::buildLimits(QGridLayout* grid)
                              {QStringLiteral("Activate this limitline for the distance calculation. Only "
                                              "necessary for the Sweep+Step mode")},
                              [this](int i) { emit activeLimitChosen(i); });
-    ll->addWidget(new QLabel(QStringLiteral("Peak / Quasipeak"), limit), 0, 0);
+    // The choosers are heard by their row's caption.
+    auto* peakCaption = new QLabel(QStringLiteral("Peak / Quasipeak"), limit);
+    peakCaption->setBuddy(peakLimitBox_);
+    auto* averageCaption = new QLabel(QStringLiteral("Average"), limit);
+    averageCaption->setBuddy(averageLimitBox_);
+    ll->addWidget(peakCaption, 0, 0);
     ll->addWidget(peakLimitBox_, 0, 1);
     ll->addWidget(clearPeakButton_, 0, 2);
     ll->addWidget(activeLimitGroup_->button(0), 0, 3);
-    ll->addWidget(new QLabel(QStringLiteral("Average"), limit), 1, 0);
+    ll->addWidget(averageCaption, 1, 0);
     ll->addWidget(averageLimitBox_, 1, 1);
     ll->addWidget(clearAverageButton_, 1, 2);
     ll->addWidget(activeLimitGroup_->button(1), 1, 3);
@@ -143,7 +172,9 @@ void EmcTestTab::buildEntries(QGridLayout* grid)
                       values);
     sweepTimeBox_ = Entry(QStringLiteral("Measure time per sweep"), values);
     auto row = [&](int r, const QString& label, QLineEdit* box, const QString& unit, const QString& extra = {}) {
-        vl->addWidget(new QLabel(label, values), r, 0);
+        auto* caption = new QLabel(label, values);
+        caption->setBuddy(box);
+        vl->addWidget(caption, r, 0);
         vl->addWidget(box, r, 1);
         vl->addWidget(new QLabel(unit, values), r, 2);
         if (!extra.isEmpty())
@@ -162,14 +193,16 @@ void EmcTestTab::buildEntries(QGridLayout* grid)
     stepWidthBox_ = Entry(QStringLiteral("Frequency step width. Step mode resolution: 1kHz / Sweep + Step resolution: "
                                     "BW: 9kHz => 1kHz / BW: 120kHz => 10kHz / BW: 1000kHz => 100kHz."),
                      stepBox);
-    sl->addWidget(new QLabel(QStringLiteral("Step width"), stepBox), 0, 0);
+    auto* stepWidthCaption = new QLabel(QStringLiteral("Step width"), stepBox);
+    stepWidthCaption->setBuddy(stepWidthBox_);
+    sl->addWidget(stepWidthCaption, 0, 0);
     sl->addWidget(stepWidthBox_, 0, 1);
     sl->addWidget(new QLabel(QStringLiteral("kHz"), stepBox), 0, 2);
-    sl->addWidget(new QLabel(QStringLiteral("Meas.time"), stepBox), 1, 0);
+    auto* stepTimeCaption = new QLabel(QStringLiteral("Meas.time"), stepBox);
+    stepTimeCaption->setBuddy(stepTimeBox_);
+    sl->addWidget(stepTimeCaption, 1, 0);
     sl->addWidget(stepTimeBox_, 1, 1);
     sl->addWidget(new QLabel(QStringLiteral("sec"), stepBox), 1, 2);
-    // Tab follows the rows: step width, then its time.
-    setTabOrder(stepWidthBox_, stepTimeBox_);
     grid->addWidget(stepBox, 5, 0, 1, 2);
 }
 
@@ -257,6 +290,10 @@ void EmcTestTab::nameControls()
     clearAverageButton_->setObjectName(QStringLiteral("testCommand1"));
     clearPeakButton_->setObjectName(QStringLiteral("testCommand2"));
     clearConfigButton_->setObjectName(QStringLiteral("testCommand3"));
+    // A chooser or box without a caption of its own is heard by what it holds.
+    testBox_->setAccessibleName(QStringLiteral("EMC-Test"));
+    memoBox_->setAccessibleName(QStringLiteral("Memo"));
+    configBox_->setAccessibleName(QStringLiteral("Workplace configuration"));
 }
 
 void EmcTestTab::connectControls()

@@ -28,6 +28,10 @@ public:
     void setSweepTimeText(const QString& text);
     void setStepTimeText(const QString& text);
     void setStepWidthText(const QString& text);
+    // The Tab key goes from the test chooser and its memo at the top of the
+    // page to pageControls (the page's controls beside the tab, in their
+    // order), then through the tab's own fields.
+    void setPageTabOrder(const QList<QWidget*>& pageControls);
 
 signals:
     void testChosen(const QString& name);

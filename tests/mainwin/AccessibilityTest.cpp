@@ -1,0 +1,296 @@
+// The program as a screen reader (or a script that finds controls by their
+// captions over AT-SPI) meets it: every control of the settings pages and the
+// definition editors is named by its own caption, never by the title of the
+// group it stands in, and stays a child of that group.
+#include "OfflineMainWindow.h"
+#include "TestHome.h"
+#include "mainwin/FormRefs.h"
+#include "mainwin/Grafik.h"
+#include "mainwin/ModeSwitch.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace {
+
+class Accessibility : public OfflineMainWindowTest {};
+
+// One control by its object name with its caption, or the options of a
+// group (a QButtonGroup's object name) with their captions in id order.
+struct Named {
+    const char* name;
+    std::vector<const char*> captions;
+};
+
+struct Page {
+    const char* title;
+    bool emc;
+    int tab;      // of "grtab"
+    int sub;      // of "equTab", -1 for none
+    std::vector<Named> controls;
+};
+
+const std::vector<Page>& Pages()
+{
+    static const std::vector<Page> pages = {
+        {"Settings-Normal", false, 1, -1,
+         {{"ospan",
+           {"1000 MHz", "500 MHz", "200 MHz", "100 MHz", "50 MHz", "20 MHz", "10 MHz", "5 MHz", "2 MHz", "1 MHz",
+            "Zero Span", "30 MHz"}},
+          {"obw", {"1000 kHz", "120 kHz", "9 kHz"}},
+          {"oatt", {"0   dB", "10 dB", "20 dB", "30 dB", "40 dB"}},
+          {"CVideo", {"Video Filter"}},
+          {"db", {"5dB/DIV."}},
+          {"measText1", {"Centerfreq. in MHz"}},
+          {"measText2", {"Ref. level A"}},
+          {"DBmeasur1", {"Unit"}},
+          {"DBmeasur2", {"Workplace configuration"}},
+          {"cCorrection", {"Correction On"}},
+          {"detecDBCombo1", {"Max. Hold limit"}},
+          {"detecCheck5", {"View Max. Hold limit"}},
+          {"detecDBCombo2", {"Average limit"}},
+          {"detecCheck6", {"View Average limit"}},
+          {"odet", {"Sample", "Memory B", "Memory A - B", "Average", "Max. Hold"}},
+          {"detecCommand1", {"Save A -> B"}},
+          {"detecCheck7", {"Calculation On"}},
+          {"detecCommand4", {"Reset Calculation"}},
+          {"cset", {"Setting memory"}},
+          {"detecCommand2", {"Save"}},
+          {"detecCommand3", {"Recall"}},
+          {"omemb", {"Memory Off", "Memory B", "Memory A-B"}},
+          {"detecCheck1", {"Sample"}},
+          {"detecCheck2", {"Average"}},
+          {"detecCheck3", {"Max. Hold"}},
+          {"ctrack", {"Tracking-generator"}},
+          {"tgText1", {"Tracking-generator level"}}}},
+        {"Settings-EMC", true, 2, -1,
+         {{"emcCheck3", {"Average"}},
+          {"emcCheck2", {"QPeak"}},
+          {"emcCheck1", {"Peak"}},
+          {"emcCheck4", {"Sweep"}},
+          {"emcCheck8", {"View Ambient"}},
+          {"emcCheck7", {"Calc On"}},
+          {"emcText1", {"dB"}},
+          {"emcCheck5", {"Calc/View Horizontal"}},
+          {"emcCheck6", {"Calc/View Vertical"}},
+          {"New3", {"New/Copy"}},
+          {"Delete3", {"Delete"}},
+          {"testDBCombo1", {"EMC-Test"}},
+          {"Text1", {"Memo"}},
+          {"testDBCombo2", {"Workplace configuration"}},
+          {"testCommand3", {"Clear"}},
+          {"testDBCombo5", {"Unit"}},
+          {"testDBCombo3", {"Peak / Quasipeak"}},
+          {"testCommand2", {"Clear"}},
+          {"testDBCombo4", {"Average"}},
+          {"testCommand1", {"Clear"}},
+          {"oactive", {"Active", "Active"}},
+          {"testText1", {"Startfrequency"}},
+          {"testText2", {"Stopfrequency"}},
+          {"testText3", {"Reflevel"}},
+          {"testText4", {"Lim. distance"}},
+          {"testText5", {"Meas.time"}},
+          {"incwidth", {"Step width"}},
+          {"steptime", {"Meas.time"}},
+          {"omode", {"Sweep + Step", "Step"}},
+          {"testCheck4", {"Ambient"}},
+          {"rbw", {"1000kHz", "120kHz", "9kHz"}},
+          {"att", {"0 dB", "10 dB", "20 dB", "30 dB", "40 dB"}},
+          {"detect", {"Peak", "Quasipeak"}},
+          {"testCheck1", {"Average"}},
+          {"testCheck2", {"Horizontal / L"}},
+          {"testCheck3", {"Vertical / N"}}}},
+        {"Loss/Gain Components", true, 3, 0,
+         {{"LGDBCombo1", {"Loss/Gain component"}},
+          {"LGText1", {"Freq. in MHz"}},
+          {"LGText2", {"Level"}},
+          {"lgOption1_0", {"Antenna"}},
+          {"lgOption1_1", {"Loss component"}},
+          {"lgOption1_2", {"Gain component"}},
+          {"LGText3", {"Distance (m)"}},
+          {"LGText4", {"Memo:"}},
+          {"LGText5", {"Date"}},
+          {"LGText6", {"Time"}},
+          {"New0", {"New/Copy"}},
+          {"Delete0", {"Delete"}}}},
+        {"Limit definition", true, 3, 1,
+         {{"limDBCombo1", {"Limit definition"}},
+          {"limDBCombo2", {"Unit"}},
+          {"limText1", {"Freq. in MHz"}},
+          {"limText2", {"Level"}},
+          {"limCheck1", {"Radiated"}},
+          {"limText3", {"Distance (m)"}},
+          {"limCheck2", {"Logarithmic def."}},
+          {"limText4", {"Memo:"}},
+          {"limText5", {"Date"}},
+          {"limText6", {"Time"}},
+          {"New1", {"New/Copy"}},
+          {"Delete1", {"Delete"}}}},
+        {"Workplace configuration", true, 3, 2,
+         {{"conDBCombo1", {"Workplace configuration"}},
+          {"conDBCombo6", {"A"}},
+          {"conDBCombo5", {"B"}},
+          {"conDBCombo4", {"C"}},
+          {"conDBCombo3", {"D"}},
+          {"conDBCombo2", {"E"}},
+          {"New2", {"New/Copy"}},
+          {"Delete2", {"Delete"}}}},
+        {"Known bands", true, 3, 3,
+         {{"Text3_0", {"Frequency band name"}},
+          {"Text3_1", {"Bottom Freq."}},
+          {"Text3_2", {"Top Freq."}},
+          {"Text3_3", {"Max. Level"}},
+          {"Text3_4", {"Min. Level"}},
+          {"Text3_5", {"Notes"}},
+          {"Check3", {"Hor."}},
+          {"Check4", {"Ver."}},
+          {"Command4_0", {"New entry"}},
+          {"Command4_1", {"Delete entry"}},
+          {"Command5_0", {"Sort by name"}},
+          {"Command5_1", {"Sort by freq."}},
+          {"Command6", {"Change color"}}}},
+    };
+    return pages;
+}
+
+QWidget* OpenPage(const Page& p)
+{
+    if (p.emc)
+        SwitchToEmcMode();
+    else
+        SwitchToNormalMode();
+    Grafik* g = grafik();
+    auto* tabs = Control<QTabWidget>(g, "grtab");
+    tabs->setCurrentIndex(p.tab);
+    QWidget* page = tabs->currentWidget();
+    if (p.sub >= 0) {
+        auto* sub = Control<QTabWidget>(g, "equTab");
+        sub->setCurrentIndex(p.sub);
+        page = sub->currentWidget();
+    }
+    QCoreApplication::processEvents();
+    return page;
+}
+
+// The controls a user reaches on a page (the point grids excepted: they are
+// named by their column headers).
+bool IsControl(const QWidget* w)
+{
+    if (qobject_cast<const QComboBox*>(w->parentWidget()) || w->objectName().startsWith(QLatin1String("qt_")))
+        return false;
+    if (qobject_cast<const QAbstractButton*>(w))
+        return qobject_cast<const QPushButton*>(w) || qobject_cast<const QCheckBox*>(w) ||
+               qobject_cast<const QRadioButton*>(w);
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w);
+}
+
+QAccessible::Role RoleOf(const QWidget* w)
+{
+    if (qobject_cast<const QRadioButton*>(w))
+        return QAccessible::RadioButton;
+    if (qobject_cast<const QCheckBox*>(w))
+        return QAccessible::CheckBox;
+    if (qobject_cast<const QPushButton*>(w))
+        return QAccessible::Button;
+    if (qobject_cast<const QComboBox*>(w))
+        return QAccessible::ComboBox;
+    return QAccessible::EditableText;
+}
+
+// The interfaces under a, depth first, as a reader walks the tree.
+void Walk(QAccessibleInterface* a, std::vector<QAccessibleInterface*>* out)
+{
+    for (int i = 0; i < a->childCount(); ++i)
+        if (QAccessibleInterface* c = a->child(i)) {
+            out->push_back(c);
+            if (c->role() != QAccessible::ComboBox)
+                Walk(c, out);
+        }
+}
+
+// Every control of the settings pages, the configuration page and the
+// editors is found in the page's accessibility tree by its role and its own
+// caption; a chooser, whose name on this desktop is what it shows, is heard
+// by its caption when it shows nothing and through the label that names it.
+// A control in a titled group is its child and is not called after it.
+TEST_F(Accessibility, EveryControlIsFoundByItsOwnCaption)
+{
+    for (const Page& p : Pages()) {
+        SCOPED_TRACE(p.title);
+        QWidget* page = OpenPage(p);
+        QAccessibleInterface* root = QAccessible::queryAccessibleInterface(page);
+        ASSERT_TRUE(root);
+        std::vector<QAccessibleInterface*> tree;
+        Walk(root, &tree);
+        std::set<const QWidget*> listed;
+        for (const Named& n : p.controls) {
+            std::vector<QWidget*> controls;
+            if (auto* group = page->findChild<QButtonGroup*>(QLatin1String(n.name)); group && !page->findChild<QWidget*>(QLatin1String(n.name))) {
+                for (int id = 0; id < int(n.captions.size()); ++id)
+                    controls.push_back(group->button(id));
+            } else {
+                controls.push_back(Control<QWidget>(page, n.name));
+            }
+            ASSERT_EQ(controls.size(), n.captions.size()) << n.name;
+            for (size_t i = 0; i < controls.size(); ++i) {
+                QWidget* w = controls[i];
+                ASSERT_TRUE(w) << n.name << " " << i;
+                const QString caption = QString::fromUtf8(n.captions[i]);
+                SCOPED_TRACE(std::string(n.name) + " \"" + n.captions[i] + "\"");
+                listed.insert(w);
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+                ASSERT_TRUE(a);
+                EXPECT_EQ(a->role(), RoleOf(w));
+                auto* combo = qobject_cast<QComboBox*>(w);
+                const QString heard = combo && !combo->currentText().isEmpty() ? combo->currentText() : caption;
+                EXPECT_EQ(a->text(QAccessible::Name).toStdString(), heard.toStdString());
+                bool found = false;
+                for (QAccessibleInterface* t : tree)
+                    found |= t->object() == w && t->role() == RoleOf(w) && t->text(QAccessible::Name) == heard;
+                EXPECT_TRUE(found) << "not found in the page's tree";
+                // A label beside a chooser or box names it.
+                bool labelled = false;
+                for (const auto& [label, relation] : a->relations(QAccessible::Label))
+                    labelled |= label && label->role() == QAccessible::StaticText && label->text(QAccessible::Name) == caption;
+                if (combo && combo->accessibleName().isEmpty()) {
+                    EXPECT_TRUE(labelled) << "no label names the chooser";
+                }
+                // The group stays its parent and keeps its own title.
+                QAccessibleInterface* parent = a->parent();
+                ASSERT_TRUE(parent);
+                EXPECT_EQ(parent->object(), w->parentWidget());
+                EXPECT_GE(parent->indexOfChild(a), 0);
+                if (auto* group = qobject_cast<QGroupBox*>(w->parentWidget()); group && !group->title().isEmpty()) {
+                    EXPECT_EQ(parent->text(QAccessible::Name).toStdString(), group->title().toStdString());
+                    if (caption != group->title()) {
+                        EXPECT_NE(a->text(QAccessible::Name).toStdString(), group->title().toStdString());
+                    }
+                }
+            }
+        }
+        // Every control the page shows has its row.
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (IsControl(w) && w->isVisible()) {
+                EXPECT_TRUE(listed.count(w)) << w->metaObject()->className() << " " << w->objectName().toStdString()
+                                             << " has no row";
+            }
+        }
+    }
+}
+
+}  // namespace
