@@ -483,7 +483,8 @@ TEST_F(EmcRun, TheStopIsTheLastRowOnTheGridOrOffIt)
         float lastOnGrid;
         size_t rows;
     } cases[] = {
-        {"Sweep + Step", true, {{"mode", 0}, {"startfreq", 30.0}, {"stopfreq", 70.5}}, 70, 42},
+        // Both polarisations: the vertical pass updates the rows of the first, the stop's included.
+        {"Sweep + Step", true, {{"mode", 0}, {"startfreq", 30.0}, {"stopfreq", 70.5}, {"vertical", -1}}, 70, 42},
         {"Step", false, {{"steptime", 1}, {"startfreq", 66.0}, {"stopfreq", 70.5}}, 70, 6},
     };
     config.carriers = {{70.5, -62.0}};
@@ -508,6 +509,8 @@ TEST_F(EmcRun, TheStopIsTheLastRowOnTheGridOrOffIt)
         if (c.sweepAndStep) {
             EXPECT_FLOAT_EQ(*stop.at(Sample), 1.0f);
             EXPECT_NEAR(*stop.at(HMemory), -62.0f, 1.0);
+            EXPECT_NEAR(*stop.at(VMemory), -62.0f, 1.0);
+            EXPECT_NEAR(*stop.at(VMaxhold), -62.0f, 1.0);
         }
     }
 }
