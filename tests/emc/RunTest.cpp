@@ -1053,7 +1053,10 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
     };
     StartSim();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.message.isEmpty() ? QVariant(c.test).toString().toStdString() : c.message.toStdString());
+        QStringList fields;
+        for (auto it = c.test.begin(); it != c.test.end(); ++it)
+            fields << it.key() + QLatin1Char('=') + it.value().toString();
+        SCOPED_TRACE(fields.join(QLatin1Char(' ')).toStdString());
         q.exec(QStringLiteral("delete from test"));
         if (c.test.isEmpty()) {
             q.exec(QStringLiteral("insert into test (Name) values ('Fresh')"));
