@@ -226,7 +226,7 @@ bool LoadMeasurementFileAt(const QString& rawPath)
         // The test tab shows, edits and runs the test the file names.
         if (h.selectEmcTest)
             h.selectEmcTest();
-        // Titled as the program's other messages on EMC tests: the file itself loaded.
+        // Under the title of the program's other messages on EMC tests: the file itself loaded well.
         if (held.trimmed().compare(fileTest, Qt::CaseInsensitive) != 0)
             dialogs().message(QStringLiteral("EMC - Test"), QStringLiteral("The test of this result ( ") + fileTest +
                                          QStringLiteral(" ) is not in this database.") + CR +
