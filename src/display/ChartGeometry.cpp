@@ -166,14 +166,25 @@ std::optional<ChartLine> FreqLine(const ChartMapping& m, float f1, double y1, fl
     return ChartLine{x1, y1, x2, y2};
 }
 
-std::optional<ChartLine> FreqStick(const ChartMapping& m, float f, double y1, double y2)
+std::optional<ChartLine> FreqStick(const ChartMapping& m, float f, double y1, double y2, double edgeInset)
 {
     if (!(f >= 0) || !(y1 < y2))
         return std::nullopt;
-    const double x = m.xFirst(f);
+    double x = m.xFirst(f);
     if (!(x >= 0))
         return std::nullopt;
+    const double inset = std::min(std::max(edgeInset, 0.0), chart::Width / 2);
+    if (x <= chart::Width)
+        x = std::clamp(x, inset, chart::Width - inset);
     return ChartLine{x, y1, x, y2};
+}
+
+double StickEdgeInset(double pxPerUnit, double framePx, double stickPx, double gapPx)
+{
+    const double px = std::fabs(pxPerUnit);
+    if (!(px > 0) || !std::isfinite(px))
+        return 0;
+    return (framePx / 2 + gapPx + stickPx / 2) / px;
 }
 
 std::optional<ChartBox> FreqBox(const ChartMapping& m, double f1, double f2, double y1, double y2)

@@ -85,7 +85,15 @@ struct ChartBox {
 // The primitives' skip rules: an element with a negative (or undefined) x at
 // any end is left out whole; nothing is clipped at the right.
 std::optional<ChartLine> FreqLine(const ChartMapping& m, float f1, double y1, float f2, double y2);
-std::optional<ChartLine> FreqStick(const ChartMapping& m, float f, double y1, double y2);
+// A stick at an edge of the chart (the start or the stop of the axis) is
+// moved in by `edgeInset` chart units, so each surface can keep it off its
+// frame line or inside its last pixel column; further in it stays.
+std::optional<ChartLine> FreqStick(const ChartMapping& m, float f, double y1, double y2,
+                                   double edgeInset = 0);
+// The inset that keeps a stick of `stickPx` device pixels clear of a frame
+// line of `framePx` drawn on the chart's edge, with a gap of `gapPx` between
+// them, on a surface of `pxPerUnit` device pixels per chart x unit.
+double StickEdgeInset(double pxPerUnit, double framePx, double stickPx, double gapPx);
 std::optional<ChartBox> FreqBox(const ChartMapping& m, double f1, double f2, double y1, double y2);
 // x of a frequency label, or nothing when the label is left out.
 std::optional<double> FreqLabelX(const ChartMapping& m, float f);

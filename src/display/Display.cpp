@@ -348,7 +348,10 @@ void DrawFreqStick(const ChartMapping& m, float f, int16_t y1, int16_t y2, uint3
     Surface* s = ChartSurface();
     if (!s)
         return;
-    if (auto l = FreqStick(m, f, y1, y2))
+    // A stick on the chart's edge stays within its last pixel column: the
+    // stop frequency's result is drawn like any other.
+    const double inset = StickEdgeInset(s->transform().m11(), 0, std::max(s->drawWidth, 1), 0);
+    if (auto l = FreqStick(m, f, y1, y2, inset))
         ChartLineOnSurface(s, *l, FromRgbValue(color));
 }
 

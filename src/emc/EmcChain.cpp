@@ -9,11 +9,13 @@
 
 #include "core/Numbers.h"
 #include "core/StoredNumber.h"
+#include "link/Protocol.h"
 
 #include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -55,11 +57,17 @@ QString JoinedWithAnd(const QStringList& items)
            items.back();
 }
 
-QString ShownDistance(float metres)
+// A stored number as it is, in the user's locale: 15, 12.5.
+QString ShownNumber(double v)
 {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(double(metres), 'g', 7) + QStringLiteral(" m");
+    return locale.toString(v, 'g', 7);
+}
+
+QString ShownDistance(float metres)
+{
+    return ShownNumber(double(metres)) + QStringLiteral(" m");
 }
 
 // The row's method: 1 "Step", 0 "Sweep + Step"; none when it has none.
@@ -83,8 +91,7 @@ QString MissingSettings(const QSqlRecord& test)
         missing << QStringLiteral("stop frequency");
     if (!FieldNumber(test, "step"))
         missing << QStringLiteral("step width");
-    const auto rbw = FieldNumber(test, "rbw");
-    if (!rbw || (*rbw != 0 && *rbw != 1 && *rbw != 2))
+    if (!FieldNumber(test, "rbw"))
         missing << QStringLiteral("bandwidth");
     if (!Method(test))
         missing << QStringLiteral("measuring method");
@@ -109,8 +116,8 @@ QString MissingSettings(const QSqlRecord& test)
 }
 
 // A stored value the test tab would not have let through (a database made
-// elsewhere): a range that cannot be measured, or sweeps per step the step
-// counter cannot hold.
+// elsewhere): a range that cannot be measured, a step that gives no grid in
+// it, or sweeps per step the step counter cannot hold.
 QString UnmeasurableSetting(const QSqlRecord& test, const QString& name)
 {
     const QString tail = QStringLiteral(" Correct it on the EMC tab.");
@@ -129,11 +136,128 @@ QString UnmeasurableSetting(const QSqlRecord& test, const QString& name)
         return QStringLiteral("The step width of the test \"%1\" is %2 kHz: it gives no grid of "
                               "frequencies to measure.")
                    .arg(name, Fixed(step, 0)) + tail;
+    // In kHz as the step is stored, the range in the 0.001 MHz its rows have.
+    const double rangeKHz = std::round((double(RoundFreq3(stop)) - double(RoundFreq3(start))) * 1000.0);
+    if (std::nearbyint(step) > rangeKHz)
+        return QStringLiteral("The step width of the test \"%1\" is %2 kHz, wider than its range of %3 kHz "
+                              "(%4 to %5 MHz): no step of it lies inside the range.")
+                   .arg(name, Fixed(std::nearbyint(step), 0), Fixed(rangeKHz, 0), Fixed(start, 3),
+                        Fixed(stop, 3)) +
+               tail;
     const double sweeps = *FieldNumber(test, "steptime");
     if (std::nearbyint(sweeps) < 1 || std::nearbyint(sweeps) > 100)
         return QStringLiteral("The step time of the test \"%1\" is %2: it must be 1 to 100.")
                    .arg(name, Fixed(sweeps, 0)) + tail;
     return QString();
+}
+
+// What the analyzer's field of `query` takes, in words: "0, 10, 20, 30 or
+// 40 dB", "-99.8 to -27.0 dBm".
+QString TakenValues(const proto::ReplyFact& fact, const QString& unit, int decimals)
+{
+    if (fact.allowedCount == 0)
+        return QStringLiteral("%1 to %2 %3").arg(Fixed(fact.lo, decimals), Fixed(fact.hi, decimals), unit);
+    std::vector<int> values(fact.allowed.begin(), fact.allowed.begin() + fact.allowedCount);
+    std::sort(values.begin(), values.end());
+    QStringList shown;
+    for (int v : values)
+        shown << QString::number(v);
+    const QString last = shown.takeLast();
+    return shown.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last + QLatin1Char(' ') + unit;
+}
+
+// A stored field the run sends to the analyzer with a value that the
+// analyzer's field cannot take: the run would fail on its echo with the
+// link taken for lost, after the file was made.
+QString UnacceptedSetting(const QSqlRecord& test, const QString& name)
+{
+    const proto::ModelLimits anyModel;
+    // The value as the line carries it: the reference level with one decimal.
+    const double ref = *FieldNumber(test, "ref");
+    const double refSent = proto::FormatPattern(SingleValue(float(ref)), 2, 1).toDouble();
+    const double atten = SingleValue(float(*FieldNumber(test, "atten")));
+    const double rbw = *FieldNumber(test, "rbw");
+    // The stored bandwidth is a choice of three: 0 1000 kHz, 1 120 kHz, 2 9 kHz.
+    const std::optional<double> rbwKHz = rbw == 0 ? 1000.0 : rbw == 1 ? 120.0 : rbw == 2 ? 9.0
+                                                                                     : std::optional<double>();
+    const struct {
+        const char* query;
+        QString field;
+        std::optional<double> sent;
+        QString shown;
+        QString unit;
+        int decimals;
+    } fields[] = {
+        {"#rl", QStringLiteral("reference level"), refSent, Fixed(ref, 1) + QStringLiteral(" dBm"),
+         QStringLiteral("dBm"), 1},
+        {"#at", QStringLiteral("attenuator"), atten, ShownNumber(atten) + QStringLiteral(" dB"),
+         QStringLiteral("dB"), 0},
+        {"#bw", QStringLiteral("bandwidth"), rbwKHz,
+         QStringLiteral("stored as %1, which stands for no bandwidth").arg(ShownNumber(rbw)), QStringLiteral("kHz"),
+         0},
+    };
+    for (const auto& f : fields) {
+        const proto::ReplyFact* fact = proto::FindReplyFact(QLatin1String(f.query));
+        if (!fact || (f.sent && proto::FittingValue(*f.sent, QLatin1String(f.query), anyModel)))
+            continue;
+        return QStringLiteral("The %1 of the test \"%2\" is %3: the analyzer takes %4. Correct it on the "
+                              "EMC tab.")
+            .arg(f.field, name, f.shown, TakenValues(*fact, f.unit, f.decimals));
+    }
+    return QString();
+}
+
+// The range the run stores its results in, rounded as its rows are: the
+// test's range up to the analyzer's highest frequency. The highest frequency
+// is the identified analyzer's; before the analyzer is online a stop above
+// what every model reaches leaves the range unknown (none) until it is.
+struct StoredRange {
+    float start = 0;
+    float stop = 0;
+    bool cutAtTop = false;  // the analyzer's highest frequency ends it
+};
+std::optional<StoredRange> RunStoredRange()
+{
+    StoredRange r;
+    r.start = RoundFreq3(G.scale.startfreq);
+    r.stop = RoundFreq3(G.scale.stopfreq);
+    if (G.link.linkOnline == 1) {
+        const float top = RoundFreq3(G.link.maxFrequency);
+        if (G.link.maxFrequency > 0 && top < r.stop) {
+            r.stop = top;
+            r.cutAtTop = true;
+        }
+        return r;
+    }
+    float everyModel = proto::Models.front().maxFrequency;
+    for (const auto& m : proto::Models)
+        everyModel = std::min(everyModel, m.maxFrequency);
+    if (r.stop > RoundFreq3(everyModel))
+        return std::nullopt;
+    return r;
+}
+
+// "the range of the test "X" (30.000 to 1000.000 MHz)", or the part of it
+// below the analyzer's highest frequency.
+QString StoredRangeText(const StoredRange& r, const QString& test)
+{
+    const QString range = QStringLiteral("(%1 to %2 MHz)").arg(Fixed(r.start, 3), Fixed(r.stop, 3));
+    if (r.cutAtTop)
+        return QStringLiteral("the range of the test \"%1\" up to the analyzer's highest frequency %2")
+            .arg(test, range);
+    return QStringLiteral("the range of the test \"%1\" %2").arg(test, range);
+}
+
+// The parts of the stored range that a curve or a line from `low` to `high`
+// does not reach: "from 30.000 to 50.000 MHz and from ...".
+QStringList Gaps(const StoredRange& r, float low, float high)
+{
+    QStringList gaps;
+    if (low > r.start)
+        gaps << QStringLiteral("from %1 to %2 MHz").arg(Fixed(r.start, 3), Fixed(low, 3));
+    if (high < r.stop)
+        gaps << QStringLiteral("from %1 to %2 MHz").arg(Fixed(high, 3), Fixed(r.stop, 3));
+    return gaps;
 }
 
 // A component number of a configuration slot that names no component.
@@ -155,13 +279,12 @@ QString MissingComponent(const QString& test)
 }
 
 // A component whose curve does not reach every frequency the run stores a
-// result at (the test's range, its ends included): those results would
+// result at (the stored range, its ends included): those results would
 // lack its correction without a word.
 QString UncoveredRange(const QString& test)
 {
     const auto& w = G.workplace;
-    const float start = RoundFreq3(G.scale.startfreq);
-    const float stop = RoundFreq3(G.scale.stopfreq);
+    const auto range = RunStoredRange();
     for (int slot = 0; slot < 5; ++slot) {
         const int32_t losnr = w.device(slot);
         if (losnr <= 0)
@@ -178,19 +301,16 @@ QString UncoveredRange(const QString& test)
             return where + QStringLiteral(" has no curve points: the results of the test \"%1\" would lack "
                                           "its correction. Enter its curve or clear the slot.")
                                .arg(test);
+        if (!range)
+            continue;  // told once the analyzer is known
         const float low = extent->value(1).toFloat();
         const float high = extent->value(2).toFloat();
-        QStringList gaps;
-        if (low > start)
-            gaps << QStringLiteral("from %1 to %2 MHz").arg(Fixed(start, 3), Fixed(low, 3));
-        if (high < stop)
-            gaps << QStringLiteral("from %1 to %2 MHz").arg(Fixed(high, 3), Fixed(stop, 3));
+        const QStringList gaps = Gaps(*range, low, high);
         if (gaps.isEmpty())
             continue;
-        return where + QStringLiteral(" has a curve from %1 to %2 MHz, short of the range of the test \"%3\" "
-                                      "(%4 to %5 MHz): %6 its results would lack that correction. Extend "
-                                      "the curve or narrow the test's range.")
-                           .arg(Fixed(low, 3), Fixed(high, 3), test, Fixed(start, 3), Fixed(stop, 3),
+        return where + QStringLiteral(" has a curve from %1 to %2 MHz, short of %3: %4 its results would lack "
+                                      "that correction. Extend the curve or narrow the test's range.")
+                           .arg(Fixed(low, 3), Fixed(high, 3), StoredRangeText(*range, test),
                                 JoinedWithAnd(gaps));
     }
     return QString();
@@ -217,7 +337,8 @@ QString MissingLimitLine(const QSqlRecord& row, const QString& test)
     return QString();
 }
 
-// A "Sweep + Step" test marks its critical frequencies on its active line.
+// A "Sweep + Step" test marks its critical frequencies on its active line:
+// a row below its first point or above its last would be passed unjudged.
 QString UnusableActiveLine(const QString& test)
 {
     const auto& t = G.emcTest;
@@ -231,11 +352,28 @@ QString UnusableActiveLine(const QString& test)
         return QStringLiteral("The test \"%1\" has no %2 limit line (Not set): a Sweep + Step test "
                               "marks its critical frequencies on it.")
             .arg(test, kind);
-    if (LimitPoints(nr).empty())
+    const QString line = (average ? l.averagename : l.maxholdname).trimmed();
+    const std::vector<CurvePoint> points = LimitPoints(nr);
+    if (points.empty())
         return QStringLiteral("The %1 limit line \"%2\" of the test \"%3\" has no points: a Sweep + "
                               "Step test marks its critical frequencies on it.")
-            .arg(kind, (average ? l.averagename : l.maxholdname).trimmed(), test);
-    return QString();
+            .arg(kind, line, test);
+    if (points.size() == 1)
+        return QStringLiteral("The %1 limit line \"%2\" of the test \"%3\" has one point only: a Sweep + "
+                              "Step test marks its critical frequencies on a line of two points or more.")
+            .arg(kind, line, test);
+    const auto range = RunStoredRange();
+    if (!range)
+        return QString();  // told once the analyzer is known
+    const float low = points.front().frequency;
+    const float high = points.back().frequency;
+    const QStringList gaps = Gaps(*range, low, high);
+    if (gaps.isEmpty())
+        return QString();
+    return QStringLiteral("The %1 limit line \"%2\" runs from %3 to %4 MHz, short of %5: %6 no level would "
+                          "be judged against it, and a level over the limit there would pass unmarked. Extend "
+                          "the line or narrow the test's range.")
+        .arg(kind, line, Fixed(low, 3), Fixed(high, 3), StoredRangeText(*range, test), JoinedWithAnd(gaps));
 }
 
 // Every level of a run is referred to the distance of limit line 1 (or, when
@@ -283,6 +421,8 @@ QString RunChainRefusal()
                               "on the EMC tab.")
             .arg(test, missing);
     if (const QString bad = UnmeasurableSetting(*row, test); !bad.isEmpty())
+        return bad;
+    if (const QString bad = UnacceptedSetting(*row, test); !bad.isEmpty())
         return bad;
     const QString configuration = EmcState().missingConfiguration;
     if (!configuration.isEmpty())

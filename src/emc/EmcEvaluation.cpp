@@ -3,6 +3,7 @@
 #include "core/Numbers.h"
 #include "link/Sweeps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -192,18 +193,28 @@ std::vector<std::pair<int, float>> PiecePoints(float startfreq, float stopfreq, 
         return out;
     const float d = (stopfreq - startfreq) / float(pointCount - 1);
     const float lastStop = RoundFreq3(g.lastPieceStop);
-    const float phaseStop = RoundFreq3(g.phaseStopFreq);
+    const float lastRow = StoredStopFreq(g.phaseStopFreq, g.topFreq);
+    int lastInRange = 0;  // the last point of this piece at or below lastRow
+    bool reached = false;
     for (int i = 1; i <= pointCount; ++i) {
         const float rf = RoundFreq3(SweepPointFrequency(startfreq, stopfreq, pointCount, i));
-        if (g.topFreq > 0 && rf > RoundFreq3(g.topFreq))
+        // Nothing above the stored range becomes a result: its correction
+        // curves need not reach there, so such a row could lack them, and the
+        // analyzer cannot be tuned above its highest frequency to measure it.
+        if (rf > lastRow) {
+            reached = true;
             break;
-        // Nothing above the test's range becomes a result: its correction
-        // curves need not reach there, so such a row could lack them.
-        if (rf > phaseStop)
-            break;
-        if (!(lastStop <= rf && RoundFreq3(g.nextStoreFreq) <= rf))
+        }
+        if (rf == lastRow)
+            reached = true;
+        if (!(lastStop <= rf))
+            continue;
+        lastInRange = i;
+        if (!(RoundFreq3(g.nextStoreFreq) <= rf))
             continue;
         out.emplace_back(i, rf);
+        if (rf == lastRow)
+            g.stopStored = true;
         g.nextStoreFreq = RoundFreq3(double(startfreq) + g.runStep + double(d * float(i - 1)));
         const float limitStart = RoundFreq3(g.limitStartFreq);
         if (limitStart <= RoundFreq3(g.nextStoreFreq) && limitStart > RoundFreq3(startfreq)) {
@@ -211,7 +222,32 @@ std::vector<std::pair<int, float>> PiecePoints(float startfreq, float stopfreq, 
             g.limitStartFreq = 100000;
         }
     }
+    // The stop is a row whether or not the grid lands on it, with the level of
+    // the last point swept at or below it; the rows before keep their grid.
+    if (reached && !g.stopStored && lastInRange > 0) {
+        out.emplace_back(lastInRange, lastRow);
+        g.stopStored = true;
+    }
     return out;
+}
+
+float StoredStopFreq(float stopfreq, float topFreq)
+{
+    const float stop = RoundFreq3(stopfreq);
+    return topFreq > 0 ? std::min(stop, RoundFreq3(topFreq)) : stop;
+}
+
+std::optional<double> NextStepFreq(double runFreq, double runStep, float stopfreq, float topFreq)
+{
+    if (!(runStep > 0))
+        return std::nullopt;
+    const float lastRow = StoredStopFreq(stopfreq, topFreq);
+    const double next = runFreq + runStep;
+    if (!(RoundFreq3(next) > lastRow))
+        return next;
+    if (RoundFreq3(runFreq) < lastRow)
+        return double(lastRow);
+    return std::nullopt;
 }
 
 float LimitLevelAt(float f, CurvePoint p1, CurvePoint p2, bool logarithmic)

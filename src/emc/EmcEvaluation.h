@@ -78,9 +78,16 @@ struct PieceGrid {
     // The analyzer's highest frequency (0: none known): no point above it
     // gets a row, as the analyzer cannot be tuned there to measure it.
     float topFreq = 0;
+    // The last row (the stop, or the highest frequency below it) is stored.
+    bool stopStored = false;
 };
+// The last frequency a pass stores a row at, rounded as rows are: the stop
+// frequency, or the analyzer's highest frequency (0: none known) below it.
+float StoredStopFreq(float stopfreq, float topFreq);
 // The points of the piece startfreq..stopfreq (1-based indices) that get a
-// row, each with its rounded frequency, none above phaseStopFreq; advances
+// row, each with its rounded frequency, none above the last row of the pass
+// (StoredStopFreq); the last row itself is always among them once a piece
+// reaches it, with the level of the last point at or below it. Advances
 // nextStoreFreq and uses up limitStartFreq.
 std::vector<std::pair<int, float>> PiecePoints(float startfreq, float stopfreq, int pointCount,
                                                PieceGrid& grid);
@@ -97,6 +104,10 @@ std::vector<std::optional<int>> MarkCritical(const std::vector<float>& freqs,
                                              bool logarithmic, float leveldist);
 
 // ---- stepped pass -----------------------------------------------------------
+// The frequency a stepped pass measures after runFreq: the next on the grid,
+// or the last row (StoredStopFreq) where the grid passes over it; none once
+// the last row is measured (or for a step that is no step).
+std::optional<double> NextStepFreq(double runFreq, double runStep, float stopfreq, float topFreq);
 // The block reported at `reported` lies past the end bound stopfreq + runStep.
 bool StepPassOver(float reported, float stopfreq, double runStep);
 // The time per step (s) and the steps left for the estimate of a stepped run.

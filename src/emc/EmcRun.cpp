@@ -319,6 +319,14 @@ void StartEmcTest()
         UnlockControls();
         return;
     }
+    // With the analyzer's highest frequency known, the curves and the active
+    // line are checked over the range the run stores.
+    if (const QString refusal = RunChainRefusal(); !refusal.isEmpty()) {
+        Prompt(RunChainTitle(), refusal);
+        link.undo();
+        UnlockControls();
+        return;
+    }
 
     ResetRunRecord();
     const float highest = G.link.maxFrequency;

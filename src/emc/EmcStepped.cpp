@@ -155,17 +155,16 @@ void RunNextStep()
         CommandStepSweep();
         --e.sweepCountdown;
     } else {
-        const double next = e.runFreq + e.runStep;
-        const float highest = G.link.maxFrequency;
-        if (!(e.runStep > 0) || (highest > 0 && RoundFreq3(next) > highest) ||
-            RoundFreq3(next) > RoundFreq3(G.scale.stopfreq)) {
-            // The analyzer cannot tune above its highest frequency: a clamped
-            // centre would be measured again and again, so the pass ends here.
-            // Nor is anything above the test's range measured: its correction
-            // curves need not reach there.
+        // The analyzer cannot tune above its highest frequency: a clamped
+        // centre would be measured again and again, so the pass ends there.
+        // Nor is anything above the test's range measured: its correction
+        // curves need not reach there. The stop itself is measured whether or
+        // not the grid lands on it.
+        const auto next = NextStepFreq(e.runFreq, e.runStep, G.scale.stopfreq, G.link.maxFrequency);
+        if (!next) {
             e.lastStep = true;
         } else {
-            e.runFreq = next;
+            e.runFreq = *next;
             const float kept = a.centerfreq;
             a.centerfreq = float(e.runFreq);
             SetCenterFreq();

@@ -67,7 +67,9 @@ bool StoreSweepPiece(PieceGrid& grid)
             last = p.second;
         }
     } else {
-        const auto first = RowsAtFrequency(db, RoundFreq3(grid.nextStoreFreq));
+        // The row the first pass stored for this piece's first point: the
+        // next grid frequency, or the stop's row where the grid passed over it.
+        const auto first = points.empty() ? std::vector<StoredRow>() : RowsAtFrequency(db, points.front().second);
         if (first.empty()) {
             ok = ok && w.commit();
             if (!ok)

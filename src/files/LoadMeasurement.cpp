@@ -226,8 +226,9 @@ bool LoadMeasurementFileAt(const QString& rawPath)
         // The test tab shows, edits and runs the test the file names.
         if (h.selectEmcTest)
             h.selectEmcTest();
+        // Under the title of the program's other messages on EMC tests: the file itself loaded well.
         if (held.trimmed().compare(fileTest, Qt::CaseInsensitive) != 0)
-            dialogs().message(Title, QStringLiteral("The test of this result ( ") + fileTest +
+            dialogs().message(QStringLiteral("EMC - Test"), QStringLiteral("The test of this result ( ") + fileTest +
                                          QStringLiteral(" ) is not in this database.") + CR +
                                          (held.isEmpty() ? QStringLiteral("No EMC test is defined.")
                                                          : QStringLiteral("The EMC test tab now holds the test ( ") +

@@ -108,9 +108,17 @@ private:
         if (const auto l = FreqLine(m_, f1, y1, f2, y2))
             s_.line(l->x1, l->y1, l->x2, l->y2, ink(color));
     }
+    // A stick at the start or the stop of the axis stands beside the frame
+    // line, a gap of two stick widths away, so it cannot be taken for the frame.
     void freqStick(float f, double y1, double y2, uint32_t color)
     {
-        if (const auto l = FreqStick(m_, f, y1, y2))
+        const double stickPx = s_.pen(ink(color)).widthF();
+        const int width = s_.drawWidth;
+        s_.drawWidth = p_.frameWidth;
+        const double framePx = s_.pen(Black).widthF();
+        s_.drawWidth = width;
+        const double inset = StickEdgeInset(s_.frame().toPixels.m11(), framePx, stickPx, 2 * stickPx);
+        if (const auto l = FreqStick(m_, f, y1, y2, inset))
             s_.line(l->x1, l->y1, l->x2, l->y2, ink(color));
     }
     void freqBox(double f1, double f2, double y1, double y2, uint32_t color)

@@ -173,6 +173,47 @@ TEST(FreqToChartX, PrimitivesSkipNegativeOrUndefinedEnds)
     EXPECT_EQ(*FreqLabelX(flat, 50), 0);
 }
 
+// A stick at the start or the stop of the axis is moved in by the inset,
+// one further in stays where it is; one left of the axis is still left out.
+TEST(FreqToChartX, SticksAtTheEdgesStandInsideByTheInset)
+{
+    const ChartMapping lin = Linear(30, 1000);
+    const ChartMapping log = Log(30, 1000);
+    const double inset = 500;  // chart units
+    struct Case {
+        const ChartMapping& m;
+        float f;
+        double inset;
+        std::optional<double> x;
+    } cases[] = {
+        {lin, 1000, inset, chart::Width - inset},  // the stop
+        {lin, 1000, 0, chart::Width},
+        {lin, 999.6f, inset, chart::Width - inset},  // x 999,587: within the inset of the stop
+        {lin, 999.4f, inset, lin.x(999.4f)},         // x 999,381: further in
+        {lin, 30, inset, inset},                     // the start
+        {lin, 30, 0, 0},
+        {lin, 30.2f, inset, inset},                  // x 206: within the inset of the start
+        {lin, 30.6f, inset, lin.x(30.6f)},           // x 618: further in
+        {lin, 29.9f, inset, std::nullopt},           // left of the axis
+        {lin, 1001, inset, lin.x(1001)},             // right of it: left to the clipping
+        {log, 1000, inset, chart::Width - inset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.f << " inset " << c.inset);
+        const auto l = FreqStick(c.m, c.f, -10, 10, c.inset);
+        ASSERT_EQ(l.has_value(), c.x.has_value());
+        if (l) {
+            EXPECT_NEAR(l->x1, *c.x, 1e-6);
+            EXPECT_EQ(l->x2, l->x1);
+        }
+    }
+    // Half a frame of 4, a gap of 6 and half a stick of 3 device pixels at
+    // 0.001 pixels per unit; nothing on a surface that maps nothing.
+    EXPECT_DOUBLE_EQ(StickEdgeInset(0.001, 4, 3, 6), 9500);
+    EXPECT_DOUBLE_EQ(StickEdgeInset(-0.001, 0, 1, 0), 500);
+    EXPECT_DOUBLE_EQ(StickEdgeInset(0, 4, 3, 6), 0);
+}
+
 struct BoundsCase {
     float start;
     float logStart;

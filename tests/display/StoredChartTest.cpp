@@ -148,6 +148,39 @@ TEST_F(StoredChart, SweepStepResultsAreSticksAboveTheAmbient)
     EXPECT_EQ(view.legend[2], QStringLiteral("Sweep"));
 }
 
+// Equal critical results at 990 MHz and at the stop, 1000 MHz, and at the
+// start: each has its stick inside the picture, at 100 % and at 125 %,
+// the stop's in the last pixel column, the start's in the first.
+TEST_F(StoredChart, EveryStoredRowOfTheRangeHasItsStickTheStartAndTheStopIncluded)
+{
+    G.modeState.mode = 2;
+    G.view.viewmaxhold = 1;
+    G.display.displayFromFile = 1;
+    G.scale.startfreq = 30;
+    G.ambient = AmbientOptions{};
+    G.paths.measFilePath = makeFile({row(30, {{Sample, 1}, {Maxhold, -60}}), row(500, {{Sample, 0}, {Maxhold, -60}}),
+                                     row(990, {{Sample, 1}, {Maxhold, -60}}), row(1000, {{Sample, 1}, {Maxhold, -60}})},
+                                    {}, {});
+    for (double ratio : {1.0, 1.25}) {
+        SCOPED_TRACE(ratio);
+        view.chart()->setSize(QSize(W, H), ratio);
+        DrawDisplay();
+        const QImage& image = view.chart()->image();
+        const auto redIn = [&](int x) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                n += image.pixel(x, y) == Red;
+            return n;
+        };
+        const int last = image.width() - 1;
+        const int at990 = int(std::floor(960.0 / 970.0 * image.width()));
+        EXPECT_GT(redIn(last), image.height() / 3);
+        EXPECT_GT(redIn(0), image.height() / 3);
+        EXPECT_GT(redIn(at990) + redIn(at990 - 1), image.height() / 3);
+        EXPECT_EQ(redIn(image.width() / 2), 0);  // 500 MHz is not critical
+    }
+}
+
 TEST_F(StoredChart, SubSteppedLimitSegmentReachesItsEndPoint)
 {
     // A logarithmic limit on a linear axis is drawn in sub-steps; the last of

@@ -323,10 +323,91 @@ TEST(SweepGrid, ThirtyToThousandInFivePiecesOfTwoHundred)
 TEST(SweepGrid, FirstLimitPointAboveTheStartGetsItsRowOnce)
 {
     const auto rows = GridOf(0.15f, 1.0f, 2, 0.2, 0.5f);
-    const std::vector<float> want = {0.15f, 0.35f, 0.5f, 0.7f, 0.9f};
+    const std::vector<float> want = {0.15f, 0.35f, 0.5f, 0.7f, 0.9f, 1.0f};
     ASSERT_EQ(rows.size(), want.size());
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_NEAR(rows[i], want[i], 1e-6) << i;
+}
+
+// The stop is always the last row, on the grid or off it, with the level of
+// the last point swept at or below it; the rows before keep their grid. The
+// analyzer's highest frequency below the stop takes its place.
+TEST(SweepGrid, TheLastRowIsTheStopOnOrOffTheGrid)
+{
+    struct Case {
+        float start, stop;
+        int span;  // 2001 points: spacing span / 2000
+        double step;
+        float top;
+        size_t rows;
+        std::vector<float> tail;  // the last rows
+        float lastPoint;          // the sweep point whose level the last row takes
+    } cases[] = {
+        {30, 70, 200, 1.0, 0, 41, {69, 70}, 70},
+        {30, 70.5f, 200, 1.0, 0, 42, {70, 70.5f}, 70.5f},
+        {30, 70.55f, 200, 1.0, 0, 42, {70, 70.55f}, 70.5f},  // between points 0.1 MHz apart
+        {30, 250, 200, 7.0, 0, 33, {247, 250}, 250},         // in the second piece
+        {95, 105, 20, 3.0, 0, 5, {104, 105}, 105},
+        {1040, 1100, 20, 3.0, 1050, 5, {1049, 1050}, 1050},  // up to the analyzer's highest
+        {1040, 1100, 20, 1.0, 1050, 11, {1049, 1050}, 1050},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stop);
+        PieceGrid g;
+        g.phaseStopFreq = c.stop;
+        g.runStep = c.step;
+        g.lastPieceStop = c.start;
+        g.nextStoreFreq = c.start;
+        g.topFreq = c.top;
+        std::vector<float> rows;
+        float lastPoint = 0;
+        for (float pieceStart = c.start;; pieceStart += float(c.span)) {
+            const float pieceStop = pieceStart + float(c.span);
+            for (const auto& p : PiecePoints(pieceStart, pieceStop, SweepPoints, g)) {
+                rows.push_back(p.second);
+                lastPoint = RoundFreq3(SweepPointFrequency(pieceStart, pieceStop, SweepPoints, p.first));
+            }
+            g.lastPieceStop = pieceStop;
+            if (!(pieceStop < c.stop) || (c.top > 0 && pieceStop >= c.top))
+                break;
+        }
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+        for (size_t i = 0; i < c.tail.size(); ++i)
+            EXPECT_FLOAT_EQ(rows[rows.size() - c.tail.size() + i], c.tail[i]) << i;
+        EXPECT_FLOAT_EQ(lastPoint, c.lastPoint);
+    }
+}
+
+// A stepped pass: the same rule, one step at a time.
+TEST(StepGrid, TheLastStepIsTheStopOnOrOffTheGrid)
+{
+    struct Case {
+        double start, step;
+        float stop, top;
+        std::vector<double> steps;
+    } cases[] = {
+        {99, 1, 101, 0, {99, 100, 101}},
+        {99, 1, 101.5f, 0, {99, 100, 101, 101.5}},
+        {99, 1, 100.999f, 0, {99, 100, 100.999}},
+        {99, 5, 100, 0, {99, 100}},
+        {1048, 1, 1060, 1050, {1048, 1049, 1050}},
+        {1048.5, 1, 1060, 1050, {1048.5, 1049.5, 1050}},
+        {99, 0, 101, 0, {99}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stop);
+        std::vector<double> steps = {c.start};
+        while (steps.size() < 10) {
+            const auto next = NextStepFreq(steps.back(), c.step, c.stop, c.top);
+            if (!next)
+                break;
+            steps.push_back(*next);
+        }
+        ASSERT_EQ(steps.size(), c.steps.size());
+        for (size_t i = 0; i < steps.size(); ++i)
+            EXPECT_NEAR(steps[i], c.steps[i], 1e-4) << i;
+    }
 }
 
 TEST(SweepGrid, OverlappingPieceStoresNothingBelowThePreviousStop)

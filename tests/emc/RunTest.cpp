@@ -420,32 +420,38 @@ TEST_F(EmcRun, RangesAboveTheHighestFrequencyStopThereAndSaySo)
     const QString notice = QStringLiteral(
         "The analyzer measures up to 1050.000 MHz: the results of this test stop at 1050.000 MHz.");
     // 1050 MHz is the highest centre of the model: a stepped pass would be
-    // sent the same clamped centre for ever.
-    AddTest({{"steptime", 1}, {"startfreq", 1048.0}, {"stopfreq", 1060.0}});
+    // sent the same clamped centre for ever. A cable that ends there serves
+    // the run, which stores nothing above it (+3 dB on every level).
+    QSqlQuery q(MainDb());
+    q.exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values (70, 'Cable', 1, 0)"));
+    q.exec(QStringLiteral("insert into losdef (losnr, frequency, level_dbmw) values (70, 1000, 3), (70, 1050, 3)"));
+    q.exec(QStringLiteral("insert into config (ConfigName, DeviceB) values ('Top', 70)"));
+    config.carriers = {{1045.0, -40.0}, {1050.0, -40.0}, {1055.0, -30.0}};
+    AddTest({{"steptime", 1}, {"startfreq", 1048.5}, {"stopfreq", 1060.0}, {"config", "Top"}});
     Online();
     StartAndRun();
     ExpectEnded();
     EXPECT_LT(ticks, 10);
-    EXPECT_EQ(Messages().filter(notice).size(), 1);
+    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("EMC - Stepped|") + notice,
+                                       QStringLiteral("EMC - Stepped|Set to horizontal / L position")}));
     auto rows = Rows();
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 3u);  // 1048.5, 1049.5 and the highest frequency off their grid
     EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 1050.0f);
+    EXPECT_NEAR(*rows.back().at(HMaxhold), -37.0f, 1.0);
 
     // Sweep pieces of 20 MHz: centres 1010, 1030, 1050 (1040 .. 1060), then
     // clamped to 1050 again. A limit line over the whole range with a carrier
     // above the top: nothing above 1050 MHz becomes a row, is marked or is
     // measured at the clamped centre.
-    QSqlQuery q(MainDb());
     q.exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) "
                           "values (90, 'Top', 'dBmW', 3, 0)"));
     q.exec(QStringLiteral("insert into limitdef values (90, 1000, -60), (90, 1100, -60)"));
-    sim->setCarriers({{1045.0, -40.0}, {1055.0, -30.0}});
     locks.clear();
     G.link.linkOnline = 1;
     sim->clearLog();
     home.dialogs().clear();
     q.exec(QStringLiteral("delete from test"));
-    AddTest({{"mode", 0}, {"startfreq", 1000.0}, {"stopfreq", 1100.0}, {"peak", 90}});
+    AddTest({{"mode", 0}, {"startfreq", 1000.0}, {"stopfreq", 1100.0}, {"peak", 90}, {"config", "Top"}});
     StartAndRun();
     ExpectEnded();
     EXPECT_EQ(Messages().filter(notice).size(), 1);
@@ -453,14 +459,60 @@ TEST_F(EmcRun, RangesAboveTheHighestFrequencyStopThereAndSaySo)
     rows = Rows();
     ASSERT_FALSE(rows.empty());
     EXPECT_FLOAT_EQ(*rows.back().at(Frequency), 1050.0f);
-    const MeasurementRow* carrier = RowAt(rows, 1045);
-    ASSERT_TRUE(carrier);
-    EXPECT_FLOAT_EQ(*carrier->at(Sample), 1.0f);
-    EXPECT_NEAR(*carrier->at(Maxhold), -40.0f, 0.5);
+    for (float f : {1045.0f, 1050.0f}) {
+        const MeasurementRow* carrier = RowAt(rows, f);
+        ASSERT_TRUE(carrier) << f;
+        EXPECT_FLOAT_EQ(*carrier->at(Sample), 1.0f) << f;
+        EXPECT_NEAR(*carrier->at(Maxhold), -37.0f, 0.5) << f;
+    }
     for (const auto& c : Commands())
         if (c.rfind("#cf", 0) == 0 && c.size() > 3) {
             EXPECT_LE(std::stod(c.substr(3)), 1050.0) << c;
         }
+}
+
+// A stop off the grid is the last row all the same, measured there: a
+// carrier at 70.5 MHz 15 dB over the class B line (-77 dBm) is stored,
+// marked and measured; the rows before keep their 1 MHz grid.
+TEST_F(EmcRun, TheStopIsTheLastRowOnTheGridOrOffIt)
+{
+    const struct Case {
+        const char* what;
+        bool sweepAndStep;
+        QVariantMap test;
+        float lastOnGrid;
+        size_t rows;
+    } cases[] = {
+        // Both polarisations: the vertical pass updates the rows of the first, the stop's included.
+        {"Sweep + Step", true, {{"mode", 0}, {"startfreq", 30.0}, {"stopfreq", 70.5}, {"vertical", -1}}, 70, 42},
+        {"Step", false, {{"steptime", 1}, {"startfreq", 66.0}, {"stopfreq", 70.5}}, 70, 6},
+    };
+    config.carriers = {{70.5, -62.0}};
+    Online();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));
+        AddTest(c.test);
+        G.link.linkOnline = 1;  // a Sweep + Step run ends in local operation
+        locks.clear();
+        home.dialogs().clear();
+        QFile::remove(file);
+        StartAndRun();
+        ExpectEnded();
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_FLOAT_EQ(*rows[rows.size() - 2].at(Frequency), c.lastOnGrid);
+        const MeasurementRow& stop = rows.back();
+        EXPECT_FLOAT_EQ(*stop.at(Frequency), 70.5f);
+        EXPECT_NEAR(*stop.at(HMaxhold), -62.0f, 1.0);
+        EXPECT_NEAR(*stop.at(QPeak), -62.0f, 1.0);
+        if (c.sweepAndStep) {
+            EXPECT_FLOAT_EQ(*stop.at(Sample), 1.0f);
+            EXPECT_NEAR(*stop.at(HMemory), -62.0f, 1.0);
+            EXPECT_NEAR(*stop.at(VMemory), -62.0f, 1.0);
+            EXPECT_NEAR(*stop.at(VMaxhold), -62.0f, 1.0);
+        }
+    }
 }
 
 TEST_F(EmcRun, FileThatStopsTakingRowsEndsTheSteppedRunWithOneMessage)
@@ -812,9 +864,31 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
                           "values (93, 'Peak', 'dBmW', 0, 0), (94, 'Average 10 m', 'dBmW', 10, 0)"));
     q.exec(QStringLiteral("insert into limitdef values (92, 30, -80), (92, 1000, -80), (93, 30, -70), "
                           "(93, 1000, -70), (94, 30, -80), (94, 1000, -80)"));
+    // Active lines for 30 to 70.5 MHz: one point; 30 to 50 MHz; ending 1 kHz
+    // short of the stop; ending on it; beginning 1 kHz above the start.
+    q.exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, loga) values "
+                          "(95, 'One point', 'dBmW', 10, 0), (96, 'Short', 'dBmW', 10, 0), "
+                          "(97, 'To 70.499', 'dBmW', 10, 0), (98, 'To 70.5', 'dBmW', 10, 0), "
+                          "(99, 'From 30.001', 'dBmW', 10, 0)"));
+    q.exec(QStringLiteral("insert into limitdef values (95, 50, -60), (96, 30, -70), (96, 50, -70), "
+                          "(97, 30, -70), (97, 70.499, -70), (98, 30, -70), (98, 70.5, -70), "
+                          "(99, 30.001, -70), (99, 70.5, -70)"));
+    // Cables for 30 to 70.4 MHz (0.1 MHz short of a stop of 70.5 MHz) and to 70.5 MHz.
+    q.exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values "
+                          "(56, 'Cable to 70.4', 1, 0), (57, 'Cable to 70.5', 1, 0)"));
+    q.exec(QStringLiteral("insert into losdef (losnr, frequency, level_dbmw) values "
+                          "(56, 30, 2), (56, 70.4, 2), (57, 30, 2), (57, 70.5, 2)"));
+    q.exec(QStringLiteral("insert into config (ConfigName, DeviceB) values ('Lab 8', 56), ('Lab 9', 57)"));
+    const QVariantMap to70_5 = {{"startfreq", 30.0}, {"stopfreq", 70.5}};
+    const auto with = [](QVariantMap m, const QVariantMap& more) {
+        for (auto it = more.begin(); it != more.end(); ++it)
+            m[it.key()] = it.value();
+        return m;
+    };
+    const QString beyondTab = QStringLiteral(" Correct it on the EMC tab.");
     struct Case {
         QVariantMap test;  // empty: a row that holds only its name, as "Add New" makes it
-        QString message;
+        QString message;   // empty: Start passes every check and asks for the file
     } cases[] = {
         {{{"mode", 0}, {"peak", 0}},
          QStringLiteral("EMC - Sweep + Step|The test \"Quick\" has no peak limit line (Not set): a Sweep + "
@@ -897,9 +971,92 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
                         "\"Quick\" is for 10 m and its average limit line \"Average 3 m\" for 3 m: a run "
                         "refers every level to the 10 m of the peak line, so its average results would be "
                         "judged 10.46 dB off. Choose limit lines for one distance.")},
+        // An active line that marks nothing, or leaves part of the range unjudged.
+        {with(to70_5, {{"mode", 0}, {"peak", 95}}),
+         QStringLiteral("EMC - Sweep + Step|The peak limit line \"One point\" of the test \"Quick\" has one "
+                        "point only: a Sweep + Step test marks its critical frequencies on a line of two points "
+                        "or more.")},
+        {{{"mode", 0}, {"peak", 96}, {"startfreq", 30.0}, {"stopfreq", 70.0}},
+         QStringLiteral("EMC - Sweep + Step|The peak limit line \"Short\" runs from 30.000 to 50.000 MHz, short "
+                        "of the range of the test \"Quick\" (30.000 to 70.000 MHz): from 50.000 to 70.000 MHz "
+                        "no level would be judged against it, and a level over the limit there would pass "
+                        "unmarked. Extend the line or narrow the test's range.")},
+        {{{"mode", 0}, {"limitbezug", 1}, {"average", 96}, {"startfreq", 30.0}, {"stopfreq", 70.0}},
+         QStringLiteral("EMC - Sweep + Step|The average limit line \"Short\" runs from 30.000 to 50.000 MHz, "
+                        "short of the range of the test \"Quick\" (30.000 to 70.000 MHz): from 50.000 to 70.000 "
+                        "MHz no level would be judged against it, and a level over the limit there would pass "
+                        "unmarked. Extend the line or narrow the test's range.")},
+        {with(to70_5, {{"mode", 0}, {"peak", 97}}),
+         QStringLiteral("EMC - Sweep + Step|The peak limit line \"To 70.499\" runs from 30.000 to 70.499 MHz, "
+                        "short of the range of the test \"Quick\" (30.000 to 70.500 MHz): from 70.499 to 70.500 "
+                        "MHz no level would be judged against it, and a level over the limit there would pass "
+                        "unmarked. Extend the line or narrow the test's range.")},
+        {with(to70_5, {{"mode", 0}, {"peak", 98}}), QString()},
+        {with(to70_5, {{"mode", 0}, {"peak", 99}}),
+         QStringLiteral("EMC - Sweep + Step|The peak limit line \"From 30.001\" runs from 30.001 to 70.500 MHz, "
+                        "short of the range of the test \"Quick\" (30.000 to 70.500 MHz): from 30.000 to 30.001 "
+                        "MHz no level would be judged against it, and a level over the limit there would pass "
+                        "unmarked. Extend the line or narrow the test's range.")},
+        // A curve 0.1 MHz short of the stop, and one that reaches it.
+        {with(to70_5, {{"config", "Lab 8"}}),
+         QStringLiteral("EMC - Stepped|The component \"Cable to 70.4\" in slot B of the workplace configuration "
+                        "\"Lab 8\" has a curve from 30.000 to 70.400 MHz, short of the range of the test "
+                        "\"Quick\" (30.000 to 70.500 MHz): from 70.400 to 70.500 MHz its results would lack that "
+                        "correction. Extend the curve or narrow the test's range.")},
+        {with(to70_5, {{"config", "Lab 9"}}), QString()},
+        // Values the analyzer's fields cannot take, with the edges they may reach.
+        {{{"ref", -10.0}},
+         QStringLiteral("EMC - Stepped|The reference level of the test \"Quick\" is -10.0 dBm: the analyzer "
+                        "takes -99.8 to -27.0 dBm.") + beyondTab},
+        {{{"ref", -120.0}},
+         QStringLiteral("EMC - Stepped|The reference level of the test \"Quick\" is -120.0 dBm: the analyzer "
+                        "takes -99.8 to -27.0 dBm.") + beyondTab},
+        {{{"ref", -26.9}},
+         QStringLiteral("EMC - Stepped|The reference level of the test \"Quick\" is -26.9 dBm: the analyzer "
+                        "takes -99.8 to -27.0 dBm.") + beyondTab},
+        {{{"ref", -27.0}}, QString()},
+        {{{"ref", -99.8}}, QString()},
+        {{{"mode", 0}, {"ref", -99.9}},
+         QStringLiteral("EMC - Sweep + Step|The reference level of the test \"Quick\" is -99.9 dBm: the "
+                        "analyzer takes -99.8 to -27.0 dBm.") + beyondTab},
+        {{{"atten", 15.0}},
+         QStringLiteral("EMC - Stepped|The attenuator of the test \"Quick\" is 15 dB: the analyzer takes 0, 10, "
+                        "20, 30 or 40 dB.") + beyondTab},
+        {{{"atten", 50.0}},
+         QStringLiteral("EMC - Stepped|The attenuator of the test \"Quick\" is 50 dB: the analyzer takes 0, 10, "
+                        "20, 30 or 40 dB.") + beyondTab},
+        {{{"atten", 40.0}}, QString()},
+        {{{"atten", 0.0}}, QString()},
+        {{{"rbw", 3}},
+         QStringLiteral("EMC - Stepped|The bandwidth of the test \"Quick\" is stored as 3, which stands for no "
+                        "bandwidth: the analyzer takes 9, 120 or 1000 kHz.") + beyondTab},
+        // A step wider than the range; one as wide passes.
+        {{{"startfreq", 30.0}, {"stopfreq", 100.0}, {"step", 2000000000.0}},
+         QStringLiteral("EMC - Stepped|The step width of the test \"Quick\" is 2000000000 kHz, wider than its "
+                        "range of 70000 kHz (30.000 to 100.000 MHz): no step of it lies inside the range.") +
+             beyondTab},
+        {{{"startfreq", 30.0}, {"stopfreq", 100.0}, {"step", 70001}},
+         QStringLiteral("EMC - Stepped|The step width of the test \"Quick\" is 70001 kHz, wider than its range "
+                        "of 70000 kHz (30.000 to 100.000 MHz): no step of it lies inside the range.") +
+             beyondTab},
+        {{{"startfreq", 30.0}, {"stopfreq", 100.0}, {"step", 70000}}, QString()},
+        // The edges of the range and of the step time.
+        {{{"startfreq", -0.5}, {"stopfreq", 2.0}},
+         QStringLiteral("EMC - Stepped|The start frequency of the test \"Quick\" is -0.500 MHz: a range cannot "
+                        "begin below 0 MHz.") + beyondTab},
+        {{{"startfreq", 0.0}, {"stopfreq", 2.0}}, QString()},
+        {{{"steptime", 101}},
+         QStringLiteral("EMC - Stepped|The step time of the test \"Quick\" is 101: it must be 1 to 100.") +
+             beyondTab},
+        {{{"steptime", 100}}, QString()},
+        {{{"steptime", 1}}, QString()},
     };
     StartSim();
     for (const Case& c : cases) {
+        QStringList fields;
+        for (auto it = c.test.begin(); it != c.test.end(); ++it)
+            fields << it.key() + QLatin1Char('=') + it.value().toString();
+        SCOPED_TRACE(fields.join(QLatin1Char(' ')).toStdString());
         q.exec(QStringLiteral("delete from test"));
         if (c.test.isEmpty()) {
             q.exec(QStringLiteral("insert into test (Name) values ('Fresh')"));
@@ -910,17 +1067,29 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
         }
         locks.clear();
         home.dialogs().clear();
+        // A test that passes is started online and stops at the file dialog,
+        // cancelled, without the connection's pause.
+        const bool passes = c.message.isEmpty();
+        if (passes)
+            OpenOnline();
+        else
+            G.link.linkOnline = 0;
         sim->clearLog();
-        home.dialogs().fileAnswers.push_back(file);
+        if (!passes)
+            home.dialogs().fileAnswers.push_back(file);
         StartEmcTest();
         ExpectRefused();
-        EXPECT_TRUE(locks.empty());
+        int saves = 0;
         for (const auto& shown : home.dialogs().shown)
-            EXPECT_NE(shown.kind, QStringLiteral("save"));
-        EXPECT_EQ(Messages(), QStringList{c.message});
+            saves += shown.kind == QStringLiteral("save");
+        EXPECT_EQ(saves, passes ? 1 : 0);
+        EXPECT_EQ(Messages(), passes ? QStringList{} : QStringList{c.message});
         home.dialogs().fileAnswers.clear();
         EXPECT_TRUE(Commands().empty());
-        EXPECT_EQ(G.link.linkOnline, 0);
+        EXPECT_EQ(G.link.linkOnline, passes ? 1 : 0);
+        if (!passes) {
+            EXPECT_TRUE(locks.empty());
+        }
     }
 }
 
@@ -979,22 +1148,58 @@ TEST_F(EmcRun, StartRefusedAfterReachingTheAnalyzerReturnsItToLocal)
                                        "measured.");
     const QString badFile = home.file(QStringLiteral("missing/run.emc"));
     const QString bad = QStringLiteral("Select Measurement|Bad Filename\r\r%1\r\rNo such file or directory").arg(badFile);
+    // Cables for 1000 to 1050 MHz and to 1049.9 MHz with a test of 1000 to
+    // 1100 MHz: the run stores up to the analyzer's highest frequency, so
+    // the curves' coverage is known only once the analyzer is.
+    QSqlQuery q(MainDb());
+    q.exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values "
+                          "(70, 'Cable', 1, 0), (71, 'Short cable', 1, 0)"));
+    q.exec(QStringLiteral("insert into losdef (losnr, frequency, level_dbmw) values "
+                          "(70, 1000, 3), (70, 1050, 3), (71, 1000, 3), (71, 1049.9, 3)"));
+    q.exec(QStringLiteral("insert into config (ConfigName, DeviceB) values ('Top', 70), ('Short top', 71)"));
+    const QVariantMap above = {{"startfreq", 1000.0}, {"stopfreq", 1100.0}};
+    const auto in = [&](const char* config) {
+        QVariantMap m = above;
+        m[QStringLiteral("config")] = QString::fromLatin1(config);
+        return m;
+    };
+    const QString to3050 = QStringLiteral(
+        "EMC - Stepped|The component \"Cable\" in slot B of the workplace configuration \"Top\" has a curve "
+        "from 1000.000 to 1050.000 MHz, short of the range of the test \"Quick\" (1000.000 to 1100.000 MHz): "
+        "from 1050.000 to 1100.000 MHz its results would lack that correction. Extend the curve or narrow the "
+        "test's range.");
+    const QString to1050 = QStringLiteral(
+        "EMC - Stepped|The component \"Short cable\" in slot B of the workplace configuration \"Short top\" has "
+        "a curve from 1000.000 to 1049.900 MHz, short of the range of the test \"Quick\" up to the analyzer's "
+        "highest frequency (1000.000 to 1050.000 MHz): from 1049.900 to 1050.000 MHz its results would lack "
+        "that correction. Extend the curve or narrow the test's range.");
     struct Case {
         bool online;  // in remote operation before Start
-        double startfreq;
+        QVariantMap test;
+        const char* model;
         QString file;  // empty: the dialog is cancelled
         QStringList messages;
     } cases[] = {
-        {false, 1100.0, file, {top}},
-        {false, 99.0, badFile, {bad}},
-        {false, 99.0, QString(), {}},
-        {true, 1100.0, file, {top}},
+        {false, {{"startfreq", 1100.0}, {"stopfreq", 1102.0}}, "7323-4", file, {top}},
+        {false, {}, "7323-4", badFile, {bad}},
+        {false, {}, "7323-4", QString(), {}},
+        {true, {{"startfreq", 1100.0}, {"stopfreq", 1102.0}}, "7323-4", file, {top}},
+        {false, in("Top"), "7340-3", file, {to3050}},
+        {true, in("Top"), "7340-3", file, {to3050}},
+        {false, in("Short top"), "7323-4", file, {to1050}},
     };
-    StartSim();
-    QSqlQuery q(MainDb());
+    std::string model;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.messages.join(QLatin1Char('\n')).toStdString());
+        if (model != c.model) {
+            LinkPortClose();
+            G.link.linkOnline = 0;
+            sim.reset();
+            config.model = model = c.model;
+            StartSim();
+        }
         q.exec(QStringLiteral("delete from test"));
-        AddTest({{"startfreq", c.startfreq}, {"stopfreq", c.startfreq + 2}});
+        AddTest(c.test);
         if (c.online)
             OpenOnline();
         locks.clear();
@@ -1012,7 +1217,12 @@ TEST_F(EmcRun, StartRefusedAfterReachingTheAnalyzerReturnsItToLocal)
             EXPECT_TRUE(Commands().empty());
             EXPECT_EQ(G.link.linkOnline, 1);
         } else {
+            // The connection and its end, nothing of the run.
             EXPECT_EQ(Count("#kl1"), 1);
+            for (const auto& command : Commands())
+                EXPECT_TRUE(command.rfind("#KV", 0) == 0 || command.rfind("#VN", 0) == 0 ||
+                            command.rfind("#br", 0) == 0 || command.rfind("#kl", 0) == 0)
+                    << command;
             ASSERT_FALSE(Commands().empty());
             EXPECT_EQ(Commands().back(), "#kl0");
             EXPECT_FALSE(sim->state().remote);

@@ -174,7 +174,7 @@ TEST_F(EmcTab, LoadingAResultWhoseTestWasDeletedSaysWhichTestTheTabHolds)
     const QString first = EmcTestNameFor(QString());
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(home.dialogs().messages(),
-              QStringList{QStringLiteral("Select Measurement|The test of this result ( Deleted test ) is not in "
+              QStringList{QStringLiteral("EMC - Test|The test of this result ( Deleted test ) is not in "
                                          "this database.\rThe EMC test tab now holds the test ( ") +
                           first + QStringLiteral(" ).")});
     EXPECT_EQ(Control<QComboBox>(tab, "testDBCombo1")->currentText(), first);

@@ -684,6 +684,65 @@ TEST_F(Report, SweepAndStepSticksAndCursors)
     EXPECT_NE(page.find(QStringLiteral("C1-C2: Freq.:    Lev.:dB")), nullptr);
 }
 
+// The results at the start and at the stop of the axis stand beside the
+// frame's lines with paper between, on the recorded page and on an image of
+// it; one further in stands at its own frequency.
+TEST_F(Report, TheSticksOfTheStartAndTheStopStandBesideTheFrame)
+{
+    G.modeState.mode = 2;
+    G.display.displayFromFile = 1;
+    G.view.viewmaxhold = 1;
+    G.ambient = AmbientOptions{};
+    G.scale.startfreq = 30;
+    G.paths.measFilePath = makeFile({Row(30, {{Sample, 1}, {Maxhold, -50}}), Row(500, {{Sample, 1}, {Maxhold, -50}}),
+                                     Row(900, {{Sample, 1}, {Maxhold, -50}}), Row(1000, {{Sample, 1}, {Maxhold, -50}})});
+
+    RecordingTarget t = print();
+    const RecordingPage& page = *t.pages[0];
+    const double left = at(page, 0, -100).x();
+    const double right = at(page, 1000000, -100).x();
+    double framePx = 0;
+    std::vector<RecLine> sticks;
+    for (const auto& l : page.engine.lines) {
+        if (l.color == Black && l.line.dx() == 0 && std::fabs(l.line.x1() - right) < 1)
+            framePx = l.widthF;
+        if (l.color == Red)
+            sticks.push_back(l);
+    }
+    ASSERT_GT(framePx, 0);
+    ASSERT_EQ(sticks.size(), 4u);
+    std::sort(sticks.begin(), sticks.end(), [](const RecLine& a, const RecLine& b) { return a.line.x1() < b.line.x1(); });
+    const double stickPx = sticks.front().widthF;
+    const double clear = framePx / 2 + stickPx / 2;  // centre to centre when they touch
+    EXPECT_GE(sticks.front().line.x1() - left, clear + stickPx);
+    EXPECT_LE(sticks.front().line.x1() - left, clear + 3 * stickPx);
+    EXPECT_GE(right - sticks.back().line.x1(), clear + stickPx);
+    EXPECT_LE(right - sticks.back().line.x1(), clear + 3 * stickPx);
+    EXPECT_NEAR(sticks[1].line.x1(), at(page, 470.0 / 970.0 * 1000000, -100).x(), 1);
+    EXPECT_NEAR(sticks[2].line.x1(), at(page, 870.0 / 970.0 * 1000000, -100).x(), 1);
+
+    // On an image of the page, along a line across the sticks: the right
+    // frame's black, then white paper, then the stop's red.
+    ImageTarget images(QSize(850, 1100), 100);
+    PrintReportTo(images);
+    ASSERT_FALSE(images.pages().empty());
+    const QImage& img = images.pages()[0];
+    const ReportPage l = ReportPageLayout(ReportProfile::Printer(), G.print.printVertical == 1);
+    const int y = int((-140 - l.top) * img.height() / (l.bottom - l.top));  // between grid lines
+    int x = int((1000000 - l.left) * img.width() / (l.right - l.left)) + 3;
+    while (x > 0 && img.pixelColor(x, y) != Black)
+        --x;
+    while (x > 0 && img.pixelColor(x, y) == Black)
+        --x;
+    int white = 0;
+    while (x > 0 && img.pixelColor(x, y) == QColor(Qt::white)) {
+        ++white;
+        --x;
+    }
+    EXPECT_GE(white, 1);
+    EXPECT_EQ(img.pixelColor(x, y), Red);
+}
+
 TEST_F(Report, CursorsStandOnPaperWhereTheScreenDrawsThem)
 {
     // One clamp for both surfaces: each case is drawn on the screen and
