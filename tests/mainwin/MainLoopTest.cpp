@@ -10,6 +10,7 @@
 #include "link/Sweeps.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
+#include "mainwin/KeyboardRoads.h"
 #include "link/Serial.h"
 #include "link/ui/Monitor.h"
 #include "mainwin/MDI.h"
