@@ -4,9 +4,13 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QToolBar>
 
 namespace {
@@ -73,6 +77,99 @@ QAccessibleInterface* AreaAccessibility(const QString& className, QObject* objec
     return nullptr;
 }
 
+// The toolbar as one stop of the keyboard: F6 goes there and back, the
+// arrows go along it. Tab cannot reach it: the windows of the area keep Tab
+// within themselves.
+class ToolbarReach : public QObject {
+public:
+    explicit ToolbarReach(QToolBar* bar) : QObject(bar), bar_(bar)
+    {
+        for (const QKeySequence& key : {QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)}) {
+            auto* s = new QShortcut(key, bar->window());
+            connect(s, &QShortcut::activated, this, &ToolbarReach::toggle);
+        }
+        for (QWidget* w : controls(false))
+            w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        const QList<QWidget*> c = controls(true);
+        const int at = int(c.indexOf(static_cast<QWidget*>(watched)));
+        if (c.isEmpty() || at < 0)
+            return false;
+        const int n = int(c.size());
+        switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            c[(at + n - 1) % n]->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            c[(at + 1) % n]->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        case Qt::Key_Home:
+            c.first()->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        case Qt::Key_End:
+            c.last()->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        case Qt::Key_Escape:
+            goBack();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // The toolbar's controls left to right; with usable, only those shown and enabled.
+    QList<QWidget*> controls(bool usable) const
+    {
+        QList<QWidget*> c;
+        for (QAction* a : bar_->actions()) {
+            QWidget* w = bar_->widgetForAction(a);
+            if (w && (!usable || (w->isVisible() && w->isEnabled())))
+                c << w;
+        }
+        return c;
+    }
+    void toggle()
+    {
+        if (bar_->isAncestorOf(QApplication::focusWidget())) {
+            goBack();
+            return;
+        }
+        const QList<QWidget*> c = controls(true);
+        if (c.isEmpty())
+            return;  // a running test disables the toolbar
+        back_ = QApplication::focusWidget();
+        c.first()->setFocus(Qt::ShortcutFocusReason);
+    }
+    // To the control the user came from, or else into the window in front.
+    void goBack()
+    {
+        if (back_ && back_->isVisible() && back_->isEnabled() && back_->window() == bar_->window()) {
+            back_->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        auto* main = qobject_cast<QMainWindow*>(bar_->window());
+        auto* area = main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+        QMdiSubWindow* sub = area ? area->activeSubWindow() : nullptr;
+        if (sub && sub->widget())
+            sub->widget()->setFocus(Qt::OtherFocusReason);
+    }
+
+    QToolBar* bar_;
+    QPointer<QWidget> back_;
+};
+
 }  // namespace
 
 std::vector<std::pair<const char*, QKeySequence>> ToolbarKeys()
@@ -98,6 +195,11 @@ void InstallToolbarKeys(QToolBar* bar)
         b->setShortcut(key);
         b->setToolTip(b->text() + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
     }
+}
+
+void ReachToolbarByKeys(QToolBar* bar)
+{
+    new ToolbarReach(bar);
 }
 
 void AreaFollowsTheFocus(QMdiArea* area)

@@ -15,6 +15,10 @@ class QToolBar;
 std::vector<std::pair<const char*, QKeySequence>> ToolbarKeys();
 // Gives each control of bar its key and names the key in its tooltip.
 void InstallToolbarKeys(QToolBar* bar);
+// F6 (or Shift+F6) takes the focus from where the user works to the first
+// control of bar that can act, and back again; on the toolbar the arrows,
+// Home and End move along its controls, and Escape goes back as well.
+void ReachToolbarByKeys(QToolBar* bar);
 
 // The area scrolls to the control that the keys give the focus to.
 void AreaFollowsTheFocus(QMdiArea* area);

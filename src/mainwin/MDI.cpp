@@ -188,6 +188,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     toolbox->setVisible(false);
     // The everyday actions have keys of their own, shown in their tooltips.
     InstallToolbarKeys(bar);
+    ReachToolbarByKeys(bar);
     bar->installEventFilter(this);
     // "Auto" reacts to values set from code too; "RM" only to the user.
     connect(autoBox_, &QCheckBox::toggled, this, [this] { ckauto_Click(); });
