@@ -84,6 +84,7 @@ Grafik::Grafik(QWidget* parent) : QWidget(parent)
     chartPicture_ = new Picture(page0);
     chartPicture_->setObjectName(QStringLiteral("Picture1"));
     chartPicture_->setCursor(Qt::CrossCursor);
+    chartPicture_->setAccessibleName(QStringLiteral("Chart"));
     levelScalePicture_ = new Picture(page0);
     levelScalePicture_->setObjectName(QStringLiteral("Picture2"));
     freqScalePicture_ = new Picture(page0);
@@ -102,6 +103,7 @@ Grafik::Grafik(QWidget* parent) : QWidget(parent)
     buildDefinitions(page3);
     buildFrame1();
     wire();
+    showKeyCursor();
 
     resize(TwipsToPixels(MinGrafikWidth), TwipsToPixels(MinGrafikHeight));
     SetChartView(this);
@@ -192,6 +194,13 @@ void Grafik::wire()
     connect(chartPicture_, &Picture::mouseMoved, this, &Grafik::Picture1_MouseMove);
     connect(chartPicture_, &Picture::mousePressed, this, &Grafik::Picture1_MouseDown);
     connect(chartPicture_, &Picture::doubleClicked, this, &Grafik::Picture1_DblClick);
+    // The chart's keys move a cursor as the mouse drags it.
+    chartPicture_->setTakesCursorKeys(true);
+    connect(chartPicture_, &Picture::cursorKeyPressed, this, [this](int key, Qt::KeyboardModifiers mods) {
+        ChartCursorKey(key, mods);
+        showKeyCursor();
+    });
+    connect(chartPicture_, &Picture::focusChanged, this, &Grafik::showKeyCursor);
     connect(tabs_, &QTabWidget::currentChanged, this, &Grafik::grtab_Click);
     // Each page asks for its own room: the chart's page fits a small screen,
     // the larger settings pages grow the window (and the area scrolls).
@@ -532,6 +541,18 @@ void Grafik::Picture1_MouseMove(Qt::MouseButtons buttons, QPointF at)
     }
     const bool overCursor = ChartMouseMove(buttons, at.x(), at.y());
     chartPicture_->setCursor(overCursor ? Qt::SizeHorCursor : Qt::CrossCursor);
+    showKeyCursor();
+}
+
+// While the chart has the keys, the cursor they move is marked beside it;
+// a screen reader is told which one it is.
+void Grafik::showKeyCursor()
+{
+    const int which = G.cursor.keyCursor == 2 ? 2 : 1;
+    side_->setKeyCursor(chartPicture_->hasFocus() ? which : 0);
+    chartPicture_->setAccessibleDescription(
+        which == 2 ? QStringLiteral("The arrow keys move cursor B; Space changes to cursor A")
+                   : QStringLiteral("The arrow keys move cursor A; Space changes to cursor B"));
 }
 
 void Grafik::Picture1_DblClick()

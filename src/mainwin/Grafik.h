@@ -93,6 +93,7 @@ private:
     void wire();
     GrafikRoom room(bool emc) const;
     void scheduleRedraw();
+    void showKeyCursor();
 
     QTabWidget* tabs_ = nullptr;
     Picture* chartPicture_ = nullptr;

@@ -21,6 +21,8 @@ public:
     void setLogChecked(bool checked);
     void setKnownBandsChecked(bool checked);
     void setReadouts(const CursorTexts& texts);
+    // Marks the heading of the cursor the chart's keys move: 1 A, 2 B, 0 none.
+    void setKeyCursor(int which);
     CursorTexts readouts() const;
     void setLiveButtonsEnabled(bool enabled);
     void setCursorToPeakEnabled(bool enabled);
