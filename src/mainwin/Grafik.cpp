@@ -11,6 +11,7 @@
 #include "ViewFrame.h"
 #include "emc/EmcEngine.h"
 #include "emc/EmcState.h"
+#include "core/ChildWindow.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/KeyFilter.h"
@@ -335,10 +336,15 @@ void Grafik::closeEvent(QCloseEvent* e)
 void Grafik::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    arrange();
+    layOut(false);
 }
 
 void Grafik::arrange()
+{
+    layOut(true);
+}
+
+void Grafik::layOut(bool fitArea)
 {
     QWidget* frame = parentWidget() ? parentWidget() : this;
     if (frame->isMinimized() || G.ui.layoutBusy != 0)
@@ -350,11 +356,23 @@ void Grafik::arrange()
     // maximised window (no title bar) gives that room to the chart.
     const int decoPx = frame != this ? frame->contentsMargins().top() + frame->contentsMargins().bottom() : 0;
     auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    const bool maximized = sub && sub->isMaximized() && sub->mdiArea();
+    // A size the arrangement did not give is the user's (a drag of the
+    // frame, a restore, the stored placement).
+    if (!maximized && frame->size() != arrangedSize_)
+        chosenSize_ = frame->size();
     QSize frameSize = frame->size();
-    // Maximised, the window fills the area unless its page needs more; a
-    // page that needed more before gives the room back.
-    if (sub && sub->isMaximized() && sub->mdiArea())
+    if (maximized) {
+        // Maximised, the window fills the area unless its page needs more; a
+        // page that needed more before gives the room back.
         frameSize = sub->mdiArea()->viewport()->size();
+    } else if (fitArea) {
+        // A page or mode that needs less than the one before gives the room
+        // back: the window returns to the user's size, within the area.
+        frameSize = chosenSize_;
+        if (sub && sub->mdiArea() && sub->mdiArea()->isVisible())
+            frameSize = frameSize.boundedTo(sub->mdiArea()->maximumViewportSize());
+    }
     const double w = PixelsToTwips(frameSize.width());
     const double h = PixelsToTwips(frameSize.height() - decoPx) + FrameDecoration;
     const GrafikLayout l = ComputeGrafikLayout(w, h, emc, room(emc));
@@ -362,6 +380,9 @@ void Grafik::arrange()
                        std::max(frameSize.height(), TwipsToPixels(l.height - FrameDecoration) + decoPx));
     if (wanted != frame->size())
         frame->resize(wanted);
+    if (fitArea && sub && !maximized)
+        KeepFrameInView(sub);
+    arrangedSize_ = frame->size();
     auto px = [](double t) { return TwipsToPixels(t); };
     tabs_->setGeometry(tabs_->x(), tabs_->y(), px(l.grtab.width()), px(l.grtab.height()));
     viewFrame_->setVisible(l.frame1Visible);
@@ -421,6 +442,8 @@ void Grafik::setupForMode(bool emc)
     emcNotSelectedLabel_->setVisible(!emc);
     settings_->setVisible(!emc);
     normalNotSelectedLabel_->setVisible(emc);
+    // The side panel and the pages of the mode need other room.
+    arrange();
 }
 
 void Grafik::colorLegend(bool emc)

@@ -35,7 +35,10 @@ public:
     void StorePlacement();
     // The window state (0 normal, 1 minimised, 2 maximised) and geometry in twips.
     void placement(int* state, double* left, double* top, double* width, double* height) const;
-    // Places the tab control, pages, pictures and the EMC view frame.
+    // Places the tab control, pages, pictures and the EMC view frame for the
+    // page in front and the mode: the window grows to what they need, and
+    // gives back what they no longer need, down to the size the user gave it
+    // (within the main window's area).
     void arrange();
 
     // What the three panel procedures show.
@@ -92,6 +95,8 @@ private:
     void buildFrame1();
     void wire();
     GrafikRoom room(bool emc) const;
+    // The arrangement; after a resize (fitArea false) it only grows the window.
+    void layOut(bool fitArea);
     void scheduleRedraw();
     void showKeyCursor();
 
@@ -107,6 +112,8 @@ private:
     QLabel* emcNotSelectedLabel_ = nullptr;
     DefinitionsPanel* definitions_ = nullptr;
     ViewFrame* viewFrame_ = nullptr;
+    QSize chosenSize_;    // the frame's size as the user (or the stored placement) gave it
+    QSize arrangedSize_;  // the frame's size as the arrangement left it
     bool redrawPending_ = false;
     bool tabSnapBack_ = false;
 };
