@@ -369,13 +369,13 @@ void Grafik::layOut(bool fitArea)
     } else if (fitArea) {
         // A page or mode that needs less than the one before gives the room
         // back: the window returns to the user's size, within the area.
-        frameSize = chosenSize_;
-        if (sub && sub->mdiArea() && sub->mdiArea()->isVisible())
-            frameSize = frameSize.boundedTo(sub->mdiArea()->maximumViewportSize());
+        frameSize = chosenSizeInArea();
     }
     const double w = PixelsToTwips(frameSize.width());
     const double h = PixelsToTwips(frameSize.height() - decoPx) + FrameDecoration;
-    const GrafikLayout l = ComputeGrafikLayout(w, h, emc, room(emc));
+    // Only the page in front asks for room; the others are hidden and get
+    // theirs when they are chosen.
+    const GrafikLayout l = ComputeGrafikLayout(w, h, emc, room(emc, tabs_->currentIndex()));
     const QSize wanted(std::max(frameSize.width(), TwipsToPixels(l.width)),
                        std::max(frameSize.height(), TwipsToPixels(l.height - FrameDecoration) + decoPx));
     if (wanted != frame->size())
@@ -407,15 +407,20 @@ void Grafik::layOut(bool fitArea)
     G.ui.layoutBusy = 0;
 }
 
+QSize Grafik::chosenSizeInArea() const
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub && sub->mdiArea() && sub->mdiArea()->isVisible())
+        return chosenSize_.boundedTo(sub->mdiArea()->maximumViewportSize());
+    return chosenSize_;
+}
+
 // The twips of the arrangement were chosen for other fonts: the pages, the
 // side panel and the view frame get what their texts need, and the smallest
 // window grows by that.
-GrafikRoom Grafik::room(bool emc) const
+GrafikRoom Grafik::room(bool emc, int tab) const
 {
     auto tw = [](int px) { return std::ceil(PixelsToTwips(px)); };
-    // Only the page in front asks for room; the others are hidden and get
-    // theirs when they are chosen.
-    const int tab = tabs_->currentIndex();
     const QSize pages = tab == 1 || tab == 2 ? settings_->minimumSizeHint().expandedTo(emcView_->minimumSizeHint())
                                              : QSize(0, 0);
     // equTab is 130 twips narrower and 260 twips lower than the pages.
@@ -640,7 +645,17 @@ void Grafik::placement(int* state, double* left, double* top, double* width, dou
 {
     const QWidget* frame = parentWidget() ? parentWidget() : this;
     *state = frame->isMinimized() ? 1 : frame->isMaximized() ? 2 : 0;
-    const QRect g = frame->geometry();
+    QRect g = frame->geometry();
+    // What another page took is given back on the chart's page: the window
+    // is placed (and starts next time) at the size it has there.
+    if (*state == 0 && frame != this && chosenSize_.isValid() && g.size() == arrangedSize_ &&
+        tabs_->currentIndex() != 0) {
+        const bool emc = G.modeState.mode != 0;
+        const GrafikLayout l = ComputeGrafikLayout(0, 0, emc, room(emc, 0));
+        const int decoPx = frame->contentsMargins().top() + frame->contentsMargins().bottom();
+        g.setSize(chosenSizeInArea().expandedTo(
+            QSize(TwipsToPixels(l.width), TwipsToPixels(l.height - FrameDecoration) + decoPx)));
+    }
     *left = PixelsToTwips(g.x());
     *top = PixelsToTwips(g.y());
     *width = PixelsToTwips(g.width());

@@ -94,7 +94,10 @@ private:
     void buildDefinitions(QWidget* page);
     void buildFrame1();
     void wire();
-    GrafikRoom room(bool emc) const;
+    // What the page tab needs in the mode.
+    GrafikRoom room(bool emc, int tab) const;
+    // The user's size, bounded by the main window's area while it is shown.
+    QSize chosenSizeInArea() const;
     // The arrangement; after a resize (fitArea false) it only grows the window.
     void layOut(bool fitArea);
     void scheduleRedraw();
