@@ -14,9 +14,9 @@ public:
     explicit Picture(QWidget* parent = nullptr);
 
     Surface& surface() { return surface_; }
+    const Surface& surface() const { return surface_; }
     // Takes the focus (Tab or a click) and the keys of CursorKeyFor.
     void setTakesCursorKeys(bool on);
-    const Surface& surface() const { return surface_; }
 
 signals:
     void resized();
