@@ -152,6 +152,7 @@ struct CursorState {
     int32_t cursorBY = 0;
     int32_t cursorBPrevY = 0;
     uint8_t cursorDrag = 0;
+    uint8_t keyCursor = 1;  // the cursor the chart's keys move: 1 A, 2 B (the one last dragged)
     uint8_t chartRedrawn = 0;
     float cursorAFreq = 0;
     float cursorALevel = 0;

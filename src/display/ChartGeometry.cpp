@@ -480,3 +480,46 @@ int CursorUnderMouse(double x, int32_t ax, int32_t bx, int dragging)
         return 2;
     return 0;
 }
+
+std::optional<CursorKey> CursorKeyFor(int key, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier && mods != Qt::ShiftModifier)
+        return std::nullopt;
+    const bool fast = mods == Qt::ShiftModifier;
+    switch (key) {
+    case Qt::Key_Left: return CursorKey{CursorKey::Along, -1, fast};
+    case Qt::Key_Right: return CursorKey{CursorKey::Along, 1, fast};
+    case Qt::Key_Down: return CursorKey{CursorKey::UpDown, -1, fast};
+    case Qt::Key_Up: return CursorKey{CursorKey::UpDown, 1, fast};
+    default: break;
+    }
+    if (fast)
+        return std::nullopt;
+    switch (key) {
+    case Qt::Key_Home: return CursorKey{CursorKey::ToStart};
+    case Qt::Key_End: return CursorKey{CursorKey::ToEnd};
+    case Qt::Key_A: return CursorKey{CursorKey::ChooseA};
+    case Qt::Key_B: return CursorKey{CursorKey::ChooseB};
+    case Qt::Key_Space: return CursorKey{CursorKey::Switch};
+    default: return std::nullopt;
+    }
+}
+
+int32_t CursorKeyX(int32_t x, int direction, bool fast)
+{
+    const int32_t step = fast ? chart::CursorFastKeyStep : chart::CursorKeyStep;
+    const int32_t at = ClampCursorX(x);
+    // A cursor the mouse left between two places goes to the nearer one in that direction.
+    const int32_t below = at / step * step;
+    const int32_t next = direction > 0 ? below + step : (below == at ? at - step : below);
+    return ClampCursorX(next);
+}
+
+int32_t CursorKeyY(int32_t y, int direction, bool fast, int16_t grafikmin, int16_t grafikmax)
+{
+    if (grafikmin >= grafikmax)
+        return y;
+    const int32_t step = fast ? chart::CursorFastKeyLevelStep : chart::CursorKeyLevelStep;
+    return ClampCursorY(ClampCursorY(y, grafikmin, grafikmax) + direction * step, grafikmin, grafikmax);
+}

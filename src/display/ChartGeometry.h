@@ -17,6 +17,13 @@ constexpr double Width = 1000000.0;
 constexpr int32_t WidthUnits = 1000000;
 // A cursor is picked up by the mouse within this many chart units.
 constexpr int32_t CursorCatch = 10000;
+// The keys move a cursor across the axis to one of 2001 places (as many as a
+// sweep has points), or with Shift to one of 101; up and down by one level
+// unit (0.4 dB), or with Shift by 25 (10 dB).
+constexpr int32_t CursorKeyStep = 500;
+constexpr int32_t CursorFastKeyStep = 10000;
+constexpr int32_t CursorKeyLevelStep = 1;
+constexpr int32_t CursorFastKeyLevelStep = 25;
 }  // namespace chart
 
 struct LogAxisBounds {
@@ -212,3 +219,20 @@ CursorReadout ComputeCursorReadout(int32_t ax, int32_t ay, int32_t bx, int32_t b
 
 // Which cursor a mouse move over the chart takes: 0 none, 1 A, 2 B.
 int CursorUnderMouse(double x, int32_t ax, int32_t bx, int dragging);
+
+// What a key pressed on the chart does to the cursor the keys move: the
+// arrows move it (Shift: the larger step), Home and End put it at the ends of
+// the axis, "A" and "B" choose that cursor and Space the other one. None for
+// any other key or with Ctrl or Alt.
+struct CursorKey {
+    enum Action { Along, UpDown, ToStart, ToEnd, ChooseA, ChooseB, Switch } action = Along;
+    int direction = 0;  // Along: -1 left, +1 right; UpDown: -1 down, +1 up
+    bool fast = false;
+};
+std::optional<CursorKey> CursorKeyFor(int key, Qt::KeyboardModifiers modifiers);
+// Where an arrow takes a cursor at x: the next place of its step in that
+// direction, on the chart.
+int32_t CursorKeyX(int32_t x, int direction, bool fast);
+// Where Up or Down takes a cursor at level y: its step further, within the
+// level window; without a window (grafikmin >= grafikmax) it stays.
+int32_t CursorKeyY(int32_t y, int direction, bool fast, int16_t grafikmin, int16_t grafikmax);

@@ -579,6 +579,7 @@ bool ChartMouseMove(Qt::MouseButtons buttons, double x, double y)
     if (!left)
         return true;
     c.cursorDrag = uint8_t(which);
+    c.keyCursor = uint8_t(which);
     const int32_t nx = RoundToLong(x);
     const int32_t ny = RoundToLong(y);
     if (which == 1) {
@@ -596,6 +597,36 @@ bool ChartMouseMove(Qt::MouseButtons buttons, double x, double y)
             DrawCursors();
     }
     return true;
+}
+
+void ChartCursorKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const std::optional<CursorKey> k = CursorKeyFor(key, modifiers);
+    if (!k || G.display.displayBusy == 1 || G.ui.emcRunning != 0)
+        return;
+    auto& c = G.cursor;
+    switch (k->action) {
+    case CursorKey::ChooseA: c.keyCursor = 1; return;
+    case CursorKey::ChooseB: c.keyCursor = 2; return;
+    case CursorKey::Switch: c.keyCursor = c.keyCursor == 2 ? 1 : 2; return;
+    default: break;
+    }
+    const bool a = c.keyCursor != 2;
+    int32_t& x = a ? c.cursorAX : c.cursorBX;
+    int32_t& y = a ? c.cursorAY : c.cursorBY;
+    const ChartMapping m = CurrentChartMapping();
+    switch (k->action) {
+    case CursorKey::Along: x = CursorKeyX(x, k->direction, k->fast); break;
+    case CursorKey::UpDown: y = CursorKeyY(y, k->direction, k->fast, m.grafikmin, m.grafikmax); break;
+    case CursorKey::ToStart: x = 0; break;
+    case CursorKey::ToEnd: x = chart::WidthUnits; break;
+    default: break;
+    }
+    if (x == (a ? c.cursorAPrevX : c.cursorBPrevX) && y == (a ? c.cursorAPrevY : c.cursorBPrevY))
+        return;
+    DrawCursors(m);
+    if (a && G.ui.levelmeterOpen != 0)
+        neighbours::DrawLevelMeter();
 }
 
 void CursorToPeak()

@@ -47,5 +47,9 @@ void DrawCursors(const ChartMapping& m);
 // Returns true when the pointer is over (or dragging) a cursor, so the window
 // shows the drag pointer.
 bool ChartMouseMove(Qt::MouseButtons buttons, double x, double y);
+// A key pressed on the chart (CursorKeyFor): moves the cursor the keys move,
+// drawn and read out as a drag with the mouse, or chooses that cursor. Keys
+// are ignored when the mouse is (during a redraw or an EMC run).
+void ChartCursorKey(int key, Qt::KeyboardModifiers modifiers);
 // "CA -> PK": cursor A onto the peak of the last redraw.
 void CursorToPeak();

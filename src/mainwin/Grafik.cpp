@@ -11,6 +11,7 @@
 #include "ViewFrame.h"
 #include "emc/EmcEngine.h"
 #include "emc/EmcState.h"
+#include "core/ChildWindow.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/KeyFilter.h"
@@ -84,6 +85,7 @@ Grafik::Grafik(QWidget* parent) : QWidget(parent)
     chartPicture_ = new Picture(page0);
     chartPicture_->setObjectName(QStringLiteral("Picture1"));
     chartPicture_->setCursor(Qt::CrossCursor);
+    chartPicture_->setAccessibleName(QStringLiteral("Chart"));
     levelScalePicture_ = new Picture(page0);
     levelScalePicture_->setObjectName(QStringLiteral("Picture2"));
     freqScalePicture_ = new Picture(page0);
@@ -102,6 +104,7 @@ Grafik::Grafik(QWidget* parent) : QWidget(parent)
     buildDefinitions(page3);
     buildFrame1();
     wire();
+    showKeyCursor();
 
     resize(TwipsToPixels(MinGrafikWidth), TwipsToPixels(MinGrafikHeight));
     SetChartView(this);
@@ -192,6 +195,13 @@ void Grafik::wire()
     connect(chartPicture_, &Picture::mouseMoved, this, &Grafik::Picture1_MouseMove);
     connect(chartPicture_, &Picture::mousePressed, this, &Grafik::Picture1_MouseDown);
     connect(chartPicture_, &Picture::doubleClicked, this, &Grafik::Picture1_DblClick);
+    // The chart's keys move a cursor as the mouse drags it.
+    chartPicture_->setTakesCursorKeys(true);
+    connect(chartPicture_, &Picture::cursorKeyPressed, this, [this](int key, Qt::KeyboardModifiers mods) {
+        ChartCursorKey(key, mods);
+        showKeyCursor();
+    });
+    connect(chartPicture_, &Picture::focusChanged, this, &Grafik::showKeyCursor);
     connect(tabs_, &QTabWidget::currentChanged, this, &Grafik::grtab_Click);
     // Each page asks for its own room: the chart's page fits a small screen,
     // the larger settings pages grow the window (and the area scrolls).
@@ -326,10 +336,15 @@ void Grafik::closeEvent(QCloseEvent* e)
 void Grafik::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    arrange();
+    layOut(false);
 }
 
 void Grafik::arrange()
+{
+    layOut(true);
+}
+
+void Grafik::layOut(bool fitArea)
 {
     QWidget* frame = parentWidget() ? parentWidget() : this;
     if (frame->isMinimized() || G.ui.layoutBusy != 0)
@@ -341,18 +356,33 @@ void Grafik::arrange()
     // maximised window (no title bar) gives that room to the chart.
     const int decoPx = frame != this ? frame->contentsMargins().top() + frame->contentsMargins().bottom() : 0;
     auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    const bool maximized = sub && sub->isMaximized() && sub->mdiArea();
+    // A size the arrangement did not give is the user's (a drag of the
+    // frame, a restore, the stored placement).
+    if (!maximized && frame->size() != arrangedSize_)
+        chosenSize_ = frame->size();
     QSize frameSize = frame->size();
-    // Maximised, the window fills the area unless its page needs more; a
-    // page that needed more before gives the room back.
-    if (sub && sub->isMaximized() && sub->mdiArea())
+    if (maximized) {
+        // Maximised, the window fills the area unless its page needs more; a
+        // page that needed more before gives the room back.
         frameSize = sub->mdiArea()->viewport()->size();
+    } else if (fitArea) {
+        // A page or mode that needs less than the one before gives the room
+        // back: the window returns to the user's size, within the area.
+        frameSize = chosenSizeInArea();
+    }
     const double w = PixelsToTwips(frameSize.width());
     const double h = PixelsToTwips(frameSize.height() - decoPx) + FrameDecoration;
-    const GrafikLayout l = ComputeGrafikLayout(w, h, emc, room(emc));
+    // Only the page in front asks for room; the others are hidden and get
+    // theirs when they are chosen.
+    const GrafikLayout l = ComputeGrafikLayout(w, h, emc, room(emc, tabs_->currentIndex()));
     const QSize wanted(std::max(frameSize.width(), TwipsToPixels(l.width)),
                        std::max(frameSize.height(), TwipsToPixels(l.height - FrameDecoration) + decoPx));
     if (wanted != frame->size())
         frame->resize(wanted);
+    if (fitArea && sub && !maximized)
+        KeepFrameInView(sub);
+    arrangedSize_ = frame->size();
     auto px = [](double t) { return TwipsToPixels(t); };
     tabs_->setGeometry(tabs_->x(), tabs_->y(), px(l.grtab.width()), px(l.grtab.height()));
     viewFrame_->setVisible(l.frame1Visible);
@@ -377,15 +407,20 @@ void Grafik::arrange()
     G.ui.layoutBusy = 0;
 }
 
+QSize Grafik::chosenSizeInArea() const
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub && sub->mdiArea() && sub->mdiArea()->isVisible())
+        return chosenSize_.boundedTo(sub->mdiArea()->maximumViewportSize());
+    return chosenSize_;
+}
+
 // The twips of the arrangement were chosen for other fonts: the pages, the
 // side panel and the view frame get what their texts need, and the smallest
 // window grows by that.
-GrafikRoom Grafik::room(bool emc) const
+GrafikRoom Grafik::room(bool emc, int tab) const
 {
     auto tw = [](int px) { return std::ceil(PixelsToTwips(px)); };
-    // Only the page in front asks for room; the others are hidden and get
-    // theirs when they are chosen.
-    const int tab = tabs_->currentIndex();
     const QSize pages = tab == 1 || tab == 2 ? settings_->minimumSizeHint().expandedTo(emcView_->minimumSizeHint())
                                              : QSize(0, 0);
     // equTab is 130 twips narrower and 260 twips lower than the pages.
@@ -412,6 +447,8 @@ void Grafik::setupForMode(bool emc)
     emcNotSelectedLabel_->setVisible(!emc);
     settings_->setVisible(!emc);
     normalNotSelectedLabel_->setVisible(emc);
+    // The side panel and the pages of the mode need other room.
+    arrange();
 }
 
 void Grafik::colorLegend(bool emc)
@@ -534,6 +571,18 @@ void Grafik::Picture1_MouseMove(Qt::MouseButtons buttons, QPointF at)
     }
     const bool overCursor = ChartMouseMove(buttons, at.x(), at.y());
     chartPicture_->setCursor(overCursor ? Qt::SizeHorCursor : Qt::CrossCursor);
+    showKeyCursor();
+}
+
+// While the chart has the keys, the cursor they move is marked beside it;
+// a screen reader is told which one it is.
+void Grafik::showKeyCursor()
+{
+    const int which = G.cursor.keyCursor == 2 ? 2 : 1;
+    side_->setKeyCursor(chartPicture_->hasFocus() ? which : 0);
+    chartPicture_->setAccessibleDescription(
+        which == 2 ? QStringLiteral("The arrow keys move cursor B; Space changes to cursor A")
+                   : QStringLiteral("The arrow keys move cursor A; Space changes to cursor B"));
 }
 
 void Grafik::Picture1_DblClick()
@@ -598,7 +647,17 @@ void Grafik::placement(int* state, double* left, double* top, double* width, dou
 {
     const QWidget* frame = parentWidget() ? parentWidget() : this;
     *state = frame->isMinimized() ? 1 : frame->isMaximized() ? 2 : 0;
-    const QRect g = frame->geometry();
+    QRect g = frame->geometry();
+    // What another page took is given back on the chart's page: the window
+    // is placed (and starts next time) at the size it has there.
+    if (*state == 0 && frame != this && chosenSize_.isValid() && g.size() == arrangedSize_ &&
+        tabs_->currentIndex() != 0) {
+        const bool emc = G.modeState.mode != 0;
+        const GrafikLayout l = ComputeGrafikLayout(0, 0, emc, room(emc, 0));
+        const int decoPx = frame->contentsMargins().top() + frame->contentsMargins().bottom();
+        g.setSize(chosenSizeInArea().expandedTo(
+            QSize(TwipsToPixels(l.width), TwipsToPixels(l.height - FrameDecoration) + decoPx)));
+    }
     *left = PixelsToTwips(g.x());
     *top = PixelsToTwips(g.y());
     *width = PixelsToTwips(g.width());

@@ -35,7 +35,10 @@ public:
     void StorePlacement();
     // The window state (0 normal, 1 minimised, 2 maximised) and geometry in twips.
     void placement(int* state, double* left, double* top, double* width, double* height) const;
-    // Places the tab control, pages, pictures and the EMC view frame.
+    // Places the tab control, pages, pictures and the EMC view frame for the
+    // page in front and the mode: the window grows to what they need, and
+    // gives back what they no longer need, down to the size the user gave it
+    // (within the main window's area).
     void arrange();
 
     // What the three panel procedures show.
@@ -91,8 +94,14 @@ private:
     void buildDefinitions(QWidget* page);
     void buildFrame1();
     void wire();
-    GrafikRoom room(bool emc) const;
+    // What the page tab needs in the mode.
+    GrafikRoom room(bool emc, int tab) const;
+    // The user's size, bounded by the main window's area while it is shown.
+    QSize chosenSizeInArea() const;
+    // The arrangement; after a resize (fitArea false) it only grows the window.
+    void layOut(bool fitArea);
     void scheduleRedraw();
+    void showKeyCursor();
 
     QTabWidget* tabs_ = nullptr;
     Picture* chartPicture_ = nullptr;
@@ -106,6 +115,8 @@ private:
     QLabel* emcNotSelectedLabel_ = nullptr;
     DefinitionsPanel* definitions_ = nullptr;
     ViewFrame* viewFrame_ = nullptr;
+    QSize chosenSize_;    // the frame's size as the user (or the stored placement) gave it
+    QSize arrangedSize_;  // the frame's size as the arrangement left it
     bool redrawPending_ = false;
     bool tabSnapBack_ = false;
 };

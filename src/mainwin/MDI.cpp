@@ -4,6 +4,7 @@
 #include "ColorDefinition.h"
 #include "ExternalLinks.h"
 #include "FormRefs.h"
+#include "KeyboardRoads.h"
 #include "Grafik.h"
 #include "MeasureControls.h"
 #include "ModeSwitch.h"
@@ -39,13 +40,7 @@
 #include "platform/Dialogs.h"
 #include "platform/UserToggle.h"
 
-#include <QAbstractButton>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QAction>
-#include <QApplication>
-#include <QScrollBar>
-#include <QKeySequence>
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -74,72 +69,6 @@ namespace {
 
 const QString MeasurementTitle = QStringLiteral("Select Measurement");
 const QSize MainWindowSize(1024, 768);
-
-}  // namespace
-
-namespace {
-
-// Scrolls the area so that the control w (inside one of its windows) is in
-// view: a control larger than the view shows its top left corner.
-void ScrollAreaTo(QMdiArea* area, QWidget* w)
-{
-    QWidget* view = area->viewport();
-    if (!w || !view->isAncestorOf(w) || w->window() != area->window())
-        return;
-    constexpr int margin = 4;  // the focus frame drawn around the control
-    const QRect r = QRect(w->mapTo(view, QPoint(0, 0)), w->size()).adjusted(-margin, -margin, margin, margin);
-    auto scroll = [](QScrollBar* bar, int low, int high, int size) {
-        int by = 0;
-        if (high > size)
-            by = high - size;
-        if (low - by < 0)
-            by = low;
-        if (by != 0)
-            bar->setValue(bar->value() + by);
-    };
-    scroll(area->horizontalScrollBar(), r.left(), r.right() + 1, view->width());
-    scroll(area->verticalScrollBar(), r.top(), r.bottom() + 1, view->height());
-}
-
-// The area as the accessibility interface sees it: its windows and the
-// scroll bars it draws (the stock interface lists the windows only, so a
-// screen reader could not reach what the mouse scrolls with).
-class AccessibleArea : public QAccessibleWidget {
-public:
-    explicit AccessibleArea(QMdiArea* area) : QAccessibleWidget(area, QAccessible::Client) {}
-    int childCount() const override { return int(children().size()); }
-    QAccessibleInterface* child(int index) const override
-    {
-        const QList<QWidget*> c = children();
-        return index >= 0 && index < c.size() ? QAccessible::queryAccessibleInterface(c[index]) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        if (!child || !child->object() || !child->object()->isWidgetType())
-            return -1;
-        return int(children().indexOf(static_cast<QWidget*>(child->object())));
-    }
-
-private:
-    QList<QWidget*> children() const
-    {
-        auto* area = static_cast<QMdiArea*>(widget());
-        QList<QWidget*> c;
-        for (QMdiSubWindow* w : area->subWindowList())
-            c << w;
-        for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
-            if (bar->isVisible())
-                c << bar;
-        return c;
-    }
-};
-
-QAccessibleInterface* AreaAccessibility(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("QMdiArea") && qobject_cast<QMdiArea*>(object))
-        return new AccessibleArea(static_cast<QMdiArea*>(object));
-    return nullptr;
-}
 
 }  // namespace
 
@@ -179,19 +108,6 @@ void MDI::showOnScreen()
         show();
 }
 
-std::vector<std::pair<const char*, QKeySequence>> ToolbarKeys()
-{
-    return {{"Command1", QKeySequence(Qt::CTRL | Qt::Key_P)},
-            {"Command5", QKeySequence(Qt::ALT | Qt::Key_N)},
-            {"ckrm", QKeySequence(Qt::ALT | Qt::Key_L)},
-            {"ckauto", QKeySequence(Qt::ALT | Qt::Key_A)},
-            {"Command7", QKeySequence(Qt::Key_F5)},
-            {"Command4", QKeySequence(Qt::ALT | Qt::Key_E)},
-            {"Command3", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_R)},
-            {"Command6", QKeySequence(Qt::ALT | Qt::Key_B)},
-            {"Command2", QKeySequence(Qt::ALT | Qt::Key_R)}};
-}
-
 FileDialogSpec MeasurementOpenSpec(int mode)
 {
     FileDialogSpec spec;
@@ -221,8 +137,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     // Every button acts alike for a click, Space or Enter and the accessibility press.
     PressButtonsOnEnter(QCoreApplication::instance());
     WindowMnemonicsFirst(QCoreApplication::instance());
-    static const bool areaAccessibility = (QAccessible::installFactory(AreaAccessibility), true);
-    Q_UNUSED(areaAccessibility);
+    InstallAreaAccessibility();
     GuardAccessibleEntry();
     area_ = new QMdiArea(this);
     area_->setObjectName(QStringLiteral("mdiArea"));
@@ -232,11 +147,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(area_);
     // Whatever the keys reach is in view: the area follows the focus.
-    // A click gives the focus to what the user sees already: the area stays put under the mouse.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (QApplication::mouseButtons() == Qt::NoButton)
-            ScrollAreaTo(area_, now);
-    });
+    AreaFollowsTheFocus(area_);
     resize(MainWindowSize);
 
     buildMenus();
@@ -277,14 +188,8 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     }
     toolbox->setVisible(false);
     // The everyday actions have keys of their own, shown in their tooltips.
-    // Alt with a letter that no menu (D, S, M) and no child window's mnemonic
-    // takes; a key acts exactly as a click (and not while the control is
-    // disabled or hidden).
-    for (const auto& [w, key] : ToolbarKeys()) {
-        auto* b = bar->findChild<QAbstractButton*>(QLatin1String(w), Qt::FindDirectChildrenOnly);
-        b->setShortcut(key);
-        b->setToolTip(b->text() + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
-    }
+    InstallToolbarKeys(bar);
+    ReachToolbarByKeys(bar);
     bar->installEventFilter(this);
     // "Auto" reacts to values set from code too; "RM" only to the user.
     connect(autoBox_, &QCheckBox::toggled, this, [this] { ckauto_Click(); });

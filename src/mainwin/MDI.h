@@ -2,13 +2,9 @@
 // The main window: menus, toolbar, caption, the timers of the main loop, and
 // the area in which the measurement window lives.
 #include <QElapsedTimer>
-#include <QKeySequence>
 #include <QMainWindow>
 #include <QMargins>
 #include <QRect>
-
-#include <utility>
-#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -23,10 +19,6 @@ struct FileDialogSpec;
 // filter of the current mode first.
 FileDialogSpec MeasurementOpenSpec(int mode);
 FileDialogSpec MeasurementSaveSpec();
-
-// The keys of the toolbar's controls, by object name ("Command2" "Read":
-// Alt+R, ...), left to right.
-std::vector<std::pair<const char*, QKeySequence>> ToolbarKeys();
 
 // Where the main window first opens on a screen whose free area (without its
 // panels) is available, the window's frame (title bar, borders) being frame:

@@ -193,6 +193,16 @@ void SidePanel::setReadouts(const CursorTexts& t)
     cursorDiffLevel_->setText(t.levab);
 }
 
+void SidePanel::setKeyCursor(int which)
+{
+    for (int i : {1, 2}) {
+        QLabel* heading = legendLabels_[3 + i];
+        QFont f = heading->font();
+        f.setBold(i == which);
+        heading->setFont(f);
+    }
+}
+
 CursorTexts SidePanel::readouts() const
 {
     return {cursorAFreq_->text(), cursorBFreq_->text(), cursorDiffFreq_->text(), cursorALevel_->text(), cursorBLevel_->text(), cursorDiffLevel_->text()};

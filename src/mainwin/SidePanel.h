@@ -22,6 +22,8 @@ public:
     void setKnownBandsChecked(bool checked);
     void setKnownBandsEnabled(bool enabled);
     void setReadouts(const CursorTexts& texts);
+    // Marks the heading of the cursor the chart's keys move: 1 A, 2 B, 0 none.
+    void setKeyCursor(int which);
     CursorTexts readouts() const;
     void setLiveButtonsEnabled(bool enabled);
     void setCursorToPeakEnabled(bool enabled);

@@ -1,4 +1,5 @@
 // Cursor read-outs, the mouse rule for dragging and "CA -> PK".
+#include "core/Hooks.h"
 #include "core/Startup.h"
 #include "core/State.h"
 #include "display/ChartGeometry.h"
@@ -142,14 +143,23 @@ TEST_F(CursorState_, DragTakesTheNearCursorAndKeepsItUntilReleased)
     EXPECT_EQ(c.cursorBY, -60);
 }
 
-TEST_F(CursorState_, MouseIsIgnoredDuringARedrawOrAnEmcRun)
+TEST_F(CursorState_, MouseAndKeysAreIgnoredDuringARedrawOrAnEmcRun)
 {
     G.display.displayBusy = 1;
     EXPECT_FALSE(ChartMouseMove(Qt::LeftButton, 100000, -10));
+    ChartCursorKey(Qt::Key_Right, Qt::NoModifier);
+    EXPECT_EQ(G.cursor.cursorAX, 100000);
     G.display.displayBusy = 0;
     G.ui.emcRunning = -1;
     EXPECT_FALSE(ChartMouseMove(Qt::LeftButton, 100000, -10));
+    ChartCursorKey(Qt::Key_Right, Qt::NoModifier);
+    ChartCursorKey(Qt::Key_Space, Qt::NoModifier);
     EXPECT_EQ(G.cursor.cursorAY, 0);
+    EXPECT_EQ(G.cursor.cursorAX, 100000);
+    EXPECT_EQ(G.cursor.keyCursor, 1);
+    G.ui.emcRunning = 0;
+    ChartCursorKey(Qt::Key_Right, Qt::NoModifier);
+    EXPECT_EQ(G.cursor.cursorAX, 100500) << "the same key acts once the run is over";
 }
 
 TEST_F(CursorState_, CursorAKeepsFrequencyAndLevelForTheToolbox)
@@ -205,3 +215,57 @@ TEST_F(CursorState_, CursorToPeakUsesTheAxisTheChartShowed)
 }
 
 }  // namespace
+
+// The chart's keys: a cursor the mouse left between two places goes to the
+// nearer one in the key's direction; nothing moves past the ends of the axis
+// or of the level window, nor vertically without one; Ctrl and Alt are not
+// the chart's.
+TEST(CursorKeys, StepToTheNextPlaceAndStopAtTheEnds)
+{
+    const struct {
+        int32_t x;
+        int direction;
+        bool fast;
+        int32_t to;
+    } along[] = {
+        {100000, 1, false, 100500},  {100000, -1, false, 99500},   {100250, 1, false, 100500},
+        {100250, -1, false, 100000}, {123456, 1, true, 130000},    {123456, -1, true, 120000},
+        {0, -1, false, 0},           {999800, 1, false, 1000000},  {1000000, 1, true, 1000000},
+        {1200000, -1, false, 999500}, {-300, 1, false, 500},
+    };
+    for (const auto& c : along)
+        EXPECT_EQ(CursorKeyX(c.x, c.direction, c.fast), c.to) << c.x << " " << c.direction << " " << c.fast;
+    EXPECT_EQ(CursorKeyY(-100, 1, false, -250, 0), -99);
+    EXPECT_EQ(CursorKeyY(-100, -1, true, -250, 0), -125);
+    EXPECT_EQ(CursorKeyY(-240, -1, true, -250, 0), -250);
+    EXPECT_EQ(CursorKeyY(5, 1, false, -250, 0), 0) << "a level above the window comes in first";
+    EXPECT_EQ(CursorKeyY(7, 1, false, 1000, -1000), 7) << "no level window";
+
+    EXPECT_EQ(CursorKeyFor(Qt::Key_Left, Qt::KeypadModifier)->direction, -1);
+    EXPECT_TRUE(CursorKeyFor(Qt::Key_Up, Qt::ShiftModifier)->fast);
+    EXPECT_EQ(CursorKeyFor(Qt::Key_Space, Qt::NoModifier)->action, CursorKey::Switch);
+    for (const auto& [key, mods] : std::initializer_list<std::pair<int, Qt::KeyboardModifiers>>{
+             {Qt::Key_Left, Qt::ControlModifier}, {Qt::Key_Right, Qt::AltModifier}, {Qt::Key_Home, Qt::ShiftModifier},
+             {Qt::Key_A, Qt::AltModifier}, {Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_PageUp, Qt::NoModifier}})
+        EXPECT_FALSE(CursorKeyFor(key, mods)) << key;
+}
+
+// The level meter follows cursor A whichever road moved it, and only A.
+TEST_F(CursorState_, TheLevelMeterFollowsCursorAMovedByTheKeys)
+{
+    int meters = 0;
+    Hooks().drawLevelMeter = [&] { ++meters; };
+    G.ui.levelmeterOpen = 1;
+    ChartCursorKey(Qt::Key_Right, Qt::NoModifier);
+    EXPECT_EQ(meters, 1);
+    ChartCursorKey(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(meters, 2);
+    ChartCursorKey(Qt::Key_Home, Qt::NoModifier);
+    ChartCursorKey(Qt::Key_Home, Qt::NoModifier);  // already there: nothing drawn
+    EXPECT_EQ(meters, 3);
+    ChartCursorKey(Qt::Key_B, Qt::NoModifier);
+    ChartCursorKey(Qt::Key_Right, Qt::NoModifier);
+    EXPECT_EQ(G.cursor.cursorBX, 200500);
+    EXPECT_EQ(meters, 3);
+    Hooks().drawLevelMeter = nullptr;
+}

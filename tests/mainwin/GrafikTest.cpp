@@ -162,7 +162,7 @@ TEST_F(GrafikWindow, PressOnATabRefreshesThePageShownAfterThePress)
     EXPECT_GE(limits->findText(QStringLiteral("Fresh line")), 0);
 }
 
-TEST_F(GrafikWindow, ClosingTheWindowKeepsItsPlacement)
+TEST_F(GrafikWindow, ClosingTheWindowKeepsItsPlacementWithoutWhatAPageTook)
 {
     QWidget* frame = g->parentWidget();
     ASSERT_TRUE(frame);
@@ -175,6 +175,17 @@ TEST_F(GrafikWindow, ClosingTheWindowKeepsItsPlacement)
     EXPECT_EQ(G.layout.grafikTop, int16_t(std::round(PixelsToTwips(at.y()))));
     EXPECT_EQ(G.layout.grafikWidth, int16_t(std::round(PixelsToTwips(at.width()))));
     EXPECT_EQ(G.layout.grafikHeight, int16_t(std::round(PixelsToTwips(at.height()))));
+
+    // Closed on a page that took more room, the window keeps the size it
+    // returns to on the chart's page.
+    g = grafik();
+    frame = g->parentWidget();
+    frame->setGeometry(20, 30, 700, 500);
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+    ASSERT_GT(frame->height(), 500) << "the page took more room";
+    frame->close();
+    EXPECT_EQ(G.layout.grafikWidth, int16_t(std::round(PixelsToTwips(700))));
+    EXPECT_EQ(G.layout.grafikHeight, int16_t(std::round(PixelsToTwips(500))));
 }
 
 TEST_F(GrafikWindow, ZoomBoxesTakeTheirEntryOnEnterAndWhenLeft)

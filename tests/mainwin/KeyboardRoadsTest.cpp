@@ -7,6 +7,8 @@
 #include "core/ChildWindow.h"
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
+#include "display/Display.h"
+#include "display/ui/Picture.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/ModeSwitch.h"
@@ -19,6 +21,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
+#include <QTabBar>
 #include <QAccessible>
 #include <QApplication>
 #include <QMdiArea>
@@ -33,6 +37,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -438,6 +443,82 @@ TEST_F(KeyboardRoads, ConfigurationChoosersTakeTheKeys)
     QSqlQuery q(MainDb());
     ASSERT_TRUE(q.exec(QStringLiteral("select DeviceB from config where ConfigName = 'Bench'")) && q.next());
     EXPECT_EQ(q.value(0).toInt(), 8) << "stored as a choice with the mouse stores it";
+}
+
+}  // namespace
+
+namespace {
+
+// The chart is a stop of the Tab key; its keys move the cursor they move
+// point by point, or faster with Shift, and the read-outs follow as for a
+// drag with the mouse; Space and the letters choose the cursor, and the one
+// the mouse dragged last is the one the keys move.
+TEST_F(KeyboardRoads, ChartKeysMoveTheCursorsAndTheReadOutsFollow)
+{
+    Grafik* g = grafik();
+    G.scale.grafikmin = -250;  // a level window of -100 .. 0 dBmW
+    G.scale.grafikmax = 0;
+    DrawDisplay();
+    Picture* chart = Control<Picture>(g, "Picture1");
+    Control<QTabWidget>(g, "grtab")->tabBar()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(chart->hasFocus()) << "the chart comes after the tabs";
+    auto readout = [g](const char* name) { return Control<QLabel>(g, name)->text().toStdString(); };
+    ASSERT_EQ(readout("freqa"), "100.000M");
+    ASSERT_EQ(readout("freqb"), "200.000M");
+
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int times;
+        const char *freqa, *leva, *freqb, *levb;
+    } steps[] = {
+        {"one point right", Qt::Key_Right, Qt::NoModifier, 1, "100.500M", "0.0", "200.000M", "0.0"},
+        {"Shift: to the next hundredth", Qt::Key_Right, Qt::ShiftModifier, 1, "110.000M", "0.0", "200.000M", "0.0"},
+        {"one point left", Qt::Key_Left, Qt::NoModifier, 1, "109.500M", "0.0", "200.000M", "0.0"},
+        {"Shift left", Qt::Key_Left, Qt::ShiftModifier, 1, "100.000M", "0.0", "200.000M", "0.0"},
+        {"one level unit down", Qt::Key_Down, Qt::NoModifier, 1, "100.000M", "-0.4", "200.000M", "0.0"},
+        {"10 dB down", Qt::Key_Down, Qt::ShiftModifier, 1, "100.000M", "-10.4", "200.000M", "0.0"},
+        {"up", Qt::Key_Up, Qt::NoModifier, 1, "100.000M", "-10.0", "200.000M", "0.0"},
+        {"the bottom of the level window", Qt::Key_Down, Qt::ShiftModifier, 12, "100.000M", "-100.0", "200.000M", "0.0"},
+        {"Space: cursor B", Qt::Key_Space, Qt::NoModifier, 1, "100.000M", "-100.0", "200.000M", "0.0"},
+        {"B moves", Qt::Key_Right, Qt::NoModifier, 1, "100.000M", "-100.0", "200.500M", "0.0"},
+        {"End", Qt::Key_End, Qt::NoModifier, 1, "100.000M", "-100.0", "1.000G", "0.0"},
+        {"nothing beyond the end", Qt::Key_Right, Qt::ShiftModifier, 2, "100.000M", "-100.0", "1.000G", "0.0"},
+        {"nothing above the top", Qt::Key_Up, Qt::NoModifier, 1, "100.000M", "-100.0", "1.000G", "0.0"},
+        {"Home", Qt::Key_Home, Qt::NoModifier, 1, "100.000M", "-100.0", "0.0K", "0.0"},
+        {"nothing before the start", Qt::Key_Left, Qt::NoModifier, 1, "100.000M", "-100.0", "0.0K", "0.0"},
+        {"A: cursor A", Qt::Key_A, Qt::NoModifier, 1, "100.000M", "-100.0", "0.0K", "0.0"},
+        {"A moves", Qt::Key_Left, Qt::NoModifier, 1, "99.500M", "-100.0", "0.0K", "0.0"},
+        {"B: cursor B", Qt::Key_B, Qt::NoModifier, 1, "99.500M", "-100.0", "0.0K", "0.0"},
+        {"B moves", Qt::Key_Right, Qt::ShiftModifier, 1, "99.500M", "-100.0", "10.000M", "0.0"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        for (int i = 0; i < s.times; ++i)
+            press(s.key, s.mods);
+        EXPECT_EQ(readout("freqa"), s.freqa);
+        EXPECT_EQ(readout("leva"), s.leva);
+        EXPECT_EQ(readout("freqb"), s.freqb);
+        EXPECT_EQ(readout("levb"), s.levb);
+    }
+    EXPECT_EQ(readout("freqab"), "89.500M");
+    EXPECT_EQ(readout("levab"), "-100.0");
+    EXPECT_TRUE(chart->hasFocus()) << "no key left the chart";
+
+    // The mouse drags A from where the keys left it; then the keys move A.
+    const QPoint a(int(std::lround(chart->width() * 0.0995)), chart->height() / 2);
+    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseMove(chart, a + QPoint(1, 0));  // takes it
+    QTest::mouseMove(chart, a + QPoint(20, 0));
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, a + QPoint(20, 0));
+    const std::string dragged = readout("freqa");
+    ASSERT_NE(dragged, "99.500M") << "the drag moved A";
+    chart->setFocus();
+    press(Qt::Key_Home);
+    EXPECT_EQ(readout("freqa"), "0.0K");
+    EXPECT_EQ(readout("freqb"), "10.000M");
 }
 
 }  // namespace

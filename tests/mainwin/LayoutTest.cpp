@@ -906,3 +906,97 @@ TEST(Layout, ASmallScreenShowsChartAxisAndSidePanelTogether)
 }
 
 }  // namespace
+
+namespace {
+
+// Back on "Signal-Window" after a page that needed more room, the
+// measurement window gives that room back: it has the size it had before,
+// within the area, and the chart, both scales, the EMC view row and
+// "Zoom On" are seen without scrolling, as on the first view. Both modes; a
+// 1280 x 720 and a 1024 x 600 screen, and a 1366 x 768 one with a 13 pt
+// desktop font.
+TEST(Layout, BackOnTheChartTheWindowGivesBackWhatAPageTook)
+{
+    const struct {
+        const char* name;
+        QSize inside;
+        int pointSize;  // of the desktop font; 0 as it is
+    } screens[] = {
+        {"1280 x 720", QSize(1280, 640), 0},
+        {"1024 x 600", QSize(1024, 520), 0},
+        {"1366 x 768, 13 pt", QSize(1366, 688), 13},
+    };
+    const QFont desktopFont = QApplication::font();
+    qputenv("RK720N_PORTS", "/nonexistent/tty0");
+    for (const auto& screen : screens) {
+        QFont font = desktopFont;
+        if (screen.pointSize > 0)
+            font.setPointSize(screen.pointSize);
+        QApplication::setFont(font);
+        for (const bool emc : {false, true}) {
+            TestHome home;
+            auto mdi = StartOfflineMainWindow();
+            ASSERT_TRUE(mdi);
+            mdi->resize(screen.inside);
+            Settle();
+            QWidget* g = MeasurementTab(emc, 0);
+            Settle();
+            QMdiArea* area = Control<QMdiArea>(mdi.get(), "mdiArea");
+            QWidget* frame = ChildFrame(g);
+            const QSize first = frame->size();
+            QTabWidget* tabs = Control<QTabWidget>(g, "grtab");
+            QTabWidget* definitions = Control<QTabWidget>(g, "equTab");
+            // The chart, both scales and in EMC mode the view row are seen.
+            auto chartInView = [&](const std::string& where) {
+                if (const QString shots = qEnvironmentVariable("RK720N_SHOTS"); !shots.isEmpty() && QDir().mkpath(shots))
+                    mdi->grab().save(QDir(shots).filePath(FileName(QString::fromStdString(where))));
+                EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+                EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
+                QWidget* view = area->viewport();
+                std::vector<QWidget*> wanted = {Control<Picture>(g, "Picture1"), Control<Picture>(g, "Picture2"),
+                                                Control<Picture>(g, "Picture3")};
+                if (emc) {
+                    wanted.push_back(Control<QWidget>(g, "Frame1"));
+                    wanted.push_back(Control<QCheckBox>(g, "Check6"));
+                }
+                for (QWidget* c : wanted) {
+                    const QRect r(c->mapTo(view, QPoint(0, 0)), c->size());
+                    EXPECT_TRUE(c->isVisible() && view->rect().contains(r))
+                        << Describe(c).toStdString() << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
+                        << r.height() << " outside the area's " << view->width() << "x" << view->height();
+                }
+            };
+            const std::string screenName =
+                QStringLiteral("%1%2").arg(QLatin1String(screen.name), emc ? QStringLiteral(", EMC") : QString()).toStdString();
+            {
+                SCOPED_TRACE(screenName + ", first view");
+                chartInView("first " + screenName);
+            }
+            for (const int page : {1, 2, 3}) {
+                const std::string where = screenName + ", after " + tabs->tabText(page).toStdString();
+                SCOPED_TRACE(where);
+                tabs->setCurrentIndex(page);
+                Settle();
+                if (page == 3) {
+                    for (int sub = 0; sub < definitions->count(); ++sub) {
+                        definitions->setCurrentIndex(sub);
+                        Settle();
+                    }
+                }
+                if (page == 1 && !emc) {
+                    EXPECT_GT(frame->height(), first.height()) << "the page took more room";
+                }
+                tabs->setCurrentIndex(0);
+                Settle();
+                EXPECT_EQ(frame->size(), first.boundedTo(area->maximumViewportSize()));
+                chartInView("back " + where);
+            }
+            mdi->close();
+        }
+        Settle();
+    }
+    QApplication::setFont(desktopFont);
+    qunsetenv("RK720N_PORTS");
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "link/Sweeps.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
+#include "mainwin/KeyboardRoads.h"
 #include "link/Serial.h"
 #include "link/ui/Monitor.h"
 #include "mainwin/MDI.h"
@@ -583,3 +584,97 @@ TEST_F(MainLoop, ToolbarKeysActAsTheirClicks)
     QCoreApplication::processEvents();
     EXPECT_EQ(count("#bm1"), 0);
 }
+
+namespace {
+
+// F6 takes the keys from where the user works to the toolbar and back; there
+// the arrows, Home and End go along the controls that can act, and Enter or
+// Space presses the control as its click does.
+TEST_F(MainLoop, TheToolbarIsReachedByKeysAndItsControlsPressedThere)
+{
+    mdi->show();
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    Grafik* g = grafik();
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+    QLineEdit* centre = Control<QLineEdit>(g, "measText1");
+    centre->setFocus();
+    auto focused = [] {
+        QWidget* f = QApplication::focusWidget();
+        return f ? f->objectName().toStdString() : std::string("nothing");
+    };
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_TRUE(f);
+        QTest::keyClick(f, key, mods);
+    };
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* focus;  // where the focus is after the key
+    };
+    auto walk = [&](std::initializer_list<Step> steps) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(QKeySequence(s.key | s.mods).toString().toStdString());
+            press(s.key, s.mods);
+            EXPECT_EQ(focused(), s.focus);
+        }
+    };
+    // Offline, "Toolbox" is not offered; every other control can act.
+    walk({{Qt::Key_F6, Qt::NoModifier, "Command1"},  // "Print", the first
+          {Qt::Key_Right, Qt::NoModifier, "Command5"},
+          {Qt::Key_Right, Qt::NoModifier, "ckrm"},
+          {Qt::Key_Right, Qt::NoModifier, "ckauto"},
+          {Qt::Key_Right, Qt::NoModifier, "Command7"},
+          {Qt::Key_Right, Qt::NoModifier, "Command4"},
+          {Qt::Key_Right, Qt::NoModifier, "Command3"},
+          {Qt::Key_Right, Qt::NoModifier, "Command2"},  // "Read", the last
+          {Qt::Key_Right, Qt::NoModifier, "Command1"},  // round again
+          {Qt::Key_Left, Qt::NoModifier, "Command2"},
+          {Qt::Key_Home, Qt::NoModifier, "Command1"},
+          {Qt::Key_Escape, Qt::NoModifier, "measText1"},  // back where the user was
+          {Qt::Key_F6, Qt::ShiftModifier, "Command1"},
+          {Qt::Key_F6, Qt::NoModifier, "measText1"}});
+    EXPECT_EQ(count("#bm1"), 0) << "moving along the toolbar presses nothing";
+
+    // Enter on "Read": connects and reads once.
+    walk({{Qt::Key_F6, Qt::NoModifier, "Command1"}, {Qt::Key_End, Qt::NoModifier, "Command2"}});
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("#bm1") == 1; }, 5000));
+    EXPECT_EQ(G.link.linkOnline, 1);
+    // Space on "Set/Read": the settings go out before the read.
+    sim->clearLog();
+    walk({{Qt::Key_Left, Qt::NoModifier, "Command6"},  // "Toolbox", offered now
+          {Qt::Key_Left, Qt::NoModifier, "Command3"}});
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("#bm1") == 1; }, 5000));
+    const auto c = sim->commands();
+    EXPECT_GT(std::count_if(c.begin(), c.end(), [](const std::string& x) { return x.rfind("#bw", 0) == 0 && x.size() > 3; }), 0);
+    // Space on "Auto" reads every second, as its click does.
+    QCheckBox* autoBox = Control<QCheckBox>(MainToolbar(mdi.get()), "ckauto");
+    walk({{Qt::Key_Left, Qt::NoModifier, "Command4"}, {Qt::Key_Left, Qt::NoModifier, "Command7"},
+          {Qt::Key_Left, Qt::NoModifier, "ckauto"}});
+    press(Qt::Key_Space);
+    EXPECT_TRUE(autoBox->isChecked());
+    EXPECT_EQ(G.acq.autoRead, 1);
+    press(Qt::Key_Space);
+    EXPECT_EQ(G.acq.autoRead, 0);
+
+    // EMC mode: the disabled controls are passed over.
+    SwitchToEmcMode();
+    centre = nullptr;
+    Control<QWidget>(g, "Check5")->setFocus();
+    walk({{Qt::Key_F6, Qt::NoModifier, "Command1"},
+          {Qt::Key_End, Qt::NoModifier, "Command7"},
+          {Qt::Key_Right, Qt::NoModifier, "Command1"},
+          {Qt::Key_Left, Qt::NoModifier, "Command7"},
+          {Qt::Key_Left, Qt::NoModifier, "ckrm"},
+          {Qt::Key_F6, Qt::NoModifier, "Check5"}});
+    // While a test runs the toolbar is disabled: F6 leaves the focus where it is.
+    ASSERT_TRUE(Hooks().lockUi);
+    Hooks().lockUi(true);
+    walk({{Qt::Key_F6, Qt::NoModifier, "Check5"}});
+    Hooks().lockUi(false);
+}
+
+}  // namespace

@@ -1,5 +1,8 @@
 #include "Picture.h"
 
+#include "display/ChartGeometry.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,6 +20,41 @@ void Picture::paintEvent(QPaintEvent*)
         p.fillRect(rect(), surface_.backColor());
     else
         p.drawImage(QPointF(0, 0), surface_.image());
+    // A frame, not the style's focus fill, which would tint the traces.
+    if (hasFocus()) {
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+}
+
+void Picture::setTakesCursorKeys(bool on)
+{
+    takesCursorKeys_ = on;
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void Picture::keyPressEvent(QKeyEvent* e)
+{
+    if (!takesCursorKeys_ || !CursorKeyFor(e->key(), e->modifiers())) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    emit cursorKeyPressed(e->key(), e->modifiers());
+}
+
+void Picture::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    update();
+    emit focusChanged(true);
+}
+
+void Picture::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+    update();
+    emit focusChanged(false);
 }
 
 void Picture::resizeEvent(QResizeEvent*)
