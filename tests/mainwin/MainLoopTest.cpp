@@ -673,7 +673,10 @@ TEST_F(MainLoop, TheToolbarIsReachedByKeysAndItsControlsPressedThere)
     // While a test runs the toolbar is disabled: F6 leaves the focus where it is.
     ASSERT_TRUE(Hooks().lockUi);
     Hooks().lockUi(true);
-    walk({{Qt::Key_F6, Qt::NoModifier, "Check5"}});
+    // The lock disables "Known b." too, so the focus has moved on from it.
+    const std::string lockedFocus = focused();
+    press(Qt::Key_F6);
+    EXPECT_EQ(focused(), lockedFocus);
     Hooks().lockUi(false);
 }
 
