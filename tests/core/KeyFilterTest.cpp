@@ -83,6 +83,9 @@ TEST(KeyFilter, ABoxTakesNumbersAndKeepsItsEditingKeys)
     EXPECT_TRUE(box.text().isEmpty()) << "a paste is refused as a whole";
     QApplication::clipboard()->setText(QStringLiteral("1.5"));
     send(Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
+    EXPECT_TRUE(box.text().isEmpty()) << "a pasted \".\" is not the program's separator";
+    QApplication::clipboard()->setText(QStringLiteral("1,5"));
+    send(Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
     EXPECT_EQ(box.text(), QStringLiteral("1,5"));
 }
 
