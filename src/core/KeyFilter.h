@@ -1,8 +1,9 @@
 #pragma once
-// The one key filter of the number boxes. A box filters the characters the
-// user types; keys that move or edit (Tab, Shift+Tab, arrows, Home/End,
-// Backspace, Delete) and shortcuts (Ctrl+A/C/X/V/Z, ...) type nothing and
-// work as in every other box of the desktop.
+// The number boxes' one home: the program's decimal separator, the number a
+// box holds, its one key filter and its paste rule. A box filters the
+// characters the user types; keys that move or edit (Tab, Shift+Tab, arrows,
+// Home/End, Backspace, Delete) and shortcuts (Ctrl+A/C/X/V/Z, ...) type
+// nothing and work as in every other box of the desktop.
 #include <QChar>
 #include <QString>
 #include <optional>
