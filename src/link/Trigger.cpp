@@ -14,7 +14,6 @@
 #include "core/State.h"
 #include "platform/Dialogs.h"
 
-#include <QLocale>
 #include <cmath>
 
 namespace {
