@@ -7,13 +7,53 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
+
+QChar DecimalSeparatorOf(const QLocale& locale)
+{
+    return locale.toString(0.0, 'f', 1).contains(QLatin1Char(',')) ? QLatin1Char(',') : QLatin1Char('.');
+}
 
 QChar DecimalSeparator()
 {
     if (G.ui.decimalSeparator != 0)
         return QChar(G.ui.decimalSeparator);
-    const QString point = QLocale().decimalPoint();
-    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
+    return DecimalSeparatorOf(QLocale::system());
+}
+
+QString WithDecimalSeparator(QString text)
+{
+    return text.replace(QLatin1Char('.'), DecimalSeparator());
+}
+
+std::optional<double> BoxNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QChar sep = DecimalSeparator();
+    QString plain;
+    plain.reserve(t.size());
+    bool digit = false, separator = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            digit = true;
+            plain += c;
+        } else if (c == sep && !separator) {
+            separator = true;
+            plain += QLatin1Char('.');
+        } else if (c == QLatin1Char('-') && i == 0) {
+            plain += c;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digit)
+        return std::nullopt;
+    bool ok = false;
+    const double v = plain.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
 }
 
 std::optional<QChar> FilterNumericKey(QChar key, bool allowMinus)
@@ -64,49 +104,22 @@ bool IsFocusKey(const QKeyEvent& key)
     return key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
 }
 
-namespace {
-
-// A number as the box holds it: an optional "-", digits and at most one
-// separator, with a digit somewhere.
-bool IsBoxNumber(const QString& text, bool allowMinus)
-{
-    const QChar sep = DecimalSeparator();
-    qsizetype i = 0;
-    if (allowMinus && text.startsWith(QLatin1Char('-')))
-        ++i;
-    bool digit = false, separator = false;
-    for (; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digit = true;
-        else if (c == sep && !separator)
-            separator = true;
-        else
-            return false;
-    }
-    return digit;
-}
-
-}  // namespace
-
 std::optional<QString> NumericPaste(const QString& boxText, int selectionStart, int selectionLength,
                                     const QString& pasted, bool allowMinus)
 {
-    QString typed;
-    for (const QChar c : pasted.trimmed()) {
-        const auto taken = FilterNumericKey(c, allowMinus);
-        if (!taken || *taken == QChar(8))
+    const QString typed = pasted.trimmed();
+    for (const QChar c : typed) {
+        if (FilterNumericKey(c, allowMinus) != c || c == QChar(8))
             return std::nullopt;
-        typed += *taken;
     }
-    if (!IsBoxNumber(typed, allowMinus))
+    if (!BoxNumber(typed))
         return std::nullopt;
     QString after = boxText;
     if (selectionStart >= 0 && selectionLength > 0)
         after.replace(selectionStart, selectionLength, typed);
     else
         after.insert(std::clamp(selectionStart, 0, int(after.size())), typed);
-    if (!IsBoxNumber(after, allowMinus))
+    if (!BoxNumber(after))
         return std::nullopt;
     return typed;
 }

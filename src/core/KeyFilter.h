@@ -1,17 +1,35 @@
 #pragma once
-// The one key filter of the number boxes. A box filters the characters the
-// user types; keys that move or edit (Tab, Shift+Tab, arrows, Home/End,
-// Backspace, Delete) and shortcuts (Ctrl+A/C/X/V/Z, ...) type nothing and
-// work as in every other box of the desktop.
+// The number boxes' one home: the program's decimal separator, the number a
+// box holds, its one key filter and its paste rule. A box filters the
+// characters the user types; keys that move or edit (Tab, Shift+Tab, arrows,
+// Home/End, Backspace, Delete) and shortcuts (Ctrl+A/C/X/V/Z, ...) type
+// nothing and work as in every other box of the desktop.
 #include <QChar>
 #include <QString>
 #include <optional>
 
 class QKeyEvent;
 class QLineEdit;
+class QLocale;
 
-// The decimal separator of the user's number format (decimalSeparator).
+// The program's decimal separator as a locale gives it: "," when the locale
+// writes 0 with one decimal with a comma, else ".". Start-up sets
+// decimalSeparator from the system's locale by this rule.
+QChar DecimalSeparatorOf(const QLocale& locale);
+// The program's decimal separator (decimalSeparator; before start-up set it,
+// the rule above for the system's locale). Every number a box shows or reads,
+// and every number shown, uses it.
 QChar DecimalSeparator();
+// Number text written with "." (QString::number) as the user reads it: with
+// the program's decimal separator.
+QString WithDecimalSeparator(QString text);
+
+// The number in a box, the one rule for every number box, typed or pasted:
+// blanks at the ends aside, an optional "-", digits and at most one decimal
+// separator (the program's), with a digit somewhere. Nothing else is one
+// number: no "+", no exponent, no group separator, not the other of "." and
+// "," ("1,000" where "." is the separator), no blank inside.
+std::optional<double> BoxNumber(const QString& text);
 
 // Key filter of the number boxes: "," and "." become the decimal separator;
 // digits, the separator, Backspace and, where the box takes negative values,
@@ -32,9 +50,11 @@ bool FilterNumericKeyPress(QLineEdit* box, const QKeyEvent& key, bool allowMinus
 bool IsFocusKey(const QKeyEvent& key);
 
 // A paste is one act: the pasted text (blanks at its ends aside) is taken
-// when it is a number as a whole, typed through the same filter ("," and "."
-// become the separator), and the box's text with it is still one; any other
-// text ("1e3", "2.4 GHz", "abc12") is refused and the box keeps its text.
+// when it is one number as BoxNumber reads it, with only characters the key
+// filter passes as they are, and the box's text with it is still one; any
+// other text ("1e3", "2.4 GHz", "abc12", "1,000" where "." is the separator)
+// is refused and the box keeps its text. Unlike a typed key, a pasted "." or
+// "," is not turned into the separator: in a text it may mean either.
 std::optional<QString> NumericPaste(const QString& boxText, int selectionStart, int selectionLength,
                                     const QString& pasted, bool allowMinus = true);
 // Installs that rule on box (platform/PasteFilter.h).

@@ -1,5 +1,6 @@
 #include "State.h"
 
+#include "KeyFilter.h"
 #include "platform/ProgramFolder.h"
 
 #include <QLocale>
@@ -87,8 +88,7 @@ void ApplyDefaults()
     G.db.databaseVersion = 1.0f;
 
     // The locale decides how "." and "," typed into numeric boxes are read.
-    const QString zero = QLocale::system().toString(0.0, 'f', 1);
-    G.ui.decimalSeparator = zero.contains(QLatin1Char(',')) ? 44 : 46;
+    G.ui.decimalSeparator = uint8_t(DecimalSeparatorOf(QLocale::system()).unicode());
 
     G.contact.company = QStringLiteral("Your company");
     G.contact.vatId = QStringLiteral("Not applicable");

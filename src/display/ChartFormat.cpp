@@ -1,5 +1,7 @@
 #include "ChartFormat.h"
 
+#include "core/KeyFilter.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -9,12 +11,11 @@ QString FormatFixed(double value, int decimals)
     if (!std::isfinite(value))
         return value != value ? QStringLiteral("NaN")
                               : (value > 0 ? QStringLiteral("Inf") : QStringLiteral("-Inf"));
-    QLocale loc;
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
     const double scale = std::pow(10.0, decimals);
     if (std::fabs(value) * scale < 0.5)
         value = 0.0;  // no "-0.0"
-    return loc.toString(value, 'f', decimals);
+    // The separator a box reads back, so a shown number can be typed again.
+    return WithDecimalSeparator(QString::number(value, 'f', decimals));
 }
 
 QString FormatFreqLabel(double mhz)

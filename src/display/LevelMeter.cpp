@@ -3,10 +3,10 @@
 #include "ChartGeometry.h"
 #include "ChartFormat.h"
 #include "Display.h"
+#include "core/KeyFilter.h"
 #include "core/State.h"
 #include "files/MeasurementFile.h"
 
-#include <QLocale>
 #include <QPainter>
 #include <cmath>
 #include <limits>
@@ -60,7 +60,7 @@ QString LevelMeterCaption(float frequency)
         text = QString(3 - dot, QLatin1Char('0')) + text;
     if (frequency < 0)
         text = QLatin1Char('-') + text;
-    return QStringLiteral("Measure-Freq.: ") + text.replace(QLatin1Char('.'), QLocale().decimalPoint()) +
+    return QStringLiteral("Measure-Freq.: ") + WithDecimalSeparator(text) +
            QStringLiteral("MHz");
 }
 

@@ -2,6 +2,7 @@
 #include "platform/SystemError.h"
 
 #include "core/Hooks.h"
+#include "core/KeyFilter.h"
 #include "core/State.h"
 #include "link/Commands.h"
 #include "link/Connection.h"
@@ -22,18 +23,6 @@ namespace autostore {
 
 namespace {
 
-std::optional<double> ParseNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    bool ok = false;
-    double d = QLocale().toDouble(t, &ok);
-    if (!ok)
-        d = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return d;
-}
-
 void CheckAuto(bool on)
 {
     if (Hooks().setAutoChecked)
@@ -45,7 +34,7 @@ void CheckAuto(bool on)
 int32_t IntervalFromText(const QString& text, int32_t current)
 {
     int32_t interval = current;
-    if (const auto d = ParseNumber(text)) {
+    if (const auto d = BoxNumber(text)) {
         const double r = std::nearbyint(*d);
         if (r >= -32768 && r <= 32767)
             interval = int32_t(r);

@@ -14,8 +14,6 @@
 #include "core/State.h"
 #include "platform/Dialogs.h"
 
-#include <QLocale>
-#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -32,11 +30,6 @@ void ShowStatus(const QString& text)
 {
     if (TriggerStatusDisplay())
         TriggerStatusDisplay()(text);
-}
-
-QString WithUserSeparator(QString text)
-{
-    return text.replace(QLatin1Char('.'), DecimalSeparator());
 }
 
 enum class WaitEnd { Fired, WrongAnswer, Stopped, PortClosed, LineLost };
@@ -98,7 +91,7 @@ QString TriggerCommand(float level)
 
 QString FormatShownLevel(double value)
 {
-    return WithUserSeparator(proto::FormatPattern(value, 1, 1));
+    return WithDecimalSeparator(proto::FormatPattern(value, 1, 1));
 }
 
 QString PlainNumberText(double value)
@@ -114,26 +107,7 @@ QString PlainNumberText(double value)
         text.chop(1);
     if (text == QLatin1String("-0"))
         text = QStringLiteral("0");
-    return WithUserSeparator(text);
-}
-
-std::optional<double> BoxNumber(const QString& text)
-{
-    QString t = text.trimmed();
-    const QChar sep = DecimalSeparator();
-    if (sep != QLatin1Char('.')) {
-        if (t.contains(QLatin1Char('.')))
-            return std::nullopt;
-        t.replace(sep, QLatin1Char('.'));
-    }
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)$"));
-    if (!number.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return WithDecimalSeparator(text);
 }
 
 // ---- the trigger box ------------------------------------------------------------

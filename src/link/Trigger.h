@@ -30,9 +30,6 @@ QString FormatShownLevel(double value);
 // A number converted back to text in the user's format, no leading blank
 // (10.0 gives "10", 2.50 gives "2.5").
 QString PlainNumberText(double value);
-// The number a numeric box holds, read with the user's decimal separator;
-// nothing for a text that is no number ("", "-", "1-2").
-std::optional<double> BoxNumber(const QString& text);
 
 // ---- the trigger box ------------------------------------------------------------
 // triggerLevel as the box shows it: with unit offset and attenuation.

@@ -2,6 +2,7 @@
 
 #include "Panels.h"
 #include "core/DefinitionsDb.h"
+#include "core/KeyFilter.h"
 #include "core/Numbers.h"
 #include "core/Startup.h"
 #include "core/State.h"
@@ -13,7 +14,6 @@
 #include "link/Connection.h"
 #include "link/ui/Monitor.h"
 #include "link/Sweeps.h"
-#include "link/Trigger.h"
 #include "platform/Dialogs.h"
 
 #include <QSqlQuery>

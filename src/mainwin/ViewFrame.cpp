@@ -1,6 +1,7 @@
 #include "ViewFrame.h"
 
 #include "PanelWidgets.h"
+#include "core/KeyFilter.h"
 #include "core/State.h"
 
 #include <QButtonGroup>
@@ -75,8 +76,10 @@ ViewFrame::ViewFrame(QWidget* parent) : QFrame(parent)
         if (on)
             emit paintModeChosen(id);
     });
-    for (QObject* o : std::initializer_list<QObject*>{zoomStartBox_, zoomSpanBox_})
-        o->installEventFilter(this);
+    for (QLineEdit* box : {zoomStartBox_, zoomSpanBox_}) {
+        box->installEventFilter(this);
+        FilterNumericPaste(box, false);
+    }
 }
 
 void ViewFrame::enableZoomControls(bool on)
@@ -110,7 +113,7 @@ bool ViewFrame::eventFilter(QObject* watched, QEvent* e)
         commit();
         return true;
     }
-    return false;
+    return press && FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key, false);
 }
 
 void ViewFrame::setZoomChecked(bool checked) { zoomBox_->setChecked(checked); }

@@ -12,6 +12,14 @@
 
 namespace {
 
+// The "Paste" of a box's own menu. Some Qt releases leave it unnamed; its
+// caption (before the shortcut) is the box's own translation all the same.
+bool IsPasteItem(const QAction& item)
+{
+    return item.objectName() == QLatin1String("edit-paste") ||
+           item.text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste");
+}
+
 class PasteGuard : public QObject {
 public:
     PasteGuard(QLineEdit* box, PasteRule rule) : QObject(box), box_(box), rule_(std::move(rule))
@@ -39,7 +47,7 @@ protected:
         if (e->type() == QEvent::ContextMenu) {
             QPointer<QMenu> menu = box_->createStandardContextMenu();
             for (QAction* a : menu->actions()) {
-                if (a->objectName() == QLatin1String("edit-paste")) {
+                if (IsPasteItem(*a)) {
                     QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
                     QObject::connect(a, &QAction::triggered, this, [this] { paste(); });
                 }
@@ -71,27 +79,8 @@ private:
 
 }  // namespace
 
-QString FilterText(const QString& text, const KeyFilter& filter)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (!c.isPrint())
-            continue;
-        if (const auto taken = filter(c))
-            out += *taken;
-    }
-    return out;
-}
-
 void RulePastedText(QLineEdit* box, PasteRule rule)
 {
     if (box)
         new PasteGuard(box, std::move(rule));
-}
-
-void FilterPastedText(QLineEdit* box, KeyFilter filter)
-{
-    RulePastedText(box, [filter = std::move(filter)](const QLineEdit&, const QString& pasted) -> std::optional<QString> {
-        return FilterText(pasted, filter);
-    });
 }

@@ -1,21 +1,12 @@
 #include "EditorFormat.h"
 
+#include "core/KeyFilter.h"
 #include "core/Names.h"
-#include "core/State.h"
 #include "display/ChartFormat.h"
 
-#include <QLocale>
 #include <cmath>
 
 namespace {
-QChar UserSeparator()
-{
-    if (G.ui.decimalSeparator != 0)
-        return QChar(G.ui.decimalSeparator);
-    const QString p = QLocale().decimalPoint();
-    return p.isEmpty() ? QLatin1Char('.') : p.at(0);
-}
-
 QString Plain(double v, int significant)
 {
     if (!std::isfinite(v))
@@ -34,11 +25,6 @@ QString Plain(double v, int significant)
         t = QStringLiteral("0");
     return t;
 }
-
-QString WithUserSeparator(QString t)
-{
-    return t.replace(QLatin1Char('.'), UserSeparator());
-}
 }  // namespace
 
 QString GeneralNumber(float value)
@@ -49,33 +35,17 @@ QString GeneralNumber(float value)
         if (t.toFloat() == value)
             break;
     }
-    return WithUserSeparator(t);
+    return WithDecimalSeparator(t);
 }
 
 QString GeneralNumber(double value)
 {
-    return WithUserSeparator(Plain(value, 15));
+    return WithDecimalSeparator(Plain(value, 15));
 }
 
 QString Fixed2(double value) { return FormatFixed(value, 2); }
 QString Fixed1(double value) { return FormatFixed(value, 1); }
 QString Fixed3(double value) { return FormatFixed(value, 3); }
-
-std::optional<double> EntryNumber(const QString& text)
-{
-    QString t = text.trimmed();
-    const QChar sep = UserSeparator();
-    if (sep != QLatin1Char('.')) {
-        if (t.contains(QLatin1Char('.')))
-            return std::nullopt;
-        t.replace(sep, QLatin1Char('.'));
-    }
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
 
 bool NameBoxTakesKey(const QString& text, QChar key)
 {

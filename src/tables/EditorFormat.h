@@ -17,9 +17,6 @@ QString Fixed1(double value);
 QString Fixed3(double value);
 // A stored distance (a single) as its box shows it; "" for none.
 QString DistanceText(const QVariant& stored);
-// The number an entry field holds, read with the user's decimal separator;
-// nothing for an empty or malformed text ("", "-", ",", "1,2,3").
-std::optional<double> EntryNumber(const QString& text);
 
 // Whether a name box takes a typed key: printable characters only while the
 // trimmed text is below the names' limit (core/Names.h); Backspace and Delete

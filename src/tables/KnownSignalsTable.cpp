@@ -2,6 +2,7 @@
 
 #include "EditorFormat.h"
 #include "core/DefinitionsDb.h"
+#include "core/KeyFilter.h"
 
 #include <QSqlQuery>
 
@@ -61,7 +62,7 @@ std::optional<KnownEntry> KnownEntryFor(int index, const QString& text, double u
         return KnownEntry{QStringLiteral("signal"), text, text};
     case 1:
     case 2: {
-        const auto f = EntryNumber(text);
+        const auto f = BoxNumber(text);
         if (!f)
             return std::nullopt;
         return KnownEntry{index == 1 ? QStringLiteral("startfreq") : QStringLiteral("stopfreq"), *f,
@@ -69,7 +70,7 @@ std::optional<KnownEntry> KnownEntryFor(int index, const QString& text, double u
     }
     case 3:
     case 4: {
-        const auto entered = EntryNumber(text);
+        const auto entered = BoxNumber(text);
         if (!entered)
             return std::nullopt;  // a level that is no number stores nothing
         const double level = *entered - unitoffset;

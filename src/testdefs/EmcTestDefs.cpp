@@ -2,10 +2,10 @@
 #include "StoredFields.h"
 
 #include "core/Hooks.h"
+#include "core/KeyFilter.h"
 #include "core/Numbers.h"
 #include "core/State.h"
 #include "display/ChartFormat.h"
-#include "link/Trigger.h"
 #include "platform/Dialogs.h"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +43,41 @@ TEST(KeyFilter, OnlyPrintableCharactersWithoutAShortcutModifierAreTyped)
         const QKeyEvent e(QEvent::KeyPress, k.key, k.mods, k.text);
         EXPECT_EQ(TypedCharacter(e), k.typed) << k.caption;
     }
+}
+
+// The one rule every box reads its text by, with "S" for the program's
+// separator and "O" for the other of "." and ",", under both separators.
+TEST(KeyFilter, TheNumberInABoxIsOneNumberWithTheProgramsSeparator)
+{
+    InitSharedState();
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"12S5", 12.5},   {" -12S5 \n", -12.5}, {"S5", 0.5},        {"-S5", -0.5},   {"5S", 5.0},
+        {"-0", 0.0},      {"007", 7.0},          {"", {}},           {"   ", {}},      {"-", {}},
+        {"S", {}},        {"-S", {}},            {"12O5", {}},       {"1O000", {}},   {"2O500S5", {}},
+        {"1S2S3", {}},    {"+5", {}},            {"--5", {}},        {"5-", {}},      {"1 000", {}},
+        {"1e3", {}},      {"0x10", {}},          {"inf", {}},        {"\u0661\u0662", {}},  // Arabic-Indic digits
+    };
+    for (char sep : {'.', ','}) {
+        G.ui.decimalSeparator = uint8_t(sep);
+        for (const auto& c : cases) {
+            QString text = QString::fromUtf8(c.text);
+            text.replace(QLatin1Char('O'), sep == '.' ? QLatin1Char(',') : QLatin1Char('.'));
+            text.replace(QLatin1Char('S'), QLatin1Char(sep));
+            EXPECT_EQ(BoxNumber(text), c.value) << text.toStdString();
+        }
+    }
+    // More digits than a double holds is no number either.
+    EXPECT_FALSE(BoxNumber(QString(400, QLatin1Char('9'))));
+    EXPECT_EQ(BoxNumber(QString(300, QLatin1Char('9'))).has_value(), true);
+    // Start-up's rule: "," for a locale that writes one, "." for every other.
+    EXPECT_EQ(DecimalSeparatorOf(QLocale(QLocale::German, QLocale::Germany)), QLatin1Char(','));
+    EXPECT_EQ(DecimalSeparatorOf(QLocale(QLocale::French, QLocale::France)), QLatin1Char(','));
+    EXPECT_EQ(DecimalSeparatorOf(QLocale(QLocale::English, QLocale::UnitedStates)), QLatin1Char('.'));
+    EXPECT_EQ(DecimalSeparatorOf(QLocale::c()), QLatin1Char('.'));
+    EXPECT_EQ(DecimalSeparatorOf(QLocale(QLocale::Arabic, QLocale::Egypt)), QLatin1Char('.'));
 }
 
 // Typed into a real box: characters go through the filter, moving and
@@ -82,6 +118,9 @@ TEST(KeyFilter, ABoxTakesNumbersAndKeepsItsEditingKeys)
     send(Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
     EXPECT_TRUE(box.text().isEmpty()) << "a paste is refused as a whole";
     QApplication::clipboard()->setText(QStringLiteral("1.5"));
+    send(Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
+    EXPECT_TRUE(box.text().isEmpty()) << "a pasted \".\" is not the program's separator";
+    QApplication::clipboard()->setText(QStringLiteral("1,5"));
     send(Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
     EXPECT_EQ(box.text(), QStringLiteral("1,5"));
 }

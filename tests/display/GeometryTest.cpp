@@ -1,6 +1,7 @@
 // Chart mapping, logarithmic bounds, grids, known bands and traces: pure values.
 #include "display/ChartFormat.h"
 #include "display/ChartGeometry.h"
+#include "core/KeyFilter.h"
 #include "core/State.h"
 
 #include <QLocale>
@@ -285,11 +286,11 @@ TEST_F(CLocale, FrequencyLabelsSwitchUnitByValueNotByRounding)
 
 TEST(ChartFormat, ShownNumbersUseTheUsersDecimalSeparator)
 {
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    G.ui.decimalSeparator = uint8_t(DecimalSeparatorOf(QLocale(QLocale::German, QLocale::Germany)).unicode());
     EXPECT_EQ(FormatFreqLabel(30), QStringLiteral("30,00M"));
     EXPECT_EQ(FormatLevel(-1234.56), QStringLiteral("-1234,6"));
     EXPECT_EQ(BasicStr(2.5f), QStringLiteral(" 2.5"));  // the distance caption keeps "."
-    QLocale::setDefault(QLocale::system());
+    G.ui.decimalSeparator = '.';
 }
 
 TEST(FrequencyGrid, LinearHasNineInnerLines)

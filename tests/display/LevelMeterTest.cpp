@@ -90,6 +90,9 @@ TEST_F(LevelMeterTest, CaptionAndCursorFrequency)
 {
     EXPECT_EQ(LevelMeterCaption(1000.f), QStringLiteral("Measure-Freq.: 1000.000MHz"));
     EXPECT_EQ(LevelMeterCaption(0.15f), QStringLiteral("Measure-Freq.: 000.150MHz"));
+    G.ui.decimalSeparator = ',';  // the program's separator, whatever the default locale
+    EXPECT_EQ(LevelMeterCaption(0.15f), QStringLiteral("Measure-Freq.: 000,150MHz"));
+    G.ui.decimalSeparator = '.';
     G.analyzer.span = 970;
     G.scale.startfreq = 30;
     G.scale.stopfreq = 1000;

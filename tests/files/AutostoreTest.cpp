@@ -65,6 +65,7 @@ protected:
 
 TEST(AutostoreRules, IntervalEntriesAreLimitedAndBadOnesKeepTheInterval)
 {
+    G.ui.decimalSeparator = '.';
     struct Case {
         const char* text;
         int32_t current, expected;
@@ -73,6 +74,8 @@ TEST(AutostoreRules, IntervalEntriesAreLimitedAndBadOnesKeepTheInterval)
         {"2", 60, 5},     {"4000", 60, 3600}, {" 30", 60, 30},     {"12.6", 60, 13},
         {"-7", 60, 5},    {"abc", 60, 60},    {"100000", 60, 60},  {"", 120, 120},
         {"3600", 60, 3600}, {"abc", 2, 5},  // the interval in force is limited too
+        // One number with the program's separator ("."), or none at all.
+        {"1,500", 60, 60},  {"1e3", 60, 60},   {"+30", 60, 60},     {"1.5.0", 60, 60},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IntervalFromText(QString::fromLatin1(c.text), c.current), c.expected) << c.text;

@@ -166,8 +166,9 @@ TEST_F(ToolboxWindow, PastedTextObeysTheKeyFilter)
 {
     for (QLineEdit* box : {Control<QLineEdit>(tb, "Text1"), Control<QLineEdit>(tb, "Text2")}) {
         box->clear();
-        // A paste is taken as a number as a whole, or refused.
-        for (const char* pasted : {"ab-1x2,5", "-12,5"}) {
+        // A paste is taken as a number as a whole, or refused: letters, and
+        // the mark that is not the program's separator, refuse it.
+        for (const char* pasted : {"ab-1x2,5", "-12,5", "-12.5"}) {
             QApplication::clipboard()->setText(QLatin1String(pasted));
             QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
             QApplication::sendEvent(box, &paste);

@@ -5,6 +5,7 @@
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
+#include "core/KeyFilter.h"
 #include "core/State.h"
 #include "files/Autostore.h"
 #include "files/ui/AutostoreWindow.h"
@@ -20,15 +21,22 @@
 #include "testdefs/TestDefs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -347,69 +355,244 @@ TEST_F(KeyboardEntry, EnterPressesTheFocusedButton)
 
 namespace {
 
-// Typed key by key, each character goes through the box's filter; pasted,
-// the text is one act: a number as a whole is taken, anything else is
-// refused and the stored value kept.
-TEST_F(KeyboardEntry, APasteIsANumberAsAWholeOrRefused)
+// The program's decimal separator as start-up finds it for locale, which
+// also writes the program's other texts (dates, messages).
+void UseLocale(const QLocale& locale)
 {
-    enum How { Typed, Pasted };
-    struct Row {
-        const char* caption;
-        std::function<QLineEdit*()> open;
-        std::function<double()> stored;
-        How how;
-        const char* text;
-        double value;  // stored afterwards; the 100 set before means kept
+    QLocale::setDefault(locale);
+    G.ui.decimalSeparator = uint8_t(DecimalSeparatorOf(locale).unicode());
+}
+
+// A text with "S" for the program's decimal separator and "O" for the other
+// of "." and ",".
+QString Marks(const char* text)
+{
+    const QChar sep = DecimalSeparator();
+    QString t = QLatin1String(text);
+    t.replace(QLatin1Char('O'), sep == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.'));
+    t.replace(QLatin1Char('S'), sep);
+    return t;
+}
+
+void Commit(QLineEdit* box, Qt::Key commit)
+{
+    if (commit == Qt::Key_Tab)
+        Press(box, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    else
+        QTest::keyClick(box, commit);
+    QCoreApplication::processEvents();
+}
+
+struct NumberBox {
+    const char* caption;
+    std::function<QLineEdit*()> open;  // the box, shown to the user
+    std::function<double()> stored;
+    Qt::Key commit;
+    const char* typed;  // with the other mark, which a typed key turns into the separator
+    double typedValue;
+    const char* pasted;  // with the program's separator
+    double pastedValue;
+};
+
+// Typed key by key, each character goes through the one key filter ("." and
+// "," become the program's separator, letters are discarded); pasted, the text
+// is one act, read by the same rule as the box's text: one number with the
+// program's separator is taken, anything else is refused and the box keeps
+// its text. The same in the C locale and in a locale with a decimal comma.
+TEST_F(KeyboardEntry, OneRuleReadsEveryNumberBoxTypedOrPasted)
+{
+    // Every kind of number box, each with a number to type and one to paste.
+    const NumberBox boxes[] = {
+        {"settings: centre frequency", [] { return Control<QLineEdit>(Page(0, 1), "measText1"); },
+         [] { return double(G.analyzer.centerfreq); }, Qt::Key_Return, "123O5", 123.5, "234S25", 234.25},
+        {"EMC field: start frequency",
+         [] {
+             Page(1, 2);
+             Retype(Control<QLineEdit>(EmcTestPage(), "testText2"), QStringLiteral("900"), Qt::Key_Return);
+             return Control<QLineEdit>(EmcTestPage(), "testText1");
+         },
+         [] { return TestField("startfreq"); }, Qt::Key_Return, "50O25", 50.25, "60S5", 60.5},
+        {"zoom start",
+         [] {
+             Grafik* g = Page(1, 0);
+             G.scale.startfreq = 0;
+             G.scale.stopfreq = 1000;
+             G.scale.zoomSpan = 100;
+             Control<QCheckBox>(g, "Check6")->setChecked(true);
+             return Control<QLineEdit>(g, "Text2");
+         },
+         [] { return double(G.scale.zoomStart); }, Qt::Key_Return, "40O125", 40.125, "60S5", 60.5},
+        {"AutoStore interval", [] { ShowAutostoreWindow(); return Control<QLineEdit>(autost(), "Text1"); },
+         [] { return double(G.autostore.autostoreInterval); }, Qt::Key_Return, "15O4", 15, "20S4", 20},
+        {"known band bottom frequency", [] { return Control<QLineEdit>(KnownBands(Page(1, 3)), "Text3_1"); },
+         [] {
+             KnownSignalsEditor* e = Control<KnownSignalsEditor>(Forms().grafik, "KnownSignalsEditor");
+             return KnownField(e->known().currentRowid(), "startfreq");
+         },
+         Qt::Key_Return, "12O5", 12.5, "14S75", 14.75},
+        {"editor: limit line distance", [] { return Control<QLineEdit>(LimitLines(Page(1, 3)), "limText3"); },
+         [] { return LimitDistance(); }, Qt::Key_Tab, "3O5", 3.5, "10S25", 10.25},
+        {"trigger level",
+         [] {
+             G.analyzer.unitoffset = 0;  // a level in dBm, within the trigger's range
+             G.analyzer.attenuator = 0;
+             ShowToolbox();
+             return Control<QLineEdit>(setsingle(), "Text1");
+         },
+         [] { return double(G.trigger.triggerLevel + G.analyzer.unitoffset + G.analyzer.attenuator); },
+         Qt::Key_Return, "-40O5", -40.5, "-45S5", -45.5},
     };
-    auto centre = [] { return Control<QLineEdit>(Page(0, 1), "measText1"); };
-    auto centreValue = [] { return double(G.analyzer.centerfreq); };
-    auto start = [] {
-        Page(1, 2);
-        Retype(Control<QLineEdit>(EmcTestPage(), "testText2"), QStringLiteral("900"), Qt::Key_Return);
-        return Control<QLineEdit>(EmcTestPage(), "testText1");
-    };
-    auto startValue = [] { return TestField("startfreq"); };
-    auto distance = [] { return Control<QLineEdit>(LimitLines(Page(1, 3)), "limText3"); };
-    const Row table[] = {
-        {"centre, typed 1e3", centre, centreValue, Typed, "1e3", 13},
-        {"centre, typed 2.4 GHz", centre, centreValue, Typed, "2.4 GHz", 2.4},
-        {"centre, pasted 1e3", centre, centreValue, Pasted, "1e3", 100},
-        {"centre, pasted 2.4 GHz", centre, centreValue, Pasted, "2.4 GHz", 100},
-        {"centre, pasted abc12xyz", centre, centreValue, Pasted, "abc12xyz", 100},
-        {"centre, pasted two separators", centre, centreValue, Pasted, "1.2.3", 100},
-        {"centre, pasted with blanks and a comma", centre, centreValue, Pasted, " 2,5 \n", 2.5},
-        {"centre, pasted number", centre, centreValue, Pasted, "123.5", 123.5},
-        {"EMC start, pasted 2.4 GHz", start, startValue, Pasted, "2.4 GHz", 100},
-        {"EMC start, pasted number", start, startValue, Pasted, "50.25", 50.25},
-        {"limit distance, pasted negative", distance, [] { return LimitDistance(); }, Pasted, "-3", 100},
-        {"limit distance, pasted number", distance, [] { return LimitDistance(); }, Pasted, "10", 10},
-    };
-    for (const Row& row : table) {
-        SCOPED_TRACE(row.caption);
-        QLineEdit* box = row.open();
-        ASSERT_TRUE(box && box->isVisible() && box->isEnabled());
-        const Qt::Key commit = box->objectName() == QLatin1String("limText3") ? Qt::Key_Tab : Qt::Key_Return;
-        Retype(box, QStringLiteral("100"), commit);
-        ASSERT_NEAR(row.stored(), 100, 1e-4);
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        if (row.how == Typed) {
-            QTest::keyClicks(box, QLatin1String(row.text));
-        } else {
-            QApplication::clipboard()->setText(QLatin1String(row.text));
-            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-            if (row.value == 100) {
-                EXPECT_EQ(box->text().toDouble(), 100) << "a refused paste leaves the box as it was";
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        UseLocale(locale);
+        for (const NumberBox& row : boxes) {
+            SCOPED_TRACE(std::string(row.caption) + ", separator " + char(G.ui.decimalSeparator));
+            QLineEdit* box = row.open();
+            ASSERT_TRUE(box && box->isVisible() && box->isEnabled());
+            Retype(box, Marks(row.typed) + QStringLiteral(" MHz"), row.commit);
+            ASSERT_NEAR(row.stored(), row.typedValue, 1e-4);
+            EXPECT_TRUE(box->text().contains(DecimalSeparator()) || row.typedValue == std::trunc(row.typedValue))
+                << box->text().toStdString();
+
+            QString other = QLatin1String(row.pasted);
+            other.replace(QLatin1Char('S'), QLatin1Char('O'));
+            const struct {
+                QString text;
+                bool taken;
+            } pastes[] = {
+                {Marks(row.pasted), true},
+                {QLatin1Char(' ') + Marks(row.pasted) + QStringLiteral(" \n"), true},  // blanks at the ends
+                {Marks(other.toLatin1().constData()), false},  // the other mark is not the separator
+                {Marks("1O000"), false},                       // nor a group separator
+                {Marks("2O500S5"), false},
+                {QStringLiteral("1e3"), false},
+                {QStringLiteral("7 GHz"), false},
+            };
+            for (const auto& p : pastes) {
+                SCOPED_TRACE("pasted \"" + p.text.toStdString() + "\"");
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                const QString before = box->text();
+                QApplication::clipboard()->setText(p.text);
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+                if (!p.taken) {
+                    EXPECT_EQ(box->text(), before) << "a refused paste leaves the box as it was";
+                }
+                Commit(box, row.commit);
+                EXPECT_NEAR(row.stored(), p.taken ? row.pastedValue : row.typedValue, 1e-4);
+                if (p.taken)
+                    Retype(box, Marks(row.typed), row.commit);
             }
         }
-        if (commit == Qt::Key_Tab)
-            Press(box, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-        else
-            QTest::keyClick(box, commit);
-        QCoreApplication::processEvents();
-        EXPECT_NEAR(row.stored(), row.value, 1e-4);
     }
+    UseLocale(QLocale::system());
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
+}
+
+QString TextOf(QWidget* w)
+{
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+        return memo->toPlainText();
+    auto* line = qobject_cast<QLineEdit*>(w);
+    return line ? line->text() : QString();
+}
+
+// Names and notes are free text: a "." or "," typed or pasted stays what it
+// is, whatever the program's separator.
+TEST_F(KeyboardEntry, FreeTextBoxesKeepPointsAndCommas)
+{
+    const QString text = QStringLiteral("UKW. Siehe Dok, 1.5 oder 2,5");
+    const struct {
+        const char* caption;
+        std::function<QWidget*()> open;
+    } boxes[] = {
+        {"known band name", [] { return Control<QWidget>(KnownBands(Page(1, 3)), "Text3_0"); }},
+        {"known band notes", [] { return Control<QWidget>(KnownBands(Page(1, 3)), "Text3_5"); }},
+        {"EMC test memo", [] { Page(1, 2); return Control<QWidget>(EmcTestPage(), "Text1"); }},
+        {"limit line memo", [] { return Control<QWidget>(LimitLines(Page(1, 3)), "limText4"); }},
+    };
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        UseLocale(locale);
+        for (const auto& row : boxes) {
+            SCOPED_TRACE(std::string(row.caption) + ", separator " + char(G.ui.decimalSeparator));
+            QWidget* box = row.open();
+            ASSERT_TRUE(box && box->isVisible() && box->isEnabled());
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, text);
+            EXPECT_EQ(TextOf(box), text) << "typed";
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(TextOf(box), text) << "pasted";
+        }
+    }
+    UseLocale(QLocale::system());
+}
+
+// Pastes by the box's own menu and the middle button (the selection, where
+// the desktop has one) follow the same rule as Ctrl+V and Shift+Insert.
+TEST_F(KeyboardEntry, EveryRoadOfAPasteFollowsTheOneRule)
+{
+    enum Road { CtrlV, ShiftInsert, BoxMenu, MiddleButton };
+    const bool selection = QApplication::clipboard()->supportsSelection();
+    auto paste = [selection](QLineEdit* box, Road road, const QString& text) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QApplication::clipboard()->setText(text);
+        switch (road) {
+        case CtrlV:
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case ShiftInsert:
+            QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+            break;
+        case BoxMenu: {
+            // The menu runs its own loop: its "Paste" is pressed from there,
+            // and a menu that never shows is closed so the test goes on.
+            bool pressed = false;
+            QTimer::singleShot(0, [&pressed] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                QAction* item = nullptr;
+                for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+                    if (a->text().startsWith(QLineEdit::tr("&Paste")))
+                        item = a;
+                if (item && item->isEnabled()) {
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+                    pressed = true;
+                }
+                if (QApplication::activePopupWidget())
+                    QApplication::activePopupWidget()->close();
+            });
+            const QPoint at(4, box->height() / 2);
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
+            QApplication::sendEvent(box, &menu);
+            EXPECT_TRUE(pressed) << "the box's menu offers an enabled Paste";
+            break;
+        }
+        case MiddleButton:
+            if (selection)
+                QApplication::clipboard()->setText(text, QClipboard::Selection);
+            QTest::mouseClick(box, Qt::MiddleButton, Qt::NoModifier, QPoint(4, box->height() / 2));
+            break;
+        }
+    };
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        UseLocale(locale);
+        QLineEdit* box = Control<QLineEdit>(Page(0, 1), "measText1");
+        for (Road road : {CtrlV, ShiftInsert, BoxMenu, MiddleButton}) {
+            SCOPED_TRACE(std::to_string(int(road)) + ", separator " + char(G.ui.decimalSeparator));
+            Retype(box, QStringLiteral("100"), Qt::Key_Return);
+            const QString shown = box->text();
+            paste(box, road, Marks("1O000"));
+            EXPECT_EQ(box->text(), shown) << "refused";
+            paste(box, road, Marks("12S5"));
+            Commit(box, Qt::Key_Return);
+            // Without a selection the middle button pastes nothing, not even
+            // the clipboard's number.
+            EXPECT_NEAR(G.analyzer.centerfreq, road == MiddleButton && !selection ? 100.0 : 12.5, 1e-4);
+        }
+    }
+    UseLocale(QLocale::system());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "TestDefinitions.h"
 #include "TestHome.h"
 #include "core/Hooks.h"
+#include "core/KeyFilter.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "core/State.h"
@@ -32,13 +33,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -415,6 +420,64 @@ TEST_F(MainLoop, FocusedBoxKeepsTypedTextThroughARead)
     sim->setState(changed);
     mdi->Timer1_Timer();
     EXPECT_EQ(Control<QLineEdit>(g, "measText2")->text(), QStringLiteral("-25.0"));
+}
+
+// On a desktop whose locale writes a decimal comma (the C library's
+// conversions included, as the program starts there), the screen shows ","
+// while the analyzer and the files get ".".
+TEST_F(MainLoop, TheWireAndTheFilesKeepThePointWhileTheScreenShowsTheComma)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "scripts/setup.sh makes de_DE.UTF-8 available";
+        GTEST_SKIP() << "no German locale installed";
+    }
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    G.ui.decimalSeparator = uint8_t(DecimalSeparatorOf(QLocale()).unicode());
+    ASSERT_EQ(DecimalSeparator(), QLatin1Char(','));
+
+    mdi->show();
+    Grafik* g = grafik();
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);  // "Settings-Normal"
+    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
+    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    mdi->Timer1_Timer();
+    sim->clearLog();
+    auto enter = [](QLineEdit* box, const char* typed) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QLatin1String(typed));
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    enter(Control<QLineEdit>(g, "measText1"), "433.92");  // the "." key types the separator
+    enter(Control<QLineEdit>(g, "measText2"), "-35,5");
+    const auto sent = sim->commands();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "#cf0433.920"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "#rl-45.5"), sent.end());  // less 10 dB attenuation
+    EXPECT_DOUBLE_EQ(sim->state().centerMHz, 433.92);
+    EXPECT_EQ(Control<QLineEdit>(g, "measText1")->text(), QStringLiteral("433,920"));
+    EXPECT_EQ(Control<QLineEdit>(g, "measText2")->text(), QStringLiteral("-35,5"));
+
+    const QString path = home.file(QStringLiteral("komma.mes"));
+    home.dialogs().fileAnswers = {path};
+    Control<QAction>(mdi.get(), "mnusmeasurement")->trigger();
+    ASSERT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("komma"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("select typeof(centerfreq), centerfreq, typeof(reflevel), reflevel from Settings")) && q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("real"));
+        EXPECT_FLOAT_EQ(q.value(1).toFloat(), 433.92f);
+        EXPECT_EQ(q.value(2).toString(), QStringLiteral("real"));
+        EXPECT_FLOAT_EQ(q.value(3).toFloat(), -45.5f);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("komma"));
+
+    QLocale::setDefault(QLocale::system());
+    std::setlocale(LC_ALL, before.c_str());
 }
 
 // A "PR" that comes while "Auto" reads every second is served: it is kept

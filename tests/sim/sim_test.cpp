@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -602,7 +604,10 @@ TEST_F(SimTest, PacedOutputIsStillByteExact) {
 
 TEST_F(SimTest, DecimalPointWhateverTheLocale) {
     // A Qt client sets the process locale from the environment.
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale installed";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        if (std::getenv("CI")) FAIL() << "scripts/setup.sh makes de_DE.UTF-8 available";
+        GTEST_SKIP() << "no German locale installed";
+    }
     EXPECT_EQ(line->transact("#cf"), "cf0500.000");
     EXPECT_EQ(line->transact("#cf0123.500"), "RD");
     EXPECT_EQ(line->transact("#cf"), "cf0123.500");

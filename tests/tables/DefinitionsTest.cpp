@@ -289,9 +289,9 @@ TEST_F(DefinitionsTest, EntryTextsAndKeys)
     EXPECT_EQ(GeneralNumber(0.15f), QStringLiteral("0,15"));
     EXPECT_EQ(GeneralNumber(30.f), QStringLiteral("30"));
     EXPECT_EQ(GeneralNumber(1234.567f), QStringLiteral("1234,567"));
-    EXPECT_EQ(EntryNumber(QStringLiteral("1,5")), 1.5);
+    EXPECT_EQ(BoxNumber(QStringLiteral("1,5")), 1.5);
     for (const char* bad : {"", "-", ",", "1,2,3", "1.5"})
-        EXPECT_FALSE(EntryNumber(QLatin1String(bad))) << bad;
+        EXPECT_FALSE(BoxNumber(QLatin1String(bad))) << bad;
     EXPECT_EQ(FilterNumericKey(QLatin1Char('.'), false), QChar(QLatin1Char(',')));
     EXPECT_EQ(FilterNumericKey(QLatin1Char('-'), true), QChar(QLatin1Char('-')));
     EXPECT_FALSE(FilterNumericKey(QLatin1Char('-'), false));

@@ -6,7 +6,6 @@
 #include "TablesFixture.h"
 #include "link/Trigger.h"
 #include "core/KeyFilter.h"
-#include "platform/PasteFilter.h"
 #include "tables/ui/CurveEditors.h"
 #include "tables/ui/DefinitionDialogs.h"
 #include "tables/Definitions.h"
@@ -239,7 +238,8 @@ TEST_F(ShownRecordTest, PastedTextObeysTheKeyFilters)
         // A paste is a number as a whole or nothing.
         {Control<QLineEdit>(&e, "limText1"), "-5", ""},         // no minus in a frequency
         {Control<QLineEdit>(&e, "limText1"), "1e3", ""},        // no exponent
-        {Control<QLineEdit>(&e, "limText1"), "2,5", "2.5"},     // the user's separator
+        {Control<QLineEdit>(&e, "limText1"), "2,5", ""},        // not the program's separator
+        {Control<QLineEdit>(&e, "limText1"), "2.5", "2.5"},
         {Control<QLineEdit>(&e, "limText2"), "-4.5 dB", ""},
         {Control<QLineEdit>(&e, "limText2"), "-4.5", "-4.5"},
         {Control<QLineEdit>(&e, "limText3"), "abc10", ""},
@@ -250,12 +250,6 @@ TEST_F(ShownRecordTest, PastedTextObeysTheKeyFilters)
         Paste(c.box, QLatin1String(c.pasted));
         EXPECT_EQ(c.box->text(), QLatin1String(c.shown)) << c.pasted;
     }
-
-    // A box with the trigger box's filter.
-    QLineEdit trigger;
-    FilterPastedText(&trigger, [](QChar c) { return FilterNumericKey(c); });
-    Paste(&trigger, QStringLiteral("ab-12x"));
-    EXPECT_EQ(trigger.text(), QStringLiteral("-12"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/UserToggle.h"
 #include "core/ChildWindow.h"
 #include "core/Hooks.h"
+#include "core/KeyFilter.h"
 #include "files/SaveMeasurement.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
@@ -239,6 +240,7 @@ AutostoreWindow::AutostoreWindow(QWidget* parent) : QWidget(parent)
     connect(exitButton_, &QPushButton::clicked, this, &AutostoreWindow::exitClicked);
     connect(stopButton_, &QPushButton::clicked, this, &AutostoreWindow::stopClicked);
     intervalBox_->installEventFilter(this);
+    FilterNumericPaste(intervalBox_, false);
 }
 
 void AutostoreWindow::showStoredFile(const QString& path)
@@ -322,11 +324,12 @@ bool AutostoreWindow::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == intervalBox_) {
         if (e->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(e)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 emit intervalEntered(intervalBox_->text());
                 return true;
             }
+            return FilterNumericKeyPress(intervalBox_, *key, false);
         } else if (e->type() == QEvent::FocusOut) {
             emit intervalEntered(intervalBox_->text());
         }

@@ -5,6 +5,7 @@
 
 #include "CurveEditors.h"
 #include "KnownSignals.h"
+#include "core/KeyFilter.h"
 #include "core/State.h"
 #include "display/Surface.h"
 #include "platform/Dialogs.h"
@@ -27,7 +28,7 @@ void CommitHeadFields(CurveEditor* e)
     if (row < 0 || heads.currentRowid() != row)
         return;
     bool wrote = false;
-    const auto distance = EntryNumber(e->enteredDistance());
+    const auto distance = BoxNumber(e->enteredDistance());
     const QString memo = e->enteredMemo();
     const QVariant stored = heads.field(QStringLiteral("Distance"));
     if (distance && (stored.isNull() || float(stored.toDouble()) != float(*distance)))
@@ -94,8 +95,8 @@ void Grid_KeyDown(CurveEditor* e, int key, qint64 rowid)
 // Enter in the level field stores the point of both fields.
 void EnterPoint(CurveEditor* e, const QString& frequencyText, const QString& levelText)
 {
-    const auto f = EntryNumber(frequencyText);
-    const auto level = EntryNumber(levelText);
+    const auto f = BoxNumber(frequencyText);
+    const auto level = BoxNumber(levelText);
     DataView& heads = e->heads();
     const QVariant nr = heads.field(TablesOf(e->kind()).nrField);
     // No point without a definition, a frequency and a level; a number beyond

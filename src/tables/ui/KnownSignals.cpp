@@ -4,7 +4,6 @@
 #include "core/State.h"
 #include "display/Surface.h"
 #include "core/KeyFilter.h"
-#include "platform/PasteFilter.h"
 #include "platform/UserToggle.h"
 
 #include <QApplication>
@@ -21,6 +20,10 @@
 
 namespace {
 constexpr int NameLimit = 50;
+// Boxes 1 and 2 hold the band's edges in MHz, 3 and 4 its levels; the name
+// and the notes are free text.
+bool IsNumberBox(int index) { return index >= 1 && index <= 4; }
+bool TakesMinus(int index) { return index >= 3; }
 }  // namespace
 
 // ---- the tab ---------------------------------------------------------------------
@@ -54,11 +57,8 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
         entryBoxes_[i]->setObjectName(QStringLiteral("Text3_%1").arg(i));
         entryBoxes_[i]->setToolTip(QLatin1String(tips[i]));
         entryBoxes_[i]->installEventFilter(this);
-        // The numbers' boxes turn "." and "," into the user's separator, typed or pasted.
-        if (i > 0)
-            FilterPastedText(entryBoxes_[i], [](QChar c) -> std::optional<QChar> {
-                return c == QLatin1Char('.') || c == QLatin1Char(',') ? DecimalSeparator() : c;
-            });
+        if (IsNumberBox(i))
+            FilterNumericPaste(entryBoxes_[i], TakesMinus(i));
     }
     // Each box is heard by the caption before it; the notes have none of their own.
     for (const auto& [caption, box] : {std::pair{0, 0}, {1, 1}, {3, 2}, {5, 3}, {7, 4}})
@@ -266,15 +266,7 @@ bool KnownSignalsEditor::eventFilter(QObject* watched, QEvent* e)
         QApplication::beep();
         return true;
     }
-    if (t.at(0) == QLatin1Char('.') || t.at(0) == QLatin1Char(',')) {
-        const QChar sep = DecimalSeparator();
-        if (sep != t.at(0)) {
-            if (index < 5)
-                entryBoxes_[index]->insert(QString(sep));
-            else
-                notesBox_->insertPlainText(QString(sep));
-            return true;
-        }
-    }
+    if (IsNumberBox(index))
+        return FilterNumericKeyPress(entryBoxes_[index], *key, TakesMinus(index));
     return false;
 }
