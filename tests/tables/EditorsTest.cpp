@@ -144,6 +144,58 @@ TEST_F(EditorsTest, LimitKeysAndBoundFields)
     EXPECT_NE(Scalar(QStringLiteral("select loga from LimitHead where limitnr = 3")).toInt(), 0);
 }
 
+// Both editors' choosers keep their text a listed name: a typed character is
+// discarded, Down moves to the next name and chooses it, Enter chooses the
+// name shown; a choice starts the entry fields again at "0".
+TEST_F(EditorsTest, TheChoosersChooseByEnterAndDownAndDiscardWhatIsTyped)
+{
+    Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp) values (1, 'Amp', 2), (2, 'Bicon', 0)"));
+    LimitEditor limits;
+    ConnectLimitEditor(&limits);
+    limits.ShowLimit();
+    LossGainEditor components;
+    ConnectLossGainEditor(&components);
+    components.ShowLossGain();
+    struct Row {
+        CurveEditor* editor;
+        const char* chooser;
+        const char* freqBox;
+    };
+    for (const Row& row : {Row{&limits, "limDBCombo1", "limText1"}, Row{&components, "LGDBCombo1", "LGText1"}}) {
+        SCOPED_TRACE(row.chooser);
+        QComboBox* chooser = Control<QComboBox>(row.editor, row.chooser);
+        QLineEdit* freq = Control<QLineEdit>(row.editor, row.freqBox);
+        const QString first = chooser->currentText();
+        freq->setText(QStringLiteral("7"));
+        Type(chooser, QStringLiteral("b"));
+        EXPECT_EQ(chooser->currentText(), first);
+        EXPECT_EQ(freq->text(), QStringLiteral("7"));
+        Key(chooser, Qt::Key_Down);
+        EXPECT_EQ(chooser->currentText(), chooser->itemText(1));
+        EXPECT_EQ(freq->text(), QStringLiteral("0"));
+        // Shown in the list but not chosen yet, as while the list is open.
+        freq->setText(QStringLiteral("7"));
+        chooser->setCurrentIndex(0);
+        Key(chooser, Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(freq->text(), QStringLiteral("0"));
+        EXPECT_EQ(chooser->currentText(), first);
+    }
+
+    // The unit chooser: a typed character shows the line's unit again and
+    // stores nothing; Enter stores the unit shown.
+    QComboBox* units = Control<QComboBox>(&limits, "limDBCombo2");
+    const QString line = Control<QComboBox>(&limits, "limDBCombo1")->currentText();
+    const QString stored = units->currentText();
+    const QString other = stored == QStringLiteral("dBmV") ? QStringLiteral("dBmW") : QStringLiteral("dBmV");
+    units->setCurrentIndex(units->findText(other));
+    Type(units, QStringLiteral("d"));
+    EXPECT_EQ(units->currentText(), stored);
+    EXPECT_EQ(Scalar(QStringLiteral("select limunit from LimitHead where LimitName = ?"), {line}).toString(), stored);
+    units->setCurrentIndex(units->findText(other));
+    Key(units, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(Scalar(QStringLiteral("select limunit from LimitHead where LimitName = ?"), {line}).toString(), other);
+}
+
 TEST_F(EditorsTest, LineWithoutPointsOrUnknownUnit)
 {
     Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit) values (9, 'AAA empty', 'furlong')"));

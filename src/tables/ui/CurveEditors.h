@@ -17,9 +17,12 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QGridLayout;
 class QTableWidget;
 
-// What both editors share: the point pointGrid_, the entry fields and the preview.
+// What both editors share: the chooser of the definition, the point
+// pointGrid_, the entry fields, the preview, the distance, the memo with
+// date and time, and how the page is laid out and takes its keys.
 class CurveEditor : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +54,8 @@ public:
     virtual void showCurrent() = 0;
 
 signals:
+    // A definition picked from the chooser's list, or confirmed with Enter (byEnter).
+    void definitionChosen(int index, bool byEnter);
     // A row of the point list became current (clicked or moved to), with the
     // point's row (-1 for the empty row).
     void pointChosen(qint64 rowid);
@@ -63,6 +68,8 @@ signals:
 protected:
     virtual void storeRange(const CurveRange& r) = 0;
     virtual void drawPreview() = 0;
+    // The chooser of the definition, made first (the first Tab stop).
+    void buildChooser(const QString& objectName, const QString& tip, const QString& accessibleName);
     // Point query of the current head row.
     void bindPoints();
     qint32 currentNr() const;
@@ -71,9 +78,15 @@ protected:
     qint64 currentPointRow() const;
     // The entry area: labels, fields, pointGrid_ and preview, for the subclass layout.
     QWidget* buildPointArea();
+    // Makes the memo, date and time boxes and lays the page out: the chooser
+    // (with beside at its right, if any) above the entry area, head below it
+    // at the left and the memo with date and time beside head. The distance
+    // box (made by the subclass in head) is filtered and tells when it is left.
+    void layOut(QGridLayout* top, QWidget* beside, QWidget* area, QWidget* head);
     void clearPictures();
     void redrawPreview();
 
+    QComboBox* definitionChooser_ = nullptr;
     // The entry area's controls, built by buildPointArea().
     QTableWidget* pointGrid_ = nullptr;
     QLineEdit* freqBox_ = nullptr;
@@ -81,6 +94,10 @@ protected:
     Picture* previewPicture_ = nullptr;
     Picture* levelAxisPicture_ = nullptr;
     Picture* freqAxisPicture_ = nullptr;
+    QLineEdit* distanceBox_ = nullptr;
+    QPlainTextEdit* memoBox_ = nullptr;
+    QLineEdit* dateBox_ = nullptr;
+    QLineEdit* timeBox_ = nullptr;
 
     DefKind kind_;
     DataView heads_;
@@ -108,8 +125,6 @@ public:
     void showCurrent() override { ShowLimit(); }
 
 signals:
-    // Picked from the list, or confirmed with Enter (byEnter).
-    void limitChosen(int index, bool byEnter);
     // The unit list's choice, with the unit's name as the list shows it.
     void unitChosen(const QString& unitName);
     void radiatedToggled(bool on);
@@ -121,15 +136,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QComboBox* limitChooser_ = nullptr;
     QComboBox* unitChooser_ = nullptr;
     QFrame* headFrame_ = nullptr;
-    QLineEdit* distanceBox_ = nullptr;
     QCheckBox* radiatedCheck_ = nullptr;
     QCheckBox* logarithmicCheck_ = nullptr;
-    QPlainTextEdit* memoBox_ = nullptr;
-    QLineEdit* dateBox_ = nullptr;
-    QLineEdit* timeBox_ = nullptr;
     DataView units_;
 };
 
@@ -150,23 +160,15 @@ public:
     void showCurrent() override { ShowLossGain(); }
 
 signals:
-    // Picked from the list, or confirmed with Enter (byEnter).
-    void componentChosen(int index, bool byEnter);
     // The type option chosen: 0 antenna, 1 loss, 2 gain component.
     void typeChosen(int index);
 
 protected:
     void storeRange(const CurveRange& r) override;
     void drawPreview() override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QComboBox* componentChooser_ = nullptr;
     QFrame* typeFrame_ = nullptr;
     QButtonGroup* typeButtons_ = nullptr;  // antenna, loss component, gain component
     QLabel* distanceLabel_ = nullptr;
-    QLineEdit* distanceBox_ = nullptr;
-    QPlainTextEdit* memoBox_ = nullptr;
-    QLineEdit* dateBox_ = nullptr;
-    QLineEdit* timeBox_ = nullptr;
 };

@@ -125,6 +125,8 @@ void ConnectCurveEditor(CurveEditor* e)
     QObject::connect(e, &CurveEditor::pointEntered, e,
                      [e](const QString& frequency, const QString& level) { EnterPoint(e, frequency, level); });
     QObject::connect(e, &CurveEditor::headFieldsLeft, e, [e] { CommitHeadFields(e); });
+    QObject::connect(e, &CurveEditor::definitionChosen, e,
+                     [e](int index, bool byEnter) { ChooseDefinition(e, index, byEnter); });
 }
 
 // ---- limit lines ---------------------------------------------------------------------
@@ -330,8 +332,6 @@ void Text3_Enter(KnownSignalsEditor* e, int index, const QString& text)
 void ConnectLimitEditor(LimitEditor* e)
 {
     ConnectCurveEditor(e);
-    QObject::connect(e, &LimitEditor::limitChosen, e,
-                     [e](int index, bool byEnter) { ChooseDefinition(e, index, byEnter); });
     QObject::connect(e, &LimitEditor::unitChosen, e, [e](const QString& unit) { limDBCombo2_Choose(e, unit); });
     QObject::connect(e, &LimitEditor::radiatedToggled, e, [e](bool on) { limCheck1_Click(e, on); });
     QObject::connect(e, &LimitEditor::logarithmicToggled, e, [e](bool on) { limCheck2_Click(e, on); });
@@ -340,8 +340,6 @@ void ConnectLimitEditor(LimitEditor* e)
 void ConnectLossGainEditor(LossGainEditor* e)
 {
     ConnectCurveEditor(e);
-    QObject::connect(e, &LossGainEditor::componentChosen, e,
-                     [e](int index, bool byEnter) { ChooseDefinition(e, index, byEnter); });
     QObject::connect(e, &LossGainEditor::typeChosen, e, [e](int index) { lgOption1_MouseUp(e, index); });
 }
 

@@ -1,6 +1,7 @@
 #include "EmcTestTab.h"
 
 #include "Controls.h"
+#include "core/ui/ChooserKeys.h"
 #include "core/Hooks.h"
 #include "core/KeyFilter.h"
 #include "platform/PasteFilter.h"
