@@ -17,6 +17,7 @@
 #include "mainwin/ModeSwitch.h"
 #include "tables/ui/CurveEditors.h"
 #include "tables/ui/KnownSignals.h"
+#include "tables/ui/Tables.h"
 #include "testdefs/ui/EmcTestTab.h"
 #include "testdefs/TestDefs.h"
 
@@ -225,7 +226,7 @@ KnownSignalsEditor* KnownBands(Grafik* g)
     auto* tabs = Control<QTabWidget>(g, "equTab");
     tabs->setCurrentIndex(3);
     auto* e = Control<KnownSignalsEditor>(g, "KnownSignalsEditor");
-    e->ShowKnownSignal();
+    ShowKnownSignal(e);
     return e;
 }
 

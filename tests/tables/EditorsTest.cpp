@@ -268,7 +268,7 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
     KnownSignalsEditor e;
     ConnectKnownSignalsEditor(&e);
     e.show();
-    e.ShowKnownSignal();
+    ShowKnownSignal(&e);
     EXPECT_EQ(Control<QTableWidget>(&e, "DBGrid1")->rowCount(), 3);
     EXPECT_EQ(Control<QLineEdit>(&e, "Text3_0")->text(), QStringLiteral("DAB"));
     EXPECT_EQ(Control<QLabel>(&e, "Label18_6")->text(), QStringLiteral("dBx"));
@@ -296,6 +296,23 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
     Control<QLineEdit>(&e, "Text3_2")->setText(QStringLiteral("-"));
     QTest::keyClick(Control<QLineEdit>(&e, "Text3_2"), Qt::Key_Return);
     EXPECT_TRUE(Scalar(QStringLiteral("select stopfreq from knownsignals where signal = 'Band 0'")).isNull());
+
+    // A level that is no number keeps the stored one, shown again in the
+    // analyzer's unit, on Enter and on leaving the box.
+    QLineEdit* maxLevel = Control<QLineEdit>(&e, "Text3_3");
+    for (const bool enter : {true, false}) {
+        maxLevel->selectAll();
+        Key(maxLevel, Qt::Key_Minus, QStringLiteral("-"));
+        ASSERT_EQ(maxLevel->text(), QStringLiteral("-"));
+        if (enter) {
+            QTest::keyClick(maxLevel, Qt::Key_Return);
+        } else {
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(maxLevel, &out);
+        }
+        EXPECT_EQ(maxLevel->text(), QStringLiteral("40.0")) << (enter ? "Enter" : "left");
+    }
+    EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select \"max-level\" from knownsignals where signal = 'Band 0'")).toDouble(), 33.0);
 
     // Colour, by the button: a cancelled dialog keeps what the band had (the
     // new band has no colour, not black), a chosen one is stored, and a
@@ -328,7 +345,7 @@ TEST_F(EditorsTest, KnownBandsSortButtonsOrderTheGrid)
     KnownSignalsEditor e;
     ConnectKnownSignalsEditor(&e);
     e.show();
-    e.ShowKnownSignal();
+    ShowKnownSignal(&e);
     QTableWidget* grid = Control<QTableWidget>(&e, "DBGrid1");
     QTest::mouseClick(Control<QPushButton>(&e, "Command5_1"), Qt::LeftButton);
     EXPECT_EQ(Column(grid, 0), (QStringList{"FM broadcast", "DAB", "GSM 900 downlink"}));
@@ -343,7 +360,7 @@ TEST_F(EditorsTest, KnownBandConditionTicksAreStored)
     KnownSignalsEditor e;
     ConnectKnownSignalsEditor(&e);
     e.show();
-    e.ShowKnownSignal();
+    ShowKnownSignal(&e);
     ASSERT_TRUE(e.known().hasCurrent());
     const qint64 band = e.known().currentRowid();
     auto stored = [band](const char* field) {
@@ -368,7 +385,7 @@ TEST_F(EditorsTest, KnownBandNameTakesFiftyCharacters)
 {
     KnownSignalsEditor e;
     ConnectKnownSignalsEditor(&e);
-    e.ShowKnownSignal();
+    ShowKnownSignal(&e);
     Control<QLineEdit>(&e, "Text3_0")->setText(QString(50, QLatin1Char('n')));
     Key(Control<QLineEdit>(&e, "Text3_0"), Qt::Key_X, QStringLiteral("x"));
     EXPECT_EQ(Control<QLineEdit>(&e, "Text3_0")->text().size(), 50);

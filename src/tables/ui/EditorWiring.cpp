@@ -212,7 +212,7 @@ void Text3_LostFocus(KnownSignalsEditor* e, int index, const QString& text)
     if (CommitKnownEntries(e))
         e->refreshData();
     const auto entry = KnownEntryFor(index, text, double(G.analyzer.unitoffset));
-    e->showEntryText(index, entry ? entry->shown : e->storedText(index));
+    e->showEntryText(index, entry ? entry->shown : e->storedText(index, double(G.analyzer.unitoffset)));
 }
 
 // Another row of the grid: the boxes of the band left are stored first.
@@ -227,7 +227,7 @@ void DBGrid1_RowColChange(KnownSignalsEditor* e, int row)
     if (target < 0 || !known.moveToRowid(target))
         known.setCurrentIndex(row);
     e->selectCurrentBand();
-    e->ShowKnownSignal();
+    ShowKnownSignal(e);
 }
 
 // The ticks of the measurement conditions (field hor or ver).
@@ -252,7 +252,7 @@ void NewKnownEntry(KnownSignalsEditor* e)
     if (row)
         known.moveToRowid(*row);  // the new band is the current one, whatever the order
     e->FillGrid();
-    e->ShowKnownSignal();
+    ShowKnownSignal(e);
     e->focusEntry(0);
 }
 
@@ -268,7 +268,7 @@ void DeleteKnownEntry(KnownSignalsEditor* e)
     DeleteKnownSignal(known.currentRowid());
     known.refresh();
     e->FillGrid();
-    e->ShowKnownSignal();
+    ShowKnownSignal(e);
 }
 
 // 0 sort by name, 1 sort by frequency.
@@ -278,7 +278,7 @@ void Command5_Click(KnownSignalsEditor* e, int order)
     e->known().setSource(knownquery::Ordered(order));
     e->known().refresh();
     e->FillGrid();
-    e->ShowKnownSignal();
+    ShowKnownSignal(e);
 }
 
 // The band's colour, chosen in the colour window.
@@ -295,7 +295,7 @@ void Command6_Click(KnownSignalsEditor* e)
         return;
     SetKnownField(known.currentRowid(), QStringLiteral("screencolor"), qint64(ToRgbValue(*chosen)));
     e->refreshData();
-    e->ShowKnownSignal();
+    ShowKnownSignal(e);
 }
 
 void StoreKnownEntry(KnownSignalsEditor* e, int index, const QString& text)
@@ -309,7 +309,7 @@ void StoreKnownEntry(KnownSignalsEditor* e, int index, const QString& text)
     if (!entry) {
         // A text that is no number keeps the stored value, shown again.
         if (index < 5)
-            e->showEntryText(index, e->storedText(index));
+            e->showEntryText(index, e->storedText(index, double(G.analyzer.unitoffset)));
         return;
     }
     if (!SetKnownField(row, entry->field, entry->value))
