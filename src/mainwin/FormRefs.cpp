@@ -1,6 +1,7 @@
 #include "FormRefs.h"
 
 #include "Grafik.h"
+#include "GrafikWiring.h"
 #include "MDI.h"
 #include "core/ChildWindow.h"
 #include "core/State.h"
@@ -18,14 +19,14 @@ Grafik* grafik()
 {
     FormRefs& f = Forms();
     if (!f.grafik) {
-        auto* g = new Grafik;
+        auto* g = ConnectGrafik(new Grafik);
         f.grafik = g;
         if (f.mdi)
             AdoptChildWindow(g, false);
-        g->Form_Load();
+        LoadGrafik(g);
         // Brought back after a close, it shows the mode the program is in.
         g->setupForMode(G.modeState.mode != 0);
-        g->arrange();
+        ArrangeGrafik(g, true);
     }
     return f.grafik;
 }
@@ -35,7 +36,7 @@ void UnloadGrafik()
     FormRefs& f = Forms();
     if (!f.grafik)
         return;
-    f.grafik->StorePlacement();
+    StoreGrafikPlacement(f.grafik);
     QWidget* frame = f.grafik->parentWidget();
     delete (frame ? frame : static_cast<QWidget*>(f.grafik.data()));
     f.grafik = nullptr;

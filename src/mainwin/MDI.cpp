@@ -6,6 +6,7 @@
 #include "FormRefs.h"
 #include "KeyboardRoads.h"
 #include "Grafik.h"
+#include "GrafikWiring.h"
 #include "MeasureControls.h"
 #include "ModeSwitch.h"
 #include "Panels.h"
@@ -356,7 +357,7 @@ void MDI::installHooks()
         Grafik* g = Forms().grafik;
         if (!g)
             return false;
-        g->placement(&p->state, &p->left, &p->top, &p->width, &p->height);
+        GrafikPlacement(g, p);
         return true;
     };
 }

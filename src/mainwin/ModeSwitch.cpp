@@ -2,6 +2,7 @@
 
 #include "FormRefs.h"
 #include "Grafik.h"
+#include "GrafikWiring.h"
 #include "MDI.h"
 #include "Panels.h"
 #include "emc/EmcEngine.h"
@@ -12,7 +13,7 @@
 
 void ArrangeGrafik()
 {
-    grafik()->arrange();
+    ArrangeGrafik(grafik(), true);
 }
 
 void ShowNormalModeView()

@@ -3,7 +3,9 @@
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
 #include "core/State.h"
+#include "display/Display.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
@@ -186,6 +188,40 @@ TEST_F(GrafikWindow, ClosingTheWindowKeepsItsPlacementWithoutWhatAPageTook)
     frame->close();
     EXPECT_EQ(G.layout.grafikWidth, int16_t(std::round(PixelsToTwips(700))));
     EXPECT_EQ(G.layout.grafikHeight, int16_t(std::round(PixelsToTwips(500))));
+}
+
+// With the known bands shown, a right press on the chart names the band
+// under it in the window's caption; the next plain mouse move brings the
+// caption back.
+TEST_F(GrafikWindow, ARightPressNamesTheKnownBandUnderItUntilTheMouseMovesOn)
+{
+    Control<QCheckBox>(g, "Check5")->click();  // "Known b."
+    ASSERT_NE(G.displayOptions.knownBandsVisible, 0);
+    DrawDisplay();
+    Picture* chart = Control<Picture>(g, "Picture1");
+    const QString caption = g->windowTitle();
+    // FM broadcast: 87.5 .. 108 MHz.
+    const QPoint fm = chart->surface().transform().map(QPointF(FreqToChartX(98), 0)).toPoint() +
+                      QPoint(0, chart->height() / 2);
+    QTest::mousePress(chart, Qt::RightButton, Qt::NoModifier, fm);
+    EXPECT_EQ(g->windowTitle(), QStringLiteral("FM broadcast"));
+    QTest::mouseRelease(chart, Qt::RightButton, Qt::NoModifier, fm);
+    QTest::mouseMove(chart, fm + QPoint(5, 0));
+    EXPECT_EQ(g->windowTitle(), caption);
+}
+
+// The pictures drawn at one size are drawn again at the next.
+TEST_F(GrafikWindow, TheChartIsDrawnAgainAfterTheWindowWasResized)
+{
+    int redraws = 0;
+    Hooks().previewReport = [&redraws] { ++redraws; };
+    G.display.previewOpen = 1;  // every redraw ends by refreshing the preview
+    QCoreApplication::processEvents();
+    redraws = 0;
+    g->parentWidget()->resize(g->parentWidget()->size() + QSize(60, 40));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redraws == 1; }, 2000));
+    G.display.previewOpen = 0;
+    Hooks().previewReport = nullptr;
 }
 
 TEST_F(GrafikWindow, ZoomBoxesTakeTheirEntryOnEnterAndWhenLeft)
