@@ -14,6 +14,7 @@
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
 #include "mainwin/MDI.h"
+#include "mainwin/MainWiring.h"
 #include "MainWindowControls.h"
 #include "mainwin/ModeSwitch.h"
 #include "link/ui/PortDialog.h"
