@@ -18,7 +18,6 @@
 #include <QMdiSubWindow>
 #include <algorithm>
 #include <cmath>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -2,7 +2,6 @@
 
 #include "KeyboardRoads.h"
 #include "platform/ButtonKeys.h"
-#include "platform/Dialogs.h"
 #include "platform/InactiveControls.h"
 #include "platform/UserToggle.h"
 

@@ -699,6 +699,39 @@ void PressThroughAccessibility(MDI* mdi, const char* menu, const char* item)
 // disabled menu pressed through the accessibility interface, and text set
 // into a disabled or hidden box through it (its value or its editable text).
 // The same roads on enabled controls act, so each row shows the road works.
+// "&Configuration" opens the serial port setup, five clicks on the toolbar's
+// free area ask the service questions, and "E&xit" ends the program through
+// its shut-down.
+TEST_F(Menus, ConfigurationTheToolbarsFreeAreaAndExitReachWhatTheyOpen)
+{
+    bool portSetupSeen = false;
+    QTimer::singleShot(0, [&] {
+        if (PortDialog* d = OpenPortDialog()) {
+            portSetupSeen = true;
+            d->reject();
+        }
+    });
+    action("mnuconf")->trigger();
+    EXPECT_TRUE(portSetupSeen);
+
+    QToolBar* bar = MainToolbar(mdi.get());
+    const QPoint free(bar->width() - 4, bar->height() / 2);
+    ASSERT_EQ(bar->childAt(free), nullptr) << "a free place on the toolbar";
+    home.dialogs().clear();
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, free);
+    EXPECT_TRUE(home.dialogs().shown.empty());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, free);
+    ASSERT_FALSE(home.dialogs().shown.empty());
+    EXPECT_EQ(home.dialogs().shown.front().title, QStringLiteral("Transmission timing setup"));
+
+    home.dialogs().clear();
+    home.dialogs().messageAnswers = {MsgResult::No};
+    action("mnuBeenden")->trigger();
+    EXPECT_FALSE(mdi->isVisible());
+    EXPECT_TRUE(home.dialogs().messages().contains(QStringLiteral("Exit Program|Save default settings?")));
+}
+
 TEST_F(Menus, DisabledOrHiddenControlsDoNothingByAnyRoad)
 {
     const QString distance = QStringLiteral("select Distance from LimitHead where limitnr = 1");
