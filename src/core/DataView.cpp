@@ -48,20 +48,20 @@ bool DataView::refresh()
         return empty();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(source_)) {
-        // Another program's lock is no reason to show nothing: the rows of
-        // this file stay as they were read.
-        if (sameFile && DatabaseInUse(LastDatabaseFailure(db)))
-            return false;
-        return empty();
-    }
+    // Another program's lock is no reason to show nothing: the rows of this
+    // file stay as they were read.
+    auto failed = [&] {
+        if (!DatabaseInUse(LastDatabaseFailure(db)))
+            return empty();
+        DefinitionsLockMet();
+        return sameFile ? false : empty();
+    };
+    if (!q.prepare(source_))
+        return failed();
     for (const QVariant& v : binds_)
         q.addBindValue(v);
-    if (!q.exec()) {
-        if (sameFile && DatabaseInUse(LastDatabaseFailure(db)))
-            return false;
-        return empty();
-    }
+    if (!q.exec())
+        return failed();
     std::vector<QSqlRecord> rows;
     while (q.next())
         rows.push_back(q.record());

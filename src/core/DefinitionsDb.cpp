@@ -73,6 +73,16 @@ QString candidateInUse;
 // Another program's lock on the definitions database is waited for this
 // long at most: the windows read and store on their own thread.
 constexpr int BusyTimeoutMs = 250;
+// Once that lock has been met, statements fail at once for a while instead
+// of each waiting for it again: one action of the user meets it once.
+constexpr int LockRememberedMs = 1000;
+QElapsedTimer lockMet;
+
+void SetBusyTimeout(const QSqlDatabase& db, int ms)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("pragma busy_timeout = %1").arg(ms));
+}
 
 // Opens path as a candidate; the caller decides whether it becomes mainDb.
 QString OpenCandidate(const QString& path)
@@ -139,7 +149,20 @@ QSqlDatabase MainDb()
     CheckDefinitionsFile();
     if (G.db.mainDb.isEmpty() || !QSqlDatabase::contains(G.db.mainDb))
         return QSqlDatabase();
-    return QSqlDatabase::database(G.db.mainDb, false);
+    QSqlDatabase db = QSqlDatabase::database(G.db.mainDb, false);
+    if (lockMet.isValid() && lockMet.elapsed() >= LockRememberedMs) {
+        lockMet.invalidate();
+        SetBusyTimeout(db, BusyTimeoutMs);
+    }
+    return db;
+}
+
+void DefinitionsLockMet()
+{
+    if (G.db.mainDb.isEmpty() || !QSqlDatabase::contains(G.db.mainDb))
+        return;
+    SetBusyTimeout(QSqlDatabase::database(G.db.mainDb, false), 0);
+    lockMet.start();
 }
 
 bool MainDbOpen()
@@ -384,6 +407,7 @@ void NoteDefinitionsRefusal(const QSqlDatabase& db)
     const int primary = f.code & 0xff;
     if (DatabaseInUse(f)) {
         refusal = QStringLiteral("the definitions database is in use by another program");
+        DefinitionsLockMet();
     } else if (primary == Full || f.systemErrno == ENOSPC || f.systemErrno == EDQUOT) {
         refusal = QStringLiteral("the disk is full");
     } else if (const QString obstacle = primary == ReadOnlyCode || primary == CantOpen || primary == IoError
@@ -432,8 +456,10 @@ QString DefinitionsReadFailure(const QSqlDatabase& db)
     if (!db.isOpen())
         return QString();
     const DatabaseFailure f = LastDatabaseFailure(db);
-    if (DatabaseInUse(f))
+    if (DatabaseInUse(f)) {
+        DefinitionsLockMet();
         return QStringLiteral("the definitions database is in use by another program");
+    }
     return f.message.isEmpty() ? QStringLiteral("the definitions database could not be read") : f.message;
 }
 

@@ -64,6 +64,9 @@ void TellDefinitionNotStored(const QString& title, const QString& subject, const
 // Why the definitions database cannot be written at all (the file or its
 // folder), in the user's words; empty when it can.
 QString DefinitionsWriteObstacle(const QString& path);
+// Another program's lock on the definitions database was met: for a short
+// while statements fail at once instead of each waiting for it.
+void DefinitionsLockMet();
 // Why the last read of the definitions database failed, in the user's
 // words: another program holds it, or the database's reason; empty when the
 // failure was none of the file's (no database open, no such record).

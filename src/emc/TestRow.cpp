@@ -14,8 +14,9 @@ std::optional<QSqlRecord> FindTestRow(const QString& name, bool firstWhenNone, Q
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select * from test order by Name collate nocase"))) {
+        const QString why = DefinitionsReadFailure(db);
         if (readFailure)
-            *readFailure = DefinitionsReadFailure(db);
+            *readFailure = why;
         return std::nullopt;
     }
     const QString wanted = name.trimmed();

@@ -13,7 +13,11 @@
 #include "mainwin/Grafik.h"
 #include "mainwin/ModeSwitch.h"
 #include "platform/SystemError.h"
+#include "files/ui/SettingSetDialogs.h"
+#include "tables/ui/CurveEditors.h"
+#include "tables/ui/KnownSignals.h"
 #include "testdefs/ui/ConfigTab.h"
+#include "testdefs/ui/DefinitionDialogs.h"
 #include "testdefs/ui/EmcTestTab.h"
 
 #include <QAbstractButton>
@@ -137,12 +141,12 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    static void Retype(QLineEdit* box, const QString& text)
+    static void Retype(QLineEdit* box, const QString& text, Qt::Key commit = Qt::Key_Return)
     {
         box->setFocus();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(box, text);
-        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, commit);
         QCoreApplication::processEvents();
     }
 
@@ -344,6 +348,101 @@ TEST_F(StoredFiles, RefusedChangesAreToldOnceAndTheTabsShowWhatIsStored)
             EXPECT_FLOAT_EQ(StoredStop(path), 900.f);
         }
     }
+}
+
+// The siblings of the two tabs, with default.mdb held by another program:
+// the curve editors, the known bands, a setting set and a new test.
+TEST_F(StoredFiles, EveryOtherStoreOfADefinitionIsToldAsWell)
+{
+    const QString path = PrepareDefinitions();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    Grafik* g = Forms().grafik;
+    ShowPage(3, 1);
+    auto* limits = g->findChild<LimitEditor*>();
+    ASSERT_TRUE(limits);
+    // The radiated line, whose distance can be entered.
+    const QString line = QStringLiteral("Class B radiated 10 m QP");
+    QComboBox* limitChooser = Control<QComboBox>(limits, "limDBCombo1");
+    limitChooser->setCurrentIndex(limitChooser->findText(line));
+    emit limitChooser->activated(limitChooser->currentIndex());  // as a pick from the open list tells it
+    ASSERT_TRUE(Control<QLineEdit>(limits, "limText3")->isEnabled());
+    ShowPage(3, 3);
+    auto* bands = Control<KnownSignalsEditor>(g, "KnownSignalsEditor");
+    const QString band = Control<QLineEdit>(bands, "Text3_0")->text();
+    ASSERT_FALSE(band.isEmpty());
+    home.dialogs().clear();
+    HeldExclusively other(path);
+    ASSERT_TRUE(other.held()) << other.failure().toStdString();
+    const QString reason = QStringLiteral(": the definitions database is in use by another program.") + CR + CR + path;
+
+    const struct {
+        const char* what;
+        std::function<QWidget*()> act;  // the control that shows the stored value afterwards
+        QString told;
+    } rows[] = {
+        {"limit line distance",
+         [&] {
+             ShowPage(3, 1);
+             QLineEdit* distance = Control<QLineEdit>(limits, "limText3");
+             Retype(distance, QStringLiteral("3.5"), Qt::Key_Tab);  // taken when it is left
+             return distance;
+         },
+         QStringLiteral("Limit definition|The change of the limit line could not be stored ( ") + line +
+             QStringLiteral(" )") + reason},
+        {"limit line point",
+         [&] {
+             ShowPage(3, 1);
+             Retype(Control<QLineEdit>(limits, "limText1"), QStringLiteral("500"));
+             QLineEdit* level = Control<QLineEdit>(limits, "limText2");
+             Retype(level, QStringLiteral("40"));
+             return Control<QWidget>(limits, "limGrid1");
+         },
+         QStringLiteral("Limit definition|The change of the limit line could not be stored ( ") + line +
+             QStringLiteral(" )") + reason},
+        {"known band name",
+         [&] {
+             ShowPage(3, 3);
+             QLineEdit* name = Control<QLineEdit>(bands, "Text3_0");
+             Retype(name, QStringLiteral("Radio"));
+             return name;
+         },
+         QStringLiteral("Known bands|The change of the known band could not be stored ( ") + band +
+             QStringLiteral(" )") + reason},
+        {"setting set",
+         [&] {
+             ShowSaveSettingsDialog();
+             QLineEdit* name = Control<QLineEdit>(saveset(), "Text1");
+             name->setText(QStringLiteral("SET-TWO"));
+             QTest::mouseClick(Control<QPushButton>(saveset(), "Command1"), Qt::LeftButton);
+             return name;
+         },
+         QStringLiteral("Save setting|The setting could not be stored ( SET-TWO )") + reason},
+        {"new test",
+         [&] {
+             OpenNewTestDialog();
+             QLineEdit* name = Control<QLineEdit>(newtest(), "Text1");
+             QTest::keyClicks(name, QStringLiteral("Fresh"));
+             QTest::mouseClick(Control<QPushButton>(newtest(), "Command1"), Qt::LeftButton);
+             return name;
+         },
+         QStringLiteral("Add new|EMC-Test ( Fresh ) could not be added") + reason},
+    };
+    const QStringList shownBefore{Control<QLineEdit>(limits, "limText3")->text(), band};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.act();
+        EXPECT_EQ(Told(), QStringList{row.told});
+    }
+    // The boxes show what is stored, and nothing of it was stored.
+    EXPECT_EQ(Control<QLineEdit>(limits, "limText3")->text(), shownBefore[0]);
+    EXPECT_EQ(Control<QLineEdit>(bands, "Text3_0")->text(), shownBefore[1]);
+    other.release();
+    EXPECT_EQ(Sql(path, QStringLiteral("select count(*) from limitdef where frequency = 500")).toInt(), 0);
+    EXPECT_EQ(Sql(path, QStringLiteral("select count(*) from knownsignals where signal = 'Radio'")).toInt(), 0);
+    EXPECT_EQ(Sql(path, QStringLiteral("select count(*) from settings where name = 'SET-TWO'")).toInt(), 0);
+    EXPECT_EQ(Sql(path, QStringLiteral("select count(*) from test where Name = 'Fresh'")).toInt(), 0);
 }
 
 // default.mdb replaced while the program runs (a backup put back with mv):
