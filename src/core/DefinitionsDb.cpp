@@ -434,7 +434,8 @@ QString DefinitionsRefusal()
 void TellDefinitionNotStored(const QString& titleText, const QString& subject, const QString& name)
 {
     const QString reason = refusal.isEmpty() ? QStringLiteral("the definitions database refused it") : refusal;
-    const QString record = name.trimmed().isEmpty() ? QString() : QStringLiteral(" ( ") + name.trimmed() + QStringLiteral(" )");
+    const QString record =
+        name.trimmed().isEmpty() ? QString() : QStringLiteral(" ( ") + name.trimmed() + QStringLiteral(" )");
     dialogs().message(titleText, subject + QStringLiteral(" could not be stored") + record + QStringLiteral(": ") +
                                      reason + QStringLiteral(".") + CR + CR + G.paths.mainDbPath.trimmed());
 }

@@ -67,9 +67,9 @@ QString DefinitionsWriteObstacle(const QString& path);
 // Another program's lock on the definitions database was met: for a short
 // while statements fail at once instead of each waiting for it.
 void DefinitionsLockMet();
-// Why the last read of the definitions database failed, in the user's
-// words: another program holds it, or the database's reason; empty when the
-// failure was none of the file's (no database open, no such record).
+// Why the last statement on the definitions database, a read that failed,
+// failed, in the user's words: another program holds it, or the database's
+// reason; empty when no database is open.
 QString DefinitionsReadFailure(const QSqlDatabase& db);
 
 enum class VersionVerdict { Unusable, Refused, Warned, Current };

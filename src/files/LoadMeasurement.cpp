@@ -12,11 +12,10 @@
 #include "platform/SystemError.h"
 
 #include <QFile>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QSqlQuery>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 using namespace fieldvalue;
 

@@ -287,7 +287,8 @@ void StartStopRule(FreqCommit& r, bool afterStart, float enteredStop)
         // range; the range ends at the top instead.
         fstop = maxF;
         fstart = maxF - 0.5f;
-        if (!StoreTestFields({{QStringLiteral("startfreq"), Single(fstart)}, {QStringLiteral("stopfreq"), Single(fstop)}}))
+        if (!StoreTestFields(
+                {{QStringLiteral("startfreq"), Single(fstart)}, {QStringLiteral("stopfreq"), Single(fstop)}}))
             return refused();
         r.startText = FreqText(SingleValue(fstart));
     } else if (!StoreTestFields({{QStringLiteral("stopfreq"), Single(fstop)}})) {

@@ -290,10 +290,18 @@ TEST_F(StoredFiles, RefusedChangesAreToldOnceAndTheTabsShowWhatIsStored)
         const QString testRefused = QStringLiteral("Testsettings|The change of the test could not be stored ( ") +
                                     Conducted + QStringLiteral(" ): ") + reason + QStringLiteral(".") + CR + CR + path;
 
+        // Another program's lock is waited for a short while, and once met
+        // not again by every statement of the same action.
+        const auto busyTimeout = [] {
+            QSqlQuery q(MainDb());
+            return q.exec(QStringLiteral("pragma busy_timeout")) && q.next() ? q.value(0).toInt() : -1;
+        };
+        EXPECT_EQ(busyTimeout(), 250);
         // The stop frequency typed and confirmed with Enter.
         Retype(stop, QStringLiteral("900"));
         EXPECT_EQ(Told(), QStringList{testRefused});
         EXPECT_EQ(stop->text(), QStringLiteral("30.000"));
+        EXPECT_EQ(busyTimeout(), holder == OtherProgram ? 0 : 250);
         // The "Average" detector ticked, the 120 kHz bandwidth chosen.
         QCheckBox* average = Control<QCheckBox>(tab, "testCheck1");
         ASSERT_TRUE(average->isChecked());
@@ -505,7 +513,8 @@ TEST_F(StoredFiles, ADefinitionsDatabaseReplacedWhileRunningIsTakenUpAndTold)
                                                  "change can be stored until a definitions database is at that "
                                                  "place again or another is chosen with \"Database selection\".")});
     Retype(stop, QStringLiteral("800"));
-    EXPECT_EQ(Told(), QStringList{refused(QStringLiteral("the definitions database was removed while the program ran"))});
+    EXPECT_EQ(Told(),
+              QStringList{refused(QStringLiteral("the definitions database was removed while the program ran"))});
     EXPECT_EQ(stop->text(), QStringLiteral("20.000"));
     EXPECT_FLOAT_EQ(StoredStop(away), 20.f);
     putInPlace(15);

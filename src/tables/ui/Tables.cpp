@@ -4,15 +4,15 @@
 #include "DefinitionDialogs.h"
 #include "KnownSignals.h"
 #include "core/ChildWindow.h"
-#include "core/Hooks.h"
 #include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
 
 #include <QBoxLayout>
-#include <algorithm>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 QPointer<LimitEditor> theLimitEditor;
