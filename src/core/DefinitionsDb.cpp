@@ -113,11 +113,15 @@ struct FileIdentity {
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
+    // When the file last changed: a file removed frees its number for the
+    // next one, so a file tried before is known again by both.
+    qint64 changedNs = 0;
     bool operator==(const FileIdentity& o) const
     {
         return exists == o.exists && (!exists || (device == o.device && inode == o.inode));
     }
     bool operator!=(const FileIdentity& o) const { return !(*this == o); }
+    bool sameState(const FileIdentity& o) const { return *this == o && changedNs == o.changedNs; }
 };
 
 FileIdentity IdentityOf(const QString& path)
@@ -125,7 +129,7 @@ FileIdentity IdentityOf(const QString& path)
     struct stat st {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return {true, st.st_dev, st.st_ino};
+    return {true, st.st_dev, st.st_ino, qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 // The file the definitions database was opened from, and the number of
@@ -337,7 +341,7 @@ void CheckDefinitionsFile()
     const FileIdentity now = IdentityOf(path);
     if (now == openedFile)
         return;
-    if (now.exists && !(now == lastTried && lastTry.isValid() && lastTry.elapsed() < 1000)) {
+    if (now.exists && !(now.sameState(lastTried) && lastTry.isValid() && lastTry.elapsed() < 1000)) {
         lastTried = now;
         lastTry.start();
         checking = true;
@@ -364,7 +368,7 @@ void CheckDefinitionsFile()
         if (!candidateInUse.isEmpty())
             return;  // another program holds it: tried again later
     }
-    if (unusableTold && unusableFile == now)
+    if (unusableTold && unusableFile.sameState(now))
         return;
     unusableTold = true;
     unusableFile = now;

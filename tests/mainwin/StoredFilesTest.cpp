@@ -179,6 +179,10 @@ TEST_F(StoredFiles, AResultOnAReadOnlyMediumLoadsAndEveryFileIsToldAsWhatItIs)
     const QString whole = folder + QStringLiteral("/whole.emc");
     ASSERT_TRUE(WriteEmcResult(whole, settings));
     EXPECT_EQ(Sql(whole, QStringLiteral("pragma journal_mode=wal")).toString(), QStringLiteral("wal"));
+    // The same with an empty log left beside it: no change waits there.
+    const QString emptyLog = folder + QStringLiteral("/emptylog.emc");
+    ASSERT_TRUE(QFile::copy(whole, emptyLog));
+    QFile(emptyLog + QStringLiteral("-wal")).open(QIODevice::WriteOnly);
     QFile garbage(folder + QStringLiteral("/garbage.emc"));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write("no measurement in here, no database either\n");
@@ -215,6 +219,7 @@ TEST_F(StoredFiles, AResultOnAReadOnlyMediumLoadsAndEveryFileIsToldAsWhatItIs)
         QString told;  // empty: loaded
     } cases[] = {
         {whole, QString()},
+        {emptyLog, QString()},
         {garbage.fileName(),
          QStringLiteral("Select Measurement|This is not a measurement file:") + CR + CR + garbage.fileName()},
         {pending, QStringLiteral("Select Measurement|This measurement file cannot be read:") + CR + CR + pending + CR +
@@ -301,6 +306,12 @@ TEST_F(StoredFiles, RefusedChangesAreToldOnceAndTheTabsShowWhatIsStored)
         Retype(stop, QStringLiteral("900"));
         EXPECT_EQ(Told(), QStringList{testRefused});
         EXPECT_EQ(stop->text(), QStringLiteral("30.000"));
+        EXPECT_EQ(busyTimeout(), holder == OtherProgram ? 0 : 250);
+        // A while later it is waited for again, as briefly.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return busyTimeout() == 250; }, 5000));
+        ASSERT_EQ(busyTimeout(), 250);
+        Retype(stop, QStringLiteral("900"));
+        EXPECT_EQ(Told(), QStringList{testRefused});
         EXPECT_EQ(busyTimeout(), holder == OtherProgram ? 0 : 250);
         // The "Average" detector ticked, the 120 kHz bandwidth chosen.
         QCheckBox* average = Control<QCheckBox>(tab, "testCheck1");
@@ -500,6 +511,30 @@ TEST_F(StoredFiles, ADefinitionsDatabaseReplacedWhileRunningIsTakenUpAndTold)
     mdi->Timer1_Timer();
     EXPECT_EQ(Told(), QStringList{taken});
     EXPECT_EQ(stop->text(), QStringLiteral("20.000"));
+
+    // A file that is no definitions database put there: said once, and the
+    // program goes on with the one it has.
+    const QString garbage = home.file(QStringLiteral("garbage.mdb"));
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no database\n");
+    }
+    const QString held = home.file(QStringLiteral("held.mdb"));
+    ASSERT_EQ(::rename(QFile::encodeName(path).constData(), QFile::encodeName(held).constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(garbage).constData(), QFile::encodeName(path).constData()), 0);
+    mdi->Timer1_Timer();
+    mdi->Timer1_Timer();
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("Init Database|The definitions database was replaced by a file that "
+                                                 "is no definitions database:") +
+                                  CR + CR + path + CR + CR +
+                                  QStringLiteral("The program goes on with the definitions it has read, and no "
+                                                 "change can be stored until a definitions database is at that "
+                                                 "place again or another is chosen with \"Database selection\".")});
+    EXPECT_EQ(stop->text(), QStringLiteral("20.000"));
+    ASSERT_EQ(::rename(QFile::encodeName(held).constData(), QFile::encodeName(path).constData()), 0);
+    mdi->Timer1_Timer();
+    EXPECT_EQ(Told(), QStringList()) << "the file open is back: nothing to tell";
 
     // Removed: said once; nothing is stored until a database is back.
     const QString away = home.file(QStringLiteral("away.mdb"));
