@@ -9,9 +9,13 @@
 #include "link/Commands.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/SystemError.h"
 
+#include <QFile>
 #include <QSqlQuery>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 using namespace fieldvalue;
 
@@ -113,6 +117,16 @@ QString TrimmedRight(QString s)
     return s;
 }
 
+// The system's reason why the file cannot be opened for reading; empty when it can.
+QString ReadFailure(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return SystemErrorText(errno);
+    ::close(fd);
+    return QString();
+}
+
 struct Examined {
     QString problem;
     QVariantMap settings;
@@ -132,6 +146,14 @@ Examined Examine(const QString& path)
         e.problem = QStringLiteral("This measurement file is in use by another program:") + CR + CR + path + CR +
                     CR + reason;
         return e;
+    }
+    // Nor a database, or a file, that cannot be read here: it is told with its reason.
+    if (!path.isEmpty() && !r.isOpen()) {
+        const QString why = IsDatabaseFile(path) ? reason : ReadFailure(path);
+        if (!why.isEmpty()) {
+            e.problem = QStringLiteral("This measurement file cannot be read:") + CR + CR + path + CR + CR + why;
+            return e;
+        }
     }
     if (path.isEmpty() || !r.isOpen() || !HasTable(r.database(), QStringLiteral("Settings")) ||
         !HasTable(r.database(), QStringLiteral("Measurement"))) {

@@ -82,11 +82,11 @@ std::optional<qint64> Find(const QString& name)
     return std::nullopt;
 }
 
-bool Write(const QString& name, std::optional<qint64> row)
+bool Write(const QString& name, std::optional<qint64> row, int readGeneration)
 {
-    QSqlDatabase db = MainDb();
-    if (!db.isOpen())
+    if (!DefinitionsWriteAllowed(row ? readGeneration : -1))
         return false;
+    QSqlDatabase db = MainDb();
     QStringList names{QStringLiteral("name")};
     QVariantList values{name};
     for (const Column& c : Columns()) {
@@ -108,7 +108,15 @@ bool Write(const QString& name, std::optional<qint64> row)
     }
     for (const QVariant& v : values)
         q.addBindValue(v);
-    return q.exec() && (!row || q.numRowsAffected() == 1);
+    if (!q.exec()) {
+        NoteDefinitionsRefusal(db);
+        return false;
+    }
+    if (row && q.numRowsAffected() != 1) {
+        NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
+        return false;
+    }
+    return true;
 }
 
 bool Read(qint64 row)
@@ -131,15 +139,23 @@ bool Read(qint64 row)
     return true;
 }
 
-bool Remove(qint64 row)
+bool Remove(qint64 row, int readGeneration)
 {
-    QSqlDatabase db = MainDb();
-    if (!db.isOpen())
+    if (!DefinitionsWriteAllowed(readGeneration))
         return false;
+    QSqlDatabase db = MainDb();
     QSqlQuery q(db);
     q.prepare(QStringLiteral("delete from settings where rowid = ?"));
     q.addBindValue(row);
-    return q.exec() && q.numRowsAffected() == 1;
+    if (!q.exec()) {
+        NoteDefinitionsRefusal(db);
+        return false;
+    }
+    if (q.numRowsAffected() != 1) {
+        NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
+        return false;
+    }
+    return true;
 }
 
 bool SaveCommand(const QString& typedName)
@@ -153,6 +169,7 @@ bool SaveCommand(const QString& typedName)
         dialogs().message(AppTitle, QStringLiteral("The name should not be longer than 80 characters"));
         return false;
     }
+    const int read = DefinitionsGeneration();
     const std::optional<qint64> row = Find(name);
     if (row &&
         dialogs().message(QStringLiteral("Save setting"),
@@ -160,9 +177,8 @@ bool SaveCommand(const QString& typedName)
                               QStringLiteral("Overwrite?") + CR + CR,
                           MsgButtons::YesNo) != MsgResult::Yes)
         return false;
-    if (!Write(name, row)) {
-        dialogs().message(QStringLiteral("Save setting"),
-                          QStringLiteral("The setting could not be stored ( ") + name + QStringLiteral(" )"));
+    if (!Write(name, row, read)) {
+        TellDefinitionNotStored(QStringLiteral("Save setting"), QStringLiteral("The setting"), name);
         return false;
     }
     return true;

@@ -25,11 +25,13 @@ std::optional<qint64> Find(const QString& name);
 // Stores name and the 22 values of the shared state into row, or into a new
 // row when there is none. Limit line 1's number goes into "averagename" and
 // limit line 2's into "maxholdname": stored sets depend on this pairing.
-bool Write(const QString& name, std::optional<qint64> row);
+// Refused, with the reason recorded (DefinitionsRefusal()), when the database
+// refuses it or row was read (readGeneration) from a file no longer open.
+bool Write(const QString& name, std::optional<qint64> row, int readGeneration = -1);
 // Reads the 22 values of row into the shared state; an empty column leaves
 // its member as it was. False when the row cannot be read.
 bool Read(qint64 row);
-bool Remove(qint64 row);
+bool Remove(qint64 row, int readGeneration = -1);
 
 // The save command of the save dialog, with its messages. True when the set
 // was stored and the dialog is to close.

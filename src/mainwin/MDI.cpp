@@ -418,6 +418,9 @@ void MDI::Timer1_Timer()
         if (Hooks().autostoreNextChanged)
             Hooks().autostoreNextChanged(a.autostoreNext);
     }
+    // A definitions database put in place of the open one is noticed while
+    // the program waits for the user too.
+    CheckDefinitionsFile();
     if (G.ui.redrawRequest == 1) {
         DrawDisplay();
         G.ui.redrawRequest = 0;

@@ -1,7 +1,8 @@
 #pragma once
-// Another program holding a write lock on a whole file, in a process of its
-// own, until the object goes.
+// Another program holding a write lock on a whole file, or a database in an
+// exclusive transaction, in a process of its own, until the object goes.
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -53,4 +54,43 @@ private:
     pid_t pid_ = -1;
     int holdFd_ = -1;
     bool locked_ = false;
+};
+
+// Another program holding a database in an exclusive transaction ("BEGIN
+// EXCLUSIVE"), in a process of its own, until the object goes.
+class HeldExclusively {
+public:
+    explicit HeldExclusively(const QString& path)
+    {
+        process_.start(QStringLiteral(EXCLUSIVE_HOLDER), {path});
+        // "held" once the transaction has begun; an end first is a refusal.
+        while (process_.waitForReadyRead(10000) || process_.state() == QProcess::Running) {
+            if (process_.canReadLine()) {
+                held_ = process_.readLine().trimmed() == "held";
+                break;
+            }
+            if (process_.state() != QProcess::Running)
+                break;
+        }
+    }
+    ~HeldExclusively() { release(); }
+    HeldExclusively(const HeldExclusively&) = delete;
+    HeldExclusively& operator=(const HeldExclusively&) = delete;
+    bool held() const { return held_; }
+    QString failure() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
+    // The other program ends its transaction and goes.
+    void release()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000))
+            process_.kill();
+        process_.waitForFinished(10000);
+        held_ = false;
+    }
+
+private:
+    QProcess process_;
+    bool held_ = false;
 };

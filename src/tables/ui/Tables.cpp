@@ -4,6 +4,7 @@
 #include "DefinitionDialogs.h"
 #include "KnownSignals.h"
 #include "core/ChildWindow.h"
+#include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
@@ -11,6 +12,7 @@
 #include <QBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 QPointer<LimitEditor> theLimitEditor;
@@ -89,9 +91,14 @@ QString& LastName(DefKind kind)
     return kind == DefKind::Limit ? G.defEdit.lastLimitName : G.defEdit.lastLossName;
 }
 
+// Told once, with the reason the database gave and the file.
 void RefusedMessage(const QString& title, const QString& name, const char* done)
 {
-    dialogs().message(title, name + QLatin1String(done) + QStringLiteral(": the database refused the change."),
+    const QString reason = DefinitionsRefusal().isEmpty() ? QStringLiteral("the database refused the change")
+                                                         : DefinitionsRefusal();
+    dialogs().message(title,
+                      name + QLatin1String(done) + QStringLiteral(": ") + reason + QStringLiteral(".") + QChar(13) +
+                          QChar(13) + G.paths.mainDbPath.trimmed(),
                       MsgButtons::Ok);
 }
 
@@ -131,7 +138,9 @@ void CopyStep(NewDefinitionDialog* d, const QString& to)
     if (!d->destinations().hasCurrent() || !d->sources().hasCurrent())
         return;
     bool refused = false;
-    if (!CopyDefinition(d->kind(), d->sources().currentRowid(), d->destinations().currentRowid(), &refused)) {
+    // Both rows must come from the file open.
+    const int read = std::min(d->sources().generation(), d->destinations().generation());
+    if (!CopyDefinition(d->kind(), d->sources().currentRowid(), d->destinations().currentRowid(), &refused, read)) {
         if (refused)
             RefusedMessage(QStringLiteral("Copy"), to.trimmed(), " could not be copied");
         return;
@@ -155,7 +164,10 @@ void DeleteStep(DeleteDefinitionDialog* d, const QString& typed)
         d->clearName();
     if (found < 0 || name.isEmpty())
         return;
-    DeleteDefinition(kind, heads.rowid(found));
+    if (!DeleteDefinition(kind, heads.rowid(found), heads.generation()))
+        RefusedMessage(kind == DefKind::Limit ? QStringLiteral("Delete limitdefinition")
+                                              : QStringLiteral("Delete Loss/Gain Components"),
+                       heads.value(found, TablesOf(kind).nameField).toString().trimmed(), " could not be deleted");
     heads.refresh();
     d->showList();
     // The editor lets go of a deleted definition at once, also of the last one.
