@@ -1,6 +1,6 @@
 #pragma once
-// Another program holding a write lock on a whole file, in a process of its
-// own, until the object goes.
+// Another program holding a write lock on a whole file (or on length bytes
+// from start), in a process of its own, until the object goes.
 #include <QFile>
 #include <QString>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 
 class LockedElsewhere {
 public:
-    explicit LockedElsewhere(const QString& path)
+    explicit LockedElsewhere(const QString& path, off_t start = 0, off_t length = 0)
     {
         const QByteArray name = QFile::encodeName(path);
         int ready[2], hold[2];
@@ -23,6 +23,8 @@ public:
             struct flock l {};
             l.l_type = F_WRLCK;
             l.l_whence = SEEK_SET;
+            l.l_start = start;
+            l.l_len = length;
             const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &l) == 0 ? 1 : 0;
             if (::write(ready[1], &ok, 1) != 1)
                 ::_exit(1);
