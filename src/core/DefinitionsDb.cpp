@@ -1,5 +1,7 @@
 #include "DefinitionsDb.h"
 
+#include "platform/FileIdentity.h"
+
 #include "Busy.h"
 #include "Hooks.h"
 #include "SettingsFile.h"
@@ -7,6 +9,7 @@
 #include "StoredNumber.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/FileIdentity.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemError.h"
 
@@ -109,32 +112,31 @@ QString templateProblem;
 
 // Which file a path names: a file put in its place (renamed over it,
 // written aside and renamed) is another file, whatever its name.
-struct FileIdentity {
+struct DbFileState {
     bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    // When the file last changed: a file removed frees its number for the
-    // next one, so a file tried before is known again by both.
+    FileIdentity id;
+    // When the file last changed: a file tried before and found unusable is
+    // tried again only once it has changed.
     qint64 changedNs = 0;
-    bool operator==(const FileIdentity& o) const
-    {
-        return exists == o.exists && (!exists || (device == o.device && inode == o.inode));
-    }
-    bool operator!=(const FileIdentity& o) const { return !(*this == o); }
-    bool sameState(const FileIdentity& o) const { return *this == o && changedNs == o.changedNs; }
+    bool operator==(const DbFileState& o) const { return exists == o.exists && (!exists || id == o.id); }
+    bool operator!=(const DbFileState& o) const { return !(*this == o); }
+    bool sameState(const DbFileState& o) const { return *this == o && changedNs == o.changedNs; }
 };
 
-FileIdentity IdentityOf(const QString& path)
+DbFileState StateOf(const QString& path)
 {
     struct stat st {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return {true, st.st_dev, st.st_ino, qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+    const FileIdentity id = IdentityOf(path);
+    if (id.isNull())
+        return {};
+    return {true, id, qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 // The file the definitions database was opened from, and the number of
 // files opened so far.
-FileIdentity openedFile;
+DbFileState openedFile;
 int generation = 0;
 
 void Adopt(const QString& connection, const QString& path)
@@ -142,7 +144,7 @@ void Adopt(const QString& connection, const QString& path)
     if (G.db.mainDb != connection)
         CloseDatabase(G.db.mainDb);
     G.db.mainDb = connection;
-    openedFile = IdentityOf(path);
+    openedFile = StateOf(path);
     ++generation;
 }
 
@@ -297,15 +299,15 @@ VersionVerdict TryDatabase(const QString& path)
 QStringList retiredConnections;
 // The unusable file at the path the user has been told of.
 bool unusableTold = false;
-FileIdentity unusableFile;
+DbFileState unusableFile;
 // A file at the path that could not be opened is tried again after a while.
-FileIdentity lastTried;
+DbFileState lastTried;
 QElapsedTimer lastTry;
 bool checking = false;
 
 QString ReplacedReason(const QString& path)
 {
-    return IdentityOf(path).exists
+    return StateOf(path).exists
                ? QStringLiteral("the definitions database was replaced by another file while the program ran")
                : QStringLiteral("the definitions database was removed while the program ran");
 }
@@ -338,7 +340,7 @@ void CheckDefinitionsFile()
         !QSqlDatabase::contains(G.db.mainDb))
         return;
     const QString path = G.paths.mainDbPath.trimmed();
-    const FileIdentity now = IdentityOf(path);
+    const DbFileState now = StateOf(path);
     if (now == openedFile)
         return;
     if (now.exists && !(now.sameState(lastTried) && lastTry.isValid() && lastTry.elapsed() < 1000)) {
@@ -397,7 +399,7 @@ bool DefinitionsWriteAllowed(int readGeneration)
         refusal = QStringLiteral("no definitions database is open");
         return false;
     }
-    if (IdentityOf(path) != openedFile || (readGeneration >= 0 && readGeneration != generation)) {
+    if (StateOf(path) != openedFile || (readGeneration >= 0 && readGeneration != generation)) {
         refusal = ReplacedReason(path);
         return false;
     }

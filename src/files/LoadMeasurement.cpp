@@ -211,6 +211,9 @@ QString MeasurementFileProblem(const QString& path)
 bool LoadMeasurementFileAt(const QString& rawPath)
 {
     const QString path = TrimmedRight(rawPath);
+    // Taken before the file is read: a file put at its name meanwhile is
+    // then told from the one read, never written as if it were that one.
+    const FileIdentity identity = IdentityOf(path);
     const Examined e = Examine(path);
     if (!e.problem.isEmpty()) {
         dialogs().message(Title, e.problem);
@@ -233,7 +236,8 @@ bool LoadMeasurementFileAt(const QString& rawPath)
             f.take(Field(e.settings, f.name));
 
     G.display.displayFromFile = 1;
-    G.print.noteFile = path;
+    G.paths.measFileIdentity = identity;
+    G.print.noteFile = identity;
 
     // The unit's offset comes from the definitions database, for every mode,
     // so the levels are not shown with the offset of the unit used before.

@@ -283,7 +283,10 @@ PrintJob::Paper PrintJob::preparePaper()
     }
     // Qt hands its pages over without reading the answer: they are written
     // to a spool file and handed over here, one job per sheet that ends.
-    spool_ = std::make_unique<QTemporaryDir>();
+    spool_ = [] {
+        EnglishSystemWords english;
+        return std::make_unique<QTemporaryDir>();
+    }();
     if (!spool_->isValid()) {
         fail(QStringLiteral("no spool file can be written: ") + spool_->errorString() + QStringLiteral("."));
         return Paper::Failed;

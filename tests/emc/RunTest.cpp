@@ -19,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <sched.h>
 #include <sys/mount.h>
@@ -566,6 +567,35 @@ TEST_F(EmcRun, FileThatStopsTakingRowsEndsTheSteppedRunWithOneMessage)
                                          "The run has ended. The file no longer exists: no result of the "
                                          "run is kept.")
                               .arg(file)});
+
+    // Another result put at its name while the run goes on (a sync tool,
+    // another instance): it gets neither rows nor the run's notes.
+    locks.clear();
+    home.dialogs().clear();
+    file = home.file(QStringLiteral("replaced.emc"));
+    const QString other = home.file(QStringLiteral("other.emc"));
+    ASSERT_TRUE(CreateMeasurementFileAt(other));
+    {
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(other));
+        ASSERT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), VersionEmc}, {QStringLiteral("note"), "its own"}}));
+    }
+    G.print.note = QStringLiteral("Typed for this run");
+    StartAndRun(400, [&](int tick) {
+        if (tick == 5)
+            std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData());
+    });
+    ExpectEnded();
+    EXPECT_LT(ticks, 10);
+    EXPECT_EQ(Messages().filter(QStringLiteral("Writing to")),
+              QStringList{QStringLiteral("EMC - Stepped|Writing to \"%1\" failed: another file has taken its place.\r"
+                                         "The run has ended. Its results so far went into the file that had "
+                                         "this name before; the file there now is left as it is.")
+                              .arg(file)});
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(file));
+    EXPECT_TRUE(r.rows().empty());
+    EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString(), QStringLiteral("its own"));
 }
 
 TEST_F(EmcRun, FullDiskEndsTheRunAndSaysTheDiskIsFull)

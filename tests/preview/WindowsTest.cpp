@@ -329,6 +329,8 @@ TEST_F(Windows, NotesReachTheShownEmcResultFileOnly)
         G.display.displayFromFile = 1;
         G.ui.emcRunning = c.running;
         G.paths.measFilePath = path + QStringLiteral("   ");
+        // As loading or the run's creation of the file records it.
+        G.paths.measFileIdentity = IdentityOf(path);
         home.dialogs().clear();
         confirm(QStringLiteral("Antenna\n3 m"));
         EXPECT_EQ(G.print.note.value(), QStringLiteral("Antenna\r\n3 m").leftJustified(800));

@@ -1,6 +1,7 @@
 #pragma once
-// Another program holding a write lock on a whole file, or a database in an
-// exclusive transaction, in a process of its own, until the object goes.
+// Another program holding a write lock on a whole file (or on length bytes
+// from start), or a database in an exclusive transaction, in a process of its
+// own, until the object goes.
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -10,7 +11,7 @@
 
 class LockedElsewhere {
 public:
-    explicit LockedElsewhere(const QString& path)
+    explicit LockedElsewhere(const QString& path, off_t start = 0, off_t length = 0)
     {
         const QByteArray name = QFile::encodeName(path);
         int ready[2], hold[2];
@@ -24,6 +25,8 @@ public:
             struct flock l {};
             l.l_type = F_WRLCK;
             l.l_whence = SEEK_SET;
+            l.l_start = start;
+            l.l_len = length;
             const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &l) == 0 ? 1 : 0;
             if (::write(ready[1], &ok, 1) != 1)
                 ::_exit(1);

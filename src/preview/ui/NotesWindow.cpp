@@ -17,7 +17,7 @@ namespace {
 
 QPointer<NotesWindow> current;
 // The file the window's text was shown for; "&OK" writes into it only.
-NotesTarget shownFor;
+FileIdentity shownFor;
 
 void Place(QWidget* w, double left, double top, double width, double height)
 {
@@ -39,7 +39,7 @@ NotesWindow* LoadNotesWindow()
         w->setNotesText(NotesBoxText());
         shownFor = ShownResultTarget();
         QObject::connect(w, &NotesWindow::okClicked, w, [w](const QString& text) {
-            StoreNotes(text);
+            StoreNotes(text, shownFor);
             WriteNotesInto(shownFor);
             CloseChildWindow(w);
         });
