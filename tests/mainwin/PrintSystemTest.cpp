@@ -139,7 +139,8 @@ protected:
         G.print.printVertical = 1;
         G.print.printNotes = 0;
         ReportPrinterChoice() = PrinterChoice{};
-        chooseInPrinterSetup(QStringLiteral("Temp"));
+        if (setUpPrinter_)
+            chooseInPrinterSetup(QStringLiteral("Temp"));
     }
     void TearDown() override
     {
@@ -230,6 +231,7 @@ protected:
                SystemErrorText(error) + QStringLiteral(".");
     }
 
+    bool setUpPrinter_ = true;  // "Printer setup" chooses "Temp" before the test
     PrintServer server;
     TestHome home;
     PrintDialogs dialogs;
@@ -406,6 +408,23 @@ TEST_F(PrintSystem, BothSheetsAreOneReportAndStoresDuringThePromptAreNamed)
     EXPECT_EQ(titles(QStringLiteral("Temp")).size(), 5);
     EXPECT_EQ(titles(QStringLiteral("Temp")).mid(3),
               (QStringList{QStringLiteral("Automess3.mes"), QStringLiteral("Automess3.mes")}));
+}
+
+// The program just started, "Printer setup" never opened: a report it
+// prints by itself goes to the default printer, which it looked for at start.
+class PrintSystemAtStart : public PrintSystem {
+protected:
+    PrintSystemAtStart() { setUpPrinter_ = false; }
+};
+
+TEST_F(PrintSystemAtStart, AReportPrintedByItselfGoesToTheDefaultPrinter)
+{
+    settle();  // a moment after the start
+    startAutostore();
+    storeNow();
+    settle();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'\n').toStdString();
+    EXPECT_EQ(titles(QStringLiteral("Paper")), QStringList{QStringLiteral("Automess.mes")});
 }
 
 // The chart sheet was taken; the print system ended while the paper was
