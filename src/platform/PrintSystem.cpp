@@ -58,6 +58,7 @@ std::mutex& PostLock()
 QObject* receiver = nullptr;  // under PostLock
 int outstanding = 0;          // window's thread: questions whose answer has not run
 std::vector<QEventLoop*> waiting;  // window's thread
+bool ending = false;          // window's thread: the program is quitting
 
 class Receiver : public QObject {
 public:
@@ -72,8 +73,14 @@ public:
 void EnsureReceiver()
 {
     std::lock_guard<std::mutex> lock(PostLock());
-    if (!receiver && QCoreApplication::instance())
-        receiver = new Receiver(QCoreApplication::instance());
+    if (receiver || !QCoreApplication::instance())
+        return;
+    receiver = new Receiver(QCoreApplication::instance());
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, receiver, [] {
+        ending = true;
+        for (QEventLoop* loop : waiting)
+            loop->quit();
+    });
 }
 
 // Runs `f` on the window's thread, unless the program is ending.
@@ -578,10 +585,17 @@ bool WaitWithEvents(const std::function<bool()>& ready, int ms)
         waiting.erase(std::find(waiting.begin(), waiting.end(), &loop));
         ok = ready();
         if (code != 0)
-            break;  // the program is ending
+            ending = true;  // every event loop of the window's thread has been told to end
+        if (ending)
+            break;
     }
     HideWaitCursor();
     return ok;
+}
+
+bool Ending()
+{
+    return ending;
 }
 
 bool Idle()

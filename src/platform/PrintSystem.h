@@ -91,8 +91,10 @@ int NewGroup();
 void Hand(Sheet sheet, std::function<void(const Handed&)> done);
 
 // Runs timers and window events (not the user's input) until `ready` holds
-// or ms have passed; true when it holds.
+// or ms have passed, or the program is quitting; true when it holds.
 bool WaitWithEvents(const std::function<bool()>& ready, int ms);
+// The program is quitting: a print that waited says nothing more.
+bool Ending();
 // Nothing is being asked or handed over, and every answer has been delivered.
 bool Idle();
 

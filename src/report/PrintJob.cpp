@@ -119,6 +119,8 @@ bool ChooseReportPrinter()
     // opens only after the print system has answered, or could not be reached
     // at all (then it fails at once and offers the PDF file).
     const printsystem::Answer a = printsystem::AskAndWait(c.printerName);
+    if (printsystem::Ending())
+        return false;
     if (a.reach == printsystem::Reach::Silent) {
         dialogs().message(QStringLiteral("Printer setup"),
                           QStringLiteral("No printer can be chosen now: ") + SystemText(a) +
@@ -493,6 +495,8 @@ PrintJob::Paper PrintJob::preparePaper()
     printsystem::Paper paper;
     if (kind_ == PrintJobKind::Interactive) {
         const printsystem::Answer a = printsystem::AskAndWait(chosen);
+        if (printsystem::Ending())
+            return Paper::Failed;
         if (a.reach != printsystem::Reach::Answers) {
             // A machine that never had a printer makes PDFs without a word.
             if (chosen.isEmpty() && a.reach == printsystem::Reach::Unreachable &&
@@ -720,6 +724,8 @@ bool PrintJob::completePaper()
         // The user waits for the answer, a few seconds at most.
         WaitForAnswers(*sheets_, sheets_->answers.size());
         sheets_->told = true;
+        if (printsystem::Ending())
+            return false;
     }
     const Outcome o = Evaluate(*sheets_);
     if (o.printed) {

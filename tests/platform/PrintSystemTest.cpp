@@ -170,4 +170,25 @@ TEST(PrintSystemThreadDeathTest, TheProgramEndsWhileAQuestionWaits)
         ::testing::ExitedWithCode(0), "");
 }
 
+// Quitting while the window waits for the print system ends the wait at once.
+TEST(PrintSystemThreadDeathTest, QuittingEndsAWaitAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(10);
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("stalled.sock"));
+            Socket stalled(path, true);
+            PrintSystemAt at(path);
+            QTimer::singleShot(200, [] { QCoreApplication::exit(0); });
+            QElapsedTimer clock;
+            clock.start();
+            const printsystem::Answer a = printsystem::AskAndWait(QStringLiteral("Temp"));
+            const bool atOnce = clock.elapsed() < 1500 && a.reach == Reach::Silent;
+            std::exit(atOnce && printsystem::Ending() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
