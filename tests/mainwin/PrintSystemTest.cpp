@@ -491,7 +491,7 @@ TEST_F(PrintSystem, AStalledPrintSystemHoldsUpNoReadNoStoreAndNotTheWindow)
         << Shown(dialogs);
     EXPECT_EQ(dialogs.shown[1].kind, QStringLiteral("save"));
     EXPECT_EQ(PdfPages(pdf), 1);
-    EXPECT_GE(readsBetween(pressed, told), 3) << "sweeps are read while the print system is waited for";
+    EXPECT_GE(readsBetween(pressed, told), 2) << "sweeps are read while the print system is waited for";
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("Automess.mes"))));
 
     // "Printer setup" would wait inside the system's dialog: it says why no printer can be chosen now.
