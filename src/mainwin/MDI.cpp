@@ -372,6 +372,7 @@ bool MDI::MDIForm_Load()
     LoadDefaultSettings();
     OpenDefinitionsDatabase();
     OpenSerialPortAtStartup();
+    LookForPrinters();
     SetupModeUi();
     EraseTraces();
     G.ui.redrawRequest = 1;

@@ -14,6 +14,7 @@
 #include <cups/cups.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,7 +27,14 @@ public:
     };
 
     PrintServer() : dir_(QDir::tempPath() + QStringLiteral("/rk720n-cups-XXXXXX")) {}
-    ~PrintServer() { stop(); }
+    ~PrintServer()
+    {
+        stop();
+        if (!socket_.isEmpty()) {
+            qunsetenv("CUPS_SERVER");
+            cupsSetServer(nullptr);
+        }
+    }
 
     // Starts the server; false with the reason when this machine cannot run one.
     bool start(QString* error)
@@ -89,8 +97,15 @@ public:
         return true;
     }
 
+    // The scheduler stops where it is (SIGSTOP): it still takes connections,
+    // as a listening socket does, but answers nothing until resumed.
+    bool stall() { return signal(SIGSTOP); }
+    bool resume() { return signal(SIGCONT); }
+
+    // Ends the scheduler as the system ends it (it removes its socket).
     void stop()
     {
+        resume();
         if (server_.state() != QProcess::NotRunning) {
             server_.terminate();
             if (!server_.waitForFinished(5000))
@@ -108,6 +123,15 @@ public:
         return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"),
                                                QStringLiteral("file:///dev/null"), QStringLiteral("-P"),
                                                dir_.filePath(QStringLiteral("paper.ppd")), QStringLiteral("-E")}) &&
+               run(QStringLiteral("cupsdisable"), {name});
+    }
+    // A queue whose paper is Letter when a job asks for none.
+    bool addLetterQueue(const QString& name)
+    {
+        return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"),
+                                               QStringLiteral("file:///dev/null"), QStringLiteral("-P"),
+                                               dir_.filePath(QStringLiteral("paper.ppd")), QStringLiteral("-o"),
+                                               QStringLiteral("PageSize=Letter"), QStringLiteral("-E")}) &&
                run(QStringLiteral("cupsdisable"), {name});
     }
     bool refuse(const QString& name) { return run(QStringLiteral("cupsreject"), {name}); }
@@ -139,7 +163,25 @@ public:
         return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll().right(2000)) : QString();
     }
 
+    // The paper a job asked for, by the print system's own interface.
+    QString media(int id) const
+    {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(id);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+        ipp_attribute_t* a = response ? ippFindAttribute(response, "media", IPP_TAG_ZERO) : nullptr;
+        const QString media = a ? QString::fromUtf8(ippGetString(a, 0, nullptr)) : QString();
+        ippDelete(response);
+        return media;
+    }
+
 private:
+    bool signal(int sig)
+    {
+        return server_.state() == QProcess::Running && ::kill(pid_t(server_.processId()), sig) == 0;
+    }
     QByteArray path(const char* sub) const { return QFile::encodeName(dir_.filePath(QString::fromLatin1(sub))); }
     bool write(const QString& name, const QByteArray& text) const
     {
