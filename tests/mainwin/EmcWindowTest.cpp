@@ -103,11 +103,11 @@ TEST_F(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
 
     bool lockedSeen = false;
     QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
+    QObject::connect(&probe, &QTimer::timeout, Guarded([&] {
         if (G.ui.emcRunning != 0 && !Control<QPushButton>(g, "emcCommand1")->isEnabled() &&
             Control<QPushButton>(g, "emcCommand2")->isEnabled() && !Control<QCheckBox>(g, "Check5")->isEnabled())
             lockedSeen = true;
-    });
+    }));
     probe.start(5);
     ClickStartAndWait();
     probe.stop();
@@ -277,7 +277,7 @@ TEST_F(EmcWindow, AStartAfterALoadAsksWhetherTheNewResultKeepsTheLoadedNotes)
         SCOPED_TRACE(c.name);
         QFile::remove(file);
         home.dialogs().fileAnswers = {a};
-        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
         ASSERT_EQ(G.print.note.trimmed(), QStringLiteral("Antenna of A\r\nHorizontal"));
         if (c.confirmedFirst || c.notesOpen)
             QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command5"), Qt::LeftButton);
