@@ -1484,3 +1484,78 @@ TEST_F(EmcRun, LoadingATestWithItsFallBacks)
 }
 
 }  // namespace
+
+namespace {
+
+// The edges of the step retry. A step exchange that failed is made again
+// twice: two bad checksums in a row are still a glitch (three end the run,
+// see GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun).
+TEST_F(EmcRun, TwoBadStepBlocksInARowAreStillAGlitch)
+{
+    config.carriers = {{100.0, -40.0}, {102.0, -40.0}};
+    for (const int mode : {0, 1}) {  // "Sweep + Step" (critical rows 100 and 102), "Step" (101 .. 104)
+        SCOPED_TRACE(mode == 0 ? "step phase" : "stepped run");
+        EmcState() = EmcEngineState{};
+        locks.clear();
+        home.dialogs().clear();
+        QFile::remove(file);
+        QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));
+        if (mode == 0)
+            AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
+        else
+            AddTest({{"steptime", 1}, {"startfreq", 101.0}, {"stopfreq", 104.0}});
+        Online();
+        const QString at = mode == 0 ? QStringLiteral("102.000") : QStringLiteral("101.000");
+        bool injected = false;
+        Hooks().setEmcLabel1 = [&](const QString& t) {
+            if (!injected && t == at) {
+                injected = true;
+                sim->setChecksumFaults(2);
+            }
+        };
+        StartAndRun();
+        ExpectEnded();
+        ASSERT_TRUE(injected);
+        EXPECT_TRUE(Messages().filter(QStringLiteral("The link to the analyzer was lost")).isEmpty())
+            << Messages().join(QLatin1Char('\n')).toStdString();
+        const auto rows = Rows();
+        for (float f : mode == 0 ? std::vector<float>{100, 102} : std::vector<float>{101, 102, 103, 104}) {
+            const MeasurementRow* r = RowAt(rows, f);
+            ASSERT_TRUE(r) << f;
+            EXPECT_GT(*r->at(HMaxhold), -1000.0f) << f;
+        }
+        if (mode == 0) {
+            EXPECT_NEAR(*RowAt(rows, 102)->at(HMaxhold), -40.0f, 0.5);
+        }
+        LinkPortClose();
+        sim.reset();
+    }
+}
+
+// An analyzer that has fallen silent is tried once more only: the retry
+// right after the failure (something was heard lately) is made, the second
+// is not (nothing heard for longer than the echo waits of one command and a
+// second). What the dead line gets after the last byte it answered: the
+// step's "#ss1", then one retry's "#cf" and "#ss1", each sent twice for its
+// two echo waits, and nothing more, not even to leave the run.
+TEST_F(EmcRun, ADeadLineInAStepIsTriedOnceMoreOnly)
+{
+    AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
+    config.carriers = {{100.0, -40.0}, {102.0, -40.0}};
+    Online();
+    std::optional<size_t> silentFrom;
+    Hooks().setEmcLabel1 = [&](const QString& t) {
+        if (!silentFrom && t == QStringLiteral("102.000")) {
+            sim->setSilent(true);
+            silentFrom = sim->received().size();
+        }
+    };
+    StartAndRun();
+    ExpectEnded();
+    ASSERT_TRUE(silentFrom);
+    EXPECT_EQ(sim->received().substr(*silentFrom), std::string(6, '#'));
+    EXPECT_EQ(Messages().filter(QStringLiteral("The link to the analyzer was lost")).size(), 1)
+        << Messages().join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace

@@ -240,9 +240,9 @@ TEST_F(Accessibility, EveryControlIsFoundByItsOwnCaption)
         std::set<const QWidget*> listed;
         for (const Named& n : p.controls) {
             std::vector<QWidget*> controls;
-            if (auto* group = page->findChild<QButtonGroup*>(QLatin1String(n.name)); group && !page->findChild<QWidget*>(QLatin1String(n.name))) {
+            if (HasControl<QButtonGroup>(page, n.name) && !HasControl<QWidget>(page, n.name)) {
                 for (int id = 0; id < int(n.captions.size()); ++id)
-                    controls.push_back(group->button(id));
+                    controls.push_back(Control<QButtonGroup>(page, n.name)->button(id));
             } else {
                 controls.push_back(Control<QWidget>(page, n.name));
             }

@@ -108,11 +108,11 @@ TEST_F(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
 
     bool lockedSeen = false;
     QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
+    QObject::connect(&probe, &QTimer::timeout, Guarded([&] {
         if (G.ui.emcRunning != 0 && !Control<QPushButton>(g, "emcCommand1")->isEnabled() &&
             Control<QPushButton>(g, "emcCommand2")->isEnabled() && !Control<QCheckBox>(g, "Check5")->isEnabled())
             lockedSeen = true;
-    });
+    }));
     probe.start(5);
     ClickStartAndWait();
     probe.stop();
@@ -306,7 +306,7 @@ TEST_F(EmcWindow, AStartAfterALoadAsksWhetherTheNewResultKeepsTheLoadedNotes)
         SCOPED_TRACE(c.name);
         QFile::remove(file);
         home.dialogs().fileAnswers = {a};
-        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
         const QString loaded = c.corrected ? QStringLiteral("Antenna of A\r\nHorizontal") + QLatin1String(c.corrected)
                                            : QStringLiteral("Antenna of A\r\nHorizontal");
         if (c.corrected || c.notesOpen)
@@ -428,7 +428,7 @@ TEST_F(EmcWindow, StartsQuestionQuotesAnExcerptAndTellsWhatBecameOfTheResult)
             ASSERT_TRUE(q.exec());
         }
         home.dialogs().fileAnswers = {a};
-        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
         ASSERT_EQ(G.paths.measFilePath, a);
         QString since;
         if (c.since == Deleted) {
@@ -454,21 +454,21 @@ TEST_F(EmcWindow, StartsQuestionQuotesAnExcerptAndTellsWhatBecameOfTheResult)
         if (c.realBox) {
             SetDialogs(nullptr);  // the program's own message box
             QString shown;
-            QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, Guarded([&] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 ASSERT_NE(box, nullptr);
                 if (const QString shots = qEnvironmentVariable("RK720N_SHOTS"); !shots.isEmpty()) {
                     QDir().mkpath(shots);
                     box->grab().save(QDir(shots).filePath(QStringLiteral("start question %1.png").arg(c.name)));
                 }
-                shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+                shown = Control<QLabel>(box, "qt_msgbox_label")->text();
                 EXPECT_LE(box->width(), 1024);
                 EXPECT_LE(box->height(), 700);
                 for (QAbstractButton* b : box->buttons())
                     EXPECT_TRUE(box->rect().contains(QRect(b->mapTo(box, QPoint(0, 0)), b->size())))
                         << b->text().toStdString();
                 QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
-            });
+            }));
             Control<QPushButton>(g, "emcCommand1")->click();
             SetDialogs(&home.dialogs());
             EXPECT_EQ(shown, QString(question).replace(CR, QLatin1Char('\n')));

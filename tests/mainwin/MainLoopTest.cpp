@@ -194,7 +194,7 @@ TEST_F(MainLoop, GarbledSettingsReplyThenSaveStoresNothing)
     home.dialogs().clear();
     const QString path = home.file(QStringLiteral("read.mes"));
     home.dialogs().fileAnswers = {path};
-    mdi->findChild<QAction*>(QStringLiteral("mnusmeasurement"))->trigger();
+    Control<QAction>(mdi.get(), "mnusmeasurement")->trigger();
     ASSERT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_TRUE(home.dialogs().messages()[0].contains(UnconvertedSweepText()));
     EXPECT_FALSE(QFile::exists(path));
@@ -204,7 +204,7 @@ TEST_F(MainLoop, GarbledSettingsReplyThenSaveStoresNothing)
     Control<QPushButton>(MainToolbar(mdi.get()), "Command2")->click();
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(u'\n').toStdString();
     home.dialogs().fileAnswers = {path};
-    mdi->findChild<QAction*>(QStringLiteral("mnusmeasurement"))->trigger();
+    Control<QAction>(mdi.get(), "mnusmeasurement")->trigger();
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
     EXPECT_TRUE(QFile::exists(path));
 }
@@ -568,8 +568,7 @@ TEST_F(MainLoop, ToolbarKeysActAsTheirClicks)
 
     // Each control's tooltip names its key.
     for (const auto& [name, key] : ToolbarKeys()) {
-        auto* b = MainToolbar(mdi.get())->findChild<QAbstractButton*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
-        ASSERT_TRUE(b) << name;
+        auto* b = Control<QAbstractButton>(MainToolbar(mdi.get()), name);
         EXPECT_TRUE(b->toolTip().contains(key.toString(QKeySequence::NativeText))) << name;
     }
 

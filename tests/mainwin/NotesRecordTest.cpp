@@ -98,7 +98,7 @@ protected:
     void load(const QString& path)
     {
         home.dialogs().fileAnswers = {path};
-        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
         ASSERT_EQ(G.paths.measFilePath, path);
     }
     // The toolbar's "Notes".
@@ -401,7 +401,7 @@ TEST_F(NotesRecord, AHiddenButtonDoesNothingByAnyRoad)
     // The notes window open on A, then made the question form by the about
     // window's "Fax support".
     openNotes();
-    mdi->findChild<QAction*>(QStringLiteral("mnuabout"))->trigger();
+    Control<QAction>(mdi.get(), "mnuabout")->trigger();
     QTest::mouseClick(Control<QPushButton>(about(), "Command2"), Qt::LeftButton);
     NotesWindow* n = NotesWindow::instance();
     ASSERT_NE(n, nullptr);

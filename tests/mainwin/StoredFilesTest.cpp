@@ -231,7 +231,7 @@ TEST_F(StoredFiles, AResultOnAReadOnlyMediumLoadsAndEveryFileIsToldAsWhatItIs)
         SCOPED_TRACE(c.file.toStdString());
         G.paths.measFilePath = QStringLiteral("/shown/before.emc");
         home.dialogs().fileAnswers = {c.file};
-        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
         if (c.told.isEmpty()) {
             EXPECT_EQ(Told(), QStringList());
             EXPECT_EQ(G.paths.measFilePath, c.file);
