@@ -174,6 +174,30 @@ TEST_F(SimLink, QueryAllSettingsReadsEverythingBack)
                                 "#at", "#tg", "#tl", "#dm", "#db", "#uc"}));
 }
 
+// The settings read back by themselves ("Read", "PR", a trigger) read a
+// glitch again too: a noise byte in the centre's reply is never taken and
+// never told, while a refusal the analyzer repeats is told once.
+TEST_F(SimLink, QueryAllSettingsReadsAGlitchAgain)
+{
+    StartSim();
+    OpenOnline();
+    G.link.firmwareVersion = "1.40";
+    G.analyzer.centerfreq = 123.0f;
+    sim->setReplyNoise(1, "\xb7", "#cf", 4);  // "cf05\xb70.000"
+    QueryAllSettings();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
+    EXPECT_EQ(Count("#cf"), 2);
+    EXPECT_EQ(G.link.linkOnline, 1);
+
+    sim->setReplyOverride("#db", "db7");
+    QueryAllSettings();
+    sim->clearReplyOverride("#db");
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #db )")});
+    EXPECT_EQ(Count("#db"), 3);  // the first read-back's, and this one's twice
+    EXPECT_EQ(G.link.linkOnline, 0);
+}
+
 // Every query's reply must fit its field and the analyzer's settings (and
 // the model's highest frequency and tracking generator), and hold nothing
 // after its number (a noise byte of the line), or it is a read error with

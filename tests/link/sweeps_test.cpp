@@ -134,7 +134,7 @@ TEST_F(SimSweep, AGlitchIsReadAgainAndOnlyALastingFaultIsTold)
         QString told;  // empty: read and converted, nothing told
     } cases[] = {
         {"a block short of a byte", [&] { sim->setBlockByteLoss(1); }, 2, {}},
-        {"a noise byte after the reference level", [&] { sim->setReplyNoise(1, "\xb7", "#rl"); }, 1, {}},
+        {"a noise byte in the centre", [&] { sim->setReplyNoise(1, "\xb7", "#cf", 4); }, 1, {}},
         {"one request's three bad checksums", [&] { sim->setChecksumFaults(3); }, 4, {}},
         {"every request but the last", [&] { sim->setChecksumFaults(everyRequest - 1); }, everyRequest, {}},
         {"every request", [&] { sim->setChecksumFaults(everyRequest); }, everyRequest, checksum + corrupts},
@@ -159,6 +159,7 @@ TEST_F(SimSweep, AGlitchIsReadAgainAndOnlyALastingFaultIsTold)
             EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
             EXPECT_EQ(G.link.linkOnline, 1);
             EXPECT_FALSE(G.traces.readFailed);
+            EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);  // "cf05\xb70.000" is not 5 MHz
             for (int i : {1, 1000, 2001})
                 EXPECT_EQ(G.traces.sampleTrace[size_t(i)], Expected(i)) << i;
             continue;

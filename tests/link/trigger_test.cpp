@@ -226,6 +226,12 @@ TEST_F(TriggerLink, WrongAnswersEndTheWaitAndAreTold)
         status.clear();
         sim->setTriggerAnswer(answer);
         sim->setTriggerAutoFire(0ms);
+        // A wait that is still on after that would wait for ever: stopped, it fails below.
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        giveUp.setInterval(5000);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { G.trigger.triggerActive = 0; });
+        WhenWaiting([] {}, &giveUp);
         Run();
         EXPECT_EQ(Commands(), (Wire{"#tr-30.0", "#tr0"}));
         EXPECT_FALSE(sim->state().triggerArmed);
