@@ -61,9 +61,9 @@ proto::ModelLimits CurrentModelLimits();
 // ---- glitches ----------------------------------------------------------------------
 // How a part of a read ended.
 enum class ReadEnd { Read, Failed, LineCorrupts };
-// Runs `part` (a trace's block, the settings read back) inside a
-// HoldSerialErrors, and makes it again, once the line is quiet, while it
-// fails and the analyzer answers: one glitch (a lost byte, a bad checksum, a
+// Runs `part` (a trace's block, the settings read back; the caller holds
+// its failures with a HoldSerialErrors) and makes it again, once the line is
+// quiet, while it fails and the analyzer answers: one glitch (a lost byte, a bad checksum, a
 // noise byte in a reply) must not end an unattended series. At one lost byte
 // in 10,000 about one block in five fails, so a part is given up as lasting
 // only after ReadAttempts failures in a row (LineCorrupts); it is given up

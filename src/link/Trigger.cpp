@@ -49,8 +49,8 @@ const QLatin1String LocalKeyMessage("LO");
 
 bool MayBecomeAnAnswer(const QString& reply)
 {
-    return QStringView(proto::cmd::Acknowledge).startsWith(reply) ||
-           QLatin1String(PrintKeyMessage).startsWith(reply) || QLatin1String(LocalKeyMessage).startsWith(reply);
+    return QStringView(proto::cmd::Acknowledge).startsWith(reply) || PrintKeyMessage.startsWith(reply) ||
+           LocalKeyMessage.startsWith(reply);
 }
 
 // Anything else is a wrong answer, known as soon as it can no longer become
