@@ -116,29 +116,6 @@ bool ReadStepBlock()
 // the sweep phase reads a bad block again: one garbled echo or checksum must
 // not end a long run. Only a link that stays lost does.
 constexpr int StepRetries = 2;
-// The rest of a block or a late "RD" has this long to end before a retry.
-constexpr int RetryQuietMs = 250;
-constexpr int RetryDrainLimitMs = 3000;
-
-// The link taken back after a failed exchange: the line drained, online
-// again. False when the port itself is gone or the analyzer has fallen
-// silent: nothing heard for longer than the two echo waits of one failed
-// command (and a second), so a dead line costs one retry at most.
-bool RecoverLink()
-{
-    if (!LinkPortOpen() || LinkPortFailed())
-        return false;
-    const qint64 heard = MsSinceLastByte();
-    if (heard < 0 || heard > 2 * qint64(G.service.serialTimeout) * 1000 + 1000)
-        return false;
-    if (!DiscardUntilQuiet(RetryQuietMs, RetryDrainLimitMs))
-        return false;
-    G.link.linkOnline = 1;
-    G.link.serialErrorFlag = 0;
-    if (Hooks().setRemoteChecked)
-        Hooks().setRemoteChecked(true);
-    return true;
-}
 
 // The sweep at the step frequency runFreq made again after a failed
 // exchange; true once a block arrived whole.
@@ -178,6 +155,16 @@ void RecoverForTheEnd()
 {
     if (!AnalyzerOnline() && EmcState().linkLost)
         RecoverLink();
+}
+
+void ResetToOverviewAtTheEnd()
+{
+    ResetToOverview();
+    auto& e = EmcState();
+    // An analyzer that takes the overview after its link failed was there
+    // all along: the line garbled what it sent.
+    if (e.linkLost)
+        e.analyzerAnswered = AnalyzerOnline();
 }
 
 QString PassName()
@@ -267,7 +254,10 @@ void ReportLinkLoss(const QString& title)
     if (!e.linkLost || e.linkReported || e.writeReported)
         return;
     e.linkReported = true;
-    QString text = QStringLiteral("The link to the analyzer was lost");
+    QString text = e.analyzerAnswered
+        ? QStringLiteral("The line to the analyzer corrupts data (the analyzer answers, but its replies "
+                         "keep failing)")
+        : QStringLiteral("The link to the analyzer was lost");
     if (!e.linkLossReason.isEmpty())
         text += QStringLiteral(": ") + e.linkLossReason;
     Prompt(title, text + QStringLiteral(".\r") + StoredSummary());
@@ -311,7 +301,7 @@ void EndSequence(const QString& title)
     const bool failedBefore = WriteFailed();
     UpdateEmcLevelRange();
     RecoverForTheEnd();
-    ResetToOverview();
+    ResetToOverviewAtTheEnd();
     DisconnectAnalyzer();
     G.ui.redrawRequest = 1;
     UnlockControls();

@@ -34,6 +34,9 @@ bool ReadStepBlock();
 bool StepSweepAgain();
 void SettingAgain(void (*setting)());
 void RecoverForTheEnd();
+// The analyzer's overview at a run's end; notes whether a run whose link
+// failed finds the analyzer answering.
+void ResetToOverviewAtTheEnd();
 // What the run stores, for the report at its end.
 QString PassName();
 void BeginStoring(const QString& what);

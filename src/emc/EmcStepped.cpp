@@ -94,7 +94,7 @@ void EndOfSteppedPass()
     NoteLinkLoss();
     G.ui.redrawRequest = 1;
     RecoverForTheEnd();
-    ResetToOverview();
+    ResetToOverviewAtTheEnd();
     ClearBusy();
     UnlockControls();
     const bool failedBefore = WriteFailed();

@@ -57,6 +57,36 @@ qint64 MsSinceLastByte();
 // not meet the next command's echo. False when the port is closed or failed.
 bool DiscardUntilQuiet(int quietMs, int limitMs);
 
+// ---- glitches ---------------------------------------------------------------------
+// While one lives, a failed transaction is not reported: the flag is set and
+// the link goes offline as ever, so the rest of the exchange sends nothing,
+// but no box is shown and the window's boxes stay; heldText() is the text of
+// the last failure held. Under quietErrors the quiet rules hold instead.
+class HoldSerialErrors {
+public:
+    HoldSerialErrors();
+    ~HoldSerialErrors();
+    HoldSerialErrors(const HoldSerialErrors&) = delete;
+    HoldSerialErrors& operator=(const HoldSerialErrors&) = delete;
+    QString heldText() const;
+};
+// True while a HoldSerialErrors lives.
+bool SerialErrorsHeld();
+// The one report of a failure that was held: `text` in the usual box, link
+// offline, "RM" and "Auto" unchecked. Nothing while a hold still lives.
+void ReportHeldSerialError(const QString& text);
+// A byte came from the analyzer within the two echo waits of one failed
+// command and a second: it still answers, the line only garbled an exchange.
+bool AnalyzerHeardLately();
+// The link taken back after a failed exchange, so that the exchange can be
+// made again: the line drained until quiet (the rest of a block or a late
+// "RD" must not meet the next command's echo), online again. False when the
+// port is gone or the analyzer has fallen silent, so a dead line costs one
+// retry at most.
+bool RecoverLink();
+constexpr int RecoverQuietMs = 250;
+constexpr int RecoverDrainLimitMs = 3000;
+
 // Timer4 (the key-message poll), through the window hook.
 void EnableTimer4(bool on);
 

@@ -409,7 +409,10 @@ TEST_F(EmcRun, SweepPieceThatWasNotReadIsNotStored)
     StartAndRun();
     ExpectEnded();
     EXPECT_EQ(Count("#bm1"), 3);
-    EXPECT_EQ(Messages().filter(QStringLiteral("EMC - Sweep + Step|The link to the analyzer was lost: ")).size(), 1)
+    // The analyzer still answers: the line garbled its blocks.
+    EXPECT_EQ(Messages().filter(QStringLiteral("EMC - Sweep + Step|The line to the analyzer corrupts data (the "
+                                               "analyzer answers, but its replies keep failing): Sample read "
+                                               "checksum error KV: ")).size(), 1)
         << Messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
     EXPECT_TRUE(Rows().empty());
@@ -1344,8 +1347,10 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
         ExpectEnded();
         ASSERT_TRUE(injected);
         const auto rows = Rows();
-        const QStringList lost = Messages().filter(QStringLiteral("The link to the analyzer was lost"));
+        // A fault that outlasts the retries while the analyzer answers: the line corrupts data.
+        const QStringList lost = Messages().filter(QStringLiteral("The line to the analyzer corrupts data"));
         EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
+        EXPECT_TRUE(Messages().filter(QStringLiteral("The link to the analyzer was lost")).isEmpty());
         if (c.lasting) {
             EXPECT_EQ(lost.size(), 1) << Messages().join(QLatin1Char('\n')).toStdString();
             ASSERT_TRUE(RowAt(rows, 102));
