@@ -6,6 +6,7 @@
 #include "TestHome.h"
 #include "core/ChildWindow.h"
 #include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
 #include "core/State.h"
 #include "display/Display.h"
 #include "display/ui/Picture.h"
@@ -40,6 +41,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -104,13 +106,13 @@ TEST_F(KeyboardRoads, TabLeavesThePointGrids)
     }
 }
 
-// Tab follows the eye on "Settings-EMC" and the workplace configuration
-// page: top to bottom, each row from the left, the test chosen at the top of
-// its page first, the view boxes column by column as they stand, and the
-// choosers before the buttons below them. Shift+Tab walks the same way back.
+// Tab follows the eye on "Settings-Normal", "Settings-EMC" and the workplace
+// configuration page: top to bottom, each row from the left, the test chosen
+// at the top of its page first, the frames and the view boxes column by
+// column as they stand, and the choosers before the buttons below them.
+// Shift+Tab walks the same way back.
 TEST_F(KeyboardRoads, TabFollowsTheEye)
 {
-    SwitchToEmcMode();
     Grafik* g = grafik();
     auto* tabs = Control<QTabWidget>(g, "grtab");
     // A control as the walk names it: its object name, or its group's and
@@ -122,13 +124,37 @@ TEST_F(KeyboardRoads, TabFollowsTheEye)
             return b->group()->objectName().toStdString() + ":" + b->text().toStdString();
         return w->objectName().toStdString();
     };
+    // The control a walk's name stands for.
+    const auto control = [](QWidget* page, const std::string& name) -> QWidget* {
+        const QString n = QString::fromStdString(name);
+        if (!n.contains(QLatin1Char(':')))
+            return Control<QWidget>(page, n);
+        for (QAbstractButton* b : Control<QButtonGroup>(page, n.section(QLatin1Char(':'), 0, 0))->buttons())
+            if (b->text() == n.section(QLatin1Char(':'), 1))
+                return b;
+        throw std::runtime_error("no option " + name);
+    };
     const struct {
         const char* page;
         std::function<QWidget*()> open;
         std::vector<std::string> order;
     } pages[] = {
+        // Column by column as the frames stand; in each frame from the top,
+        // a limit's chooser before its view tick.
+        {"Settings-Normal",
+         [&] {
+             tabs->setCurrentIndex(1);
+             // As an analyzer with a tracking generator has them.
+             Hooks().setTrackingControlsEnabled(true);
+             return tabs->currentWidget();
+         },
+         {"ospan:1000 MHz", "obw:1000 kHz", "oatt:0   dB", "CVideo", "db", "measText1", "measText2", "DBmeasur1",
+          "DBmeasur2", "cCorrection", "detecDBCombo1", "detecCheck5", "detecDBCombo2", "detecCheck6", "odet:Sample",
+          "detecCommand1", "detecCheck7", "omemb:Memory Off", "detecCheck1", "detecCheck2", "detecCheck3", "cset",
+          "detecCommand2", "detecCommand3", "ctrack", "tgText1"}},
         {"Settings-EMC",
          [&] {
+             SwitchToEmcMode();
              tabs->setCurrentIndex(2);
              // The radiated test, whose every field is in use.
              auto* test = Control<QComboBox>(g, "testDBCombo1");
@@ -155,7 +181,7 @@ TEST_F(KeyboardRoads, TabFollowsTheEye)
         SCOPED_TRACE(p.page);
         QWidget* page = p.open();
         QCoreApplication::processEvents();
-        QWidget* first = Control<QWidget>(page, QString::fromStdString(p.order.front()));
+        QWidget* first = control(page, p.order.front());
         first->setFocus(Qt::TabFocusReason);
         std::vector<std::string> walked{id(first)};
         for (size_t i = 1; i < p.order.size() + 1; ++i) {
@@ -168,7 +194,7 @@ TEST_F(KeyboardRoads, TabFollowsTheEye)
         EXPECT_EQ(walked, p.order);
         // Shift+Tab walks the same stops back.
         std::vector<std::string> back{walked.back()};
-        Control<QWidget>(page, QString::fromStdString(p.order.back()))->setFocus(Qt::BacktabFocusReason);
+        control(page, p.order.back())->setFocus(Qt::BacktabFocusReason);
         for (size_t i = 1; i < p.order.size() + 1; ++i) {
             press(Qt::Key_Backtab, Qt::ShiftModifier);
             QWidget* f = QApplication::focusWidget();
