@@ -18,9 +18,12 @@
 #include "files/Autostore.h"
 #include "files/ui/AutostoreWindow.h"
 #include "files/ui/SettingSetDialogs.h"
+#include "link/ui/PortDialog.h"
+#include "link/ui/Toolbox.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QTabBar>
@@ -106,11 +109,12 @@ TEST_F(KeyboardRoads, TabLeavesThePointGrids)
     }
 }
 
-// Tab follows the eye on "Settings-Normal", "Settings-EMC" and the workplace
-// configuration page: top to bottom, each row from the left, the test chosen
-// at the top of its page first, the frames and the view boxes column by
-// column as they stand, and the choosers before the buttons below them.
-// Shift+Tab walks the same way back.
+// Tab follows the eye on "Settings-Normal", "Settings-EMC", the workplace
+// configuration and limit definition pages, in the toolbox and the port
+// dialog: top to bottom, each row from the left, the test chosen at the top
+// of its page first, the frames and the view boxes column by column as they
+// stand, and the choosers before the buttons below them. Shift+Tab walks the
+// same way back.
 TEST_F(KeyboardRoads, TabFollowsTheEye)
 {
     Grafik* g = grafik();
@@ -120,7 +124,7 @@ TEST_F(KeyboardRoads, TabFollowsTheEye)
     // that had the focus last (at first the group's first), as Qt has it;
     // the arrows move within the group.
     const auto id = [](QWidget* w) -> std::string {
-        if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->group())
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->group() && !b->group()->objectName().isEmpty())
             return b->group()->objectName().toStdString() + ":" + b->text().toStdString();
         return w->objectName().toStdString();
     };
@@ -176,29 +180,61 @@ TEST_F(KeyboardRoads, TabFollowsTheEye)
          },
          {"conDBCombo1", "conDBCombo6", "conDBCombo5", "conDBCombo4", "conDBCombo3", "conDBCombo2", "New2",
           "Delete2"}},
+        // The distance stands below "Radiated", which enables it.
+        {"Limit definition",
+         [&] {
+             Control<QTabWidget>(g, "equTab")->setCurrentIndex(1);
+             QWidget* page = Control<QTabWidget>(g, "equTab")->currentWidget();
+             auto* radiated = Control<QCheckBox>(page, "limCheck1");
+             if (!radiated->isChecked())
+                 QTest::mouseClick(radiated, Qt::LeftButton, {}, QPoint(8, radiated->height() / 2));
+             EXPECT_TRUE(Control<QLineEdit>(page, "limText3")->isEnabled());
+             return page;
+         },
+         {"limDBCombo1", "limDBCombo2", "limText1", "limText2", "limGrid1", "limCheck1", "limText3", "limCheck2",
+          "limText4", "limText5", "limText6", "New1", "Delete1"}},
+        // Windows: Tab goes round within them.
+        {"Toolbox",
+         [&] {
+             ShowToolbox();
+             return static_cast<QWidget*>(setsingle());
+         },
+         {"Text1", "Command1", "Command2", "Command3", "Check1", "Command4", "Text2", "Command5"}},
+        {"Serial port setup",
+         [&] {
+             auto* d = new PortDialog(mdi.get());
+             ConnectPortDialog(d);
+             d->setAttribute(Qt::WA_DeleteOnClose);
+             d->show();
+             d->activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+             return static_cast<QWidget*>(d);
+         },
+         {"port1", "baud1", "Command1", "cbabbruch", "cbok"}},
     };
     for (const auto& p : pages) {
         SCOPED_TRACE(p.page);
         QWidget* page = p.open();
         QCoreApplication::processEvents();
         QWidget* first = control(page, p.order.front());
+        QWidget* last = control(page, p.order.back());
         first->setFocus(Qt::TabFocusReason);
         std::vector<std::string> walked{id(first)};
         for (size_t i = 1; i < p.order.size() + 1; ++i) {
             press(Qt::Key_Tab);
             QWidget* f = QApplication::focusWidget();
-            if (!page->isAncestorOf(f))
+            if (!page->isAncestorOf(f) || f == first)
                 break;
             walked.push_back(id(f));
         }
         EXPECT_EQ(walked, p.order);
         // Shift+Tab walks the same stops back.
         std::vector<std::string> back{walked.back()};
-        control(page, p.order.back())->setFocus(Qt::BacktabFocusReason);
+        last->setFocus(Qt::BacktabFocusReason);
         for (size_t i = 1; i < p.order.size() + 1; ++i) {
             press(Qt::Key_Backtab, Qt::ShiftModifier);
             QWidget* f = QApplication::focusWidget();
-            if (!page->isAncestorOf(f))
+            if (!page->isAncestorOf(f) || f == last)
                 break;
             back.insert(back.begin(), id(f));
         }
