@@ -20,6 +20,8 @@
 #include "files/ui/SettingSetDialogs.h"
 #include "link/ui/PortDialog.h"
 #include "link/ui/Toolbox.h"
+#include "preview/ui/NotesWindow.h"
+#include "preview/ui/Windows.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -294,6 +296,48 @@ TEST_F(KeyboardRoads, TabMovesOnFromTheMemoBoxes)
             press(Qt::Key_Return);
         }
         EXPECT_EQ(stored(QLatin1String(row.field), name).toStdString(), "Average 150 kHz to 30 MHz");
+    }
+}
+
+// The notes box and the question form's box let Tab and Shift+Tab move on
+// as the editors' memos do: no tab character goes into the notes.
+TEST_F(KeyboardRoads, TabMovesOnFromTheNotesBox)
+{
+    const struct {
+        const char* form;
+        std::function<void()> open;
+    } forms[] = {
+        {"Notes", [] { OpenNotes(); }},
+        {"fax question", [] { OpenFaxSupport(); }},
+        {"e-mail question",
+         [this] {
+             home.dialogs().messageAnswers.push_back(MsgResult::Yes);  // "an e-mail client on your PC?"
+             OpenMailSupport();
+         }},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form);
+        f.open();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(NotesWindow::instance());
+        auto* box = Control<QPlainTextEdit>(NotesWindow::instance(), "Text1");
+        box->setFocus(Qt::TabFocusReason);
+        box->moveCursor(QTextCursor::End);
+        QTest::keyClicks(box, QStringLiteral("EUT 7"));
+        press(Qt::Key_Tab);
+        EXPECT_FALSE(box->hasFocus()) << "Tab moves on";
+        EXPECT_TRUE(NotesWindow::instance()->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(box->hasFocus()) << "Shift+Tab comes back";
+        EXPECT_FALSE(box->toPlainText().contains(QLatin1Char('\t')));
+        EXPECT_TRUE(box->toPlainText().endsWith(QLatin1String("EUT 7")));
+        // At its length limit the box takes no more characters, but Tab still moves on.
+        box->setPlainText(QString(801, QLatin1Char('x')));
+        box->moveCursor(QTextCursor::End);
+        press(Qt::Key_Tab);
+        EXPECT_FALSE(box->hasFocus()) << "Tab moves on from full notes";
+        delete NotesWindow::instance();
+        QCoreApplication::processEvents();
     }
 }
 

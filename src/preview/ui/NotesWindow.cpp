@@ -67,6 +67,7 @@ NotesWindow::NotesWindow()
     textBox_->setLineWrapMode(QPlainTextEdit::NoWrap);
     textBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     textBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textBox_->setTabChangesFocus(true);  // Tab moves on; the notes hold no tab characters
     Place(textBox_, 0, 60, 6555, 2715);
     textBox_->installEventFilter(this);
 
@@ -147,9 +148,11 @@ void NotesWindow::closeWindow()
 bool NotesWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == textBox_ && event->type() == QEvent::KeyPress) {
-        const QString typed = static_cast<QKeyEvent*>(event)->text();
-        // Enter arrives as a character too (it adds CR LF).
-        if (!typed.isEmpty() && !TypedKeyAccepted(text(), NotesTypingLimit, typed.at(0)))
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        // Enter arrives as a character too (it adds CR LF); Tab types none, it moves on.
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (!tab && !typed.isEmpty() && !TypedKeyAccepted(text(), NotesTypingLimit, typed.at(0)))
             return true;
     }
     return QWidget::eventFilter(watched, event);
