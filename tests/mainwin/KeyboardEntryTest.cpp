@@ -338,6 +338,28 @@ TEST_F(KeyboardEntry, AnEditorsDistanceBeyondASingleKeepsTheStoredOne)
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
 }
 
+// The ambient distance is a whole number of dB: after Enter the box shows
+// the whole number the evaluation takes, not the fraction typed; a number
+// beyond the range keeps the distance, shown again. One case on each side of
+// the top of the range.
+TEST_F(KeyboardEntry, TheAmbientDistanceShowsTheWholeNumberInEffect)
+{
+    QLineEdit* box = Control<QLineEdit>(Page(1, 2), "emcText1");
+    const struct {
+        const char* typed;
+        int stored;
+        const char* shown;
+    } entries[] = {
+        {"7.6", 8, "8"}, {"-3.4", -3, "-3"}, {"32767.4", 32767, "32767"}, {"32767.6", 32767, "32767"}, {"6", 6, "6"},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.typed);
+        Retype(box, QLatin1String(e.typed), Qt::Key_Return);
+        EXPECT_EQ(G.ambient.ambidist, e.stored);
+        EXPECT_EQ(box->text().toStdString(), e.shown);
+    }
+}
+
 // Max. and Min. level are kept like name, bottom and top when another band
 // is chosen without Enter.
 TEST_F(KeyboardEntry, BandLevelsSurviveASwitchOfBand)
