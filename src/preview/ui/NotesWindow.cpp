@@ -68,6 +68,7 @@ NotesWindow::NotesWindow()
     textBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     textBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     textBox_->setTabChangesFocus(true);  // Tab moves on; the notes hold no tab characters
+    textBox_->setAccessibleName(windowTitle());  // the box has no caption but the window's title
     Place(textBox_, 0, 60, 6555, 2715);
     textBox_->installEventFilter(this);
 
@@ -108,6 +109,7 @@ QString NotesWindow::text() const
 void NotesWindow::setQuestionMode(bool mail)
 {
     setWindowTitle(QStringLiteral("My question"));
+    textBox_->setAccessibleName(windowTitle());
     offer(okButton_, false);
     offer(mail ? mailButton_ : faxButton_, true);
     textBox_->clear();
