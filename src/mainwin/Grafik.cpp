@@ -263,9 +263,10 @@ void Grafik::wire()
     });
     connect(emcView_, &EmcViewPanel::ambientDistanceEntered, this,
             [this](const QString& text) {
-                // A text that is no number keeps the stored distance, shown again.
-                if (!CommitAmbientDistance(text))
-                    emcView_->setAmbientDistanceText(QString::number(G.ambient.ambidist));
+                // The box shows the whole number in effect: the typed one
+                // rounded, or the stored one when the text is no number.
+                CommitAmbientDistance(text);
+                emcView_->setAmbientDistanceText(QString::number(G.ambient.ambidist));
             });
 
     // Analyzer settings.

@@ -104,6 +104,15 @@ PortDialog::PortDialog(QWidget* parent) : QDialog(parent)
     auto* main = new QVBoxLayout(this);
     main->addLayout(options);
     main->addLayout(buttons);
+    // Tab as the eye reads: the ports at the left, then the rates, then the buttons.
+    QList<QWidget*> order;
+    for (QAbstractButton* b : ports_->buttons())
+        order << b;
+    for (QAbstractButton* b : bauds_->buttons())
+        order << b;
+    order << autosearchButton_;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     connect(okButton_, &QPushButton::clicked, this, [this] {
         const int b = bauds_->checkedId();

@@ -146,6 +146,9 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     grid->addWidget(printAfterTriggerBox_, 2, 0, 1, 4);
     grid->addWidget(readAfterTriggerLabel_, 3, 0, 1, 4);
     grid->addWidget(stepsFrame_, 4, 0, 1, 4);
+    // Tab as the step row stands: the box between its two buttons.
+    setTabOrder(stepDownButton_, stepBox_);
+    setTabOrder(stepBox_, stepUpButton_);
 
     // Every button acts alike for a click, Space or Enter and the
     // accessibility press.

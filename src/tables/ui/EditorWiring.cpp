@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -32,8 +33,9 @@ void TellRefused(CurveEditor* e)
 
 // The bound head fields (distance and memo) are written where they differ
 // from the head row they show, before another row is shown or changed. A
-// distance that is no number keeps the stored one, shown again. False when
-// the database refused them (told; the editor shows what is stored).
+// distance that is no number (or none a single holds) keeps the stored one,
+// shown again. False when the database refused them (told; the editor shows
+// what is stored).
 bool CommitHeadFields(CurveEditor* e)
 {
     DataView& heads = e->heads();
@@ -41,7 +43,10 @@ bool CommitHeadFields(CurveEditor* e)
     if (row < 0 || heads.currentRowid() != row)
         return true;
     bool wrote = false;
-    const auto distance = BoxNumber(e->enteredDistance());
+    const auto entered = BoxNumber(e->enteredDistance());
+    // Stored as a single: a number beyond its range is no distance either.
+    const bool hasDistance = entered && std::fabs(*entered) <= double(std::numeric_limits<float>::max());
+    const float distance = hasDistance ? float(*entered) : 0.0f;
     const QString memo = e->enteredMemo();
     const QVariant stored = heads.field(QStringLiteral("Distance"));
     auto write = [&](const char* field, const QVariant& value) {
@@ -50,8 +55,8 @@ bool CommitHeadFields(CurveEditor* e)
         wrote = true;
         return true;
     };
-    if ((distance && (stored.isNull() || float(stored.toDouble()) != float(*distance)) &&
-         !write("Distance", double(float(*distance)))) ||
+    if ((hasDistance && (stored.isNull() || float(stored.toDouble()) != distance) &&
+         !write("Distance", double(distance))) ||
         (memo != heads.field(QStringLiteral("Memo")).toString() && !write("Memo", memo))) {
         TellRefused(e);
         e->showCurrent();
@@ -61,7 +66,7 @@ bool CommitHeadFields(CurveEditor* e)
         heads.refresh();
         heads.moveToRowid(row);
     }
-    if (!distance)
+    if (!hasDistance)
         e->showDistance(DistanceText(heads.field(QStringLiteral("Distance"))));
     return true;
 }
