@@ -134,9 +134,12 @@ DbFileState StateOf(const QString& path)
     return {true, id, qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
-// The file the definitions database was opened from, and the number of
-// files opened so far.
+// The file the definitions database was opened from, the path it was
+// opened by, and the number of files opened so far. The path is watched, not
+// mainDbPath: a selection takes the new file before it names it there, and
+// its message in between must not make the old one look like a replacement.
 DbFileState openedFile;
+QString openedPath;
 int generation = 0;
 
 void Adopt(const QString& connection, const QString& path)
@@ -145,6 +148,7 @@ void Adopt(const QString& connection, const QString& path)
         CloseDatabase(G.db.mainDb);
     G.db.mainDb = connection;
     openedFile = StateOf(path);
+    openedPath = path;
     ++generation;
 }
 
@@ -181,6 +185,7 @@ void CloseMainDb()
     CloseDatabase(G.db.mainDb);
     G.db.mainDb.clear();
     openedFile = {};
+    openedPath.clear();
     ++generation;
 }
 
@@ -339,7 +344,7 @@ void CheckDefinitionsFile()
     if (checking || G.ui.emcRunning != 0 || G.db.mainDb.isEmpty() || !openedFile.exists ||
         !QSqlDatabase::contains(G.db.mainDb))
         return;
-    const QString path = G.paths.mainDbPath.trimmed();
+    const QString path = openedPath;
     const DbFileState now = StateOf(path);
     if (now == openedFile)
         return;
@@ -394,7 +399,7 @@ QString refusal;
 bool DefinitionsWriteAllowed(int readGeneration)
 {
     refusal.clear();
-    const QString path = G.paths.mainDbPath.trimmed();
+    const QString path = openedPath;
     if (!MainDb().isOpen()) {
         refusal = QStringLiteral("no definitions database is open");
         return false;

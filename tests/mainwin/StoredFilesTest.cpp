@@ -559,3 +559,53 @@ TEST_F(StoredFiles, ADefinitionsDatabaseReplacedWhileRunningIsTakenUpAndTold)
 }
 
 }  // namespace
+
+namespace {
+
+// Dialogs that let the main loop tick while a message is shown, as a user
+// reading it gives it time to.
+class TickingDialogs : public ScriptedDialogs {
+public:
+    std::function<void()> whileShown;
+    MsgResult message(const QString& title, const QString& text, MsgButtons buttons, MsgIcon icon) override
+    {
+        if (whileShown)
+            whileShown();
+        return ScriptedDialogs::message(title, text, buttons, icon);
+    }
+};
+
+// Another database chosen with "Database selection" that cannot be written:
+// said once, while the main loop goes on ticking under the message, and the
+// chosen file is the one in use — neither it nor the file left is taken for
+// a file put in place of the other.
+TEST_F(StoredFiles, AChosenDatabaseThatCannotBeWrittenIsToldOnceAndTakenForNoReplacement)
+{
+    PrepareDefinitions();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const QString chosen = home.file(QStringLiteral("archive.mdb"));
+    ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("RK720.mdb")), chosen));
+    Sql(chosen, QStringLiteral("update test set stopfreq = 25 where Name = '%1'").arg(Conducted));
+    if (!MakeReadOnly(chosen))
+        GTEST_SKIP() << "no read-only file can be had here";
+    const QString reason = WriteRefusal(chosen);
+    ASSERT_FALSE(reason.isEmpty());
+    TickingDialogs d;
+    d.fileAnswers = {chosen};
+    d.whileShown = [&] { mdi->Timer1_Timer(); };
+    SetDialogs(&d);
+    mdi->findChild<QAction*>(QStringLiteral("mnuseldata"))->trigger();
+    mdi->Timer1_Timer();
+    QCoreApplication::processEvents();
+    SetDialogs(&home.dialogs());
+    EXPECT_EQ(d.messages(), QStringList{QStringLiteral("Init Database|No change of the tests, configurations, limit "
+                                                       "lines, components, known bands or setting sets can be "
+                                                       "stored: the definitions database cannot be written (") +
+                                        reason + QStringLiteral(").") + CR + CR + chosen});
+    EXPECT_EQ(G.paths.mainDbPath, chosen);
+    QSqlQuery q(MainDb());
+    ASSERT_TRUE(q.exec(QStringLiteral("select stopfreq from test where Name = '%1'").arg(Conducted)) && q.next());
+    EXPECT_FLOAT_EQ(q.value(0).toFloat(), 25.f) << "the chosen file is read";
+}
+
+}  // namespace
