@@ -15,12 +15,15 @@
 #include "platform/SystemError.h"
 #include "files/ui/SettingSetDialogs.h"
 #include "tables/ui/CurveEditors.h"
+#include "tables/ui/DefinitionDialogs.h"
 #include "tables/ui/KnownSignals.h"
+#include "tables/ui/Tables.h"
 #include "testdefs/ui/ConfigTab.h"
 #include "testdefs/ui/DefinitionDialogs.h"
 #include "testdefs/ui/EmcTestTab.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -606,6 +609,95 @@ TEST_F(StoredFiles, AChosenDatabaseThatCannotBeWrittenIsToldOnceAndTakenForNoRep
     QSqlQuery q(MainDb());
     ASSERT_TRUE(q.exec(QStringLiteral("select stopfreq from test where Name = '%1'").arg(Conducted)) && q.next());
     EXPECT_FLOAT_EQ(q.value(0).toFloat(), 25.f) << "the chosen file is read";
+}
+
+}  // namespace
+
+namespace {
+
+// A copy chosen in a New/Copy window before default.mdb was replaced (and
+// the main loop took up the new file): its rows were read from the file
+// before, so it is refused and told; the window then holds the same names
+// in the new file, and the next "Copy" copies them there.
+TEST_F(StoredFiles, ACopyChosenBeforeTheDatabaseWasReplacedIsToldAndThenMadeOnTheSameNames)
+{
+    const QString path = PrepareDefinitions();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    Told();
+    const QString limitLine = QStringLiteral("Class B radiated 10 m QP");
+    const struct {
+        const char* what;
+        std::function<QWidget*()> open;
+        std::function<void(QComboBox*)> chooseSource;
+        QString changed;   // the source's field changed in the file put in place
+        QString copied;    // that field of the destination "Fresh"
+        QString expected;  // ... once copied from the file put in place
+        QString refused;
+    } rows[] = {
+        {"an EMC test",
+         [] {
+             OpenNewTestDialog();
+             return static_cast<QWidget*>(newtest());
+         },
+         [](QComboBox* source) {
+             source->setFocus();
+             QTest::keyClick(source, Qt::Key_R);
+         },
+         QStringLiteral("update test set stopfreq = 700 where Name like 'Radiated%'"),
+         QStringLiteral("select ifnull(stopfreq, '') from test where Name = 'Fresh'"), QStringLiteral("700"),
+         QStringLiteral("Copy|EMC-Test ( Fresh ) could not be copied")},
+        {"a limit line",
+         [] {
+             OpenNewLimitDialog();
+             for (QWidget* w : QApplication::allWidgets())
+                 if (auto* d = qobject_cast<NewDefinitionDialog*>(w); d && d->isVisible())
+                     return static_cast<QWidget*>(d);
+             return static_cast<QWidget*>(nullptr);
+         },
+         [&](QComboBox* source) {
+             source->setCurrentIndex(source->findText(limitLine));
+             emit source->activated(source->currentIndex());  // as a pick from the open list tells it
+         },
+         QStringLiteral("update LimitHead set Memo = 'from the backup' where LimitName = '%1'").arg(limitLine),
+         QStringLiteral("select ifnull(Memo, '') from LimitHead where LimitName = 'Fresh'"),
+         QStringLiteral("from the backup"), QStringLiteral("Copy|Fresh could not be copied")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QWidget* dialog = row.open();
+        ASSERT_TRUE(dialog);
+        QTest::keyClicks(Control<QLineEdit>(dialog, "Text1"), QStringLiteral("Fresh"));
+        QTest::mouseClick(Control<QPushButton>(dialog, "Command1"), Qt::LeftButton);
+        row.chooseSource(Control<QComboBox>(dialog, "DBCombo1"));
+        QComboBox* destination = Control<QComboBox>(dialog, "DBCombo2");
+        destination->setFocus();
+        QTest::keyClick(destination, Qt::Key_F);
+        ASSERT_EQ(destination->currentText().trimmed(), QStringLiteral("Fresh"));
+        const QString source = Control<QComboBox>(dialog, "DBCombo1")->currentText();
+        const QString backup = home.file(QStringLiteral("backup.mdb"));
+        QFile::remove(backup);
+        ASSERT_TRUE(QFile::copy(path, backup));
+        Sql(backup, row.changed);
+        ASSERT_EQ(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(path).constData()), 0);
+        mdi->Timer1_Timer();
+        ASSERT_EQ(Told().size(), 1) << "the new file is taken up and told";
+
+        QPushButton* copy = Control<QPushButton>(dialog, "Command2");
+        QTest::mouseClick(copy, Qt::LeftButton);
+        EXPECT_EQ(Told(), QStringList{row.refused + QStringLiteral(": the definitions database was replaced by "
+                                                                 "another file while the program ran.") +
+                                      CR + CR + path});
+        EXPECT_EQ(Sql(path, row.copied).toString(), QString());
+        EXPECT_EQ(Control<QComboBox>(dialog, "DBCombo1")->currentText(), source);
+        EXPECT_EQ(destination->currentText().trimmed(), QStringLiteral("Fresh"));
+        QTest::mouseClick(copy, Qt::LeftButton);
+        EXPECT_EQ(Told(), QStringList());
+        EXPECT_EQ(Sql(path, row.copied).toString(), row.expected);
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace
