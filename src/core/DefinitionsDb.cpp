@@ -254,6 +254,18 @@ void ShowWarning()
                                  QStringLiteral("You can not use all functions"));
 }
 
+// The sentence that says a database that takes no change is used as it is;
+// empty when it can be written.
+QString NoChangeCanBeStored(const QString& path)
+{
+    const QString why = DefinitionsWriteObstacle(path);
+    if (why.isEmpty())
+        return why;
+    return QStringLiteral("No change of the tests, configurations, limit lines, components, known bands or setting "
+                          "sets can be stored: ") +
+           why + QStringLiteral(".");
+}
+
 // The version of the database that was accepted last; a refused or unusable
 // candidate must not leave its version behind.
 float acceptedVersion = 1.0f;
@@ -288,10 +300,8 @@ VersionVerdict TryDatabase(const QString& path)
         Adopt(candidate, path);
         acceptedVersion = G.db.databaseVersion;
         // A database that takes no change is used as it is, and said once.
-        if (const QString why = DefinitionsWriteObstacle(path); !why.isEmpty())
-            dialogs().message(title, QStringLiteral("No change of the tests, configurations, limit lines, components, "
-                                                    "known bands or setting sets can be stored: ") +
-                                         why + QStringLiteral(".") + CR + CR + path);
+        if (const QString why = NoChangeCanBeStored(path); !why.isEmpty())
+            dialogs().message(title, why + CR + CR + path);
         break;
     }
     return v;
@@ -364,10 +374,13 @@ void CheckDefinitionsFile()
             ++generation;
             acceptedVersion = G.db.databaseVersion;
             unusableTold = false;
-            TellLater(QStringLiteral("The definitions database was replaced by another file while the program "
-                                     "ran:") +
-                          CR + CR + path + CR + CR + QStringLiteral("The program now uses the new file."),
-                      true);
+            QString text = QStringLiteral("The definitions database was replaced by another file while the program "
+                                          "ran:") +
+                           CR + CR + path + CR + CR + QStringLiteral("The program now uses the new file.");
+            // As at the start: one that takes no change is said so now.
+            if (const QString why = NoChangeCanBeStored(path); !why.isEmpty())
+                text += QString(CR) + CR + why;
+            TellLater(text, true);
             return;
         }
         CloseDatabase(candidate);

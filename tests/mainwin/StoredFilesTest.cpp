@@ -559,6 +559,22 @@ TEST_F(StoredFiles, ADefinitionsDatabaseReplacedWhileRunningIsTakenUpAndTold)
     mdi->Timer1_Timer();
     EXPECT_EQ(Told(), QStringList{taken});
     EXPECT_EQ(stop->text(), QStringLiteral("15.000"));
+
+    // One that cannot be written: said when it is taken up, as at the start.
+    putInPlace(10);
+    if (!MakeReadOnly(path))
+        return;
+    const QString cannot = QStringLiteral("the definitions database cannot be written (") + WriteRefusal(path) +
+                           QStringLiteral(")");
+    mdi->Timer1_Timer();
+    EXPECT_EQ(Told(), QStringList{taken + CR + CR +
+                                  QStringLiteral("No change of the tests, configurations, limit lines, components, "
+                                                 "known bands or setting sets can be stored: ") +
+                                  cannot + QStringLiteral(".")});
+    EXPECT_EQ(stop->text(), QStringLiteral("10.000"));
+    Retype(stop, QStringLiteral("800"));
+    EXPECT_EQ(Told(), QStringList{refused(cannot)});
+    EXPECT_EQ(stop->text(), QStringLiteral("10.000"));
 }
 
 }  // namespace
