@@ -717,3 +717,51 @@ TEST_F(StoredFiles, ACopyChosenBeforeTheDatabaseWasReplacedIsToldAndThenMadeOnTh
 }
 
 }  // namespace
+
+namespace {
+
+// A setting set deleted, and one loaded, while another program holds
+// default.mdb: each told once with the reason, the load window goes on
+// listing the sets (all of them still stored), and once the other program
+// lets go the set chosen loads.
+TEST_F(StoredFiles, ASetDeletedOrLoadedWhileTheDatabaseIsHeldIsToldAndTheListStays)
+{
+    const QString path = PrepareDefinitions();
+    Sql(path, QStringLiteral("insert into settings (name, centerfreq, span) values ('SET-ONE', 500, 20)"));
+    Sql(path, QStringLiteral("insert into settings (name, centerfreq, span) values ('SET-TWO', 600, 20)"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ShowLoadSettingsDialog();
+    ASSERT_TRUE(loadset());
+    QComboBox* names = Control<QComboBox>(loadset(), "DBCombo1");
+    const auto listed = [names] {
+        QStringList out;
+        for (int i = 0; i < names->count(); ++i)
+            out << names->itemText(i);
+        return out;
+    };
+    ASSERT_EQ(listed(), (QStringList{QStringLiteral("SET-ONE"), QStringLiteral("SET-TWO")}));
+    Told();
+    auto other = std::make_unique<HeldExclusively>(path);
+    ASSERT_TRUE(other->held()) << other->failure().toStdString();
+    const QString reason = QStringLiteral(": the definitions database is in use by another program.") + CR + CR + path;
+
+    QTest::mouseClick(Control<QPushButton>(loadset(), "Command2"), Qt::LeftButton);
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("load setting|The deletion of the setting could not be stored "
+                                                 "( SET-ONE )") +
+                                  reason});
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("SET-ONE"), QStringLiteral("SET-TWO")}));
+
+    names->setFocus();
+    QTest::keyClicks(names, QStringLiteral("SET-TWO"));
+    QTest::mouseClick(Control<QPushButton>(loadset(), "Command1"), Qt::LeftButton);
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("load setting|The setting ( SET-TWO ) cannot be read") + reason});
+    ASSERT_TRUE(loadset()) << "the window stays for another try";
+
+    other.reset();
+    QTest::mouseClick(Control<QPushButton>(loadset(), "Command1"), Qt::LeftButton);
+    EXPECT_EQ(Told(), QStringList());
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 600.f);
+    EXPECT_EQ(Sql(path, QStringLiteral("select count(*) from settings")).toInt(), 2);
+}
+
+}  // namespace
