@@ -239,19 +239,27 @@ QString InUseText(const QString& path)
     return QStringLiteral("Database in use by another program ") + CR + CR + path + CR + CR + candidateInUse;
 }
 
+QString RefusedText()
+{
+    return QStringLiteral("Wrong Database-Version: ") + FormatVersion(G.db.databaseVersion) + CR + CR +
+           QStringLiteral("Aktuel: ") + FormatVersion(1.1);
+}
+
+QString WarningText()
+{
+    return QStringLiteral("Please use the actual Database-Version: ") + FormatVersion(1.1) +
+           QStringLiteral(" your Version: ") + FormatVersion(G.db.databaseVersion) + CR + CR +
+           QStringLiteral("You can not use all functions");
+}
+
 void ShowRefused()
 {
-    dialogs().message(title, QStringLiteral("Wrong Database-Version: ") +
-                                 FormatVersion(G.db.databaseVersion) + CR + CR +
-                                 QStringLiteral("Aktuel: ") + FormatVersion(1.1));
+    dialogs().message(title, RefusedText());
 }
 
 void ShowWarning()
 {
-    dialogs().message(title, QStringLiteral("Please use the actual Database-Version: ") +
-                                 FormatVersion(1.1) + QStringLiteral(" your Version: ") +
-                                 FormatVersion(G.db.databaseVersion) + CR + CR +
-                                 QStringLiteral("You can not use all functions"));
+    dialogs().message(title, WarningText());
 }
 
 // The sentence that says a database that takes no change is used as it is;
@@ -358,6 +366,8 @@ void CheckDefinitionsFile()
     const DbFileState now = StateOf(path);
     if (now == openedFile)
         return;
+    // A definitions database put there that this program cannot use: its version.
+    QString refusedVersion;
     if (now.exists && !(now.sameState(lastTried) && lastTry.isValid() && lastTry.elapsed() < 1000)) {
         lastTried = now;
         lastTry.start();
@@ -377,12 +387,16 @@ void CheckDefinitionsFile()
             QString text = QStringLiteral("The definitions database was replaced by another file while the program "
                                           "ran:") +
                            CR + CR + path + CR + CR + QStringLiteral("The program now uses the new file.");
-            // As at the start: one that takes no change is said so now.
+            // As at the start: an older version, or one that takes no change, is said so now.
+            if (v == VersionVerdict::Warned)
+                text += QString(CR) + CR + WarningText();
             if (const QString why = NoChangeCanBeStored(path); !why.isEmpty())
                 text += QString(CR) + CR + why;
             TellLater(text, true);
             return;
         }
+        if (v == VersionVerdict::Refused)
+            refusedVersion = RefusedText();
         CloseDatabase(candidate);
         G.db.databaseVersion = acceptedVersion;
         if (!candidateInUse.isEmpty())
@@ -392,10 +406,13 @@ void CheckDefinitionsFile()
         return;
     unusableTold = true;
     unusableFile = now;
-    const QString what = now.exists ? QStringLiteral("The definitions database was replaced by a file that is no "
-                                                     "definitions database:")
-                                    : QStringLiteral("The definitions database was removed while the program ran:");
-    TellLater(what + CR + CR + path + CR + CR +
+    const QString what =
+        !now.exists ? QStringLiteral("The definitions database was removed while the program ran:")
+        : refusedVersion.isEmpty()
+            ? QStringLiteral("The definitions database was replaced by a file that is no definitions database:")
+            : QStringLiteral("The definitions database was replaced by a definitions database of a version the "
+                             "program cannot use:");
+    TellLater(what + CR + CR + path + CR + CR + (refusedVersion.isEmpty() ? QString() : refusedVersion + CR + CR) +
                   QStringLiteral("The program goes on with the definitions it has read, and no change can be "
                                  "stored until a definitions database is at that place again or another is "
                                  "chosen with \"Database selection\"."),

@@ -765,3 +765,56 @@ TEST_F(StoredFiles, ASetDeletedOrLoadedWhileTheDatabaseIsHeldIsToldAndTheListSta
 }
 
 }  // namespace
+
+namespace {
+
+// A definitions database of another version put in place of default.mdb is
+// told as what it is: an older one that can be used is taken up with the
+// warning the start gives it, one too old to be used is named with its
+// version and left aside.
+TEST_F(StoredFiles, ADatabaseOfAnotherVersionPutInPlaceIsToldAsSuch)
+{
+    const QString path = PrepareDefinitions();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    QLineEdit* stop = Control<QLineEdit>(EmcTestPage(), "testText2");
+    ASSERT_EQ(stop->text(), QStringLiteral("30.000"));
+    const QString goesOn = QStringLiteral("The program goes on with the definitions it has read, and no change can be "
+                                          "stored until a definitions database is at that place again or another "
+                                          "is chosen with \"Database selection\".");
+    const struct {
+        const char* what;
+        double version;
+        float stopFreq;
+        QString told;
+        QString shown;
+    } rows[] = {
+        {"older, still usable", 1.05, 25.f,
+         QStringLiteral("Init Database|The definitions database was replaced by another file while the program ran:") +
+             CR + CR + path + CR + CR + QStringLiteral("The program now uses the new file.") + CR + CR +
+             QStringLiteral("Please use the actual Database-Version: 1.10 your Version: 1.05") + CR + CR +
+             QStringLiteral("You can not use all functions"),
+         QStringLiteral("25.000")},
+        {"too old", 0.9, 20.f,
+         QStringLiteral("Init Database|The definitions database was replaced by a definitions database of a version "
+                        "the program cannot use:") +
+             CR + CR + path + CR + CR + QStringLiteral("Wrong Database-Version: 0.90") + CR + CR +
+             QStringLiteral("Aktuel: 1.10") + CR + CR + goesOn,
+         QStringLiteral("25.000")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Told();
+        const QString backup = home.file(QStringLiteral("backup.mdb"));
+        QFile::remove(backup);
+        ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("RK720.mdb")), backup));
+        Sql(backup, QStringLiteral("update test set stopfreq = %1 where Name = '%2'").arg(row.stopFreq).arg(Conducted));
+        Sql(backup, QStringLiteral("update version set versionnr = %1").arg(row.version));
+        ASSERT_EQ(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(path).constData()), 0);
+        mdi->Timer1_Timer();
+        mdi->Timer1_Timer();
+        EXPECT_EQ(Told(), QStringList{row.told});
+        EXPECT_EQ(stop->text(), row.shown);
+    }
+}
+
+}  // namespace
