@@ -621,15 +621,18 @@ std::vector<CurvePoint> LimitPoints(int32_t limitnr)
     return out;
 }
 
-QString EmcTestNameFor(const QString& name)
+QString EmcTestNameFor(const QString& name, QString* unreadable)
 {
     QSqlDatabase db = MainDb();
     if (!db.isOpen())
         return {};
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select Name from test order by Name collate nocase")))
+    if (!q.exec(QStringLiteral("select Name from test order by Name collate nocase"))) {
+        if (unreadable)
+            *unreadable = DefinitionsReadFailure(db);
         return {};
+    }
     const QString wanted = name.trimmed();
     QString first;
     bool any = false;

@@ -818,3 +818,56 @@ TEST_F(StoredFiles, ADatabaseOfAnotherVersionPutInPlaceIsToldAsSuch)
 }
 
 }  // namespace
+
+namespace {
+
+// A result loaded while another program holds default.mdb: its test and its
+// unit cannot be looked up there, which is told once as such (not as a test
+// missing from the database), with the unit its levels are shown in; once
+// the other program lets go, the same result loads with its test and unit.
+TEST_F(StoredFiles, AResultLoadedWhileTheDatabaseIsHeldIsToldWhatCannotBeLookedUp)
+{
+    const QString path = PrepareDefinitions();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const struct {
+        const char* what;
+        const char* file;
+        int version;
+        int mode;
+        QString told;
+    } rows[] = {
+        {"an EMC result", "result.emc", MeasurementFormat::VersionEmc, 1,
+         QStringLiteral("Select Measurement|The test and the unit of this result cannot be looked up: the "
+                        "definitions database is in use by another program.") +
+             CR + CR + path + CR + CR + QStringLiteral("Its levels are shown in dBmW, not in dBµV.")},
+        {"a measurement", "sweep.mes", MeasurementFormat::VersionNormal, 0,
+         QStringLiteral("Select Measurement|The unit of this result cannot be looked up: the definitions database "
+                        "is in use by another program.") +
+             CR + CR + path + CR + CR + QStringLiteral("Its levels are shown in dBmW, not in dBµV.")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString result = home.file(QLatin1String(row.file));
+        ASSERT_TRUE(WriteEmcResult(result, {{QStringLiteral("Vernr"), row.version},
+                                            {QStringLiteral("Mode"), row.mode},
+                                            {QStringLiteral("configname"), Conducted},
+                                            {QStringLiteral("unit"), QStringLiteral("dBµV")}}));
+        Told();
+        auto other = std::make_unique<HeldExclusively>(path);
+        ASSERT_TRUE(other->held()) << other->failure().toStdString();
+        home.dialogs().fileAnswers = {result};
+        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        EXPECT_EQ(Told(), QStringList{row.told});
+        EXPECT_EQ(G.paths.measFilePath, result);
+        EXPECT_EQ(G.analyzer.unitName.trimmed(), QStringLiteral("dBmW"));
+
+        other.reset();
+        home.dialogs().fileAnswers = {result};
+        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        EXPECT_EQ(Told(), QStringList());
+        EXPECT_EQ(G.analyzer.unitName.trimmed(), QStringLiteral("dBµV"));
+        EXPECT_FLOAT_EQ(G.analyzer.unitoffset, 107.f);
+    }
+}
+
+}  // namespace
