@@ -134,9 +134,12 @@ DbFileState StateOf(const QString& path)
     return {true, id, qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
-// The file the definitions database was opened from, and the number of
-// files opened so far.
+// The file the definitions database was opened from, the path it was
+// opened by, and the number of files opened so far. The path is watched, not
+// mainDbPath: a selection takes the new file before it names it there, and
+// its message in between must not make the old one look like a replacement.
 DbFileState openedFile;
+QString openedPath;
 int generation = 0;
 
 void Adopt(const QString& connection, const QString& path)
@@ -145,6 +148,7 @@ void Adopt(const QString& connection, const QString& path)
         CloseDatabase(G.db.mainDb);
     G.db.mainDb = connection;
     openedFile = StateOf(path);
+    openedPath = path;
     ++generation;
 }
 
@@ -181,6 +185,7 @@ void CloseMainDb()
     CloseDatabase(G.db.mainDb);
     G.db.mainDb.clear();
     openedFile = {};
+    openedPath.clear();
     ++generation;
 }
 
@@ -234,19 +239,39 @@ QString InUseText(const QString& path)
     return QStringLiteral("Database in use by another program ") + CR + CR + path + CR + CR + candidateInUse;
 }
 
+QString RefusedText()
+{
+    return QStringLiteral("Wrong Database-Version: ") + FormatVersion(G.db.databaseVersion) + CR + CR +
+           QStringLiteral("Aktuel: ") + FormatVersion(1.1);
+}
+
+QString WarningText()
+{
+    return QStringLiteral("Please use the actual Database-Version: ") + FormatVersion(1.1) +
+           QStringLiteral(" your Version: ") + FormatVersion(G.db.databaseVersion) + CR + CR +
+           QStringLiteral("You can not use all functions");
+}
+
 void ShowRefused()
 {
-    dialogs().message(title, QStringLiteral("Wrong Database-Version: ") +
-                                 FormatVersion(G.db.databaseVersion) + CR + CR +
-                                 QStringLiteral("Aktuel: ") + FormatVersion(1.1));
+    dialogs().message(title, RefusedText());
 }
 
 void ShowWarning()
 {
-    dialogs().message(title, QStringLiteral("Please use the actual Database-Version: ") +
-                                 FormatVersion(1.1) + QStringLiteral(" your Version: ") +
-                                 FormatVersion(G.db.databaseVersion) + CR + CR +
-                                 QStringLiteral("You can not use all functions"));
+    dialogs().message(title, WarningText());
+}
+
+// The sentence that says a database that takes no change is used as it is;
+// empty when it can be written.
+QString NoChangeCanBeStored(const QString& path)
+{
+    const QString why = DefinitionsWriteObstacle(path);
+    if (why.isEmpty())
+        return why;
+    return QStringLiteral("No change of the tests, configurations, limit lines, components, known bands or setting "
+                          "sets can be stored: ") +
+           why + QStringLiteral(".");
 }
 
 // The version of the database that was accepted last; a refused or unusable
@@ -283,10 +308,8 @@ VersionVerdict TryDatabase(const QString& path)
         Adopt(candidate, path);
         acceptedVersion = G.db.databaseVersion;
         // A database that takes no change is used as it is, and said once.
-        if (const QString why = DefinitionsWriteObstacle(path); !why.isEmpty())
-            dialogs().message(title, QStringLiteral("No change of the tests, configurations, limit lines, components, "
-                                                    "known bands or setting sets can be stored: ") +
-                                         why + QStringLiteral(".") + CR + CR + path);
+        if (const QString why = NoChangeCanBeStored(path); !why.isEmpty())
+            dialogs().message(title, why + CR + CR + path);
         break;
     }
     return v;
@@ -339,10 +362,12 @@ void CheckDefinitionsFile()
     if (checking || G.ui.emcRunning != 0 || G.db.mainDb.isEmpty() || !openedFile.exists ||
         !QSqlDatabase::contains(G.db.mainDb))
         return;
-    const QString path = G.paths.mainDbPath.trimmed();
+    const QString path = openedPath;
     const DbFileState now = StateOf(path);
     if (now == openedFile)
         return;
+    // A definitions database put there that this program cannot use: its version.
+    QString refusedVersion;
     if (now.exists && !(now.sameState(lastTried) && lastTry.isValid() && lastTry.elapsed() < 1000)) {
         lastTried = now;
         lastTry.start();
@@ -359,12 +384,19 @@ void CheckDefinitionsFile()
             ++generation;
             acceptedVersion = G.db.databaseVersion;
             unusableTold = false;
-            TellLater(QStringLiteral("The definitions database was replaced by another file while the program "
-                                     "ran:") +
-                          CR + CR + path + CR + CR + QStringLiteral("The program now uses the new file."),
-                      true);
+            QString text = QStringLiteral("The definitions database was replaced by another file while the program "
+                                          "ran:") +
+                           CR + CR + path + CR + CR + QStringLiteral("The program now uses the new file.");
+            // As at the start: an older version, or one that takes no change, is said so now.
+            if (v == VersionVerdict::Warned)
+                text += QString(CR) + CR + WarningText();
+            if (const QString why = NoChangeCanBeStored(path); !why.isEmpty())
+                text += QString(CR) + CR + why;
+            TellLater(text, true);
             return;
         }
+        if (v == VersionVerdict::Refused)
+            refusedVersion = RefusedText();
         CloseDatabase(candidate);
         G.db.databaseVersion = acceptedVersion;
         if (!candidateInUse.isEmpty())
@@ -374,10 +406,13 @@ void CheckDefinitionsFile()
         return;
     unusableTold = true;
     unusableFile = now;
-    const QString what = now.exists ? QStringLiteral("The definitions database was replaced by a file that is no "
-                                                     "definitions database:")
-                                    : QStringLiteral("The definitions database was removed while the program ran:");
-    TellLater(what + CR + CR + path + CR + CR +
+    const QString what =
+        !now.exists ? QStringLiteral("The definitions database was removed while the program ran:")
+        : refusedVersion.isEmpty()
+            ? QStringLiteral("The definitions database was replaced by a file that is no definitions database:")
+            : QStringLiteral("The definitions database was replaced by a definitions database of a version the "
+                             "program cannot use:");
+    TellLater(what + CR + CR + path + CR + CR + (refusedVersion.isEmpty() ? QString() : refusedVersion + CR + CR) +
                   QStringLiteral("The program goes on with the definitions it has read, and no change can be "
                                  "stored until a definitions database is at that place again or another is "
                                  "chosen with \"Database selection\"."),
@@ -394,7 +429,7 @@ QString refusal;
 bool DefinitionsWriteAllowed(int readGeneration)
 {
     refusal.clear();
-    const QString path = G.paths.mainDbPath.trimmed();
+    const QString path = openedPath;
     if (!MainDb().isOpen()) {
         refusal = QStringLiteral("no definitions database is open");
         return false;
@@ -586,15 +621,18 @@ std::vector<CurvePoint> LimitPoints(int32_t limitnr)
     return out;
 }
 
-QString EmcTestNameFor(const QString& name)
+QString EmcTestNameFor(const QString& name, QString* unreadable)
 {
     QSqlDatabase db = MainDb();
     if (!db.isOpen())
         return {};
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select Name from test order by Name collate nocase")))
+    if (!q.exec(QStringLiteral("select Name from test order by Name collate nocase"))) {
+        if (unreadable)
+            *unreadable = DefinitionsReadFailure(db);
         return {};
+    }
     const QString wanted = name.trimmed();
     QString first;
     bool any = false;

@@ -82,5 +82,6 @@ VersionVerdict TestDatabaseVersion(const QSqlDatabase& db);
 std::vector<CurvePoint> LimitPoints(int32_t limitnr);
 // The EMC test that loading the test called name takes: the stored name of
 // that test (blanks trimmed, compared without case), else of the first test
-// by name; empty when there is no test.
-QString EmcTestNameFor(const QString& name);
+// by name; empty when there is no test, or when the tests cannot be read
+// (*unreadable then says why).
+QString EmcTestNameFor(const QString& name, QString* unreadable = nullptr);

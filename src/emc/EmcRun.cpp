@@ -145,15 +145,18 @@ QString NotesExcerpt(const QString& notes)
     return shown.join(QChar(13));
 }
 
+// Start's answer about notes that belong to another result.
+enum class NotesAnswer { Cancel, NotAsked, Keep, StartEmpty };
+
 // Notes that belong to another result (loaded with it, or confirmed while
 // it was shown) are not carried into the new one unseen: the user keeps
-// them, starts without notes, or does not start. False when the user cancels.
-bool KeepNotesOfAnotherResult()
+// them, starts without notes, or does not start.
+NotesAnswer AskAboutNotesOfAnotherResult()
 {
     auto& p = G.print;
     const QString notes = p.note.trimmed();
     if (p.noteFile.isNull() || notes.isEmpty())
-        return true;
+        return NotesAnswer::NotAsked;
     const QChar CR(13);
     QString standing;
     int error = 0;
@@ -175,14 +178,20 @@ bool KeepNotesOfAnotherResult()
             CR + standing + QStringLiteral("Keep these notes? (No: the new result starts without notes.)"),
         MsgButtons::YesNoCancel, MsgIcon::Question);
     if (answer == MsgResult::Cancel)
-        return false;
-    p.noteFile = FileIdentity{};
-    if (answer == MsgResult::No) {
-        p.note = QStringLiteral(" ");
-        if (Hooks().notesReplaced)
-            Hooks().notesReplaced();
-    }
-    return true;
+        return NotesAnswer::Cancel;
+    return answer == MsgResult::No ? NotesAnswer::StartEmpty : NotesAnswer::Keep;
+}
+
+// The answer is for the new result: it takes effect once its file exists, so
+// a start that ends before (a file not chosen, the analyzer not ready) leaves
+// the notes, and the result they belong to, as they were.
+void TakeNotesAnswer(NotesAnswer answer)
+{
+    if (answer != NotesAnswer::Keep && answer != NotesAnswer::StartEmpty)
+        return;
+    G.print.noteFile = FileIdentity{};
+    if (answer == NotesAnswer::StartEmpty)
+        G.print.note = QStringLiteral(" ");
 }
 
 // The "*.emc" file the user names; false on a cancel.
@@ -348,7 +357,8 @@ void StartEmcTest()
         Prompt(RunChainTitle(), refusal);
         return;
     }
-    if (!KeepNotesOfAnotherResult())
+    const NotesAnswer notesAnswer = AskAboutNotesOfAnotherResult();
+    if (notesAnswer == NotesAnswer::Cancel)
         return;
     RunConnection link;
     if (!link.connect())
@@ -389,6 +399,7 @@ void StartEmcTest()
         return;
     }
     // The new result is the notes' record from here on, this very file.
+    TakeNotesAnswer(notesAnswer);
     G.paths.measFileIdentity = IdentityOf(MeasurementFilePath());
     if (Hooks().notesReplaced)
         Hooks().notesReplaced();

@@ -181,15 +181,18 @@ Examined Examine(const QString& path)
 
 }  // namespace
 
-bool LookUpUnit(const QString& name, QString* unitName, float* unitOffset)
+bool LookUpUnit(const QString& name, QString* unitName, float* unitOffset, QString* unreadable)
 {
     QSqlDatabase db = MainDb();
     if (!db.isOpen())
         return false;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select unitname, unitoffset from unit")))
+    if (!q.exec(QStringLiteral("select unitname, unitoffset from unit"))) {
+        if (unreadable)
+            *unreadable = DefinitionsReadFailure(db);
         return false;
+    }
     while (q.next()) {
         const QString stored = q.value(0).toString();
         if (stored.compare(name, Qt::CaseInsensitive) != 0)
@@ -242,18 +245,21 @@ bool LoadMeasurementFileAt(const QString& rawPath)
     // The unit's offset comes from the definitions database, for every mode,
     // so the levels are not shown with the offset of the unit used before.
     const bool emc = G.modeState.mode != 0;
+    // Definitions that cannot be read now (another program holds the
+    // database) are not missing from it: told once, after the unit.
+    QString testUnreadable;
     if (emc) {
         G.emcTest.testName = G.workplace.configname.value();
         // A result whose test is not in this database (deleted since, or
         // measured at another workplace): the tab and "Start" fall back to
         // the first test, which the user must not take for the result's own.
         const QString fileTest = G.workplace.configname.trimmed();
-        const QString held = EmcTestNameFor(fileTest);
+        const QString held = EmcTestNameFor(fileTest, &testUnreadable);
         // The test tab shows, edits and runs the test the file names.
         if (h.selectEmcTest)
             h.selectEmcTest();
         // Under the title of the program's other messages on EMC tests: the file itself loaded well.
-        if (held.trimmed().compare(fileTest, Qt::CaseInsensitive) != 0)
+        if (testUnreadable.isEmpty() && held.trimmed().compare(fileTest, Qt::CaseInsensitive) != 0)
             dialogs().message(QStringLiteral("EMC - Test"), QStringLiteral("The test of this result ( ") + fileTest +
                                          QStringLiteral(" ) is not in this database.") + CR +
                                          (held.isEmpty() ? QStringLiteral("No EMC test is defined.")
@@ -262,13 +268,27 @@ bool LoadMeasurementFileAt(const QString& rawPath)
                                                                QStringLiteral(" ).")));
     }
     QString unit = G.analyzer.unitName.trimmed();
+    const QString fileUnit = unit;
     float offset = 0;
-    if (LookUpUnit(unit, &unit, &offset)) {
+    QString unitUnreadable;
+    if (LookUpUnit(unit, &unit, &offset, &unitUnreadable)) {
         G.analyzer.unitName = unit;
         G.analyzer.unitoffset = offset;
     } else {
         G.analyzer.unitName = QStringLiteral("dBmW");
         G.analyzer.unitoffset = 0;
+    }
+    if (!testUnreadable.isEmpty() || !unitUnreadable.isEmpty()) {
+        const QString what = testUnreadable.isEmpty()   ? QStringLiteral("The unit of this result")
+                             : unitUnreadable.isEmpty() ? QStringLiteral("The test of this result")
+                                                        : QStringLiteral("The test and the unit of this result");
+        QString text = what + QStringLiteral(" cannot be looked up: ") +
+                       (testUnreadable.isEmpty() ? unitUnreadable : testUnreadable) + QStringLiteral(".") + CR + CR +
+                       G.paths.mainDbPath.trimmed();
+        if (!unitUnreadable.isEmpty() && fileUnit.compare(QStringLiteral("dBmW"), Qt::CaseInsensitive) != 0)
+            text += QString(CR) + CR + QStringLiteral("Its levels are shown in dBmW, not in ") + fileUnit +
+                    QStringLiteral(".");
+        dialogs().message(Title, text);
     }
 
     // The switch may have set the mode of the selected test; the file's holds.

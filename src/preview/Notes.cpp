@@ -68,6 +68,18 @@ QString NotThere(const FileIdentity& target)
            SystemErrorText(error);
 }
 
+// Why the folder of path cannot take the files the database writes beside
+// it; empty when it can.
+QString FolderRefusal(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) == 0)
+        return QString();
+    const int error = errno;
+    return QStringLiteral("its folder cannot be written, and the database keeps its journal there while it writes: ") +
+           SystemErrorText(error);
+}
+
 // A refusal of the database in the program's words, with its reason: the
 // engine's own ("attempt to write a readonly database") names neither the
 // lock's holder nor the folder it needs for its journal.
@@ -79,13 +91,8 @@ QString Refusal(const QSqlDatabase& db, const QString& path, const QString& fall
         return QStringLiteral("it is in use by another program: ") + f.message;
     const int primary = f.code & 0xff;
     if (primary == Perm || primary == ReadOnly || primary == CantOpen) {
-        const QString folder = QFileInfo(path).absolutePath();
-        if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) != 0) {
-            const int error = errno;
-            return QStringLiteral("its folder cannot be written, and the database keeps its journal there "
-                                  "while it writes: ") +
-                   SystemErrorText(error);
-        }
+        if (const QString folder = FolderRefusal(path); !folder.isEmpty())
+            return folder;
     }
     const QString system = DatabaseSystemReason(db);
     if (!system.isEmpty())
@@ -152,8 +159,14 @@ bool WriteNotesInto(const FileIdentity& target)
     const QString conn = NewConnectionName(QStringLiteral("notes"));
     QString reason;
     bool inUse = false;
-    if (!OpenDatabaseFile(target.path, conn, DbMode::ReadWrite, &reason, &inUse))
-        return fail(inUse ? QStringLiteral("it is in use by another program: ") + reason : reason);
+    if (!OpenDatabaseFile(target.path, conn, DbMode::ReadWrite, &reason, &inUse)) {
+        if (inUse)
+            return fail(QStringLiteral("it is in use by another program: ") + reason);
+        // A file in write-ahead-log mode is refused already here when its log
+        // and index cannot be made beside it.
+        const QString folder = FolderRefusal(target.path);
+        return fail(folder.isEmpty() ? reason : folder);
+    }
     reason = UpdateNote(QSqlDatabase::database(conn, false), target);
     CloseDatabase(conn);
     return reason.isEmpty() || fail(reason);

@@ -5,6 +5,8 @@
 #include "core/State.h"
 #include "platform/Dialogs.h"
 
+#include <algorithm>
+
 // The steps of the create / copy and delete windows of tests and
 // configurations.
 
@@ -123,17 +125,31 @@ AddResult AddNewDefinition(const DefinitionKind& kind, DataView& source, DataVie
 
 bool CopyDefinition(const DefinitionKind& kind, DataView& source, DataView& dest)
 {
-    source.ensureLoaded();
-    dest.ensureLoaded();
+    // Rows read from a file that is no longer the definitions database are
+    // not copied (nor read anew, which would put both on their first row).
+    const bool fromOpenFile = !source.stale() && !dest.stale();
+    if (fromOpenFile) {
+        source.ensureLoaded();
+        dest.ensureLoaded();
+    }
     if (source.isEmpty() || dest.isEmpty() || !source.hasCurrent() || !dest.hasCurrent())
         return false;
-    DataView::Fields fields;
-    for (const QString& f : kind.copyFields)
-        fields.emplace_back(f, source.field(f));
-    const bool copied = dest.update(fields);
-    if (!copied)
+    bool copied = false;
+    if (fromOpenFile) {
+        DataView::Fields fields;
+        for (const QString& f : kind.copyFields)
+            fields.emplace_back(f, source.field(f));
+        copied = dest.update(fields);
+    } else {
+        DefinitionsWriteAllowed(std::min(source.generation(), dest.generation()));  // records why
+    }
+    if (!copied) {
         dialogs().message(QStringLiteral("Copy"),
                           FailedText(kind, dest.field(kind.nameField).toString().trimmed(), QStringLiteral("copied")));
+        // The names chosen, read from the file open now, for the next "Copy".
+        source.ensureLoaded(kind.nameField);
+        dest.ensureLoaded(kind.nameField);
+    }
     RefreshKind(kind);
     return copied;
 }

@@ -332,10 +332,13 @@ TEST_F(EmcWindow, AStartAfterALoadAsksWhetherTheNewResultKeepsTheLoadedNotes)
         EXPECT_EQ(home.dialogs().messages().filter(QStringLiteral("The notes of the result")),
                   QStringList{question(loaded)});
         EXPECT_EQ(QFile::exists(file), c.notes != nullptr);
-        // An open Notes window shows what the new result holds.
+        // An open Notes window shows what the new result holds; when none was
+        // made, the loaded result's notes as before.
         if (c.notesOpen) {
             ASSERT_NE(NotesWindow::instance(), nullptr);
-            EXPECT_EQ(Control<QPlainTextEdit>(NotesWindow::instance(), "Text1")->toPlainText(), QString());
+            QString shownNotes = c.notes ? QString::fromLatin1(c.notes) : loaded;
+            shownNotes.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            EXPECT_EQ(Control<QPlainTextEdit>(NotesWindow::instance(), "Text1")->toPlainText(), shownNotes);
         }
         if (c.corrected) {  // put back for the next case
             MeasurementFileWriter w;
@@ -343,8 +346,22 @@ TEST_F(EmcWindow, AStartAfterALoadAsksWhetherTheNewResultKeepsTheLoadedNotes)
             QSqlQuery(w.database()).exec(QStringLiteral("update Settings set note = 'Antenna of A' || char(13, 10) "
                                                         "|| 'Horizontal'"));
         }
-        if (!c.notes)
+        if (!c.notes) {
+            // Nothing started, nothing answered: "&OK" there leaves A's notes as
+            // they are, and the next Start asks again.
+            if (c.notesOpen) {
+                QTest::mouseClick(Control<QPushButton>(NotesWindow::instance(), "Command3"), Qt::LeftButton);
+                MeasurementFileReader r;
+                ASSERT_TRUE(r.open(a));
+                EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString().trimmed(), loaded);
+                home.dialogs().clear();
+                home.dialogs().messageAnswers = {MsgResult::Cancel};
+                Control<QPushButton>(g, "emcCommand1")->click();
+                EXPECT_EQ(home.dialogs().messages().filter(QStringLiteral("The notes of the result")),
+                          QStringList{question(loaded)});
+            }
             continue;
+        }
         MeasurementFileReader r;
         ASSERT_TRUE(r.open(file));
         EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString().trimmed(), QLatin1String(c.notes));

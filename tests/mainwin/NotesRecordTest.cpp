@@ -253,18 +253,37 @@ TEST_F(NotesRecord, ARefusedWriteIsToldInTheProgramsWords)
         const char* name;
         Held held;
         const char* reason;
+        bool wal = false;  // in write-ahead-log mode, its folder not writable from the load on
     } cases[] = {
         {"held by another program", WholeFile, "it is in use by another program: database is locked"},
         {"written by another program", WriteUnderWay, "it is in use by another program: database is locked"},
         {"in a folder that cannot be written", Nothing,
          "its folder cannot be written, and the database keeps its journal there while it writes: "
          "Permission denied"},
+        // Here the database cannot even be opened for writing: its log and
+        // index would have to be made beside it.
+        {"in write-ahead-log mode in a folder that cannot be written", Nothing,
+         "its folder cannot be written, and the database keeps its journal there while it writes: "
+         "Permission denied",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
         const QString a = makeResult("shared/a.emc", QStringLiteral("note of A"));
         ASSERT_EQ(::chmod(QFile::encodeName(a).constData(), 0666), 0);
+        std::unique_ptr<AsUser> reader;
+        if (c.wal) {
+            {
+                MeasurementFileWriter w;
+                ASSERT_TRUE(w.open(a));
+                QSqlQuery q(w.database());
+                ASSERT_TRUE(q.exec(QStringLiteral("pragma journal_mode=wal")) && q.next());
+                ASSERT_EQ(q.value(0).toString(), QStringLiteral("wal"));
+            }
+            ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0555), 0);
+            reader = std::make_unique<AsUser>(65534);
+        }
         load(a);
         NotesWindow* n = openNotes();
         ASSERT_NE(n, nullptr);
@@ -277,12 +296,13 @@ TEST_F(NotesRecord, ARefusedWriteIsToldInTheProgramsWords)
                 lock = c.held == WholeFile ? std::make_unique<LockedElsewhere>(a)
                                            : std::make_unique<LockedElsewhere>(a, 0x40000001, 1);
                 ASSERT_TRUE(lock->locked());
-            } else {
+            } else if (!c.wal) {
                 ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0555), 0);
                 nobody = std::make_unique<AsUser>(65534);
             }
             confirm(n);
         }
+        reader.reset();
         EXPECT_EQ(notesMessages(),
                   QStringList{QStringLiteral("Notes|The notes could not be written into the measurement file:") + CR +
                               CR + a + CR + CR + QLatin1String(c.reason)});

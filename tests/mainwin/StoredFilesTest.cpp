@@ -15,12 +15,15 @@
 #include "platform/SystemError.h"
 #include "files/ui/SettingSetDialogs.h"
 #include "tables/ui/CurveEditors.h"
+#include "tables/ui/DefinitionDialogs.h"
 #include "tables/ui/KnownSignals.h"
+#include "tables/ui/Tables.h"
 #include "testdefs/ui/ConfigTab.h"
 #include "testdefs/ui/DefinitionDialogs.h"
 #include "testdefs/ui/EmcTestTab.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -556,6 +559,315 @@ TEST_F(StoredFiles, ADefinitionsDatabaseReplacedWhileRunningIsTakenUpAndTold)
     mdi->Timer1_Timer();
     EXPECT_EQ(Told(), QStringList{taken});
     EXPECT_EQ(stop->text(), QStringLiteral("15.000"));
+
+    // One that cannot be written: said when it is taken up, as at the start.
+    putInPlace(10);
+    if (!MakeReadOnly(path))
+        return;
+    const QString cannot = QStringLiteral("the definitions database cannot be written (") + WriteRefusal(path) +
+                           QStringLiteral(")");
+    mdi->Timer1_Timer();
+    EXPECT_EQ(Told(), QStringList{taken + CR + CR +
+                                  QStringLiteral("No change of the tests, configurations, limit lines, components, "
+                                                 "known bands or setting sets can be stored: ") +
+                                  cannot + QStringLiteral(".")});
+    EXPECT_EQ(stop->text(), QStringLiteral("10.000"));
+    Retype(stop, QStringLiteral("800"));
+    EXPECT_EQ(Told(), QStringList{refused(cannot)});
+    EXPECT_EQ(stop->text(), QStringLiteral("10.000"));
+}
+
+}  // namespace
+
+namespace {
+
+// Dialogs that let the main loop tick while a message is shown, as a user
+// reading it gives it time to.
+class TickingDialogs : public ScriptedDialogs {
+public:
+    std::function<void()> whileShown;
+    MsgResult message(const QString& title, const QString& text, MsgButtons buttons, MsgIcon icon) override
+    {
+        if (whileShown)
+            whileShown();
+        return ScriptedDialogs::message(title, text, buttons, icon);
+    }
+};
+
+// Another database chosen with "Database selection" that cannot be written:
+// said once, while the main loop goes on ticking under the message, and the
+// chosen file is the one in use — neither it nor the file left is taken for
+// a file put in place of the other.
+TEST_F(StoredFiles, AChosenDatabaseThatCannotBeWrittenIsToldOnceAndTakenForNoReplacement)
+{
+    PrepareDefinitions();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const QString chosen = home.file(QStringLiteral("archive.mdb"));
+    ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("RK720.mdb")), chosen));
+    Sql(chosen, QStringLiteral("update test set stopfreq = 25 where Name = '%1'").arg(Conducted));
+    if (!MakeReadOnly(chosen))
+        GTEST_SKIP() << "no read-only file can be had here";
+    const QString reason = WriteRefusal(chosen);
+    ASSERT_FALSE(reason.isEmpty());
+    TickingDialogs d;
+    d.fileAnswers = {chosen};
+    d.whileShown = [&] { mdi->Timer1_Timer(); };
+    SetDialogs(&d);
+    mdi->findChild<QAction*>(QStringLiteral("mnuseldata"))->trigger();
+    mdi->Timer1_Timer();
+    QCoreApplication::processEvents();
+    SetDialogs(&home.dialogs());
+    EXPECT_EQ(d.messages(), QStringList{QStringLiteral("Init Database|No change of the tests, configurations, limit "
+                                                       "lines, components, known bands or setting sets can be "
+                                                       "stored: the definitions database cannot be written (") +
+                                        reason + QStringLiteral(").") + CR + CR + chosen});
+    EXPECT_EQ(G.paths.mainDbPath, chosen);
+    QSqlQuery q(MainDb());
+    ASSERT_TRUE(q.exec(QStringLiteral("select stopfreq from test where Name = '%1'").arg(Conducted)) && q.next());
+    EXPECT_FLOAT_EQ(q.value(0).toFloat(), 25.f) << "the chosen file is read";
+}
+
+}  // namespace
+
+namespace {
+
+// A copy chosen in a New/Copy window before default.mdb was replaced (and
+// the main loop took up the new file): its rows were read from the file
+// before, so it is refused and told; the window then holds the same names
+// in the new file, and the next "Copy" copies them there.
+TEST_F(StoredFiles, ACopyChosenBeforeTheDatabaseWasReplacedIsToldAndThenMadeOnTheSameNames)
+{
+    const QString path = PrepareDefinitions();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    Told();
+    const QString limitLine = QStringLiteral("Class B radiated 10 m QP");
+    const struct {
+        const char* what;
+        std::function<QWidget*()> open;
+        std::function<void(QComboBox*)> chooseSource;
+        QString changed;   // the source's field changed in the file put in place
+        QString copied;    // that field of the destination "Fresh"
+        QString expected;  // ... once copied from the file put in place
+        QString refused;
+    } rows[] = {
+        {"an EMC test",
+         [] {
+             OpenNewTestDialog();
+             return static_cast<QWidget*>(newtest());
+         },
+         [](QComboBox* source) {
+             source->setFocus();
+             QTest::keyClick(source, Qt::Key_R);
+         },
+         QStringLiteral("update test set stopfreq = 700 where Name like 'Radiated%'"),
+         QStringLiteral("select ifnull(stopfreq, '') from test where Name = 'Fresh'"), QStringLiteral("700"),
+         QStringLiteral("Copy|EMC-Test ( Fresh ) could not be copied")},
+        {"a limit line",
+         [] {
+             OpenNewLimitDialog();
+             for (QWidget* w : QApplication::allWidgets())
+                 if (auto* d = qobject_cast<NewDefinitionDialog*>(w); d && d->isVisible())
+                     return static_cast<QWidget*>(d);
+             return static_cast<QWidget*>(nullptr);
+         },
+         [&](QComboBox* source) {
+             source->setCurrentIndex(source->findText(limitLine));
+             emit source->activated(source->currentIndex());  // as a pick from the open list tells it
+         },
+         QStringLiteral("update LimitHead set Memo = 'from the backup' where LimitName = '%1'").arg(limitLine),
+         QStringLiteral("select ifnull(Memo, '') from LimitHead where LimitName = 'Fresh'"),
+         QStringLiteral("from the backup"), QStringLiteral("Copy|Fresh could not be copied")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QWidget* dialog = row.open();
+        ASSERT_TRUE(dialog);
+        QTest::keyClicks(Control<QLineEdit>(dialog, "Text1"), QStringLiteral("Fresh"));
+        QTest::mouseClick(Control<QPushButton>(dialog, "Command1"), Qt::LeftButton);
+        row.chooseSource(Control<QComboBox>(dialog, "DBCombo1"));
+        QComboBox* destination = Control<QComboBox>(dialog, "DBCombo2");
+        destination->setFocus();
+        QTest::keyClick(destination, Qt::Key_F);
+        ASSERT_EQ(destination->currentText().trimmed(), QStringLiteral("Fresh"));
+        const QString source = Control<QComboBox>(dialog, "DBCombo1")->currentText();
+        const QString backup = home.file(QStringLiteral("backup.mdb"));
+        QFile::remove(backup);
+        ASSERT_TRUE(QFile::copy(path, backup));
+        Sql(backup, row.changed);
+        ASSERT_EQ(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(path).constData()), 0);
+        mdi->Timer1_Timer();
+        ASSERT_EQ(Told().size(), 1) << "the new file is taken up and told";
+
+        QPushButton* copy = Control<QPushButton>(dialog, "Command2");
+        QTest::mouseClick(copy, Qt::LeftButton);
+        EXPECT_EQ(Told(), QStringList{row.refused + QStringLiteral(": the definitions database was replaced by "
+                                                                 "another file while the program ran.") +
+                                      CR + CR + path});
+        EXPECT_EQ(Sql(path, row.copied).toString(), QString());
+        EXPECT_EQ(Control<QComboBox>(dialog, "DBCombo1")->currentText(), source);
+        EXPECT_EQ(destination->currentText().trimmed(), QStringLiteral("Fresh"));
+        QTest::mouseClick(copy, Qt::LeftButton);
+        EXPECT_EQ(Told(), QStringList());
+        EXPECT_EQ(Sql(path, row.copied).toString(), row.expected);
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A setting set deleted, and one loaded, while another program holds
+// default.mdb: each told once with the reason, the load window goes on
+// listing the sets (all of them still stored), and once the other program
+// lets go the set chosen loads.
+TEST_F(StoredFiles, ASetDeletedOrLoadedWhileTheDatabaseIsHeldIsToldAndTheListStays)
+{
+    const QString path = PrepareDefinitions();
+    Sql(path, QStringLiteral("insert into settings (name, centerfreq, span) values ('SET-ONE', 500, 20)"));
+    Sql(path, QStringLiteral("insert into settings (name, centerfreq, span) values ('SET-TWO', 600, 20)"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ShowLoadSettingsDialog();
+    ASSERT_TRUE(loadset());
+    QComboBox* names = Control<QComboBox>(loadset(), "DBCombo1");
+    const auto listed = [names] {
+        QStringList out;
+        for (int i = 0; i < names->count(); ++i)
+            out << names->itemText(i);
+        return out;
+    };
+    ASSERT_EQ(listed(), (QStringList{QStringLiteral("SET-ONE"), QStringLiteral("SET-TWO")}));
+    Told();
+    auto other = std::make_unique<HeldExclusively>(path);
+    ASSERT_TRUE(other->held()) << other->failure().toStdString();
+    const QString reason = QStringLiteral(": the definitions database is in use by another program.") + CR + CR + path;
+
+    QTest::mouseClick(Control<QPushButton>(loadset(), "Command2"), Qt::LeftButton);
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("load setting|The deletion of the setting could not be stored "
+                                                 "( SET-ONE )") +
+                                  reason});
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("SET-ONE"), QStringLiteral("SET-TWO")}));
+
+    names->setFocus();
+    QTest::keyClicks(names, QStringLiteral("SET-TWO"));
+    QTest::mouseClick(Control<QPushButton>(loadset(), "Command1"), Qt::LeftButton);
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("load setting|The setting ( SET-TWO ) cannot be read") + reason});
+    ASSERT_TRUE(loadset()) << "the window stays for another try";
+
+    other.reset();
+    QTest::mouseClick(Control<QPushButton>(loadset(), "Command1"), Qt::LeftButton);
+    EXPECT_EQ(Told(), QStringList());
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 600.f);
+    EXPECT_EQ(Sql(path, QStringLiteral("select count(*) from settings")).toInt(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A definitions database of another version put in place of default.mdb is
+// told as what it is: an older one that can be used is taken up with the
+// warning the start gives it, one too old to be used is named with its
+// version and left aside.
+TEST_F(StoredFiles, ADatabaseOfAnotherVersionPutInPlaceIsToldAsSuch)
+{
+    const QString path = PrepareDefinitions();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    QLineEdit* stop = Control<QLineEdit>(EmcTestPage(), "testText2");
+    ASSERT_EQ(stop->text(), QStringLiteral("30.000"));
+    const QString goesOn = QStringLiteral("The program goes on with the definitions it has read, and no change can be "
+                                          "stored until a definitions database is at that place again or another "
+                                          "is chosen with \"Database selection\".");
+    const struct {
+        const char* what;
+        double version;
+        float stopFreq;
+        QString told;
+        QString shown;
+    } rows[] = {
+        {"older, still usable", 1.05, 25.f,
+         QStringLiteral("Init Database|The definitions database was replaced by another file while the program ran:") +
+             CR + CR + path + CR + CR + QStringLiteral("The program now uses the new file.") + CR + CR +
+             QStringLiteral("Please use the actual Database-Version: 1.10 your Version: 1.05") + CR + CR +
+             QStringLiteral("You can not use all functions"),
+         QStringLiteral("25.000")},
+        {"too old", 0.9, 20.f,
+         QStringLiteral("Init Database|The definitions database was replaced by a definitions database of a version "
+                        "the program cannot use:") +
+             CR + CR + path + CR + CR + QStringLiteral("Wrong Database-Version: 0.90") + CR + CR +
+             QStringLiteral("Aktuel: 1.10") + CR + CR + goesOn,
+         QStringLiteral("25.000")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Told();
+        const QString backup = home.file(QStringLiteral("backup.mdb"));
+        QFile::remove(backup);
+        ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("RK720.mdb")), backup));
+        Sql(backup, QStringLiteral("update test set stopfreq = %1 where Name = '%2'").arg(row.stopFreq).arg(Conducted));
+        Sql(backup, QStringLiteral("update version set versionnr = %1").arg(row.version));
+        ASSERT_EQ(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(path).constData()), 0);
+        mdi->Timer1_Timer();
+        mdi->Timer1_Timer();
+        EXPECT_EQ(Told(), QStringList{row.told});
+        EXPECT_EQ(stop->text(), row.shown);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A result loaded while another program holds default.mdb: its test and its
+// unit cannot be looked up there, which is told once as such (not as a test
+// missing from the database), with the unit its levels are shown in; once
+// the other program lets go, the same result loads with its test and unit.
+TEST_F(StoredFiles, AResultLoadedWhileTheDatabaseIsHeldIsToldWhatCannotBeLookedUp)
+{
+    const QString path = PrepareDefinitions();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const struct {
+        const char* what;
+        const char* file;
+        int version;
+        int mode;
+        QString told;
+    } rows[] = {
+        {"an EMC result", "result.emc", MeasurementFormat::VersionEmc, 1,
+         QStringLiteral("Select Measurement|The test and the unit of this result cannot be looked up: the "
+                        "definitions database is in use by another program.") +
+             CR + CR + path + CR + CR + QStringLiteral("Its levels are shown in dBmW, not in dBµV.")},
+        {"a measurement", "sweep.mes", MeasurementFormat::VersionNormal, 0,
+         QStringLiteral("Select Measurement|The unit of this result cannot be looked up: the definitions database "
+                        "is in use by another program.") +
+             CR + CR + path + CR + CR + QStringLiteral("Its levels are shown in dBmW, not in dBµV.")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString result = home.file(QLatin1String(row.file));
+        ASSERT_TRUE(WriteEmcResult(result, {{QStringLiteral("Vernr"), row.version},
+                                            {QStringLiteral("Mode"), row.mode},
+                                            {QStringLiteral("configname"), Conducted},
+                                            {QStringLiteral("unit"), QStringLiteral("dBµV")}}));
+        Told();
+        auto other = std::make_unique<HeldExclusively>(path);
+        ASSERT_TRUE(other->held()) << other->failure().toStdString();
+        home.dialogs().fileAnswers = {result};
+        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        EXPECT_EQ(Told(), QStringList{row.told});
+        EXPECT_EQ(G.paths.measFilePath, result);
+        EXPECT_EQ(G.analyzer.unitName.trimmed(), QStringLiteral("dBmW"));
+
+        other.reset();
+        home.dialogs().fileAnswers = {result};
+        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        EXPECT_EQ(Told(), QStringList());
+        EXPECT_EQ(G.analyzer.unitName.trimmed(), QStringLiteral("dBµV"));
+        EXPECT_FLOAT_EQ(G.analyzer.unitoffset, 107.f);
+    }
 }
 
 }  // namespace

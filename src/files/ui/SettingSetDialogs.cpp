@@ -70,7 +70,9 @@ void Form_Load(LoadSettingsDialog* d)
 
 void Command1_MouseUp(LoadSettingsDialog* d, const QString& name)
 {
-    if (LoadCommand(name) != LoadOutcome::NoSets)
+    // Sets that could not be read keep the window for another try.
+    const LoadOutcome outcome = LoadCommand(name);
+    if (outcome != LoadOutcome::NoSets && outcome != LoadOutcome::Unreadable)
         CloseChildWindow(d);
 }
 
@@ -83,8 +85,12 @@ void Command2_Click(LoadSettingsDialog* d, std::optional<qint64> row)
     if (!Remove(*row, shownGeneration))
         TellDefinitionNotStored(QStringLiteral("load setting"), QStringLiteral("The deletion of the setting"),
                                 d->nameOf(*row));
-    shownGeneration = DefinitionsGeneration();
-    d->showSets(List());
+    // Sets that cannot be read now (another program holds them) are still
+    // stored: the list stays as it was.
+    if (const auto sets = ReadList()) {
+        shownGeneration = DefinitionsGeneration();
+        d->showSets(*sets);
+    }
 }
 
 }  // namespace

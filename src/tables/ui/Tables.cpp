@@ -143,6 +143,13 @@ void CopyStep(NewDefinitionDialog* d, const QString& to)
     if (!CopyDefinition(d->kind(), d->sources().currentRowid(), d->destinations().currentRowid(), &refused, read)) {
         if (refused)
             RefusedMessage(QStringLiteral("Copy"), to.trimmed(), " could not be copied");
+        // Rows of a file no longer open: the names chosen, read from the file
+        // open now, for the next "Copy".
+        if (d->sources().stale() || d->destinations().stale()) {
+            d->sources().ensureLoaded(TablesOf(d->kind()).nameField);
+            d->destinations().ensureLoaded(TablesOf(d->kind()).nameField);
+            d->Form_Paint();
+        }
         return;
     }
     RefreshEditorData(d->kind());

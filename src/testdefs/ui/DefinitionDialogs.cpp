@@ -128,8 +128,10 @@ NewCopyDialog* ConnectNewCopyDialog(NewCopyDialog* dialog)
     });
     // The views' current rows are the names the lists show: each choice
     // moves them (sourceChosen, destinationChosen).
-    QObject::connect(dialog, &D::copyClicked, dialog,
-                     [dialog] { CopyDefinition(dialog->kind(), dialog->sources(), dialog->destinations()); });
+    QObject::connect(dialog, &D::copyClicked, dialog, [dialog] {
+        if (!CopyDefinition(dialog->kind(), dialog->sources(), dialog->destinations()))
+            dialog->Form_Paint();  // the lists as they were read again
+    });
     QObject::connect(dialog, &D::sourceChosen, dialog, [dialog](const QString& name, int) {
         if (!dialog->sources().isEmpty())
             dialog->sources().findFirst(dialog->kind().nameField, name);
