@@ -1,6 +1,5 @@
 #include "DefinitionsDb.h"
 
-#include "platform/FileIdentity.h"
 
 #include "Busy.h"
 #include "Hooks.h"
@@ -75,7 +74,7 @@ QString candidateInUse;
 
 // Another program's lock on the definitions database is waited for this
 // long at most: the windows read and store on their own thread.
-constexpr int BusyTimeoutMs = 250;
+constexpr int BusyTimeoutMs = WindowBusyTimeoutMs;
 // Once that lock has been met, statements fail at once for a while instead
 // of each waiting for it again: one action of the user meets it once.
 constexpr int LockRememberedMs = 1000;

@@ -339,8 +339,7 @@ bool MeasurementFileReader::open(const QString& path, QString* error, bool* inUs
     const QString conn = NewConnectionName(QStringLiteral("view"));
     // Readers run on the window's thread (a redraw opens the shown file each
     // time): another program's lock is waited for only briefly.
-    constexpr int ReaderBusyTimeoutMs = 250;
-    if (!OpenDatabaseFile(RightTrimmed(path), conn, DbMode::ReadOnly, error, inUse, ReaderBusyTimeoutMs))
+    if (!OpenDatabaseFile(RightTrimmed(path), conn, DbMode::ReadOnly, error, inUse, WindowBusyTimeoutMs))
         return false;
     connection_ = conn;
     return true;

@@ -8,6 +8,9 @@ enum class DbMode { ReadWrite, ReadOnly };
 
 // How long a statement waits for another program's lock before it fails.
 constexpr int DefaultBusyTimeoutMs = 2000;
+// What the window's thread waits for another program's lock at most, where
+// the user is waiting (reading, a redraw, storing a definition, the notes).
+constexpr int WindowBusyTimeoutMs = 250;
 
 // Opens the existing file at path under the connection name. On failure the
 // connection is removed and error says why; *inUse tells a file that is a

@@ -159,7 +159,8 @@ bool WriteNotesInto(const FileIdentity& target)
     const QString conn = NewConnectionName(QStringLiteral("notes"));
     QString reason;
     bool inUse = false;
-    if (!OpenDatabaseFile(target.path, conn, DbMode::ReadWrite, &reason, &inUse)) {
+    // The user waits at "&OK": another program's lock is waited for briefly.
+    if (!OpenDatabaseFile(target.path, conn, DbMode::ReadWrite, &reason, &inUse, WindowBusyTimeoutMs)) {
         if (inUse)
             return fail(QStringLiteral("it is in use by another program: ") + reason);
         // A file in write-ahead-log mode is refused already here when its log
