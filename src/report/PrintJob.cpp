@@ -17,6 +17,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QScopedValueRollback>
 #include <QTemporaryDir>
 #include <map>
 #include <optional>
@@ -582,6 +583,12 @@ PrintJob::Paper PrintJob::preparePaper()
 
 bool PrintJob::print(const std::function<void(ReportTarget&)>& draw)
 {
+    // A press that reaches a window while the user's print waits for the
+    // print system starts no second print.
+    static bool userPrinting = false;
+    if (kind_ == PrintJobKind::Interactive && userPrinting)
+        return false;
+    const QScopedValueRollback<bool> printing(userPrinting, userPrinting || kind_ == PrintJobKind::Interactive);
     if (!prepare())
         return false;
     draw(target());

@@ -13,7 +13,9 @@
 #include "mainwin/MDI.h"
 #include "platform/PrintSystem.h"
 #include "platform/SystemError.h"
+#include "preview/ui/NotesWindow.h"
 #include "preview/ui/PrintWindows.h"
+#include "preview/ui/Windows.h"
 #include "report/Report.h"
 #include "SimulatedMainWindow.h"
 #include "rk720sim/simulator.h"
@@ -23,6 +25,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPageSize>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -520,6 +523,58 @@ TEST_F(PrintSystem, AStalledPrintSystemHoldsUpNoReadNoStoreAndNotTheWindow)
     std::lock_guard<std::mutex> lock(readsLock);
     for (size_t i = 1; i < reads.size(); ++i)
         EXPECT_LT(reads[i] - reads[i - 1], 2500) << "no read for that long after " << reads[i - 1] << " ms";
+}
+
+// A slow print server: while a print waits for it, the sweep reads hand the
+// user's clicks to the windows. A window closed or pressed again then is
+// neither touched once gone nor printed from twice.
+TEST_F(PrintSystem, APressWhileAPrintWaitsClosesOrPrintsNothingTwice)
+{
+    const struct Case {
+        const char* what;
+        bool question;        // "Print/Fax" of the question form, else "&Print" of "Printer settings"
+        const char* pressed;  // during the wait
+    } cases[] = {
+        {"Cancel while the report waits", false, "Command2"},
+        {"Print again while the report waits", false, "Command1"},
+        {"Exit while the question waits", true, "Command2"},
+        {"Print/Fax again while the question waits", true, "Command4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.forget();
+        const int before = int(titles(QStringLiteral("Temp")).size());
+        QPointer<QWidget> window;
+        QPushButton* print = nullptr;
+        if (c.question) {
+            OpenFaxSupport();
+            window = NotesWindow::instance();
+            ASSERT_TRUE(window);
+            QTest::keyClicks(Control<QPlainTextEdit>(window, "Text1"), QStringLiteral("Why is it so?"));
+            print = Control<QPushButton>(window, "Command4");
+        } else {
+            QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command1"), Qt::LeftButton);
+            window = PrinterSettingsWindow::instance();
+            ASSERT_TRUE(window);
+            print = Control<QPushButton>(window, "Command1");
+        }
+        ASSERT_TRUE(server.stall());
+        bool pressed = false;
+        QTimer::singleShot(500, window, [&] {
+            pressed = true;
+            QTest::mouseClick(Control<QPushButton>(window, c.pressed), Qt::LeftButton);
+        });
+        QTimer::singleShot(1500, [&] { server.resume(); });
+        QTest::mouseClick(print, Qt::LeftButton);
+        server.resume();
+        EXPECT_TRUE(pressed);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << Shown(dialogs);
+        EXPECT_EQ(int(titles(QStringLiteral("Temp")).size()), before + 1) << "one press, one print";
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(PrintPreviewWindow::instance(), nullptr);
+    }
 }
 
 // "Print after trigger" with a scheduler that answers nothing: each trigger
