@@ -688,6 +688,40 @@ TEST_F(PrintSystem, TheReportFollowsThePrintersPaper)
     }
 }
 
+// A test that dies takes its print server with it: none is left running,
+// holding the output of the tests open.
+TEST(PrintServerDeathTest, EndsWithTheTestThatStartedIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The test runs again in a process of its own, which tells this one its server.
+    const auto pidFile = [](qint64 test) {
+        return QDir::temp().filePath(QStringLiteral("rk720n-print-server-of-%1").arg(test));
+    };
+    EXPECT_DEATH(
+        {
+            PrintServer server;
+            QString error;
+            QFile f(pidFile(getppid()));
+            if (server.start(&error) && f.open(QIODevice::WriteOnly))
+                f.write(QByteArray::number(server.pid()));
+            f.close();
+            std::abort();
+        },
+        "");
+    QFile f(pidFile(getpid()));
+    if (!f.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no print server can run here";
+    const pid_t pid = pid_t(f.readAll().toLongLong());
+    f.remove();
+    ASSERT_GT(pid, 0);
+    // Gone, or ended and not yet collected by whoever adopted it.
+    const auto ended = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().split(')').value(1).trimmed().startsWith('Z');
+    };
+    EXPECT_TRUE(QTest::qWaitFor(ended, 5000)) << "the print server " << pid << " is still running";
+}
+
 // A series of stores whose reports cannot be printed: one notice says why
 // and names every store not printed.
 struct SeriesCase {
