@@ -138,6 +138,11 @@ protected:
 
         ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home));
         SetDialogs(&dialogs);
+        if (atStart_ == AtStart::Stalled) {
+            ASSERT_TRUE(server.stall());
+        } else if (atStart_ == AtStart::Ended) {
+            server.stop();
+        }
         ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
         G.print.printVertical = 1;
         G.print.printNotes = 0;
@@ -235,6 +240,8 @@ protected:
     }
 
     bool setUpPrinter_ = true;  // "Printer setup" chooses "Temp" before the test
+    // The scheduler while the program starts.
+    enum class AtStart { Answers, Stalled, Ended } atStart_ = AtStart::Answers;
     PrintServer server;
     TestHome home;
     PrintDialogs dialogs;
@@ -429,6 +436,79 @@ TEST_F(PrintSystemAtStart, AReportPrintedByItselfGoesToTheDefaultPrinter)
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'\n').toStdString();
     EXPECT_EQ(titles(QStringLiteral("Paper")), QStringList{QStringLiteral("Automess.mes")});
 }
+
+// The print system did not answer while the program started, or had ended:
+// a report printed by itself is told with the true reason while it is away
+// (or goes to the PDF file chosen), and goes to the default printer once the
+// print system answers.
+struct AwayCase {
+    const char* what;
+    bool stalled;    // otherwise ended
+    bool pdfChosen;  // a report was saved as PDF before
+};
+
+class PrintSystemAwayAtStart : public PrintSystem, public ::testing::WithParamInterface<AwayCase> {
+protected:
+    PrintSystemAwayAtStart()
+    {
+        setUpPrinter_ = false;
+        atStart_ = GetParam().stalled ? AtStart::Stalled : AtStart::Ended;
+    }
+};
+
+TEST_P(PrintSystemAwayAtStart, AReportPrintedByItselfGoesToTheDefaultPrinterOnceItAnswers)
+{
+    const AwayCase& c = GetParam();
+    settle();  // the question at start was not answered
+    if (c.pdfChosen)
+        ReportPrinterChoice().pdfFile = home.file(QStringLiteral("report.pdf"));
+    startAutostore();
+    if (!c.stalled) {
+        storeNow();
+        settle();
+        if (c.pdfChosen) {
+            EXPECT_TRUE(dialogs.messages().isEmpty()) << Shown(dialogs);
+        } else {
+            ASSERT_EQ(dialogs.notices.size(), 1u) << Shown(dialogs);
+            EXPECT_EQ(dialogs.notices[0].text,
+                      QStringLiteral("The report was not printed: no PDF file has been chosen, and no printer can be "
+                                     "reached: ") +
+                          noConnection(ENOENT) +
+                          QStringLiteral(" Choose a printer or a PDF file in \"Printer setup\", or print once with "
+                                         "\"Print\".") +
+                          CR + QStringLiteral("Automess.mes"));
+        }
+        QString error;
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    } else {
+        ASSERT_TRUE(server.resume());
+    }
+    // Back: a PDF file chosen takes one more report while the print system is asked again.
+    dialogs.forget();
+    storeNow();
+    settle();
+    if (c.pdfChosen) {
+        storeNow();
+        settle();
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << Shown(dialogs);
+    const QStringList pdfs = QDir(home.path()).entryList({QStringLiteral("report-*.pdf")});
+    EXPECT_EQ(pdfs.size(), c.pdfChosen ? (c.stalled ? 1 : 2) : 0) << pdfs.join(u' ').toStdString();
+    const QStringList onPaper = titles(QStringLiteral("Paper"));
+    ASSERT_EQ(onPaper.size(), 1);
+    EXPECT_TRUE(onPaper[0].startsWith(QStringLiteral("Automess"))) << onPaper[0].toStdString();
+}
+
+void PrintTo(const AwayCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintSystem, PrintSystemAwayAtStart,
+                         ::testing::Values(AwayCase{"Stalled", true, false}, AwayCase{"Ended", false, false},
+                                           AwayCase{"StalledPdfChosen", true, true},
+                                           AwayCase{"EndedPdfChosen", false, true}),
+                         [](const ::testing::TestParamInfo<AwayCase>& info) { return std::string(info.param.what); });
 
 // The chart sheet was taken; the print system ended while the paper was
 // turned: the notes sheet is told lost, the chart sheet printed.
