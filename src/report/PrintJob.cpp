@@ -17,6 +17,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QScopedValueRollback>
 #include <QTemporaryDir>
 #include <map>
 #include <optional>
@@ -322,6 +323,11 @@ QString CauseOf(const PaperSheets& s, const std::optional<printsystem::Handed>& 
     const QString printer = !about.queue.isEmpty() ? about.queue : s.printer;
     if (about.reach != printsystem::Reach::Answers) {
         *down = true;
+        // Only a report the program prints with no PDF file chosen goes to a printer not known yet.
+        if (printer.isEmpty())
+            return QStringLiteral("no PDF file has been chosen, and no printer can be reached: ") + SystemText(about) +
+                   QStringLiteral(" Choose a printer or a PDF file in \"Printer setup\", or print once with "
+                                  "\"Print\".");
         return PrinterLabel(printer) + QStringLiteral(" cannot be reached: ") + SystemText(about);
     }
     if (!h->refusal.isEmpty())
@@ -533,17 +539,26 @@ PrintJob::Paper PrintJob::preparePaper()
         }
         paper = a.paper;
     } else {
-        // Nothing is asked here: the answers already given decide, and the
+        // Nothing is waited for here: the answers already given decide, and the
         // print system's answer to the job itself is told when it comes.
         const printsystem::Knowledge& known = printsystem::Known();
-        if (printer.isEmpty()) {
-            if (known.reach == printsystem::Reach::Answers && known.anyQueue) {
+        if (printer.isEmpty() && known.reach == printsystem::Reach::Answers) {
+            if (known.anyQueue) {
                 fail(QStringLiteral("the print system has no default printer. Choose a printer in \"Printer "
                                     "setup\"."));
                 return Paper::Failed;
             }
             return Paper::NotPaper;
         }
+        if (printer.isEmpty() && !c.pdfFile.isEmpty()) {
+            // The PDF file stands in while no printer is known; asked again, a
+            // print system that is back takes the next report.
+            LookForPrinters();
+            return Paper::NotPaper;
+        }
+        // No printer known, the print system not having answered last: the
+        // default one is looked for as the sheets are handed over, so that a
+        // print system back by now prints, and one still away is told afresh.
         const auto it = known.papers.find(printer.section(QLatin1Char('/'), 0, 0));
         if (it != known.papers.end())
             paper = it->second;
@@ -582,6 +597,12 @@ PrintJob::Paper PrintJob::preparePaper()
 
 bool PrintJob::print(const std::function<void(ReportTarget&)>& draw)
 {
+    // A press that reaches a window while the user's print waits for the
+    // print system starts no second print.
+    static bool userPrinting = false;
+    if (kind_ == PrintJobKind::Interactive && userPrinting)
+        return false;
+    const QScopedValueRollback<bool> printing(userPrinting, userPrinting || kind_ == PrintJobKind::Interactive);
     if (!prepare())
         return false;
     draw(target());
@@ -640,17 +661,10 @@ bool PrintJob::prepare()
         replaceAgreed_ = QFileInfo::exists(target_);
     } else {
         if (c.pdfFile.isEmpty()) {
-            // What kept the report off paper, as far as the print system said.
-            const printsystem::Knowledge& known = printsystem::Known();
-            QString why = QStringLiteral("no printer is installed and no PDF file has been chosen.");
-            if (c.toFile) {
-                why = QStringLiteral("no PDF file has been chosen.");
-            } else if (known.reach == printsystem::Reach::Unreachable || known.reach == printsystem::Reach::Silent) {
-                printsystem::Answer a;
-                a.reach = known.reach;
-                a.error = known.error;
-                why = QStringLiteral("no PDF file has been chosen, and no printer can be reached: ") + SystemText(a);
-            }
+            // What kept the report off paper, as far as the print system said
+            // (a print system that did not answer is told when the sheets are handed over).
+            const QString why = c.toFile ? QStringLiteral("no PDF file has been chosen.")
+                                         : QStringLiteral("no printer is installed and no PDF file has been chosen.");
             fail(why + QStringLiteral(" Choose a printer or a PDF file in \"Printer setup\", or print once with "
                                       "\"Print\"."));
             return false;

@@ -13,7 +13,9 @@
 #include "mainwin/MDI.h"
 #include "platform/PrintSystem.h"
 #include "platform/SystemError.h"
+#include "preview/ui/NotesWindow.h"
 #include "preview/ui/PrintWindows.h"
+#include "preview/ui/Windows.h"
 #include "report/Report.h"
 #include "SimulatedMainWindow.h"
 #include "rk720sim/simulator.h"
@@ -23,6 +25,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPageSize>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -135,6 +138,11 @@ protected:
 
         ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home));
         SetDialogs(&dialogs);
+        if (atStart_ == AtStart::Stalled) {
+            ASSERT_TRUE(server.stall());
+        } else if (atStart_ == AtStart::Ended) {
+            server.stop();
+        }
         ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
         G.print.printVertical = 1;
         G.print.printNotes = 0;
@@ -232,6 +240,8 @@ protected:
     }
 
     bool setUpPrinter_ = true;  // "Printer setup" chooses "Temp" before the test
+    // The scheduler while the program starts.
+    enum class AtStart { Answers, Stalled, Ended } atStart_ = AtStart::Answers;
     PrintServer server;
     TestHome home;
     PrintDialogs dialogs;
@@ -427,6 +437,79 @@ TEST_F(PrintSystemAtStart, AReportPrintedByItselfGoesToTheDefaultPrinter)
     EXPECT_EQ(titles(QStringLiteral("Paper")), QStringList{QStringLiteral("Automess.mes")});
 }
 
+// The print system did not answer while the program started, or had ended:
+// a report printed by itself is told with the true reason while it is away
+// (or goes to the PDF file chosen), and goes to the default printer once the
+// print system answers.
+struct AwayCase {
+    const char* what;
+    bool stalled;    // otherwise ended
+    bool pdfChosen;  // a report was saved as PDF before
+};
+
+class PrintSystemAwayAtStart : public PrintSystem, public ::testing::WithParamInterface<AwayCase> {
+protected:
+    PrintSystemAwayAtStart()
+    {
+        setUpPrinter_ = false;
+        atStart_ = GetParam().stalled ? AtStart::Stalled : AtStart::Ended;
+    }
+};
+
+TEST_P(PrintSystemAwayAtStart, AReportPrintedByItselfGoesToTheDefaultPrinterOnceItAnswers)
+{
+    const AwayCase& c = GetParam();
+    settle();  // the question at start was not answered
+    if (c.pdfChosen)
+        ReportPrinterChoice().pdfFile = home.file(QStringLiteral("report.pdf"));
+    startAutostore();
+    if (!c.stalled) {
+        storeNow();
+        settle();
+        if (c.pdfChosen) {
+            EXPECT_TRUE(dialogs.messages().isEmpty()) << Shown(dialogs);
+        } else {
+            ASSERT_EQ(dialogs.notices.size(), 1u) << Shown(dialogs);
+            EXPECT_EQ(dialogs.notices[0].text,
+                      QStringLiteral("The report was not printed: no PDF file has been chosen, and no printer can be "
+                                     "reached: ") +
+                          noConnection(ENOENT) +
+                          QStringLiteral(" Choose a printer or a PDF file in \"Printer setup\", or print once with "
+                                         "\"Print\".") +
+                          CR + QStringLiteral("Automess.mes"));
+        }
+        QString error;
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    } else {
+        ASSERT_TRUE(server.resume());
+    }
+    // Back: a PDF file chosen takes one more report while the print system is asked again.
+    dialogs.forget();
+    storeNow();
+    settle();
+    if (c.pdfChosen) {
+        storeNow();
+        settle();
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << Shown(dialogs);
+    const QStringList pdfs = QDir(home.path()).entryList({QStringLiteral("report-*.pdf")});
+    EXPECT_EQ(pdfs.size(), c.pdfChosen ? (c.stalled ? 1 : 2) : 0) << pdfs.join(u' ').toStdString();
+    const QStringList onPaper = titles(QStringLiteral("Paper"));
+    ASSERT_EQ(onPaper.size(), 1);
+    EXPECT_TRUE(onPaper[0].startsWith(QStringLiteral("Automess"))) << onPaper[0].toStdString();
+}
+
+void PrintTo(const AwayCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintSystem, PrintSystemAwayAtStart,
+                         ::testing::Values(AwayCase{"Stalled", true, false}, AwayCase{"Ended", false, false},
+                                           AwayCase{"StalledPdfChosen", true, true},
+                                           AwayCase{"EndedPdfChosen", false, true}),
+                         [](const ::testing::TestParamInfo<AwayCase>& info) { return std::string(info.param.what); });
+
 // The chart sheet was taken; the print system ended while the paper was
 // turned: the notes sheet is told lost, the chart sheet printed.
 TEST_F(PrintSystem, ANotesSheetLostWhileThePaperIsTurnedIsToldAsSuch)
@@ -520,6 +603,58 @@ TEST_F(PrintSystem, AStalledPrintSystemHoldsUpNoReadNoStoreAndNotTheWindow)
     std::lock_guard<std::mutex> lock(readsLock);
     for (size_t i = 1; i < reads.size(); ++i)
         EXPECT_LT(reads[i] - reads[i - 1], 2500) << "no read for that long after " << reads[i - 1] << " ms";
+}
+
+// A slow print server: while a print waits for it, the sweep reads hand the
+// user's clicks to the windows. A window closed or pressed again then is
+// neither touched once gone nor printed from twice.
+TEST_F(PrintSystem, APressWhileAPrintWaitsClosesOrPrintsNothingTwice)
+{
+    const struct Case {
+        const char* what;
+        bool question;        // "Print/Fax" of the question form, else "&Print" of "Printer settings"
+        const char* pressed;  // during the wait
+    } cases[] = {
+        {"Cancel while the report waits", false, "Command2"},
+        {"Print again while the report waits", false, "Command1"},
+        {"Exit while the question waits", true, "Command2"},
+        {"Print/Fax again while the question waits", true, "Command4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.forget();
+        const int before = int(titles(QStringLiteral("Temp")).size());
+        QPointer<QWidget> window;
+        QPushButton* print = nullptr;
+        if (c.question) {
+            OpenFaxSupport();
+            window = NotesWindow::instance();
+            ASSERT_TRUE(window);
+            QTest::keyClicks(Control<QPlainTextEdit>(window, "Text1"), QStringLiteral("Why is it so?"));
+            print = Control<QPushButton>(window, "Command4");
+        } else {
+            QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command1"), Qt::LeftButton);
+            window = PrinterSettingsWindow::instance();
+            ASSERT_TRUE(window);
+            print = Control<QPushButton>(window, "Command1");
+        }
+        ASSERT_TRUE(server.stall());
+        bool pressed = false;
+        QTimer::singleShot(500, window, [&] {
+            pressed = true;
+            QTest::mouseClick(Control<QPushButton>(window, c.pressed), Qt::LeftButton);
+        });
+        QTimer::singleShot(1500, [&] { server.resume(); });
+        QTest::mouseClick(print, Qt::LeftButton);
+        server.resume();
+        EXPECT_TRUE(pressed);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << Shown(dialogs);
+        EXPECT_EQ(int(titles(QStringLiteral("Temp")).size()), before + 1) << "one press, one print";
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(PrintPreviewWindow::instance(), nullptr);
+    }
 }
 
 // "Print after trigger" with a scheduler that answers nothing: each trigger
@@ -631,6 +766,40 @@ TEST_F(PrintSystem, TheReportFollowsThePrintersPaper)
             EXPECT_EQ(server.media(jobs[i].id), c.media) << jobs[i].title.toStdString();
         }
     }
+}
+
+// A test that dies takes its print server with it: none is left running,
+// holding the output of the tests open.
+TEST(PrintServerDeathTest, EndsWithTheTestThatStartedIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The test runs again in a process of its own, which tells this one its server.
+    const auto pidFile = [](qint64 test) {
+        return QDir::temp().filePath(QStringLiteral("rk720n-print-server-of-%1").arg(test));
+    };
+    EXPECT_DEATH(
+        {
+            PrintServer server;
+            QString error;
+            QFile f(pidFile(getppid()));
+            if (server.start(&error) && f.open(QIODevice::WriteOnly))
+                f.write(QByteArray::number(server.pid()));
+            f.close();
+            std::abort();
+        },
+        "");
+    QFile f(pidFile(getpid()));
+    if (!f.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no print server can run here";
+    const pid_t pid = pid_t(f.readAll().toLongLong());
+    f.remove();
+    ASSERT_GT(pid, 0);
+    // Gone, or ended and not yet collected by whoever adopted it.
+    const auto ended = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().split(')').value(1).trimmed().startsWith('Z');
+    };
+    EXPECT_TRUE(QTest::qWaitFor(ended, 5000)) << "the print server " << pid << " is still running";
 }
 
 // A series of stores whose reports cannot be printed: one notice says why

@@ -15,6 +15,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +78,8 @@ public:
                               dir_.filePath(QStringLiteral("root/cupsd.conf")), QStringLiteral("-s"),
                               dir_.filePath(QStringLiteral("root/cups-files.conf"))});
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A test that dies leaves no scheduler behind holding its output open.
+        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         server_.start();
         if (!server_.waitForStarted(5000)) {
             *error = QStringLiteral("cupsd did not start: ") + server_.errorString();
@@ -115,6 +118,7 @@ public:
     }
 
     QString socket() const { return socket_; }
+    qint64 pid() const { return server_.processId(); }
 
     // A queue with 12 pt margins that takes jobs and holds them (stopped), so
     // each job the program handed over can be looked at.

@@ -44,8 +44,10 @@ NotesWindow* LoadNotesWindow()
             CloseChildWindow(w);
         });
         QObject::connect(w, &NotesWindow::faxClicked, w, [w](const QString& text) {
-            if (SendSupportFax(text) == SupportResult::Done)
-                CloseChildWindow(w);
+            // The form may be closed while the page waits for the print system.
+            const QPointer<NotesWindow> form(w);
+            if (SendSupportFax(text) == SupportResult::Done && form)
+                CloseChildWindow(form);
         });
         QObject::connect(w, &NotesWindow::mailClicked, w, [w](const QString& text) {
             if (SendSupportMail(text) == SupportResult::Done)

@@ -36,11 +36,14 @@ void Form_Paint(PrinterSettingsWindow* w)
 void Command1_Click(PrinterSettingsWindow* w, const QString& headline)
 {
     StoreHeadline(headline);
+    // The window may be closed while the print waits for the print system.
+    const QPointer<PrinterSettingsWindow> window(w);
     // A print that did not happen keeps the windows, so the user can try again.
     if (!PrintReport(PrintJobKind::Interactive))
         return;
     ClosePrintPreview();
-    CloseChildWindow(w);
+    if (window)
+        CloseChildWindow(window);
 }
 
 void Command2_Click(PrinterSettingsWindow* w, const QString& headline)
