@@ -4,6 +4,7 @@
 #include "core/Busy.h"
 #include "core/Hooks.h"
 #include "core/State.h"
+#include "platform/Busy.h"
 #include "platform/Dialogs.h"
 #include "platform/SerialPort.h"
 
@@ -197,7 +198,7 @@ EventsRunScope::~EventsRunScope()
 void LinkYield()
 {
     EventsRunScope scope;
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(UserInputHeld() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
 }
 
 // ---- port -------------------------------------------------------------------

@@ -569,6 +569,7 @@ bool WaitWithEvents(const std::function<bool()>& ready, int ms)
     QElapsedTimer clock;
     clock.start();
     ShowWaitCursor();
+    HoldUserInput hold;
     bool ok = ready();
     while (!ok) {
         const qint64 left = ms - clock.elapsed();

@@ -30,8 +30,10 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTest>
+#include <QtGui/qpa/qwindowsysteminterface.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -655,6 +657,52 @@ TEST_F(PrintSystem, APressWhileAPrintWaitsClosesOrPrintsNothingTwice)
         EXPECT_TRUE(window.isNull());
         EXPECT_EQ(PrintPreviewWindow::instance(), nullptr);
     }
+}
+
+// What the user does while "&Print" waits for the print system waits too,
+// though the sweeps read meanwhile let the window's events run: a click that
+// comes while a sweep is being read is taken once the wait has ended.
+TEST_F(PrintSystem, WhatTheUserDoesWhileAPrintWaitsIsTakenOnceItEnds)
+{
+    mdi->show();
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    QCheckBox* autoBox = Control<QCheckBox>(MainToolbar(mdi.get()), "ckauto");
+    QTest::mouseClick(autoBox, Qt::LeftButton, {}, QPoint(8, autoBox->height() / 2));
+    ASSERT_EQ(G.acq.autoRead, 1) << dialogs.messages().join(u'\n').toStdString();
+    QPushButton* notes = Control<QPushButton>(MainToolbar(mdi.get()), "Command5");
+    ASSERT_EQ(NotesWindow::instance(), nullptr);
+    QWindow* window = mdi->windowHandle();
+    const QPoint onButton = notes->rect().center();
+    const QPointF at = notes->mapTo(mdi.get(), onButton);
+    const QPointF global = notes->mapToGlobal(onButton);
+
+    // The click comes from the window system while the analyzer is asked for
+    // the attenuator, just before the read lets the window's events run.
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> clicked{false};
+    sim->setCommandObserver([&](const std::string& command) {
+        if (command.rfind("#at", 0) != 0 || !waiting || clicked.exchange(true))
+            return;
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    });
+    Control<QTimer>(mdi.get(), "Timer1")->start();
+
+    ASSERT_TRUE(server.stall());
+    dialogs.forget();
+    dialogs.fileAnswers.push_back(home.file(QStringLiteral("held.pdf")));
+    bool notesDuringWait = true;
+    QTimer::singleShot(100, [&] { waiting = true; });
+    QTimer::singleShot(printsystem::AnswerTimeMs - 500, [&] { notesDuringWait = NotesWindow::instance() != nullptr; });
+    pressPrint();
+    waiting = false;
+    ASSERT_TRUE(clicked) << "no sweep was read while the print waited";
+    EXPECT_FALSE(notesDuringWait) << "the click was taken while the print waited";
+    EXPECT_TRUE(QTest::qWaitFor([] { return NotesWindow::instance() != nullptr; }, 3000)) << "the click was lost";
+    sim->setCommandObserver(nullptr);
 }
 
 // "Print after trigger" with a scheduler that answers nothing: each trigger
