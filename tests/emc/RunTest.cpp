@@ -259,19 +259,32 @@ TEST_F(EmcRun, SteppedRunWithBothPolarisationsUpdatesTheRowsOfTheFirstPass)
     EXPECT_NEAR(*carrier->at(VAverage), -40.0f, 0.01);
 }
 
+// Also when the line garbles the block of that tick: the block read again
+// does not make the run forget the Stop.
 TEST_F(EmcRun, StopEndsASteppedRunAtTheNextTickWithoutTheSecondPass)
 {
     AddTest({{"vertical", -1}, {"steptime", 1}, {"stopfreq", 200.0}});
-    Online();
-    StartAndRun(200, [](int tick) {
-        if (tick == 3)
-            StopEmcTest();
-    });
-    ExpectEnded();
-    EXPECT_EQ(ticks, 4);
-    EXPECT_EQ(Prompts(), QStringList{QStringLiteral("Set to horizontal / L position")});
-    EXPECT_EQ(Rows().size(), 3u);  // 99, 100, 101: the block of the stopping tick is dropped
-    EXPECT_EQ(Count("#cf0500.000"), 1);
+    for (const bool glitch : {false, true}) {
+        SCOPED_TRACE(glitch ? "a bad checksum at the Stop" : "a clean line");
+        EmcState() = EmcEngineState{};
+        locks.clear();
+        home.dialogs().clear();
+        QFile::remove(file);
+        Online();
+        StartAndRun(200, [&](int tick) {
+            if (tick == 2 && glitch)
+                sim->setChecksumFaults(1);  // the sweep commanded now, read at the next tick
+            if (tick == 3)
+                StopEmcTest();
+        });
+        ExpectEnded();
+        EXPECT_EQ(ticks, 4);
+        EXPECT_EQ(Prompts(), QStringList{QStringLiteral("Set to horizontal / L position")});
+        EXPECT_EQ(Rows().size(), 3u);  // 99, 100, 101: the block of the stopping tick is dropped
+        EXPECT_EQ(Count("#cf0500.000"), 1);
+        LinkPortClose();
+        sim.reset();
+    }
 }
 
 TEST_F(EmcRun, SteppedRunWithoutPolarisationStoppedInItsFirstStepEndsOnTheTimer)
