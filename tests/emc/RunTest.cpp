@@ -1326,6 +1326,7 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
         int mode;  // 0 "Sweep + Step" (critical rows 100 and 102), 1 "Step" (101 .. 104)
         std::function<void(Simulator&)> fault;
         bool lasting;
+        std::function<void(Simulator&)> fromStart = {};
     } cases[] = {
         {"two corrupted echoes, step phase", 0, twoBadEchoes, false},
         {"two lost echoes, step phase", 0,
@@ -1334,6 +1335,9 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
         {"two corrupted echoes, stepped run", 1, twoBadEchoes, false},
         {"one bad checksum, stepped run", 1, badChecksums(1), false},
         {"bad checksums beyond the retries", 0, badChecksums(ReadAttempts), true},
+        // The glitch made good before is not what the message names.
+        {"a piece read again, then bad checksums beyond the retries", 0, badChecksums(ReadAttempts), true,
+         [](Simulator& s) { s.setBlockByteLoss(1); }},
     };
     config.carriers = {{100.0, -40.0}, {102.0, -40.0}};
     for (const Case& c : cases) {
@@ -1358,12 +1362,16 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
                 c.fault(*sim);
             }
         };
+        if (c.fromStart)
+            c.fromStart(*sim);
         StartAndRun();
         ExpectEnded();
         ASSERT_TRUE(injected);
         const auto rows = Rows();
         // A fault that outlasts the retries while the analyzer answers: the line corrupts data.
-        const QStringList lost = Messages().filter(QStringLiteral("The line to the analyzer corrupts data"));
+        const QStringList lost = Messages().filter(QStringLiteral("The line to the analyzer corrupts data (the "
+                                                                  "analyzer answers, but its replies keep "
+                                                                  "failing): Sample read checksum error KV: "));
         EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
         EXPECT_TRUE(Messages().filter(QStringLiteral("The link to the analyzer was lost")).isEmpty());
         if (c.lasting) {
@@ -1371,7 +1379,8 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
             ASSERT_TRUE(RowAt(rows, 102));
             EXPECT_FLOAT_EQ(*RowAt(rows, 102)->at(HMaxhold), -1000.0f);
         } else {
-            EXPECT_TRUE(lost.isEmpty()) << Messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(Messages().filter(QStringLiteral("corrupts data")).isEmpty())
+                << Messages().join(QLatin1Char('\n')).toStdString();
             for (float f : c.mode == 0 ? std::vector<float>{100, 102} : std::vector<float>{101, 102, 103, 104}) {
                 const MeasurementRow* r = RowAt(rows, f);
                 ASSERT_TRUE(r) << f;
@@ -1480,6 +1489,37 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
             for (int col = 0; col < ColumnCount; ++col)
                 EXPECT_EQ(rows[i].value[col], clean[i].value[col])
                     << "row " << i << " at " << clean[i].value[Frequency].value_or(0) << " MHz, column " << col;
+    }
+}
+
+// A set-up of the steps whose read-back keeps failing leaves the analyzer
+// out of step mode: the run ends there with its one message, and not one
+// step is commanded into an analyzer that would not answer it.
+TEST_F(EmcRun, AStepSetUpThatKeepsFailingEndsTheRunBeforeAnyStep)
+{
+    config.carriers = {{100.0, -40.0}};
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "Sweep + Step" : "Step");
+        EmcState() = EmcEngineState{};
+        locks.clear();
+        home.dialogs().clear();
+        QFile::remove(file);
+        QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));
+        AddTest({{"mode", mode}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
+        Online();
+        sim->setReplyOverride("#cf", "cf05\xb7" "0.000");  // the read-back of the step set-up only
+        StartAndRun();
+        ExpectEnded();
+        EXPECT_EQ(Count("#ss1"), 0);
+        EXPECT_EQ(Messages().filter(QStringLiteral("Data read error ( #cf )")).size(), 1)
+            << Messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
+        const auto rows = Rows();
+        EXPECT_EQ(rows.size(), mode == 0 ? 11u : 0u);  // the sweep levels of a Sweep + Step run stay
+        for (const auto& r : rows)
+            EXPECT_FLOAT_EQ(*r.at(QPeak), -1000.0f);
+        LinkPortClose();
+        sim.reset();
     }
 }
 
