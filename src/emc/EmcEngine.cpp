@@ -112,10 +112,11 @@ bool ReadStepBlock()
     return AnalyzerOnline() && G.link.serialErrorFlag == 0;
 }
 
-// A step exchange that failed while the port stays open is made again, as
-// the sweep phase reads a bad block again: one garbled echo or checksum must
-// not end a long run. Only a link that stays lost does.
-constexpr int StepRetries = 2;
+// A step exchange that failed while the analyzer answers is made again, as
+// a sweep piece is read again: one garbled echo, lost byte or checksum must
+// not end a long run. At one lost byte in 10,000 about one block in five
+// fails, so only a fault that outlasts ReadAttempts exchanges does.
+constexpr int StepRetries = ReadAttempts - 1;
 
 // The sweep at the step frequency runFreq made again after a failed
 // exchange; true once a block arrived whole.
@@ -135,6 +136,18 @@ bool StepSweepAgain()
         }
     }
     return false;
+}
+
+bool AgainOnGlitch(void (*part)())
+{
+    // A link the run has given up stays given up.
+    if (!AnalyzerOnline())
+        return false;
+    if (ReadAgainOnGlitch(part) != ReadEnd::Read)
+        return false;
+    // A glitch made good: a later loss reports its own reason.
+    G.link.quietErrorText.clear();
+    return true;
 }
 
 // A setting of the step phase (the next centre) made again after a failure.

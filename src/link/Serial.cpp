@@ -423,7 +423,10 @@ void ReportSerialError()
         Hooks().setAutoChecked(false);
     G.acq.autoRead = 0;
     l.serialErrorFlag = 1;
-    G.emcRun.stopRequest = 0;
+    // A run reads a glitch again and goes on: a Stop pressed before it must
+    // still end the run.
+    if (l.quietErrors != 1)
+        G.emcRun.stopRequest = 0;
 }
 
 bool TransmitCommand()

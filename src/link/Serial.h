@@ -39,8 +39,10 @@ bool KeyInputWaiting();
 // The kept bytes, oldest first, each as the character of its code; empties them.
 QString TakeKeyInput();
 // The one failure report of a transaction: "Serial - Error" box with
-// serialErrorText, link offline. With quietErrors = 1 the box is not shown
-// (the first such text is kept in quietErrorText), everything else happens.
+// serialErrorText, link offline, the stop request of a run cleared. With
+// quietErrors = 1 (a run's own failures) the box is not shown (the first
+// such text is kept in quietErrorText) and a Stop pressed stays pressed, as
+// the run may read the glitch again; everything else happens.
 void ReportSerialError();
 
 // Waits until at least `count` bytes are waiting, each wait bounded by the
