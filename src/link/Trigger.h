@@ -56,7 +56,7 @@ void DisarmTrigger();
 void RunTriggerMeasurement();
 // True while RunTriggerMeasurement runs (a second start is refused).
 bool TriggerMeasurementRunning();
-// Where the measurement shows its status; the Toolbox installs it.
+// Where the measurement shows its status; the Toolbox's owner installs it.
 std::function<void(const QString&)>& TriggerStatusDisplay();
 
 // ---- the step buttons -------------------------------------------------------------

@@ -198,6 +198,11 @@ EmcTestShow ComputeEmcTestShow()
     s.horizontal = Flag(t.field(QStringLiteral("horizontal"))).value_or(false);
     s.vertical = Flag(t.field(QStringLiteral("vertical"))).value_or(false);
     s.ambient = Flag(t.field(QStringLiteral("ambient"))).value_or(false);
+    // The lists as the look-ups above left them (a look-up reads its table on first use).
+    s.tests = t.column(QStringLiteral("Name"));
+    s.configurations = v.testData2.column(QStringLiteral("ConfigName"));
+    s.limitLines = v.testData3.column(QStringLiteral("LimitName"));
+    s.units = v.testData4.column(QStringLiteral("unitname"));
     return s;
 }
 

@@ -270,4 +270,5 @@ TEST_F(ToolboxWindow, ClosingTheWindowStopsTheWait)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(setsingle(), nullptr);
+    EXPECT_FALSE(TriggerStatusDisplay()) << "the next measurement would show its status in the deleted window";
 }

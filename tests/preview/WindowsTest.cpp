@@ -43,6 +43,12 @@ protected:
     }
     // Each new page of the preview gets a new image.
     qint64 page() const { return PreviewSurface().image().cacheKey(); }
+    // The preview window shows the page drawn last, as the user sees it.
+    static bool ShowsTheLastPage(PrintPreviewWindow* p)
+    {
+        return p->grab().toImage().convertToFormat(QImage::Format_RGB32) ==
+               PreviewSurface().image().convertToFormat(QImage::Format_RGB32);
+    }
 };
 
 TEST_F(Windows, PrinterSettingsShowTheOptionsAndOpenThePreview)
@@ -90,6 +96,7 @@ TEST_F(Windows, PrinterSettingsShowTheOptionsAndOpenThePreview)
     EXPECT_EQ(PrinterSettingsWindow::instance(), s);
     EXPECT_EQ(PrintPreviewWindow::instance(), p);
     EXPECT_NE(page(), before);
+    EXPECT_TRUE(ShowsTheLastPage(p));
 }
 
 TEST_F(Windows, ClickedOptionsAreStoredAndRedrawThePreview)

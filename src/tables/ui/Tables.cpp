@@ -189,6 +189,18 @@ void DeleteStep(DeleteDefinitionDialog* d, const QString& typed)
 
 void ConnectNewDefinitionDialog(NewDefinitionDialog* d)
 {
+    // Form_Activate: the lists read again, the destination kept, or the
+    // one named last.
+    QObject::connect(d, &NewDefinitionDialog::activated, d, [d] {
+        const qint64 dest = d->destinations().currentRowid();
+        d->sources().refresh();
+        d->destinations().refresh();  // another window may have added or deleted one
+        d->destinations().moveToRowid(dest);
+        const QString last = LastName(d->kind()).trimmed();
+        if (!last.isEmpty())
+            d->destinations().findFirst(TablesOf(d->kind()).nameField, last);
+        d->Form_Paint();
+    });
     QObject::connect(d, &NewDefinitionDialog::addNewClicked, d, [d](const QString& name) { AddNewStep(d, name); });
     QObject::connect(d, &NewDefinitionDialog::copyClicked, d,
                      [d](const QString&, const QString& to) { CopyStep(d, to); });
@@ -225,14 +237,18 @@ void ConnectDeleteDefinitionDialog(DeleteDefinitionDialog* d)
 
 namespace {
 
-// Opens the one instance; a new one gets its wiring once.
+// Opens the one instance; a new one gets its wiring once, before it is
+// first shown (which reads its lists).
 template <class W>
 void OpenConnected(QPointer<W>& slot, DefKind kind, void (*wire)(W*))
 {
-    const bool fresh = !slot;
-    OpenChildDialog(slot, kind, nullptr);
-    if (fresh && slot)
+    if (!slot) {
+        slot = new W(kind);
         wire(slot);
+        AdoptChildWindow(slot);
+        MakeDialogFrame(slot);
+    }
+    RaiseChildWindow(slot);
 }
 }  // namespace
 
