@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 # does not read its answer. cups-daemon, cups-client: the tests start a print
 # server of their own (no system service) with queues that take, refuse and vanish.
 # locales: a locale with a decimal comma (de_DE.UTF-8) for the tests that
-# check the program on such a desktop.
-packages=(cmake make g++ qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev
+# check the program on such a desktop. qt6-base-private-dev: the tests hand a
+# click to the window system's queue, as a user's arrives, to see when it is taken.
+packages=(cmake make g++ qt6-base-dev qt6-base-private-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev
           libgtest-dev googletest libbenchmark-dev libcups2-dev cups-daemon cups-client locales)
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
+#include "platform/Database.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -33,25 +34,45 @@ void DataView::setSource(QString source, QVariantList binds)
 
 bool DataView::refresh()
 {
-    loaded_ = true;
-    loadedFrom_ = G.paths.mainDbPath;
-    rows_.clear();
-    current_ = -1;
     QSqlDatabase db = MainDb();
-    if (!db.isOpen() || source_.isEmpty())  // no definition chosen: no rows
+    const int now = DefinitionsGeneration();
+    const bool sameFile = loaded_ && generation_ == now;
+    loaded_ = true;
+    generation_ = now;
+    auto empty = [this] {
+        rows_.clear();
+        current_ = -1;
         return false;
+    };
+    if (!db.isOpen() || source_.isEmpty())  // no definition chosen: no rows
+        return empty();
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    // Another program's lock is no reason to show nothing: the rows of this
+    // file stay as they were read.
+    auto failed = [&] {
+        if (!DatabaseInUse(LastDatabaseFailure(db)))
+            return empty();
+        DefinitionsLockMet();
+        return sameFile ? false : empty();
+    };
     if (!q.prepare(source_))
-        return false;
+        return failed();
     for (const QVariant& v : binds_)
         q.addBindValue(v);
     if (!q.exec())
-        return false;
+        return failed();
+    std::vector<QSqlRecord> rows;
     while (q.next())
-        rows_.push_back(q.record());
+        rows.push_back(q.record());
+    rows_ = std::move(rows);
     current_ = rows_.empty() ? -1 : 0;
     return true;
+}
+
+bool DataView::stale() const
+{
+    return loaded_ && generation_ != DefinitionsGeneration();
 }
 
 bool DataView::reload()
@@ -69,10 +90,14 @@ bool DataView::reload()
     return false;
 }
 
-void DataView::ensureLoaded()
+void DataView::ensureLoaded(const QString& keyField)
 {
-    if (!loaded_ || loadedFrom_ != G.paths.mainDbPath)
-        refresh();
+    if (loaded_ && !stale())
+        return;
+    const QVariant key = keyField.isEmpty() ? QVariant() : field(keyField);
+    refresh();
+    if (key.isValid() && !key.isNull())
+        findFirst(keyField, key);
 }
 
 qint64 DataView::currentRowid() const
@@ -143,9 +168,9 @@ bool DataView::findFirst(const QString& name, const QVariant& value)
 bool DataView::update(const Fields& fields)
 {
     const qint64 id = table_.isEmpty() ? -1 : currentRowid();
-    QSqlDatabase db = MainDb();
-    if (id < 0 || fields.empty() || !db.isOpen())
+    if (id < 0 || fields.empty() || !DefinitionsWriteAllowed(generation_))
         return false;
+    QSqlDatabase db = MainDb();
     QStringList sets;
     for (const auto& f : fields)
         sets << f.first + QStringLiteral(" = ?");
@@ -154,8 +179,14 @@ bool DataView::update(const Fields& fields)
     for (const auto& f : fields)
         q.addBindValue(f.second);
     q.addBindValue(id);
-    if (!q.exec() || q.numRowsAffected() < 1)
+    if (!q.exec()) {
+        NoteDefinitionsRefusal(db);
         return false;
+    }
+    if (q.numRowsAffected() < 1) {
+        NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
+        return false;
+    }
     // The row as stored, so that a text cut or a type taken by the database shows.
     QSqlQuery r(db);
     r.prepare(QStringLiteral("select rowid as %1, * from %2 where rowid = ?").arg(RowidField, table_));
@@ -167,9 +198,9 @@ bool DataView::update(const Fields& fields)
 
 std::optional<qint64> DataView::add(const Fields& fields)
 {
-    QSqlDatabase db = MainDb();
-    if (table_.isEmpty() || fields.empty() || !db.isOpen())
+    if (table_.isEmpty() || fields.empty() || !DefinitionsWriteAllowed())
         return std::nullopt;
+    QSqlDatabase db = MainDb();
     QStringList names, marks;
     for (const auto& f : fields) {
         names << f.first;
@@ -180,22 +211,30 @@ std::optional<qint64> DataView::add(const Fields& fields)
                   .arg(table_, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     for (const auto& f : fields)
         q.addBindValue(f.second);
-    if (!q.exec())
+    if (!q.exec()) {
+        NoteDefinitionsRefusal(db);
         return std::nullopt;
+    }
     return q.lastInsertId().toLongLong();
 }
 
 bool DataView::deleteCurrent()
 {
     const qint64 id = table_.isEmpty() ? -1 : currentRowid();
-    QSqlDatabase db = MainDb();
-    if (id < 0 || !db.isOpen())
+    if (id < 0 || !DefinitionsWriteAllowed(generation_))
         return false;
+    QSqlDatabase db = MainDb();
     QSqlQuery q(db);
     q.prepare(QStringLiteral("delete from %1 where rowid = ?").arg(table_));
     q.addBindValue(id);
-    if (!q.exec() || q.numRowsAffected() != 1)
+    if (!q.exec()) {
+        NoteDefinitionsRefusal(db);
         return false;
+    }
+    if (q.numRowsAffected() != 1) {
+        NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
+        return false;
+    }
     rows_.erase(rows_.begin() + current_);
     current_ = rows_.empty() ? -1 : std::min(current_, int(rows_.size()) - 1);
     return true;

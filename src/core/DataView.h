@@ -31,7 +31,9 @@ public:
     void setSource(QString source, QVariantList binds = {});
     const QString& source() const { return source_; }
     // Re-reads the rows; the first becomes current. False when the query
-    // could not run (no database, no query): the view is then empty.
+    // could not run (no database, no query): the view is then empty, unless
+    // another program holds the database and the rows were read from the
+    // same file, which then stay as they were shown.
     bool refresh();
     // Re-reads the rows and keeps the current row on the same record (by its
     // rowid) when it is still there; false when it is gone, and then the
@@ -39,8 +41,14 @@ public:
     // on showing or writing a record that is no longer stored.
     bool reload();
     // Reads the rows on first use and again after another database was
-    // opened, so a view never shows (or edits by key) rows of another file.
-    void ensureLoaded();
+    // opened, so a view never shows (or edits by key) rows of another file;
+    // with keyField, the current row stays on the record of the same value
+    // there.
+    void ensureLoaded(const QString& keyField = QString());
+    // The DefinitionsGeneration() of the file the rows were read from.
+    int generation() const { return generation_; }
+    // The rows were read from a file that is no longer the one open.
+    bool stale() const;
 
     bool isEmpty() const { return rows_.empty(); }
     int rowCount() const { return int(rows_.size()); }
@@ -66,7 +74,9 @@ public:
     int indexOf(const QString& name, const QVariant& value) const;
 
     // Editing (views made with onTable() only). Each returns false, and
-    // changes nothing, when there is no current row or the database refuses.
+    // changes nothing, when there is no current row or the database refuses;
+    // a refusal is recorded (DefinitionsRefusal()), also the refusal of rows
+    // read from a file that is no longer the one open.
     // Sets fields of the current row and stores it; the row in memory
     // follows the stored one.
     bool update(const Fields& fields);
@@ -80,7 +90,7 @@ private:
     QString source_;
     QVariantList binds_;
     QString table_;  // empty: read-only
-    QString loadedFrom_;
+    int generation_ = -1;
     std::vector<QSqlRecord> rows_;
     int current_ = -1;
     bool loaded_ = false;

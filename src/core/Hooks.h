@@ -26,6 +26,9 @@ struct UiHooks {
     std::function<void(bool)> setAutoChecked;   // toolbar "Auto", runs its click handler
     std::function<void(bool)> setRemoteChecked; // toolbar "RM"
     std::function<void()> bindDataControls;
+    // Another file became the definitions database while the program ran:
+    // every window shows the definitions anew from it.
+    std::function<void()> definitionsReplaced;
     std::function<bool(WindowPlacement*)> grafikPlacement;     // false when not loaded
     std::function<bool(WindowPlacement*)> levelmeterPlacement; // false when not loaded
     std::function<void(bool)> enableTimer4;

@@ -4,6 +4,7 @@
 #include "State.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SystemError.h"
 #include "platform/Twips.h"
 
 #include <QByteArrayView>
@@ -384,7 +385,12 @@ void SaveDefaultSettings()
     // leaves a half-written file in place of the old one.
     QSaveFile file(ProgramFile(SettingsFileName));
     const QByteArray record = EncodeSettingsRecord();
-    if (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size() || !file.commit()) {
+    bool saved = false;
+    {
+        EnglishSystemWords english;
+        saved = file.open(QIODevice::WriteOnly) && file.write(record) == record.size() && file.commit();
+    }
+    if (!saved) {
         QString reason = file.errorString();
         file.cancelWriting();
         if (reason.isEmpty())

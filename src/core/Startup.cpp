@@ -68,7 +68,12 @@ void ProvideDefaultDatabase()
     }
     // A failed copy is reported by the database step that follows.
     QFile source(templ);
-    if (!source.copy(ProgramFile(DefaultDbName))) {
+    bool copied = false;
+    {
+        EnglishSystemWords english;
+        copied = source.copy(ProgramFile(DefaultDbName));
+    }
+    if (!copied) {
         NoteTemplateProblem(QStringLiteral("The template database ") + templ +
                             QStringLiteral(" could not be copied: ") + source.errorString());
         return;

@@ -3,6 +3,7 @@
 // written directly by every subsystem. Widths and signedness matter: several
 // fields reach files or are compared with stored values.
 #include "FixedText.h"
+#include "platform/FileIdentity.h"
 
 #include <QDateTime>
 #include <QString>
@@ -233,6 +234,9 @@ struct FilePaths {
     // Paths are held whole; the settings file cuts them to its 200-byte field.
     QString mainDbPath;
     QString measFilePath;
+    // The file at measFilePath as it was loaded or as a run created it;
+    // what the notes of the result shown are written into.
+    FileIdentity measFileIdentity;
 };
 
 struct UiState {
@@ -284,9 +288,10 @@ struct PrintOptions {
     uint8_t printCursor = 0;
     FixedText<800> note;
     uint8_t printAfterTrigger = 0;
-    // The measurement file `note` was loaded from, until the user confirms
-    // the notes or a run asks whether its result keeps them.
-    QString noteFile;
+    // The result `note` belongs to: the file it was loaded from, or the
+    // result shown when the user confirmed it; null for notes of the user's
+    // own, which a new run takes unasked. A run asks about the others.
+    FileIdentity noteFile;
 };
 
 struct AutostoreState {

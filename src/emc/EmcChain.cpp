@@ -408,12 +408,35 @@ QString DisagreeingDistances(const QString& test)
            tail;
 }
 
-}  // namespace
+// Why the definitions database cannot be read now (another program holds
+// it); empty when it can.
+QString DefinitionsUnreadable()
+{
+    const QSqlDatabase db = MainDb();
+    if (!db.isValid() || !db.isOpen())
+        return QString();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("select count(*) from test")))
+        return QString();
+    return DefinitionsReadFailure(db);
+}
 
-QString RunChainRefusal()
+// Why the records the run relies on could not be read, when they could not.
+QString readFailure;
+
+QString ReadRefusal(const QString& test)
+{
+    return QStringLiteral("The test \"%1\" cannot be read: %2.").arg(test, readFailure) + QChar(13) + QChar(13) +
+           G.paths.mainDbPath.trimmed();
+}
+
+QString ChainRefusal()
 {
     const QString test = G.emcTest.testName.trimmed();
-    const auto row = TestRow(test);
+    const auto row = TestRow(test, &readFailure);
+    if (!row && !readFailure.isEmpty())
+        return ReadRefusal(test);
     if (!row)
         return QStringLiteral("The test \"%1\" does not exist: there is no test to start.").arg(test);
     if (const QString missing = MissingSettings(*row); !missing.isEmpty())
@@ -443,8 +466,25 @@ QString RunChainRefusal()
     return DisagreeingDistances(test);
 }
 
+}  // namespace
+
+QString RunChainRefusal()
+{
+    readFailure.clear();
+    const QString refusal = ChainRefusal();
+    if (refusal.isEmpty() || !readFailure.isEmpty())
+        return refusal;
+    // A record that could not be read is not missing: the user is told why
+    // it could not be read, not that it does not exist.
+    readFailure = DefinitionsUnreadable();
+    return readFailure.isEmpty() ? refusal : ReadRefusal(G.emcTest.testName.trimmed());
+}
+
 QString RunChainTitle()
 {
+    // A test that could not be read has no method to name.
+    if (!readFailure.isEmpty())
+        return QStringLiteral("EMC - Start");
     const auto row = TestRow(G.emcTest.testName.trimmed());
     const auto method = row ? Method(*row) : std::nullopt;
     if (!method)

@@ -14,5 +14,6 @@
 // does not depend on the model; call it again once the analyzer is online.
 QString RunChainRefusal();
 // The title of that refusal: the test's method ("EMC - Stepped", "EMC -
-// Sweep + Step"), or "EMC - Start" for a test that has none.
+// Sweep + Step"), or "EMC - Start" for a test that has none or could not be
+// read by the RunChainRefusal() just before.
 QString RunChainTitle();

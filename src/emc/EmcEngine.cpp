@@ -112,33 +112,11 @@ bool ReadStepBlock()
     return AnalyzerOnline() && G.link.serialErrorFlag == 0;
 }
 
-// A step exchange that failed while the port stays open is made again, as
-// the sweep phase reads a bad block again: one garbled echo or checksum must
-// not end a long run. Only a link that stays lost does.
-constexpr int StepRetries = 2;
-// The rest of a block or a late "RD" has this long to end before a retry.
-constexpr int RetryQuietMs = 250;
-constexpr int RetryDrainLimitMs = 3000;
-
-// The link taken back after a failed exchange: the line drained, online
-// again. False when the port itself is gone or the analyzer has fallen
-// silent: nothing heard for longer than the two echo waits of one failed
-// command (and a second), so a dead line costs one retry at most.
-bool RecoverLink()
-{
-    if (!LinkPortOpen() || LinkPortFailed())
-        return false;
-    const qint64 heard = MsSinceLastByte();
-    if (heard < 0 || heard > 2 * qint64(G.service.serialTimeout) * 1000 + 1000)
-        return false;
-    if (!DiscardUntilQuiet(RetryQuietMs, RetryDrainLimitMs))
-        return false;
-    G.link.linkOnline = 1;
-    G.link.serialErrorFlag = 0;
-    if (Hooks().setRemoteChecked)
-        Hooks().setRemoteChecked(true);
-    return true;
-}
+// A step exchange that failed while the analyzer answers is made again, as
+// a sweep piece is read again: one garbled echo, lost byte or checksum must
+// not end a long run. At one lost byte in 10,000 about one block in five
+// fails, so only a fault that outlasts ReadAttempts exchanges does.
+constexpr int StepRetries = ReadAttempts - 1;
 
 // The sweep at the step frequency runFreq made again after a failed
 // exchange; true once a block arrived whole.
@@ -160,6 +138,18 @@ bool StepSweepAgain()
     return false;
 }
 
+bool AgainOnGlitch(void (*part)())
+{
+    // A link the run has given up stays given up.
+    if (!AnalyzerOnline())
+        return false;
+    if (ReadAgainOnGlitch(part) != ReadEnd::Read)
+        return false;
+    // A glitch made good: a later loss reports its own reason.
+    G.link.quietErrorText.clear();
+    return true;
+}
+
 // A setting of the step phase (the next centre) made again after a failure.
 void SettingAgain(void (*setting)())
 {
@@ -178,6 +168,16 @@ void RecoverForTheEnd()
 {
     if (!AnalyzerOnline() && EmcState().linkLost)
         RecoverLink();
+}
+
+void ResetToOverviewAtTheEnd()
+{
+    ResetToOverview();
+    auto& e = EmcState();
+    // An analyzer that takes the overview after its link failed was there
+    // all along: the line garbled what it sent.
+    if (e.linkLost)
+        e.analyzerAnswered = AnalyzerOnline();
 }
 
 QString PassName()
@@ -234,8 +234,12 @@ void ReportWriteFailure(const QString& title, bool onlyLevelWindow)
     const QString path = MeasurementFilePath();
     QString text = QStringLiteral("Writing to \"%1\" failed: %2.\r")
                        .arg(QDir::toNativeSeparators(path), e.writeReason);
+    const FileIdentity& own = G.paths.measFileIdentity;
     if (!QFileInfo::exists(path))
         text += QStringLiteral("The run has ended. The file no longer exists: no result of the run is kept.");
+    else if (!own.isNull() && own.path == path && StandingOf(own) == FileStanding::Replaced)
+        text += QStringLiteral("The run has ended. Its results so far went into the file that had this "
+                               "name before; the file there now is left as it is.");
     else if (onlyLevelWindow)
         text += QStringLiteral("Every result of the run is stored; the level window of the chart is not.");
     else
@@ -263,7 +267,10 @@ void ReportLinkLoss(const QString& title)
     if (!e.linkLost || e.linkReported || e.writeReported)
         return;
     e.linkReported = true;
-    QString text = QStringLiteral("The link to the analyzer was lost");
+    QString text = e.analyzerAnswered
+        ? QStringLiteral("The line to the analyzer corrupts data (the analyzer answers, but its replies "
+                         "keep failing)")
+        : QStringLiteral("The link to the analyzer was lost");
     if (!e.linkLossReason.isEmpty())
         text += QStringLiteral(": ") + e.linkLossReason;
     Prompt(title, text + QStringLiteral(".\r") + StoredSummary());
@@ -307,7 +314,7 @@ void EndSequence(const QString& title)
     const bool failedBefore = WriteFailed();
     UpdateEmcLevelRange();
     RecoverForTheEnd();
-    ResetToOverview();
+    ResetToOverviewAtTheEnd();
     DisconnectAnalyzer();
     G.ui.redrawRequest = 1;
     UnlockControls();

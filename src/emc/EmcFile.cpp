@@ -61,6 +61,13 @@ bool WriteFailed()
 bool OpenRunFile(MeasurementFileWriter& w)
 {
     const QString path = MeasurementFilePath();
+    // The run's results and notes go into the file it created, never into
+    // another put at its name since (a sync tool, another instance's run).
+    const FileIdentity& own = G.paths.measFileIdentity;
+    if (!own.isNull() && own.path == path && StandingOf(own) == FileStanding::Replaced) {
+        NoteWriteFailure(QStringLiteral("another file has taken its place"));
+        return false;
+    }
     QString error;
     if (w.open(path, &error))
         return true;

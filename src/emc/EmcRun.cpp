@@ -23,12 +23,15 @@
 #include "link/Sweeps.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/FileIdentity.h"
+#include "platform/SystemError.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QThread>
 #include <algorithm>
@@ -113,33 +116,82 @@ void ResetRunRecord()
     e.horizontalPass = 0;
 }
 
-// Notes loaded with another result are not carried into the new one
-// unseen: the user keeps them, starts without notes, or does not start.
-// False when the user cancels.
-bool KeepLoadedNotes()
+// At most this much of the notes in Start's question, so that the box and
+// its Yes / No / Cancel stay on the screen whatever the notes hold.
+constexpr int QuestionNoteLines = 8;
+constexpr int QuestionNoteLineLength = 70;
+
+// The notes' first lines, each cut at its length, and how many lines follow.
+QString NotesExcerpt(const QString& notes)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    const QStringList lines = notes.split(lineBreak);
+    QStringList shown;
+    for (int i = 0; i < lines.size() && i < QuestionNoteLines; ++i) {
+        QString line = lines[i];
+        if (line.size() > QuestionNoteLineLength) {
+            int cut = QuestionNoteLineLength;
+            if (line.at(cut - 1).isHighSurrogate())
+                --cut;  // a character is not split
+            line = line.left(cut) + QChar(0x2026);
+        }
+        shown << line;
+    }
+    const int more = int(lines.size()) - int(shown.size());
+    if (more == 1)
+        shown << QStringLiteral("\u2026 (1 more line)");
+    else if (more > 1)
+        shown << QStringLiteral("\u2026 (%1 more lines)").arg(more);
+    return shown.join(QChar(13));
+}
+
+// Start's answer about notes that belong to another result.
+enum class NotesAnswer { Cancel, NotAsked, Keep, StartEmpty };
+
+// Notes that belong to another result (loaded with it, or confirmed while
+// it was shown) are not carried into the new one unseen: the user keeps
+// them, starts without notes, or does not start.
+NotesAnswer AskAboutNotesOfAnotherResult()
 {
     auto& p = G.print;
     const QString notes = p.note.trimmed();
-    if (p.noteFile.isEmpty() || notes.isEmpty())
-        return true;
+    if (p.noteFile.isNull() || notes.isEmpty())
+        return NotesAnswer::NotAsked;
     const QChar CR(13);
-    QString shown = notes;
-    shown.replace(QStringLiteral("\r\n"), QString(CR));
+    QString standing;
+    int error = 0;
+    switch (StandingOf(p.noteFile, &error)) {
+    case FileStanding::Same:
+        break;
+    case FileStanding::Gone:
+        standing = QStringLiteral("That result has been moved or deleted since: ") + SystemErrorText(error) +
+                   QStringLiteral(".") + CR + CR;
+        break;
+    case FileStanding::Replaced:
+        standing = QStringLiteral("Another file has taken the place of that result since.") + CR + CR;
+        break;
+    }
     const MsgResult answer = dialogs().message(
         RunTitle(),
-        QStringLiteral("The notes of the loaded result") + CR + p.noteFile + CR +
-            QStringLiteral("would be written into the new result as well:") + CR + CR + shown + CR + CR +
-            QStringLiteral("Keep these notes? (No: the new result starts without notes.)"),
+        QStringLiteral("The notes of the result") + CR + p.noteFile.path + CR +
+            QStringLiteral("would be written into the new result as well:") + CR + CR + NotesExcerpt(notes) + CR +
+            CR + standing + QStringLiteral("Keep these notes? (No: the new result starts without notes.)"),
         MsgButtons::YesNoCancel, MsgIcon::Question);
     if (answer == MsgResult::Cancel)
-        return false;
-    p.noteFile.clear();
-    if (answer == MsgResult::No) {
-        p.note = QStringLiteral(" ");
-        if (Hooks().notesReplaced)
-            Hooks().notesReplaced();
-    }
-    return true;
+        return NotesAnswer::Cancel;
+    return answer == MsgResult::No ? NotesAnswer::StartEmpty : NotesAnswer::Keep;
+}
+
+// The answer is for the new result: it takes effect once its file exists, so
+// a start that ends before (a file not chosen, the analyzer not ready) leaves
+// the notes, and the result they belong to, as they were.
+void TakeNotesAnswer(NotesAnswer answer)
+{
+    if (answer != NotesAnswer::Keep && answer != NotesAnswer::StartEmpty)
+        return;
+    G.print.noteFile = FileIdentity{};
+    if (answer == NotesAnswer::StartEmpty)
+        G.print.note = QStringLiteral(" ");
 }
 
 // The "*.emc" file the user names; false on a cancel.
@@ -158,6 +210,7 @@ bool ChooseRunFile()
     if (!chosen || chosen->trimmed().isEmpty())
         return false;
     G.paths.measFilePath = *chosen;
+    G.paths.measFileIdentity = FileIdentity{};
     return true;
 }
 
@@ -304,7 +357,8 @@ void StartEmcTest()
         Prompt(RunChainTitle(), refusal);
         return;
     }
-    if (!KeepLoadedNotes())
+    const NotesAnswer notesAnswer = AskAboutNotesOfAnotherResult();
+    if (notesAnswer == NotesAnswer::Cancel)
         return;
     RunConnection link;
     if (!link.connect())
@@ -344,7 +398,9 @@ void StartEmcTest()
         UnlockControls();
         return;
     }
-    // The new result is the notes' record from here on.
+    // The new result is the notes' record from here on, this very file.
+    TakeNotesAnswer(notesAnswer);
+    G.paths.measFileIdentity = IdentityOf(MeasurementFilePath());
     if (Hooks().notesReplaced)
         Hooks().notesReplaced();
     if (!AnalyzerOnline())

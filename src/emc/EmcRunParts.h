@@ -32,8 +32,17 @@ uint8_t SweepsPerStep();
 void CommandStepSweep();
 bool ReadStepBlock();
 bool StepSweepAgain();
+// A part of a run that only talks to the analyzer (the set-up of a phase,
+// the read of a sweep piece), made again once the line is drained while the
+// line garbles it and the analyzer answers, as a step is; false once the
+// fault outlasts ReadAttempts tries, the analyzer falls silent or the link
+// was already given up.
+bool AgainOnGlitch(void (*part)());
 void SettingAgain(void (*setting)());
 void RecoverForTheEnd();
+// The analyzer's overview at a run's end; notes whether a run whose link
+// failed finds the analyzer answering.
+void ResetToOverviewAtTheEnd();
 // What the run stores, for the report at its end.
 QString PassName();
 void BeginStoring(const QString& what);

@@ -50,6 +50,9 @@ struct EmcEngineState {
     bool linkLost = false;
     bool linkReported = false;
     QString linkLossReason;
+    // The analyzer took the overview settings at the end of a run whose link
+    // failed: it answers, so the line corrupted the exchanges.
+    bool analyzerAnswered = false;
     QString storing;
     std::optional<float> storedUpTo;
     bool storedBefore = false;

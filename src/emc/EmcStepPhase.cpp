@@ -80,7 +80,8 @@ void RunStepPhase()
     G.ui.redrawRequest = 0;
     int rowCounter = 0;
     BeginStoring(QStringLiteral("detector results of the ") + PassName() + QStringLiteral(" pass"));
-    SetupStepMeasurement();
+    if (!AgainOnGlitch(SetupStepMeasurement))
+        return;  // out of step mode no step can be measured
     G.display.displayFromFile = 1;
     SetStepModeOn();
 

@@ -45,7 +45,7 @@ void StartSteppedPass()
     LinkSession session;
     G.ui.redrawRequest = 0;
     G.modeState.mode = 1;
-    SetupStepMeasurement();
+    const bool setUp = AgainOnGlitch(SetupStepMeasurement);
     // stopRequest is not cleared here: a Stop pressed since Start still ends the run.
     EraseTraces();
     G.display.displayFromFile = 1;
@@ -56,6 +56,13 @@ void StartSteppedPass()
     e.runFreq = G.scale.startfreq;
     e.runStep = e.stepWidth;
     a.span = PieceSpan(a.bandwith);
+    if (!setUp) {
+        // Out of step mode no step can be measured: the timer's next step
+        // ends the pass with the link's loss.
+        e.lastStep = true;
+        ArmTimer2(true);
+        return;
+    }
 
     a.centerfreq = float(e.runFreq);
     SetCenterFreq();
@@ -94,7 +101,7 @@ void EndOfSteppedPass()
     NoteLinkLoss();
     G.ui.redrawRequest = 1;
     RecoverForTheEnd();
-    ResetToOverview();
+    ResetToOverviewAtTheEnd();
     ClearBusy();
     UnlockControls();
     const bool failedBefore = WriteFailed();

@@ -100,6 +100,25 @@ bool StoreSweepPiece(PieceGrid& grid)
     return true;
 }
 
+// The analyzer set for the pieces: every setting sent, the test's bandwidth,
+// max hold shown.
+void SetUpSweepPhase()
+{
+    auto& a = G.analyzer;
+    a.readmode = 4;
+    G.acq.traceSelector = 0;
+    SetTraceSelector();
+    SendAllSettings();
+    if (a.bandwith == 9)
+        SetBandwidth9();
+    else if (a.bandwith == 120)
+        SetBandwidth120();
+    else
+        SetBandwidth1000();
+    G.acq.traceSelector = 4;
+    SetTraceSelector();
+}
+
 }  // namespace
 
 void RunSweepPhase()
@@ -137,23 +156,15 @@ void RunSweepPhase()
     a.span = PieceSpan(a.bandwith);
     a.centerfreq = float(double(s.startfreq) + a.span / 2.0);
 
-    a.readmode = 4;
-    G.acq.traceSelector = 0;
-    SetTraceSelector();
-    SendAllSettings();
-    if (a.bandwith == 9)
-        SetBandwidth9();
-    else if (a.bandwith == 120)
-        SetBandwidth120();
-    else
-        SetBandwidth1000();
     G.display.displayFromFile = 1;
     e.stepCounter = 0;
     e.qpeakValue = 0;
     G.traces.dat = QDateTime::currentDateTime();
     e.runFreq = s.startfreq;
-    G.acq.traceSelector = 4;
-    SetTraceSelector();
+    if (!AgainOnGlitch(SetUpSweepPhase)) {
+        ClearBusy();
+        return;
+    }
 
     PieceGrid grid;
     grid.phaseStopFreq = phaseStop;
@@ -193,10 +204,9 @@ void RunSweepPhase()
             break;
 
         G.ui.redrawRequest = 0;
-        ReadSweep();
         // A piece that was not read would store the previous piece's levels
         // at this piece's frequencies.
-        if (G.link.serialErrorFlag != 0 || !AnalyzerOnline())
+        if (!AgainOnGlitch(ReadSweep))
             break;
         if (!StoreSweepPiece(grid))
             break;

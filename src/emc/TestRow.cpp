@@ -6,15 +6,19 @@
 
 namespace {
 
-std::optional<QSqlRecord> FindTestRow(const QString& name, bool firstWhenNone)
+std::optional<QSqlRecord> FindTestRow(const QString& name, bool firstWhenNone, QString* readFailure = nullptr)
 {
     const QSqlDatabase db = MainDb();
     if (!db.isValid() || !db.isOpen())
         return std::nullopt;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select * from test order by Name collate nocase")))
+    if (!q.exec(QStringLiteral("select * from test order by Name collate nocase"))) {
+        const QString why = DefinitionsReadFailure(db);
+        if (readFailure)
+            *readFailure = why;
         return std::nullopt;
+    }
     const QString wanted = name.trimmed();
     std::optional<QSqlRecord> first;
     while (q.next()) {
@@ -29,9 +33,11 @@ std::optional<QSqlRecord> FindTestRow(const QString& name, bool firstWhenNone)
 
 }  // namespace
 
-std::optional<QSqlRecord> TestRow(const QString& name)
+std::optional<QSqlRecord> TestRow(const QString& name, QString* readFailure)
 {
-    return FindTestRow(name, false);
+    if (readFailure)
+        readFailure->clear();
+    return FindTestRow(name, false, readFailure);
 }
 
 std::optional<QSqlRecord> TestRowOrFirst(const QString& name)

@@ -9,9 +9,13 @@
 #include "link/Commands.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/SystemError.h"
 
+#include <QFile>
 #include <QSqlQuery>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 using namespace fieldvalue;
 
@@ -113,6 +117,16 @@ QString TrimmedRight(QString s)
     return s;
 }
 
+// The system's reason why the file cannot be opened for reading; empty when it can.
+QString ReadFailure(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return SystemErrorText(errno);
+    ::close(fd);
+    return QString();
+}
+
 struct Examined {
     QString problem;
     QVariantMap settings;
@@ -132,6 +146,14 @@ Examined Examine(const QString& path)
         e.problem = QStringLiteral("This measurement file is in use by another program:") + CR + CR + path + CR +
                     CR + reason;
         return e;
+    }
+    // Nor a database, or a file, that cannot be read here: it is told with its reason.
+    if (!path.isEmpty() && !r.isOpen()) {
+        const QString why = IsDatabaseFile(path) ? reason : ReadFailure(path);
+        if (!why.isEmpty()) {
+            e.problem = QStringLiteral("This measurement file cannot be read:") + CR + CR + path + CR + CR + why;
+            return e;
+        }
     }
     if (path.isEmpty() || !r.isOpen() || !HasTable(r.database(), QStringLiteral("Settings")) ||
         !HasTable(r.database(), QStringLiteral("Measurement"))) {
@@ -159,15 +181,18 @@ Examined Examine(const QString& path)
 
 }  // namespace
 
-bool LookUpUnit(const QString& name, QString* unitName, float* unitOffset)
+bool LookUpUnit(const QString& name, QString* unitName, float* unitOffset, QString* unreadable)
 {
     QSqlDatabase db = MainDb();
     if (!db.isOpen())
         return false;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select unitname, unitoffset from unit")))
+    if (!q.exec(QStringLiteral("select unitname, unitoffset from unit"))) {
+        if (unreadable)
+            *unreadable = DefinitionsReadFailure(db);
         return false;
+    }
     while (q.next()) {
         const QString stored = q.value(0).toString();
         if (stored.compare(name, Qt::CaseInsensitive) != 0)
@@ -189,6 +214,9 @@ QString MeasurementFileProblem(const QString& path)
 bool LoadMeasurementFileAt(const QString& rawPath)
 {
     const QString path = TrimmedRight(rawPath);
+    // Taken before the file is read: a file put at its name meanwhile is
+    // then told from the one read, never written as if it were that one.
+    const FileIdentity identity = IdentityOf(path);
     const Examined e = Examine(path);
     if (!e.problem.isEmpty()) {
         dialogs().message(Title, e.problem);
@@ -211,23 +239,27 @@ bool LoadMeasurementFileAt(const QString& rawPath)
             f.take(Field(e.settings, f.name));
 
     G.display.displayFromFile = 1;
-    G.print.noteFile = path;
+    G.paths.measFileIdentity = identity;
+    G.print.noteFile = identity;
 
     // The unit's offset comes from the definitions database, for every mode,
     // so the levels are not shown with the offset of the unit used before.
     const bool emc = G.modeState.mode != 0;
+    // Definitions that cannot be read now (another program holds the
+    // database) are not missing from it: told once, after the unit.
+    QString testUnreadable;
     if (emc) {
         G.emcTest.testName = G.workplace.configname.value();
         // A result whose test is not in this database (deleted since, or
         // measured at another workplace): the tab and "Start" fall back to
         // the first test, which the user must not take for the result's own.
         const QString fileTest = G.workplace.configname.trimmed();
-        const QString held = EmcTestNameFor(fileTest);
+        const QString held = EmcTestNameFor(fileTest, &testUnreadable);
         // The test tab shows, edits and runs the test the file names.
         if (h.selectEmcTest)
             h.selectEmcTest();
         // Under the title of the program's other messages on EMC tests: the file itself loaded well.
-        if (held.trimmed().compare(fileTest, Qt::CaseInsensitive) != 0)
+        if (testUnreadable.isEmpty() && held.trimmed().compare(fileTest, Qt::CaseInsensitive) != 0)
             dialogs().message(QStringLiteral("EMC - Test"), QStringLiteral("The test of this result ( ") + fileTest +
                                          QStringLiteral(" ) is not in this database.") + CR +
                                          (held.isEmpty() ? QStringLiteral("No EMC test is defined.")
@@ -236,13 +268,27 @@ bool LoadMeasurementFileAt(const QString& rawPath)
                                                                QStringLiteral(" ).")));
     }
     QString unit = G.analyzer.unitName.trimmed();
+    const QString fileUnit = unit;
     float offset = 0;
-    if (LookUpUnit(unit, &unit, &offset)) {
+    QString unitUnreadable;
+    if (LookUpUnit(unit, &unit, &offset, &unitUnreadable)) {
         G.analyzer.unitName = unit;
         G.analyzer.unitoffset = offset;
     } else {
         G.analyzer.unitName = QStringLiteral("dBmW");
         G.analyzer.unitoffset = 0;
+    }
+    if (!testUnreadable.isEmpty() || !unitUnreadable.isEmpty()) {
+        const QString what = testUnreadable.isEmpty()   ? QStringLiteral("The unit of this result")
+                             : unitUnreadable.isEmpty() ? QStringLiteral("The test of this result")
+                                                        : QStringLiteral("The test and the unit of this result");
+        QString text = what + QStringLiteral(" cannot be looked up: ") +
+                       (testUnreadable.isEmpty() ? unitUnreadable : testUnreadable) + QStringLiteral(".") + CR + CR +
+                       G.paths.mainDbPath.trimmed();
+        if (!unitUnreadable.isEmpty() && fileUnit.compare(QStringLiteral("dBmW"), Qt::CaseInsensitive) != 0)
+            text += QString(CR) + CR + QStringLiteral("Its levels are shown in dBmW, not in ") + fileUnit +
+                    QStringLiteral(".");
+        dialogs().message(Title, text);
     }
 
     // The switch may have set the mode of the selected test; the file's holds.

@@ -19,5 +19,6 @@ QString MeasurementFileProblem(const QString& path);
 
 // The level unit of that name (compared without case) from table unit of
 // the definitions database: its stored name and offset. False when there
-// is no such unit or no database.
-bool LookUpUnit(const QString& name, QString* unitName, float* unitOffset);
+// is no such unit or no database, or when the units cannot be read
+// (*unreadable then says why).
+bool LookUpUnit(const QString& name, QString* unitName, float* unitOffset, QString* unreadable = nullptr);

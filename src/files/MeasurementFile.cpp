@@ -337,7 +337,9 @@ bool MeasurementFileReader::open(const QString& path, QString* error, bool* inUs
 {
     close();
     const QString conn = NewConnectionName(QStringLiteral("view"));
-    if (!OpenDatabaseFile(RightTrimmed(path), conn, DbMode::ReadOnly, error, inUse))
+    // Readers run on the window's thread (a redraw opens the shown file each
+    // time): another program's lock is waited for only briefly.
+    if (!OpenDatabaseFile(RightTrimmed(path), conn, DbMode::ReadOnly, error, inUse, WindowBusyTimeoutMs))
         return false;
     connection_ = conn;
     return true;

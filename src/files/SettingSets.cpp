@@ -59,7 +59,7 @@ const std::vector<Column>& Columns()
 
 }  // namespace
 
-std::vector<Entry> List()
+std::optional<std::vector<Entry>> ReadList(QString* why)
 {
     std::vector<Entry> out;
     QSqlDatabase db = MainDb();
@@ -67,12 +67,32 @@ std::vector<Entry> List()
         return out;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select rowid, name from settings order by name collate nocase, rowid")))
-        return out;
+    if (!q.exec(QStringLiteral("select rowid, name from settings order by name collate nocase, rowid"))) {
+        if (why)
+            *why = DefinitionsReadFailure(db);
+        return std::nullopt;
+    }
     while (q.next())
         out.push_back({q.value(0).toLongLong(), q.value(1).toString()});
     return out;
 }
+
+std::vector<Entry> List()
+{
+    return ReadList().value_or(std::vector<Entry>{});
+}
+
+namespace {
+
+std::optional<qint64> FindIn(const std::vector<Entry>& sets, const QString& name)
+{
+    for (const Entry& e : sets)
+        if (e.name.compare(name, Qt::CaseInsensitive) == 0)
+            return e.row;
+    return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<qint64> Find(const QString& name)
 {
@@ -82,11 +102,11 @@ std::optional<qint64> Find(const QString& name)
     return std::nullopt;
 }
 
-bool Write(const QString& name, std::optional<qint64> row)
+bool Write(const QString& name, std::optional<qint64> row, int readGeneration)
 {
-    QSqlDatabase db = MainDb();
-    if (!db.isOpen())
+    if (!DefinitionsWriteAllowed(row ? readGeneration : -1))
         return false;
+    QSqlDatabase db = MainDb();
     QStringList names{QStringLiteral("name")};
     QVariantList values{name};
     for (const Column& c : Columns()) {
@@ -108,10 +128,18 @@ bool Write(const QString& name, std::optional<qint64> row)
     }
     for (const QVariant& v : values)
         q.addBindValue(v);
-    return q.exec() && (!row || q.numRowsAffected() == 1);
+    if (!q.exec()) {
+        NoteDefinitionsRefusal(db);
+        return false;
+    }
+    if (row && q.numRowsAffected() != 1) {
+        NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
+        return false;
+    }
+    return true;
 }
 
-bool Read(qint64 row)
+bool Read(qint64 row, QString* why)
 {
     QSqlDatabase db = MainDb();
     if (!db.isOpen())
@@ -120,7 +148,12 @@ bool Read(qint64 row)
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("select * from settings where rowid = ?"));
     q.addBindValue(row);
-    if (!q.exec() || !q.next())
+    if (!q.exec()) {
+        if (why)
+            *why = DefinitionsReadFailure(db);
+        return false;
+    }
+    if (!q.next())
         return false;
     QVariantMap values;
     const QSqlRecord rec = q.record();
@@ -131,15 +164,23 @@ bool Read(qint64 row)
     return true;
 }
 
-bool Remove(qint64 row)
+bool Remove(qint64 row, int readGeneration)
 {
-    QSqlDatabase db = MainDb();
-    if (!db.isOpen())
+    if (!DefinitionsWriteAllowed(readGeneration))
         return false;
+    QSqlDatabase db = MainDb();
     QSqlQuery q(db);
     q.prepare(QStringLiteral("delete from settings where rowid = ?"));
     q.addBindValue(row);
-    return q.exec() && q.numRowsAffected() == 1;
+    if (!q.exec()) {
+        NoteDefinitionsRefusal(db);
+        return false;
+    }
+    if (q.numRowsAffected() != 1) {
+        NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
+        return false;
+    }
+    return true;
 }
 
 bool SaveCommand(const QString& typedName)
@@ -153,6 +194,7 @@ bool SaveCommand(const QString& typedName)
         dialogs().message(AppTitle, QStringLiteral("The name should not be longer than 80 characters"));
         return false;
     }
+    const int read = DefinitionsGeneration();
     const std::optional<qint64> row = Find(name);
     if (row &&
         dialogs().message(QStringLiteral("Save setting"),
@@ -160,9 +202,8 @@ bool SaveCommand(const QString& typedName)
                               QStringLiteral("Overwrite?") + CR + CR,
                           MsgButtons::YesNo) != MsgResult::Yes)
         return false;
-    if (!Write(name, row)) {
-        dialogs().message(QStringLiteral("Save setting"),
-                          QStringLiteral("The setting could not be stored ( ") + name + QStringLiteral(" )"));
+    if (!Write(name, row, read)) {
+        TellDefinitionNotStored(QStringLiteral("Save setting"), QStringLiteral("The setting"), name);
         return false;
     }
     return true;
@@ -170,11 +211,27 @@ bool SaveCommand(const QString& typedName)
 
 LoadOutcome LoadCommand(const QString& comboText)
 {
-    if (List().empty())
-        return LoadOutcome::NoSets;
     const QString name = comboText.trimmed();
-    const std::optional<qint64> row = Find(name);
-    if (!row || !Read(*row)) {
+    // Sets that cannot be read (another program holds the database) are
+    // not said to be missing.
+    QString unreadable;
+    auto tellUnreadable = [&] {
+        dialogs().message(QStringLiteral("load setting"), QStringLiteral("The setting ( ") + name +
+                                                              QStringLiteral(" ) cannot be read: ") + unreadable +
+                                                              QStringLiteral(".") + CR + CR +
+                                                              G.paths.mainDbPath.trimmed());
+        return LoadOutcome::Unreadable;
+    };
+    const std::optional<std::vector<Entry>> sets = ReadList(&unreadable);
+    if (!sets)
+        return tellUnreadable();
+    if (sets->empty())
+        return LoadOutcome::NoSets;
+    const std::optional<qint64> row = FindIn(*sets, name);
+    const bool read = row && Read(*row, &unreadable);
+    if (!read && !unreadable.isEmpty())
+        return tellUnreadable();
+    if (!read) {
         dialogs().message(QStringLiteral("load setting"),
                           QStringLiteral("Setting not exist ( ") + name + QStringLiteral(" )"));
         return LoadOutcome::NotFound;

@@ -19,23 +19,29 @@ struct Entry {
 
 // The stored sets in the order of their names (letter case not significant).
 std::vector<Entry> List();
+// The same; none when the database is open but the sets cannot be read
+// (another program holds it), with the reason in *why.
+std::optional<std::vector<Entry>> ReadList(QString* why = nullptr);
 // The first set in that order whose name equals name, letter case not
 // significant; the name is taken as given.
 std::optional<qint64> Find(const QString& name);
 // Stores name and the 22 values of the shared state into row, or into a new
 // row when there is none. Limit line 1's number goes into "averagename" and
 // limit line 2's into "maxholdname": stored sets depend on this pairing.
-bool Write(const QString& name, std::optional<qint64> row);
+// Refused, with the reason recorded (DefinitionsRefusal()), when the database
+// refuses it or row was read (readGeneration) from a file no longer open.
+bool Write(const QString& name, std::optional<qint64> row, int readGeneration = -1);
 // Reads the 22 values of row into the shared state; an empty column leaves
-// its member as it was. False when the row cannot be read.
-bool Read(qint64 row);
-bool Remove(qint64 row);
+// its member as it was. False when the row cannot be read; *why then says
+// why when the database could not be read (empty for a row that is gone).
+bool Read(qint64 row, QString* why = nullptr);
+bool Remove(qint64 row, int readGeneration = -1);
 
 // The save command of the save dialog, with its messages. True when the set
 // was stored and the dialog is to close.
 bool SaveCommand(const QString& typedName);
 
-enum class LoadOutcome { NoSets, Loaded, NotFound };
+enum class LoadOutcome { NoSets, Loaded, NotFound, Unreadable };
 // The load command of the load dialog: loads the set named (blanks at both
 // ends removed), sets the frequency axis from centre and span and refreshes
 // the settings panels; an unknown name is reported. The dialog closes

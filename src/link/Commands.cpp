@@ -8,6 +8,7 @@
 #include "core/Numbers.h"
 #include "core/State.h"
 
+#include <QHash>
 #include <optional>
 
 namespace {
@@ -34,19 +35,47 @@ proto::ModelLimits CurrentModelLimits()
     return m;
 }
 
+namespace {
+
+// Each query's last refused reply, and whether the last refusal repeated it.
+QHash<QString, QString> refusedReplies;
+bool refusedTwice = false;
+
+}  // namespace
+
+void ForgetRefusedReply()
+{
+    refusedReplies.clear();
+    refusedTwice = false;
+}
+
+bool RefusedReplyRepeated()
+{
+    return refusedTwice;
+}
+
 std::optional<double> QueryValue(const QString& command)
 {
-    if (!LinkAvailable())
+    // Offline nothing is asked, and the last refusal stays the last.
+    if (!LinkAvailable() || G.link.linkOnline == 0)
         return std::nullopt;
     G.link.serialCommand = command;
-    if (!SendQuery() || G.link.serialErrorFlag == 1)
+    refusedTwice = false;
+    if (!SendQuery() || G.link.serialErrorFlag == 1) {
+        refusedReplies.remove(command);
         return std::nullopt;
+    }
     // A garbled reply taken as 0, or a number its field cannot hold (+inf
     // from "rl1e39"), would shift or wreck every level converted with it.
     const auto value = CheckedReplyValue(G.link.serialReply, command, CurrentModelLimits());
     if (!value) {
-        G.link.serialErrorText = QStringLiteral(" Data read error ( ") + G.link.serialCommand + QStringLiteral(" )");
+        const auto before = refusedReplies.constFind(command);
+        refusedTwice = before != refusedReplies.cend() && *before == G.link.serialReply;
+        refusedReplies.insert(command, G.link.serialReply);
+        G.link.serialErrorText = ReadErrorText(G.link.serialCommand);
         ReportSerialError();
+    } else {
+        refusedReplies.remove(command);
     }
     return value;
 }
@@ -235,11 +264,37 @@ void RefreshSettingsPanels()
     G.ui.redrawRequest = 1;
 }
 
-void QueryAllSettings()
+ReadEnd ReadAgainOnGlitch(void (*part)())
 {
-    LinkSession session;
-    if (!session || !AnalyzerOnline())
+    ForgetRefusedReply();
+    for (int attempt = 1;; ++attempt) {
+        part();
+        if (G.link.serialErrorFlag != 1 && G.link.linkOnline == 1)
+            return ReadEnd::Read;
+        if (RefusedReplyRepeated())
+            return ReadEnd::Failed;
+        if (attempt >= ReadAttempts)
+            return ReadEnd::LineCorrupts;
+        if (!RecoverLink())
+            return ReadEnd::Failed;
+    }
+}
+
+void ReportLastingFault(ReadEnd end, QString heldText)
+{
+    if (end == ReadEnd::Read || heldText.isEmpty())
         return;
+    if (end == ReadEnd::LineCorrupts)
+        heldText += QStringLiteral("\rThe line to the analyzer corrupts data: the analyzer answers, but this "
+                                   "part of the read failed %1 times in a row.")
+                        .arg(ReadAttempts);
+    ReportHeldSerialError(heldText);
+}
+
+namespace {
+
+void QueryAllSettingsOnce()
+{
     SetBusy();
     SetStepModeOff();
     QueryCenterFreq();
@@ -257,6 +312,29 @@ void QueryAllSettings()
     G.display.displayFromFile = 0;
     RefreshSettingsPanels();
     ClearBusy();
+}
+
+}  // namespace
+
+void QueryAllSettings()
+{
+    LinkSession session;
+    if (!session || !AnalyzerOnline())
+        return;
+    // A run tells its own failures, and a read that holds them makes this
+    // read-back again as one of its parts.
+    if (G.link.quietErrors == 1 || SerialErrorsHeld()) {
+        QueryAllSettingsOnce();
+        return;
+    }
+    ReadEnd end;
+    QString failure;
+    {
+        HoldSerialErrors held;
+        end = ReadAgainOnGlitch(QueryAllSettingsOnce);
+        failure = held.heldText();
+    }
+    ReportLastingFault(end, failure);
 }
 
 void SendAllSettings()

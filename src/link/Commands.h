@@ -51,9 +51,33 @@ void QueryDbPerDiv();
 // model can take; a garbled or unfitting reply is reported as a read error
 // and gives nothing.
 std::optional<double> QueryValue(const QString& command);
+// The reply refused last was the one refused the last time the same query
+// was made, to the letter: the analyzer means it, no noise made it. A query
+// read or failed otherwise forgets its refusal.
+bool RefusedReplyRepeated();
+void ForgetRefusedReply();
 proto::ModelLimits CurrentModelLimits();
 
+// ---- glitches ----------------------------------------------------------------------
+// How a part of a read ended.
+enum class ReadEnd { Read, Failed, LineCorrupts };
+// Runs `part` (a trace's block, the settings read back; the caller holds
+// its failures with a HoldSerialErrors) and makes it again, once the line is
+// quiet, while it fails and the analyzer answers: one glitch (a lost byte, a bad checksum, a
+// noise byte in a reply) must not end an unattended series. At one lost byte
+// in 10,000 about one block in five fails, so a part is given up as lasting
+// only after ReadAttempts failures in a row (LineCorrupts); it is given up
+// at once when the analyzer has fallen silent or repeats a refused reply to
+// the letter (Failed).
+ReadEnd ReadAgainOnGlitch(void (*part)());
+constexpr int ReadAttempts = 8;
+// The one report of a lasting fault held back: its text (the last failure),
+// and after eight failures a line that says the line corrupts data.
+void ReportLastingFault(ReadEnd end, QString heldText);
+
 // Macros.
+// The settings read back; outside a run a glitch in it is read again
+// (ReadAgainOnGlitch) unless the caller holds the failures itself.
 void QueryAllSettings();
 void RefreshSettingsPanels();
 void SendAllSettings();

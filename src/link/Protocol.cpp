@@ -51,7 +51,8 @@ QString FormatPattern(double value, int intDigits, int decimals)
 
 namespace {
 
-std::optional<double> LeadingNumberOf(QStringView text)
+// The leading number and, in *end, where it ends in the text.
+std::optional<double> LeadingNumberOf(QStringView text, int* end = nullptr)
 {
     int i = 0;
     const int n = int(text.size());
@@ -85,13 +86,17 @@ std::optional<double> LeadingNumberOf(QStringView text)
         const int start = j;
         while (j < n && text[j].unicode() >= '0' && text[j].unicode() <= '9')
             exp += char(text[j++].unicode());
-        if (j > start)
+        if (j > start) {
             num += exp;
+            i = j;
+        }
     }
     bool ok = false;
     const double v = num.toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
+    if (end)
+        *end = i;
     return v;
 }
 
@@ -113,7 +118,27 @@ std::optional<double> ReplyNumber(const QString& reply, const QString& query)
     if (code.size() != 2 || reply.size() < 2 ||
         QStringView(reply).left(2).compare(code, Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    return LeadingNumberOf(QStringView(reply).mid(2));
+    // A byte after the number is a byte the line added or changed: "cf05\xb70.000"
+    // is the centre 500 hit by noise, not 5 MHz.
+    const QStringView rest = QStringView(reply).mid(2);
+    int end = 0;
+    const std::optional<double> value = LeadingNumberOf(rest, &end);
+    if (!value || end != rest.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> TrailerNumber(QStringView field)
+{
+    int end = 0;
+    const std::optional<double> value = LeadingNumberOf(field, &end);
+    if (!value)
+        return std::nullopt;
+    // The field is padded with blanks; any other byte after the number came from the line.
+    for (int i = end; i < field.size(); ++i)
+        if (field[i] != QLatin1Char(' '))
+            return std::nullopt;
+    return value;
 }
 
 const ReplyFact* FindReplyFact(const QString& query)
@@ -177,8 +202,31 @@ QString NumberWithSign(long long value)
 
 QString ChecksumErrorText(int32_t received, int32_t computed)
 {
-    return QStringLiteral(" Sample read checksum error       KV:") + NumberWithSign(received)
-        + QStringLiteral("    WIN:") + NumberWithSign(computed);
+    return QStringLiteral(" Sample read checksum error KV:") + NumberWithSign(received)
+        + QStringLiteral(" WIN:") + NumberWithSign(computed);
+}
+
+namespace {
+
+// The command as the user knows it: the CR that ends it on the wire would
+// break the message's line inside its brackets.
+QString ShownCommand(const QString& command)
+{
+    QString shown = command;
+    shown.remove(QLatin1Char(CR));
+    return shown;
+}
+
+}  // namespace
+
+QString ReadErrorText(const QString& command)
+{
+    return QStringLiteral(" Data read error ( ") + ShownCommand(command) + QStringLiteral(" )");
+}
+
+QString SendErrorText(const QString& command)
+{
+    return QStringLiteral(" Data send error ( ") + ShownCommand(command) + QStringLiteral(" )");
 }
 
 QByteArray WireBytes(const QString& text)

@@ -85,9 +85,12 @@ double LeadingNumber(QStringView text);
 // The value of a query reply: the leading number from its third character on.
 double ReplyValue(const QString& reply);
 // The value of the reply to `query` ("#rl"): nothing when the reply does not
-// open with the query's code ("rl") or holds no number after it, so a
-// garbled reply is never taken as 0.
+// open with the query's code ("rl"), holds no number after it or anything
+// after its number, so a garbled reply is never taken as 0 or as a part of it.
 std::optional<double> ReplyNumber(const QString& reply, const QString& query);
+// The number of a fixed-width field of a block's trailer: blanks, the
+// number, blanks; nothing for anything else in the field.
+std::optional<double> TrailerNumber(QStringView field);
 
 // What a query's reply may hold: the values its field takes and the
 // analyzer's settings allow. A reply outside them is a read error.
@@ -145,6 +148,10 @@ inline int32_t Checksum24(uint8_t b1, uint8_t b2, uint8_t b3)
     return int32_t(b1) * 65536 + int32_t(b2) * 256 + int32_t(b3);
 }
 QString ChecksumErrorText(int32_t received, int32_t computed);
+// The failure texts of a transaction, with the command as sent but without
+// its CR: " Data read error ( #rl )", " Data send error ( #kl1 )".
+QString ReadErrorText(const QString& command);
+QString SendErrorText(const QString& command);
 
 // Bytes of a command text on the wire (one byte per character).
 QByteArray WireBytes(const QString& text);

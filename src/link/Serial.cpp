@@ -4,6 +4,7 @@
 #include "core/Busy.h"
 #include "core/Hooks.h"
 #include "core/State.h"
+#include "platform/Busy.h"
 #include "platform/Dialogs.h"
 #include "platform/SerialPort.h"
 
@@ -29,6 +30,10 @@ int ownerLevel = -1;
 QByteArray keyInput;
 
 QElapsedTimer lastByte;  // restarted by every byte taken from the port
+
+// Failures held back while a glitch may still be made good (HoldSerialErrors).
+int holdLevel = 0;
+QString heldFailureText;
 
 void KeepForKeyPoll(const QByteArray& bytes)
 {
@@ -88,7 +93,7 @@ void PrepareTransmission(bool alwaysAppendCR)
     const int comma = int(c.indexOf(QLatin1Char(',')));
     if (comma >= 0)
         c[comma] = QLatin1Char('.');
-    G.link.serialErrorText = QStringLiteral(" Data send error ( ") + c + QStringLiteral(" )");
+    G.link.serialErrorText = proto::SendErrorText(c);
     Comm1().clearOutput();
     if (alwaysAppendCR || !c.contains(QLatin1Char(proto::CR)))
         c += QLatin1Char(proto::CR);
@@ -193,7 +198,7 @@ EventsRunScope::~EventsRunScope()
 void LinkYield()
 {
     EventsRunScope scope;
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(UserInputHeld() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
 }
 
 // ---- port -------------------------------------------------------------------
@@ -394,6 +399,14 @@ void ReportSerialError()
     auto& l = G.link;
     if (l.serialErrorFlag == 1)
         return;
+    if (holdLevel > 0 && l.quietErrors != 1) {
+        // The exchange has failed as ever (flag set, nothing more sent), but
+        // nobody is told yet and the window's boxes stay as they are.
+        heldFailureText = l.serialErrorText;
+        l.linkOnline = 0;
+        l.serialErrorFlag = 1;
+        return;
+    }
     if (l.quietErrors != 1) {
         ClearBusy();
         EventsRunScope scope;  // the modal box lets window events run
@@ -410,7 +423,10 @@ void ReportSerialError()
         Hooks().setAutoChecked(false);
     G.acq.autoRead = 0;
     l.serialErrorFlag = 1;
-    G.emcRun.stopRequest = 0;
+    // A run reads a glitch again and goes on: a Stop pressed before it must
+    // still end the run.
+    if (l.quietErrors != 1)
+        G.emcRun.stopRequest = 0;
 }
 
 bool TransmitCommand()
@@ -475,7 +491,7 @@ bool ReadReplyLine()
     if (!session)
         return false;
     auto& l = G.link;
-    l.serialErrorText = QStringLiteral(" Data read error ( ") + l.serialCommand + QStringLiteral(" )");
+    l.serialErrorText = proto::ReadErrorText(l.serialCommand);
     l.serialErrorFlag = 0;
     if (!LinkPortOpen()) {
         ReportSerialError();
@@ -502,7 +518,7 @@ bool SendQuery()
     TransmitCommand();
     if (l.serialErrorFlag == 1)
         return false;
-    l.serialErrorText = QStringLiteral(" Data read error ( ") + l.serialCommand + QStringLiteral(" )");
+    l.serialErrorText = proto::ReadErrorText(l.serialCommand);
     l.serialErrorFlag = 0;
     if (!LinkPortOpen()) {
         ReportSerialError();
@@ -512,5 +528,57 @@ bool SendQuery()
         ReportSerialError();
         return false;
     }
+    return true;
+}
+
+// ---- glitches -----------------------------------------------------------------
+
+HoldSerialErrors::HoldSerialErrors()
+{
+    if (holdLevel++ == 0)
+        heldFailureText.clear();
+}
+
+HoldSerialErrors::~HoldSerialErrors()
+{
+    --holdLevel;
+}
+
+QString HoldSerialErrors::heldText() const
+{
+    return heldFailureText;
+}
+
+bool SerialErrorsHeld()
+{
+    return holdLevel > 0;
+}
+
+void ReportHeldSerialError(const QString& text)
+{
+    if (holdLevel > 0)
+        return;
+    auto& l = G.link;
+    l.serialErrorFlag = 0;
+    l.serialErrorText = text;
+    ReportSerialError();
+}
+
+bool AnalyzerHeardLately()
+{
+    const qint64 heard = MsSinceLastByte();
+    return heard >= 0 && heard <= 2 * qint64(G.service.serialTimeout) * 1000 + 1000;
+}
+
+bool RecoverLink()
+{
+    if (!LinkPortOpen() || LinkPortFailed() || !AnalyzerHeardLately())
+        return false;
+    if (!DiscardUntilQuiet(RecoverQuietMs, RecoverDrainLimitMs))
+        return false;
+    G.link.linkOnline = 1;
+    G.link.serialErrorFlag = 0;
+    if (Hooks().setRemoteChecked)
+        Hooks().setRemoteChecked(true);
     return true;
 }

@@ -39,8 +39,10 @@ bool KeyInputWaiting();
 // The kept bytes, oldest first, each as the character of its code; empties them.
 QString TakeKeyInput();
 // The one failure report of a transaction: "Serial - Error" box with
-// serialErrorText, link offline. With quietErrors = 1 the box is not shown
-// (the first such text is kept in quietErrorText), everything else happens.
+// serialErrorText, link offline, the stop request of a run cleared. With
+// quietErrors = 1 (a run's own failures) the box is not shown (the first
+// such text is kept in quietErrorText) and a Stop pressed stays pressed, as
+// the run may read the glitch again; everything else happens.
 void ReportSerialError();
 
 // Waits until at least `count` bytes are waiting, each wait bounded by the
@@ -56,6 +58,36 @@ qint64 MsSinceLastByte();
 // in all): after a failed exchange the rest of a block or a late "RD" must
 // not meet the next command's echo. False when the port is closed or failed.
 bool DiscardUntilQuiet(int quietMs, int limitMs);
+
+// ---- glitches ---------------------------------------------------------------------
+// While one lives, a failed transaction is not reported: the flag is set and
+// the link goes offline as ever, so the rest of the exchange sends nothing,
+// but no box is shown and the window's boxes stay; heldText() is the text of
+// the last failure held. Under quietErrors the quiet rules hold instead.
+class HoldSerialErrors {
+public:
+    HoldSerialErrors();
+    ~HoldSerialErrors();
+    HoldSerialErrors(const HoldSerialErrors&) = delete;
+    HoldSerialErrors& operator=(const HoldSerialErrors&) = delete;
+    QString heldText() const;
+};
+// True while a HoldSerialErrors lives.
+bool SerialErrorsHeld();
+// The one report of a failure that was held: `text` in the usual box, link
+// offline, "RM" and "Auto" unchecked. Nothing while a hold still lives.
+void ReportHeldSerialError(const QString& text);
+// A byte came from the analyzer within the two echo waits of one failed
+// command and a second: it still answers, the line only garbled an exchange.
+bool AnalyzerHeardLately();
+// The link taken back after a failed exchange, so that the exchange can be
+// made again: the line drained until quiet (the rest of a block or a late
+// "RD" must not meet the next command's echo), online again. False when the
+// port is gone or the analyzer has fallen silent, so a dead line costs one
+// retry at most.
+bool RecoverLink();
+constexpr int RecoverQuietMs = 250;
+constexpr int RecoverDrainLimitMs = 3000;
 
 // Timer4 (the key-message poll), through the window hook.
 void EnableTimer4(bool on);

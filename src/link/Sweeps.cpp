@@ -74,6 +74,21 @@ void LoadCurvesAndResetPeak()
     LoadSlotCurves();
 }
 
+void ReadSelectedTrace()
+{
+    SetTraceSelector();
+    // The analyzer may not have been switched to this trace: its block must
+    // not land in this trace's array.
+    if (!Failed())
+        RequestSweepData();
+}
+
+void ReadBackSettings()
+{
+    SetReadMode();
+    QueryAllSettings();
+}
+
 }  // namespace
 
 // ---- block transfer -----------------------------------------------------------
@@ -174,11 +189,13 @@ void ReceiveSweepData()
         EnableTimer4(true);
         return;
     }
-    // The trailer lies outside the checksum: a centre the analyzer cannot
-    // tune to is a read error, never the frequency of a stored level.
-    const auto centre = proto::FittingValue(
-        proto::LeadingNumber(QStringView(trailer).mid(proto::TrailerCentreStart - 1, proto::TrailerCentreLength)),
-        proto::cmd::CenterFreq, CurrentModelLimits());
+    // The trailer lies outside the checksum: a centre hit by noise, or one
+    // the analyzer cannot tune to, is a read error, never the frequency of a
+    // stored level.
+    const auto read = proto::TrailerNumber(
+        QStringView(trailer).mid(proto::TrailerCentreStart - 1, proto::TrailerCentreLength));
+    const auto centre = read ? proto::FittingValue(*read, proto::cmd::CenterFreq, CurrentModelLimits())
+                             : std::nullopt;
     if (!centre) {
         ReportSerialError();  // the read-error text of the "RD" just read
         EnableTimer4(true);
@@ -225,25 +242,26 @@ void ReadSweeps()
         {1, v.viewb == 1},
         {2, v.viewab == 1},
     };
-    for (const auto& trace : order) {
-        if (!trace.shown)
-            continue;
-        // Stop at the first failure: the analyzer may not have been switched
-        // to this trace, and its block must not land in this trace's array.
-        if (Failed())
-            break;
-        G.acq.traceSelector = trace.selector;
-        SetTraceSelector();
-        if (Failed())
-            break;
-        RequestSweepData();
+    ReadEnd end = ReadEnd::Read;
+    QString failure;
+    {
+        HoldSerialErrors held;
+        for (const auto& trace : order) {
+            if (!trace.shown)
+                continue;
+            G.acq.traceSelector = trace.selector;
+            end = ReadAgainOnGlitch(ReadSelectedTrace);
+            if (end != ReadEnd::Read)
+                break;
+        }
+        G.traces.readFailed = end != ReadEnd::Read;
+        if (normal && end == ReadEnd::Read)
+            end = ReadAgainOnGlitch(ReadBackSettings);
+        failure = held.heldText();
     }
-    G.traces.readFailed = Failed();
-    if (normal) {
-        SetReadMode();
-        QueryAllSettings();
+    ReportLastingFault(end, failure);
+    if (normal)
         G.ui.redrawRequest = 1;
-    }
     ClearBusy();
 }
 

@@ -17,7 +17,9 @@ void ReceiveSweepData();
 
 // ---- readers ------------------------------------------------------------------
 // Every shown trace in the order sample, average, max hold, memory B,
-// memory A - B; stops at the first serial failure.
+// memory A - B, then (normal mode) the settings read back. A trace or the
+// read-back that fails while the analyzer answers is read again
+// (ReadAgainOnGlitch); only a lasting fault is reported, once, and ends the read.
 void ReadSweeps();
 // One block for the trace already selected with traceSelector and "#vm".
 void ReadSweep();

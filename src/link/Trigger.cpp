@@ -32,11 +32,23 @@ void ShowStatus(const QString& text)
         TriggerStatusDisplay()(text);
 }
 
-enum class WaitEnd { Fired, WrongAnswer, Stopped, PortClosed, LineLost };
+enum class WaitEnd { Fired, PrintKey, LocalKey, WrongAnswer, Stopped, PortClosed, LineLost };
 
-// The analyzer answers an armed trigger with "RD" when it fires; anything
-// else of three characters is a wrong answer. Bytes come through the link's
-// own input, which may already hold what arrived behind the arming's "RD".
+// What the analyzer may send while its trigger is armed: the trigger's "RD",
+// and the messages of its print and local keys, which come whenever a key is
+// pressed.
+const QLatin1String PrintKeyMessage("PR");
+const QLatin1String LocalKeyMessage("LO");
+
+bool MayBecomeAnAnswer(const QString& reply)
+{
+    return QStringView(proto::cmd::Acknowledge).startsWith(reply) || PrintKeyMessage.startsWith(reply) ||
+           LocalKeyMessage.startsWith(reply);
+}
+
+// Anything else is a wrong answer, known as soon as it can no longer become
+// one of them. Bytes come through the link's own input, which may already
+// hold what arrived behind the arming's "RD".
 WaitEnd WaitForTrigger()
 {
     QString& reply = G.link.serialReply;
@@ -66,9 +78,27 @@ WaitEnd WaitForTrigger()
         reply += QChar(b);
         if (reply == proto::cmd::Acknowledge)
             return WaitEnd::Fired;
-        if (reply.size() >= 3)
+        if (reply == PrintKeyMessage)
+            return WaitEnd::PrintKey;
+        if (reply == LocalKeyMessage)
+            return WaitEnd::LocalKey;
+        if (!MayBecomeAnAnswer(reply))
             return WaitEnd::WrongAnswer;
     }
+}
+
+// The local key took the analyzer out of remote mode: offline, as the key
+// poll goes, and nothing more is sent to it.
+void GoOfflineForTheLocalKey()
+{
+    G.link.linkOnline = 0;
+    if (Hooks().setRemoteChecked)
+        Hooks().setRemoteChecked(false);
+    if (Hooks().setAutoChecked)
+        Hooks().setAutoChecked(false);
+    G.acq.autoRead = 0;
+    if (Hooks().setMainCaption)
+        Hooks().setMainCaption(Caption::Program + Caption::Offline);
 }
 
 }  // namespace
@@ -204,12 +234,15 @@ void RunTriggerMeasurement()
     v.viewab = 0;
     CallHook(Hooks().refreshDetectorPanel);
 
+    // The arming whose answer could not be read: told once the trigger is off.
+    QString unreadAnswer;
     for (;;) {
         if (l.linkOnline == 0)
             ConnectAnalyzer();
         ArmTrigger();
         if (l.linkOnline == 0 || l.serialErrorFlag == 1)
             break;
+        const QString arming = l.serialCommand;
         EnableTimer4(false);
         l.serialReply.clear();
         MonitorClear(false, true);
@@ -219,18 +252,37 @@ void RunTriggerMeasurement()
         if (end == WaitEnd::LineLost) {
             // No answer can come any more: say so once and go offline, as
             // any reply that cannot be read is reported.
-            l.serialErrorText = QStringLiteral(" Data read error ( ") + l.serialCommand + QStringLiteral(" )");
+            l.serialErrorText = proto::ReadErrorText(l.serialCommand);
             ReportSerialError();
         }
-        if (end != WaitEnd::Fired)
+        if (end == WaitEnd::WrongAnswer) {
+            // The answer may have been the trigger's, garbled: whether it
+            // fired is not known, so the measurement cannot go on unnoticed.
+            unreadAnswer = arming;
             break;
+        }
+        if (end == WaitEnd::LocalKey) {
+            GoOfflineForTheLocalKey();
+            break;
+        }
+        if (end == WaitEnd::PrintKey) {
+            // The print key asks for a report of what the analyzer shows now.
+            // The trigger is off while it is read, so that its answer cannot
+            // fall into the read, and is armed again after the report.
+            l.serialCommand = QStringLiteral("#tr0");
+            SendCommand();
+            if (l.linkOnline != 1)
+                break;
+        } else if (end != WaitEnd::Fired) {
+            break;
+        }
         ShowStatus(trigger::StatusReading);
         QueryAllSettings();
         ReadSweeps();
         // The transactions enable the key-message poll at their ends; it
         // stays off until the measurement ends.
         EnableTimer4(false);
-        if (G.print.printAfterTrigger != 1)
+        if (end == WaitEnd::Fired && G.print.printAfterTrigger != 1)
             break;
         // A report of traces that were not read would pass older ones off
         // as this trigger's.
@@ -247,6 +299,11 @@ void RunTriggerMeasurement()
     ClearBusy();
     ShowStatus(trigger::StatusIdle);
     EnableTimer4(true);
+    // Unless switching the trigger off has failed and said so already.
+    if (!unreadAnswer.isEmpty() && l.serialErrorFlag != 1) {
+        l.serialErrorText = proto::ReadErrorText(unreadAnswer);
+        ReportSerialError();
+    }
 }
 
 // ---- the step buttons -------------------------------------------------------------

@@ -49,12 +49,14 @@ void ArmTrigger();
 void DisarmTrigger();
 // Arms, waits (window events run), reads settings and traces when the trigger
 // fires; with printAfterTrigger the report is printed and the trigger armed
-// again until "Stop", a wrong answer or a failure. Holds the line for its
+// again until "Stop", a wrong answer (told as a read error) or a failure. The
+// analyzer's print key while it waits prints a report at once and the wait
+// goes on; its local key ends the measurement offline. Holds the line for its
 // whole duration, so nothing started from the events it lets run can send.
 void RunTriggerMeasurement();
 // True while RunTriggerMeasurement runs (a second start is refused).
 bool TriggerMeasurementRunning();
-// Where the measurement shows its status; the Toolbox installs it.
+// Where the measurement shows its status; the Toolbox's owner installs it.
 std::function<void(const QString&)>& TriggerStatusDisplay();
 
 // ---- the step buttons -------------------------------------------------------------

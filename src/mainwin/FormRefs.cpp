@@ -6,8 +6,32 @@
 #include "core/ChildWindow.h"
 #include "core/State.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+namespace {
+
+// The area gets its size when the main window is shown, and again when the
+// window manager maximises it or the user sizes it: each time the
+// measurement window is arranged anew, so that it keeps within the area.
+class ArrangedWithTheArea : public QObject {
+public:
+    ArrangedWithTheArea(Grafik* g, QMdiArea* area) : QObject(g), grafik_(g) { area->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show)
+            ArrangeGrafik(grafik_, true);
+        return false;
+    }
+
+private:
+    Grafik* grafik_;
+};
+
+}  // namespace
 
 FormRefs& Forms()
 {
@@ -27,6 +51,8 @@ Grafik* grafik()
         // Brought back after a close, it shows the mode the program is in.
         g->setupForMode(G.modeState.mode != 0);
         ArrangeGrafik(g, true);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(g->parentWidget()); sub && sub->mdiArea())
+            new ArrangedWithTheArea(g, sub->mdiArea());
     }
     return f.grafik;
 }

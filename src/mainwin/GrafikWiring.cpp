@@ -164,9 +164,10 @@ void ConnectEmcViewPanel(EmcViewPanel* view)
             *member = on ? 1 : 0;
     });
     QObject::connect(view, &EmcViewPanel::ambientDistanceEntered, view, [view](const QString& text) {
-        // A text that is no number keeps the stored distance, shown again.
-        if (!CommitAmbientDistance(text))
-            view->setAmbientDistanceText(QString::number(G.ambient.ambidist));
+        // The box shows the whole number in effect: the typed one rounded,
+        // or the stored one when the text is no number.
+        CommitAmbientDistance(text);
+        view->setAmbientDistanceText(QString::number(G.ambient.ambidist));
     });
     UiHooks& h = Hooks();
     h.loadEmcTest = [] { LoadEmcTest(); };

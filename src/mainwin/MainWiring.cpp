@@ -36,6 +36,7 @@
 #include "platform/Dialogs.h"
 #include "preview/Preview.h"
 #include "preview/ui/Windows.h"
+#include "report/PrintJob.h"
 #include "report/Report.h"
 
 #include <QDateTime>
@@ -68,6 +69,9 @@ void Timer1_Timer(bool& running)
         if (Hooks().autostoreNextChanged)
             Hooks().autostoreNextChanged(a.autostoreNext);
     }
+    // A definitions database put in place of the open one is noticed while
+    // the program waits for the user too.
+    CheckDefinitionsFile();
     if (G.ui.redrawRequest == 1) {
         DrawDisplay();
         G.ui.redrawRequest = 0;
@@ -531,6 +535,7 @@ bool MDIForm_Load(MDI* m)
     LoadDefaultSettings();
     OpenDefinitionsDatabase();
     OpenSerialPortAtStartup();
+    LookForPrinters();
     SetupModeUi();
     EraseTraces();
     G.ui.redrawRequest = 1;

@@ -6,7 +6,10 @@
 #include "core/Numbers.h"
 #include "core/State.h"
 #include "display/ChartFormat.h"
+#include "link/Commands.h"
 #include "link/Trigger.h"
+#include "tables/ui/Tables.h"
+#include "testdefs/TestDefs.h"
 
 #include <cmath>
 
@@ -221,4 +224,20 @@ void InstallPanelHooks()
     h.refreshDetectorPanel = RefreshDetectorPanel;
     h.refreshTrackingPanel = RefreshTrackingPanel;
     h.bindDataControls = [] { Views().bindAll(); };
+    // Another file became the definitions database: whatever the windows show
+    // of the definitions is read from it anew.
+    h.definitionsReplaced = [] {
+        Views().bindAll();
+        RefreshSettingsPanels();
+        RefreshTestLists();
+        if (G.modeState.mode != 0 && G.ui.emcRunning == 0)
+            CallHook(Hooks().loadEmcTest);
+        ShowLoadedEmcTest();
+        ShowConfiguration();
+        RefreshEditorData();
+        ShowLimit();
+        ShowLossGain();
+        ShowKnownSignal();
+        G.ui.redrawRequest = 1;
+    };
 }

@@ -62,7 +62,8 @@ SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
 {
     setObjectName(QStringLiteral("fSetunit"));
     auto* grid = new QGridLayout(this);
-    // Built in this order, which is also the order of the Tab key.
+    // Built in this order, which is also the order of the Tab key but where
+    // set below.
     const SpanGroups spanGroups = buildSpanGroups();
     QWidget* levels = buildLevels();
     QWidget* emc = buildEmc();
@@ -80,6 +81,20 @@ SettingsPanel::SettingsPanel(QWidget* page) : QFrame(page)
     grid->addWidget(readView, 2, 1);
     grid->addWidget(settings, 2, 2);
     grid->addWidget(tracking, 2, 3);
+
+    // Tab follows the eye where the build order does not: each limit's
+    // chooser before its view tick, and below the columns the frames from
+    // the left ("Read / View" before "Settings", the tick before its level).
+    QList<QWidget*> order{maxHoldLimitCombo_, maxHoldLimitBox_, averageLimitCombo_, averageLimitBox_};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    order = {resetCalculationButton_};
+    for (QAbstractButton* b : memoryViewOptions_->buttons())
+        order << b;
+    order << traceViewBoxes_[0] << traceViewBoxes_[1] << traceViewBoxes_[2] << settingMemoryCombo_
+          << saveSettingsButton_ << recallSettingsButton_ << trackingBox_ << trackingLevelBox_;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     nameControls();
     wire();

@@ -15,3 +15,22 @@ void HideWaitCursor()
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
 }
+
+namespace {
+int heldInput = 0;
+}
+
+HoldUserInput::HoldUserInput()
+{
+    ++heldInput;
+}
+
+HoldUserInput::~HoldUserInput()
+{
+    --heldInput;
+}
+
+bool UserInputHeld()
+{
+    return heldInput > 0;
+}

@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "SystemError.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <unistd.h>
 
 bool SqliteDriverAvailable()
 {
@@ -22,8 +24,55 @@ QString NewConnectionName(const QString& prefix)
     return prefix + QLatin1Char('-') + QString::number(++counter);
 }
 
+namespace {
+
+// The first bytes of a database file: its magic text, and at 18 and 19 the
+// write and read versions, 2 for a database in write-ahead-log mode.
+QByteArray FileHeader(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
+}
+
+bool IsWalDatabase(const QString& path)
+{
+    const QByteArray h = FileHeader(path);
+    return h.size() == 20 && h.startsWith(QByteArray("SQLite format 3\0", 16)) && h[18] == 2 && h[19] == 2;
+}
+
+// Opens the connection on the file with the URI query given and proves it
+// is a database by touching its schema; false with the failure otherwise.
+bool OpenAndProbe(QSqlDatabase& db, const QFileInfo& info, const QString& query, int busyTimeoutMs,
+                  DatabaseFailure* failure, QString* error)
+{
+    QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+    url.setQuery(query);
+    db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    // SQLite opens anything lazily; touching the schema proves it is a database.
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("select count(*) from sqlite_master")))
+        return true;
+    *failure = LastDatabaseFailure(db);
+    *error = q.lastError().text();
+    q.finish();
+    db.close();
+    return false;
+}
+
+}  // namespace
+
+bool IsDatabaseFile(const QString& path)
+{
+    return FileHeader(path).startsWith(QByteArray("SQLite format 3\0", 16));
+}
+
 bool OpenDatabaseFile(const QString& path, const QString& connection, DbMode mode,
-                      QString* error, bool* inUse)
+                      QString* error, bool* inUse, int busyTimeoutMs)
 {
     if (inUse)
         *inUse = false;
@@ -37,26 +86,35 @@ bool OpenDatabaseFile(const QString& path, const QString& connection, DbMode mod
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         // A file: URI with mode=rw/ro makes SQLite refuse to create the file.
-        QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
-        url.setQuery(mode == DbMode::ReadOnly ? QStringLiteral("mode=ro")
-                                              : QStringLiteral("mode=rw"));
-        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"));
-        bool ok = db.open();
-        if (ok) {
-            // SQLite opens anything lazily; touching the schema proves it is a database.
-            QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("select count(*) from sqlite_master"));
-            if (!ok) {
-                const DatabaseFailure failure = LastDatabaseFailure(db);
-                const bool locked = DatabaseInUse(failure);
-                if (inUse)
-                    *inUse = locked;
-                if (error)
-                    *error = locked && !failure.message.isEmpty() ? failure.message : q.lastError().text();
+        const QString query = mode == DbMode::ReadOnly ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw");
+        DatabaseFailure failure;
+        QString reason;
+        bool ok = OpenAndProbe(db, info, query, busyTimeoutMs, &failure, &reason);
+        constexpr int ReadOnlyCode = 8, CantOpen = 14;  // SQLITE_READONLY, SQLITE_CANTOPEN
+        const int primary = failure.code & 0xff;
+        if (!ok && mode == DbMode::ReadOnly && (primary == ReadOnlyCode || primary == CantOpen) &&
+            IsWalDatabase(info.absoluteFilePath())) {
+            // Its shared-memory index cannot be made beside it. With no changes
+            // waiting in its log the file alone is the whole database, and
+            // SQLite reads it as such when told it does not change.
+            const QFileInfo wal(info.absoluteFilePath() + QStringLiteral("-wal"));
+            if (!wal.exists() || wal.size() == 0) {
+                ok = OpenAndProbe(db, info, QStringLiteral("mode=ro&immutable=1"), busyTimeoutMs, &failure, &reason);
+            } else {
+                const QByteArray folder = QFile::encodeName(info.absolutePath());
+                const QString why = ::access(folder.constData(), W_OK) != 0 ? SystemErrorText(errno) : failure.message;
+                reason = QStringLiteral("Its latest changes wait in \"%1\", which can only be read where its folder "
+                                        "can be written (%2).")
+                             .arg(wal.fileName(), why);
+                failure = DatabaseFailure{};
             }
-        } else if (error) {
-            *error = db.lastError().text();
+        }
+        if (!ok) {
+            const bool locked = DatabaseInUse(failure);
+            if (inUse)
+                *inUse = locked;
+            if (error)
+                *error = locked && !failure.message.isEmpty() ? failure.message : reason;
         }
         if (ok)
             return true;

@@ -6,12 +6,23 @@
 
 enum class DbMode { ReadWrite, ReadOnly };
 
+// How long a statement waits for another program's lock before it fails.
+constexpr int DefaultBusyTimeoutMs = 2000;
+// What the window's thread waits for another program's lock at most, where
+// the user is waiting (reading, a redraw, storing a definition, the notes).
+constexpr int WindowBusyTimeoutMs = 250;
+
 // Opens the existing file at path under the connection name. On failure the
 // connection is removed and error says why; *inUse tells a file that is a
 // database but that another program holds locked (error is then the
-// database's own words, "database is locked").
+// database's own words, "database is locked"). A reader of a database in
+// write-ahead-log mode in a folder it cannot write reads it as it stands
+// when its log holds no changes, and is otherwise told why it cannot.
 bool OpenDatabaseFile(const QString& path, const QString& connection, DbMode mode,
-                      QString* error = nullptr, bool* inUse = nullptr);
+                      QString* error = nullptr, bool* inUse = nullptr,
+                      int busyTimeoutMs = DefaultBusyTimeoutMs);
+// True when the file at path begins as an SQLite database does.
+bool IsDatabaseFile(const QString& path);
 // Closes and removes the connection; a name that is not open is passed over.
 void CloseDatabase(const QString& connection);
 // True when the SQLite driver can be loaded.

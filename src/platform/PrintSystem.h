@@ -1,27 +1,101 @@
 #pragma once
-// The print system (CUPS), asked directly. Qt hands a paper job over without
-// reading the answer and quietly keeps its default printer when the chosen
-// one is gone, so whether the system answers, a queue exists and a job was
-// taken is learnt here.
+// The print system (CUPS), asked on a thread of its own. Qt hands a paper job
+// over without reading the answer, quietly keeps its default printer when the
+// chosen one is gone and waits minutes for a print system that does not
+// answer; so whether the system answers, a queue exists, which paper it takes
+// and whether a job was taken is learnt here, and every question has a time
+// past which the print system counts as not answering. Answers come back on
+// the window's thread; nothing here holds up reading, storing or the window.
 #include <QByteArray>
+#include <QMarginsF>
+#include <QSizeF>
 #include <QString>
+#include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
 namespace printsystem {
 
-// Empty when the print system answers; otherwise why it cannot be reached.
-QString Unreachable();
+// How long the print system may take to answer a question or to take a job,
+// counted from the moment it was asked; past it, it counts as not answering.
+constexpr int AnswerTimeMs = 4000;
+// What the window waits beyond that for the answer to reach it.
+constexpr int DeliveryMs = 1500;
 
-// The queue (a name, or "name/instance") is known to the print system.
-bool QueueExists(const QString& queue);
-
-struct Handed {
-    int jobId = 0;   // the print system's number of the job it took; 0: none
-    QString reason;  // why it was not taken
+enum class Reach {
+    Unknown,      // not asked yet
+    Answers,
+    Unreachable,  // no connection (the reason in `error`)
+    Silent,       // connected or connecting, but no answer in time
 };
+
+// A paper as the print system names and measures it.
+struct Paper {
+    QString media;      // its name for the paper, as a job asks for it
+    QSizeF size;        // width x length in millimetres
+    QMarginsF margins;  // what it cannot print on, in millimetres
+    bool known() const { return size.width() > 0 && size.height() > 0; }
+};
+
+struct Answer {
+    Reach reach = Reach::Unknown;
+    QString server;          // where the print system was looked for
+    int error = 0;           // Unreachable: the system's error number (-1: the server's name is not known)
+    QString defaultQueue;    // the user's default printer (empty: none, or not asked)
+    bool defaultAsked = false;
+    bool anyQueue = false;   // a printer is installed (only a question, not a job, tells none is)
+    QString queue;           // the queue asked about, or the default printer
+    bool queueExists = false;
+    Paper paper;             // the paper of `queue` when a job asks for none
+};
+
+// The server the print system is looked for now, as the user may have set it.
+QString Server();
+
+// Asks about `queue` ("name" or "name/instance"; empty: the default printer).
+// `done` gets the answer on the window's thread.
+void Ask(const QString& queue, std::function<void(const Answer&)> done = {});
+// The same, waiting for the answer with timers and window events (not the
+// user's input) running, never longer than AnswerTimeMs and DeliveryMs; an
+// answer that does not come in that time is Silent.
+Answer AskAndWait(const QString& queue);
+
+// What the print system said last, about the server named now.
+struct Knowledge {
+    Reach reach = Reach::Unknown;
+    int error = 0;
+    QString defaultQueue;  // the default printer last seen; empty: none seen
+    bool anyQueue = false;
+    std::map<QString, Paper> papers;  // of the queues seen
+};
+const Knowledge& Known();
+
 using Options = std::vector<std::pair<QByteArray, QByteArray>>;
-// Hands a file to the queue as one job named `title`.
-Handed Submit(const QString& queue, const QString& file, const QString& title, const Options& options);
+struct Sheet {
+    QString queue;    // empty: the default printer at the moment it is handed over
+    QString file;     // a PDF; removed once handed over or given up
+    QString title;    // the job's name
+    Options options;
+    int group = 0;    // the sheets of one print: none follows a sheet not taken
+};
+struct Handed {
+    Answer about;          // reach, and the queue with its existence and paper
+    int jobId = 0;         // the print system's number of the job it took; 0: not taken
+    QString refusal;       // its reason when it answered but did not take the job
+    bool notTried = false; // a sheet before it in its group was not taken
+};
+// A number for the sheets of one print.
+int NewGroup();
+// Hands the sheet over as one job; `done` gets the outcome on the window's thread.
+void Hand(Sheet sheet, std::function<void(const Handed&)> done);
+
+// Runs timers and window events (not the user's input) until `ready` holds
+// or ms have passed, or the program is quitting; true when it holds.
+bool WaitWithEvents(const std::function<bool()>& ready, int ms);
+// The program is quitting: a print that waited says nothing more.
+bool Ending();
+// Nothing is being asked or handed over, and every answer has been delivered.
+bool Idle();
 
 }  // namespace printsystem

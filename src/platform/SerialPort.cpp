@@ -1,4 +1,5 @@
 #include "SerialPort.h"
+#include "SystemError.h"
 
 #include <QSerialPort>
 
@@ -60,7 +61,12 @@ bool CommPort::open(QString* error)
     }
     port_ = std::make_unique<QSerialPort>();
     port_->setPortName(device);
-    if (!port_->open(QIODevice::ReadWrite)) {
+    bool opened = false;
+    {
+        EnglishSystemWords english;
+        opened = port_->open(QIODevice::ReadWrite);
+    }
+    if (!opened) {
         if (error) {
             // A name whose lock another program (or port) holds fails with no
             // error set at all, which reads "Unknown error".

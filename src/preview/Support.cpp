@@ -182,10 +182,7 @@ SupportResult SendSupportFax(const QString& question)
                      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")),
                  PdfNaming::OwnName);
     // A page that was not printed keeps the window and its question open.
-    if (!job.prepare())
-        return SupportResult::Failed;
-    RenderSupportPage(job.target(), lines);
-    if (!job.complete())
+    if (!job.print([&](ReportTarget& target) { RenderSupportPage(target, lines); }))
         return SupportResult::Failed;
     // The measurement notes stay as they were: the page never uses them, and
     // emptying them would throw away what the user wrote for the report.

@@ -14,10 +14,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QPrinterInfo>
+#include <QScopedValueRollback>
 #include <QTemporaryDir>
+#include <map>
+#include <optional>
+#include <vector>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,19 +59,8 @@ PrinterChoice& ReportPrinterChoice()
     return choice;
 }
 
-bool PrinterInstalled()
-{
-    return !QPrinterInfo::availablePrinterNames().isEmpty();
-}
-
-bool PrintsToFile()
-{
-    return ReportPrinterChoice().toFile || !PrinterInstalled();
-}
-
 namespace {
-// A printer as the choices of "Printer setup" describe it; never one that an
-// earlier job left behind.
+// A printer for the setup dialog as the choices of "Printer setup" describe it.
 std::unique_ptr<QPrinter> PreparedPrinter(bool toFile)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -81,25 +74,87 @@ std::unique_ptr<QPrinter> PreparedPrinter(bool toFile)
         printer->setPageLayout(c.layout);
     return printer;
 }
+
+// The page of a paper as the print system measures it; invalid when unknown.
+QPageLayout LayoutOf(const printsystem::Paper& paper)
+{
+    if (!paper.known())
+        return QPageLayout();
+    return QPageLayout(QPageSize(paper.size, QPageSize::Millimeter), QPageLayout::Portrait, paper.margins,
+                       QPageLayout::Millimeter);
+}
+
+QString PrinterLabel(const QString& queue)
+{
+    return queue.isEmpty() ? QStringLiteral("the printer") : QStringLiteral("the printer ") + queue;
+}
+
+// Why the print system gave no answer, in its own words where it has them.
+QString SystemText(const printsystem::Answer& a)
+{
+    const QString server = a.server.isEmpty() ? printsystem::Server() : a.server;
+    if (a.reach == printsystem::Reach::Unreachable)
+        return QStringLiteral("no connection to the print system (") + server + QStringLiteral("): ") +
+               (a.error < 0 ? QStringLiteral("its name is not known") : SystemErrorText(a.error)) +
+               QStringLiteral(".");
+    return QStringLiteral("the print system (") + server + QStringLiteral(") does not answer.");
+}
+
+QString Capitalized(const QString& text)
+{
+    return text.isEmpty() ? text : text.at(0).toUpper() + text.mid(1);
+}
 }  // namespace
+
+void LookForPrinters()
+{
+    const PrinterChoice& c = ReportPrinterChoice();
+    if (!c.toFile)
+        printsystem::Ask(c.printerName);
+}
 
 bool ChooseReportPrinter()
 {
     PrinterChoice& c = ReportPrinterChoice();
-    auto printer = PreparedPrinter(PrintsToFile());
-    if (c.toFile || !PrinterInstalled())
+    // The dialog asks the print system itself, with no bound of its own: it
+    // opens only after the print system has answered, or could not be reached
+    // at all (then it fails at once and offers the PDF file).
+    const printsystem::Answer a = printsystem::AskAndWait(c.printerName);
+    if (printsystem::Ending())
+        return false;
+    if (a.reach == printsystem::Reach::Silent) {
+        dialogs().message(QStringLiteral("Printer setup"),
+                          QStringLiteral("No printer can be chosen now: ") + SystemText(a) +
+                              QStringLiteral(" The printer chosen so far stays."),
+                          MsgButtons::Ok, MsgIcon::Warning);
+        return false;
+    }
+    const bool noPrinter = a.reach != printsystem::Reach::Answers || (!a.anyQueue && c.printerName.isEmpty());
+    const bool toFile = c.toFile || noPrinter;
+    auto printer = PreparedPrinter(toFile);
+    if (toFile)
         printer->setOutputFileName(!c.pdfFile.isEmpty() ? c.pdfFile
                                                         : QDir(ProposedFolder()).filePath(QStringLiteral("report.pdf")));
+    // Shown with the printer's own paper, which stays the printer's when the
+    // user changes nothing.
+    const bool printersOwn = !c.layout.isValid() || c.toFile;
+    const QPageLayout own = LayoutOf(a.paper);
+    if (!toFile && printersOwn && own.isValid())
+        printer->setPageLayout(own);
+    const QPageSize shown = printer->pageLayout().pageSize();
     if (!dialogs().choosePrinter(printer.get()))
         return false;
     c.toFile = printer->outputFormat() == QPrinter::PdfFormat;
     if (c.toFile) {
         if (!printer->outputFileName().isEmpty())
             c.pdfFile = QFileInfo(printer->outputFileName()).absoluteFilePath();
+        c.layout = printer->pageLayout();
     } else {
         c.printerName = printer->printerName();
+        const QPageLayout chosen = printer->pageLayout();
+        c.layout = printersOwn && chosen.pageSize().isEquivalentTo(shown) ? QPageLayout() : chosen;
     }
-    c.layout = printer->pageLayout();
+    LookForPrinters();
     return true;
 }
 
@@ -205,6 +260,213 @@ private:
     QString reason_;
 };
 
+// What the print system said of each sheet of a paper job; it outlives the
+// job object, since a job the program started is told when the answers come.
+struct PaperSheets {
+    PrintJobKind kind = PrintJobKind::Automatic;
+    QString what;
+    QString jobName;
+    QString printer;  // the printer as known when the job started; empty: not known
+    int group = 0;
+    std::vector<std::optional<printsystem::Handed>> answers;
+    QString spoolFailure;  // a sheet that could not be written
+    bool ended = false;    // every sheet handed over
+    bool told = false;
+};
+
+namespace {
+const QChar CR(13);
+
+QTemporaryDir& Spool()
+{
+    // The sheets wait here until the print system has them; a reason why the
+    // folder cannot be made reads as the rest of the message does.
+    static QTemporaryDir dir = [] {
+        EnglishSystemWords english;
+        return QTemporaryDir(QDir::tempPath() + QStringLiteral("/rk720n-spool-XXXXXX"));
+    }();
+    return dir;
+}
+
+printsystem::Options SheetOptions(const QString& media, const QPageLayout& layout, bool portrait)
+{
+    printsystem::Options options;
+    const QByteArray paper = !media.isEmpty() ? media.toUtf8() : layout.pageSize().key().toUtf8();
+    if (!paper.isEmpty())
+        options.emplace_back("media", paper);
+    options.emplace_back("sides", "one-sided");
+    if (!portrait)
+        options.emplace_back("landscape", "");
+    return options;
+}
+
+bool Answered(const PaperSheets& s)
+{
+    for (const auto& a : s.answers)
+        if (!a)
+            return false;
+    return true;
+}
+
+// Why a sheet was not printed; empty when it was. `down`: the print system
+// could not be reached or did not answer.
+QString CauseOf(const PaperSheets& s, const std::optional<printsystem::Handed>& h, bool* down)
+{
+    *down = false;
+    if (h && h->jobId > 0)
+        return QString();
+    printsystem::Answer about;
+    if (h)
+        about = h->about;
+    else
+        about.reach = printsystem::Reach::Silent;  // no answer reached the window in time
+    const QString printer = !about.queue.isEmpty() ? about.queue : s.printer;
+    if (about.reach != printsystem::Reach::Answers) {
+        *down = true;
+        // Only a report the program prints with no PDF file chosen goes to a printer not known yet.
+        if (printer.isEmpty())
+            return QStringLiteral("no PDF file has been chosen, and no printer can be reached: ") + SystemText(about) +
+                   QStringLiteral(" Choose a printer or a PDF file in \"Printer setup\", or print once with "
+                                  "\"Print\".");
+        return PrinterLabel(printer) + QStringLiteral(" cannot be reached: ") + SystemText(about);
+    }
+    if (!h->refusal.isEmpty())
+        return QStringLiteral("the printer ") + printer + QStringLiteral(" did not take the job \"") + s.jobName +
+               QStringLiteral("\": ") + h->refusal;
+    if (about.queue.isEmpty())
+        return QStringLiteral("the print system has no default printer. Choose a printer in \"Printer setup\".");
+    return PrinterLabel(printer) + QStringLiteral(" is no longer there. Choose a printer in \"Printer setup\".");
+}
+
+struct Outcome {
+    bool printed = false;
+    int sheet = 0;       // the first sheet not printed
+    QString cause;
+    bool down = false;
+};
+
+Outcome Evaluate(const PaperSheets& s)
+{
+    Outcome o;
+    for (size_t i = 0; i < s.answers.size(); ++i) {
+        const QString cause = CauseOf(s, s.answers[i], &o.down);
+        if (!cause.isEmpty()) {
+            o.sheet = int(i);
+            o.cause = cause;
+            return o;
+        }
+    }
+    if (!s.spoolFailure.isEmpty()) {
+        o.sheet = int(s.answers.size());
+        o.cause = QStringLiteral("no spool file can be written: ") + s.spoolFailure;
+        return o;
+    }
+    o.printed = !s.answers.empty();
+    if (!o.printed)
+        o.cause = QStringLiteral("no page was drawn.");
+    return o;
+}
+
+QString WithStop(const QString& text)
+{
+    return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+}
+
+QString NotesSheetText(const PaperSheets& s, const QString& cause)
+{
+    return QStringLiteral("The notes sheet of the ") + s.what + QStringLiteral(" \"") + s.jobName +
+           QStringLiteral("\" was not printed: ") + WithStop(cause) + QStringLiteral(" Its chart sheet was printed.");
+}
+
+// The reports the program printed by itself that did not arrive, one notice
+// for each cause of a series, updated with each further report it concerns.
+struct Series {
+    QStringList names;
+    int number = 0;
+};
+std::map<QString, Series>& NotPrintedSeries()
+{
+    static std::map<QString, Series> series;
+    return series;
+}
+
+void TellSeries(const QString& cause, const QString& name)
+{
+    Series& s = NotPrintedSeries()[cause];
+    s.names.append(name);
+    const QString head = s.names.size() == 1 ? QStringLiteral("The report was not printed: ")
+                                              : QStringLiteral("These reports were not printed: ");
+    dialogs().notify(Title, head + cause + CR + s.names.join(QStringLiteral(", ")),
+                     QStringLiteral("not printed: ") + cause + QLatin1Char('#') + QString::number(s.number));
+}
+
+// A report printed: a later failure starts a notice of its own.
+void EndSeries()
+{
+    for (auto& [cause, s] : NotPrintedSeries()) {
+        if (!s.names.isEmpty())
+            ++s.number;
+        s.names.clear();
+    }
+}
+
+// Tells the outcome of a job the program started, once every sheet answered.
+void TellWhenAnswered(const std::shared_ptr<PaperSheets>& s)
+{
+    if (s->kind != PrintJobKind::Automatic || s->told || !s->ended || !Answered(*s))
+        return;
+    s->told = true;
+    const Outcome o = Evaluate(*s);
+    if (o.printed) {
+        EndSeries();
+        return;
+    }
+    if (o.sheet > 0) {
+        dialogs().notify(Title, NotesSheetText(*s, o.cause));
+        return;
+    }
+    const std::optional<printsystem::Handed>& first = s->answers.empty() ? std::nullopt : s->answers[0];
+    if (first && !first->refusal.isEmpty())
+        dialogs().notify(Title, QStringLiteral("The ") + s->what + QStringLiteral(" was not printed: ") + o.cause);
+    else
+        TellSeries(o.cause, s->jobName);
+}
+
+// Hands an ended sheet over; false when no sheet may follow it.
+bool HandSheet(const std::shared_ptr<PaperSheets>& s, const QString& queue, const QString& media,
+               const QPageLayout& layout, const QString& file, bool portrait, bool written)
+{
+    if (!written || !EndsLikeAPdf(file)) {
+        QFile::remove(file);
+        s->spoolFailure = QStringLiteral("the sheet was not written to its end in ") +
+                          QDir::toNativeSeparators(Spool().path()) + QStringLiteral(".");
+        return false;
+    }
+    const size_t index = s->answers.size();
+    s->answers.emplace_back();
+    printsystem::Hand(printsystem::Sheet{queue, file, s->jobName, SheetOptions(media, layout, portrait), s->group},
+                      [s, index](const printsystem::Handed& h) {
+                          s->answers[index] = h;
+                          TellWhenAnswered(s);
+                      });
+    return true;
+}
+
+bool WaitForAnswers(const PaperSheets& s, size_t count)
+{
+    return printsystem::WaitWithEvents(
+        [&] {
+            if (s.answers.size() < count)
+                return false;
+            for (size_t i = 0; i < count; ++i)
+                if (!s.answers[i])
+                    return false;
+            return true;
+        },
+        printsystem::AnswerTimeMs + printsystem::DeliveryMs);
+}
+}  // namespace
+
 PrintJob::PrintJob(PrintJobKind kind, QString what, QString proposedBase, PdfNaming naming)
     : kind_(kind), what_(std::move(what)), proposedBase_(std::move(proposedBase)), naming_(naming),
       jobName_(proposedBase_)
@@ -216,8 +478,8 @@ PrintJob::~PrintJob()
     // A job that never completed leaves no half-written file behind; the
     // pages go before their writer, the writer before its file.
     pages_.reset();
+    paper_.reset();
     writer_.reset();
-    printer_.reset();
     partDevice_.reset();
     if (!partFile_.isEmpty())
         QFile::remove(partFile_);
@@ -235,99 +497,126 @@ void PrintJob::fail(const QString& reason)
 PrintJob::Paper PrintJob::preparePaper()
 {
     const PrinterChoice& c = ReportPrinterChoice();
-    if (c.toFile)
+    if (c.toFile || pdfOnly_)
         return Paper::NotPaper;
     const QString chosen = c.printerName;
-    const QString printer = chosen.isEmpty() ? QStringLiteral("the printer") : QStringLiteral("the printer ") + chosen;
-    const QString down = printsystem::Unreachable();
-    if (!down.isEmpty()) {
-        if (kind_ == PrintJobKind::Interactive) {
+    QString queue = chosen;  // empty: the default printer when it is handed over
+    QString printer = chosen.isEmpty() ? printsystem::Known().defaultQueue : chosen;
+    printsystem::Paper paper;
+    if (kind_ == PrintJobKind::Interactive) {
+        const printsystem::Answer a = printsystem::AskAndWait(chosen);
+        if (printsystem::Ending())
+            return Paper::Failed;
+        if (a.reach != printsystem::Reach::Answers) {
+            // A machine that never had a printer makes PDFs without a word.
+            if (chosen.isEmpty() && a.reach == printsystem::Reach::Unreachable &&
+                printsystem::Known().defaultQueue.isEmpty())
+                return Paper::NotPaper;
             // Said before the file dialog offers a PDF in its place.
-            const QString text = printer + QStringLiteral(" cannot be reached: ") + down + QStringLiteral(" The ") +
-                                 what_ + QStringLiteral(" can be saved as PDF instead.");
-            dialogs().message(Title, text.at(0).toUpper() + text.mid(1),
+            dialogs().message(Title,
+                              Capitalized(PrinterLabel(printer) + QStringLiteral(" cannot be reached: ") +
+                                          SystemText(a)) +
+                                  QStringLiteral(" The ") + what_ + QStringLiteral(" can be saved as PDF instead."),
                               MsgButtons::Ok, MsgIcon::Warning);
             return Paper::NotPaper;
         }
-        if (chosen.isEmpty())
-            return Paper::NotPaper;
-        fail(printer + QStringLiteral(" cannot be reached: ") + down);
-        return Paper::Failed;
-    }
-    if (chosen.isEmpty() && !PrinterInstalled())
-        return Paper::NotPaper;
-    // Qt keeps its default printer when the chosen one cannot be set: a
-    // report never goes to a printer the user did not choose.
-    const bool known = !chosen.isEmpty() && printsystem::QueueExists(chosen);
-    if (known)
-        printer_ = PreparedPrinter(false);
-    if (!chosen.isEmpty() && (!printer_ || printer_->printerName() != chosen)) {
-        printer_.reset();
-        const QString gone =
-            printer + (known ? QStringLiteral(" cannot be opened.") : QStringLiteral(" is no longer there."));
-        if (kind_ == PrintJobKind::Interactive) {
-            dialogs().message(Title, QStringLiteral("The ") + what_ + QStringLiteral(" was not printed: ") + gone +
-                                         QStringLiteral(" Choose the printer to print on."),
+        if (!chosen.isEmpty() && !a.queueExists) {
+            dialogs().message(Title, QStringLiteral("The ") + what_ + QStringLiteral(" was not printed: ") +
+                                         PrinterLabel(chosen) +
+                                         QStringLiteral(" is no longer there. Choose the printer to print on."),
                               MsgButtons::Ok, MsgIcon::Warning);
             return Paper::ChooseAgain;
         }
-        fail(gone + QStringLiteral(" Choose a printer in \"Printer setup\"."));
+        if (chosen.isEmpty()) {
+            if (a.defaultQueue.isEmpty() && !a.anyQueue)
+                return Paper::NotPaper;  // no printer installed
+            if (a.defaultQueue.isEmpty()) {
+                fail(QStringLiteral("the print system has no default printer. Choose a printer in \"Printer "
+                                    "setup\"."));
+                return Paper::Failed;
+            }
+            queue = printer = a.defaultQueue;
+        }
+        paper = a.paper;
+    } else {
+        // Nothing is waited for here: the answers already given decide, and the
+        // print system's answer to the job itself is told when it comes.
+        const printsystem::Knowledge& known = printsystem::Known();
+        if (printer.isEmpty() && known.reach == printsystem::Reach::Answers) {
+            if (known.anyQueue) {
+                fail(QStringLiteral("the print system has no default printer. Choose a printer in \"Printer "
+                                    "setup\"."));
+                return Paper::Failed;
+            }
+            return Paper::NotPaper;
+        }
+        if (printer.isEmpty() && !c.pdfFile.isEmpty()) {
+            // The PDF file stands in while no printer is known; asked again, a
+            // print system that is back takes the next report.
+            LookForPrinters();
+            return Paper::NotPaper;
+        }
+        // No printer known, the print system not having answered last: the
+        // default one is looked for as the sheets are handed over, so that a
+        // print system back by now prints, and one still away is told afresh.
+        const auto it = known.papers.find(printer.section(QLatin1Char('/'), 0, 0));
+        if (it != known.papers.end())
+            paper = it->second;
+    }
+
+    if (!Spool().isValid()) {
+        fail(QStringLiteral("no spool file can be written: ") + Spool().errorString() + QStringLiteral("."));
         return Paper::Failed;
     }
-    if (!printer_)
-        printer_ = PreparedPrinter(false);
-    queue_ = printer_->printerName();
-    if (queue_.isEmpty()) {
-        fail(QStringLiteral("the print system has no default printer. Choose a printer in \"Printer setup\"."));
-        return Paper::Failed;
-    }
-    // Qt hands its pages over without reading the answer: they are written
-    // to a spool file and handed over here, one job per sheet that ends.
-    spool_ = std::make_unique<QTemporaryDir>();
-    if (!spool_->isValid()) {
-        fail(QStringLiteral("no spool file can be written: ") + spool_->errorString() + QStringLiteral("."));
-        return Paper::Failed;
-    }
-    printer_->setDocName(jobName_);
-    printer_->setOutputFileName(spool_->filePath(QStringLiteral("job.prn")));
-    pages_ = std::make_unique<PrinterTarget>(*printer_);
-    pages_->setPaperToTurn(kind_ == PrintJobKind::Interactive);
-    pages_->setJobHandOver([this] { return handOver(); });
+    // The printer's own paper, unless the user chose another in "Printer setup".
+    const QPageLayout layout = c.layout.isValid() ? c.layout : LayoutOf(paper);
+    const QString media = c.layout.isValid() ? QString() : paper.media;
+    sheets_ = std::make_shared<PaperSheets>();
+    sheets_->kind = kind_;
+    sheets_->what = what_;
+    sheets_->jobName = jobName_;
+    sheets_->printer = printer;
+    sheets_->group = printsystem::NewGroup();
+    const std::shared_ptr<PaperSheets> sheets = sheets_;
+    const QString folder = Spool().path();
+    paper_ = std::make_unique<PaperTarget>(
+        layout, jobName_,
+        [folder, sheets](int n) {
+            return QDir(folder).filePath(QStringLiteral("sheet-%1-%2.pdf").arg(sheets->group).arg(n));
+        },
+        [sheets, queue, media, layout](const QString& file, bool portrait, bool written) {
+            return HandSheet(sheets, queue, media, layout, file, portrait, written);
+        });
+    // Only a user at a printer has a sheet to turn, once the one before is out.
+    if (kind_ == PrintJobKind::Interactive)
+        paper_->setSheetTaken([sheets] {
+            return WaitForAnswers(*sheets, 1) && sheets->answers[0]->jobId > 0;
+        });
     return Paper::Ready;
 }
 
-bool PrintJob::handOver()
+bool PrintJob::print(const std::function<void(ReportTarget&)>& draw)
 {
-    // The options Qt gives a job of its own.
-    const QPageLayout layout = printer_->pageLayout();
-    const bool landscape = layout.orientation() == QPageLayout::Landscape;
-    printsystem::Options options;
-    options.emplace_back("media", layout.pageSize().key().toUtf8());
-    switch (printer_->duplex()) {
-    case QPrinter::DuplexNone:
-        options.emplace_back("sides", "one-sided");
-        break;
-    case QPrinter::DuplexAuto:
-        options.emplace_back("sides", landscape ? "two-sided-short-edge" : "two-sided-long-edge");
-        break;
-    case QPrinter::DuplexLongSide:
-        options.emplace_back("sides", "two-sided-long-edge");
-        break;
-    case QPrinter::DuplexShortSide:
-        options.emplace_back("sides", "two-sided-short-edge");
-        break;
-    }
-    if (landscape)
-        options.emplace_back("landscape", "");
-    const QString file = printer_->outputFileName();
-    const printsystem::Handed handed = printsystem::Submit(queue_, file, jobName_, options);
-    QFile::remove(file);
-    if (handed.jobId == 0) {
-        refusal_ = handed.reason;
+    // A press that reaches a window while the user's print waits for the
+    // print system starts no second print.
+    static bool userPrinting = false;
+    if (kind_ == PrintJobKind::Interactive && userPrinting)
         return false;
-    }
-    acceptedJobs_.push_back(handed.jobId);
-    return true;
+    const QScopedValueRollback<bool> printing(userPrinting, userPrinting || kind_ == PrintJobKind::Interactive);
+    if (!prepare())
+        return false;
+    draw(target());
+    if (complete())
+        return true;
+    if (!offerPdf_)
+        return false;
+    PrintJob pdf(kind_, what_, proposedBase_, naming_);
+    pdf.jobName_ = jobName_;
+    pdf.pdfOnly_ = true;
+    if (!pdf.prepare())
+        return false;
+    draw(pdf.target());
+    return pdf.complete();
 }
 
 bool PrintJob::prepare()
@@ -372,8 +661,12 @@ bool PrintJob::prepare()
         replaceAgreed_ = QFileInfo::exists(target_);
     } else {
         if (c.pdfFile.isEmpty()) {
-            fail(QStringLiteral("no printer is installed and no PDF file has been chosen. Choose a printer or "
-                                "a PDF file in \"Printer setup\", or print once with \"Print\"."));
+            // What kept the report off paper, as far as the print system said
+            // (a print system that did not answer is told when the sheets are handed over).
+            const QString why = c.toFile ? QStringLiteral("no PDF file has been chosen.")
+                                         : QStringLiteral("no printer is installed and no PDF file has been chosen.");
+            fail(why + QStringLiteral(" Choose a printer or a PDF file in \"Printer setup\", or print once with "
+                                      "\"Print\"."));
             return false;
         }
         target_ = AutomaticPdfPath(c.pdfFile);
@@ -413,33 +706,65 @@ bool PrintJob::prepare()
     return true;
 }
 
-PrinterTarget& PrintJob::target()
+ReportTarget& PrintJob::target()
 {
-    if (!pages_) {
-        printer_ = PreparedPrinter(false);
-        pages_ = std::make_unique<PrinterTarget>(*printer_);
-    }
-    return *pages_;
+    if (paper_)
+        return *paper_;
+    if (pages_)
+        return *pages_;
+    // Nothing prepared: the pages go nowhere.
+    if (!nowhere_)
+        nowhere_ = std::make_unique<ImageTarget>(QSize(1, 1));
+    return *nowhere_;
 }
 
 bool PrintJob::complete()
 {
-    PrinterTarget& pages = target();
-    pages.finish();
-    // Paper counts as printed only when the print system took every sheet.
-    const bool printed = pages.pagesStarted() > 0 && !pages.failed() &&
-                         (!printer_ || printer_->printerState() != QPrinter::Error) &&
-                         (!spool_ || !acceptedJobs_.empty());
-    if (partDevice_)
-        return completeFile(printed);
-    if (!printed && !refusal_.isEmpty())
-        fail(QStringLiteral("the printer ") + queue_ + QStringLiteral(" did not take ") +
-             (acceptedJobs_.empty() ? QStringLiteral("the job \"") : QStringLiteral("the notes page of \"")) +
-             jobName_ + QStringLiteral("\": ") + refusal_);
-    else if (!printed)
-        fail(QStringLiteral("the printer ") + (printer_ ? printer_->printerName() : QString()) +
-             QStringLiteral(" could not be opened or refused the job."));
-    return printed;
+    if (paper_)
+        return completePaper();
+    if (!pages_) {
+        fail(QStringLiteral("no page was drawn."));
+        return false;
+    }
+    pages_->finish();
+    return completeFile(pages_->pagesStarted() > 0 && !pages_->failed());
+}
+
+bool PrintJob::completePaper()
+{
+    paper_->finish();
+    sheets_->ended = true;
+    if (kind_ == PrintJobKind::Automatic) {
+        TellWhenAnswered(sheets_);
+        if (!sheets_->answers.empty())
+            return true;  // handed over; what the print system says is told when it says it
+    } else {
+        // The user waits for the answer, a few seconds at most.
+        WaitForAnswers(*sheets_, sheets_->answers.size());
+        sheets_->told = true;
+        if (printsystem::Ending())
+            return false;
+    }
+    const Outcome o = Evaluate(*sheets_);
+    if (o.printed) {
+        EndSeries();
+        return true;
+    }
+    if (o.sheet > 0) {
+        dialogs().message(Title, NotesSheetText(*sheets_, o.cause), MsgButtons::Ok, MsgIcon::Warning);
+        return false;
+    }
+    if (o.down && kind_ == PrintJobKind::Interactive) {
+        dialogs().message(Title, Capitalized(o.cause) + QStringLiteral(" The ") + what_ +
+                                     QStringLiteral(" can be saved as PDF instead."),
+                          MsgButtons::Ok, MsgIcon::Warning);
+        offerPdf_ = true;
+        return false;
+    }
+    if (kind_ == PrintJobKind::Automatic)
+        sheets_->told = true;
+    fail(o.cause);
+    return false;
 }
 
 bool PrintJob::completeFile(bool printed)

@@ -1,19 +1,21 @@
 #pragma once
-// One print job from start to end: a printer prepared afresh from the
-// choices of "Printer setup", the PDF file a job writes when the output is a
-// file, and the one message that says when a job did not arrive.
+// One print job from start to end: paper for the printer chosen in "Printer
+// setup" (or the default one), handed to the print system without the
+// window ever waiting long for it, or the PDF file a job writes when the
+// output is a file; and the one message that says when a job did not arrive.
 #include "platform/TemporaryFiles.h"
 
 #include <QPageLayout>
 #include <QString>
+#include <functional>
 #include <memory>
-#include <vector>
 
 class QPdfWriter;
-class QPrinter;
-class QTemporaryDir;
 class PdfPartFile;
+class PaperTarget;
 class PrinterTarget;
+class ReportTarget;
+struct PaperSheets;
 
 // Printing the user started and waits for ("&Print", the support page) or
 // printing the program starts by itself (the analyzer's print key, a
@@ -25,17 +27,17 @@ struct PrinterChoice {
     QString printerName;   // empty: the system's default printer
     bool toFile = false;   // "Print to File" chosen
     QString pdfFile;       // the PDF file last chosen; automatic jobs write beside it
-    QPageLayout layout;    // paper and margins; invalid: the printer's own
+    QPageLayout layout;    // the paper the user chose; invalid: the printer's own
 };
 PrinterChoice& ReportPrinterChoice();
 
-// True when the system has a printer installed.
-bool PrinterInstalled();
-// The output goes to a PDF file: chosen so, or no printer installed.
-bool PrintsToFile();
+// Asks the print system in the background which printer and paper the
+// choice stands for, so that prints the program starts by itself know them.
+void LookForPrinters();
 
-// The platform's printer dialog in setup mode (no printing); true when the
-// user accepted, and then the choices are kept for the next print.
+// The platform's printer dialog in setup mode (no printing), once the print
+// system has answered; true when the user accepted, and then the choices are
+// kept for the next print.
 bool ChooseReportPrinter();
 
 // Whether a job's PDF follows the report's file (proposed from the file chosen
@@ -57,51 +59,58 @@ public:
              PdfNaming naming = PdfNaming::ReportFile);
     ~PrintJob();
 
+    // Prepares, lets `draw` draw the pages and completes the job. A job the
+    // user waits for whose print system cannot be reached is offered as PDF,
+    // drawn again for it. True when it reached its printer or file.
+    bool print(const std::function<void(ReportTarget&)>& draw);
+
     // Prepares the printer or the file. False when there is nothing to print
     // on; the reason has been told unless the user cancelled the file dialog.
     // Paper goes only to the printer chosen in "Printer setup" (or, with none
     // chosen, the system's default); a chosen printer that is gone is told
-    // and, for a job the user started, chosen again.
+    // and, for a job the user started, chosen again. A job the user started
+    // asks the print system first, waiting a few seconds at most with the
+    // window's timers running; a job the program started asks nothing.
     bool prepare();
     // Where the pages go, once prepared.
-    PrinterTarget& target();
+    ReportTarget& target();
     // Ends the job after drawing: the file is put in place only when all of
     // it was written and closed; otherwise it is removed and the failure told
-    // once with its reason. True when the output reached its file, or when the
-    // print system took every sheet (its own answer, not the printer state).
+    // once with its reason. Paper: a job the user waits for counts when the
+    // print system took every sheet (its own answer) within a few seconds; a
+    // job the program started is handed over and its outcome told when the
+    // print system answers (true once handed over).
     bool complete();
     // The file written (PDF output), once complete.
     QString outputFile() const { return target_; }
     // The name the print system shows for the job (proposedBase unless set).
     void setJobName(const QString& name) { jobName_ = name; }
-    // The print system's numbers of the jobs it took (paper).
-    const std::vector<int>& acceptedJobs() const { return acceptedJobs_; }
 
 private:
     void fail(const QString& reason);
     bool completeFile(bool printed);
+    bool completePaper();
     // Puts the complete part file in place at the name chosen in the save
     // dialog: 0, or the system's error.
     int placeChosenFile(const QString& part);
     // Paper: the chosen printer (or the default), or the reason told.
     enum class Paper { Ready, NotPaper, Failed, ChooseAgain };
     Paper preparePaper();
-    bool handOver();
     PrintJobKind kind_;
     QString what_;
     QString proposedBase_;
     PdfNaming naming_;
-    std::unique_ptr<QPrinter> printer_;       // paper
+    bool pdfOnly_ = false;    // the print system could not be reached: a PDF offered
+    bool offerPdf_ = false;   // paper that did not arrive, to be offered as PDF
     std::unique_ptr<PdfPartFile> partDevice_;  // PDF: the part file
     std::unique_ptr<QPdfWriter> writer_;      //      and its writer
     std::unique_ptr<PrinterTarget> pages_;
+    std::unique_ptr<PaperTarget> paper_;      // paper: the sheets
+    std::unique_ptr<ReportTarget> nowhere_;   // neither prepared
+    std::shared_ptr<PaperSheets> sheets_;     // what the print system said of each sheet
     QString target_;     // the PDF file the job ends in
     QString partFile_;   // where it is written until complete
     tempfiles::Claim partClaim_;  // held while the part file is written
     bool replaceAgreed_ = false;  // the save dialog asked about a file of the chosen name
     QString jobName_;
-    std::unique_ptr<QTemporaryDir> spool_;  // paper: the pages until the print system takes them
-    QString queue_;
-    QString refusal_;    // the print system's answer to a job it did not take
-    std::vector<int> acceptedJobs_;
 };

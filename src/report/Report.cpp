@@ -82,8 +82,5 @@ bool PrintReport(PrintJobKind kind)
     NotPrinted().clear();
     PrintJob job(kind, QStringLiteral("report"), ProposedReportName());
     job.setJobName(ReportJobName());
-    if (!job.prepare())
-        return false;
-    PrintReportTo(job.target());
-    return job.complete();
+    return job.print([](ReportTarget& target) { PrintReportTo(target); });
 }

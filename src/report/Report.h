@@ -7,8 +7,10 @@ struct ReportProfile;
 
 // Prints one report page (and the notes) as one print job on a printer
 // prepared afresh (see PrintJob); returns at once while a report or preview
-// is being produced. True when the report reached its printer or file; a
-// failure has been told in words.
+// is being produced. True when the report reached its printer or file (on
+// paper, for a report the program prints by itself: once it was handed to
+// the print system, whose answer is told when it comes); a failure has been
+// told in words.
 bool PrintReport(PrintJobKind kind = PrintJobKind::Automatic);
 
 // The same report on any target (a printer, a PDF file, images): the guard,

@@ -4,7 +4,6 @@
 #include <QPageLayout>
 #include <QPaintEngine>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <cmath>
 #include <algorithm>
 #include <limits>
@@ -15,6 +14,9 @@ QPageLayout::Orientation OrientationOf(bool portrait)
     return portrait ? QPageLayout::Portrait : QPageLayout::Landscape;
 }
 
+// The resolution of a sheet handed to the print system.
+constexpr int PaperDotsPerInch = 1200;
+
 bool Finite(double v)
 {
     return std::isfinite(v);
@@ -23,8 +25,6 @@ bool Finite(double v)
 
 // PrinterTarget ---------------------------------------------------------------
 
-PrinterTarget::PrinterTarget(QPrinter& printer) : device_(printer), printer_(&printer) {}
-
 PrinterTarget::PrinterTarget(QPdfWriter& writer) : device_(writer) {}
 
 PrinterTarget::~PrinterTarget()
@@ -32,15 +32,8 @@ PrinterTarget::~PrinterTarget()
     finish();
 }
 
-bool PrinterTarget::toFile() const
-{
-    return !printer_ || (!printer_->outputFileName().isEmpty() && !handOver_);
-}
-
 QPainter* PrinterTarget::beginPage(bool portrait)
 {
-    if (failed_ && handOver_)
-        return nullptr;
     device_.setPageOrientation(OrientationOf(portrait));
     if (painter_.isActive()) {
         // A file still open after its job ended gets the next page appended.
@@ -52,9 +45,7 @@ QPainter* PrinterTarget::beginPage(bool portrait)
         ++pages_;
         return &painter_;
     }
-    // No printer installed: nothing can be printed, and the report still ends
-    // as usual (the caller shows no message for a missing printer).
-    if ((printer_ && !printer_->isValid()) || !painter_.begin(&device_)) {
+    if (!painter_.begin(&device_)) {
         failed_ = true;
         return nullptr;
     }
@@ -70,40 +61,109 @@ QRectF PrinterTarget::pageRect() const
 
 void PrinterTarget::endDoc()
 {
-    if (!painter_.isActive() || jobEnded_)
-        return;
-    if (toFile()) {
+    if (painter_.isActive())
         jobEnded_ = true;
-        return;
-    }
-    endJob();
 }
 
 void PrinterTarget::finish()
 {
-    if (painter_.isActive())
-        endJob();
+    if (painter_.isActive() && !painter_.end())
+        failed_ = true;
     jobEnded_ = false;
-}
-
-void PrinterTarget::endJob()
-{
-    if (!painter_.end())
-        failed_ = true;
-    else if (handOver_ && !handOver_())
-        failed_ = true;
 }
 
 double PrinterTarget::pixelsPerDot() const
 {
-    const int dpi = printer_ ? printer_->resolution() : device_.logicalDpiX();
+    const int dpi = device_.logicalDpiX();
     return dpi > 0 ? double(dpi) / ReportDotsPerInch : 1.0;
 }
 
 double PrinterTarget::pixelsPerPoint() const
 {
-    const int dpi = printer_ ? printer_->resolution() : device_.logicalDpiX();
+    const int dpi = device_.logicalDpiX();
     return dpi > 0 ? dpi / 72.0 : 0.0;
+}
+
+// PaperTarget -----------------------------------------------------------------
+
+PaperTarget::PaperTarget(const QPageLayout& layout, const QString& title, std::function<QString(int)> sheetFile,
+                         std::function<bool(const QString&, bool, bool)> sheetEnded)
+    : layout_(layout), title_(title), sheetFile_(std::move(sheetFile)), sheetEnded_(std::move(sheetEnded))
+{
+}
+
+PaperTarget::~PaperTarget()
+{
+    finish();
+}
+
+QPainter* PaperTarget::beginPage(bool portrait)
+{
+    if (stopped_)
+        return nullptr;
+    if (painter_.isActive()) {
+        writer_->setPageOrientation(OrientationOf(portrait));
+        if (!writer_->newPage())
+            return nullptr;
+        ++pages_;
+        return &painter_;
+    }
+    file_ = sheetFile_(++sheets_);
+    writer_ = std::make_unique<QPdfWriter>(file_);
+    writer_->setResolution(PaperDotsPerInch);
+    writer_->setTitle(title_);
+    writer_->setCreator(QStringLiteral("RK720N"));
+    if (layout_.isValid())
+        writer_->setPageLayout(layout_);
+    writer_->setPageOrientation(OrientationOf(portrait));
+    portrait_ = portrait;
+    if (!painter_.begin(writer_.get())) {
+        writer_.reset();
+        sheetEnded_(file_, portrait_, false);
+        stopped_ = true;
+        return nullptr;
+    }
+    ++pages_;
+    return &painter_;
+}
+
+QRectF PaperTarget::pageRect() const
+{
+    return writer_ ? QRectF(0, 0, writer_->width(), writer_->height()) : QRectF();
+}
+
+void PaperTarget::endDoc()
+{
+    if (!painter_.isActive())
+        return;
+    const bool written = painter_.end();
+    writer_.reset();
+    if (!sheetEnded_(file_, portrait_, written))
+        stopped_ = true;
+}
+
+void PaperTarget::finish()
+{
+    endDoc();
+}
+
+double PaperTarget::pixelsPerDot() const
+{
+    return double(PaperDotsPerInch) / ReportDotsPerInch;
+}
+
+double PaperTarget::pixelsPerPoint() const
+{
+    return PaperDotsPerInch / 72.0;
+}
+
+bool PaperTarget::paperToTurn() const
+{
+    if (stopped_ || !sheetTaken_)
+        return false;
+    if (!sheetTaken_())
+        stopped_ = true;
+    return !stopped_;
 }
 
 // ImageTarget -----------------------------------------------------------------

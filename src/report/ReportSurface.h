@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPageLayout>
 #include <QPainter>
 #include <QString>
 #include <functional>
@@ -14,9 +15,7 @@
 #include <memory>
 #include <vector>
 
-class QPagedPaintDevice;
 class QPdfWriter;
-class QPrinter;
 
 // Where the pages go.
 class ReportTarget {
@@ -56,14 +55,10 @@ constexpr double DotGapPoints = 2.0;
 // Line widths of the printed report are dots at this resolution.
 constexpr int ReportDotsPerInch = 600;
 
-// A printer. A real printer gets one job per endDoc, so a landscape chart
-// page comes out before the user is asked to turn the paper. Output to a
-// file (PDF) keeps every page of one report in that one file: a second job
-// would overwrite the first.
+// A PDF file written through the writer. Every page of one report goes into
+// that one file: a second job would overwrite the first.
 class PrinterTarget : public ReportTarget {
 public:
-    explicit PrinterTarget(QPrinter& printer);
-    // A PDF file written through the writer.
     explicit PrinterTarget(QPdfWriter& writer);
     ~PrinterTarget() override;
     QPainter* beginPage(bool portrait) override;
@@ -71,30 +66,56 @@ public:
     void endDoc() override;
     void finish() override;
     double pixelsPerDot() const override;
-    // No sheet to turn once the print system refused the sheet before it.
-    bool paperToTurn() const override { return paperToTurn_ && !failed_; }
-    // Set for a job on paper that a user started and waits for.
-    void setPaperToTurn(bool on) { paperToTurn_ = on; }
-    // Paper written to a spool file: each ended job is handed to the print
-    // system here, false when it was not taken; no page follows a refusal.
-    void setJobHandOver(std::function<bool()> handOver) { handOver_ = std::move(handOver); }
     double pixelsPerPoint() const override;
-    // Pages drawn into the current file or job so far.
+    // Pages drawn into the file so far.
     int pagesStarted() const { return pages_; }
-    // A page could not be opened or a job not be ended.
+    // A page could not be opened or the file not be ended.
     bool failed() const { return failed_; }
 
 private:
-    bool toFile() const;
-    void endJob();
-    QPagedPaintDevice& device_;
-    QPrinter* printer_ = nullptr;  // none for a PDF writer
-    bool paperToTurn_ = false;
-    std::function<bool()> handOver_;
+    QPdfWriter& device_;
     QPainter painter_;
-    bool jobEnded_ = false;  // file output: the job is over but the file still open
+    bool jobEnded_ = false;  // the job is over but the file still open
     int pages_ = 0;
     bool failed_ = false;
+};
+
+// Paper: each job (each endDoc) is a PDF file of its own, handed to the print
+// system as it ends, so that a landscape chart sheet comes out before the
+// user is asked to turn the paper.
+class PaperTarget : public ReportTarget {
+public:
+    // A sheet is written to sheetFile(n) (n = 1, 2, ...) in the layout, turned
+    // to the orientation of its page; sheetEnded(file, portrait, written)
+    // hands it over and says false when no sheet may follow.
+    PaperTarget(const QPageLayout& layout, const QString& title, std::function<QString(int)> sheetFile,
+                std::function<bool(const QString&, bool, bool)> sheetEnded);
+    ~PaperTarget() override;
+    QPainter* beginPage(bool portrait) override;
+    QRectF pageRect() const override;
+    void endDoc() override;
+    void finish() override;
+    double pixelsPerDot() const override;
+    double pixelsPerPoint() const override;
+    // A user at the printer turns the sheet, once the print system took the
+    // sheet before it (which `sheetTaken` says, set for a print a user waits for).
+    bool paperToTurn() const override;
+    void setSheetTaken(std::function<bool()> taken) { sheetTaken_ = std::move(taken); }
+    int pagesStarted() const { return pages_; }
+
+private:
+    QPageLayout layout_;
+    QString title_;
+    std::function<QString(int)> sheetFile_;
+    std::function<bool(const QString&, bool, bool)> sheetEnded_;
+    std::function<bool()> sheetTaken_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_;
+    QString file_;
+    bool portrait_ = true;
+    int sheets_ = 0;
+    int pages_ = 0;
+    mutable bool stopped_ = false;  // no sheet follows one not taken
 };
 
 // Pages as images (the preview's picture, tests): a new white image per page.

@@ -24,6 +24,15 @@ bool Exec(QSqlQuery& q, const QString& sql, const QVariantList& binds)
     return q.exec();
 }
 
+// The same for a statement that writes: a refusal is recorded with its reason.
+bool Write(QSqlQuery& q, const QString& sql, const QVariantList& binds)
+{
+    if (Exec(q, sql, binds))
+        return true;
+    NoteDefinitionsRefusal(MainDb());
+    return false;
+}
+
 // One transaction that rolls back unless committed.
 class Transaction {
 public:
@@ -39,7 +48,11 @@ public:
         if (!open_)
             return false;
         open_ = false;
-        return db_.commit();
+        if (db_.commit())
+            return true;
+        NoteDefinitionsRefusal(db_);
+        db_.rollback();
+        return false;
     }
 
 private:
@@ -47,12 +60,33 @@ private:
     bool open_;
 };
 
+// The head row; none when it is gone or could not be read, and then the
+// reason is recorded for a writer that needs it.
 std::optional<QSqlRecord> HeadRow(DefKind k, qint64 rowid)
 {
     QSqlQuery q(MainDb());
-    if (!Exec(q, QStringLiteral("select * from %1 where rowid = ?").arg(TablesOf(k).head), {rowid}) || !q.next())
+    if (!Exec(q, QStringLiteral("select * from %1 where rowid = ?").arg(TablesOf(k).head), {rowid})) {
+        NoteDefinitionsRefusal(MainDb());
         return std::nullopt;
+    }
+    if (!q.next()) {
+        NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
+        return std::nullopt;
+    }
     return q.record();
+}
+
+// The points of nr; none when they could not be read, and then false with
+// the reason recorded.
+bool ReadPoints(DefKind k, qint32 nr, std::vector<CurvePointRow>* out)
+{
+    DataView v(defquery::Points(k), {nr});
+    if (!v.refresh()) {
+        NoteDefinitionsRefusal(MainDb());
+        return false;
+    }
+    *out = CurvePointsOf(v);
+    return true;
 }
 }  // namespace
 
@@ -152,9 +186,9 @@ double LimitShownLevel(float stored, int16_t offset) { return double(stored) + d
 float LossStoredLevel(double entered, int16_t sign) { return float(entered * double(sign)); }
 double LossShownLevel(float stored, int16_t sign) { return double(stored) * double(sign); }
 
-bool StorePoint(DefKind k, qint32 nr, float frequency, float storedLevel, qint64 chosenRowid)
+bool StorePoint(DefKind k, qint32 nr, float frequency, float storedLevel, qint64 chosenRowid, int readGeneration)
 {
-    if (!std::isfinite(frequency) || !std::isfinite(storedLevel))
+    if (!std::isfinite(frequency) || !std::isfinite(storedLevel) || !DefinitionsWriteAllowed(readGeneration))
         return false;
     const DefTables& t = TablesOf(k);
     qint64 existing = -1;
@@ -171,17 +205,23 @@ bool StorePoint(DefKind k, qint32 nr, float frequency, float storedLevel, qint64
     }
     QSqlQuery q(MainDb());
     if (existing >= 0)
-        return Exec(q, QStringLiteral("update %1 set frequency = ?, level_dbmw = ? where rowid = ?").arg(t.points),
-                    {double(frequency), double(storedLevel), existing});
-    return Exec(q, QStringLiteral("insert into %1 (%2, frequency, level_dbmw) values (?, ?, ?)").arg(t.points, t.nrField),
-                {nr, double(frequency), double(storedLevel)});
+        return Write(q, QStringLiteral("update %1 set frequency = ?, level_dbmw = ? where rowid = ?").arg(t.points),
+                     {double(frequency), double(storedLevel), existing});
+    return Write(q, QStringLiteral("insert into %1 (%2, frequency, level_dbmw) values (?, ?, ?)").arg(t.points, t.nrField),
+                 {nr, double(frequency), double(storedLevel)});
 }
 
-bool DeletePoint(DefKind k, qint64 rowid)
+bool DeletePoint(DefKind k, qint64 rowid, int readGeneration)
 {
+    if (!DefinitionsWriteAllowed(readGeneration))
+        return false;
     QSqlQuery q(MainDb());
-    return Exec(q, QStringLiteral("delete from %1 where rowid = ?").arg(TablesOf(k).points), {rowid}) &&
-           q.numRowsAffected() > 0;
+    if (!Write(q, QStringLiteral("delete from %1 where rowid = ?").arg(TablesOf(k).points), {rowid}))
+        return false;
+    if (q.numRowsAffected() > 0)
+        return true;
+    NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
+    return false;
 }
 
 AddOutcome AddNewDefinition(DefKind k, const QString& typed)
@@ -197,10 +237,16 @@ AddOutcome AddNewDefinition(DefKind k, const QString& typed)
         return out;
     }
     const DefTables& t = TablesOf(k);
+    if (!DefinitionsWriteAllowed())
+        return out;  // Failed, with the reason recorded
     QSqlDatabase db = MainDb();
     QSqlQuery counter(db);
-    if (!Exec(counter, QStringLiteral("select rowid, %1 from MeasureCount order by rowid limit 1").arg(t.nrField), {}) ||
-        !counter.next()) {
+    if (!Exec(counter, QStringLiteral("select rowid, %1 from MeasureCount order by rowid limit 1").arg(t.nrField), {})) {
+        // Another program's lock is no missing counter.
+        NoteDefinitionsRefusal(db);
+        return out;
+    }
+    if (!counter.next()) {
         out.result = AddResult::NoCounter;
         return out;
     }
@@ -227,9 +273,9 @@ AddOutcome AddNewDefinition(DefKind k, const QString& typed)
     QSqlQuery q(db);
     const qint32 next = qint32(last + 1);
     if (!tx.ok() ||
-        !Exec(q, QStringLiteral("update MeasureCount set %1 = ? where rowid = ?").arg(t.nrField), {next, counterRow}) ||
-        !Exec(q, QStringLiteral("insert into %1 (%2, %3) values (?, ?)").arg(t.head, t.nameField, t.nrField),
-              {out.name, next})) {
+        !Write(q, QStringLiteral("update MeasureCount set %1 = ? where rowid = ?").arg(t.nrField), {next, counterRow}) ||
+        !Write(q, QStringLiteral("insert into %1 (%2, %3) values (?, ?)").arg(t.head, t.nameField, t.nrField),
+               {out.name, next})) {
         out.result = AddResult::Failed;
         return out;
     }
@@ -244,42 +290,50 @@ AddOutcome AddNewDefinition(DefKind k, const QString& typed)
     return out;
 }
 
-bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid, bool* refused)
+bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid, bool* refused, int readGeneration)
 {
     if (refused)
         *refused = false;
+    if (!DefinitionsWriteAllowed(readGeneration)) {
+        if (refused)
+            *refused = true;
+        return false;
+    }
     const DefTables& t = TablesOf(k);
-    const auto src = HeadRow(k, sourceRowid);
-    const auto dst = HeadRow(k, destRowid);
-    if (!src || !dst)
-        return false;
-    const qint32 srcNr = src->value(t.nrField).toInt();
-    const qint32 dstNr = dst->value(t.nrField).toInt();
-    if (k == DefKind::LossGain && dstNr <= 0)
-        return false;  // component 0 is never a destination
-    const std::vector<CurvePointRow> srcPoints = CurvePoints(k, srcNr);
-    if (srcPoints.empty())
-        return false;
-    const std::vector<CurvePointRow> dstPoints = CurvePoints(k, dstNr);
-
-    QSqlDatabase db = MainDb();
-    Transaction tx(db);
-    QSqlQuery q(db);
     auto fail = [refused] {
         if (refused)
             *refused = true;
         return false;
     };
+    const auto src = HeadRow(k, sourceRowid);
+    const auto dst = HeadRow(k, destRowid);
+    if (!src || !dst)
+        return fail();
+    const qint32 srcNr = src->value(t.nrField).toInt();
+    const qint32 dstNr = dst->value(t.nrField).toInt();
+    if (k == DefKind::LossGain && dstNr <= 0)
+        return false;  // component 0 is never a destination
+    std::vector<CurvePointRow> srcPoints, dstPoints;
+    if (!ReadPoints(k, srcNr, &srcPoints))
+        return fail();
+    if (srcPoints.empty())
+        return false;
+    if (!ReadPoints(k, dstNr, &dstPoints))
+        return fail();
+
+    QSqlDatabase db = MainDb();
+    Transaction tx(db);
+    QSqlQuery q(db);
     if (!tx.ok())
         return fail();
     const bool head =
         k == DefKind::Limit
-            ? Exec(q, QStringLiteral("update LimitHead set Radiated = ?, loga = ?, Distance = ?, Memo = ?, limunit = ? "
-                                     "where rowid = ?"),
+            ? Write(q, QStringLiteral("update LimitHead set Radiated = ?, loga = ?, Distance = ?, Memo = ?, limunit = ? "
+                                      "where rowid = ?"),
                    {src->value(QStringLiteral("Radiated")), src->value(QStringLiteral("loga")),
                     src->value(QStringLiteral("Distance")), src->value(QStringLiteral("Memo")),
                     src->value(QStringLiteral("limunit")), destRowid})
-            : Exec(q, QStringLiteral("update loshead set lostyp = ?, Distance = ?, Memo = ? where rowid = ?"),
+            : Write(q, QStringLiteral("update loshead set lostyp = ?, Distance = ?, Memo = ? where rowid = ?"),
                    {src->value(QStringLiteral("lostyp")), src->value(QStringLiteral("Distance")),
                     src->value(QStringLiteral("Memo")), destRowid});
     if (!head)
@@ -289,15 +343,17 @@ bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid, bool* refus
                                          [&](const CurvePointRow& d) { return d.frequency == p.frequency; });
         if (present)
             continue;
-        if (!Exec(q, QStringLiteral("insert into %1 (%2, frequency, level_dbmw) values (?, ?, ?)").arg(t.points, t.nrField),
-                  {dstNr, double(p.frequency), double(p.level)}))
+        if (!Write(q, QStringLiteral("insert into %1 (%2, frequency, level_dbmw) values (?, ?, ?)").arg(t.points, t.nrField),
+                   {dstNr, double(p.frequency), double(p.level)}))
             return fail();
     }
     return tx.commit() || fail();
 }
 
-bool DeleteDefinition(DefKind k, qint64 headRowid)
+bool DeleteDefinition(DefKind k, qint64 headRowid, int readGeneration)
 {
+    if (!DefinitionsWriteAllowed(readGeneration))
+        return false;
     const DefTables& t = TablesOf(k);
     const auto head = HeadRow(k, headRowid);
     if (!head)
@@ -308,11 +364,11 @@ bool DeleteDefinition(DefKind k, qint64 headRowid)
     QSqlDatabase db = MainDb();
     Transaction tx(db);
     QSqlQuery q(db);
-    return tx.ok() && Exec(q, QStringLiteral("delete from %1 where %2 = ?").arg(t.points, t.nrField), {nr}) &&
-           Exec(q, QStringLiteral("delete from %1 where rowid = ?").arg(t.head), {headRowid}) && tx.commit();
+    return tx.ok() && Write(q, QStringLiteral("delete from %1 where %2 = ?").arg(t.points, t.nrField), {nr}) &&
+           Write(q, QStringLiteral("delete from %1 where rowid = ?").arg(t.head), {headRowid}) && tx.commit();
 }
 
-bool SetHeadField(DefKind k, qint64 headRowid, const QString& field, const QVariant& value)
+bool SetHeadField(DefKind k, qint64 headRowid, const QString& field, const QVariant& value, int readGeneration)
 {
     static const QStringList limitFields{QStringLiteral("limunit"), QStringLiteral("Distance"),
                                          QStringLiteral("Radiated"), QStringLiteral("loga"), QStringLiteral("Memo")};
@@ -321,7 +377,9 @@ bool SetHeadField(DefKind k, qint64 headRowid, const QString& field, const QVari
     const int i = allowed.indexOf(field, 0);
     if (i < 0)
         return false;  // only the fixed field names ever reach the statement
+    if (!DefinitionsWriteAllowed(readGeneration))
+        return false;
     QSqlQuery q(MainDb());
-    return Exec(q, QStringLiteral("update %1 set %2 = ? where rowid = ?").arg(TablesOf(k).head, allowed[i]),
-                {value, headRowid});
+    return Write(q, QStringLiteral("update %1 set %2 = ? where rowid = ?").arg(TablesOf(k).head, allowed[i]),
+                 {value, headRowid});
 }

@@ -65,12 +65,18 @@ double LimitShownLevel(float stored, int16_t offset);
 float LossStoredLevel(double entered, int16_t sign);
 double LossShownLevel(float stored, int16_t sign);
 
+// Every write below is refused, with its reason recorded
+// (DefinitionsRefusal()), when the database refuses it or when the numbers it
+// is given were read (readGeneration, DataView::generation()) from a file
+// that is no longer the definitions database.
+
 // Stores a point of definition nr: the point the user chose (chosenRowid,
 // when it is a point of nr at that frequency) gets the level; else the point
 // at that frequency (compared at single precision); else a new point is
 // added. False when nothing was stored (no number, no database).
-bool StorePoint(DefKind k, qint32 nr, float frequency, float storedLevel, qint64 chosenRowid = -1);
-bool DeletePoint(DefKind k, qint64 rowid);
+bool StorePoint(DefKind k, qint32 nr, float frequency, float storedLevel, qint64 chosenRowid = -1,
+                int readGeneration = -1);
+bool DeletePoint(DefKind k, qint64 rowid, int readGeneration = -1);
 
 enum class AddResult { EmptyName, TooLong, NoCounter, Exists, Added, Failed };
 struct AddOutcome {
@@ -92,11 +98,13 @@ AddOutcome AddNewDefinition(DefKind k, const QString& typed);
 // stored as two points at one frequency arrives whole), in one transaction.
 // Nothing happens when the source has no points. True when the copy was
 // stored; refused (when given) is set when the database refused it.
-bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid, bool* refused = nullptr);
+bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid, bool* refused = nullptr,
+                    int readGeneration = -1);
 
 // Deletes the head row and every point of its number, in one transaction.
 // A loss/gain component numbered 0 or lower is never deleted.
-bool DeleteDefinition(DefKind k, qint64 headRowid);
+bool DeleteDefinition(DefKind k, qint64 headRowid, int readGeneration = -1);
 
 // Writes one field of a head row (bound fields of the editors).
-bool SetHeadField(DefKind k, qint64 headRowid, const QString& field, const QVariant& value);
+bool SetHeadField(DefKind k, qint64 headRowid, const QString& field, const QVariant& value,
+                  int readGeneration = -1);

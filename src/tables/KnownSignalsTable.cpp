@@ -27,32 +27,54 @@ QString Ordered(int order)
 
 std::optional<qint64> AddKnownSignal()
 {
-    QSqlQuery q(MainDb());
-    if (!q.exec(QStringLiteral("insert into knownsignals default values")))
+    if (!DefinitionsWriteAllowed())
         return std::nullopt;
+    QSqlQuery q(MainDb());
+    if (!q.exec(QStringLiteral("insert into knownsignals default values"))) {
+        NoteDefinitionsRefusal(MainDb());
+        return std::nullopt;
+    }
     return q.lastInsertId().toLongLong();
 }
 
-bool DeleteKnownSignal(qint64 rowid)
+bool DeleteKnownSignal(qint64 rowid, int readGeneration)
 {
-    QSqlQuery q(MainDb());
-    if (!q.prepare(QStringLiteral("delete from knownsignals where rowid = ?")))
+    if (!DefinitionsWriteAllowed(readGeneration))
         return false;
+    QSqlQuery q(MainDb());
+    if (!q.prepare(QStringLiteral("delete from knownsignals where rowid = ?"))) {
+        NoteDefinitionsRefusal(MainDb());
+        return false;
+    }
     q.addBindValue(rowid);
-    return q.exec() && q.numRowsAffected() > 0;
+    if (!q.exec()) {
+        NoteDefinitionsRefusal(MainDb());
+        return false;
+    }
+    if (q.numRowsAffected() > 0)
+        return true;
+    NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
+    return false;
 }
 
-bool SetKnownField(qint64 rowid, const QString& field, const QVariant& value)
+bool SetKnownField(qint64 rowid, const QString& field, const QVariant& value, int readGeneration)
 {
     const int i = KnownFields.indexOf(field);
     if (i < 0)
         return false;  // only the fixed field names reach the statement
-    QSqlQuery q(MainDb());
-    if (!q.prepare(QStringLiteral("update knownsignals set \"%1\" = ? where rowid = ?").arg(KnownFields[i])))
+    if (!DefinitionsWriteAllowed(readGeneration))
         return false;
+    QSqlQuery q(MainDb());
+    if (!q.prepare(QStringLiteral("update knownsignals set \"%1\" = ? where rowid = ?").arg(KnownFields[i]))) {
+        NoteDefinitionsRefusal(MainDb());
+        return false;
+    }
     q.addBindValue(value);
     q.addBindValue(rowid);
-    return q.exec();
+    if (q.exec())
+        return true;
+    NoteDefinitionsRefusal(MainDb());
+    return false;
 }
 
 std::optional<KnownEntry> KnownEntryFor(int index, const QString& text, double unitoffset)

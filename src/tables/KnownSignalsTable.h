@@ -13,11 +13,13 @@ QString Ordered(int order);
 const QStringList& Fields();
 }
 
-// A new band with no field set; its rowid.
+// A new band with no field set; its rowid. Each write is refused, with its
+// reason recorded (DefinitionsRefusal()), when the database refuses it or the
+// band was read (readGeneration) from a file no longer open.
 std::optional<qint64> AddKnownSignal();
-bool DeleteKnownSignal(qint64 rowid);
+bool DeleteKnownSignal(qint64 rowid, int readGeneration = -1);
 // One field of a band; only the table's own fields are accepted.
-bool SetKnownField(qint64 rowid, const QString& field, const QVariant& value);
+bool SetKnownField(qint64 rowid, const QString& field, const QVariant& value, int readGeneration = -1);
 
 // What an Enter in entry box index (0..5) stores: the field and its value,
 // and the text the box shows afterwards. Nothing when the entry stores nothing

@@ -1,6 +1,7 @@
 #include "TestDefs.h"
 #include "StoredFields.h"
 
+#include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "link/Trigger.h"
 
@@ -14,7 +15,7 @@ ConfigurationShow ComputeConfigurationShow()
     TestDefViews& v = TestViews();
     v.conData1.refresh();
     v.conData3.refresh();
-    v.conData2.ensureLoaded();
+    v.conData2.ensureLoaded(QStringLiteral("ConfigName"));
     ConfigurationShow s;
     s.allComponents = v.conData1.column(QStringLiteral("LosName"));
     s.lossGainComponents = v.conData3.column(QStringLiteral("LosName"));
@@ -67,8 +68,12 @@ ComponentChoice ChooseComponent(int slot, const QString& text)
         c.antenna = true;
         c.distance = PlainNumberText(Number(list.field(QStringLiteral("Distance"))).value_or(0));
     }
-    v.conData2.ensureLoaded();
-    v.conData2.update({{QLatin1String(slotFields[slot]), list.field(QStringLiteral("losnr"))}});
+    v.conData2.ensureLoaded(QStringLiteral("ConfigName"));
+    if (!v.conData2.update({{QLatin1String(slotFields[slot]), list.field(QStringLiteral("losnr"))}}) &&
+        v.conData2.hasCurrent())
+        TellDefinitionNotStored(QStringLiteral("Workplace configuration"),
+                                QStringLiteral("The change of the configuration"),
+                                v.conData2.field(QStringLiteral("ConfigName")).toString());
     return c;
 }
 

@@ -1,8 +1,11 @@
 #include "TestDefs.h"
 
+#include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
+
+#include <algorithm>
 
 // The steps of the create / copy and delete windows of tests and
 // configurations.
@@ -45,12 +48,15 @@ bool IsTest(const DefinitionKind& kind)
     return &kind == &TestKind();
 }
 
-// Said once when the database refuses an insert or an update of a dialog.
-QString FailedText(const DefinitionKind& kind, const QString& name, bool copy = false)
+// Said once when the database refuses an insert, an update or a deletion of
+// a dialog, with its reason.
+QString FailedText(const DefinitionKind& kind, const QString& name, const QString& done)
 {
-    return kind.kindWord + QStringLiteral(" ( ") + name + QStringLiteral(" ) could not be ") +
-           (copy ? QStringLiteral("copied") : QStringLiteral("added")) +
-           QStringLiteral(": the database refused the change.");
+    const QString reason = DefinitionsRefusal().isEmpty() ? QStringLiteral("the database refused the change")
+                                                         : DefinitionsRefusal();
+    return kind.kindWord + QStringLiteral(" ( ") + name + QStringLiteral(" ) could not be ") + done +
+           QStringLiteral(": ") + reason + QStringLiteral(".") + QChar(13) + QChar(13) +
+           G.paths.mainDbPath.trimmed();
 }
 }  // namespace
 
@@ -99,7 +105,7 @@ AddResult AddNewDefinition(const DefinitionKind& kind, DataView& source, DataVie
         dialogs().message(AddNewTitle, kind.kindWord + QStringLiteral(" exist ( ") + name + QStringLiteral(" )"));
         result = AddResult::Duplicate;
     } else if (!dest.add({{kind.nameField, name}})) {
-        dialogs().message(AddNewTitle, FailedText(kind, name));
+        dialogs().message(AddNewTitle, FailedText(kind, name, QStringLiteral("added")));
         result = AddResult::Failed;
     } else {
         source.refresh();
@@ -119,17 +125,31 @@ AddResult AddNewDefinition(const DefinitionKind& kind, DataView& source, DataVie
 
 bool CopyDefinition(const DefinitionKind& kind, DataView& source, DataView& dest)
 {
-    source.ensureLoaded();
-    dest.ensureLoaded();
+    // Rows read from a file that is no longer the definitions database are
+    // not copied (nor read anew, which would put both on their first row).
+    const bool fromOpenFile = !source.stale() && !dest.stale();
+    if (fromOpenFile) {
+        source.ensureLoaded();
+        dest.ensureLoaded();
+    }
     if (source.isEmpty() || dest.isEmpty() || !source.hasCurrent() || !dest.hasCurrent())
         return false;
-    DataView::Fields fields;
-    for (const QString& f : kind.copyFields)
-        fields.emplace_back(f, source.field(f));
-    const bool copied = dest.update(fields);
-    if (!copied)
+    bool copied = false;
+    if (fromOpenFile) {
+        DataView::Fields fields;
+        for (const QString& f : kind.copyFields)
+            fields.emplace_back(f, source.field(f));
+        copied = dest.update(fields);
+    } else {
+        DefinitionsWriteAllowed(std::min(source.generation(), dest.generation()));  // records why
+    }
+    if (!copied) {
         dialogs().message(QStringLiteral("Copy"),
-                          FailedText(kind, dest.field(kind.nameField).toString().trimmed(), true));
+                          FailedText(kind, dest.field(kind.nameField).toString().trimmed(), QStringLiteral("copied")));
+        // The names chosen, read from the file open now, for the next "Copy".
+        source.ensureLoaded(kind.nameField);
+        dest.ensureLoaded(kind.nameField);
+    }
     RefreshKind(kind);
     return copied;
 }
@@ -144,8 +164,11 @@ QString DeleteDefinition(const DefinitionKind& kind, DataView& view, const QStri
     if (!view.findFirst(kind.nameField, shownName))
         return view.field(kind.nameField).toString();
     if (!view.deleteCurrent()) {
+        dialogs().message(kind.table == QStringLiteral("test") ? QStringLiteral("Delete EMC-Test")
+                                                               : QStringLiteral("Delete Configurations"),
+                          FailedText(kind, view.field(kind.nameField).toString().trimmed(), QStringLiteral("deleted")));
         RefreshKind(kind);
-        return {};
+        return view.field(kind.nameField).toString();
     }
     view.refresh();
     if (view.isEmpty())

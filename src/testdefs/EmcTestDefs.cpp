@@ -19,6 +19,31 @@ namespace testdefs {
 
 namespace {
 const QString TestsettingsTitle = QStringLiteral("Testsettings");
+
+// A store the database refused, of a test that is shown: the tab goes back
+// to what is stored (the refusal has been told).
+bool Refused(bool stored)
+{
+    return !stored && Tests().hasCurrent();
+}
+
+// A text that is no number keeps the stored value: the box shows it again
+// and nothing is written ("" when the test holds no value there).
+QString StoredText(const char* field, QString (*format)(double))
+{
+    const QVariant v = Tests().hasCurrent() ? Tests().field(QLatin1String(field)) : QVariant();
+    if (v.isNull() || !v.isValid())
+        return {};
+    return format(SingleValue(float(v.toDouble())));
+}
+
+QString StoredWholeText(const char* field)
+{
+    const QVariant v = Tests().hasCurrent() ? Tests().field(QLatin1String(field)) : QVariant();
+    if (v.isNull() || !v.isValid())
+        return {};
+    return WholeText(v.toInt());
+}
 }  // namespace
 
 QString FreqText(double mhz)
@@ -81,7 +106,7 @@ EmcTestShow ComputeEmcTestShow()
 {
     TestDefViews& v = TestViews();
     DataView& t = v.testData1;
-    t.ensureLoaded();
+    t.ensureLoaded(QStringLiteral("Name"));
     EmcTestShow s;
     if (t.isEmpty() || !t.hasCurrent())
         return s;
@@ -173,6 +198,11 @@ EmcTestShow ComputeEmcTestShow()
     s.horizontal = Flag(t.field(QStringLiteral("horizontal"))).value_or(false);
     s.vertical = Flag(t.field(QStringLiteral("vertical"))).value_or(false);
     s.ambient = Flag(t.field(QStringLiteral("ambient"))).value_or(false);
+    // The lists as the look-ups above left them (a look-up reads its table on first use).
+    s.tests = t.column(QStringLiteral("Name"));
+    s.configurations = v.testData2.column(QStringLiteral("ConfigName"));
+    s.limitLines = v.testData3.column(QStringLiteral("LimitName"));
+    s.units = v.testData4.column(QStringLiteral("unitname"));
     return s;
 }
 
@@ -187,7 +217,10 @@ void ChooseMethod(int index)
 QString ChooseBandwidth(int index)
 {
     const int step = StepOfBandwidth(index);
-    Tests().update({{QStringLiteral("rbw"), index}, {QStringLiteral("step"), step}});
+    if (Refused(StoreTestFields({{QStringLiteral("rbw"), index}, {QStringLiteral("step"), step}}))) {
+        ShowEmcTest();
+        return StoredWholeText("step");
+    }
     return WholeText(step);
 }
 
@@ -200,23 +233,27 @@ void ChooseAttenuator(int index)
 
 void ChooseDetector(int index)
 {
-    StoreTest(QStringLiteral("peakdet"), index);
+    if (Refused(StoreTest(QStringLiteral("peakdet"), index)))
+        ShowEmcTest();
 }
 
 void ChooseActiveLimit(int index)
 {
-    StoreTest(QStringLiteral("limitbezug"), index);
+    if (Refused(StoreTest(QStringLiteral("limitbezug"), index)))
+        ShowEmcTest();
 }
 
 void StoreMemo(const QString& text)
 {
-    StoreTest(QStringLiteral("memo"), text);
+    if (Refused(StoreTest(QStringLiteral("memo"), text)))
+        ShowEmcTest();
 }
 
 void StoreFlag(TestFlag flag, bool on)
 {
     static const char* fields[] = {"avdet", "horizontal", "vertical", "ambient"};
-    StoreTest(QLatin1String(fields[int(flag)]), on ? -1 : 0);
+    if (Refused(StoreTest(QLatin1String(fields[int(flag)]), on ? -1 : 0)))
+        ShowEmcTest();
 }
 
 // ---- entry boxes -------------------------------------------------------------
@@ -237,9 +274,15 @@ void StartStopRule(FreqCommit& r, bool afterStart, float enteredStop)
     dialogs().message(TestsettingsTitle, QStringLiteral("(Stopfrequency - Startfrequency) < 500kHz"));
     const float maxF = G.link.maxFrequency;
     const bool stopAtTop = afterStart ? fstop >= maxF : enteredStop == maxF;
+    // A correction the database refuses leaves both boxes showing what is stored.
+    auto refused = [&r] {
+        r.startText = StoredText("startfreq", FreqText);
+        r.stopText = StoredText("stopfreq", FreqText);
+    };
     if (stopAtTop) {
         fstart -= 0.5f;
-        t.update({{QStringLiteral("startfreq"), Single(fstart)}});
+        if (!StoreTestFields({{QStringLiteral("startfreq"), Single(fstart)}}))
+            return refused();
         r.startText = FreqText(SingleValue(fstart));
         return;
     }
@@ -249,10 +292,12 @@ void StartStopRule(FreqCommit& r, bool afterStart, float enteredStop)
         // range; the range ends at the top instead.
         fstop = maxF;
         fstart = maxF - 0.5f;
-        t.update({{QStringLiteral("startfreq"), Single(fstart)}, {QStringLiteral("stopfreq"), Single(fstop)}});
+        if (!StoreTestFields(
+                {{QStringLiteral("startfreq"), Single(fstart)}, {QStringLiteral("stopfreq"), Single(fstop)}}))
+            return refused();
         r.startText = FreqText(SingleValue(fstart));
-    } else {
-        t.update({{QStringLiteral("stopfreq"), Single(fstop)}});
+    } else if (!StoreTestFields({{QStringLiteral("stopfreq"), Single(fstop)}})) {
+        return refused();
     }
     r.stopText = FreqText(SingleValue(fstop));
 }
@@ -260,24 +305,6 @@ void StartStopRule(FreqCommit& r, bool afterStart, float enteredStop)
 float ClampFreq(float f)
 {
     return std::clamp(f, 0.0f, std::max(G.link.maxFrequency, 0.0f));
-}
-
-// A text that is no number keeps the stored value: the box shows it again
-// and nothing is written ("" when the test holds no value there).
-QString StoredText(const char* field, QString (*format)(double))
-{
-    const QVariant v = Tests().hasCurrent() ? Tests().field(QLatin1String(field)) : QVariant();
-    if (v.isNull() || !v.isValid())
-        return {};
-    return format(SingleValue(float(v.toDouble())));
-}
-
-QString StoredWholeText(const char* field)
-{
-    const QVariant v = Tests().hasCurrent() ? Tests().field(QLatin1String(field)) : QVariant();
-    if (v.isNull() || !v.isValid())
-        return {};
-    return WholeText(v.toInt());
 }
 
 }  // namespace
@@ -292,8 +319,11 @@ FreqCommit CommitStartFreq(const QString& text)
     }
     const float f = ClampFreq(*entered);
     r.startText = FreqText(SingleValue(f));
-    if (StoreTest(QStringLiteral("startfreq"), Single(f)))
+    const bool stored = StoreTest(QStringLiteral("startfreq"), Single(f));
+    if (stored)
         StartStopRule(r, true, 0);
+    else if (Refused(stored))
+        r.startText = StoredText("startfreq", FreqText);
     return r;
 }
 
@@ -307,18 +337,28 @@ FreqCommit CommitStopFreq(const QString& text)
     }
     const float f = ClampFreq(*entered);
     r.stopText = FreqText(SingleValue(f));
-    if (StoreTest(QStringLiteral("stopfreq"), Single(f)))
+    const bool stored = StoreTest(QStringLiteral("stopfreq"), Single(f));
+    if (stored)
         StartStopRule(r, false, f);
+    else if (Refused(stored))
+        r.stopText = StoredText("stopfreq", FreqText);
     return r;
 }
 
 QString CommitRefLevel(const QString& text)
 {
     EmcTestParams& e = G.emcTest;
+    const float before = e.testRef;
     if (const auto v = SingleEntry(text))
         e.testRef = std::clamp(*v - e.testAtten - e.testUnitOffset, -99.8f, -27.0f);
     const QString shown = LevelText(SingleValue(e.testRef + e.testUnitOffset + e.testAtten));
-    StoreTest(QStringLiteral("ref"), Single(e.testRef));
+    if (Refused(StoreTest(QStringLiteral("ref"), Single(e.testRef)))) {
+        e.testRef = before;
+        ShowEmcTest();
+        return Tests().field(QStringLiteral("ref")).isNull()
+                   ? QString()
+                   : LevelText(SingleValue(e.testRef + e.testUnitOffset + e.testAtten));
+    }
     ShowEmcTest();
     return shown;
 }
@@ -329,7 +369,8 @@ QString CommitLevelDistance(const QString& text)
     if (!entered)
         return StoredText("leveldist", LevelText);
     const float d = std::clamp(*entered, -100.0f, 100.0f);
-    StoreTest(QStringLiteral("leveldist"), Single(d));
+    if (Refused(StoreTest(QStringLiteral("leveldist"), Single(d))))
+        return StoredText("leveldist", LevelText);
     return LevelText(SingleValue(d));
 }
 
@@ -339,7 +380,8 @@ QString CommitSweepTime(const QString& text)
     if (!entered)
         return StoredWholeText("meastime");
     const int t = std::clamp(int(*entered), 1, 10000);
-    StoreTest(QStringLiteral("meastime"), t);
+    if (Refused(StoreTest(QStringLiteral("meastime"), t)))
+        return StoredWholeText("meastime");
     return WholeText(t);
 }
 
@@ -349,7 +391,8 @@ QString CommitStepTime(const QString& text)
     if (!entered)
         return StoredWholeText("steptime");
     const int t = std::clamp(int(*entered), 1, 100);
-    StoreTest(QStringLiteral("steptime"), t);
+    if (Refused(StoreTest(QStringLiteral("steptime"), t)))
+        return StoredWholeText("steptime");
     return WholeText(t);
 }
 
@@ -359,7 +402,8 @@ QString CommitStepWidth(const QString& text, std::optional<int> rbwIndex)
     if (!entered)
         return StoredWholeText("step");
     const int w = StepWidthClamp(*entered, rbwIndex);
-    StoreTest(QStringLiteral("step"), w);
+    if (Refused(StoreTest(QStringLiteral("step"), w)))
+        return StoredWholeText("step");
     return WholeText(w);
 }
 

@@ -16,7 +16,9 @@ std::optional<int> Index(const std::optional<double>& v, int count);
 // Singles are stored with the seven digits they hold, so the table shows
 // 1049.3 and not its binary neighbour.
 QVariant Single(float v);
-// The EMC tests' view and a field stored into its current test.
+// The EMC tests' view and fields stored into its current test; a store the
+// database refuses is told, and false.
 DataView& Tests();
 bool StoreTest(const QString& field, const QVariant& value);
+bool StoreTestFields(const DataView::Fields& fields);
 }  // namespace testdefs

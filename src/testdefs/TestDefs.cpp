@@ -1,6 +1,7 @@
 #include "TestDefs.h"
 #include "StoredFields.h"
 
+#include "core/DefinitionsDb.h"
 #include "core/Numbers.h"
 #include "core/StoredNumber.h"
 
@@ -60,8 +61,21 @@ DataView& Tests()
     return TestViews().testData1;
 }
 
+bool StoreTestFields(const DataView::Fields& fields)
+{
+    DataView& t = Tests();
+    if (t.update(fields))
+        return true;
+    // No test shown: nothing was meant to be stored.
+    if (!t.hasCurrent())
+        return false;
+    TellDefinitionNotStored(QStringLiteral("Testsettings"), QStringLiteral("The change of the test"),
+                            t.field(QStringLiteral("Name")).toString());
+    return false;
+}
+
 bool StoreTest(const QString& field, const QVariant& value)
 {
-    return Tests().update({{field, value}});
+    return StoreTestFields({{field, value}});
 }
 }  // namespace testdefs

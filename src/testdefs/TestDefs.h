@@ -52,6 +52,9 @@ int StepOfBandwidth(int index);
 // control as it was.
 struct EmcTestShow {
     bool shown = false;  // false: no test, the tab stays as it was
+    // The choosers' lists: tests, configurations, limit lines (peak and
+    // average alike), units.
+    QStringList tests, configurations, limitLines, units;
     std::optional<QString> name, config, peakLimit, averageLimit, unit;
     // Options: -1 when the row holds no value for them (none chosen).
     std::optional<int> detect, rbw, att, omode, oactive;

@@ -10,6 +10,7 @@
 #include "emc/EmcEngine.h"
 #include "emc/EmcState.h"
 #include "files/MeasurementFile.h"
+#include "link/Commands.h"
 #include "link/Serial.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <sched.h>
 #include <sys/mount.h>
@@ -257,19 +259,32 @@ TEST_F(EmcRun, SteppedRunWithBothPolarisationsUpdatesTheRowsOfTheFirstPass)
     EXPECT_NEAR(*carrier->at(VAverage), -40.0f, 0.01);
 }
 
+// Also when the line garbles the block of that tick: the block read again
+// does not make the run forget the Stop.
 TEST_F(EmcRun, StopEndsASteppedRunAtTheNextTickWithoutTheSecondPass)
 {
     AddTest({{"vertical", -1}, {"steptime", 1}, {"stopfreq", 200.0}});
-    Online();
-    StartAndRun(200, [](int tick) {
-        if (tick == 3)
-            StopEmcTest();
-    });
-    ExpectEnded();
-    EXPECT_EQ(ticks, 4);
-    EXPECT_EQ(Prompts(), QStringList{QStringLiteral("Set to horizontal / L position")});
-    EXPECT_EQ(Rows().size(), 3u);  // 99, 100, 101: the block of the stopping tick is dropped
-    EXPECT_EQ(Count("#cf0500.000"), 1);
+    for (const bool glitch : {false, true}) {
+        SCOPED_TRACE(glitch ? "a bad checksum at the Stop" : "a clean line");
+        EmcState() = EmcEngineState{};
+        locks.clear();
+        home.dialogs().clear();
+        QFile::remove(file);
+        Online();
+        StartAndRun(200, [&](int tick) {
+            if (tick == 2 && glitch)
+                sim->setChecksumFaults(1);  // the sweep commanded now, read at the next tick
+            if (tick == 3)
+                StopEmcTest();
+        });
+        ExpectEnded();
+        EXPECT_EQ(ticks, 4);
+        EXPECT_EQ(Prompts(), QStringList{QStringLiteral("Set to horizontal / L position")});
+        EXPECT_EQ(Rows().size(), 3u);  // 99, 100, 101: the block of the stopping tick is dropped
+        EXPECT_EQ(Count("#cf0500.000"), 1);
+        LinkPortClose();
+        sim.reset();
+    }
 }
 
 TEST_F(EmcRun, SteppedRunWithoutPolarisationStoppedInItsFirstStepEndsOnTheTimer)
@@ -400,15 +415,19 @@ TEST_F(EmcRun, StopDuringTheDwellOfTheAmbientPassEndsTheRun)
 
 TEST_F(EmcRun, SweepPieceThatWasNotReadIsNotStored)
 {
-    // Three bad checksums: the piece is never read, and the trace still holds
-    // the cleared levels, which must not become results.
+    // Bad checksums in every request of every read: the piece is never read,
+    // and the trace still holds the cleared levels, which must not become
+    // results. One fewer is a glitch (AGlitchIsMadeAgainAndTheRunStores...).
     AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
     Online();
-    sim->setChecksumFaults(3);
+    sim->setChecksumFaults(3 * ReadAttempts);
     StartAndRun();
     ExpectEnded();
-    EXPECT_EQ(Count("#bm1"), 3);
-    EXPECT_EQ(Messages().filter(QStringLiteral("EMC - Sweep + Step|The link to the analyzer was lost: ")).size(), 1)
+    EXPECT_EQ(Count("#bm1"), 3 * ReadAttempts);
+    // The analyzer still answers: the line garbled its blocks.
+    EXPECT_EQ(Messages().filter(QStringLiteral("EMC - Sweep + Step|The line to the analyzer corrupts data (the "
+                                               "analyzer answers, but its replies keep failing): Sample read "
+                                               "checksum error KV: ")).size(), 1)
         << Messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
     EXPECT_TRUE(Rows().empty());
@@ -566,6 +585,35 @@ TEST_F(EmcRun, FileThatStopsTakingRowsEndsTheSteppedRunWithOneMessage)
                                          "The run has ended. The file no longer exists: no result of the "
                                          "run is kept.")
                               .arg(file)});
+
+    // Another result put at its name while the run goes on (a sync tool,
+    // another instance): it gets neither rows nor the run's notes.
+    locks.clear();
+    home.dialogs().clear();
+    file = home.file(QStringLiteral("replaced.emc"));
+    const QString other = home.file(QStringLiteral("other.emc"));
+    ASSERT_TRUE(CreateMeasurementFileAt(other));
+    {
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(other));
+        ASSERT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), VersionEmc}, {QStringLiteral("note"), "its own"}}));
+    }
+    G.print.note = QStringLiteral("Typed for this run");
+    StartAndRun(400, [&](int tick) {
+        if (tick == 5)
+            std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData());
+    });
+    ExpectEnded();
+    EXPECT_LT(ticks, 10);
+    EXPECT_EQ(Messages().filter(QStringLiteral("Writing to")),
+              QStringList{QStringLiteral("EMC - Stepped|Writing to \"%1\" failed: another file has taken its place.\r"
+                                         "The run has ended. Its results so far went into the file that had "
+                                         "this name before; the file there now is left as it is.")
+                              .arg(file)});
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(file));
+    EXPECT_TRUE(r.rows().empty());
+    EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString(), QStringLiteral("its own"));
 }
 
 TEST_F(EmcRun, FullDiskEndsTheRunAndSaysTheDiskIsFull)
@@ -1278,6 +1326,7 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
         int mode;  // 0 "Sweep + Step" (critical rows 100 and 102), 1 "Step" (101 .. 104)
         std::function<void(Simulator&)> fault;
         bool lasting;
+        std::function<void(Simulator&)> fromStart = {};
     } cases[] = {
         {"two corrupted echoes, step phase", 0, twoBadEchoes, false},
         {"two lost echoes, step phase", 0,
@@ -1285,7 +1334,10 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
         {"one bad checksum, step phase", 0, badChecksums(1), false},
         {"two corrupted echoes, stepped run", 1, twoBadEchoes, false},
         {"one bad checksum, stepped run", 1, badChecksums(1), false},
-        {"bad checksums beyond the retries", 0, badChecksums(3), true},
+        {"bad checksums beyond the retries", 0, badChecksums(ReadAttempts), true},
+        // The glitch made good before is not what the message names.
+        {"a piece read again, then bad checksums beyond the retries", 0, badChecksums(ReadAttempts), true,
+         [](Simulator& s) { s.setBlockByteLoss(1); }},
     };
     config.carriers = {{100.0, -40.0}, {102.0, -40.0}};
     for (const Case& c : cases) {
@@ -1310,18 +1362,25 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
                 c.fault(*sim);
             }
         };
+        if (c.fromStart)
+            c.fromStart(*sim);
         StartAndRun();
         ExpectEnded();
         ASSERT_TRUE(injected);
         const auto rows = Rows();
-        const QStringList lost = Messages().filter(QStringLiteral("The link to the analyzer was lost"));
+        // A fault that outlasts the retries while the analyzer answers: the line corrupts data.
+        const QStringList lost = Messages().filter(QStringLiteral("The line to the analyzer corrupts data (the "
+                                                                  "analyzer answers, but its replies keep "
+                                                                  "failing): Sample read checksum error KV: "));
         EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
+        EXPECT_TRUE(Messages().filter(QStringLiteral("The link to the analyzer was lost")).isEmpty());
         if (c.lasting) {
             EXPECT_EQ(lost.size(), 1) << Messages().join(QLatin1Char('\n')).toStdString();
             ASSERT_TRUE(RowAt(rows, 102));
             EXPECT_FLOAT_EQ(*RowAt(rows, 102)->at(HMaxhold), -1000.0f);
         } else {
-            EXPECT_TRUE(lost.isEmpty()) << Messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(Messages().filter(QStringLiteral("corrupts data")).isEmpty())
+                << Messages().join(QLatin1Char('\n')).toStdString();
             for (float f : c.mode == 0 ? std::vector<float>{100, 102} : std::vector<float>{101, 102, 103, 104}) {
                 const MeasurementRow* r = RowAt(rows, f);
                 ASSERT_TRUE(r) << f;
@@ -1340,6 +1399,125 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
             EXPECT_FALSE(st.remote);
             EXPECT_EQ(Commands().back(), "#kl0");
         }
+        LinkPortClose();
+        sim.reset();
+    }
+}
+
+// A glitch anywhere in a run, short of a lasting fault, is made again once
+// the line is drained, and the file holds what a clean run's holds, cell by
+// cell: a sweep piece or a step block short of a byte, bad checksums of a
+// piece, a noise byte in the read-back of a phase's set-up (which would leave
+// the analyzer out of step mode), and a line that loses one byte in 10,000
+// either way. Without noise on the sweeps every level is the same in each
+// run. The step's own edge: BadStepBlocksShortOfALastingFaultAreStillAGlitch.
+TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
+{
+    using rk720sim::Simulator;
+    const QVariantMap sweepAndStep = {{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 135.0},
+                                      {"vertical", -1}, {"ambient", -1}};
+    const QVariantMap stepped = {{"steptime", 1}, {"startfreq", 95.0}, {"stopfreq", 110.0}, {"vertical", -1}};
+    const std::string noise = "\xb7";
+    const struct Case {
+        const char* what;
+        const QVariantMap& test;
+        const char* at;  // the frequency shown when the fault begins; none: from Start
+        std::function<void(Simulator&)> fault;
+    } cases[] = {
+        {"clean", sweepAndStep, nullptr, [](Simulator&) {}},
+        {"a sweep piece short of a byte", sweepAndStep, nullptr, [](Simulator& s) { s.setBlockByteLoss(1); }},
+        {"bad checksums of a piece short of a lasting fault", sweepAndStep, nullptr,
+         [](Simulator& s) { s.setChecksumFaults(3 * ReadAttempts - 1); }},
+        {"a noise byte in the read-back of the sweep set-up", sweepAndStep, nullptr,
+         [&](Simulator& s) { s.setReplyNoise(1, noise, "#rl", 4); }},
+        {"a noise byte in the read-back of the step set-up", sweepAndStep, nullptr,
+         [&](Simulator& s) { s.setReplyNoise(1, noise, "#cf", 4); }},
+        {"one byte in 10,000 lost", sweepAndStep, nullptr, [](Simulator& s) { s.setLineLoss(10000, 3); }},
+        {"clean", stepped, nullptr, [](Simulator&) {}},
+        {"a noise byte in the read-back of the set-up", stepped, nullptr,
+         [&](Simulator& s) { s.setReplyNoise(1, noise, "#cf", 4); }},
+        {"a step block short of a byte", stepped, "101.000", [](Simulator& s) { s.setBlockByteLoss(1); }},
+        {"one byte in 10,000 lost", stepped, nullptr, [](Simulator& s) { s.setLineLoss(10000, 7); }},
+    };
+    config.noiseFloorDbm = -150;
+    config.carriers = {{100.0, -40.0}, {102.0, -40.0}};
+    std::vector<MeasurementRow> clean;
+    QStringList cleanMessages;
+    size_t cleanCommands = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (&c.test == &stepped ? ", Step" : ", Sweep + Step"));
+        EmcState() = EmcEngineState{};
+        locks.clear();
+        home.dialogs().clear();
+        QFile::remove(file);
+        QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));
+        AddTest(c.test);
+        Online();
+        bool injected = false;
+        const auto inject = [&] {
+            injected = true;
+            c.fault(*sim);
+        };
+        Hooks().setEmcLabel1 = [&](const QString& t) {
+            if (!injected && c.at && t == QLatin1String(c.at))
+                inject();
+        };
+        if (!c.at)
+            inject();
+        StartAndRun(1000);
+        ExpectEnded();
+        ASSERT_TRUE(injected);
+        const auto rows = Rows();
+        const size_t commands = Commands().size();
+        const bool lossy = sim->bytesLost() > 0;
+        LinkPortClose();
+        sim.reset();
+        if (std::string(c.what) == "clean") {
+            clean = rows;
+            cleanMessages = Messages();
+            cleanCommands = commands;
+            ASSERT_GT(clean.size(), 15u);
+            continue;
+        }
+        EXPECT_EQ(Messages(), cleanMessages);
+        EXPECT_GT(commands, cleanCommands);  // something was made again
+        if (std::string(c.what).find("10,000") != std::string::npos) {
+            EXPECT_TRUE(lossy);
+        }
+        EXPECT_EQ(rows.size(), clean.size());
+        for (size_t i = 0; i < std::min(rows.size(), clean.size()); ++i)
+            for (int col = 0; col < ColumnCount; ++col)
+                EXPECT_EQ(rows[i].value[col], clean[i].value[col])
+                    << "row " << i << " at " << clean[i].value[Frequency].value_or(0) << " MHz, column " << col;
+    }
+}
+
+// A set-up of the steps whose read-back keeps failing leaves the analyzer
+// out of step mode: the run ends there with its one message, and not one
+// step is commanded into an analyzer that would not answer it.
+TEST_F(EmcRun, AStepSetUpThatKeepsFailingEndsTheRunBeforeAnyStep)
+{
+    config.carriers = {{100.0, -40.0}};
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "Sweep + Step" : "Step");
+        EmcState() = EmcEngineState{};
+        locks.clear();
+        home.dialogs().clear();
+        QFile::remove(file);
+        QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));
+        AddTest({{"mode", mode}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
+        Online();
+        sim->setReplyOverride("#cf", "cf05\xb7" "0.000");  // the read-back of the step set-up only
+        StartAndRun();
+        ExpectEnded();
+        EXPECT_EQ(Count("#ss1"), 0);
+        EXPECT_EQ(Messages().filter(QStringLiteral("Data read error ( #cf )")).size(), 1)
+            << Messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
+        const auto rows = Rows();
+        EXPECT_EQ(rows.size(), mode == 0 ? 11u : 0u);  // the sweep levels of a Sweep + Step run stay
+        for (const auto& r : rows)
+            EXPECT_FLOAT_EQ(*r.at(QPeak), -1000.0f);
         LinkPortClose();
         sim.reset();
     }
@@ -1451,6 +1629,82 @@ TEST_F(EmcRun, LoadingATestWithItsFallBacks)
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 99.0f);
     EXPECT_EQ(G.view.viewqpeak, 1);
     EXPECT_EQ(G.view.viewaverage, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The edges of the step retry. A step exchange that failed is made again
+// until ReadAttempts exchanges in a row failed: one bad checksum fewer is
+// still a glitch (ReadAttempts end the run, see
+// GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun).
+TEST_F(EmcRun, BadStepBlocksShortOfALastingFaultAreStillAGlitch)
+{
+    config.carriers = {{100.0, -40.0}, {102.0, -40.0}};
+    for (const int mode : {0, 1}) {  // "Sweep + Step" (critical rows 100 and 102), "Step" (101 .. 104)
+        SCOPED_TRACE(mode == 0 ? "step phase" : "stepped run");
+        EmcState() = EmcEngineState{};
+        locks.clear();
+        home.dialogs().clear();
+        QFile::remove(file);
+        QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));
+        if (mode == 0)
+            AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
+        else
+            AddTest({{"steptime", 1}, {"startfreq", 101.0}, {"stopfreq", 104.0}});
+        Online();
+        const QString at = mode == 0 ? QStringLiteral("102.000") : QStringLiteral("101.000");
+        bool injected = false;
+        Hooks().setEmcLabel1 = [&](const QString& t) {
+            if (!injected && t == at) {
+                injected = true;
+                sim->setChecksumFaults(ReadAttempts - 1);
+            }
+        };
+        StartAndRun();
+        ExpectEnded();
+        ASSERT_TRUE(injected);
+        EXPECT_TRUE(Messages().filter(QStringLiteral("The link to the analyzer was lost")).isEmpty())
+            << Messages().join(QLatin1Char('\n')).toStdString();
+        const auto rows = Rows();
+        for (float f : mode == 0 ? std::vector<float>{100, 102} : std::vector<float>{101, 102, 103, 104}) {
+            const MeasurementRow* r = RowAt(rows, f);
+            ASSERT_TRUE(r) << f;
+            EXPECT_GT(*r->at(HMaxhold), -1000.0f) << f;
+        }
+        if (mode == 0) {
+            EXPECT_NEAR(*RowAt(rows, 102)->at(HMaxhold), -40.0f, 0.5);
+        }
+        LinkPortClose();
+        sim.reset();
+    }
+}
+
+// An analyzer that has fallen silent is tried once more only: the retry
+// right after the failure (something was heard lately) is made, the second
+// is not (nothing heard for longer than the echo waits of one command and a
+// second). What the dead line gets after the last byte it answered: the
+// step's "#ss1", then one retry's "#cf" and "#ss1", each sent twice for its
+// two echo waits, and nothing more, not even to leave the run.
+TEST_F(EmcRun, ADeadLineInAStepIsTriedOnceMoreOnly)
+{
+    AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
+    config.carriers = {{100.0, -40.0}, {102.0, -40.0}};
+    Online();
+    std::optional<size_t> silentFrom;
+    Hooks().setEmcLabel1 = [&](const QString& t) {
+        if (!silentFrom && t == QStringLiteral("102.000")) {
+            sim->setSilent(true);
+            silentFrom = sim->received().size();
+        }
+    };
+    StartAndRun();
+    ExpectEnded();
+    ASSERT_TRUE(silentFrom);
+    EXPECT_EQ(sim->received().substr(*silentFrom), std::string(6, '#'));
+    EXPECT_EQ(Messages().filter(QStringLiteral("The link to the analyzer was lost")).size(), 1)
+        << Messages().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "FilesFixture.h"
 #include "Controls.h"
+#include "FileSystems.h"
 #include "files/Autostore.h"
 #include "files/ui/AutostoreWindow.h"
 #include "files/MeasurementFile.h"
@@ -432,8 +433,13 @@ TEST_F(AutostoreTest, AChosenFileInAFolderNamedLikeTheExtensionIsStoredInThatFol
     EXPECT_TRUE(home.dialogs().messages().isEmpty());
 }
 
-TEST_F(AutostoreTest, TwoInstancesStoringIntoOneBaseNameAtOnceLoseNothing)
+// On every file system a new file is placed on (FileSystems.h).
+class AutostoreOn : public AutostoreTest, public ::testing::WithParamInterface<FileSystem> {};
+
+TEST_P(AutostoreOn, TwoInstancesStoringIntoOneBaseNameAtOnceLoseNothing)
 {
+    if (!RunsOn(GetParam()))
+        return;
     // Two processes of the program with the same default base name, each
     // storing 40 times as fast as it can.
     constexpr int Stores = 40;
@@ -469,6 +475,12 @@ TEST_F(AutostoreTest, TwoInstancesStoringIntoOneBaseNameAtOnceLoseNothing)
     EXPECT_EQ(stores.begin()->first, 1);
     EXPECT_EQ(stores.rbegin()->first, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, AutostoreOn,
+                         ::testing::Values(FileSystem::Native, FileSystem::HardLinksOnly, FileSystem::NoHardLinks),
+                         [](const ::testing::TestParamInfo<FileSystem>& info) {
+                             return FileSystemName(info.param).toStdString();
+                         });
 
 TEST_F(AutostoreTest, OnAFullDiskTheWindowNamesOnlyStoredFilesAndShowsTheFailureUntilAStoreWorks)
 {

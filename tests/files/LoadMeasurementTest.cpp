@@ -1,4 +1,5 @@
 #include "FilesFixture.h"
+#include "Controls.h"
 #include "LockedElsewhere.h"
 #include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
@@ -339,16 +340,15 @@ TEST_F(LoadMeasurementTest, MarkupFromAFileIsShownAsPlainText)
     SetDialogs(nullptr);  // the program's own message boxes
     Qt::TextFormat format = Qt::RichText;
     QString shown;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, Guarded([&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         format = box->textFormat();
-        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-            shown = label->text();
-            EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        }
+        auto* label = Control<QLabel>(box, "qt_msgbox_label");
+        shown = label->text();
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
         box->accept();
-    });
+    }));
     EXPECT_FALSE(LoadMeasurementFileAt(path));
     SetDialogs(&home.dialogs());
     EXPECT_EQ(format, Qt::PlainText);

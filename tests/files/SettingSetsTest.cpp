@@ -179,7 +179,9 @@ TEST_F(SettingSetsTest, WithoutADatabaseNothingIsReportedAsStored)
     CloseMainDb();
     EXPECT_FALSE(SaveCommand(QStringLiteral("Lost set")));
     EXPECT_EQ(home.dialogs().messages(),
-              QStringList{QStringLiteral("Save setting|The setting could not be stored ( Lost set )")});
+              QStringList{QStringLiteral("Save setting|The setting could not be stored ( Lost set ): no definitions "
+                                         "database is open.\r\r") +
+                          G.paths.mainDbPath});
     EXPECT_EQ(LoadCommand(QStringLiteral("Lost set")), LoadOutcome::NoSets);
     EXPECT_TRUE(List().empty());
 }

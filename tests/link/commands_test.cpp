@@ -82,7 +82,7 @@ TEST_F(SimLink, CommandTextsAndClamping)
     SetRefLevel();
     EXPECT_TRUE(sim->rejected().empty()) << sim->rejected().front();
     // Read back, 0 dBm lies above the reference levels the analyzer offers.
-    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #rl\r )")});
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #rl )")});
     OpenOnline();
     sim->clearLog();
 
@@ -174,9 +174,34 @@ TEST_F(SimLink, QueryAllSettingsReadsEverythingBack)
                                 "#at", "#tg", "#tl", "#dm", "#db", "#uc"}));
 }
 
+// The settings read back by themselves ("Read", "PR", a trigger) read a
+// glitch again too: a noise byte in the centre's reply is never taken and
+// never told, while a refusal the analyzer repeats is told once.
+TEST_F(SimLink, QueryAllSettingsReadsAGlitchAgain)
+{
+    StartSim();
+    OpenOnline();
+    G.link.firmwareVersion = "1.40";
+    G.analyzer.centerfreq = 123.0f;
+    sim->setReplyNoise(1, "\xb7", "#cf", 4);  // "cf05\xb70.000"
+    QueryAllSettings();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
+    EXPECT_EQ(Count("#cf"), 2);
+    EXPECT_EQ(G.link.linkOnline, 1);
+
+    sim->setReplyOverride("#db", "db7");
+    QueryAllSettings();
+    sim->clearReplyOverride("#db");
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #db )")});
+    EXPECT_EQ(Count("#db"), 3);  // the first read-back's, and this one's twice
+    EXPECT_EQ(G.link.linkOnline, 0);
+}
+
 // Every query's reply must fit its field and the analyzer's settings (and
-// the model's highest frequency and tracking generator), or it is a read
-// error with its box: the field keeps its value and the link goes offline.
+// the model's highest frequency and tracking generator), and hold nothing
+// after its number (a noise byte of the line), or it is a read error with
+// its box: the field keeps its value and the link goes offline.
 TEST_F(SimLink, ReplyOutsideWhatItsFieldHoldsIsAReadError)
 {
     StartSim();
@@ -220,6 +245,21 @@ TEST_F(SimLink, ReplyOutsideWhatItsFieldHoldsIsAReadError)
         {"#db", "db7", QueryDbPerDiv, [&] { return a.dbPerDiv; }, err},
         {"#db", "db300", QueryDbPerDiv, [&] { return a.dbPerDiv; }, err},
         {"#uc", "uc2", QueryUncal, [&] { return G.link.uncal; }, err},
+        // A noise byte after the number (or inside it) of each query's reply.
+        {"#cf", "cf05\xb7" "0.000", QueryCenterFreq, [&] { return a.centerfreq; }, err},
+        {"#cf", "cf0500.000\xb7", QueryCenterFreq, [&] { return a.centerfreq; }, err},
+        {"#sp", "sp100 ", QuerySpan, [&] { return a.span; }, err},
+        {"#rl", "rl-30.0\x7f", QueryRefLevelPlain, [&] { return a.reflevel; }, err},
+        {"#rl", "rl-30.0x", QueryRefLevel, [&] { return a.reflevel; }, err},
+        {"#at", "at1\xb7" "0", QueryAttenuator, [&] { return a.attenuator; }, err},
+        {"#bw", "bw120\n", QueryBandwidth, [&] { return a.bandwith; }, err},
+        {"#vf", "vf0\xff", QueryVideoFilter, [&] { return a.videofilter; }, err},
+        {"#vm", "vm0\xb7", QueryReadMode, [&] { return a.readmode; }, err},
+        {"#tg", "tg1\xb7", QueryTrackingGenerator, [&] { return a.tgon; }, err, "7323-4"},
+        {"#tl", "tl-10.0\xb7", QueryTrackingLevel, [&] { return a.tglevel; }, err},
+        {"#dm", "dm0\xb7", QueryCalculation, [&] { return a.calc; }, err},
+        {"#db", "db5\xb7", QueryDbPerDiv, [&] { return a.dbPerDiv; }, err},
+        {"#uc", "uc0\xb7", QueryUncal, [&] { return G.link.uncal; }, err},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.query) + " answered " + c.reply);
@@ -255,7 +295,7 @@ TEST_F(SimLink, ReplyOutsideWhatItsFieldHoldsIsAReadError)
         sim->clearReplyOverride(c.query);
         if (std::isnan(c.expected)) {
             EXPECT_EQ(c.field(), before);
-            EXPECT_EQ(Messages(), QStringList{Box(QStringLiteral(" Data read error ( %1\r )").arg(QLatin1String(c.query)))});
+            EXPECT_EQ(Messages(), QStringList{Box(QStringLiteral(" Data read error ( %1 )").arg(QLatin1String(c.query)))});
             EXPECT_EQ(G.link.linkOnline, 0);
         } else {
             EXPECT_FLOAT_EQ(float(c.field()), float(c.expected));
@@ -273,7 +313,7 @@ TEST_F(SimLink, FailedQueryKeepsTheField)
     G.analyzer.attenuator = 20;
     QueryAttenuator();
     EXPECT_FLOAT_EQ(G.analyzer.attenuator, 20.0f);
-    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #at\r )")});
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #at )")});
     EXPECT_EQ(G.link.linkOnline, 0);
 }
 

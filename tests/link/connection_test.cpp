@@ -142,7 +142,7 @@ TEST_F(SimLink, FailedRemoteCommandEndsTheConnection)
     StartSim();
     sim->setGarbageInsteadOfRd(-1);
     ConnectAnalyzer();
-    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #kl1\r )")});
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #kl1 )")});
     EXPECT_EQ(G.link.linkOnline, 0);
     EXPECT_EQ(Count("#KV"), 1);  // the probe only, never the model query
 }

@@ -86,7 +86,9 @@ TEST(ReplyValues, FitsTheFieldAndTheModel)
         EXPECT_EQ(FittingValue(c.value, QLatin1String(c.query), c.model), c.fits) << c.query << " " << c.value;
 }
 
-TEST(ReplyValues, AReplyNeedsItsCodeAndANumber)
+// A reply is its code and a number, and nothing after the number: a byte
+// there came from the line ("cf05\xb70.000" is 500 MHz hit by noise).
+TEST(ReplyValues, AReplyNeedsItsCodeAndANumberAndNothingElse)
 {
     struct Case {
         const char* query;
@@ -94,7 +96,10 @@ TEST(ReplyValues, AReplyNeedsItsCodeAndANumber)
         std::optional<double> value;
     } cases[] = {
         {"#rl", "rl-30.0", -30.0}, {"#cf", "cf0500.000", 500.0}, {"#at", "at 20", 20.0},
-        {"#db", "DB5", 5.0},       {"#cf", "cf12.5MHz", 12.5},   {"#rl", "zz", std::nullopt},
+        {"#db", "DB5", 5.0},       {"#rl", "rl1e39", 1e39},      {"#rl", "zz", std::nullopt},
+        {"#cf", "cf12.5MHz", std::nullopt}, {"#cf", "cf05\xb7" "0.000", std::nullopt},
+        {"#cf", "cf0500.000\xb7", std::nullopt}, {"#rl", "rl-30.0 ", std::nullopt},
+        {"#uc", "uc1\n", std::nullopt}, {"#sp", "sp1e", std::nullopt}, {"#cf", "cf1.2.3", std::nullopt},
         {"#at", "xx", std::nullopt}, {"#rl", "rl", std::nullopt}, {"#rl", "rl-", std::nullopt},
         {"#rl", "at10", std::nullopt}, {"#rl", "-30.0", std::nullopt}, {"#rl", "", std::nullopt},
         {"#db", "dbXX", std::nullopt},
@@ -119,7 +124,7 @@ TEST(SweepBlockFacts, ChecksumAndItsErrorText)
 {
     EXPECT_EQ(Checksum24(3, 226, 17), 254481);
     EXPECT_EQ(ChecksumErrorText(254481, 254480),
-              " Sample read checksum error       KV: 254481    WIN: 254480");
+              " Sample read checksum error KV: 254481 WIN: 254480");
     EXPECT_EQ(NumberWithSign(3), " 3");
     EXPECT_EQ(PortSettings(4800), "4800,N,8,1");
 }

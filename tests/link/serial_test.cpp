@@ -77,7 +77,7 @@ TEST_F(SimLink, ResendOfASettingCarriesOneCr)
     G.link.serialCommand = "#vf1";
     EXPECT_FALSE(SendCommand());
     EXPECT_EQ(sim->received(), "#vf1\r#vf1\r#vf1\r");
-    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #vf1\r )")});
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #vf1 )")});
     EXPECT_EQ(G.link.linkOnline, 0);
     EXPECT_EQ(G.link.serialErrorFlag, 1);
     EXPECT_EQ(remoteChecked, 0);
@@ -91,7 +91,7 @@ TEST_F(SimLink, ResendOfASettingCarriesOneCr)
     G.link.serialCommand = "#vf0";
     EXPECT_FALSE(SendCommand());
     EXPECT_EQ(sim->received(), "#vf0\r#vf0\r#vf0\r");
-    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #vf0\r )")});
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #vf0 )")});
 }
 
 TEST_F(SimLink, WrongEchoRestartsOnceThenReportsOnce)
@@ -148,7 +148,7 @@ TEST_F(SimLink, ReplyLinesAreCapped)
     sim->setReplyOverride("#vf", "vf" + std::string(400, '1'));
     G.link.serialCommand = "#vf";
     EXPECT_FALSE(SendQuery());
-    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #vf\r )")});
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #vf )")});
     EXPECT_EQ(G.link.linkOnline, 0);
 }
 
@@ -254,7 +254,7 @@ TEST_F(SimLink, VanishedPortFailsTheExchangeAtOnce)
                  std::this_thread::yield();
              return bool(echoIn);
          },
-         query, Box(" Data read error ( #vf\r )")},
+         query, Box(" Data read error ( #vf )")},
         {"reading a sweep block", [](rk720sim::Simulator& s) { s.setPace(true); },
          [](rk720sim::Simulator& s) {
              if (!s.waitForCommand("#bm1", std::chrono::seconds(20)))

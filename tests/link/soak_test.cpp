@@ -27,7 +27,7 @@ int16_t LevelOfRaw(int raw, const rk720sim::State& s)
 
 enum class Fault {
     None, WrongEcho, Garbage, Checksum, Checksum3, PrintKey, LocalKey, StrayRd,  // quick
-    NoEcho, NoRd, NoReply, Silent, ShortBlock,                                  // wait out a time-out
+    NoEcho, NoRd, NoReply, Silent, LostBlockByte,                               // wait out a time-out
 };
 constexpr int QuickFaults = 8;
 constexpr int AllFaults = 13;
@@ -36,7 +36,7 @@ const char* FaultName(Fault f)
 {
     static const char* names[] = {"none", "wrong echo", "garbage for RD", "checksum",
                                   "checksum x3", "PR key", "LO key", "stray RD",
-                                  "no echo", "no RD", "no reply", "silent", "short block"};
+                                  "no echo", "no RD", "no reply", "silent", "lost block byte"};
     return names[int(f)];
 }
 
@@ -91,7 +91,7 @@ protected:
         case Fault::NoRd: sim->setSuppressRd(1); break;
         case Fault::NoReply: sim->setSuppressReplies(1); break;
         case Fault::Silent: sim->setSilent(true); break;
-        case Fault::ShortBlock: sim->setShortBlock(true, 1 + rng() % 2040); break;
+        case Fault::LostBlockByte: sim->setBlockByteLoss(1, rng() % rk720sim::kBlockWithChecksumBytes); break;
         case Fault::PrintKey:
         case Fault::LocalKey:
         case Fault::StrayRd:
@@ -109,7 +109,7 @@ protected:
         sim->setSuppressRd(0);
         sim->setSuppressReplies(0);
         sim->setSilent(false);
-        sim->setShortBlock(false);
+        sim->setBlockByteLoss(0);
     }
 
     void RunCommand(std::mt19937& rng)
@@ -199,12 +199,11 @@ TEST_F(LinkSoak, FaultsLeaveTheLinkConsistent)
         const Traces after = Snapshot();
         if (after != before) {
             ++reads;
-            // Only a read that took a block fills a trace, and a block cut
-            // short or with a bad checksum three times is never taken.
+            // Only a read that took a block fills a trace; a block short of
+            // a byte or with a bad checksum three times is a glitch that the
+            // read makes good by reading the block again.
             EXPECT_TRUE(action == Action::ReadSweeps);
             EXPECT_GT(sim->blocksSent(), blocksBefore);
-            EXPECT_NE(fault, Fault::ShortBlock);
-            EXPECT_NE(fault, Fault::Checksum3);
             EXPECT_NE(fault, Fault::Silent);
             // The trace holds the last block, converted with the analyzer's levels.
             const auto block = sim->lastBlock();

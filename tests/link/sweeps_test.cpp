@@ -9,6 +9,7 @@
 #include "link/Sweeps.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(SimSweep, GarbledReadBackBeforeABlockIsAReadErrorAndNothingIsConverted)
         sim->setReplyOverride(c.query, c.reply);
         ReadSweeps();
         sim->clearReplyOverride(c.query);
-        EXPECT_EQ(Messages(), QStringList{Box(QStringLiteral(" Data read error ( %1\r )").arg(c.query))})
+        EXPECT_EQ(Messages(), QStringList{Box(QStringLiteral(" Data read error ( %1 )").arg(c.query))})
             << c.query << " " << c.reply;
         EXPECT_EQ(Count("#bm1"), 0) << c.reply;
         EXPECT_TRUE(AllZero(G.traces.sampleTrace)) << c.reply;
@@ -116,46 +117,70 @@ TEST_F(SimSweep, BadChecksumRepeatsTheWholeExchange)
     EXPECT_EQ(G.traces.sampleTrace[1000], Expected(1000));
 }
 
-TEST_F(SimSweep, ThirdBadChecksumIsReportedAndNothingStored)
+// A block or a reply that the line spoiled is read again, and nothing is
+// told; only a fault that outlasts ReadAttempts reads, one the analyzer
+// repeats to the letter or a silent analyzer is told, once, and nothing of
+// that read is kept.
+TEST_F(SimSweep, AGlitchIsReadAgainAndOnlyALastingFaultIsTold)
 {
-    sim->setChecksumFaults(3);
-    G.view.viewb = 1;  // a second trace that must not be read afterwards
-    ReadSweeps();
-    const auto block = sim->lastBlock();
-    const int32_t sum = [&] {
-        int32_t s = 0;
-        for (int i = 0; i < proto::BlockSamples; ++i)
-            s += block[size_t(i)];
-        return s;
-    }();
-    EXPECT_EQ(Messages(), QStringList{Box(proto::ChecksumErrorText(sum + 1, sum))});
-    EXPECT_EQ(Count("#bm1"), 3);
-    EXPECT_EQ(Count("#vm1"), 0);
-    EXPECT_TRUE(AllZero(G.traces.sampleTrace));
-    EXPECT_TRUE(AllZero(G.traces.memoryTrace));
-    EXPECT_FALSE(G.traces.sampleTime.isValid());
-    EXPECT_EQ(G.link.linkOnline, 0);
-    EXPECT_EQ(G.scale.grafikmin, 1000);
-}
-
-TEST_F(SimSweep, ShortBlockTimesOutWithoutRetry)
-{
-    sim->setShortBlock(true);
-    G.view.viewb = 1;
-    ReadSweeps();
-    EXPECT_EQ(Messages(), QStringList{Box(" Sample read error (#bm1)")});
-    EXPECT_EQ(Count("#bm1"), 1);
-    EXPECT_EQ(Count("#vm1"), 0);
-    EXPECT_TRUE(AllZero(G.traces.sampleTrace));
-    EXPECT_EQ(G.ui.busy, 0);
-
-    // Mid-block.
-    SetUp();
-    home.dialogs().clear();
-    sim->setShortBlock(true, 700);
-    ReadSweeps();
-    EXPECT_EQ(Messages(), QStringList{Box(" Sample read error (#bm1)")});
-    EXPECT_TRUE(AllZero(G.traces.sampleTrace));
+    const int everyRequest = 3 * ReadAttempts;  // three requests in each read of the block
+    const QString corrupts = QStringLiteral("\rThe line to the analyzer corrupts data: the analyzer answers, "
+                                            "but this part of the read failed 8 times in a row.");
+    const QString checksum = QStringLiteral("checksum");  // the text of the last bad block
+    const struct Case {
+        const char* what;
+        std::function<void()> fault;
+        int blocks;    // "#bm1" heard
+        QString told;  // empty: read and converted, nothing told
+    } cases[] = {
+        {"a block short of a byte", [&] { sim->setBlockByteLoss(1); }, 2, {}},
+        {"a noise byte in the centre", [&] { sim->setReplyNoise(1, "\xb7", "#cf", 4); }, 1, {}},
+        {"one request's three bad checksums", [&] { sim->setChecksumFaults(3); }, 4, {}},
+        {"every request but the last", [&] { sim->setChecksumFaults(everyRequest - 1); }, everyRequest, {}},
+        {"every request", [&] { sim->setChecksumFaults(everyRequest); }, everyRequest, checksum + corrupts},
+        {"a refused reply the analyzer repeats", [&] { sim->setReplyOverride("#at", "at15"); }, 0,
+         QStringLiteral(" Data read error ( #at )")},
+        {"a silent analyzer", [&] { sim->setSilent(true); }, 0, QStringLiteral(" Data send error ( #vm0 )")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenOnline();
+        home.dialogs().clear();
+        autoChecked = -1;
+        EraseTraces();
+        G.traces.sampleTime = {};
+        sim->clearLog();
+        c.fault();
+        ReadSweeps();
+        sim->clearReplyOverride("#at");
+        sim->setSilent(false);
+        EXPECT_EQ(Count("#bm1"), c.blocks);
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+            EXPECT_EQ(G.link.linkOnline, 1);
+            EXPECT_FALSE(G.traces.readFailed);
+            EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);  // "cf05\xb70.000" is not 5 MHz
+            for (int i : {1, 1000, 2001})
+                EXPECT_EQ(G.traces.sampleTrace[size_t(i)], Expected(i)) << i;
+            continue;
+        }
+        QString told = c.told;
+        if (told.startsWith(checksum)) {
+            const auto block = sim->lastBlock();
+            int32_t sum = 0;
+            for (int i = 0; i < proto::BlockSamples; ++i)
+                sum += block[size_t(i)];
+            told.replace(checksum, proto::ChecksumErrorText(sum + 1, sum));
+        }
+        EXPECT_EQ(Messages(), QStringList{Box(told)});
+        EXPECT_EQ(G.link.linkOnline, 0);
+        EXPECT_EQ(autoChecked, 0);
+        EXPECT_TRUE(G.traces.readFailed);
+        EXPECT_TRUE(AllZero(G.traces.sampleTrace));
+        EXPECT_FALSE(G.traces.sampleTime.isValid());
+        EXPECT_EQ(G.scale.grafikmin, 1000);
+        EXPECT_EQ(G.ui.busy, 0);
+    }
 }
 
 TEST_F(SimSweep, LostEchoOfTheRequestIsReportedOnce)
@@ -199,7 +224,7 @@ TEST_F(SimSweep, StepModeBlockWithCentreFromTheTrailer)
     OpenOnline();
     StartStepSweep();
     ReadStepSweep();
-    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #ss1\r )")});
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #ss1 )")});
 
     home.dialogs().clear();
     OpenOnline();
@@ -210,8 +235,8 @@ TEST_F(SimSweep, StepModeBlockWithCentreFromTheTrailer)
 }
 
 // The centre in a step block's trailer is not covered by the checksum: one
-// the analyzer cannot tune to is a read error and no step frequency; letters
-// read as 0, as ever.
+// the analyzer cannot tune to, or with anything but blanks around its
+// number (a noise byte, letters), is a read error and no step frequency.
 TEST_F(SimSweep, StepBlockCentreBeyondTheModelIsAReadError)
 {
     SetupStepMeasurement();
@@ -220,7 +245,9 @@ TEST_F(SimSweep, StepBlockCentreBeyondTheModelIsAReadError)
         const char* trailer;
         float centre;  // NAN: a read error, the centre kept
     } cases[] = {{" 500.000", 500.0f}, {"1050.000", 1050.0f}, {"1050.500", NAN},
-                 {"1e39", NAN},        {"-001.000", NAN},     {"abcdefgh", 0.0f}};
+                 {"1e39", NAN},        {"-001.000", NAN},     {"abcdefgh", NAN},
+                 {"500.0   ", 500.0f}, {" 5\xb7" "0.000", NAN},  {" 500.00\xb7", NAN},
+                 {"  50 .00", NAN}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trailer);
         home.dialogs().clear();
@@ -230,7 +257,7 @@ TEST_F(SimSweep, StepBlockCentreBeyondTheModelIsAReadError)
         StartStepSweep();
         ReadStepSweep();
         if (std::isnan(c.centre)) {
-            EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #ss1\r )")});
+            EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #ss1 )")});
             EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 77.0f);
             EXPECT_EQ(G.link.linkOnline, 0);
         } else {
@@ -248,7 +275,7 @@ TEST_F(SimSweep, StepModeChecksumAndMissingBlock)
     StartStepSweep();
     ReadStepSweep();
     ASSERT_EQ(Messages().size(), 1);
-    EXPECT_TRUE(Messages()[0].startsWith(Box(" Sample read checksum error       KV: ")));
+    EXPECT_TRUE(Messages()[0].startsWith(Box(" Sample read checksum error KV: ")));
     EXPECT_EQ(caption, Messages()[0].mid(QStringLiteral("Serial - Error|").size()));
 
     home.dialogs().clear();

@@ -235,11 +235,11 @@ TEST_F(ToolboxWindow, CursorATakesTheCorrectionOut)
 
 TEST_F(ToolboxWindow, StopAndASecondStartWhileWaiting)
 {
-    WhenWaiting([this] {
+    WhenWaiting(Guarded([this] {
         EXPECT_EQ(Control<QLabel>(tb, "Label3")->text(), "Wait for trigger");
         Control<QPushButton>(tb, "Command2")->click();  // refused: one measurement at a time
         Control<QPushButton>(tb, "Command3")->click();
-    }, &giveUp);
+    }), &giveUp);
     Control<QPushButton>(tb, "Command2")->click();
     EXPECT_EQ(Commands(), (std::vector<std::string>{"#tr-30.0", "#tr0"}));
     EXPECT_EQ(Control<QLabel>(tb, "Label3")->text(), "Not activ");
@@ -270,4 +270,5 @@ TEST_F(ToolboxWindow, ClosingTheWindowStopsTheWait)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(setsingle(), nullptr);
+    EXPECT_FALSE(TriggerStatusDisplay()) << "the next measurement would show its status in the deleted window";
 }

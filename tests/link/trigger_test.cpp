@@ -153,15 +153,16 @@ TEST_F(TriggerLink, PrintAfterTriggerArmsAgainUntilStopped)
     ExpectEndedCleanly();
 }
 
-// Print after trigger prints no report of traces whose read failed (three
-// bad checksums): it says why, and the next read that works is printed.
+// Print after trigger prints no report of traces whose read failed (bad
+// checksums in every request of every attempt): it says why, and the next
+// read that works is printed.
 TEST_F(TriggerLink, PrintAfterTriggerPrintsNoTracesThatWereNotRead)
 {
     QTimer firing;
     FireWheneverArmed(firing);
     G.print.printAfterTrigger = 1;
     G.view.viewaverage = 1;
-    sim->setChecksumFaults(3);
+    sim->setChecksumFaults(3 * ReadAttempts);
     Hooks().printReport = [this] {
         ++prints;
         G.trigger.triggerActive = 0;  // "Stop" after the first report
@@ -211,56 +212,82 @@ TEST_F(TriggerLink, NothingElseSendsWhileTheTriggerWaits)
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
 }
 
-TEST_F(TriggerLink, WrongAnswersEndWithoutMessage)
+// Anything but "RD" and the key messages in place of the trigger's answer
+// may be the trigger's "RD" garbled: whether it fired is not known, so the
+// wait ends as soon as the bytes cannot become an answer any more, the
+// trigger is switched off, and the read error is told once.
+TEST_F(TriggerLink, WrongAnswersEndTheWaitAndAreTold)
 {
-    struct Case {
-        const char* answer;
-    } cases[] = {{"RXy"}, {"xRD"}, {"DR!"}};
-    for (const Case& c : cases) {
+    for (const char* answer : {"RXy", "RX", "xRD", "DR!", "P\r", "L\xb7"}) {
+        SCOPED_TRACE(answer);
+        OpenOnline();
+        home.dialogs().clear();
         sim->clearLog();
         status.clear();
-        sim->setTriggerAnswer(c.answer);
+        sim->setTriggerAnswer(answer);
         sim->setTriggerAutoFire(0ms);
+        // A wait that is still on after that would wait for ever: stopped, it fails below.
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        giveUp.setInterval(5000);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { G.trigger.triggerActive = 0; });
+        WhenWaiting([] {}, &giveUp);
         Run();
-        EXPECT_EQ(Commands(), (Wire{"#tr-30.0", "#tr0"})) << c.answer;
-        EXPECT_EQ(status, QStringList({"Init", "Wait for trigger", "Not activ"})) << c.answer;
+        EXPECT_EQ(Commands(), (Wire{"#tr-30.0", "#tr0"}));
+        EXPECT_FALSE(sim->state().triggerArmed);
+        EXPECT_EQ(status, QStringList({"Init", "Wait for trigger", "Not activ"}));
         ExpectEndedCleanly();
-        EXPECT_EQ(G.link.linkOnline, 1);
+        EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #tr-30.0 )")});
+        EXPECT_EQ(G.link.linkOnline, 0);
     }
-    EXPECT_TRUE(Messages().isEmpty());
 }
 
-// Two characters of a wrong answer are not yet a wrong answer: the wait goes
-// on until the third.
-TEST_F(TriggerLink, WrongAnswerAtTheThirdCharacter)
+// The analyzer's keys work while its trigger is armed. "PR" asks for a report
+// now: the trigger is switched off for the read, the report printed, and the
+// wait for the trigger goes on. "LO" took the analyzer out of remote mode:
+// the measurement ends offline and sends nothing more.
+TEST_F(TriggerLink, KeysPressedWhileTheTriggerWaits)
 {
-    sim->setTriggerAnswer("RX");
-    sim->setTriggerAutoFire(0ms);
-    int pollsAfterTwo = 0;
-    WhenWaiting([&] {
-        auto* t = new QTimer;
-        QObject::connect(t, &QTimer::timeout, [&, t] {
-            if (G.link.serialReply != "RX")
-                return;
-            if (++pollsAfterTwo == 3) {
-                t->stop();
-                t->deleteLater();
-                sim->sendUnsolicited("z");
-            }
-        });
-        t->start(5);
+    WhenWaiting([this] {
+        sim->sendUnsolicited("PR");
+        Hooks().printReport = [this] {
+            ++prints;
+            sim->setTriggerAutoFire(0ms);  // the trigger fires at the next arming
+        };
     });
     Run();
-    EXPECT_EQ(pollsAfterTwo, 3);
-    EXPECT_EQ(Count("#bm1"), 0);
+    EXPECT_EQ(prints, 1);  // the key's report; the trigger's reads without printing
+    EXPECT_EQ(Count("#tr-30.0"), 2);
+    EXPECT_EQ(Count("#tr0"), 2);
+    EXPECT_EQ(Commands()[1], "#tr0");
+    EXPECT_EQ(Count("#bm1"), 2);
+    EXPECT_EQ(status, QStringList({"Init", "Wait for trigger", "Read Datas", "Wait for trigger", "Read Datas",
+                                   "Not activ"}));
     ExpectEndedCleanly();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+    EXPECT_EQ(G.link.linkOnline, 1);
+
+    sim->setTriggerAutoFire(-1ms);
+    sim->clearLog();
+    status.clear();
+    remoteChecked = autoChecked = -1;
+    WhenWaiting([this] { sim->sendUnsolicited("LO"); });
+    Run();
+    EXPECT_EQ(Commands(), Wire{"#tr-30.0"});
+    EXPECT_EQ(status, QStringList({"Init", "Wait for trigger", "Not activ"}));
+    ExpectEndedCleanly();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+    EXPECT_EQ(G.link.linkOnline, 0);
+    EXPECT_EQ(remoteChecked, 0);
+    EXPECT_EQ(autoChecked, 0);
+    EXPECT_EQ(caption, Caption::Program + Caption::Offline);
 }
 
 TEST_F(TriggerLink, LostLineWhileWaitingIsReportedOnce)
 {
     WhenWaiting([this] { sim->stop(); });
     Run();
-    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #tr-30.0\r )")});
+    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #tr-30.0 )")});
     EXPECT_EQ(G.link.linkOnline, 0);
     EXPECT_EQ(autoChecked, 0);
     EXPECT_EQ(status, QStringList({"Init", "Wait for trigger", "Not activ"}));

@@ -1,12 +1,15 @@
 // The program as a screen reader (or a script that finds controls by their
 // captions over AT-SPI) meets it: every control of the settings pages and the
 // definition editors is named by its own caption, never by the title of the
-// group it stands in, and stays a child of that group.
+// group it stands in, and stays a child of that group; a box without a
+// caption is named for what it holds.
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/ModeSwitch.h"
+#include "preview/ui/NotesWindow.h"
+#include "preview/ui/Windows.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -240,9 +243,9 @@ TEST_F(Accessibility, EveryControlIsFoundByItsOwnCaption)
         std::set<const QWidget*> listed;
         for (const Named& n : p.controls) {
             std::vector<QWidget*> controls;
-            if (auto* group = page->findChild<QButtonGroup*>(QLatin1String(n.name)); group && !page->findChild<QWidget*>(QLatin1String(n.name))) {
+            if (HasControl<QButtonGroup>(page, n.name) && !HasControl<QWidget>(page, n.name)) {
                 for (int id = 0; id < int(n.captions.size()); ++id)
-                    controls.push_back(group->button(id));
+                    controls.push_back(Control<QButtonGroup>(page, n.name)->button(id));
             } else {
                 controls.push_back(Control<QWidget>(page, n.name));
             }
@@ -290,6 +293,29 @@ TEST_F(Accessibility, EveryControlIsFoundByItsOwnCaption)
                                              << " has no row";
             }
         }
+    }
+}
+
+// The notes box, the one box of its window, is heard by the window's title:
+// "Notes", or "My question" in the question form.
+TEST_F(Accessibility, TheNotesBoxIsHeardByItsWindowsTitle)
+{
+    const struct {
+        const char* title;
+        std::function<void()> open;
+    } forms[] = {{"Notes", [] { OpenNotes(); }}, {"My question", [] { OpenFaxSupport(); }}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.title);
+        f.open();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(NotesWindow::instance());
+        QAccessibleInterface* a =
+            QAccessible::queryAccessibleInterface(Control<QPlainTextEdit>(NotesWindow::instance(), "Text1"));
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->role(), QAccessible::EditableText);
+        EXPECT_EQ(a->text(QAccessible::Name).toStdString(), f.title);
+        delete NotesWindow::instance();
+        QCoreApplication::processEvents();
     }
 }
 

@@ -193,6 +193,31 @@ TEST_F(EmcTab, LoadingAResultWhoseTestWasDeletedSaysWhichTestTheTabHolds)
     EXPECT_EQ(Control<QComboBox>(tab, "testDBCombo1")->currentText(), Radiated);
 }
 
+// The tab shows the lists it is given with the test: from the first showing
+// on, each chooser holds every name its table holds, also the tables that
+// only the look-ups of the test read.
+TEST_F(EmcTab, EveryChooserListsItsTableFromTheFirstShowing)
+{
+    Start();
+    const struct {
+        const char* chooser;
+        const char* query;
+    } lists[] = {{"testDBCombo1", "select Name from test"},
+                 {"testDBCombo3", "select LimitName from LimitHead"},
+                 {"testDBCombo4", "select LimitName from LimitHead"},
+                 {"testDBCombo5", "select unitname from unit"}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.chooser);
+        QComboBox* box = Control<QComboBox>(tab, l.chooser);
+        QSqlQuery q(MainDb());
+        ASSERT_TRUE(q.exec(QLatin1String(l.query)));
+        int names = 0;
+        for (; q.next(); ++names)
+            EXPECT_GE(box->findText(q.value(0).toString()), 0) << q.value(0).toString().toStdString();
+        EXPECT_GT(names, 0);
+    }
+}
+
 // The choosers met with the keyboard alone: the keys every chooser of the
 // desktop takes, each choice acting as the same choice with the mouse.
 TEST_F(EmcTab, ChoosersTakeTheDesktopsKeysAndAKeyChoiceActsAsTheMouse)

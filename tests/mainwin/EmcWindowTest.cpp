@@ -19,12 +19,16 @@
 #include "SimulatedMainWindow.h"
 #include "rk720sim/simulator.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -32,6 +36,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,9 +80,9 @@ protected:
         qunsetenv("RK720N_PORTS");
     }
     // "Start" clicked, the main window's timers running until the run has ended.
-    void ClickStartAndWait(const std::function<void()>& whileRunning = {})
+    void ClickStartAndWait(const std::function<void()>& whileRunning = {}, const QString& into = QString())
     {
-        home.dialogs().fileAnswers = {file};
+        home.dialogs().fileAnswers = {into.isEmpty() ? file : into};
         Control<QPushButton>(g, "emcCommand1")->click();
         QElapsedTimer t;
         t.start();
@@ -105,11 +110,11 @@ TEST_F(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
 
     bool lockedSeen = false;
     QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
+    QObject::connect(&probe, &QTimer::timeout, Guarded([&] {
         if (G.ui.emcRunning != 0 && !Control<QPushButton>(g, "emcCommand1")->isEnabled() &&
             Control<QPushButton>(g, "emcCommand2")->isEnabled() && !Control<QCheckBox>(g, "Check5")->isEnabled())
             lockedSeen = true;
-    });
+    }));
     probe.start(5);
     ClickStartAndWait();
     probe.stop();
@@ -193,7 +198,8 @@ TEST_F(EmcWindow, RunRefersEveryLevelToTheDistanceOfLimitLine1)
 
 // The result file is written during the run and cannot be saved afterwards:
 // notes confirmed while the result is shown go into that file, so they
-// survive a restart.
+// survive a restart; they are that result's, and the next run asks before
+// it takes them.
 TEST_F(EmcWindow, NotesConfirmedAfterTheRunReachTheResultFile)
 {
     StartProgram({QStringLiteral(
@@ -235,15 +241,34 @@ TEST_F(EmcWindow, NotesConfirmedAfterTheRunReachTheResultFile)
     EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral(".run.emc*")}, QDir::Files | QDir::Hidden),
               QStringList());
 
+    // The next run does not take these notes unasked: they are the first
+    // result's. Not kept, the new result starts without notes, and the first
+    // keeps its own.
+    const QString second = home.file(QStringLiteral("second.emc"));
+    home.dialogs().clear();
+    home.dialogs().messageAnswers = {MsgResult::No};
+    ClickStartAndWait({}, second);
+    EXPECT_EQ(home.dialogs().messages().filter(QStringLiteral("The notes of the result")),
+              QStringList{QStringLiteral("EMC - Stepped|The notes of the result") + QChar(13) + file + QChar(13) +
+                          QStringLiteral("would be written into the new result as well:") + QChar(13) + QChar(13) +
+                          QStringLiteral("Antenna 3 m") + QChar(13) + QChar(13) +
+                          QStringLiteral("Keep these notes? (No: the new result starts without notes.)")});
+    ASSERT_TRUE(after.open(second));
+    EXPECT_EQ(after.settings().value(QStringLiteral("note")).toString().trimmed(), QString());
+    ASSERT_TRUE(after.open(file));
+    EXPECT_EQ(after.settings().value(QStringLiteral("note")).toString().trimmed(), QStringLiteral("Antenna 3 m"));
+    after.close();
+
     // A restart: the shared state from scratch, the file loaded again.
     InitSharedState();
     ASSERT_TRUE(LoadMeasurementFileAt(file));
     EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("Antenna 3 m"));
 }
 
-// Notes loaded with an earlier result are not written into a new result
-// unseen: "Start" asks, and the answer keeps them, starts without notes or
-// starts nothing; notes the user has confirmed since are not asked about.
+// Notes of an earlier result, loaded with it (and corrected in "Notes"
+// since), are not written into a new result unseen: "Start" asks, and the
+// answer keeps them, starts without notes or starts nothing. Once answered
+// they are the user's own: the next run does not ask.
 TEST_F(EmcWindow, AStartAfterALoadAsksWhetherTheNewResultKeepsTheLoadedNotes)
 {
     StartProgram({QStringLiteral(
@@ -255,55 +280,90 @@ TEST_F(EmcWindow, AStartAfterALoadAsksWhetherTheNewResultKeepsTheLoadedNotes)
     ClickStartAndWait();
     const QString a = home.file(QStringLiteral("a.emc"));
     ASSERT_TRUE(QFile::rename(file, a));
-    const QString question = QStringLiteral("EMC - Stepped|The notes of the loaded result") + QChar(13) + a +
-                             QChar(13) + QStringLiteral("would be written into the new result as well:") +
-                             QChar(13) + QChar(13) + QStringLiteral("Antenna of A") + QChar(13) +
-                             QStringLiteral("Horizontal") + QChar(13) + QChar(13) +
-                             QStringLiteral("Keep these notes? (No: the new result starts without notes.)");
+    const auto question = [&](const QString& notes) {
+        QString shown = notes;
+        shown.replace(QStringLiteral("\r\n"), QString(QChar(13)));
+        return QStringLiteral("EMC - Stepped|The notes of the result") + QChar(13) + a + QChar(13) +
+               QStringLiteral("would be written into the new result as well:") + QChar(13) + QChar(13) + shown +
+               QChar(13) + QChar(13) + QStringLiteral("Keep these notes? (No: the new result starts without notes.)");
+    };
 
     struct Case {
         const char* name;
-        bool confirmedFirst;  // "&OK" in the Notes window after the load
-        bool notesOpen;       // the Notes window open across "Start"
-        std::optional<MsgResult> answer;
+        const char* corrected;  // typed at the end in the Notes window, then "&OK"
+        bool notesOpen;         // the Notes window open across "Start"
+        MsgResult answer;
         bool fileChosen;
-        const char* notes;    // of the new result; none when nothing started
+        const char* notes;      // of the new result; none when nothing started
     } cases[] = {
-        {"kept", false, false, MsgResult::Yes, true, "Antenna of A\r\nHorizontal"},
-        {"not kept", false, true, MsgResult::No, true, ""},
-        {"not kept, no file chosen", false, true, MsgResult::No, false, nullptr},
-        {"cancelled", false, false, MsgResult::Cancel, true, nullptr},
-        {"confirmed in the Notes window", true, false, std::nullopt, true, "Antenna of A\r\nHorizontal"},
+        {"kept", nullptr, false, MsgResult::Yes, true, "Antenna of A\r\nHorizontal"},
+        {"not kept", nullptr, true, MsgResult::No, true, ""},
+        {"not kept, no file chosen", nullptr, true, MsgResult::No, false, nullptr},
+        {"cancelled", nullptr, false, MsgResult::Cancel, true, nullptr},
+        {"corrected in the Notes window, kept", ", 3 m", false, MsgResult::Yes, true,
+         "Antenna of A\r\nHorizontal, 3 m"},
+        {"corrected in the Notes window, not kept", ", 3 m", false, MsgResult::No, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(file);
         home.dialogs().fileAnswers = {a};
-        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
-        ASSERT_EQ(G.print.note.trimmed(), QStringLiteral("Antenna of A\r\nHorizontal"));
-        if (c.confirmedFirst || c.notesOpen)
+        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
+        const QString loaded = c.corrected ? QStringLiteral("Antenna of A\r\nHorizontal") + QLatin1String(c.corrected)
+                                           : QStringLiteral("Antenna of A\r\nHorizontal");
+        if (c.corrected || c.notesOpen)
             QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command5"), Qt::LeftButton);
-        if (c.confirmedFirst)
+        if (c.corrected) {
+            QPlainTextEdit* box = Control<QPlainTextEdit>(NotesWindow::instance(), "Text1");
+            QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(box, QLatin1String(c.corrected));
             QTest::mouseClick(Control<QPushButton>(NotesWindow::instance(), "Command3"), Qt::LeftButton);
+            MeasurementFileReader r;
+            ASSERT_TRUE(r.open(a));
+            EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString().trimmed(), loaded);
+        }
+        ASSERT_EQ(G.print.note.trimmed(), loaded);
         home.dialogs().clear();
-        if (c.answer)
-            home.dialogs().messageAnswers = {*c.answer};
+        home.dialogs().messageAnswers = {c.answer};
         if (c.fileChosen) {
             ClickStartAndWait();
         } else {
             home.dialogs().fileAnswers = {std::nullopt};
             Control<QPushButton>(g, "emcCommand1")->click();
         }
-        const QStringList asked = home.dialogs().messages().filter(QStringLiteral("The notes of the loaded result"));
-        EXPECT_EQ(asked, c.answer ? QStringList{question} : QStringList{});
+        EXPECT_EQ(home.dialogs().messages().filter(QStringLiteral("The notes of the result")),
+                  QStringList{question(loaded)});
         EXPECT_EQ(QFile::exists(file), c.notes != nullptr);
-        // An open Notes window shows what the new result holds.
+        // An open Notes window shows what the new result holds; when none was
+        // made, the loaded result's notes as before.
         if (c.notesOpen) {
             ASSERT_NE(NotesWindow::instance(), nullptr);
-            EXPECT_EQ(Control<QPlainTextEdit>(NotesWindow::instance(), "Text1")->toPlainText(), QString());
+            QString shownNotes = c.notes ? QString::fromLatin1(c.notes) : loaded;
+            shownNotes.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            EXPECT_EQ(Control<QPlainTextEdit>(NotesWindow::instance(), "Text1")->toPlainText(), shownNotes);
         }
-        if (!c.notes)
+        if (c.corrected) {  // put back for the next case
+            MeasurementFileWriter w;
+            ASSERT_TRUE(w.open(a));
+            QSqlQuery(w.database()).exec(QStringLiteral("update Settings set note = 'Antenna of A' || char(13, 10) "
+                                                        "|| 'Horizontal'"));
+        }
+        if (!c.notes) {
+            // Nothing started, nothing answered: "&OK" there leaves A's notes as
+            // they are, and the next Start asks again.
+            if (c.notesOpen) {
+                QTest::mouseClick(Control<QPushButton>(NotesWindow::instance(), "Command3"), Qt::LeftButton);
+                MeasurementFileReader r;
+                ASSERT_TRUE(r.open(a));
+                EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString().trimmed(), loaded);
+                home.dialogs().clear();
+                home.dialogs().messageAnswers = {MsgResult::Cancel};
+                Control<QPushButton>(g, "emcCommand1")->click();
+                EXPECT_EQ(home.dialogs().messages().filter(QStringLiteral("The notes of the result")),
+                          QStringList{question(loaded)});
+            }
             continue;
+        }
         MeasurementFileReader r;
         ASSERT_TRUE(r.open(file));
         EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString().trimmed(), QLatin1String(c.notes));
@@ -318,13 +378,128 @@ TEST_F(EmcWindow, AStartAfterALoadAsksWhetherTheNewResultKeepsTheLoadedNotes)
             EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString().trimmed(),
                       QStringLiteral("Antenna of A\r\nHorizontal"));
             r.close();
+            // Now the new result's: the run after it asks about them.
+            home.dialogs().clear();
+            ClickStartAndWait();
+            EXPECT_EQ(home.dialogs().messages().filter(QStringLiteral("The notes of the result")).size(), 1);
+            delete NotesWindow::instance();
+            continue;
         }
-        // Once answered, the notes are the current ones: the next run does not ask.
+        // Once answered, the notes are the user's own: the next run does not ask.
         home.dialogs().clear();
         ClickStartAndWait();
-        EXPECT_EQ(home.dialogs().messages().filter(QStringLiteral("The notes of the loaded result")), QStringList{});
+        EXPECT_EQ(home.dialogs().messages().filter(QStringLiteral("The notes of the result")), QStringList{});
     }
     delete NotesWindow::instance();
+}
+
+// Start's question quotes a bounded excerpt of the notes (so the box keeps
+// Yes / No / Cancel inside a 1024 x 700 area whatever the notes hold: 80
+// short lines, 800 characters on one line), and says when the result the
+// notes belong to was deleted or replaced since. The real message box is
+// measured for the longest notes. With RK720N_SHOTS set to a folder, it is
+// saved there as a PNG.
+TEST_F(EmcWindow, StartsQuestionQuotesAnExcerptAndTellsWhatBecameOfTheResult)
+{
+    StartProgram({QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Quick', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 101, 0, 0, -6, -1, 0, 0)")});
+    const QString a = home.file(QStringLiteral("a.emc"));
+    ClickStartAndWait({}, a);
+    const QChar CR(13);
+    const QString crlf = QStringLiteral("\r\n");
+    QStringList lines;
+    for (int i = 1; i <= 80; ++i)
+        lines << QStringLiteral("Line %1").arg(i);
+    const QString ellipsis(QChar(0x2026));
+    enum Since { Kept, Deleted, Replaced };
+    struct Case {
+        const char* name;
+        QString notes;
+        Since since;
+        QString excerpt;
+        bool realBox;
+    } cases[] = {
+        {"80 short lines", lines.join(crlf), Kept,
+         lines.mid(0, 8).join(CR) + CR + ellipsis + QStringLiteral(" (72 more lines)"), true},
+        {"8 lines", lines.mid(0, 8).join(crlf), Kept, lines.mid(0, 8).join(CR), false},
+        {"9 lines", lines.mid(0, 9).join(crlf), Kept,
+         lines.mid(0, 8).join(CR) + CR + ellipsis + QStringLiteral(" (1 more line)"), false},
+        {"a line of 70 characters", QString(70, QLatin1Char('x')), Kept, QString(70, QLatin1Char('x')), false},
+        {"a line of 71 characters", QString(71, QLatin1Char('x')), Kept, QString(70, QLatin1Char('x')) + ellipsis,
+         false},
+        {"a symbol on the cut", QString(69, QLatin1Char('x')) + QStringLiteral("\U0001D11E") + QStringLiteral("y"),
+         Kept, QString(69, QLatin1Char('x')) + ellipsis, false},
+        {"800 characters on one line", QString(800, QLatin1Char('y')), Kept,
+         QString(70, QLatin1Char('y')) + ellipsis, true},
+        {"the result deleted since", QStringLiteral("Antenna 3 m"), Deleted, QStringLiteral("Antenna 3 m"), false},
+        {"the result replaced since", QStringLiteral("Antenna 3 m"), Replaced, QStringLiteral("Antenna 3 m"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            MeasurementFileWriter w;
+            ASSERT_TRUE(w.open(a));
+            QSqlQuery q(w.database());
+            q.prepare(QStringLiteral("update Settings set note = ?"));
+            q.addBindValue(c.notes);
+            ASSERT_TRUE(q.exec());
+        }
+        home.dialogs().fileAnswers = {a};
+        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
+        ASSERT_EQ(G.paths.measFilePath, a);
+        QString since;
+        if (c.since == Deleted) {
+            ASSERT_TRUE(QFile::copy(a, a + QStringLiteral(".kept")));
+            ASSERT_TRUE(QFile::remove(a));
+            since = QStringLiteral("That result has been moved or deleted since: No such file or directory.") + CR + CR;
+        } else if (c.since == Replaced) {
+            // A colleague's copy of it put in its place.
+            ASSERT_TRUE(QFile::copy(a, a + QStringLiteral(".copy")));
+            ASSERT_EQ(std::rename(QFile::encodeName(a + QStringLiteral(".copy")).constData(),
+                                  QFile::encodeName(a).constData()),
+                      0);
+            since = QStringLiteral("Another file has taken the place of that result since.") + CR + CR;
+        }
+        const QString question = QStringLiteral("The notes of the result") + CR + a + CR +
+                                 QStringLiteral("would be written into the new result as well:") + CR + CR +
+                                 c.excerpt + CR + CR + since +
+                                 QStringLiteral("Keep these notes? (No: the new result starts without notes.)");
+        QFile::remove(file);
+        home.dialogs().clear();
+        home.dialogs().messageAnswers = {MsgResult::Cancel};
+        home.dialogs().fileAnswers = {file};
+        if (c.realBox) {
+            SetDialogs(nullptr);  // the program's own message box
+            QString shown;
+            QTimer::singleShot(0, Guarded([&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                if (const QString shots = qEnvironmentVariable("RK720N_SHOTS"); !shots.isEmpty()) {
+                    QDir().mkpath(shots);
+                    box->grab().save(QDir(shots).filePath(QStringLiteral("start question %1.png").arg(c.name)));
+                }
+                shown = Control<QLabel>(box, "qt_msgbox_label")->text();
+                EXPECT_LE(box->width(), 1024);
+                EXPECT_LE(box->height(), 700);
+                for (QAbstractButton* b : box->buttons())
+                    EXPECT_TRUE(box->rect().contains(QRect(b->mapTo(box, QPoint(0, 0)), b->size())))
+                        << b->text().toStdString();
+                QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+            }));
+            Control<QPushButton>(g, "emcCommand1")->click();
+            SetDialogs(&home.dialogs());
+            EXPECT_EQ(shown, QString(question).replace(CR, QLatin1Char('\n')));
+        } else {
+            Control<QPushButton>(g, "emcCommand1")->click();
+            EXPECT_EQ(home.dialogs().messages(), QStringList{QStringLiteral("EMC - Stepped|") + question});
+        }
+        EXPECT_FALSE(QFile::exists(file));
+        if (c.since == Deleted) {
+            ASSERT_TRUE(QFile::rename(a + QStringLiteral(".kept"), a));
+        }
+    }
 }
 
 }  // namespace

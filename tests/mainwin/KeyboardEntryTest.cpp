@@ -292,6 +292,75 @@ TEST_F(KeyboardEntry, SelectAllTypeEnterStoresAndAGarbledTextKeepsTheStoredValue
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
 }
 
+// The editors keep a distance as a single: a number beyond its range is no
+// distance (the stored one stays and is shown again), one just within it is
+// stored. The loss/gain component is an antenna, whose distance is shown.
+TEST_F(KeyboardEntry, AnEditorsDistanceBeyondASingleKeepsTheStoredOne)
+{
+    ASSERT_TRUE(QSqlQuery(MainDb()).exec(
+        QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values (7, 'Horn', 0, 3)")));
+    const auto lossGainDistance = [] {
+        QSqlQuery q(MainDb());
+        return q.exec(QStringLiteral("select Distance from loshead where losnr = 7")) && q.next() ? q.value(0).toDouble()
+                                                                                                 : -1e9;
+    };
+    const struct {
+        const char* caption;
+        std::function<QLineEdit*()> open;
+        std::function<double()> stored;
+    } boxes[] = {
+        {"limit line", [] { return Control<QLineEdit>(LimitLines(Page(1, 3)), "limText3"); }, [] { return LimitDistance(); }},
+        {"loss/gain component",
+         [] {
+             Grafik* g = Page(1, 3);
+             Control<QTabWidget>(g, "equTab")->setCurrentIndex(0);
+             auto* chooser = Control<QComboBox>(g, "LGDBCombo1");
+             chooser->setCurrentIndex(chooser->findText(QStringLiteral("Horn")));
+             emit chooser->activated(chooser->currentIndex());
+             return Control<QLineEdit>(g, "LGText3");
+         },
+         lossGainDistance},
+    };
+    const QString beyond = QStringLiteral("1") + QString(39, QLatin1Char('0'));  // 1e39, above 3.4e38
+    const QString within = QStringLiteral("3") + QString(38, QLatin1Char('0'));  // 3e38
+    for (const auto& row : boxes) {
+        SCOPED_TRACE(row.caption);
+        QLineEdit* box = row.open();
+        ASSERT_TRUE(box->isVisible() && box->isEnabled());
+        Retype(box, QStringLiteral("3.5"), Qt::Key_Tab);
+        ASSERT_NEAR(row.stored(), 3.5, 1e-6);
+        const QString shown = box->text();
+        Retype(box, beyond, Qt::Key_Tab);
+        EXPECT_NEAR(row.stored(), 3.5, 1e-6);
+        EXPECT_EQ(box->text().toStdString(), shown.toStdString());
+        Retype(box, within, Qt::Key_Tab);
+        EXPECT_NEAR(row.stored() / 3e38, 1.0, 1e-6);
+    }
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
+}
+
+// The ambient distance is a whole number of dB: after Enter the box shows
+// the whole number the evaluation takes, not the fraction typed; a number
+// beyond the range keeps the distance, shown again. One case on each side of
+// the top of the range.
+TEST_F(KeyboardEntry, TheAmbientDistanceShowsTheWholeNumberInEffect)
+{
+    QLineEdit* box = Control<QLineEdit>(Page(1, 2), "emcText1");
+    const struct {
+        const char* typed;
+        int stored;
+        const char* shown;
+    } entries[] = {
+        {"7.6", 8, "8"}, {"-3.4", -3, "-3"}, {"32767.4", 32767, "32767"}, {"32767.6", 32767, "32767"}, {"6", 6, "6"},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.typed);
+        Retype(box, QLatin1String(e.typed), Qt::Key_Return);
+        EXPECT_EQ(G.ambient.ambidist, e.stored);
+        EXPECT_EQ(box->text().toStdString(), e.shown);
+    }
+}
+
 // Max. and Min. level are kept like name, bottom and top when another band
 // is chosen without Enter.
 TEST_F(KeyboardEntry, BandLevelsSurviveASwitchOfBand)

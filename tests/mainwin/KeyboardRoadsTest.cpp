@@ -6,6 +6,7 @@
 #include "TestHome.h"
 #include "core/ChildWindow.h"
 #include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
 #include "core/State.h"
 #include "display/Display.h"
 #include "display/ui/Picture.h"
@@ -17,9 +18,14 @@
 #include "files/Autostore.h"
 #include "files/ui/AutostoreWindow.h"
 #include "files/ui/SettingSetDialogs.h"
+#include "link/ui/PortDialog.h"
+#include "link/ui/Toolbox.h"
+#include "preview/ui/NotesWindow.h"
+#include "preview/ui/Windows.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QTabBar>
@@ -40,6 +46,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -104,13 +111,14 @@ TEST_F(KeyboardRoads, TabLeavesThePointGrids)
     }
 }
 
-// Tab follows the eye on "Settings-EMC" and the workplace configuration
-// page: top to bottom, each row from the left, the test chosen at the top of
-// its page first, the view boxes column by column as they stand, and the
-// choosers before the buttons below them. Shift+Tab walks the same way back.
+// Tab follows the eye on "Settings-Normal", "Settings-EMC", the workplace
+// configuration and limit definition pages, in the toolbox and the port
+// dialog: top to bottom, each row from the left, the test chosen at the top
+// of its page first, the frames and the view boxes column by column as they
+// stand, and the choosers before the buttons below them. Shift+Tab walks the
+// same way back.
 TEST_F(KeyboardRoads, TabFollowsTheEye)
 {
-    SwitchToEmcMode();
     Grafik* g = grafik();
     auto* tabs = Control<QTabWidget>(g, "grtab");
     // A control as the walk names it: its object name, or its group's and
@@ -118,17 +126,41 @@ TEST_F(KeyboardRoads, TabFollowsTheEye)
     // that had the focus last (at first the group's first), as Qt has it;
     // the arrows move within the group.
     const auto id = [](QWidget* w) -> std::string {
-        if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->group())
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->group() && !b->group()->objectName().isEmpty())
             return b->group()->objectName().toStdString() + ":" + b->text().toStdString();
         return w->objectName().toStdString();
+    };
+    // The control a walk's name stands for.
+    const auto control = [](QWidget* page, const std::string& name) -> QWidget* {
+        const QString n = QString::fromStdString(name);
+        if (!n.contains(QLatin1Char(':')))
+            return Control<QWidget>(page, n);
+        for (QAbstractButton* b : Control<QButtonGroup>(page, n.section(QLatin1Char(':'), 0, 0))->buttons())
+            if (b->text() == n.section(QLatin1Char(':'), 1))
+                return b;
+        throw std::runtime_error("no option " + name);
     };
     const struct {
         const char* page;
         std::function<QWidget*()> open;
         std::vector<std::string> order;
     } pages[] = {
+        // Column by column as the frames stand; in each frame from the top,
+        // a limit's chooser before its view tick.
+        {"Settings-Normal",
+         [&] {
+             tabs->setCurrentIndex(1);
+             // As an analyzer with a tracking generator has them.
+             Hooks().setTrackingControlsEnabled(true);
+             return tabs->currentWidget();
+         },
+         {"ospan:1000 MHz", "obw:1000 kHz", "oatt:0   dB", "CVideo", "db", "measText1", "measText2", "DBmeasur1",
+          "DBmeasur2", "cCorrection", "detecDBCombo1", "detecCheck5", "detecDBCombo2", "detecCheck6", "odet:Sample",
+          "detecCommand1", "detecCheck7", "omemb:Memory Off", "detecCheck1", "detecCheck2", "detecCheck3", "cset",
+          "detecCommand2", "detecCommand3", "ctrack", "tgText1"}},
         {"Settings-EMC",
          [&] {
+             SwitchToEmcMode();
              tabs->setCurrentIndex(2);
              // The radiated test, whose every field is in use.
              auto* test = Control<QComboBox>(g, "testDBCombo1");
@@ -150,29 +182,61 @@ TEST_F(KeyboardRoads, TabFollowsTheEye)
          },
          {"conDBCombo1", "conDBCombo6", "conDBCombo5", "conDBCombo4", "conDBCombo3", "conDBCombo2", "New2",
           "Delete2"}},
+        // The distance stands below "Radiated", which enables it.
+        {"Limit definition",
+         [&] {
+             Control<QTabWidget>(g, "equTab")->setCurrentIndex(1);
+             QWidget* page = Control<QTabWidget>(g, "equTab")->currentWidget();
+             auto* radiated = Control<QCheckBox>(page, "limCheck1");
+             if (!radiated->isChecked())
+                 QTest::mouseClick(radiated, Qt::LeftButton, {}, QPoint(8, radiated->height() / 2));
+             EXPECT_TRUE(Control<QLineEdit>(page, "limText3")->isEnabled());
+             return page;
+         },
+         {"limDBCombo1", "limDBCombo2", "limText1", "limText2", "limGrid1", "limCheck1", "limText3", "limCheck2",
+          "limText4", "limText5", "limText6", "New1", "Delete1"}},
+        // Windows: Tab goes round within them.
+        {"Toolbox",
+         [&] {
+             ShowToolbox();
+             return static_cast<QWidget*>(setsingle());
+         },
+         {"Text1", "Command1", "Command2", "Command3", "Check1", "Command4", "Text2", "Command5"}},
+        {"Serial port setup",
+         [&] {
+             auto* d = new PortDialog(mdi.get());
+             ConnectPortDialog(d);
+             d->setAttribute(Qt::WA_DeleteOnClose);
+             d->show();
+             d->activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+             return static_cast<QWidget*>(d);
+         },
+         {"port1", "baud1", "Command1", "cbabbruch", "cbok"}},
     };
     for (const auto& p : pages) {
         SCOPED_TRACE(p.page);
         QWidget* page = p.open();
         QCoreApplication::processEvents();
-        QWidget* first = Control<QWidget>(page, QString::fromStdString(p.order.front()));
+        QWidget* first = control(page, p.order.front());
+        QWidget* last = control(page, p.order.back());
         first->setFocus(Qt::TabFocusReason);
         std::vector<std::string> walked{id(first)};
         for (size_t i = 1; i < p.order.size() + 1; ++i) {
             press(Qt::Key_Tab);
             QWidget* f = QApplication::focusWidget();
-            if (!page->isAncestorOf(f))
+            if (!page->isAncestorOf(f) || f == first)
                 break;
             walked.push_back(id(f));
         }
         EXPECT_EQ(walked, p.order);
         // Shift+Tab walks the same stops back.
         std::vector<std::string> back{walked.back()};
-        Control<QWidget>(page, QString::fromStdString(p.order.back()))->setFocus(Qt::BacktabFocusReason);
+        last->setFocus(Qt::BacktabFocusReason);
         for (size_t i = 1; i < p.order.size() + 1; ++i) {
             press(Qt::Key_Backtab, Qt::ShiftModifier);
             QWidget* f = QApplication::focusWidget();
-            if (!page->isAncestorOf(f))
+            if (!page->isAncestorOf(f) || f == last)
                 break;
             back.insert(back.begin(), id(f));
         }
@@ -232,6 +296,48 @@ TEST_F(KeyboardRoads, TabMovesOnFromTheMemoBoxes)
             press(Qt::Key_Return);
         }
         EXPECT_EQ(stored(QLatin1String(row.field), name).toStdString(), "Average 150 kHz to 30 MHz");
+    }
+}
+
+// The notes box and the question form's box let Tab and Shift+Tab move on
+// as the editors' memos do: no tab character goes into the notes.
+TEST_F(KeyboardRoads, TabMovesOnFromTheNotesBox)
+{
+    const struct {
+        const char* form;
+        std::function<void()> open;
+    } forms[] = {
+        {"Notes", [] { OpenNotes(); }},
+        {"fax question", [] { OpenFaxSupport(); }},
+        {"e-mail question",
+         [this] {
+             home.dialogs().messageAnswers.push_back(MsgResult::Yes);  // "an e-mail client on your PC?"
+             OpenMailSupport();
+         }},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form);
+        f.open();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(NotesWindow::instance());
+        auto* box = Control<QPlainTextEdit>(NotesWindow::instance(), "Text1");
+        box->setFocus(Qt::TabFocusReason);
+        box->moveCursor(QTextCursor::End);
+        QTest::keyClicks(box, QStringLiteral("EUT 7"));
+        press(Qt::Key_Tab);
+        EXPECT_FALSE(box->hasFocus()) << "Tab moves on";
+        EXPECT_TRUE(NotesWindow::instance()->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(box->hasFocus()) << "Shift+Tab comes back";
+        EXPECT_FALSE(box->toPlainText().contains(QLatin1Char('\t')));
+        EXPECT_TRUE(box->toPlainText().endsWith(QLatin1String("EUT 7")));
+        // At its length limit the box takes no more characters, but Tab still moves on.
+        box->setPlainText(QString(801, QLatin1Char('x')));
+        box->moveCursor(QTextCursor::End);
+        press(Qt::Key_Tab);
+        EXPECT_FALSE(box->hasFocus()) << "Tab moves on from full notes";
+        delete NotesWindow::instance();
+        QCoreApplication::processEvents();
     }
 }
 

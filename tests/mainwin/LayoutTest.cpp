@@ -907,6 +907,56 @@ TEST(Layout, ASmallScreenShowsChartAxisAndSidePanelTogether)
     qunsetenv("RK720N_PORTS");
 }
 
+// The measurement window's first view lies within the main window's area,
+// whether the main window gets its size before it is shown (as the program
+// places it at start) or after (a window manager that maximises it later, a
+// user who makes it smaller): no scroll bar, the chart and both scales seen.
+// Both modes, the small screens.
+TEST(Layout, TheFirstViewOfTheChartLiesWithinTheArea)
+{
+    qputenv("RK720N_PORTS", "/nonexistent/tty0");
+    for (const SmallScreen& screen : SmallScreens) {
+        for (const bool emc : {false, true}) {
+            for (const bool sizedFirst : {true, false}) {
+                SCOPED_TRACE(QStringLiteral("%1%2, %3")
+                                 .arg(QLatin1String(screen.name), emc ? QStringLiteral(", EMC") : QString(),
+                                      sizedFirst ? QStringLiteral("sized, then shown") : QStringLiteral("shown, then sized"))
+                                 .toStdString());
+                TestHome home;
+                auto mdi = std::make_unique<MDI>();
+                ASSERT_TRUE(mdi->MDIForm_Load());
+                Control<QTimer>(mdi.get(), "Timer1")->stop();
+                Control<QTimer>(mdi.get(), "Timer4")->stop();
+                if (emc)
+                    SwitchToEmcMode();
+                if (sizedFirst)
+                    mdi->resize(screen.inside);
+                mdi->show();
+                Settle();
+                if (!sizedFirst)
+                    mdi->resize(screen.inside);
+                Settle();
+                QMdiArea* area = Control<QMdiArea>(mdi.get(), "mdiArea");
+                QWidget* view = area->viewport();
+                Grafik* g = grafik();
+                const QRect frame(ChildFrame(g)->mapTo(view, QPoint(0, 0)), ChildFrame(g)->size());
+                EXPECT_TRUE(view->rect().contains(frame))
+                    << "the window at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+                    << " in the area's " << view->width() << "x" << view->height();
+                EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+                EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+                for (const char* name : {"Picture1", "Picture2", "Picture3"}) {
+                    auto* c = Control<Picture>(g, name);
+                    EXPECT_TRUE(view->rect().contains(QRect(c->mapTo(view, QPoint(0, 0)), c->size()))) << name;
+                }
+                mdi->close();
+            }
+        }
+        Settle();
+    }
+    qunsetenv("RK720N_PORTS");
+}
+
 }  // namespace
 
 namespace {

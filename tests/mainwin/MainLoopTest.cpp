@@ -8,7 +8,9 @@
 #include "core/Startup.h"
 #include "core/State.h"
 #include "display/ui/Picture.h"
+#include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
+#include "link/Commands.h"
 #include "link/Sweeps.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
@@ -208,12 +210,12 @@ TEST_F(MainLoop, GarbledSettingsReplyThenSaveStoresNothing)
     sim->clearReplyOverride("#cf");
     ASSERT_EQ(G.link.linkOnline, 0);
     EXPECT_EQ(count("#bm1"), 0);
-    EXPECT_EQ(home.dialogs().messages(), QStringList{QStringLiteral("Serial - Error| Data read error ( #cf\r )")});
+    EXPECT_EQ(home.dialogs().messages(), QStringList{QStringLiteral("Serial - Error| Data read error ( #cf )")});
 
     home.dialogs().clear();
     const QString path = home.file(QStringLiteral("read.mes"));
     home.dialogs().fileAnswers = {path};
-    mdi->findChild<QAction*>(QStringLiteral("mnusmeasurement"))->trigger();
+    Control<QAction>(mdi.get(), "mnusmeasurement")->trigger();
     ASSERT_EQ(home.dialogs().messages().size(), 1);
     EXPECT_TRUE(home.dialogs().messages()[0].contains(UnconvertedSweepText()));
     EXPECT_FALSE(QFile::exists(path));
@@ -223,14 +225,15 @@ TEST_F(MainLoop, GarbledSettingsReplyThenSaveStoresNothing)
     Control<QPushButton>(MainToolbar(mdi.get()), "Command2")->click();
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(u'\n').toStdString();
     home.dialogs().fileAnswers = {path};
-    mdi->findChild<QAction*>(QStringLiteral("mnusmeasurement"))->trigger();
+    Control<QAction>(mdi.get(), "mnusmeasurement")->trigger();
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
     EXPECT_TRUE(QFile::exists(path));
 }
 
-// "PR" after a read that failed (a sample read error, silence, a garbled
-// reply) prints no report of the previous sweep under new settings: it
-// tells why, once, and the analyzer is still returned to local when it answers.
+// "PR" after a read that failed (bad checksums in every attempt, silence, a
+// garbled reply the analyzer repeats) prints no report of the previous sweep
+// under new settings: it tells why, once, and the analyzer is still returned
+// to local when it answers.
 TEST_F(MainLoop, PrintKeyAfterAFailedReadPrintsNothing)
 {
     G.view.viewsample = 1;
@@ -239,7 +242,8 @@ TEST_F(MainLoop, PrintKeyAfterAFailedReadPrintsNothing)
         std::function<void()> fault, mend;
         bool answersLocal;
     } cases[] = {
-        {"bad checksums", [&] { sim->setChecksumFaults(3); }, [&] { sim->setChecksumFaults(0); }, true},
+        {"bad checksums", [&] { sim->setChecksumFaults(3 * ReadAttempts); }, [&] { sim->setChecksumFaults(0); },
+         true},
         {"garbled reply", [&] { sim->setReplyOverride("#rl", "rl1e39"); },
          [&] { sim->clearReplyOverride("#rl"); }, true},
         {"silence", [&] { sim->setSilent(true); }, [&] { sim->setSilent(false); }, false},
@@ -557,6 +561,114 @@ TEST_F(MainLoop, AutostoreSeriesPrintsNotesInLandscapeToPdfWithoutWaiting)
     ReportPrinterChoice() = PrinterChoice{};
 }
 
+// "Auto" with automatic storage as a user leaves it running overnight: the
+// series stores into home/<name>.mes, <name>1.mes, ...; one tick stores once.
+class AutostoreSeries : public MainLoop {
+protected:
+    void Begin(const QString& name)
+    {
+        if (!Control<QCheckBox>(mdi.get(), "ckauto")->isChecked())
+            Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);  // connects
+        ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+        home.dialogs().clear();
+        name_ = name;
+        G.autostore.autostoreBaseName = home.file(name);
+        G.autostore.autostoreCounter = 0;
+        G.autostore.autostoreInterval = 5;
+        G.autostore.autostoreOn = 1;
+    }
+    void Tick()
+    {
+        G.autostore.autostoreNext = QDateTime::currentDateTime().addSecs(-1);  // due
+        mdi->Timer1_Timer();
+    }
+    QStringList Stored() const { return QDir(home.path()).entryList({name_ + QStringLiteral("*.mes")}); }
+    // Each file holds the analyzer's settings, and its sweep lies at their frequencies.
+    void ExpectTheAnalyzersSettingsIn(const QString& file)
+    {
+        SCOPED_TRACE(file.toStdString());
+        MeasurementFileReader r;
+        ASSERT_TRUE(r.open(home.file(file)));
+        const QVariantMap settings = r.settings();
+        EXPECT_FLOAT_EQ(settings.value(QStringLiteral("centerfreq")).toFloat(), 500.0f);
+        EXPECT_EQ(settings.value(QStringLiteral("span")).toInt(), 1000);
+        EXPECT_FLOAT_EQ(settings.value(QStringLiteral("reflevel")).toFloat(), -30.0f);
+        EXPECT_FLOAT_EQ(settings.value(QStringLiteral("attenuator")).toFloat(), 10.0f);
+        EXPECT_EQ(settings.value(QStringLiteral("bandwith")).toInt(), 1000);
+        const auto range = r.frequencyRange();
+        ASSERT_TRUE(range);
+        EXPECT_GE(range->lowest, 0.0f);
+        EXPECT_FLOAT_EQ(range->highest, 1000.0f);
+    }
+    QString name_;
+};
+
+// One glitch in a tick's read (a block short of a byte, a noise byte in the
+// centre's reply: "cf05\xb70.000" is the analyzer's 500 MHz) is read again:
+// the series stores what a clean read stores and tells nothing. So do seven
+// failed reads of a block in a row. The eighth ends the series with its one
+// message, and nothing more is stored.
+TEST_F(AutostoreSeries, AGlitchIsReadAgainAndOnlyALastingFaultEndsTheSeries)
+{
+    G.view.viewsample = 1;
+    const int everyRequest = 3 * ReadAttempts;  // three requests in each read of a block
+    const struct Case {
+        const char* what;
+        std::function<void()> fault;
+        bool lasting;
+    } cases[] = {
+        {"a block short of a byte", [&] { sim->setBlockByteLoss(1); }, false},
+        {"a noise byte in the centre", [&] { sim->setReplyNoise(1, "\xb7", "#cf", 4); }, false},
+        {"seven reads of a block in a row", [&] { sim->setChecksumFaults(everyRequest - 1); }, false},
+        {"eight reads of a block in a row", [&] { sim->setChecksumFaults(everyRequest); }, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Begin(QStringLiteral("series%1-").arg(n++)));
+        Tick();
+        c.fault();
+        Tick();
+        Tick();
+        if (!c.lasting) {
+            EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
+            EXPECT_TRUE(Control<QCheckBox>(mdi.get(), "ckauto")->isChecked());
+            ASSERT_EQ(Stored().size(), 3);
+            for (const QString& f : Stored())
+                ExpectTheAnalyzersSettingsIn(f);
+            continue;
+        }
+        const QStringList told = home.dialogs().messages();
+        ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Serial - Error| Sample read checksum error KV: ")));
+        EXPECT_TRUE(told[0].endsWith(QStringLiteral("\rThe line to the analyzer corrupts data: the analyzer "
+                                                    "answers, but this part of the read failed 8 times in a row.")));
+        EXPECT_FALSE(Control<QCheckBox>(mdi.get(), "ckauto")->isChecked());
+        EXPECT_EQ(G.link.linkOnline, 0);
+        EXPECT_EQ(Stored().size(), 1);  // the clean read's
+    }
+}
+
+// Through a line that loses one byte in 10,000, either way, an unattended
+// series keeps storing, and every file holds the analyzer's own settings.
+TEST_F(AutostoreSeries, KeepsStoringThroughALineThatLosesOneByteIn10000)
+{
+    G.view.viewsample = 1;
+    ASSERT_NO_FATAL_FAILURE(Begin(QStringLiteral("lossy")));
+    sim->clearLog();
+    sim->setLineLoss(10000, 7);
+    constexpr int Ticks = 15;
+    for (int i = 0; i < Ticks; ++i)
+        Tick();
+    sim->setLineLoss(0);
+    EXPECT_GE(sim->bytesLost(), 3u);  // the line did lose bytes,
+    EXPECT_GT(count("#bm1"), Ticks);  // and a block was read again
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
+    ASSERT_EQ(Stored().size(), Ticks);
+    for (const QString& f : Stored())
+        ExpectTheAnalyzersSettingsIn(f);
+}
+
 }  // namespace
 
 // The child window of the main window's area whose title is title, or nullptr.
@@ -587,8 +699,7 @@ TEST_F(MainLoop, ToolbarKeysActAsTheirClicks)
 
     // Each control's tooltip names its key.
     for (const auto& [name, key] : ToolbarKeys()) {
-        auto* b = MainToolbar(mdi.get())->findChild<QAbstractButton*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
-        ASSERT_TRUE(b) << name;
+        auto* b = Control<QAbstractButton>(MainToolbar(mdi.get()), name);
         EXPECT_TRUE(b->toolTip().contains(key.toString(QKeySequence::NativeText))) << name;
     }
 

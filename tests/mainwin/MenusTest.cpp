@@ -672,7 +672,7 @@ namespace {
 
 QAction* MenuItem(MDI* mdi, const char* menu, const char* item)
 {
-    for (QAction* a : mdi->findChild<QMenu*>(QLatin1String(menu))->actions())
+    for (QAction* a : Control<QMenu>(mdi, menu)->actions())
         if (a->objectName() == QLatin1String(item))
             return a;
     return nullptr;
@@ -681,7 +681,7 @@ QAction* MenuItem(MDI* mdi, const char* menu, const char* item)
 // The press of a menu item as a screen reader makes it.
 void PressThroughAccessibility(MDI* mdi, const char* menu, const char* item)
 {
-    QAccessibleInterface* m = QAccessible::queryAccessibleInterface(mdi->findChild<QMenu*>(QLatin1String(menu)));
+    QAccessibleInterface* m = QAccessible::queryAccessibleInterface(Control<QMenu>(mdi, menu));
     ASSERT_TRUE(m);
     QAction* wanted = MenuItem(mdi, menu, item);
     ASSERT_TRUE(wanted);
@@ -873,10 +873,10 @@ TEST_F(Menus, BehindAModalDialogNothingActsThroughTheAccessibilityInterface)
     QAccessibleInterface* notes = QAccessible::queryAccessibleInterface(Control<QPushButton>(MainToolbar(mdi.get()), "Command5"));
     ASSERT_TRUE(notes && notes->actionInterface());
     bool acted = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, Guarded([&] {
         first = OpenPortDialog();
         ASSERT_TRUE(first && first->isModal());
-        const QString caption = first->findChild<QRadioButton*>(QStringLiteral("port2"))->text();
+        const QString caption = Control<QRadioButton>(first, "port2")->text();
         home.dialogs().clear();
         PressThroughAccessibility(mdi.get(), "settings", "mnuconf");
         notes->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -887,13 +887,13 @@ TEST_F(Menus, BehindAModalDialogNothingActsThroughTheAccessibilityInterface)
         EXPECT_EQ(centre->text().toStdString(), centreBefore.toStdString()) << "the centre box took no text";
         EXPECT_FALSE(notesOpen()) << "Notes did not open";
         // The dialog's own option acts.
-        QAccessibleInterface* com2 = QAccessible::queryAccessibleInterface(first->findChild<QRadioButton*>(QStringLiteral("port2")));
+        QAccessibleInterface* com2 = QAccessible::queryAccessibleInterface(Control<QRadioButton>(first, "port2"));
         ASSERT_TRUE(com2 && com2->actionInterface());
         EXPECT_EQ(com2->text(QAccessible::Name).toStdString(), caption.toStdString());
         com2->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-        acted = first->findChild<QRadioButton*>(QStringLiteral("port2"))->isChecked();
+        acted = Control<QRadioButton>(first, "port2")->isChecked();
         first->reject();
-    });
+    }));
     ShowPortDialog(mdi.get());
     watch.stop();
     EXPECT_EQ(secondDialogs, 0) << "no second port dialog opened";

@@ -2,6 +2,8 @@
 // result's notes, "&OK" writes into the file they were shown for and into
 // no other, in place (owner, links and other writers' rows kept), a moved
 // result is told, and a hidden button does nothing by any road.
+#include "GermanSystemWords.h"
+#include "LockedElsewhere.h"
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
 #include "core/State.h"
@@ -16,6 +18,7 @@
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,6 +28,8 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +37,28 @@
 namespace {
 
 const QChar CR(13);
+
+// This thread reaches files as another user for as long as the object
+// lives, where the test runs as root (a user's own thread keeps its rights).
+class AsUser {
+public:
+    explicit AsUser(uid_t id)
+    {
+        oldGroup_ = ::setfsgid(id);
+        old_ = ::setfsuid(id);
+    }
+    ~AsUser()
+    {
+        ::setfsuid(old_);
+        ::setfsgid(oldGroup_);
+    }
+    AsUser(const AsUser&) = delete;
+    AsUser& operator=(const AsUser&) = delete;
+
+private:
+    int old_ = 0;
+    int oldGroup_ = 0;
+};
 
 class NotesRecord : public OfflineMainWindowTest {
 protected:
@@ -71,7 +98,7 @@ protected:
     void load(const QString& path)
     {
         home.dialogs().fileAnswers = {path};
-        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
         ASSERT_EQ(G.paths.measFilePath, path);
     }
     // The toolbar's "Notes".
@@ -119,17 +146,30 @@ TEST_F(NotesRecord, ALoadWhileTheWindowIsOpenShowsTheNewResultsNotes)
     }
 }
 
-// The result moved away, or another file moved to its name, after its notes
-// were shown: "&OK" says so with the path and the reason, and writes nowhere.
-TEST_F(NotesRecord, NotesForAResultThatWasMovedAreToldAndWrittenNowhere)
+// The note's file is the one loaded: the result moved away, deleted, or
+// another file put at its name, before "Notes" opened or while it was open:
+// "&OK" says so with the path and the reason and writes nowhere (not into
+// the file now at that name either). Under a German desktop's messages the
+// system's reason stays English.
+TEST_F(NotesRecord, NotesForAResultThatWasMovedOrReplacedAreToldAndWrittenNowhere)
 {
+    GermanSystemWords german;
+    enum What { Moved, Deleted, OtherMovedToItsName, DeletedAndAnotherWritten };
     struct Case {
         const char* name;
-        bool otherInItsPlace;
+        What what;
+        bool beforeNotesOpen;
         const char* reason;
     } cases[] = {
-        {"moved", false, "No such file or directory"},
-        {"another file in its place", true, "another file has taken its place since its notes were shown"},
+        {"moved, Notes opened after", Moved, true, "it has been moved or deleted: No such file or directory"},
+        {"deleted, Notes opened after", Deleted, true, "it has been moved or deleted: No such file or directory"},
+        {"another moved to its name, Notes opened after", OtherMovedToItsName, true,
+         "another file has taken its place, which keeps its own notes"},
+        {"deleted and another written at its name, Notes opened after", DeletedAndAnotherWritten, true,
+         "another file has taken its place, which keeps its own notes"},
+        {"moved while Notes is open", Moved, false, "it has been moved or deleted: No such file or directory"},
+        {"another moved to its name while Notes is open", OtherMovedToItsName, false,
+         "another file has taken its place, which keeps its own notes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,24 +178,138 @@ TEST_F(NotesRecord, NotesForAResultThatWasMovedAreToldAndWrittenNowhere)
         const QString moved = home.file(QStringLiteral("a moved.emc"));
         QFile::remove(moved);
         load(a);
+        const auto change = [&] {
+            if (c.what == Deleted || c.what == DeletedAndAnotherWritten) {
+                ASSERT_TRUE(QFile::remove(a));
+            } else {
+                ASSERT_TRUE(QFile::rename(a, moved));
+            }
+            if (c.what == OtherMovedToItsName) {
+                ASSERT_TRUE(QFile::rename(b, a));
+            }
+            // B's bytes written at A's name: the file system often hands the
+            // freed inode number to the new file. Tried until it does, where
+            // it does.
+            if (c.what == DeletedAndAnotherWritten) {
+                QFile source(b);
+                ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+                const QByteArray bytes = source.readAll();
+                const QByteArray name = QFile::encodeName(a);
+                const FileIdentity loaded = G.paths.measFileIdentity;
+                for (int i = 0; i < 50; ++i) {
+                    ::unlink(name.constData());
+                    const int fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+                    ASSERT_GE(fd, 0);
+                    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+                    ::close(fd);
+                    const FileIdentity now = IdentityOf(a);
+                    if (now.inode == loaded.inode)
+                        break;
+                }
+            }
+        };
+        if (c.beforeNotesOpen)
+            change();
         NotesWindow* n = openNotes();
-        ASSERT_TRUE(QFile::rename(a, moved));
-        if (c.otherInItsPlace) {
-            ASSERT_TRUE(QFile::rename(b, a));
-        }
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(Control<QPlainTextEdit>(n, "Text1")->toPlainText(), QStringLiteral("note of A"));
+        if (!c.beforeNotesOpen)
+            change();
         home.dialogs().clear();
         QTest::keyClicks(Control<QPlainTextEdit>(n, "Text1"), QStringLiteral(" typed"));
         confirm(n);
         EXPECT_EQ(notesMessages(),
                   QStringList{QStringLiteral("Notes|The notes could not be written into the measurement file:") + CR +
                               CR + a + CR + CR + QLatin1String(c.reason)});
-        EXPECT_EQ(noteOf(moved), QStringLiteral("note of A"));
-        if (c.otherInItsPlace) {
+        if (c.what == Moved || c.what == OtherMovedToItsName) {
+            EXPECT_EQ(noteOf(moved), QStringLiteral("note of A"));
+        }
+        if (c.what == OtherMovedToItsName || c.what == DeletedAndAnotherWritten) {
             EXPECT_EQ(noteOf(a), QStringLiteral("note of B"));
         }
-        // The notes stay the current ones for what is written next.
+        // The notes stay the current ones, and still those of A.
         EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("note of A typed"));
     }
+}
+
+// A write the database refuses is told in the program's words with its
+// reason: a result another program holds locked is in use, as loading says;
+// a folder the user may not write is named as such (the database keeps its
+// journal there), not as "attempt to write a readonly database". The
+// system's reason stays English under a German desktop's messages.
+TEST_F(NotesRecord, ARefusedWriteIsToldInTheProgramsWords)
+{
+    GermanSystemWords german;
+    // A folder of its own that the file system identity "nobody" may enter
+    // and write in, down to the result: the test writes as that user where it
+    // runs as root, whose rights would pass by a folder's.
+    const QString shared = home.file(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
+    // What another program holds: the whole file, or SQLite's reserved byte,
+    // which a writer holds from its first change to its commit.
+    enum Held { Nothing, WholeFile, WriteUnderWay };
+    struct Case {
+        const char* name;
+        Held held;
+        const char* reason;
+        bool wal = false;  // in write-ahead-log mode, its folder not writable from the load on
+    } cases[] = {
+        {"held by another program", WholeFile, "it is in use by another program: database is locked"},
+        {"written by another program", WriteUnderWay, "it is in use by another program: database is locked"},
+        {"in a folder that cannot be written", Nothing,
+         "its folder cannot be written, and the database keeps its journal there while it writes: "
+         "Permission denied"},
+        // Here the database cannot even be opened for writing: its log and
+        // index would have to be made beside it.
+        {"in write-ahead-log mode in a folder that cannot be written", Nothing,
+         "its folder cannot be written, and the database keeps its journal there while it writes: "
+         "Permission denied",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+        const QString a = makeResult("shared/a.emc", QStringLiteral("note of A"));
+        ASSERT_EQ(::chmod(QFile::encodeName(a).constData(), 0666), 0);
+        std::unique_ptr<AsUser> reader;
+        if (c.wal) {
+            {
+                MeasurementFileWriter w;
+                ASSERT_TRUE(w.open(a));
+                QSqlQuery q(w.database());
+                ASSERT_TRUE(q.exec(QStringLiteral("pragma journal_mode=wal")) && q.next());
+                ASSERT_EQ(q.value(0).toString(), QStringLiteral("wal"));
+            }
+            ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0555), 0);
+            reader = std::make_unique<AsUser>(65534);
+        }
+        load(a);
+        NotesWindow* n = openNotes();
+        ASSERT_NE(n, nullptr);
+        QTest::keyClicks(Control<QPlainTextEdit>(n, "Text1"), QStringLiteral(" typed"));
+        home.dialogs().clear();
+        {
+            std::unique_ptr<LockedElsewhere> lock;
+            std::unique_ptr<AsUser> nobody;
+            if (c.held != Nothing) {
+                lock = c.held == WholeFile ? std::make_unique<LockedElsewhere>(a)
+                                           : std::make_unique<LockedElsewhere>(a, 0x40000001, 1);
+                ASSERT_TRUE(lock->locked());
+            } else if (!c.wal) {
+                ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0555), 0);
+                nobody = std::make_unique<AsUser>(65534);
+            }
+            confirm(n);
+        }
+        reader.reset();
+        EXPECT_EQ(notesMessages(),
+                  QStringList{QStringLiteral("Notes|The notes could not be written into the measurement file:") + CR +
+                              CR + a + CR + CR + QLatin1String(c.reason)});
+        EXPECT_EQ(noteOf(a), QStringLiteral("note of A"));
+        EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("note of A typed"));
+    }
+    ::chmod(QFile::encodeName(shared).constData(), 0755);
 }
 
 // The notes go into the file through the database: a file of another owner
@@ -267,7 +421,7 @@ TEST_F(NotesRecord, AHiddenButtonDoesNothingByAnyRoad)
     // The notes window open on A, then made the question form by the about
     // window's "Fax support".
     openNotes();
-    mdi->findChild<QAction*>(QStringLiteral("mnuabout"))->trigger();
+    Control<QAction>(mdi.get(), "mnuabout")->trigger();
     QTest::mouseClick(Control<QPushButton>(about(), "Command2"), Qt::LeftButton);
     NotesWindow* n = NotesWindow::instance();
     ASSERT_NE(n, nullptr);

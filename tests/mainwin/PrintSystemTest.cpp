@@ -1,13 +1,21 @@
 // Paper reports against a real print system: a private print server with
-// queues that take jobs, refuse them and vanish, the analyzer simulated.
+// queues that take jobs, refuse them and vanish, a scheduler that stops
+// answering or ends, the analyzer simulated.
 #include "MainWindowControls.h"
 #include "PrintServer.h"
+#include "TestDefinitions.h"
 #include "TestHome.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "core/State.h"
+#include "link/Trigger.h"
+#include "link/ui/Toolbox.h"
 #include "mainwin/MDI.h"
+#include "platform/PrintSystem.h"
+#include "platform/SystemError.h"
+#include "preview/ui/NotesWindow.h"
 #include "preview/ui/PrintWindows.h"
+#include "preview/ui/Windows.h"
 #include "report/Report.h"
 #include "SimulatedMainWindow.h"
 #include "rk720sim/simulator.h"
@@ -15,18 +23,29 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPageSize>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTest>
+#include <QtGui/qpa/qwindowsysteminterface.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
+const QChar CR(13);
+
 // Answers as ScriptedDialogs; "Printer setup" picks the queue named in
-// `queue`, and the notes prompt runs `whilePromptWaits` before it is answered.
+// `queue` (and the paper in `paper`), the notes prompt runs
+// `whilePromptWaits` before it is answered, and every notice is kept with the
+// key that decides which one it updates.
 class PrintDialogs : public ScriptedDialogs {
 public:
     bool choosePrinter(QPrinter* printer) override
@@ -34,6 +53,8 @@ public:
         const bool ok = ScriptedDialogs::choosePrinter(printer);
         if (ok && !queue.isEmpty())
             printer->setPrinterName(queue);
+        if (ok && paper.isValid())
+            printer->setPageSize(paper);
         return ok;
     }
     MsgResult message(const QString& title, const QString& text, MsgButtons b, MsgIcon i) override
@@ -43,7 +64,24 @@ public:
             whilePromptWaits();
         return r;
     }
+    void notify(const QString& title, const QString& text, const QString& key) override
+    {
+        if (title == QStringLiteral("Print"))
+            notices.push_back({text, key.isEmpty() ? text.section(CR, 0, 0) : key});
+        ScriptedDialogs::notify(title, text, key);
+    }
+    void forget()
+    {
+        clear();
+        notices.clear();
+    }
+    struct Notice {
+        QString text;
+        QString key;
+    };
+    std::vector<Notice> notices;  // "Print" notices only
     QString queue;
+    QPageSize paper;
     std::function<void()> whilePromptWaits;
 };
 
@@ -62,6 +100,33 @@ QSizeF MediaBox(const QString& path)
     return QSizeF(v(3) - v(1), v(4) - v(2));
 }
 
+std::string Text(const QString& s)
+{
+    return s.toStdString();
+}
+std::string Shown(const ScriptedDialogs& d)
+{
+    std::string out;
+    for (const auto& s : d.shown)
+        out += Text(s.kind + QLatin1Char('|') + s.title + QLatin1Char('|') + s.text) + "\n";
+    return out;
+}
+
+// A press and release of the left button on the control (a check box on its
+// box), as a window that is not shown on a screen gets it.
+void MouseClick(QWidget* w)
+{
+    const QPointF at(qobject_cast<QCheckBox*>(w) ? 8.0 : w->width() / 2.0, w->height() / 2.0);
+    const QPointF global = w->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+// The most the window may wait for a print system that does not answer.
+constexpr int MostWaitMs = printsystem::AnswerTimeMs + printsystem::DeliveryMs;
+
 class PrintSystem : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,14 +140,25 @@ protected:
 
         ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home));
         SetDialogs(&dialogs);
+        if (atStart_ == AtStart::Stalled) {
+            ASSERT_TRUE(server.stall());
+        } else if (atStart_ == AtStart::Ended) {
+            server.stop();
+        }
         ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
         G.print.printVertical = 1;
         G.print.printNotes = 0;
         ReportPrinterChoice() = PrinterChoice{};
-        chooseInPrinterSetup(QStringLiteral("Temp"));
+        if (setUpPrinter_)
+            chooseInPrinterSetup(QStringLiteral("Temp"));
     }
     void TearDown() override
     {
+        // A stalled scheduler answers again, and what it was asked is answered.
+        server.resume();
+        if (mdi)
+            Control<QTimer>(mdi.get(), "Timer1")->stop();
+        EXPECT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, 3 * MostWaitMs));
         if (mdi) {
             delete PrinterSettingsWindow::instance();
             mdi->close();
@@ -128,6 +204,8 @@ protected:
         G.autostore.autostoreNext = QDateTime::currentDateTime().addSecs(-1);
         mdi->Timer1_Timer();
     }
+    // Until the print system has answered everything it was given.
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, 3 * MostWaitMs)); }
     QStringList titles(const QString& queue) const
     {
         QStringList out;
@@ -136,7 +214,36 @@ protected:
                 out << j.title;
         return out;
     }
+    std::vector<PrintServer::Job> sortedJobs() const
+    {
+        std::vector<PrintServer::Job> jobs = server.jobs();
+        std::sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+        return jobs;
+    }
+    // The notice of a series, as it reads after its last update; every
+    // update must be of that one notice.
+    QString oneNotice() const
+    {
+        if (dialogs.notices.empty())
+            return QString();
+        for (const PrintDialogs::Notice& n : dialogs.notices)
+            EXPECT_EQ(n.key, dialogs.notices.front().key) << n.text.toStdString();
+        return dialogs.notices.back().text;
+    }
+    QString socketText(const char* says) const
+    {
+        return QStringLiteral("the print system (") + server.socket() + QStringLiteral(") ") +
+               QString::fromLatin1(says);
+    }
+    QString noConnection(int error) const
+    {
+        return QStringLiteral("no connection to the print system (") + server.socket() + QStringLiteral("): ") +
+               SystemErrorText(error) + QStringLiteral(".");
+    }
 
+    bool setUpPrinter_ = true;  // "Printer setup" chooses "Temp" before the test
+    // The scheduler while the program starts.
+    enum class AtStart { Answers, Stalled, Ended } atStart_ = AtStart::Answers;
     PrintServer server;
     TestHome home;
     PrintDialogs dialogs;
@@ -159,10 +266,11 @@ TEST_F(PrintSystem, AJobCountsOnlyWhenThePrintSystemTookIt)
     EXPECT_NE(PrintPreviewWindow::instance(), nullptr);
 
     // "Print after storage": each refused print is told, naming nothing as printed.
-    dialogs.clear();
+    dialogs.forget();
     startAutostore();
     storeNow();
     storeNow();
+    settle();
     const QStringList told = dialogs.messages();
     ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
     for (int i = 0; i < 2; ++i)
@@ -175,8 +283,9 @@ TEST_F(PrintSystem, AJobCountsOnlyWhenThePrintSystemTookIt)
 
     // Taken again: each store is one job on the chosen queue, named for its file.
     ASSERT_TRUE(server.accept(QStringLiteral("Temp")));
-    dialogs.clear();
+    dialogs.forget();
     storeNow();
+    settle();
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'\n').toStdString();
     EXPECT_EQ(titles(QStringLiteral("Temp")), QStringList{QStringLiteral("Automess2.mes")});
     EXPECT_TRUE(titles(QStringLiteral("Paper")).isEmpty());
@@ -198,7 +307,7 @@ TEST_F(PrintSystem, AVanishedPrinterIsNeverReplacedInSilence)
     } cases[] = {{false, {}}, {true, {QStringLiteral("Report")}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chooseAgain);
-        dialogs.clear();
+        dialogs.forget();
         // The user is told, then asked for a printer; only a printer chosen then prints.
         dialogs.queue.clear();  // the dialog offers the system's default
         dialogs.printerAnswers = {c.chooseAgain};
@@ -215,38 +324,66 @@ TEST_F(PrintSystem, AVanishedPrinterIsNeverReplacedInSilence)
         EXPECT_EQ(PrinterSettingsWindow::instance() != nullptr, !c.chooseAgain);
     }
 
-    // Automatic printing never waits for a choice: told, and nothing printed.
-    chooseInPrinterSetup(QStringLiteral("Paper"));
-    ASSERT_TRUE(server.remove(QStringLiteral("Paper")));
-    dialogs.clear();
-    startAutostore();
-    storeNow();
-    EXPECT_EQ(dialogs.messages().filter(QStringLiteral("Print|")),
-              QStringList{QStringLiteral("Print|The report was not printed: the printer Paper is no longer there. "
-                                         "Choose a printer in \"Printer setup\".")});
-
-    // No print system at all: said first, then a PDF is offered.
+    // The print system ended: the chosen printer is told unreachable with the
+    // true reason, then a PDF is offered.
     server.stop();
-    dialogs.clear();
+    dialogs.forget();
+    const QString pdf = home.file(QStringLiteral("instead.pdf"));
+    dialogs.fileAnswers.push_back(pdf);
     pressPrint();
     ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("The printer Paper cannot be reached: the print "
-                                                                "system (") + server.socket()))
-        << dialogs.shown[0].text.toStdString();
-    EXPECT_TRUE(dialogs.shown[0].text.endsWith(QStringLiteral("The report can be saved as PDF instead.")));
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("The printer Paper cannot be reached: ") + noConnection(ENOENT) +
+                                         QStringLiteral(" The report can be saved as PDF instead."));
     EXPECT_EQ(dialogs.shown[1].kind, QStringLiteral("save"));
+    EXPECT_EQ(PdfPages(pdf), 1);
+}
+
+// A machine without a print system: with no printer ever chosen "&Print"
+// goes straight to the PDF; a chosen printer is told with the true reason.
+TEST_F(PrintSystem, WithoutAPrintSystemAPdfIsMadeAndAChosenPrinterIsToldWhy)
+{
+    server.stop();
+    // A server that never ran, which this program never saw a printer of.
+    const QString none = home.file(QStringLiteral("none.sock"));
+    qputenv("CUPS_SERVER", QFile::encodeName(none));
+    cupsSetServer(nullptr);
+    const struct Case {
+        QString chosen;
+        QString told;  // empty: nothing
+    } cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("Temp"), QStringLiteral("Print|The printer Temp cannot be reached: no connection to the print "
+                                                "system (") +
+                                     none + QStringLiteral("): ") + SystemErrorText(ENOENT) +
+                                     QStringLiteral(". The report can be saved as PDF instead.")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        ReportPrinterChoice() = PrinterChoice{};
+        ReportPrinterChoice().printerName = c.chosen;
+        dialogs.forget();
+        const QString pdf = home.file(QStringLiteral("report%1.pdf").arg(++n));
+        dialogs.fileAnswers.push_back(pdf);
+        pressPrint();
+        EXPECT_EQ(dialogs.messages(), c.told.isEmpty() ? QStringList() : QStringList{c.told});
+        ASSERT_FALSE(dialogs.shown.empty());
+        EXPECT_EQ(dialogs.shown.back().kind, QStringLiteral("save"));
+        EXPECT_EQ(PdfPages(pdf), 1);
+    }
 }
 
 TEST_F(PrintSystem, BothSheetsAreOneReportAndStoresDuringThePromptAreNamed)
 {
     startAutostore();
     storeNow();  // Automess.mes, printed on its own
+    settle();
     ASSERT_EQ(titles(QStringLiteral("Temp")), QStringList{QStringLiteral("Automess.mes")});
 
     // A landscape report with notes while the storage goes on: two stores wait for the prompt.
     G.print.printVertical = 0;
     G.print.printNotes = 1;
-    dialogs.clear();
+    dialogs.forget();
     int stored = 0;
     dialogs.whilePromptWaits = [&] {
         EXPECT_EQ(titles(QStringLiteral("Temp")).size(), 2) << "the chart sheet is out before the prompt";
@@ -267,9 +404,8 @@ TEST_F(PrintSystem, BothSheetsAreOneReportAndStoresDuringThePromptAreNamed)
                                           "Automess1.mes, Automess2.mes")}));
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("Automess2.mes"))));
     // The chart sheet in landscape, then the notes sheet in portrait, each a document of its own.
-    std::vector<PrintServer::Job> jobs = server.jobs();
+    const std::vector<PrintServer::Job> jobs = sortedJobs();
     ASSERT_EQ(jobs.size(), 3u);
-    std::sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     const QSizeF chart = MediaBox(server.document(jobs[1].id));
     const QSizeF notes = MediaBox(server.document(jobs[2].id));
     EXPECT_GT(chart.width(), chart.height()) << chart.width() << " x " << chart.height();
@@ -277,12 +413,495 @@ TEST_F(PrintSystem, BothSheetsAreOneReportAndStoresDuringThePromptAreNamed)
     EXPECT_EQ(PrinterSettingsWindow::instance(), nullptr);
 
     // The next store prints again, without a prompt (nobody started it).
-    dialogs.clear();
+    dialogs.forget();
     storeNow();
+    settle();
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'\n').toStdString();
     EXPECT_EQ(titles(QStringLiteral("Temp")).size(), 5);
     EXPECT_EQ(titles(QStringLiteral("Temp")).mid(3),
               (QStringList{QStringLiteral("Automess3.mes"), QStringLiteral("Automess3.mes")}));
 }
+
+// The program just started, "Printer setup" never opened: a report it
+// prints by itself goes to the default printer, which it looked for at start.
+class PrintSystemAtStart : public PrintSystem {
+protected:
+    PrintSystemAtStart() { setUpPrinter_ = false; }
+};
+
+TEST_F(PrintSystemAtStart, AReportPrintedByItselfGoesToTheDefaultPrinter)
+{
+    settle();  // a moment after the start
+    startAutostore();
+    storeNow();
+    settle();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'\n').toStdString();
+    EXPECT_EQ(titles(QStringLiteral("Paper")), QStringList{QStringLiteral("Automess.mes")});
+}
+
+// The print system did not answer while the program started, or had ended:
+// a report printed by itself is told with the true reason while it is away
+// (or goes to the PDF file chosen), and goes to the default printer once the
+// print system answers.
+struct AwayCase {
+    const char* what;
+    bool stalled;    // otherwise ended
+    bool pdfChosen;  // a report was saved as PDF before
+};
+
+class PrintSystemAwayAtStart : public PrintSystem, public ::testing::WithParamInterface<AwayCase> {
+protected:
+    PrintSystemAwayAtStart()
+    {
+        setUpPrinter_ = false;
+        atStart_ = GetParam().stalled ? AtStart::Stalled : AtStart::Ended;
+    }
+};
+
+TEST_P(PrintSystemAwayAtStart, AReportPrintedByItselfGoesToTheDefaultPrinterOnceItAnswers)
+{
+    const AwayCase& c = GetParam();
+    settle();  // the question at start was not answered
+    if (c.pdfChosen)
+        ReportPrinterChoice().pdfFile = home.file(QStringLiteral("report.pdf"));
+    startAutostore();
+    if (!c.stalled) {
+        storeNow();
+        settle();
+        if (c.pdfChosen) {
+            EXPECT_TRUE(dialogs.messages().isEmpty()) << Shown(dialogs);
+        } else {
+            ASSERT_EQ(dialogs.notices.size(), 1u) << Shown(dialogs);
+            EXPECT_EQ(dialogs.notices[0].text,
+                      QStringLiteral("The report was not printed: no PDF file has been chosen, and no printer can be "
+                                     "reached: ") +
+                          noConnection(ENOENT) +
+                          QStringLiteral(" Choose a printer or a PDF file in \"Printer setup\", or print once with "
+                                         "\"Print\".") +
+                          CR + QStringLiteral("Automess.mes"));
+        }
+        QString error;
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    } else {
+        ASSERT_TRUE(server.resume());
+    }
+    // Back: a PDF file chosen takes one more report while the print system is asked again.
+    dialogs.forget();
+    storeNow();
+    settle();
+    if (c.pdfChosen) {
+        storeNow();
+        settle();
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << Shown(dialogs);
+    const QStringList pdfs = QDir(home.path()).entryList({QStringLiteral("report-*.pdf")});
+    EXPECT_EQ(pdfs.size(), c.pdfChosen ? (c.stalled ? 1 : 2) : 0) << pdfs.join(u' ').toStdString();
+    const QStringList onPaper = titles(QStringLiteral("Paper"));
+    ASSERT_EQ(onPaper.size(), 1);
+    EXPECT_TRUE(onPaper[0].startsWith(QStringLiteral("Automess"))) << onPaper[0].toStdString();
+}
+
+void PrintTo(const AwayCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintSystem, PrintSystemAwayAtStart,
+                         ::testing::Values(AwayCase{"Stalled", true, false}, AwayCase{"Ended", false, false},
+                                           AwayCase{"StalledPdfChosen", true, true},
+                                           AwayCase{"EndedPdfChosen", false, true}),
+                         [](const ::testing::TestParamInfo<AwayCase>& info) { return std::string(info.param.what); });
+
+// The chart sheet was taken; the print system ended while the paper was
+// turned: the notes sheet is told lost, the chart sheet printed.
+TEST_F(PrintSystem, ANotesSheetLostWhileThePaperIsTurnedIsToldAsSuch)
+{
+    G.print.printVertical = 0;
+    G.print.printNotes = 1;
+    dialogs.whilePromptWaits = [&] {
+        EXPECT_EQ(titles(QStringLiteral("Temp")).size(), 1) << "the chart sheet is out before the prompt";
+        server.stop();
+    };
+    pressPrint();
+    const QStringList told = dialogs.messages();
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    EXPECT_EQ(told[0], QStringLiteral("Print|Ready to print notes? (Turn the paper)"));
+    const QRegularExpression lost(QStringLiteral("^Print\\|The notes sheet of the report \"Report [-0-9 ]+\" was not "
+                                                 "printed: the printer Temp cannot be reached: ") +
+                                  QRegularExpression::escape(noConnection(ENOENT)) +
+                                  QStringLiteral(" Its chart sheet was printed\\.$"));
+    EXPECT_TRUE(lost.match(told[1]).hasMatch()) << told[1].toStdString();
+    // Not all of it printed: the windows stay for another try.
+    EXPECT_NE(PrinterSettingsWindow::instance(), nullptr);
+}
+
+// A scheduler that takes connections but answers nothing (stopped) holds up
+// neither the main loop nor the window: while "&Print" waits a few seconds
+// for it, sweeps are read once a second and stores made; then the user is
+// told and offered the PDF; "Printer setup" says why it cannot choose; and
+// the stores' reports are named in one notice.
+TEST_F(PrintSystem, AStalledPrintSystemHoldsUpNoReadNoStoreAndNotTheWindow)
+{
+    startAutostore();
+    QElapsedTimer clock;
+    clock.start();
+    std::mutex readsLock;
+    std::vector<qint64> reads;  // when each sweep block was asked for
+    sim->setCommandObserver([&](const std::string& command) {
+        if (command == "#bm1") {
+            std::lock_guard<std::mutex> lock(readsLock);
+            reads.push_back(clock.elapsed());
+        }
+    });
+    const auto readsBetween = [&](qint64 from, qint64 to) {
+        std::lock_guard<std::mutex> lock(readsLock);
+        return std::count_if(reads.begin(), reads.end(), [&](qint64 t) { return t >= from && t <= to; });
+    };
+    ASSERT_TRUE(server.stall());
+    G.autostore.autostoreNext = QDateTime::currentDateTime();  // a store at the next tick
+    Control<QTimer>(mdi.get(), "Timer1")->start();
+
+    const QString pdf = home.file(QStringLiteral("stalled.pdf"));
+    dialogs.forget();
+    dialogs.fileAnswers.push_back(pdf);
+    const qint64 pressed = clock.elapsed();
+    pressPrint();
+    const qint64 told = clock.elapsed();
+    EXPECT_GE(told - pressed, printsystem::AnswerTimeMs - 200);
+    EXPECT_LE(told - pressed, MostWaitMs + 2000);
+    ASSERT_GE(dialogs.shown.size(), 2u) << Shown(dialogs);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("The printer Temp cannot be reached: ") +
+                                         socketText("does not answer.") +
+                                         QStringLiteral(" The report can be saved as PDF instead."))
+        << Shown(dialogs);
+    EXPECT_EQ(dialogs.shown[1].kind, QStringLiteral("save"));
+    EXPECT_EQ(PdfPages(pdf), 1);
+    EXPECT_GE(readsBetween(pressed, told), 2) << "sweeps are read while the print system is waited for";
+    EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("Automess.mes"))));
+
+    // "Printer setup" would wait inside the system's dialog: it says why no printer can be chosen now.
+    dialogs.forget();
+    dialogs.printerAnswers.push_back(true);
+    Control<QAction>(mdi.get(), "mnuprsetup")->trigger();
+    EXPECT_EQ(dialogs.messages().filter(QStringLiteral("Printer setup|")),
+              QStringList{QStringLiteral("Printer setup|No printer can be chosen now: ") +
+                          socketText("does not answer.") + QStringLiteral(" The printer chosen so far stays.")})
+        << Shown(dialogs);
+    EXPECT_EQ(std::count_if(dialogs.shown.begin(), dialogs.shown.end(),
+                            [](const auto& s) { return s.kind == QStringLiteral("printer"); }),
+              0);
+    EXPECT_EQ(ReportPrinterChoice().printerName, QStringLiteral("Temp"));
+
+    // The next store, and one notice naming both reports.
+    G.autostore.autostoreNext = QDateTime::currentDateTime();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(home.file(QStringLiteral("Automess1.mes"))); }, 5000));
+    const QString series = QStringLiteral("These reports were not printed: the printer Temp cannot be reached: ") +
+                           socketText("does not answer.") + CR + QStringLiteral("Automess.mes, Automess1.mes");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.notices.empty() && dialogs.notices.back().text == series; },
+                                3 * MostWaitMs))
+        << (dialogs.notices.empty() ? std::string() : dialogs.notices.back().text.toStdString());
+    EXPECT_EQ(oneNotice(), series);
+    Control<QTimer>(mdi.get(), "Timer1")->stop();
+    std::lock_guard<std::mutex> lock(readsLock);
+    for (size_t i = 1; i < reads.size(); ++i)
+        EXPECT_LT(reads[i] - reads[i - 1], 2500) << "no read for that long after " << reads[i - 1] << " ms";
+}
+
+// A slow print server: while a print waits for it, the sweep reads hand the
+// user's clicks to the windows. A window closed or pressed again then is
+// neither touched once gone nor printed from twice.
+TEST_F(PrintSystem, APressWhileAPrintWaitsClosesOrPrintsNothingTwice)
+{
+    const struct Case {
+        const char* what;
+        bool question;        // "Print/Fax" of the question form, else "&Print" of "Printer settings"
+        const char* pressed;  // during the wait
+    } cases[] = {
+        {"Cancel while the report waits", false, "Command2"},
+        {"Print again while the report waits", false, "Command1"},
+        {"Exit while the question waits", true, "Command2"},
+        {"Print/Fax again while the question waits", true, "Command4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.forget();
+        const int before = int(titles(QStringLiteral("Temp")).size());
+        QPointer<QWidget> window;
+        QPushButton* print = nullptr;
+        if (c.question) {
+            OpenFaxSupport();
+            window = NotesWindow::instance();
+            ASSERT_TRUE(window);
+            QTest::keyClicks(Control<QPlainTextEdit>(window, "Text1"), QStringLiteral("Why is it so?"));
+            print = Control<QPushButton>(window, "Command4");
+        } else {
+            QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command1"), Qt::LeftButton);
+            window = PrinterSettingsWindow::instance();
+            ASSERT_TRUE(window);
+            print = Control<QPushButton>(window, "Command1");
+        }
+        ASSERT_TRUE(server.stall());
+        bool pressed = false;
+        QTimer::singleShot(500, window, [&] {
+            pressed = true;
+            QTest::mouseClick(Control<QPushButton>(window, c.pressed), Qt::LeftButton);
+        });
+        QTimer::singleShot(1500, [&] { server.resume(); });
+        QTest::mouseClick(print, Qt::LeftButton);
+        server.resume();
+        EXPECT_TRUE(pressed);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << Shown(dialogs);
+        EXPECT_EQ(int(titles(QStringLiteral("Temp")).size()), before + 1) << "one press, one print";
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(PrintPreviewWindow::instance(), nullptr);
+    }
+}
+
+// What the user does while "&Print" waits for the print system waits too,
+// though the sweeps read meanwhile let the window's events run: a click that
+// comes while a sweep is being read is taken once the wait has ended.
+TEST_F(PrintSystem, WhatTheUserDoesWhileAPrintWaitsIsTakenOnceItEnds)
+{
+    mdi->show();
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    QCheckBox* autoBox = Control<QCheckBox>(MainToolbar(mdi.get()), "ckauto");
+    QTest::mouseClick(autoBox, Qt::LeftButton, {}, QPoint(8, autoBox->height() / 2));
+    ASSERT_EQ(G.acq.autoRead, 1) << dialogs.messages().join(u'\n').toStdString();
+    QPushButton* notes = Control<QPushButton>(MainToolbar(mdi.get()), "Command5");
+    ASSERT_EQ(NotesWindow::instance(), nullptr);
+    QWindow* window = mdi->windowHandle();
+    const QPoint onButton = notes->rect().center();
+    const QPointF at = notes->mapTo(mdi.get(), onButton);
+    const QPointF global = notes->mapToGlobal(onButton);
+
+    // The click comes from the window system while the analyzer is asked for
+    // the attenuator, just before the read lets the window's events run.
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> clicked{false};
+    sim->setCommandObserver([&](const std::string& command) {
+        if (command.rfind("#at", 0) != 0 || !waiting || clicked.exchange(true))
+            return;
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    });
+    Control<QTimer>(mdi.get(), "Timer1")->start();
+
+    ASSERT_TRUE(server.stall());
+    dialogs.forget();
+    dialogs.fileAnswers.push_back(home.file(QStringLiteral("held.pdf")));
+    bool notesDuringWait = true;
+    QTimer::singleShot(100, [&] { waiting = true; });
+    QTimer::singleShot(printsystem::AnswerTimeMs - 500, [&] { notesDuringWait = NotesWindow::instance() != nullptr; });
+    pressPrint();
+    waiting = false;
+    ASSERT_TRUE(clicked) << "no sweep was read while the print waited";
+    EXPECT_FALSE(notesDuringWait) << "the click was taken while the print waited";
+    EXPECT_TRUE(QTest::qWaitFor([] { return NotesWindow::instance() != nullptr; }, 3000)) << "the click was lost";
+    sim->setCommandObserver(nullptr);
+}
+
+// "Print after trigger" with a scheduler that answers nothing: each trigger
+// is read and armed again at once, "Stop" ends the measurement, and the
+// reports not printed are named in one notice.
+TEST_F(PrintSystem, PrintAfterTriggerArmsAgainOnTimeWhileThePrintSystemIsStalled)
+{
+    Control<QCheckBox>(MainToolbar(mdi.get()), "ckauto")->setChecked(true);  // connects
+    ASSERT_EQ(G.link.linkOnline, 1) << dialogs.messages().join(u'\n').toStdString();
+    QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command6"), Qt::LeftButton);
+    Toolbox* tb = setsingle();
+    ASSERT_NE(tb, nullptr);
+    MouseClick(Control<QCheckBox>(tb, "Check1"));
+    ASSERT_EQ(G.print.printAfterTrigger, 1);
+    ASSERT_TRUE(server.stall());
+
+    QElapsedTimer clock;
+    clock.start();
+    std::mutex lock;
+    std::vector<qint64> armed;  // when each "#tr" arming was heard
+    sim->setCommandObserver([&](const std::string& command) {
+        if (command.rfind("#tr", 0) == 0 && command != "#tr0") {
+            std::lock_guard<std::mutex> l(lock);
+            armed.push_back(clock.elapsed());
+        }
+    });
+    const auto armings = [&] {
+        std::lock_guard<std::mutex> l(lock);
+        return armed.size();
+    };
+    std::vector<qint64> fired;
+    qint64 stopPressed = -1;
+    QTimer analyzer;
+    QObject::connect(&analyzer, &QTimer::timeout, [&] {
+        if (!TriggerMeasurementRunning() || G.ui.busy != 1 || !sim->state().triggerArmed)
+            return;
+        if (fired.size() < 3 && armings() == fired.size() + 1) {
+            ASSERT_TRUE(sim->fireTrigger());
+            fired.push_back(clock.elapsed());
+        } else if (fired.size() == 3 && armings() == 4 && stopPressed < 0) {
+            stopPressed = clock.elapsed();
+            MouseClick(Control<QPushButton>(tb, "Command3"));
+        }
+    });
+    analyzer.start(5);
+    MouseClick(Control<QPushButton>(tb, "Command2"));  // runs until "Stop"
+    const qint64 ended = clock.elapsed();
+    analyzer.stop();
+
+    ASSERT_EQ(fired.size(), 3u);
+    ASSERT_EQ(armings(), 4u);
+    for (size_t i = 0; i < fired.size(); ++i)
+        EXPECT_LT(armed[i + 1] - fired[i], 1500) << "trigger " << i << " armed again that late";
+    ASSERT_GE(stopPressed, 0);
+    EXPECT_LT(ended - stopPressed, 1000) << "Stop ends the measurement at once";
+    EXPECT_FALSE(TriggerMeasurementRunning());
+
+    const QRegularExpression series(QStringLiteral("^These reports were not printed: the printer Temp cannot be "
+                                                   "reached: ") +
+                                    QRegularExpression::escape(socketText("does not answer.")) +
+                                    QStringLiteral("\rReport [-0-9 ]+, Report [-0-9 ]+, Report [-0-9 ]+$"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !dialogs.notices.empty() && series.match(dialogs.notices.back().text).hasMatch(); },
+        3 * MostWaitMs))
+        << (dialogs.notices.empty() ? std::string() : dialogs.notices.back().text.toStdString());
+    EXPECT_TRUE(series.match(oneNotice()).hasMatch());
+}
+
+// The page follows the paper of the printer it goes to, unless the user
+// chose another in "Printer setup": a report the user prints and one the
+// program prints by itself alike.
+TEST_F(PrintSystem, TheReportFollowsThePrintersPaper)
+{
+    ASSERT_TRUE(server.addLetterQueue(QStringLiteral("Letter"))) << server.lastOutput().toStdString();
+    ASSERT_TRUE(server.makeDefault(QStringLiteral("Letter"))) << server.lastOutput().toStdString();
+    const QSizeF letter(612, 792);
+    const QSizeF a4(595, 842);
+    const struct Case {
+        const char* what;
+        bool setUp;     // "Printer setup" chose the Letter queue
+        QPageSize paper;  // and this paper in it
+        QSizeF page;
+        QString media;
+    } cases[] = {
+        {"the default printer, never set up", false, QPageSize(), letter, QStringLiteral("na_letter_8.5x11in")},
+        {"set up with its paper unchanged", true, QPageSize(), letter, QStringLiteral("na_letter_8.5x11in")},
+        {"set up with A4 chosen", true, QPageSize(QPageSize::A4), a4, QStringLiteral("A4")},
+    };
+    startAutostore();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportPrinterChoice() = PrinterChoice{};
+        dialogs.paper = c.paper;
+        if (c.setUp)
+            chooseInPrinterSetup(QStringLiteral("Letter"));
+        dialogs.forget();
+        const size_t before = server.jobs().size();
+        pressPrint();
+        storeNow();
+        settle();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'\n').toStdString();
+        const std::vector<PrintServer::Job> jobs = sortedJobs();
+        ASSERT_EQ(jobs.size(), before + 2);
+        for (size_t i = before; i < jobs.size(); ++i) {
+            EXPECT_EQ(jobs[i].queue, QStringLiteral("Letter"));
+            const QSizeF page = MediaBox(server.document(jobs[i].id));
+            EXPECT_NEAR(page.width(), c.page.width(), 1) << jobs[i].title.toStdString();
+            EXPECT_NEAR(page.height(), c.page.height(), 1) << jobs[i].title.toStdString();
+            EXPECT_EQ(server.media(jobs[i].id), c.media) << jobs[i].title.toStdString();
+        }
+    }
+}
+
+// A test that dies takes its print server with it: none is left running,
+// holding the output of the tests open.
+TEST(PrintServerDeathTest, EndsWithTheTestThatStartedIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The test runs again in a process of its own, which tells this one its server.
+    const auto pidFile = [](qint64 test) {
+        return QDir::temp().filePath(QStringLiteral("rk720n-print-server-of-%1").arg(test));
+    };
+    EXPECT_DEATH(
+        {
+            PrintServer server;
+            QString error;
+            QFile f(pidFile(getppid()));
+            if (server.start(&error) && f.open(QIODevice::WriteOnly))
+                f.write(QByteArray::number(server.pid()));
+            f.close();
+            std::abort();
+        },
+        "");
+    QFile f(pidFile(getpid()));
+    if (!f.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no print server can run here";
+    const pid_t pid = pid_t(f.readAll().toLongLong());
+    f.remove();
+    ASSERT_GT(pid, 0);
+    // Gone, or ended and not yet collected by whoever adopted it.
+    const auto ended = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().split(')').value(1).trimmed().startsWith('Z');
+    };
+    EXPECT_TRUE(QTest::qWaitFor(ended, 5000)) << "the print server " << pid << " is still running";
+}
+
+// A series of stores whose reports cannot be printed: one notice says why
+// and names every store not printed.
+struct SeriesCase {
+    const char* what;
+    bool chosen;  // "Temp" chosen; otherwise the default printer "Paper"
+    std::function<void(PrintServer&)> breakIt;
+    std::function<QString(const PrintServer&)> cause;
+};
+
+void PrintTo(const SeriesCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class PrintSeries : public PrintSystem, public ::testing::WithParamInterface<SeriesCase> {};
+
+TEST_P(PrintSeries, NamesEveryStoreNotPrinted)
+{
+    const SeriesCase& c = GetParam();
+    if (!c.chosen)
+        ReportPrinterChoice() = PrinterChoice{};
+    startAutostore();
+    c.breakIt(server);
+    dialogs.forget();
+    const QStringList names = {QStringLiteral("Automess.mes"), QStringLiteral("Automess1.mes"),
+                               QStringLiteral("Automess2.mes")};
+    for (const QString& name : names) {
+        storeNow();
+        EXPECT_TRUE(QFile::exists(home.file(name)));
+    }
+    settle();
+    const QString cause = c.cause(server);
+    ASSERT_EQ(dialogs.notices.size(), 3u) << dialogs.messages().join(u'\n').toStdString();
+    EXPECT_EQ(dialogs.notices[0].text, QStringLiteral("The report was not printed: ") + cause + CR + names[0]);
+    EXPECT_EQ(oneNotice(),
+              QStringLiteral("These reports were not printed: ") + cause + CR + names.join(QStringLiteral(", ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PrintSystem, PrintSeries,
+    ::testing::Values(
+        SeriesCase{"QueueRemoved", true, [](PrintServer& s) { ASSERT_TRUE(s.remove(QStringLiteral("Temp"))); },
+                   [](const PrintServer&) {
+                       return QStringLiteral("the printer Temp is no longer there. Choose a printer in \"Printer "
+                                             "setup\".");
+                   }},
+        SeriesCase{"SchedulerEnded", false, [](PrintServer& s) { s.stop(); },
+                   [](const PrintServer& s) {
+                       return QStringLiteral("the printer Paper cannot be reached: no connection to the print "
+                                             "system (") +
+                              s.socket() + QStringLiteral("): ") + SystemErrorText(ENOENT) + QStringLiteral(".");
+                   }}),
+    [](const ::testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

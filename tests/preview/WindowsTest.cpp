@@ -43,6 +43,12 @@ protected:
     }
     // Each new page of the preview gets a new image.
     qint64 page() const { return PreviewSurface().image().cacheKey(); }
+    // The preview window shows the page drawn last, as the user sees it.
+    static bool ShowsTheLastPage(PrintPreviewWindow* p)
+    {
+        return p->grab().toImage().convertToFormat(QImage::Format_RGB32) ==
+               PreviewSurface().image().convertToFormat(QImage::Format_RGB32);
+    }
 };
 
 TEST_F(Windows, PrinterSettingsShowTheOptionsAndOpenThePreview)
@@ -90,6 +96,7 @@ TEST_F(Windows, PrinterSettingsShowTheOptionsAndOpenThePreview)
     EXPECT_EQ(PrinterSettingsWindow::instance(), s);
     EXPECT_EQ(PrintPreviewWindow::instance(), p);
     EXPECT_NE(page(), before);
+    EXPECT_TRUE(ShowsTheLastPage(p));
 }
 
 TEST_F(Windows, ClickedOptionsAreStoredAndRedrawThePreview)
@@ -329,6 +336,8 @@ TEST_F(Windows, NotesReachTheShownEmcResultFileOnly)
         G.display.displayFromFile = 1;
         G.ui.emcRunning = c.running;
         G.paths.measFilePath = path + QStringLiteral("   ");
+        // As loading or the run's creation of the file records it.
+        G.paths.measFileIdentity = IdentityOf(path);
         home.dialogs().clear();
         confirm(QStringLiteral("Antenna\n3 m"));
         EXPECT_EQ(G.print.note.value(), QStringLiteral("Antenna\r\n3 m").leftJustified(800));

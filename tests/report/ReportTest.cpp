@@ -1,5 +1,6 @@
 // The printed report: drawn on recording pages, images and PDF files.
 #include "Recorder.h"
+#include "FileSystems.h"
 #include "TempFileWriter.h"
 #include "TestDefinitions.h"
 #include "core/Busy.h"
@@ -1732,13 +1733,12 @@ TEST_F(StoreAndPrint, AReportAfterAFailedStoreSaysThatItsSweepWasNotStored)
     EXPECT_FALSE(next.contains(QStringLiteral("Not stored")));
 }
 
-// Run only under the shim that takes hard links away (see CMakeLists.txt).
+// On a mount without hard links (and without the rename that refuses to
+// replace), run again on one by itself.
 TEST_F(StoreAndPrint, StoresAndReportsTakeNewNamesWithoutHardLinks)
 {
-    const QByteArray probe = QFile::encodeName(home.file(QStringLiteral("probe")));
-    QFile(home.file(QStringLiteral("probe"))).open(QIODevice::WriteOnly);
-    if (::link(probe.constData(), (probe + "2").constData()) == 0 || errno != EPERM)
-        GTEST_SKIP() << "hard links work here";
+    if (!RunsOn(FileSystem::NoHardLinks))
+        return;
     // Another program's file under the first name: it stays, the store takes the next.
     {
         QFile other(home.file(QStringLiteral("series/Automess.mes")));

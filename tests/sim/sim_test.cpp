@@ -493,6 +493,44 @@ TEST_F(SimTest, ShortBlockStopsEarly) {
     EXPECT_EQ(line->readLine(), "RD");
 }
 
+// Faults of the line itself: a noise byte in a reply, a byte lost from a
+// block, bytes lost either way at a given rate (the same again from a seed).
+TEST_F(SimTest, LineFaults) {
+    sim->setReplyNoise(2, "\xb7", "#cf", 4);
+    EXPECT_EQ(line->transact("#db"), "db10");  // another query is not hit
+    EXPECT_EQ(line->transact("#cf"), "cf05\xb7" "00.000");
+    EXPECT_EQ(line->transact("#cf"), "cf05\xb7" "00.000");
+    EXPECT_EQ(line->transact("#cf"), "cf0500.000");
+    sim->setReplyNoise(1, "x");  // any query, after the number
+    EXPECT_EQ(line->transact("#rl"), "rl-30.0x");
+    EXPECT_EQ(line->transact("#rl"), "rl-30.0");
+
+    sim->setBlockByteLoss(1, 5);
+    line->sendEchoed("#bm1\r");
+    const std::string shorter = line->read(2047);
+    EXPECT_TRUE(line->silent());
+    const auto whole = sim->lastBlock();
+    EXPECT_EQ(shorter, std::string(whole.begin(), whole.begin() + 5) + std::string(whole.begin() + 6, whole.end()));
+    line->sendEchoed("#bm1\r");
+    EXPECT_EQ(line->read(2048).size(), 2048u);
+
+    const auto lostIn = [&](unsigned seed) {
+        sim->setLineLoss(100, seed);
+        const std::size_t before = sim->bytesLost();
+        line->write(std::string(1000, '\r'));  // bare CRs: each echoed and answered "RD"
+        while (!line->silent()) {
+        }
+        return sim->bytesLost() - before;
+    };
+    const std::size_t first = lostIn(7);
+    // 1000 bytes in, their echoes and "RD" lines out: about 1 in 100 of them lost.
+    EXPECT_GT(first, 25u) << first;
+    EXPECT_LT(first, 75u) << first;
+    EXPECT_EQ(lostIn(7), first);
+    sim->setLineLoss(0);
+    EXPECT_EQ(line->transact("#KV"), "7323-4");
+}
+
 TEST_F(SimTest, SilentAnalyzerHearsButNeverAnswers) {
     sim->setSilent(true);
     line->write("#KV\r");

@@ -1,7 +1,9 @@
 #pragma once
-// Another program holding a write lock on a whole file, in a process of its
+// Another program holding a write lock on a whole file (or on length bytes
+// from start), or a database in an exclusive transaction, in a process of its
 // own, until the object goes.
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -9,7 +11,7 @@
 
 class LockedElsewhere {
 public:
-    explicit LockedElsewhere(const QString& path)
+    explicit LockedElsewhere(const QString& path, off_t start = 0, off_t length = 0)
     {
         const QByteArray name = QFile::encodeName(path);
         int ready[2], hold[2];
@@ -23,6 +25,8 @@ public:
             struct flock l {};
             l.l_type = F_WRLCK;
             l.l_whence = SEEK_SET;
+            l.l_start = start;
+            l.l_len = length;
             const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &l) == 0 ? 1 : 0;
             if (::write(ready[1], &ok, 1) != 1)
                 ::_exit(1);
@@ -53,4 +57,43 @@ private:
     pid_t pid_ = -1;
     int holdFd_ = -1;
     bool locked_ = false;
+};
+
+// Another program holding a database in an exclusive transaction ("BEGIN
+// EXCLUSIVE"), in a process of its own, until the object goes.
+class HeldExclusively {
+public:
+    explicit HeldExclusively(const QString& path)
+    {
+        process_.start(QStringLiteral(EXCLUSIVE_HOLDER), {path});
+        // "held" once the transaction has begun; an end first is a refusal.
+        while (process_.waitForReadyRead(10000) || process_.state() == QProcess::Running) {
+            if (process_.canReadLine()) {
+                held_ = process_.readLine().trimmed() == "held";
+                break;
+            }
+            if (process_.state() != QProcess::Running)
+                break;
+        }
+    }
+    ~HeldExclusively() { release(); }
+    HeldExclusively(const HeldExclusively&) = delete;
+    HeldExclusively& operator=(const HeldExclusively&) = delete;
+    bool held() const { return held_; }
+    QString failure() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
+    // The other program ends its transaction and goes.
+    void release()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000))
+            process_.kill();
+        process_.waitForFinished(10000);
+        held_ = false;
+    }
+
+private:
+    QProcess process_;
+    bool held_ = false;
 };

@@ -14,6 +14,8 @@
 #include <cups/cups.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,7 +28,14 @@ public:
     };
 
     PrintServer() : dir_(QDir::tempPath() + QStringLiteral("/rk720n-cups-XXXXXX")) {}
-    ~PrintServer() { stop(); }
+    ~PrintServer()
+    {
+        stop();
+        if (!socket_.isEmpty()) {
+            qunsetenv("CUPS_SERVER");
+            cupsSetServer(nullptr);
+        }
+    }
 
     // Starts the server; false with the reason when this machine cannot run one.
     bool start(QString* error)
@@ -69,6 +78,8 @@ public:
                               dir_.filePath(QStringLiteral("root/cupsd.conf")), QStringLiteral("-s"),
                               dir_.filePath(QStringLiteral("root/cups-files.conf"))});
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A test that dies leaves no scheduler behind holding its output open.
+        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         server_.start();
         if (!server_.waitForStarted(5000)) {
             *error = QStringLiteral("cupsd did not start: ") + server_.errorString();
@@ -89,8 +100,15 @@ public:
         return true;
     }
 
+    // The scheduler stops where it is (SIGSTOP): it still takes connections,
+    // as a listening socket does, but answers nothing until resumed.
+    bool stall() { return signal(SIGSTOP); }
+    bool resume() { return signal(SIGCONT); }
+
+    // Ends the scheduler as the system ends it (it removes its socket).
     void stop()
     {
+        resume();
         if (server_.state() != QProcess::NotRunning) {
             server_.terminate();
             if (!server_.waitForFinished(5000))
@@ -100,6 +118,7 @@ public:
     }
 
     QString socket() const { return socket_; }
+    qint64 pid() const { return server_.processId(); }
 
     // A queue with 12 pt margins that takes jobs and holds them (stopped), so
     // each job the program handed over can be looked at.
@@ -108,6 +127,15 @@ public:
         return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"),
                                                QStringLiteral("file:///dev/null"), QStringLiteral("-P"),
                                                dir_.filePath(QStringLiteral("paper.ppd")), QStringLiteral("-E")}) &&
+               run(QStringLiteral("cupsdisable"), {name});
+    }
+    // A queue whose paper is Letter when a job asks for none.
+    bool addLetterQueue(const QString& name)
+    {
+        return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"),
+                                               QStringLiteral("file:///dev/null"), QStringLiteral("-P"),
+                                               dir_.filePath(QStringLiteral("paper.ppd")), QStringLiteral("-o"),
+                                               QStringLiteral("PageSize=Letter"), QStringLiteral("-E")}) &&
                run(QStringLiteral("cupsdisable"), {name});
     }
     bool refuse(const QString& name) { return run(QStringLiteral("cupsreject"), {name}); }
@@ -139,7 +167,25 @@ public:
         return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll().right(2000)) : QString();
     }
 
+    // The paper a job asked for, by the print system's own interface.
+    QString media(int id) const
+    {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(id);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+        ipp_attribute_t* a = response ? ippFindAttribute(response, "media", IPP_TAG_ZERO) : nullptr;
+        const QString media = a ? QString::fromUtf8(ippGetString(a, 0, nullptr)) : QString();
+        ippDelete(response);
+        return media;
+    }
+
 private:
+    bool signal(int sig)
+    {
+        return server_.state() == QProcess::Running && ::kill(pid_t(server_.processId()), sig) == 0;
+    }
     QByteArray path(const char* sub) const { return QFile::encodeName(dir_.filePath(QString::fromLatin1(sub))); }
     bool write(const QString& name, const QByteArray& text) const
     {

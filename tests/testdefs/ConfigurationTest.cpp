@@ -5,6 +5,7 @@
 #include "testdefs/ui/DefinitionDialogs.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <QComboBox>
 #include <QTest>
@@ -138,4 +139,68 @@ TEST_F(ConfigurationTest, TheTabKeepsItsConfigurationAfterTheNewCopyDialog)
     OpenNewConfigDialog();
     closeDialog(newconf());
     EXPECT_EQ(Control<QComboBox>(&tab, "conDBCombo1")->currentText(), QStringLiteral("Lab")) << "the shown one was deleted";
+}
+
+namespace {
+// Counts the Enter keys that reach a window past its controls.
+class EnterPastTheControls : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return)
+            ++count;
+        return false;
+    }
+};
+}  // namespace
+
+// Enter in a slot with a list is answered by the tab itself: it tells the
+// name and keeps the key whenever its owner acts (here on a queued
+// connection); in a slot with an empty list the key is the box's and goes on
+// to the window, and a key other than Enter tells nothing.
+TEST_F(ConfigurationTest, EnterInASlotNeverWaitsOnTheOwner)
+{
+    ConfigTab tab;
+    std::vector<std::pair<int, QString>> entered;
+    int keys = 0;
+    QObject::connect(
+        &tab, &ConfigTab::componentEntered, &tab, [&](int slot, const QString& name) { entered.push_back({slot, name}); },
+        Qt::QueuedConnection);
+    QObject::connect(&tab, &ConfigTab::chooserKeyPressed, &tab, [&] { ++keys; }, Qt::QueuedConnection);
+    EnterPastTheControls past;
+    tab.installEventFilter(&past);
+    ConfigurationShow s;
+    s.configurations = {QStringLiteral("Lab")};
+    s.allComponents = {QStringLiteral("Bicon"), QStringLiteral("Cable 5m")};
+    s.shown = true;
+    s.name = QStringLiteral("Lab");
+    s.slotNames = {QStringLiteral("Bicon"), QStringLiteral("Cable 5m")};
+    tab.showConfiguration(s);
+    tab.show();
+
+    QTest::keyClick(Control<QComboBox>(&tab, "conDBCombo6"), Qt::Key_Return);
+    EXPECT_EQ(past.count, 0) << "slot A has a list: the tab keeps the key";
+    QTest::keyClick(Control<QComboBox>(&tab, "conDBCombo5"), Qt::Key_Return);
+    EXPECT_EQ(past.count, 1) << "slot B has no list";
+    QTest::keyClick(Control<QComboBox>(&tab, "conDBCombo5"), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    const std::vector<std::pair<int, QString>> told{{0, QStringLiteral("Bicon")}, {1, QStringLiteral("Cable 5m")}};
+    EXPECT_EQ(entered, told);
+    EXPECT_EQ(keys, 0);
+}
+
+// Enter in a slot stores the component the slot shows, also over a change
+// made elsewhere since it was shown.
+TEST_F(ConfigurationTest, EnterInASlotStoresTheComponentItShows)
+{
+    ConfigTab tab;
+    ConnectConfigTab(&tab);
+    tab.show();
+    ShowConfiguration();
+    ASSERT_EQ(Control<QComboBox>(&tab, "conDBCombo5")->currentText(), QStringLiteral("Cable 5m"));
+    exec("update config set DeviceB = 13 where ConfigName = 'Lab'");
+    QTest::keyClick(Control<QComboBox>(&tab, "conDBCombo5"), Qt::Key_Return);
+    EXPECT_EQ(slot("DeviceB").toInt(), 12);
+    EXPECT_EQ(slot("DeviceE").toInt(), 13) << "the other slots stay";
 }

@@ -289,3 +289,27 @@ TEST_F(TestDefsFixture, ClosingTheDeleteWindowUpdatesTheWorkplaceTab)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_GE(configs->findText(QStringLiteral("Yard")), 0);
 }
+
+// "New / Copy Test" brought back to the front lists the tests added
+// meanwhile and shows the destination it showed when it was left.
+TEST_F(TestDefsFixture, TheNewCopyWindowReadsItsListsAgainWhenItComesBack)
+{
+    OpenNewTestDialog();
+    NewCopyDialog* w = newtest();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    PickItem(Control<QComboBox>(w, "DBCombo2"), QStringLiteral("conducted"));
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    exec("insert into test (Name) values ('Added meanwhile')");
+    ASSERT_EQ(Control<QComboBox>(w, "DBCombo1")->findText(QStringLiteral("Added meanwhile")), -1);
+
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_GE(Control<QComboBox>(w, "DBCombo1")->findText(QStringLiteral("Added meanwhile")), 0);
+    EXPECT_EQ(Control<QComboBox>(w, "DBCombo2")->currentText(), QStringLiteral("conducted"));
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

@@ -13,11 +13,13 @@ namespace {
 void usage() {
     std::cerr << "usage: rk720sim [--model 7321-4|7323-4|7340-3] [--firmware TEXT]\n"
                  "                [--baud 4800|9600|19200|38400|115200|0] [--pace]\n"
-                 "                [--noise DBM] [--carrier MHZ:DBM]... [--link PATH] [--verbose]\n"
+                 "                [--noise DBM] [--carrier MHZ:DBM]... [--link PATH] [--loss N]\n"
+                 "                [--verbose]\n"
                  "Prints the device path of the analyzer's port, then serves it until killed.\n"
                  "--link makes PATH a symbolic link to the port (as a udev rule names an\n"
                  "adapter) and prints it in place of the pty's own name.\n"
-                 "--baud 0 accepts any line rate; --carrier replaces the default carriers.\n";
+                 "--baud 0 accepts any line rate; --carrier replaces the default carriers;\n"
+                 "--loss N loses one byte in N on the line, either way.\n";
 }
 
 }  // namespace
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     rk720sim::Config config;
     bool verbose = false;
     bool carriersGiven = false;
+    int lossOneIn = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
                 carriersGiven = true;
                 config.carriers.push_back({std::stod(v.substr(0, colon)), std::stod(v.substr(colon + 1))});
             } else if (a == "--link") config.linkPath = value();
+            else if (a == "--loss") lossOneIn = std::stoi(value());
             else if (a == "--verbose") verbose = true;
             else if (a == "--help" || a == "-h") {
                 usage();
@@ -79,6 +83,7 @@ int main(int argc, char** argv) {
         std::cerr << "rk720sim: " << error << "\n";
         return 1;
     }
+    sim.setLineLoss(lossOneIn);
     std::cout << sim.devicePath() << std::endl;
 
     int sig = 0;

@@ -116,6 +116,18 @@ struct Simulator::Impl {
     std::string triggerAnswer;
     std::chrono::milliseconds autoFireDelay{-1};
     bool fireWithArming = false;
+    int replyNoiseCount = 0;
+    std::string replyNoiseBytes;
+    std::string replyNoiseQuery;
+    int replyNoisePosition = -1;
+    int blockByteLossCount = 0;
+    std::size_t blockByteLossIndex = 1000;
+    int lossOneIn = 0;
+    // One stream per direction, so what is lost does not hang on how the
+    // bytes were split into reads and writes.
+    std::mt19937 lossRngIn;
+    std::mt19937 lossRngOut;
+    std::size_t lost = 0;
 
     // Log.
     std::vector<std::string> commands;
@@ -161,14 +173,33 @@ struct Simulator::Impl {
     // Writes all bytes, paced at the client's line rate when asked. A client
     // that stops reading for long makes the bytes fall on the floor, as they
     // would on a real line.
-    void writeOut(const std::string& bytes) {
-        if (bytes.empty()) return;
+    // The bytes that survive a lossy line; the caller holds the lock.
+    std::string crossLineLocked(const std::string& bytes, std::mt19937& rng) {
+        if (lossOneIn <= 0) return bytes;
+        std::string kept;
+        kept.reserve(bytes.size());
+        std::uniform_int_distribution<int> chance(0, lossOneIn - 1);
+        for (char c : bytes) {
+            if (chance(rng) == 0) {
+                ++lost;
+                continue;
+            }
+            kept += c;
+        }
+        return kept;
+    }
+
+    void writeOut(const std::string& composed) {
+        if (composed.empty()) return;
         bool doPace;
+        std::string bytes;
         {
             std::lock_guard<std::mutex> lk(m);
             doPace = pace;
+            bytes = crossLineLocked(composed, lossRngOut);
             sent += bytes;
         }
+        if (bytes.empty()) return;
         if (!doPace) {
             writeRaw(bytes.data(), bytes.size());
             return;
@@ -278,10 +309,11 @@ struct Simulator::Impl {
         }
     }
 
-    void handleInput(const std::string& bytes) {
+    void handleInput(const std::string& onLine) {
         std::string out;
         {
             std::lock_guard<std::mutex> lk(m);
+            const std::string bytes = crossLineLocked(onLine, lossRngIn);
             received += bytes;
             heard.notify_all();
             const int client = clientBaudLocked();
@@ -339,7 +371,14 @@ struct Simulator::Impl {
             return;
         }
         const auto o = replyOverrides.find(query);
-        out += (o != replyOverrides.end() ? o->second : text) + config.lineEnd;
+        std::string line = o != replyOverrides.end() ? o->second : text;
+        if (replyNoiseCount != 0 && (replyNoiseQuery.empty() || replyNoiseQuery == query)) {
+            if (replyNoiseCount > 0) --replyNoiseCount;
+            const std::size_t at = replyNoisePosition < 0 ? line.size()
+                                   : std::min(line.size(), static_cast<std::size_t>(replyNoisePosition));
+            line.insert(at, replyNoiseBytes);
+        }
+        out += line + config.lineEnd;
     }
 
     void reject(const std::string& cmd) { rejected.push_back(cmd); }
@@ -482,7 +521,12 @@ struct Simulator::Impl {
             out.append(reinterpret_cast<const char*>(lastBlock.data()), n);
             return;
         }
-        out.append(reinterpret_cast<const char*>(lastBlock.data()), lastBlock.size());
+        std::string bytes(lastBlock.begin(), lastBlock.end());
+        if (blockByteLossCount > 0 && blockByteLossIndex < bytes.size()) {
+            --blockByteLossCount;
+            bytes.erase(blockByteLossIndex, 1);
+        }
+        out += bytes;
         if (thenRd) rd(out);
     }
 };
@@ -658,6 +702,32 @@ void Simulator::setSilent(bool on) {
 void Simulator::setUncal(int value) {
     std::lock_guard<std::mutex> lk(d->m);
     d->uncalOverride = value;
+}
+
+void Simulator::setReplyNoise(int n, std::string bytes, const std::string& query, int position) {
+    std::lock_guard<std::mutex> lk(d->m);
+    d->replyNoiseCount = n;
+    d->replyNoiseBytes = std::move(bytes);
+    d->replyNoiseQuery = query;
+    d->replyNoisePosition = position;
+}
+
+void Simulator::setBlockByteLoss(int n, std::size_t index) {
+    std::lock_guard<std::mutex> lk(d->m);
+    d->blockByteLossCount = n;
+    d->blockByteLossIndex = index;
+}
+
+void Simulator::setLineLoss(int oneIn, unsigned seed) {
+    std::lock_guard<std::mutex> lk(d->m);
+    d->lossOneIn = oneIn;
+    d->lossRngIn.seed(seed);
+    d->lossRngOut.seed(seed + 1);
+}
+
+std::size_t Simulator::bytesLost() const {
+    std::lock_guard<std::mutex> lk(d->m);
+    return d->lost;
 }
 
 void Simulator::sendUnsolicited(const std::string& bytes) {

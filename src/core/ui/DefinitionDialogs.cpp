@@ -186,6 +186,11 @@ void DefinitionNewCopyDialog::showDestination(const QString& name)
     SetComboText(destinationBox_, name);
 }
 
+void DefinitionNewCopyDialog::Form_Activate()
+{
+    emit activated();
+}
+
 void DefinitionNewCopyDialog::Form_Deactivate()
 {
     emit deactivated(destinationBox_->currentText().trimmed());

@@ -44,10 +44,14 @@ public:
     void showSourceName(const QString& name);
     void showDestination(const QString& name);
 
+    void Form_Activate();
     void Form_Deactivate();
     void Form_Unload();
 
 signals:
+    // The window came to the front (or was shown, where the profile says
+    // so): the family's owner reads the lists again and shows them.
+    void activated();
     // "Add New" with the name typed; "Copy" with the names the two lists show.
     void addNewClicked(const QString& name);
     void copyClicked(const QString& source, const QString& destination);
@@ -60,8 +64,6 @@ signals:
     void closing(const QString& destination);
 
 protected:
-    // The window came to the front: the family reads its lists again.
-    virtual void Form_Activate() {}
     // Whether the source (or destination) list has names to choose from.
     virtual bool choosable(bool /*source*/) const { return true; }
     bool event(QEvent* e) override;

@@ -2,6 +2,7 @@
 
 #include "files/SettingSets.h"
 #include "core/ChildWindow.h"
+#include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 
 #include <QCloseEvent>
@@ -58,14 +59,20 @@ void Command1_MouseUp(SaveSettingsDialog* d, const QString& name)
         CloseChildWindow(d);
 }
 
+// The file the load window's sets were read from.
+int shownGeneration = -1;
+
 void Form_Load(LoadSettingsDialog* d)
 {
+    shownGeneration = DefinitionsGeneration();
     d->showSets(List());
 }
 
 void Command1_MouseUp(LoadSettingsDialog* d, const QString& name)
 {
-    if (LoadCommand(name) != LoadOutcome::NoSets)
+    // Sets that could not be read keep the window for another try.
+    const LoadOutcome outcome = LoadCommand(name);
+    if (outcome != LoadOutcome::NoSets && outcome != LoadOutcome::Unreadable)
         CloseChildWindow(d);
 }
 
@@ -73,9 +80,17 @@ void Command1_MouseUp(LoadSettingsDialog* d, const QString& name)
 void Command2_Click(LoadSettingsDialog* d, std::optional<qint64> row)
 {
     d->clearName();
-    if (!row || !Remove(*row))
+    if (!row)
         return;
-    d->showSets(List());
+    if (!Remove(*row, shownGeneration))
+        TellDefinitionNotStored(QStringLiteral("load setting"), QStringLiteral("The deletion of the setting"),
+                                d->nameOf(*row));
+    // Sets that cannot be read now (another program holds them) are still
+    // stored: the list stays as it was.
+    if (const auto sets = ReadList()) {
+        shownGeneration = DefinitionsGeneration();
+        d->showSets(*sets);
+    }
 }
 
 }  // namespace
@@ -180,6 +195,12 @@ LoadSettingsDialog::LoadSettingsDialog(QWidget* parent) : QWidget(parent)
     connect(namesBox_, QOverload<int>::of(&QComboBox::activated), this, [this] { DBCombo1_Select(); });
     namesBox_->installEventFilter(this);
     namesBox_->lineEdit()->installEventFilter(this);
+}
+
+QString LoadSettingsDialog::nameOf(qint64 row) const
+{
+    const int i = namesBox_->findData(row);
+    return i >= 0 ? namesBox_->itemText(i) : QString();
 }
 
 void LoadSettingsDialog::showSets(const std::vector<Entry>& sets)

@@ -52,6 +52,8 @@ public:
     void clearName();
     // The selected set (rowid); none after a typed name that no set bears.
     std::optional<qint64> currentRow() const { return current_; }
+    // The name the list shows for a set (rowid); empty when it shows none.
+    QString nameOf(qint64 row) const;
 
 signals:
     void loadClicked(const QString& name);          // "Load settings", with the name as typed

@@ -25,6 +25,8 @@ QPointer<PortDialog> current;
 
 void Form_Load(PortDialog* dialog)
 {
+    for (int n = 1; n <= 4; ++n)
+        dialog->showPortDevice(n, PortDevice(n));
     dialog->showSelection(G.link.comPort, G.link.baudRate);
 }
 
@@ -79,9 +81,10 @@ PortDialog::PortDialog(QWidget* parent) : QDialog(parent)
         ports_->addButton(p, n);
         portLayout->addWidget(p, n - 1, 0);
         // The device behind each port, so the user knows what "Com3" is here.
-        auto* device = new QLabel(PortDevice(n), frame1);
+        auto* device = new QLabel(frame1);
         device->setObjectName(QStringLiteral("device%1").arg(n));
         portLayout->addWidget(device, n - 1, 1);
+        deviceLabels_[n - 1] = device;
     }
 
     autosearchButton_ = new QPushButton(QStringLiteral("Autosearch"), this);
@@ -104,6 +107,15 @@ PortDialog::PortDialog(QWidget* parent) : QDialog(parent)
     auto* main = new QVBoxLayout(this);
     main->addLayout(options);
     main->addLayout(buttons);
+    // Tab as the eye reads: the ports at the left, then the rates, then the buttons.
+    QList<QWidget*> order;
+    for (QAbstractButton* b : ports_->buttons())
+        order << b;
+    for (QAbstractButton* b : bauds_->buttons())
+        order << b;
+    order << autosearchButton_;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     connect(okButton_, &QPushButton::clicked, this, [this] {
         const int b = bauds_->checkedId();
@@ -114,6 +126,12 @@ PortDialog::PortDialog(QWidget* parent) : QDialog(parent)
 }
 
 PortDialog::~PortDialog() = default;
+
+void PortDialog::showPortDevice(int comPort, const QString& device)
+{
+    if (comPort >= 1 && comPort <= 4)
+        deviceLabels_[comPort - 1]->setText(device);
+}
 
 void PortDialog::showSelection(int comPort, int baudRate)
 {

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QButtonGroup;
+class QLabel;
 class QPushButton;
 
 class PortDialog : public QDialog {
@@ -16,6 +17,8 @@ public:
     // Selects the port and the baud rate shown; a value outside the offered
     // ones selects nothing.
     void showSelection(int comPort, int baudRate);
+    // The device that port 1..4 stands for, beside it.
+    void showPortDevice(int comPort, const QString& device);
 
 signals:
     // The chosen baud rate and port, 0 where none is selected.
@@ -26,6 +29,7 @@ signals:
 private:
     QButtonGroup* ports_ = nullptr;              // "port(1)".."port(4)" as "port1".."port4"
     QButtonGroup* bauds_ = nullptr;              // "baud(1)".."baud(5)" as "baud1".."baud5"
+    QLabel* deviceLabels_[4] = {};               // "device1".."device4"
     QPushButton* autosearchButton_ = nullptr;    // "Command1"
     QPushButton* exitButton_ = nullptr;          // "cbabbruch"
     QPushButton* okButton_ = nullptr;            // "cbok"

@@ -70,6 +70,12 @@ void Text1_Enter(Toolbox* w, const QString& level)
     w->setLevelText(TakeTriggerBox(level));
 }
 
+void Form_Paint(Toolbox* w)
+{
+    w->showState(G.trigger.triggerActive == 1 ? trigger::StatusWaiting : trigger::StatusIdle,
+                 G.analyzer.unitName.trimmed(), TriggerBoxText(), G.print.printAfterTrigger == 1);
+}
+
 void ConnectToolbox(Toolbox* w)
 {
     QObject::connect(w, &Toolbox::cursorAClicked, w, [w] { Command1_MouseUp(w); });
@@ -79,6 +85,10 @@ void ConnectToolbox(Toolbox* w)
     QObject::connect(w, &Toolbox::stepClicked, w,
                      [w](const QString& text, int direction) { StepCenter(w, text, direction); });
     QObject::connect(w, &Toolbox::levelEntered, w, [w](const QString& level) { Text1_Enter(w, level); });
+    QObject::connect(w, &Toolbox::activated, w, [w] { Form_Paint(w); });
+    // The measurement shows its status in the window while there is one.
+    TriggerStatusDisplay() = [w](const QString& text) { w->setStatusText(text); };
+    QObject::connect(w, &QObject::destroyed, [] { TriggerStatusDisplay() = nullptr; });
     // Closing the window ends a trigger wait.
     QObject::connect(w, &Toolbox::closing, w, [] { G.trigger.triggerActive = 0; });
 }
@@ -146,6 +156,9 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     grid->addWidget(printAfterTriggerBox_, 2, 0, 1, 4);
     grid->addWidget(readAfterTriggerLabel_, 3, 0, 1, 4);
     grid->addWidget(stepsFrame_, 4, 0, 1, 4);
+    // Tab as the step row stands: the box between its two buttons.
+    setTabOrder(stepDownButton_, stepBox_);
+    setTabOrder(stepBox_, stepUpButton_);
 
     // Every button acts alike for a click, Space or Enter and the
     // accessibility press.
@@ -158,13 +171,10 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     stepBox_->installEventFilter(this);
     for (QLineEdit* box : {levelBox_, stepBox_})
         FilterNumericPaste(box);
-
-    TriggerStatusDisplay() = [this](const QString& text) { setStatusText(text); };
 }
 
 Toolbox::~Toolbox()
 {
-    TriggerStatusDisplay() = nullptr;
     Form_Unload();
 }
 
@@ -184,12 +194,12 @@ void Toolbox::setStepText(const QString& text)
     stepBox_->setText(text);
 }
 
-void Toolbox::Form_Paint()
+void Toolbox::showState(const QString& status, const QString& unit, const QString& level, bool printAfterTrigger)
 {
-    statusLabel_->setText(G.trigger.triggerActive == 1 ? trigger::StatusWaiting : trigger::StatusIdle);
-    unitLabel_->setText(G.analyzer.unitName.trimmed());
-    levelBox_->setText(TriggerBoxText());
-    SetQuietly(printAfterTriggerBox_, G.print.printAfterTrigger == 1);
+    statusLabel_->setText(status);
+    unitLabel_->setText(unit);
+    levelBox_->setText(level);
+    SetQuietly(printAfterTriggerBox_, printAfterTrigger);
 }
 
 void Toolbox::Form_Unload()
@@ -204,10 +214,8 @@ void Toolbox::Form_Unload()
 
 bool Toolbox::event(QEvent* e)
 {
-    // Shown, restored or brought to the front: the moments the window is
-    // drawn anew, not every repaint of a child (that would undo typing).
     if (e->type() == QEvent::Show || e->type() == QEvent::WindowActivate)
-        Form_Paint();
+        emit activated();
     return QWidget::event(e);
 }
 
@@ -239,8 +247,11 @@ Toolbox* setsingle()
 
 void ShowToolbox()
 {
-    const bool fresh = !current;
-    Toolbox* w = OpenChildWindow(current);
-    if (fresh)
-        ConnectToolbox(w);
+    if (!current) {
+        current = new Toolbox;
+        // Connected before it is first shown, which draws the state.
+        ConnectToolbox(current);
+        AdoptChildWindow(current);
+    }
+    RaiseChildWindow(current);
 }

@@ -21,12 +21,14 @@ public:
     void setLevelText(const QString& text);
     void setStepText(const QString& text);
 
-    // Shows the state: status, unit, trigger level (replacing an entry that
-    // was not confirmed), print check box. Runs when the window is shown,
-    // restored or activated.
-    void Form_Paint();
+    // Shows the state as the window is drawn anew: status, unit, trigger
+    // level (replacing an entry that was not confirmed), print check box.
+    void showState(const QString& status, const QString& unit, const QString& level, bool printAfterTrigger);
 
 signals:
+    // Shown, restored or brought to the front: the moments the window is
+    // drawn anew, not every repaint of a child (that would undo typing).
+    void activated();
     // Every button acts alike for a click, Space or Enter and the
     // accessibility press; the check box tells the user's change only.
     void cursorAClicked();

@@ -17,7 +17,7 @@ namespace {
 
 QPointer<NotesWindow> current;
 // The file the window's text was shown for; "&OK" writes into it only.
-NotesTarget shownFor;
+FileIdentity shownFor;
 
 void Place(QWidget* w, double left, double top, double width, double height)
 {
@@ -39,13 +39,15 @@ NotesWindow* LoadNotesWindow()
         w->setNotesText(NotesBoxText());
         shownFor = ShownResultTarget();
         QObject::connect(w, &NotesWindow::okClicked, w, [w](const QString& text) {
-            StoreNotes(text);
+            StoreNotes(text, shownFor);
             WriteNotesInto(shownFor);
             CloseChildWindow(w);
         });
         QObject::connect(w, &NotesWindow::faxClicked, w, [w](const QString& text) {
-            if (SendSupportFax(text) == SupportResult::Done)
-                CloseChildWindow(w);
+            // The form may be closed while the page waits for the print system.
+            const QPointer<NotesWindow> form(w);
+            if (SendSupportFax(text) == SupportResult::Done && form)
+                CloseChildWindow(form);
         });
         QObject::connect(w, &NotesWindow::mailClicked, w, [w](const QString& text) {
             if (SendSupportMail(text) == SupportResult::Done)
@@ -67,6 +69,8 @@ NotesWindow::NotesWindow()
     textBox_->setLineWrapMode(QPlainTextEdit::NoWrap);
     textBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     textBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textBox_->setTabChangesFocus(true);  // Tab moves on; the notes hold no tab characters
+    textBox_->setAccessibleName(windowTitle());  // the box has no caption but the window's title
     Place(textBox_, 0, 60, 6555, 2715);
     textBox_->installEventFilter(this);
 
@@ -107,6 +111,7 @@ QString NotesWindow::text() const
 void NotesWindow::setQuestionMode(bool mail)
 {
     setWindowTitle(QStringLiteral("My question"));
+    textBox_->setAccessibleName(windowTitle());
     offer(okButton_, false);
     offer(mail ? mailButton_ : faxButton_, true);
     textBox_->clear();
@@ -147,9 +152,11 @@ void NotesWindow::closeWindow()
 bool NotesWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == textBox_ && event->type() == QEvent::KeyPress) {
-        const QString typed = static_cast<QKeyEvent*>(event)->text();
-        // Enter arrives as a character too (it adds CR LF).
-        if (!typed.isEmpty() && !TypedKeyAccepted(text(), NotesTypingLimit, typed.at(0)))
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        // Enter arrives as a character too (it adds CR LF); Tab types none, it moves on.
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (!tab && !typed.isEmpty() && !TypedKeyAccepted(text(), NotesTypingLimit, typed.at(0)))
             return true;
     }
     return QWidget::eventFilter(watched, event);

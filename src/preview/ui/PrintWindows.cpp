@@ -36,11 +36,14 @@ void Form_Paint(PrinterSettingsWindow* w)
 void Command1_Click(PrinterSettingsWindow* w, const QString& headline)
 {
     StoreHeadline(headline);
+    // The window may be closed while the print waits for the print system.
+    const QPointer<PrinterSettingsWindow> window(w);
     // A print that did not happen keeps the windows, so the user can try again.
     if (!PrintReport(PrintJobKind::Interactive))
         return;
     ClosePrintPreview();
-    CloseChildWindow(w);
+    if (window)
+        CloseChildWindow(window);
 }
 
 void Command2_Click(PrinterSettingsWindow* w, const QString& headline)
@@ -64,7 +67,6 @@ PrintPreviewWindow::PrintPreviewWindow()
     setWindowTitle(QStringLiteral("Print Preview"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    PreviewSurface().changed = [this] { update(); };
 }
 
 PrintPreviewWindow::~PrintPreviewWindow()
@@ -72,9 +74,14 @@ PrintPreviewWindow::~PrintPreviewWindow()
     Form_Unload();
 }
 
+void PrintPreviewWindow::showPage(const QImage& page)
+{
+    page_ = page;
+    update();
+}
+
 void PrintPreviewWindow::Form_Load()
 {
-    PreviewSurface().setDpi(int(LogicalDpi()));
     ShowChildWindowAt(this, 1000, 1600);
     QWidget* f = ChildFrame(this);
     f->resize(TwipsToPixels(8000), TwipsToPixels(5700));
@@ -86,7 +93,6 @@ void PrintPreviewWindow::Form_Unload()
         return;
     unloaded_ = true;
     emit closing();
-    PreviewSurface().changed = nullptr;
     if (preview == this)
         preview = nullptr;
 }
@@ -95,15 +101,13 @@ void PrintPreviewWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    p.drawImage(0, 0, PreviewSurface().image());
+    p.drawImage(0, 0, page_);
 }
 
 void PrintPreviewWindow::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    // The page is stretched over the whole inner area, whatever its shape.
-    PreviewSurface().setSize(size());
-    PreviewReport();
+    emit resized(size());
 }
 
 void PrintPreviewWindow::closeEvent(QCloseEvent* e)
@@ -118,7 +122,19 @@ void OpenPrintPreview()
         return;
     auto* w = new PrintPreviewWindow;
     preview = w;
-    QObject::connect(w, &PrintPreviewWindow::closing, [] { G.display.previewOpen = 0; });
+    PreviewSurface().setDpi(int(LogicalDpi()));
+    // The page drawn last until the first resize draws it anew; then each new one.
+    w->showPage(PreviewSurface().image());
+    PreviewSurface().changed = [w] { w->showPage(PreviewSurface().image()); };
+    QObject::connect(w, &PrintPreviewWindow::closing, [] {
+        G.display.previewOpen = 0;
+        PreviewSurface().changed = nullptr;
+    });
+    // The page is stretched over the whole inner area, whatever its shape.
+    QObject::connect(w, &PrintPreviewWindow::resized, [](QSize size) {
+        PreviewSurface().setSize(size);
+        PreviewReport();
+    });
     // Open before the first resize, which draws the page.
     G.display.previewOpen = 1;
     w->Form_Load();

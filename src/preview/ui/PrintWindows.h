@@ -5,6 +5,7 @@
 #include "Windows.h"
 #include "preview/PrintSettings.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,7 +20,12 @@ public:
     static PrintPreviewWindow* instance();
     ~PrintPreviewWindow() override;
 
+    // Shows page from the top left corner, at its own size.
+    void showPage(const QImage& page);
+
 signals:
+    // The inner size the page is to be drawn at.
+    void resized(QSize size);
     void closing();  // closed or deleted; told once
 
 protected:
@@ -32,6 +38,7 @@ private:
     PrintPreviewWindow();
     void Form_Load();
     void Form_Unload();
+    QImage page_;
     bool unloaded_ = false;
 };
 

@@ -327,6 +327,9 @@ LimitEditor::LimitEditor(QWidget* parent)
     f->addWidget(TextLabel(QStringLiteral("Distance (m)"), headFrame_, distanceBox_), 1, 0);
     f->addWidget(distanceBox_, 1, 1);
     f->addWidget(logarithmicCheck_, 2, 0, 1, 2);
+    // Tab as the rows stand: the distance below the tick that enables it.
+    setTabOrder(radiatedCheck_, distanceBox_);
+    setTabOrder(distanceBox_, logarithmicCheck_);
     layOut(top, unitChooser_, area, headFrame_);
 
     unitChooser_->installEventFilter(this);

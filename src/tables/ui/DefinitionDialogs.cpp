@@ -1,7 +1,5 @@
 #include "DefinitionDialogs.h"
 
-#include "core/State.h"
-
 namespace {
 
 NewCopyProfile NewCopyOf(DefKind kind)
@@ -45,23 +43,6 @@ NewDefinitionDialog::NewDefinitionDialog(DefKind kind, QWidget* parent)
     // Form_Load: the lists open on the definitions database.
     data2_.refresh();
     data3_.refresh();
-}
-
-QString& NewDefinitionDialog::lastName() const
-{
-    return kind_ == DefKind::Limit ? G.defEdit.lastLimitName : G.defEdit.lastLossName;
-}
-
-void NewDefinitionDialog::Form_Activate()
-{
-    const qint64 dest = data2_.currentRowid();
-    data3_.refresh();
-    data2_.refresh();  // another window may have added or deleted one
-    data2_.moveToRowid(dest);
-    const QString last = lastName().trimmed();
-    if (!last.isEmpty())
-        data2_.findFirst(TablesOf(kind_).nameField, last);
-    Form_Paint();
 }
 
 void NewDefinitionDialog::Form_Paint()

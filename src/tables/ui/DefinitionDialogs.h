@@ -11,7 +11,7 @@ class NewDefinitionDialog : public DefinitionNewCopyDialog {
 public:
     explicit NewDefinitionDialog(DefKind kind, QWidget* parent = nullptr);
 
-    void Form_Activate() override;
+    // Shows the views' lists and current rows.
     void Form_Paint();
 
     DefKind kind() const { return kind_; }
@@ -19,7 +19,6 @@ public:
     DataView& sources() { return data3_; }
 
 private:
-    QString& lastName() const;
     DefKind kind_;
     DataView data2_;  // destinations
     DataView data3_;  // sources

@@ -5,6 +5,7 @@
 
 #include "CurveEditors.h"
 #include "KnownSignals.h"
+#include "core/DefinitionsDb.h"
 #include "core/KeyFilter.h"
 #include "core/State.h"
 #include "display/Surface.h"
@@ -13,34 +14,61 @@
 
 #include <QApplication>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 // ---- both curve editors ------------------------------------------------------------
 
+// A change of a definition the database refused: told once, with its reason;
+// the editor shows what is stored.
+void TellRefused(CurveEditor* e)
+{
+    const bool limit = e->kind() == DefKind::Limit;
+    TellDefinitionNotStored(limit ? QStringLiteral("Limit definition") : QStringLiteral("Loss/Gain Components"),
+                            limit ? QStringLiteral("The change of the limit line")
+                                  : QStringLiteral("The change of the component"),
+                            e->heads().field(TablesOf(e->kind()).nameField).toString());
+}
+
 // The bound head fields (distance and memo) are written where they differ
 // from the head row they show, before another row is shown or changed. A
-// distance that is no number keeps the stored one, shown again.
-void CommitHeadFields(CurveEditor* e)
+// distance that is no number (or none a single holds) keeps the stored one,
+// shown again. False when the database refused them (told; the editor shows
+// what is stored).
+bool CommitHeadFields(CurveEditor* e)
 {
     DataView& heads = e->heads();
     const qint64 row = e->boundRow();
     if (row < 0 || heads.currentRowid() != row)
-        return;
+        return true;
     bool wrote = false;
-    const auto distance = BoxNumber(e->enteredDistance());
+    const auto entered = BoxNumber(e->enteredDistance());
+    // Stored as a single: a number beyond its range is no distance either.
+    const bool hasDistance = entered && std::fabs(*entered) <= double(std::numeric_limits<float>::max());
+    const float distance = hasDistance ? float(*entered) : 0.0f;
     const QString memo = e->enteredMemo();
     const QVariant stored = heads.field(QStringLiteral("Distance"));
-    if (distance && (stored.isNull() || float(stored.toDouble()) != float(*distance)))
-        wrote |= SetHeadField(e->kind(), row, QStringLiteral("Distance"), double(float(*distance)));
-    if (memo != heads.field(QStringLiteral("Memo")).toString())
-        wrote |= SetHeadField(e->kind(), row, QStringLiteral("Memo"), memo);
+    auto write = [&](const char* field, const QVariant& value) {
+        if (!SetHeadField(e->kind(), row, QLatin1String(field), value, heads.generation()))
+            return false;
+        wrote = true;
+        return true;
+    };
+    if ((hasDistance && (stored.isNull() || float(stored.toDouble()) != distance) &&
+         !write("Distance", double(distance))) ||
+        (memo != heads.field(QStringLiteral("Memo")).toString() && !write("Memo", memo))) {
+        TellRefused(e);
+        e->showCurrent();
+        return false;
+    }
     if (wrote) {
         heads.refresh();
         heads.moveToRowid(row);
     }
-    if (!distance)
+    if (!hasDistance)
         e->showDistance(DistanceText(heads.field(QStringLiteral("Distance"))));
+    return true;
 }
 
 // The definition at row index of the chooser becomes current (the entry
@@ -84,11 +112,14 @@ void Grid_KeyDown(CurveEditor* e, int key, qint64 rowid)
     }
     if (e->points().isEmpty() || rowid < 0)
         return;
-    if (DeletePoint(e->kind(), rowid)) {
+    if (DeletePoint(e->kind(), rowid, e->points().generation())) {
         e->setChosenPoint(-1);
         e->points().refresh();
         e->FillGrid();
         QApplication::beep();
+    } else if (!DefinitionsRefusal().isEmpty()) {
+        TellRefused(e);
+        e->FillGrid();
     }
 }
 
@@ -106,8 +137,11 @@ void EnterPoint(CurveEditor* e, const QString& frequencyText, const QString& lev
         QApplication::beep();
         return;
     }
-    if (!StorePoint(e->kind(), nr.toInt(), float(*f), stored, e->chosenPoint())) {
-        QApplication::beep();
+    if (!StorePoint(e->kind(), nr.toInt(), float(*f), stored, e->chosenPoint(), heads.generation())) {
+        if (!DefinitionsRefusal().isEmpty())
+            TellRefused(e);
+        else
+            QApplication::beep();
         return;
     }
     e->setChosenPoint(-1);
@@ -138,15 +172,18 @@ void limDBCombo2_Choose(LimitEditor* e, const QString& unitName)
     DataView& units = e->units();
     if (heads.isEmpty() || units.isEmpty())
         return;
-    CommitHeadFields(e);
+    if (!CommitHeadFields(e))
+        return;
     const int u = units.indexOf(QStringLiteral("unitname"), unitName.trimmed());
     if (u >= 0 && heads.hasCurrent()) {
         const QString name = units.value(u, QStringLiteral("unitname")).toString();
-        if (SetHeadField(DefKind::Limit, heads.currentRowid(), QStringLiteral("limunit"), name)) {
+        if (SetHeadField(DefKind::Limit, heads.currentRowid(), QStringLiteral("limunit"), name, heads.generation())) {
             G.defEdit.limitUnitOffset = LimitUnitOffset(units.value(u, QStringLiteral("unitoffset")).toDouble());
             const qint64 row = heads.currentRowid();
             heads.refresh();
             heads.moveToRowid(row);
+        } else {
+            TellRefused(e);
         }
     }
     e->ShowLimit();
@@ -155,8 +192,15 @@ void limDBCombo2_Choose(LimitEditor* e, const QString& unitName)
 // A tick of the line's "Radiated" or "Logarithmic def." box (field Radiated or loga).
 void StoreLimitFlag(LimitEditor* e, const char* field, bool on)
 {
-    CommitHeadFields(e);
-    SetHeadField(DefKind::Limit, e->heads().currentRowid(), QLatin1String(field), on ? -1 : 0);
+    if (!CommitHeadFields(e))
+        return;
+    if (e->heads().hasCurrent() &&
+        !SetHeadField(DefKind::Limit, e->heads().currentRowid(), QLatin1String(field), on ? -1 : 0,
+                      e->heads().generation())) {
+        TellRefused(e);
+        e->ShowLimit();
+        return;
+    }
     e->refreshData();
 }
 
@@ -170,12 +214,13 @@ void lgOption1_MouseUp(LossGainEditor* e, int index)
 {
     e->showDistanceField(index == 0);
     DataView& heads = e->heads();
-    if (heads.hasCurrent()) {
-        CommitHeadFields(e);
+    if (heads.hasCurrent() && CommitHeadFields(e)) {
         const qint64 row = heads.currentRowid();
-        if (SetHeadField(DefKind::LossGain, row, QStringLiteral("lostyp"), index)) {
+        if (SetHeadField(DefKind::LossGain, row, QStringLiteral("lostyp"), index, heads.generation())) {
             heads.refresh();
             heads.moveToRowid(row);
+        } else {
+            TellRefused(e);
         }
     }
     e->ShowLossGain();
@@ -188,19 +233,44 @@ uint32_t ToRgbValue(const QColor& c)
     return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
 }
 
+// A change of a band the database refused: told once, with its reason.
+void TellKnownRefused(KnownSignalsEditor* e, qint64 row)
+{
+    const DataView& known = e->known();
+    const int i = [&] {
+        for (int r = 0; r < known.rowCount(); ++r)
+            if (known.rowid(r) == row)
+                return r;
+        return -1;
+    }();
+    TellDefinitionNotStored(QStringLiteral("Known bands"), QStringLiteral("The change of the known band"),
+                            known.value(i, QStringLiteral("signal")).toString());
+}
+
 // The boxes of a band's row (name, bottom and top frequency, max and min
 // level) are stored into the band they show when they are left or another
-// band is chosen, not only on Enter; true when something was written.
-bool CommitKnownEntries(KnownSignalsEditor* e)
+// band is chosen, not only on Enter; true when something was written. A
+// refusal is told once and stops the rest: the boxes then show what is stored.
+bool CommitKnownEntries(KnownSignalsEditor* e, bool* refused = nullptr)
 {
+    if (refused)
+        *refused = false;
     // Without a band shown the changes wait for one.
     if (e->shownRow() < 0)
         return false;
     bool wrote = false;
     for (const auto& [index, text] : e->takeEditedEntries()) {
         const auto entry = KnownEntryFor(index, text, double(G.analyzer.unitoffset));
-        if (entry && SetKnownField(e->shownRow(), entry->field, entry->value))
-            wrote = true;
+        if (!entry)
+            continue;
+        if (!SetKnownField(e->shownRow(), entry->field, entry->value, e->known().generation())) {
+            TellKnownRefused(e, e->shownRow());
+            e->ShowKnownSignal();
+            if (refused)
+                *refused = true;
+            break;
+        }
+        wrote = true;
     }
     return wrote;
 }
@@ -209,10 +279,11 @@ bool CommitKnownEntries(KnownSignalsEditor* e)
 // number keeps the stored value, shown again.
 void Text3_LostFocus(KnownSignalsEditor* e, int index, const QString& text)
 {
-    if (CommitKnownEntries(e))
+    bool refused = false;
+    if (CommitKnownEntries(e, &refused))
         e->refreshData();
     const auto entry = KnownEntryFor(index, text, double(G.analyzer.unitoffset));
-    e->showEntryText(index, entry ? entry->shown : e->storedText(index, double(G.analyzer.unitoffset)));
+    e->showEntryText(index, entry && !refused ? entry->shown : e->storedText(index, double(G.analyzer.unitoffset)));
 }
 
 // Another row of the grid: the boxes of the band left are stored first.
@@ -233,8 +304,15 @@ void DBGrid1_RowColChange(KnownSignalsEditor* e, int row)
 // The ticks of the measurement conditions (field hor or ver).
 void StoreKnownFlag(KnownSignalsEditor* e, const char* field, bool on)
 {
-    if (e->known().hasCurrent() && SetKnownField(e->known().currentRowid(), QLatin1String(field), on ? -1 : 0))
+    DataView& known = e->known();
+    if (!known.hasCurrent())
+        return;
+    if (SetKnownField(known.currentRowid(), QLatin1String(field), on ? -1 : 0, known.generation())) {
         e->refreshData();
+        return;
+    }
+    TellKnownRefused(e, known.currentRowid());
+    e->ShowKnownSignal();
 }
 
 void Check3_MouseUp(KnownSignalsEditor* e, bool on) { StoreKnownFlag(e, "hor", on); }
@@ -245,9 +323,14 @@ void NewKnownEntry(KnownSignalsEditor* e)
 {
     DataView& known = e->known();
     known.ensureLoaded();
-    if (CommitKnownEntries(e))
+    bool refused = false;
+    if (CommitKnownEntries(e, &refused))
         e->refreshData();
+    if (refused)
+        return;
     const auto row = AddKnownSignal();
+    if (!row)
+        TellDefinitionNotStored(QStringLiteral("Known bands"), QStringLiteral("A new known band"), QString());
     known.refresh();
     if (row)
         known.moveToRowid(*row);  // the new band is the current one, whatever the order
@@ -261,11 +344,13 @@ void DeleteKnownEntry(KnownSignalsEditor* e)
 {
     DataView& known = e->known();
     known.ensureLoaded();
-    if (CommitKnownEntries(e))
+    bool refused = false;
+    if (CommitKnownEntries(e, &refused))
         e->refreshData();
-    if (!known.hasCurrent())
+    if (refused || !known.hasCurrent())
         return;
-    DeleteKnownSignal(known.currentRowid());
+    if (!DeleteKnownSignal(known.currentRowid(), known.generation()))
+        TellKnownRefused(e, known.currentRowid());
     known.refresh();
     e->FillGrid();
     ShowKnownSignal(e);
@@ -293,7 +378,9 @@ void Command6_Click(KnownSignalsEditor* e)
     // Cancel stores nothing: a new band without a colour keeps having none.
     if (!chosen)
         return;
-    SetKnownField(known.currentRowid(), QStringLiteral("screencolor"), qint64(ToRgbValue(*chosen)));
+    if (!SetKnownField(known.currentRowid(), QStringLiteral("screencolor"), qint64(ToRgbValue(*chosen)),
+                       known.generation()))
+        TellKnownRefused(e, known.currentRowid());
     e->refreshData();
     ShowKnownSignal(e);
 }
@@ -312,8 +399,11 @@ void StoreKnownEntry(KnownSignalsEditor* e, int index, const QString& text)
             e->showEntryText(index, e->storedText(index, double(G.analyzer.unitoffset)));
         return;
     }
-    if (!SetKnownField(row, entry->field, entry->value))
+    if (!SetKnownField(row, entry->field, entry->value, known.generation())) {
+        TellKnownRefused(e, row);
+        e->ShowKnownSignal();
         return;
+    }
     e->refreshData();
     if (index < 5)
         e->showEntryText(index, entry->shown);

@@ -4,6 +4,7 @@
 #include "DefinitionDialogs.h"
 #include "KnownSignals.h"
 #include "core/ChildWindow.h"
+#include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
@@ -11,6 +12,7 @@
 #include <QBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 QPointer<LimitEditor> theLimitEditor;
@@ -94,9 +96,14 @@ QString& LastName(DefKind kind)
     return kind == DefKind::Limit ? G.defEdit.lastLimitName : G.defEdit.lastLossName;
 }
 
+// Told once, with the reason the database gave and the file.
 void RefusedMessage(const QString& title, const QString& name, const char* done)
 {
-    dialogs().message(title, name + QLatin1String(done) + QStringLiteral(": the database refused the change."),
+    const QString reason = DefinitionsRefusal().isEmpty() ? QStringLiteral("the database refused the change")
+                                                         : DefinitionsRefusal();
+    dialogs().message(title,
+                      name + QLatin1String(done) + QStringLiteral(": ") + reason + QStringLiteral(".") + QChar(13) +
+                          QChar(13) + G.paths.mainDbPath.trimmed(),
                       MsgButtons::Ok);
 }
 
@@ -136,9 +143,18 @@ void CopyStep(NewDefinitionDialog* d, const QString& to)
     if (!d->destinations().hasCurrent() || !d->sources().hasCurrent())
         return;
     bool refused = false;
-    if (!CopyDefinition(d->kind(), d->sources().currentRowid(), d->destinations().currentRowid(), &refused)) {
+    // Both rows must come from the file open.
+    const int read = std::min(d->sources().generation(), d->destinations().generation());
+    if (!CopyDefinition(d->kind(), d->sources().currentRowid(), d->destinations().currentRowid(), &refused, read)) {
         if (refused)
             RefusedMessage(QStringLiteral("Copy"), to.trimmed(), " could not be copied");
+        // Rows of a file no longer open: the names chosen, read from the file
+        // open now, for the next "Copy".
+        if (d->sources().stale() || d->destinations().stale()) {
+            d->sources().ensureLoaded(TablesOf(d->kind()).nameField);
+            d->destinations().ensureLoaded(TablesOf(d->kind()).nameField);
+            d->Form_Paint();
+        }
         return;
     }
     RefreshEditorData(d->kind());
@@ -160,7 +176,10 @@ void DeleteStep(DeleteDefinitionDialog* d, const QString& typed)
         d->clearName();
     if (found < 0 || name.isEmpty())
         return;
-    DeleteDefinition(kind, heads.rowid(found));
+    if (!DeleteDefinition(kind, heads.rowid(found), heads.generation()))
+        RefusedMessage(kind == DefKind::Limit ? QStringLiteral("Delete limitdefinition")
+                                              : QStringLiteral("Delete Loss/Gain Components"),
+                       heads.value(found, TablesOf(kind).nameField).toString().trimmed(), " could not be deleted");
     heads.refresh();
     d->showList();
     // The editor lets go of a deleted definition at once, also of the last one.
@@ -175,6 +194,18 @@ void DeleteStep(DeleteDefinitionDialog* d, const QString& typed)
 
 void ConnectNewDefinitionDialog(NewDefinitionDialog* d)
 {
+    // Form_Activate: the lists read again, the destination kept, or the
+    // one named last.
+    QObject::connect(d, &NewDefinitionDialog::activated, d, [d] {
+        const qint64 dest = d->destinations().currentRowid();
+        d->sources().refresh();
+        d->destinations().refresh();  // another window may have added or deleted one
+        d->destinations().moveToRowid(dest);
+        const QString last = LastName(d->kind()).trimmed();
+        if (!last.isEmpty())
+            d->destinations().findFirst(TablesOf(d->kind()).nameField, last);
+        d->Form_Paint();
+    });
     QObject::connect(d, &NewDefinitionDialog::addNewClicked, d, [d](const QString& name) { AddNewStep(d, name); });
     QObject::connect(d, &NewDefinitionDialog::copyClicked, d,
                      [d](const QString&, const QString& to) { CopyStep(d, to); });
@@ -211,14 +242,18 @@ void ConnectDeleteDefinitionDialog(DeleteDefinitionDialog* d)
 
 namespace {
 
-// Opens the one instance; a new one gets its wiring once.
+// Opens the one instance; a new one gets its wiring once, before it is
+// first shown (which reads its lists).
 template <class W>
 void OpenConnected(QPointer<W>& slot, DefKind kind, void (*wire)(W*))
 {
-    const bool fresh = !slot;
-    OpenChildDialog(slot, kind, nullptr);
-    if (fresh && slot)
+    if (!slot) {
+        slot = new W(kind);
         wire(slot);
+        AdoptChildWindow(slot);
+        MakeDialogFrame(slot);
+    }
+    RaiseChildWindow(slot);
 }
 }  // namespace
 

@@ -132,19 +132,15 @@ void ConfigTab::slot_MouseUp(int slot)
     emit componentChosen(slot, slotBox(slot)->currentText());
 }
 
-void ConfigTab::setComponentListEmpty(bool empty)
-{
-    componentListEmpty_ = empty;
-}
-
 bool ConfigTab::eventFilter(QObject* watched, QEvent* e)
 {
     auto* box = qobject_cast<QComboBox*>(watched);
     if (!box || e->type() != QEvent::KeyPress || IsFocusKey(*static_cast<QKeyEvent*>(e)))
         return QWidget::eventFilter(watched, e);
+    // The list as it was last shown: the tab never waits on its owner.
+    const bool listEmpty = box->count() == 0;
     if (box == configurationBox_) {
-        TestViews().conData2.ensureLoaded();
-        if (TestViews().conData2.isEmpty())
+        if (listEmpty)
             return false;
         if (ChooserKeyPress(box, e))
             return true;
@@ -155,16 +151,13 @@ bool ConfigTab::eventFilter(QObject* watched, QEvent* e)
     int slot = 0;
     while (slotBox(slot) != box)
         ++slot;
-    DataView& list = slot == 0 ? TestViews().conData1 : TestViews().conData3;
-    list.ensureLoaded();
-    if (!list.isEmpty() && ChooserKeyPress(box, e))
+    if (!listEmpty && ChooserKeyPress(box, e))
         return true;
     if (IsEnter(e)) {
-        componentListEmpty_ = true;
         emit componentEntered(slot, box->currentText());
-        return !componentListEmpty_;
+        return !listEmpty;
     }
-    if (list.isEmpty())
+    if (listEmpty)
         return false;
     emit chooserKeyPressed();
     return true;
@@ -182,10 +175,8 @@ ConfigTab* ConnectConfigTab(ConfigTab* tab)
             tab->showAntenna(c.antenna, c.distance);
         ShowConfiguration();
     });
-    QObject::connect(tab, &ConfigTab::componentEntered, tab, [tab](int slot, const QString& name) {
-        const ComponentChoice c = ChooseComponent(slot, name);
-        tab->setComponentListEmpty(c.listEmpty);
-        if (!c.listEmpty)
+    QObject::connect(tab, &ConfigTab::componentEntered, tab, [](int slot, const QString& name) {
+        if (!ChooseComponent(slot, name).listEmpty)
             ShowConfiguration();
     });
     QObject::connect(tab, &ConfigTab::chooserKeyPressed, tab, [] { ShowConfiguration(); });

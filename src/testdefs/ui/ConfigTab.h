@@ -16,11 +16,10 @@ public:
     explicit ConfigTab(QWidget* parent = nullptr);
     ~ConfigTab() override;
 
+    // The lists, and the configuration when s holds one. A chooser whose
+    // list is empty leaves every key to its box.
     void showConfiguration(const testdefs::ConfigurationShow& s);
     void showAntenna(bool on, const QString& distance);
-    // What a component entered with Enter found: an empty list leaves the
-    // key to the box.
-    void setComponentListEmpty(bool empty);
 
     // Handlers.
     void slot_MouseUp(int slot);  // 0..4: slots A..E
@@ -46,7 +45,6 @@ private:
     QFrame* antennaFrame_ = nullptr;
     QLabel* distanceCaption_ = nullptr;  // "Distance in m"
     QLabel* distanceLabel_ = nullptr;    // the antenna's distance
-    bool componentListEmpty_ = false;
 };
 
 // The one page of the measurement window; nullptr while there is none.

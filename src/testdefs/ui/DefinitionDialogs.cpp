@@ -76,14 +76,6 @@ void NewCopyDialog::Form_Load()
     Form_Paint();
 }
 
-void NewCopyDialog::Form_Activate()
-{
-    data3_.refresh();
-    if (!kind_.lastName->isEmpty())
-        data2_.findFirst(kind_.nameField, kind_.lastName->trimmed());
-    Form_Paint();
-}
-
 void NewCopyDialog::Form_Paint()
 {
     if (data3_.isEmpty() || data2_.isEmpty())
@@ -119,6 +111,14 @@ void DeleteDialog::Form_Paint()
 NewCopyDialog* ConnectNewCopyDialog(NewCopyDialog* dialog)
 {
     using D = NewCopyDialog;
+    // Form_Activate: the sources read again, the destination named last shown.
+    QObject::connect(dialog, &D::activated, dialog, [dialog] {
+        const DefinitionKind& kind = dialog->kind();
+        dialog->sources().refresh();
+        if (!kind.lastName->isEmpty())
+            dialog->destinations().findFirst(kind.nameField, kind.lastName->trimmed());
+        dialog->Form_Paint();
+    });
     QObject::connect(dialog, &D::addNewClicked, dialog, [dialog](const QString& name) {
         const DefinitionKind& kind = dialog->kind();
         if (AddNewDefinition(kind, dialog->sources(), dialog->destinations(), name) == AddResult::Added) {
@@ -128,8 +128,10 @@ NewCopyDialog* ConnectNewCopyDialog(NewCopyDialog* dialog)
     });
     // The views' current rows are the names the lists show: each choice
     // moves them (sourceChosen, destinationChosen).
-    QObject::connect(dialog, &D::copyClicked, dialog,
-                     [dialog] { CopyDefinition(dialog->kind(), dialog->sources(), dialog->destinations()); });
+    QObject::connect(dialog, &D::copyClicked, dialog, [dialog] {
+        if (!CopyDefinition(dialog->kind(), dialog->sources(), dialog->destinations()))
+            dialog->Form_Paint();  // the lists as they were read again
+    });
     QObject::connect(dialog, &D::sourceChosen, dialog, [dialog](const QString& name, int) {
         if (!dialog->sources().isEmpty())
             dialog->sources().findFirst(dialog->kind().nameField, name);

@@ -13,7 +13,6 @@ public:
     NewCopyDialog(const testdefs::DefinitionKind& kind, QWidget* parent = nullptr);
 
     void Form_Load();
-    void Form_Activate() override;
     void Form_Paint();
 
     const testdefs::DefinitionKind& kind() const { return kind_; }

@@ -333,12 +333,11 @@ EmcTestTab::~EmcTestTab() = default;
 
 void EmcTestTab::showTest(const EmcTestShow& s)
 {
-    TestDefViews& v = TestViews();
-    SetComboList(testBox_, v.testData1.column(QStringLiteral("Name")));
-    SetComboList(configBox_, v.testData2.column(QStringLiteral("ConfigName")));
-    SetComboList(peakLimitBox_, v.testData3.column(QStringLiteral("LimitName")));
-    SetComboList(averageLimitBox_, v.testData3.column(QStringLiteral("LimitName")));
-    SetComboList(unitBox_, v.testData4.column(QStringLiteral("unitname")));
+    SetComboList(testBox_, s.tests);
+    SetComboList(configBox_, s.configurations);
+    SetComboList(peakLimitBox_, s.limitLines);
+    SetComboList(averageLimitBox_, s.limitLines);
+    SetComboList(unitBox_, s.units);
     if (s.name)
         SetComboText(testBox_, *s.name);
     if (s.config)

@@ -162,6 +162,18 @@ public:
     void unplug();
     // Forces the "#uc" reply (0 or 1); -1 derives it from span and bandwidth.
     void setUncal(int value);
+    // The next n reply lines to `query` ("#cf"; empty: any query) carry
+    // `bytes` inserted at character `position` of the line (-1: right before
+    // the line end), as noise on the line delivers them.
+    void setReplyNoise(int n, std::string bytes, const std::string& query = {}, int position = -1);
+    // The next n sweep blocks arrive without their byte at `index` (0-based);
+    // everything after it, the checksum included, follows as ever.
+    void setBlockByteLoss(int n, std::size_t index = 1000);
+    // A lossy line: from now on each byte that crosses it, either way, is
+    // lost with the chance 1 in oneIn (0: none lost), drawn from `seed` so
+    // that a run can be repeated. Lost bytes are not in received() or sent().
+    void setLineLoss(int oneIn, unsigned seed = 1);
+    std::size_t bytesLost() const;
 
     // ---- unsolicited traffic ---------------------------------------------
     // Sends bytes exactly as given, with no terminator: key messages are

@@ -1,0 +1,35 @@
+#pragma once
+// Which file a path named when it was read or made. A file put at that path
+// since (a colleague's copy, a sync tool, another instance's run) is another
+// file, even where the file system hands it the freed inode number again
+// within the same clock tick: the file system's own handle for the file
+// (the one NFS uses, with the inode's generation) tells it apart, and the
+// birth time where the file system gives no handle.
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+struct FileIdentity {
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 birthNs = -1;  // -1: not recorded by the file system
+    QByteArray handle;    // empty: the file system gives none
+    bool isNull() const { return path.isEmpty(); }
+    // The same file under the same path.
+    bool operator==(const FileIdentity& o) const
+    {
+        return path == o.path && device == o.device && inode == o.inode && birthNs == o.birthNs &&
+               handle == o.handle;
+    }
+    bool operator!=(const FileIdentity& o) const { return !(*this == o); }
+};
+
+// The file at path now (links followed); a null identity when there is none,
+// with the system's errno in *error.
+FileIdentity IdentityOf(const QString& path, int* error = nullptr);
+
+enum class FileStanding { Same, Gone, Replaced };
+// Whether id's path still names id's file. Gone: nothing there now (moved
+// or deleted), the system's errno in *error.
+FileStanding StandingOf(const FileIdentity& id, int* error = nullptr);
