@@ -924,7 +924,8 @@ TEST(Layout, TheFirstViewOfTheChartLiesWithinTheArea)
                                  .toStdString());
                 TestHome home;
                 auto mdi = std::make_unique<MDI>();
-                ASSERT_TRUE(mdi->MDIForm_Load());
+                ConnectMainWindow(mdi.get());
+                ASSERT_TRUE(MDIForm_Load(mdi.get()));
                 Control<QTimer>(mdi.get(), "Timer1")->stop();
                 Control<QTimer>(mdi.get(), "Timer4")->stop();
                 if (emc)

@@ -744,7 +744,7 @@ TEST_F(Menus, DisabledOrHiddenControlsDoNothingByAnyRoad)
         Control<QTabWidget>(g, "grtab")->setCurrentIndex(3);
         Control<QTabWidget>(g, "equTab")->setCurrentIndex(1);
         QCoreApplication::processEvents();
-        return g->findChild<LimitEditor*>();
+        return Control<LimitEditor>(g, "LimitEditor");
     };
     // Writes the limit line's head row, as ticking "log" does.
     auto writeLine = [&] {
@@ -800,9 +800,9 @@ TEST_F(Menus, DisabledOrHiddenControlsDoNothingByAnyRoad)
             PressThroughAccessibility(mdi.get(), row.menu, row.item);
             QCoreApplication::processEvents();
             // Each of these items asks for a file or opens a window first.
-            const bool asked = !home.dialogs().shown.empty() || mdi->findChild<QMdiArea*>()->subWindowList().size() > 1;
+            const bool asked = !home.dialogs().shown.empty() || Control<QMdiArea>(mdi.get(), "mdiArea")->subWindowList().size() > 1;
             EXPECT_EQ(asked, row.acts);
-            for (QMdiSubWindow* s : mdi->findChild<QMdiArea*>()->subWindowList())
+            for (QMdiSubWindow* s : Control<QMdiArea>(mdi.get(), "mdiArea")->subWindowList())
                 if (!s->widget() || !qobject_cast<Grafik*>(s->widget()))
                     s->close();
             continue;
@@ -865,7 +865,7 @@ TEST_F(Menus, BehindAModalDialogNothingActsThroughTheAccessibilityInterface)
     });
     watch.start(20);
     const auto notesOpen = [&] {
-        for (QMdiSubWindow* w : mdi->findChild<QMdiArea*>()->subWindowList())
+        for (QMdiSubWindow* w : Control<QMdiArea>(mdi.get(), "mdiArea")->subWindowList())
             if (w->widget() && w->widget()->windowTitle() == QLatin1String("Notes") && w->isVisible())
                 return true;
         return false;

@@ -265,7 +265,7 @@ bool CommitKnownEntries(KnownSignalsEditor* e, bool* refused = nullptr)
             continue;
         if (!SetKnownField(e->shownRow(), entry->field, entry->value, e->known().generation())) {
             TellKnownRefused(e, e->shownRow());
-            e->ShowKnownSignal();
+            ShowKnownSignal(e);
             if (refused)
                 *refused = true;
             break;
@@ -312,7 +312,7 @@ void StoreKnownFlag(KnownSignalsEditor* e, const char* field, bool on)
         return;
     }
     TellKnownRefused(e, known.currentRowid());
-    e->ShowKnownSignal();
+    ShowKnownSignal(e);
 }
 
 void Check3_MouseUp(KnownSignalsEditor* e, bool on) { StoreKnownFlag(e, "hor", on); }
@@ -401,7 +401,7 @@ void StoreKnownEntry(KnownSignalsEditor* e, int index, const QString& text)
     }
     if (!SetKnownField(row, entry->field, entry->value, known.generation())) {
         TellKnownRefused(e, row);
-        e->ShowKnownSignal();
+        ShowKnownSignal(e);
         return;
     }
     e->refreshData();
