@@ -49,7 +49,9 @@ Grafik* grafik()
             AdoptChildWindow(g, false);
         LoadGrafik(g);
         // Brought back after a close, it shows the mode the program is in.
-        g->setupForMode(G.modeState.mode != 0);
+        g->setUncalVisible(G.link.uncal == 1);
+        g->setPaintMode(G.displayOptions.paintMode);
+        g->setupForMode(G.modeState.mode != 0, G.colors);
         ArrangeGrafik(g, true);
         if (auto* sub = qobject_cast<QMdiSubWindow*>(g->parentWidget()); sub && sub->mdiArea())
             new ArrangedWithTheArea(g, sub->mdiArea());

@@ -264,9 +264,9 @@ GrafikRoom Grafik::room(bool emc, int tab) const
     return r;
 }
 
-void Grafik::setupForMode(bool emc)
+void Grafik::setupForMode(bool emc, const ColorTable& colors)
 {
-    side_->setupForMode(emc);
+    side_->setupForMode(emc, colors);
     emcView_->setVisible(emc);
     emcNotSelectedLabel_->setVisible(!emc);
     settings_->setVisible(!emc);
@@ -274,9 +274,9 @@ void Grafik::setupForMode(bool emc)
     emit roomChanged();
 }
 
-void Grafik::colorLegend(bool emc)
+void Grafik::colorLegend(bool emc, const ColorTable& colors)
 {
-    side_->colorLegend(emc);
+    side_->colorLegend(emc, colors);
 }
 
 void Grafik::setCurrentTab(int index)
@@ -367,6 +367,7 @@ void Grafik::setUnitCaption(const QString& text) { side_->setUnitCaption(text); 
 void Grafik::setLogEnabled(bool enabled) { side_->setLogEnabled(enabled); }
 void Grafik::setLogChecked(bool checked) { side_->setLogChecked(checked); }
 void Grafik::setKnownBandsChecked(bool checked) { side_->setKnownBandsChecked(checked); }
+void Grafik::setPaintMode(int mode) { viewFrame_->setPaintMode(mode); }
 void Grafik::setZoomChecked(bool checked) { viewFrame_->setZoomChecked(checked); }
 void Grafik::setZoomTexts(const QString& start, const QString& span) { viewFrame_->setZoomTexts(start, span); }
 void Grafik::setReadouts(const CursorTexts& t) { side_->setReadouts(t); }

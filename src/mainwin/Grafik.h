@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QWidget>
 
+struct ColorTable;
 class Picture;
 class QLabel;
 class QTabWidget;
@@ -50,9 +51,10 @@ public:
     void showTrackingPanel(const TrackingPanelShow& s);
     // Legend, cursor buttons, pages and EMC buttons of a mode; they need
     // other room (roomChanged).
-    void setupForMode(bool emc);
+    void setupForMode(bool emc, const ColorTable& colors);
+    void setPaintMode(int mode);
     // The legend's colour patches of a mode, from the colour table.
-    void colorLegend(bool emc);
+    void colorLegend(bool emc, const ColorTable& colors);
     // Shows a page of the tab control as if the user chose it.
     void setCurrentTab(int index);
     // Back on the chart's page without telling a tab choice (a run keeps it there).

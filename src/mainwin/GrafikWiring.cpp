@@ -280,6 +280,12 @@ void ConnectSettingsPanel(SettingsPanel* p)
     QObject::connect(p, &SettingsPanel::unitNameChosen, p, [](const QString& name) { ApplyUnitName(name, true); });
     QObject::connect(p, &SettingsPanel::configNameChosen, p,
                      [](const QString& name) { ApplyConfigName(name, true); });
+    QObject::connect(p, &SettingsPanel::limitNameKeyPressed, p,
+                     [](int which, const QString& text, bool enter) { ApplyLimitName(which, text, enter); });
+    QObject::connect(p, &SettingsPanel::unitNameKeyPressed, p,
+                     [](const QString& text, bool enter) { ApplyUnitName(text, enter); });
+    QObject::connect(p, &SettingsPanel::configNameKeyPressed, p,
+                     [](const QString& text, bool enter) { ApplyConfigName(text, enter); });
     QObject::connect(p, &SettingsPanel::correctionClicked, p, [p](bool on, const QString& config) {
         p->setCorrectionChecked(CorrectionChanged(on, config));
     });
