@@ -1,6 +1,8 @@
 #include "Controls.h"
 #include "PickItem.h"
 #include "TablesFixture.h"
+#include "display/Surface.h"
+#include "display/ui/Picture.h"
 #include "tables/ui/CurveEditors.h"
 #include "tables/ui/KnownSignals.h"
 #include "tables/ui/Tables.h"
@@ -259,6 +261,48 @@ TEST_F(EditorsTest, GainLevelsAreStoredNegatedAndFollowTheType)
     PickItem(Control<QComboBox>(&e, "LGDBCombo1"), QStringLiteral("Amp"));
     EXPECT_EQ(G.defEdit.lossGainSign, 1);
     EXPECT_EQ(Control<QButtonGroup>(&e, "lgOption1")->checkedId(), -1);
+}
+
+// Each editor draws the curve shown in its colour on the preview, and draws
+// it anew when the page is resized: a new size discards the picture.
+TEST_F(EditorsTest, ThePreviewShowsTheCurveAndIsDrawnAgainOnResize)
+{
+    Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp) values (1, 'Amp', 2)"));
+    Exec(QStringLiteral("insert into losdef values (1, 100, -3), (1, 300, -5), (1, 1000, -4)"));
+    G.colors.screen(ColorTable::Grid) = 0x808080;
+    G.colors.screen(ColorTable::Limitline) = 0x0000FF;
+    G.colors.screen(ColorTable::LosGain) = 0x00FF00;
+    LimitEditor limits;
+    ConnectLimitEditor(&limits);
+    LossGainEditor components;
+    ConnectLossGainEditor(&components);
+    struct Row {
+        CurveEditor* editor;
+        const char* picture;
+        ColorTable::Index curve;
+    };
+    for (const Row& row : {Row{&limits, "limPicture1", ColorTable::Limitline},
+                           Row{&components, "LGPicture1", ColorTable::LosGain}}) {
+        SCOPED_TRACE(row.picture);
+        Picture* picture = Control<Picture>(row.editor, row.picture);
+        const QRgb curve = FromRgbValue(G.colors.screen(row.curve)).rgb();
+        auto curvePixels = [&] {
+            const QImage shown = picture->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    n += shown.pixel(x, y) == curve;
+            return n;
+        };
+        row.editor->resize(700, 400);
+        row.editor->show();
+        row.editor->showCurrent();
+        EXPECT_GT(curvePixels(), 20);
+        const QSize before = picture->size();
+        row.editor->resize(900, 500);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picture->size() != before; }, 2000));
+        EXPECT_GT(curvePixels(), 20);
+    }
 }
 
 TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)

@@ -3,8 +3,6 @@
 #include "platform/ComboItems.h"
 
 #include "tables/EditorFormat.h"
-#include "tables/Preview.h"
-#include "core/State.h"
 #include "display/ui/Picture.h"
 #include "core/KeyFilter.h"
 #include "platform/Twips.h"
@@ -200,8 +198,12 @@ void CurveEditor::redrawPreview()
 {
     clearPictures();
     if (!points_.isEmpty())
-        drawPreview();
+        emit previewDue();
 }
+
+Surface& CurveEditor::previewSurface() { return previewPicture_->surface(); }
+Surface& CurveEditor::levelStripSurface() { return levelAxisPicture_->surface(); }
+Surface& CurveEditor::freqStripSurface() { return freqAxisPicture_->surface(); }
 
 void CurveEditor::FillGrid()
 {
@@ -222,8 +224,8 @@ void CurveEditor::FillGrid()
         pointGrid_->setItem(i, 0, f);
         pointGrid_->setItem(i, 1, new QTableWidgetItem(Fixed2(shownLevel(pts[size_t(i)].level))));
     }
-    storeRange(*ComputeCurveRange(pts));
-    drawPreview();
+    emit rangeShown(*ComputeCurveRange(pts));
+    emit previewDue();
 }
 
 qint64 CurveEditor::currentPointRow() const
@@ -353,24 +355,9 @@ void LimitEditor::refreshData()
         points_.refresh();
 }
 
-double LimitEditor::shownLevel(float stored) const { return LimitShownLevel(stored, G.defEdit.limitUnitOffset); }
-float LimitEditor::storedLevel(double entered) const { return LimitStoredLevel(entered, G.defEdit.limitUnitOffset); }
-
-void LimitEditor::storeRange(const CurveRange& r)
-{
-    G.defEdit.limitFreqMin = r.freqMin;
-    G.defEdit.limitFreqMax = r.freqMax;
-    G.defEdit.limitLevelMin = r.levelMin;
-    G.defEdit.limitLevelMax = r.levelMax;
-}
-
-void LimitEditor::drawPreview()
-{
-    DrawLimitPreview(previewPicture_->surface(), levelAxisPicture_->surface(), freqAxisPicture_->surface(), CurvePointsOf(points_),
-                     logarithmicCheck_->isChecked());
-    for (Picture* p : {previewPicture_, levelAxisPicture_, freqAxisPicture_})
-        p->update();
-}
+double LimitEditor::shownLevel(float stored) const { return LimitShownLevel(stored, unitOffset_); }
+float LimitEditor::storedLevel(double entered) const { return LimitStoredLevel(entered, unitOffset_); }
+bool LimitEditor::logarithmicShown() const { return logarithmicCheck_->isChecked(); }
 
 QString LimitEditor::enteredDistance() const { return distanceBox_->text(); }
 QString LimitEditor::enteredMemo() const { return memoBox_->toPlainText(); }
@@ -401,11 +388,12 @@ void LimitEditor::ShowLimit()
     const QStringList unitNames = units_.column(QStringLiteral("unitname"));
     if (u >= 0) {
         SetComboItems(unitChooser_, unitNames, u);
-        G.defEdit.limitUnitOffset = LimitUnitOffset(units_.value(u, QStringLiteral("unitoffset")).toDouble());
+        unitOffset_ = LimitUnitOffset(units_.value(u, QStringLiteral("unitoffset")).toDouble());
     } else {
         SetComboItems(unitChooser_, unitNames, int(unitNames.indexOf(QStringLiteral("dBmW"))));
-        G.defEdit.limitUnitOffset = 0;
+        unitOffset_ = 0;
     }
+    emit unitShown(unitOffset_);
     boundRow_ = heads_.currentRowid();
     FillGrid();
 }
@@ -435,8 +423,6 @@ bool LimitEditor::eventFilter(QObject* watched, QEvent* e)
 LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain, parent)
 {
     setObjectName(QStringLiteral("LossGainEditor"));
-    if (G.defEdit.lossGainSign != 1 && G.defEdit.lossGainSign != -1)
-        G.defEdit.lossGainSign = 1;
     auto* top = new QGridLayout(this);
     buildChooser(QStringLiteral("LGDBCombo1"), QStringLiteral("Select loss/gain item"),
                  QStringLiteral("Loss/Gain component"));
@@ -484,28 +470,8 @@ void LossGainEditor::refreshData()
         points_.refresh();
 }
 
-static int16_t EditSign()
-{
-    return G.defEdit.lossGainSign == -1 ? int16_t(-1) : int16_t(1);
-}
-
-double LossGainEditor::shownLevel(float stored) const { return LossShownLevel(stored, EditSign()); }
-float LossGainEditor::storedLevel(double entered) const { return LossStoredLevel(entered, EditSign()); }
-
-void LossGainEditor::storeRange(const CurveRange& r)
-{
-    G.defEdit.lossFreqMin = r.freqMin;
-    G.defEdit.lossFreqMax = r.freqMax;
-    G.defEdit.lossLevelMin = r.levelMin;
-    G.defEdit.lossLevelMax = r.levelMax;
-}
-
-void LossGainEditor::drawPreview()
-{
-    DrawLossGainPreview(previewPicture_->surface(), levelAxisPicture_->surface(), freqAxisPicture_->surface(), CurvePointsOf(points_));
-    for (Picture* p : {previewPicture_, levelAxisPicture_, freqAxisPicture_})
-        p->update();
-}
+double LossGainEditor::shownLevel(float stored) const { return LossShownLevel(stored, sign_); }
+float LossGainEditor::storedLevel(double entered) const { return LossStoredLevel(entered, sign_); }
 
 QString LossGainEditor::enteredDistance() const { return distanceBox_->text(); }
 QString LossGainEditor::enteredMemo() const { return memoBox_->toPlainText(); }
@@ -525,7 +491,7 @@ void LossGainEditor::ShowLossGain()
         SetQuietly(typeButtons_->button(typ.toInt()), true);
         distanceLabel_->setVisible(typ.toInt() == 0);
         distanceBox_->setVisible(typ.toInt() == 0);
-        G.defEdit.lossGainSign = *sign;
+        sign_ = *sign;
     } else {
         // A component without a type (a new one) shows no type, and its
         // levels are taken as entered: the type and sign of the component
@@ -536,8 +502,9 @@ void LossGainEditor::ShowLossGain()
         typeButtons_->setExclusive(true);
         distanceLabel_->setVisible(false);
         distanceBox_->setVisible(false);
-        G.defEdit.lossGainSign = 1;
+        sign_ = 1;
     }
+    emit signShown(sign_);
     distanceBox_->setText(DistanceText(heads_.field(QStringLiteral("Distance"))));
     memoBox_->setPlainText(heads_.field(QStringLiteral("Memo")).toString());
     dateBox_->setText(heads_.field(QStringLiteral("dat")).toString());

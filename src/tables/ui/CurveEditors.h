@@ -2,7 +2,7 @@
 // The limit line editor ("Limit definition") and the loss/gain editor
 // ("Loss/Gain Components") of the definitions tab: a chooser of the
 // definition, its head settings, a point pointGrid_ with two entry fields and the
-// preview. Thin windows over Definitions.h and Preview.h.
+// preview. Thin windows over Definitions.h; the owner draws the preview.
 #include "tables/Definitions.h"
 #include "core/DataView.h"
 
@@ -10,6 +10,7 @@
 #include <optional>
 
 class Picture;
+class Surface;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -52,6 +53,11 @@ public:
     virtual void showDistance(const QString& text) = 0;
     // Shows the current head row.
     virtual void showCurrent() = 0;
+    // The preview's picture, its level strip and its frequency strip, drawn on
+    // by the owner when the preview is due.
+    Surface& previewSurface();
+    Surface& levelStripSurface();
+    Surface& freqStripSurface();
 
 signals:
     // A definition picked from the chooser's list, or confirmed with Enter (byEnter).
@@ -64,10 +70,12 @@ signals:
     void pointEntered(const QString& frequency, const QString& level);
     // The distance or memo box was left: what they hold is due to be stored.
     void headFieldsLeft();
+    // The grid shows points spanning range (MHz, stored dB); the preview is drawn over it.
+    void rangeShown(const CurveRange& range);
+    // The preview, cleared, is to be drawn anew: points shown, or a picture resized.
+    void previewDue();
 
 protected:
-    virtual void storeRange(const CurveRange& r) = 0;
-    virtual void drawPreview() = 0;
     // The chooser of the definition, made first (the first Tab stop).
     void buildChooser(const QString& objectName, const QString& tip, const QString& accessibleName);
     // Point query of the current head row.
@@ -123,16 +131,18 @@ public:
     QString enteredMemo() const override;
     void showDistance(const QString& text) override;
     void showCurrent() override { ShowLimit(); }
+    // Whether the line's segments are shown interpolated in log f.
+    bool logarithmicShown() const;
 
 signals:
     // The unit list's choice, with the unit's name as the list shows it.
     void unitChosen(const QString& unitName);
     void radiatedToggled(bool on);
     void logarithmicToggled(bool on);
+    // The line's levels are shown in a unit unitOffset whole dB above dBm.
+    void unitShown(int16_t unitOffset);
 
 protected:
-    void storeRange(const CurveRange& r) override;
-    void drawPreview() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -141,6 +151,7 @@ private:
     QCheckBox* radiatedCheck_ = nullptr;
     QCheckBox* logarithmicCheck_ = nullptr;
     DataView units_;
+    int16_t unitOffset_ = 0;  // of the unit the levels are shown in
 };
 
 class LossGainEditor : public CurveEditor {
@@ -162,13 +173,12 @@ public:
 signals:
     // The type option chosen: 0 antenna, 1 loss, 2 gain component.
     void typeChosen(int index);
-
-protected:
-    void storeRange(const CurveRange& r) override;
-    void drawPreview() override;
+    // The component's levels are shown with this sign: -1 for a gain component, else 1.
+    void signShown(int16_t sign);
 
 private:
     QFrame* typeFrame_ = nullptr;
     QButtonGroup* typeButtons_ = nullptr;  // antenna, loss component, gain component
     QLabel* distanceLabel_ = nullptr;
+    int16_t sign_ = 1;  // the levels as shown are the stored ones times this
 };

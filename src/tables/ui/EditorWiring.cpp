@@ -11,6 +11,7 @@
 #include "display/Surface.h"
 #include "platform/Dialogs.h"
 #include "tables/EditorFormat.h"
+#include "tables/Preview.h"
 
 #include <QApplication>
 #include <cmath>
@@ -422,6 +423,18 @@ void Text3_Enter(KnownSignalsEditor* e, int index, const QString& text)
 void ConnectLimitEditor(LimitEditor* e)
 {
     ConnectCurveEditor(e);
+    // The preview and its level labels read the line's range and unit here.
+    QObject::connect(e, &LimitEditor::unitShown, e, [](int16_t offset) { G.defEdit.limitUnitOffset = offset; });
+    QObject::connect(e, &CurveEditor::rangeShown, e, [](const CurveRange& r) {
+        G.defEdit.limitFreqMin = r.freqMin;
+        G.defEdit.limitFreqMax = r.freqMax;
+        G.defEdit.limitLevelMin = r.levelMin;
+        G.defEdit.limitLevelMax = r.levelMax;
+    });
+    QObject::connect(e, &CurveEditor::previewDue, e, [e] {
+        DrawLimitPreview(e->previewSurface(), e->levelStripSurface(), e->freqStripSurface(), CurvePointsOf(e->points()),
+                         e->logarithmicShown());
+    });
     QObject::connect(e, &LimitEditor::unitChosen, e, [e](const QString& unit) { limDBCombo2_Choose(e, unit); });
     QObject::connect(e, &LimitEditor::radiatedToggled, e, [e](bool on) { limCheck1_Click(e, on); });
     QObject::connect(e, &LimitEditor::logarithmicToggled, e, [e](bool on) { limCheck2_Click(e, on); });
@@ -430,6 +443,20 @@ void ConnectLimitEditor(LimitEditor* e)
 void ConnectLossGainEditor(LossGainEditor* e)
 {
     ConnectCurveEditor(e);
+    // A sign never shown draws the preview unturned, its levels as stored.
+    if (G.defEdit.lossGainSign != 1 && G.defEdit.lossGainSign != -1)
+        G.defEdit.lossGainSign = 1;
+    QObject::connect(e, &LossGainEditor::signShown, e, [](int16_t sign) { G.defEdit.lossGainSign = sign; });
+    QObject::connect(e, &CurveEditor::rangeShown, e, [](const CurveRange& r) {
+        G.defEdit.lossFreqMin = r.freqMin;
+        G.defEdit.lossFreqMax = r.freqMax;
+        G.defEdit.lossLevelMin = r.levelMin;
+        G.defEdit.lossLevelMax = r.levelMax;
+    });
+    QObject::connect(e, &CurveEditor::previewDue, e, [e] {
+        DrawLossGainPreview(e->previewSurface(), e->levelStripSurface(), e->freqStripSurface(),
+                            CurvePointsOf(e->points()));
+    });
     QObject::connect(e, &LossGainEditor::typeChosen, e, [e](int index) { lgOption1_MouseUp(e, index); });
 }
 
