@@ -9,7 +9,6 @@
 #include "SidePanel.h"
 #include "ViewFrame.h"
 #include "core/ChildWindow.h"
-#include "core/Hooks.h"
 #include "display/ui/Picture.h"
 #include "platform/Twips.h"
 
