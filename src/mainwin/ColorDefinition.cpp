@@ -166,7 +166,7 @@ void Form_Unload()
     // else: the whole mode set-up would erase the traces just read, reset the
     // views and the zoom, reload the EMC test and drop a loaded file's display.
     if (Grafik* g = Forms().grafik)
-        g->colorLegend(G.modeState.mode != 0);
+        g->colorLegend(G.modeState.mode != 0, G.colors);
     DrawDisplay();
 }
 

@@ -1,6 +1,7 @@
 #include "FormRefs.h"
 
 #include "Grafik.h"
+#include "GrafikWiring.h"
 #include "MDI.h"
 #include "core/ChildWindow.h"
 #include "core/State.h"
@@ -22,7 +23,7 @@ protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::Resize || e->type() == QEvent::Show)
-            grafik_->arrange();
+            ArrangeGrafik(grafik_, true);
         return false;
     }
 
@@ -42,14 +43,16 @@ Grafik* grafik()
 {
     FormRefs& f = Forms();
     if (!f.grafik) {
-        auto* g = new Grafik;
+        auto* g = ConnectGrafik(new Grafik);
         f.grafik = g;
         if (f.mdi)
             AdoptChildWindow(g, false);
-        g->Form_Load();
+        LoadGrafik(g);
         // Brought back after a close, it shows the mode the program is in.
-        g->setupForMode(G.modeState.mode != 0);
-        g->arrange();
+        g->setUncalVisible(G.link.uncal == 1);
+        g->setPaintMode(G.displayOptions.paintMode);
+        g->setupForMode(G.modeState.mode != 0, G.colors);
+        ArrangeGrafik(g, true);
         if (auto* sub = qobject_cast<QMdiSubWindow*>(g->parentWidget()); sub && sub->mdiArea())
             new ArrangedWithTheArea(g, sub->mdiArea());
     }
@@ -61,7 +64,7 @@ void UnloadGrafik()
     FormRefs& f = Forms();
     if (!f.grafik)
         return;
-    f.grafik->StorePlacement();
+    StoreGrafikPlacement(f.grafik);
     QWidget* frame = f.grafik->parentWidget();
     delete (frame ? frame : static_cast<QWidget*>(f.grafik.data()));
     f.grafik = nullptr;

@@ -3,38 +3,20 @@
 #include "DefinitionsPanel.h"
 #include "EmcViewPanel.h"
 #include "GrafikLayout.h"
-#include "MeasureControls.h"
-#include "ModeSwitch.h"
+#include "GrafikWiring.h"
 #include "Panels.h"
 #include "SettingsPanel.h"
 #include "SidePanel.h"
 #include "ViewFrame.h"
-#include "emc/EmcEngine.h"
-#include "emc/EmcState.h"
 #include "core/ChildWindow.h"
-#include "core/DefinitionsDb.h"
-#include "core/Hooks.h"
-#include "core/KeyFilter.h"
-#include "core/State.h"
-#include "display/Display.h"
 #include "display/ui/Picture.h"
-#include "link/Commands.h"
-#include "link/Connection.h"
-#include "link/Sweeps.h"
-#include "link/Trigger.h"
 #include "platform/Twips.h"
-#include "platform/UserToggle.h"
-#include "testdefs/ui/ConfigTab.h"
-#include "testdefs/ui/DefinitionDialogs.h"
-#include "testdefs/ui/EmcTestTab.h"
-#include "tables/ui/Tables.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
 #include <cmath>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -51,22 +33,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int EmcViewBoxes = 8;
-
-// The member behind EMC view box 1 ("Peak") .. 8, as the panel numbers its
-// boxes; none for any other number.
-uint8_t* EmcViewMember(int box)
-{
-    uint8_t* const members[EmcViewBoxes] = {&G.view.viewmaxhold, &G.view.viewqpeak,  &G.view.viewaverage,
-                                            &G.view.viewb,       &G.ambient.viewambih, &G.ambient.viewambiv,
-                                            &G.ambient.calcambi, &G.ambient.viewambi};
-    return box >= 1 && box <= EmcViewBoxes ? members[box - 1] : nullptr;
-}
-
-}  // namespace
 
 Grafik::Grafik(QWidget* parent) : QWidget(parent)
 {
@@ -107,14 +73,11 @@ Grafik::Grafik(QWidget* parent) : QWidget(parent)
     showKeyCursor();
 
     resize(TwipsToPixels(MinGrafikWidth), TwipsToPixels(MinGrafikHeight));
-    SetChartView(this);
-    installEmcHooks();
 }
 
 Grafik::~Grafik()
 {
-    if (CurrentChartView() == static_cast<ChartView*>(this))
-        SetChartView(nullptr);
+    emit destroying();
 }
 
 void Grafik::buildSidePanel(QWidget* page)
@@ -136,46 +99,6 @@ void Grafik::buildSettingsEmc(QWidget* page)
     emcNotSelectedLabel_ = new QLabel(QStringLiteral("Mode->EMC not selected"), page);
     emcNotSelectedLabel_->setObjectName(QStringLiteral("lNotValid2"));
     emcNotSelectedLabel_->move(TwipsToPixels(240), TwipsToPixels(240));
-    Hooks().loadEmcTest = [] { LoadEmcTest(); };
-}
-
-// What the EMC test engine shows while it loads and runs a test.
-void Grafik::installEmcHooks()
-{
-    UiHooks& h = Hooks();
-    QPointer<Grafik> self(this);
-    h.setEmcStartEnabled = [self](bool on) {
-        if (self)
-            self->side_->setEmcStartEnabled(on);
-    };
-    auto label = [self](int which) {
-        return [self, which](const QString& text) {
-            if (self)
-                self->side_->setEmcLabel(which, text);
-        };
-    };
-    h.setEmcLabel1 = label(1);
-    h.setEmcLabel3 = label(3);
-    h.setGrafikCaption = [self](const QString& text) {
-        if (self)
-            self->setCaption(text);
-    };
-    h.setCursorToPeakEnabled = [self](bool on) {
-        if (self)
-            self->side_->setCursorToPeakEnabled(on);
-    };
-    h.showEmcTest = [self](bool detectors) {
-        if (!self)
-            return;
-        // Set from code, the "QPeak" box stores its value again: the same value.
-        for (int i = detectors ? 1 : 4; i <= EmcViewBoxes; ++i)
-            self->emcView_->setViewChecked(i, *EmcViewMember(i) == 1);
-        self->emcView_->setAmbientDistanceText(QString::number(G.ambient.ambidist));
-        // The tab's current test follows the loaded one, so that what it
-        // shows, what its controls write and what "Start" runs are one test.
-        if (EmcTestPage())
-            ShowLoadedEmcTest();
-    };
 }
 
 void Grafik::buildDefinitions(QWidget* page)
@@ -192,129 +115,37 @@ void Grafik::wire()
 {
     for (Picture* p : {chartPicture_, levelScalePicture_, freqScalePicture_})
         connect(p, &Picture::resized, this, &Grafik::scheduleRedraw);
-    connect(chartPicture_, &Picture::mouseMoved, this, &Grafik::Picture1_MouseMove);
-    connect(chartPicture_, &Picture::mousePressed, this, &Grafik::Picture1_MouseDown);
-    connect(chartPicture_, &Picture::doubleClicked, this, &Grafik::Picture1_DblClick);
+    connect(chartPicture_, &Picture::mouseMoved, this, &Grafik::chartMouseMoved);
+    connect(chartPicture_, &Picture::mousePressed, this, &Grafik::chartPressed);
+    connect(chartPicture_, &Picture::doubleClicked, this, &Grafik::chartDoubleClicked);
     // The chart's keys move a cursor as the mouse drags it.
     chartPicture_->setTakesCursorKeys(true);
-    connect(chartPicture_, &Picture::cursorKeyPressed, this, [this](int key, Qt::KeyboardModifiers mods) {
-        ChartCursorKey(key, mods);
-        showKeyCursor();
-    });
-    connect(chartPicture_, &Picture::focusChanged, this, &Grafik::showKeyCursor);
-    connect(tabs_, &QTabWidget::currentChanged, this, &Grafik::grtab_Click);
+    connect(chartPicture_, &Picture::cursorKeyPressed, this, &Grafik::chartCursorKeyPressed);
+    connect(chartPicture_, &Picture::focusChanged, this, &Grafik::chartFocusChanged);
+    connect(tabs_, &QTabWidget::currentChanged, this, &Grafik::emitTabChosen);
     // Each page asks for its own room: the chart's page fits a small screen,
     // the larger settings pages grow the window (and the area scrolls).
-    connect(tabs_, &QTabWidget::currentChanged, this, [this] { arrange(); });
+    connect(tabs_, &QTabWidget::currentChanged, this, &Grafik::roomChanged);
     // The tab bar reports the press before it changes the tab; a press that
     // changes it is served by currentChanged, one on the page shown refreshes
     // that page once the press is over.
     connect(tabs_->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
         if (index < 0 || index == tabs_->currentIndex())
-            QTimer::singleShot(0, this, [this] { grtab_Click(tabs_->currentIndex()); });
+            QTimer::singleShot(0, this, [this] { emitTabChosen(tabs_->currentIndex()); });
     });
-    connect(definitions_, &DefinitionsPanel::tabChanged, this, [this] { equTab_Click(); });
-    // Pages: 0 loss/gain, 1 limit lines, 2 workplace configurations, 3 EMC tests.
-    connect(definitions_, &DefinitionsPanel::newClicked, this, [](int i) {
-        switch (i) {
-        case 0: OpenNewLossDialog(); break;
-        case 1: OpenNewLimitDialog(); break;
-        default: OpenNewConfigDialog(); break;
-        }
-    });
-    connect(definitions_, &DefinitionsPanel::deleteClicked, this, [](int i) {
-        switch (i) {
-        case 0: OpenDeleteLossDialog(); break;
-        case 1: OpenDeleteLimitDialog(); break;
-        default: OpenDeleteConfigDialog(); break;
-        }
-    });
-    connect(emcView_, &EmcViewPanel::newTestClicked, this, [] { OpenNewTestDialog(); });
-    connect(emcView_, &EmcViewPanel::deleteTestClicked, this, [] { OpenDeleteTestDialog(); });
-
-    // Side panel and view options.
-    connect(side_, &SidePanel::logClicked, this, [](bool on) {
-        G.scale.logAxis = on ? 1 : 0;
-        G.ui.redrawRequest = 1;
-    });
-    connect(side_, &SidePanel::knownBandsClicked, this, [](bool on) {
-        G.displayOptions.knownBandsVisible = on ? -1 : 0;
-        G.ui.redrawRequest = 1;
-    });
-    connect(viewFrame_, &ViewFrame::zoomToggled, this, [this](bool on) { viewFrame_->enableZoomControls(ZoomSwitched(on)); });
-    connect(viewFrame_, &ViewFrame::zoomStepClicked, this, [this](int i) { viewFrame_->setZoomStart(MoveZoom(i)); });
-    connect(viewFrame_, &ViewFrame::paintModeChosen, this, [](int id) { ChoosePaintMode(id); });
-    connect(viewFrame_, &ViewFrame::zoomStartEntered, this,
-            [this](const QString& text) { viewFrame_->setZoomStart(CommitZoomStart(text)); });
-    connect(viewFrame_, &ViewFrame::zoomSpanEntered, this, [this](const QString& text) {
-        const ZoomTexts t = CommitZoomSpan(text);
-        viewFrame_->setZoomTexts(t.start, t.span);
-    });
-    connect(side_, &SidePanel::cursorToPeakClicked, this, [] { CursorToPeak(); });
-    connect(side_, &SidePanel::emcStartClicked, this, [] { StartEmcTest(); });
-    connect(side_, &SidePanel::emcStopClicked, this, [] { StopEmcTest(); });
-    connect(side_, &SidePanel::centerToCursorClicked, this, [] { CenterToCursorA(); });
-    connect(side_, &SidePanel::doubleCenterClicked, this, [] { DoubleCenter(); });
-
-    // EMC view boxes.
-    connect(emcView_, &EmcViewPanel::viewChanged, this, [](int i, bool on) {
-        if (uint8_t* member = EmcViewMember(i))
-            *member = on ? 1 : 0;
-    });
-    connect(emcView_, &EmcViewPanel::ambientDistanceEntered, this,
-            [this](const QString& text) {
-                // The box shows the whole number in effect: the typed one
-                // rounded, or the stored one when the text is no number.
-                CommitAmbientDistance(text);
-                emcView_->setAmbientDistanceText(QString::number(G.ambient.ambidist));
-            });
-
-    // Analyzer settings.
-    SettingsPanel* p = settings_;
-    connect(p, &SettingsPanel::spanChosen, this, [](int id) { ChooseSpan(id); });
-    connect(p, &SettingsPanel::bandwidthChosen, this, [](int id) { ChooseBandwidth(id); });
-    connect(p, &SettingsPanel::attenuatorChosen, this, [](int id) { ChooseAttenuator(id); });
-    connect(p, &SettingsPanel::videoFilterToggled, this, [](bool on) { VideoFilterChanged(on); });
-    connect(p, &SettingsPanel::dbPerDivToggled, this, [](bool on) { DbPerDivChanged(on); });
-    connect(p, &SettingsPanel::trackingClicked, this, [](bool on) { TrackingSwitched(on); });
-    connect(p, &SettingsPanel::centerFreqEntered, this,
-            [p](const QString& text) { p->setCenterText(CommitCenterFreq(text)); });
-    connect(p, &SettingsPanel::refLevelEntered, this, [p](const QString& text) {
-        p->setRefText(CommitRefLevel(text));
-        QApplication::beep();
-    });
-    connect(p, &SettingsPanel::trackingLevelEntered, this, [p](const QString& text) {
-        p->setTrackingLevelText(CommitTrackingLevel(text));
-        QApplication::beep();
-    });
-
-    // Detector, memory, limit lines, unit and configuration.
-    connect(p, &SettingsPanel::displayModeChosen, this, [](int id) { ChooseDisplayMode(id); });
-    connect(p, &SettingsPanel::memoryViewChosen, this, [](int id) { ChooseMemoryView(id); });
-    connect(p, &SettingsPanel::traceViewClicked, this, [](int box, bool on) {
-        const TraceView which[3] = {TraceView::Sample, TraceView::Average, TraceView::Maxhold};
-        if (box >= 1 && box <= 3)
-            TraceViewChanged(which[box - 1], on);
-    });
-    connect(p, &SettingsPanel::limitViewClicked, this, [p](int which, bool on, const QString& name) {
-        p->setLimitViewChecked(which, LimitViewChanged(which, on, name));
-    });
-    connect(p, &SettingsPanel::calculationClicked, this,
-            [p](bool on) { p->setCalculationChecked(CalculationChanged(on)); });
-    connect(p, &SettingsPanel::saveMemoryBClicked, this, [] { SaveMemoryB(); });
-    connect(p, &SettingsPanel::saveSettingsClicked, this, [] { SaveSettings(); });
-    connect(p, &SettingsPanel::recallSettingsClicked, this, [] { RecallSettings(); });
-    connect(p, &SettingsPanel::resetCalculationClicked, this, [] { ResetCalculation(); });
-    connect(p, &SettingsPanel::settingMemoryChosen, this, [](int i) { ChooseSettingMemory(i); });
-    connect(p, &SettingsPanel::limitNameChosen, this,
-            [](int which, const QString& name) { ApplyLimitName(which, name, true); });
-    connect(p, &SettingsPanel::unitNameChosen, this, [](const QString& name) { ApplyUnitName(name, true); });
-    connect(p, &SettingsPanel::configNameChosen, this, [](const QString& name) { ApplyConfigName(name, true); });
-    connect(p, &SettingsPanel::correctionClicked, this, [p](bool on, const QString& config) {
-        p->setCorrectionChecked(CorrectionChanged(on, config));
-    });
+    ConnectDefinitionsPanel(definitions_);
+    ConnectEmcViewPanel(emcView_);
+    ConnectSidePanel(side_);
+    ConnectViewFrame(viewFrame_);
+    ConnectSettingsPanel(settings_);
 }
 
+// A tab chosen while the window snaps back to the chart is no choice of the user's.
+void Grafik::emitTabChosen(int index)
+{
+    if (!tabSnapBack_)
+        emit tabChosen(index);
+}
 void Grafik::scheduleRedraw()
 {
     if (redrawPending_)
@@ -323,35 +154,28 @@ void Grafik::scheduleRedraw()
     QTimer::singleShot(0, this, [this] {
         redrawPending_ = false;
         if (!isMinimized())
-            DrawDisplay();
+            emit chartRedrawDue();
     });
 }
 
 // Closed by the user, the window leaves its placement for the next start.
 void Grafik::closeEvent(QCloseEvent* e)
 {
-    StorePlacement();
+    emit closing();
     QWidget::closeEvent(e);
 }
 
 void Grafik::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    layOut(false);
+    emit resized();
 }
 
-void Grafik::arrange()
-{
-    layOut(true);
-}
-
-void Grafik::layOut(bool fitArea)
+bool Grafik::layOut(bool emc, bool fitArea)
 {
     QWidget* frame = parentWidget() ? parentWidget() : this;
-    if (frame->isMinimized() || G.ui.layoutBusy != 0)
-        return;
-    G.ui.layoutBusy = -1;
-    const bool emc = G.modeState.mode != 0;
+    if (frame->isMinimized())
+        return false;
     // The arrangement counts 400 twips of the outer height for the frame's
     // title bar and borders; the frame's own take their place, so that a
     // maximised window (no title bar) gives that room to the chart.
@@ -403,9 +227,7 @@ void Grafik::layOut(bool fitArea)
     place(freqScalePicture_, l.picture3);
     place(side_, l.picture4);
     place(chartPicture_, l.picture1);
-    side_->setLogChecked(G.scale.logAxis == 1);
-    side_->setKnownBandsChecked(G.displayOptions.knownBandsVisible != 0);
-    G.ui.layoutBusy = 0;
+    return true;
 }
 
 QSize Grafik::chosenSizeInArea() const
@@ -441,25 +263,31 @@ GrafikRoom Grafik::room(bool emc, int tab) const
     return r;
 }
 
-void Grafik::setupForMode(bool emc)
+void Grafik::setupForMode(bool emc, const ColorTable& colors)
 {
-    side_->setupForMode(emc);
+    side_->setupForMode(emc, colors);
     emcView_->setVisible(emc);
     emcNotSelectedLabel_->setVisible(!emc);
     settings_->setVisible(!emc);
     normalNotSelectedLabel_->setVisible(emc);
-    // The side panel and the pages of the mode need other room.
-    arrange();
+    emit roomChanged();
 }
 
-void Grafik::colorLegend(bool emc)
+void Grafik::colorLegend(bool emc, const ColorTable& colors)
 {
-    side_->colorLegend(emc);
+    side_->colorLegend(emc, colors);
 }
 
 void Grafik::setCurrentTab(int index)
 {
     tabs_->setCurrentIndex(index);
+}
+
+void Grafik::snapBackToChart()
+{
+    tabSnapBack_ = true;
+    tabs_->setCurrentIndex(0);
+    tabSnapBack_ = false;
 }
 
 void Grafik::setRunLocked(bool locked)
@@ -497,105 +325,28 @@ void Grafik::showTrackingPanel(const TrackingPanelShow& s)
     settings_->showTracking(s);
 }
 
-// ---- tabs and chart mouse ---------------------------------------------------------
+// ---- chart keys ----------------------------------------------------------------------
 
-// The one tab switch: a tab becoming current and a press on the tab already
-// shown refresh the page alike.
-void Grafik::grtab_Click(int index)
+void Grafik::setKeyCursor(int which)
 {
-    if (tabSnapBack_)
-        return;
-    if (G.ui.emcRunning != 0) {
-        tabSnapBack_ = true;
-        tabs_->setCurrentIndex(0);
-        tabSnapBack_ = false;
-        return;
-    }
-    const bool normal = G.modeState.mode == 0;
-    switch (index) {
-    case 0:
-        G.ui.redrawRequest = 1;
-        RefreshEditorData();
-        break;
-    case 1:
-        if (normal) {
-            Views().detecData1.refresh();
-            Views().detecData2.refresh();
-            Views().measData2.refresh();
-            RefreshDetectorPanel();
-            RefreshMeasurePanel();
-            RefreshTrackingPanel();
-        }
-        break;
-    case 2:
-        if (!normal) {
-            RefreshTestLists();
-            ShowEmcTest();
-            LoadEmcTest();
-        }
-        break;
-    case 3:
-        ShowLossGain();
-        ShowLimit();
-        ShowConfiguration();
-        ShowKnownSignal();
-        break;
-    }
-}
-
-void Grafik::equTab_Click()
-{
-    ShowLossGain();
-    ShowLimit();
-    ShowKnownSignal();
-    ShowConfiguration();
-}
-
-void Grafik::Picture1_MouseDown(Qt::MouseButton button, QPointF at)
-{
-    if (button != Qt::RightButton || G.ui.emcRunning != 0 || G.displayOptions.knownBandsVisible == 0)
-        return;
-    const double f = FrequencyAtChartX(at.x());
-    if (G.ui.savedCaption.isEmpty())
-        G.ui.savedCaption = windowTitle();
-    if (const auto name = KnownBandName(f))
-        setWindowTitle(*name);
-}
-
-void Grafik::Picture1_MouseMove(Qt::MouseButtons buttons, QPointF at)
-{
-    if (G.display.displayBusy == 1 || G.ui.emcRunning != 0)
-        return;
-    if (!G.ui.savedCaption.isEmpty() && buttons != Qt::RightButton) {
-        setWindowTitle(G.ui.savedCaption);
-        G.ui.savedCaption.clear();
-    }
-    const bool overCursor = ChartMouseMove(buttons, at.x(), at.y());
-    chartPicture_->setCursor(overCursor ? Qt::SizeHorCursor : Qt::CrossCursor);
+    keyCursor_ = which == 2 ? 2 : 1;
     showKeyCursor();
+}
+
+void Grafik::setChartOverCursorLine(bool over)
+{
+    chartPicture_->setCursor(over ? Qt::SizeHorCursor : Qt::CrossCursor);
 }
 
 // While the chart has the keys, the cursor they move is marked beside it;
 // a screen reader is told which one it is.
 void Grafik::showKeyCursor()
 {
-    const int which = G.cursor.keyCursor == 2 ? 2 : 1;
+    const int which = keyCursor_;
     side_->setKeyCursor(chartPicture_->hasFocus() ? which : 0);
     chartPicture_->setAccessibleDescription(
         which == 2 ? QStringLiteral("The arrow keys move cursor B; Space changes to cursor A")
                    : QStringLiteral("The arrow keys move cursor A; Space changes to cursor B"));
-}
-
-void Grafik::Picture1_DblClick()
-{
-    if (G.modeState.mode == 0) {
-        if (G.link.linkOnline == 0)
-            ConnectAnalyzer();
-        QueryAllSettings();
-        ReadSweeps();
-    } else {
-        DrawDisplay();
-    }
 }
 
 // ---- ChartView ----------------------------------------------------------------------
@@ -615,6 +366,7 @@ void Grafik::setUnitCaption(const QString& text) { side_->setUnitCaption(text); 
 void Grafik::setLogEnabled(bool enabled) { side_->setLogEnabled(enabled); }
 void Grafik::setLogChecked(bool checked) { side_->setLogChecked(checked); }
 void Grafik::setKnownBandsChecked(bool checked) { side_->setKnownBandsChecked(checked); }
+void Grafik::setPaintMode(int mode) { viewFrame_->setPaintMode(mode); }
 void Grafik::setZoomChecked(bool checked) { viewFrame_->setZoomChecked(checked); }
 void Grafik::setZoomTexts(const QString& start, const QString& span) { viewFrame_->setZoomTexts(start, span); }
 void Grafik::setReadouts(const CursorTexts& t) { side_->setReadouts(t); }
@@ -625,26 +377,18 @@ void Grafik::setUncalVisible(bool visible) { side_->setUncalVisible(visible); }
 
 // ---- lifecycle ----------------------------------------------------------------------
 
-void Grafik::Form_Load()
+void Grafik::Form_Load(const WindowPlacement& p)
 {
-    G.ui.layoutBusy = -1;
-    BindDataControls();
     QWidget* frame = parentWidget() ? parentWidget() : this;
-    const WindowLayout& l = G.layout;
-    frame->setGeometry(TwipsToPixels(l.grafikLeft), TwipsToPixels(l.grafikTop), TwipsToPixels(l.grafikWidth),
-                       TwipsToPixels(l.grafikHeight));
-    side_->setLogChecked(G.scale.logAxis == 1);
-    side_->setKnownBandsChecked(G.displayOptions.knownBandsVisible != 0);
-    if (l.grafikWindowState == 2)
+    frame->setGeometry(TwipsToPixels(p.left), TwipsToPixels(p.top), TwipsToPixels(p.width), TwipsToPixels(p.height));
+    if (p.state == 2)
         frame->showMaximized();
-    else if (l.grafikWindowState == 1)
+    else if (p.state == 1)
         frame->showMinimized();
     else
         frame->show();
-    G.ui.layoutBusy = 0;
 }
-
-void Grafik::placement(int* state, double* left, double* top, double* width, double* height) const
+void Grafik::placement(bool emc, int* state, double* left, double* top, double* width, double* height) const
 {
     const QWidget* frame = parentWidget() ? parentWidget() : this;
     *state = frame->isMinimized() ? 1 : frame->isMaximized() ? 2 : 0;
@@ -653,7 +397,6 @@ void Grafik::placement(int* state, double* left, double* top, double* width, dou
     // is placed (and starts next time) at the size it has there.
     if (*state == 0 && frame != this && chosenSize_.isValid() && g.size() == arrangedSize_ &&
         tabs_->currentIndex() != 0) {
-        const bool emc = G.modeState.mode != 0;
         const GrafikLayout l = ComputeGrafikLayout(0, 0, emc, room(emc, 0));
         const int decoPx = frame->contentsMargins().top() + frame->contentsMargins().bottom();
         g.setSize(chosenSizeInArea().expandedTo(
@@ -663,18 +406,4 @@ void Grafik::placement(int* state, double* left, double* top, double* width, dou
     *top = PixelsToTwips(g.y());
     *width = PixelsToTwips(g.width());
     *height = PixelsToTwips(g.height());
-}
-
-void Grafik::StorePlacement()
-{
-    int state = 0;
-    double left, top, width, height;
-    placement(&state, &left, &top, &width, &height);
-    G.layout.grafikWindowState = int16_t(state);
-    if (state == 0) {
-        G.layout.grafikLeft = int16_t(qBound(-32768.0, std::round(left), 32767.0));
-        G.layout.grafikTop = int16_t(qBound(-32768.0, std::round(top), 32767.0));
-        G.layout.grafikWidth = int16_t(qBound(-32768.0, std::round(width), 32767.0));
-        G.layout.grafikHeight = int16_t(qBound(-32768.0, std::round(height), 32767.0));
-    }
 }

@@ -2,15 +2,16 @@
 // The measurement window "Measurement Display", a child of the main window:
 // the tab control with the chart, the settings panels and the definition
 // pages, the side panel beside the chart and the EMC view frame below the
-// tabs. It hands its chart and the controls the display writes to the signal
-// display as its ChartView. Its panels hold the controls; the window connects
-// their signals to the procedures of MeasureControls.h and Panels.h and shows
-// results through their setters.
+// tabs. It offers its chart and the controls the display writes to as its
+// ChartView. Its panels hold the controls; the window shows what it is given
+// and tells what the user did, and its owner (GrafikWiring.h) connects the
+// panels and the window to the procedures.
 #include "display/ChartView.h"
 
 #include <QFrame>
 #include <QWidget>
 
+struct ColorTable;
 class Picture;
 class QLabel;
 class QTabWidget;
@@ -23,6 +24,7 @@ struct MeasurePanelShow;
 struct DetectorPanelShow;
 struct TrackingPanelShow;
 struct GrafikRoom;
+struct WindowPlacement;
 
 class Grafik : public QWidget, public ChartView {
     Q_OBJECT
@@ -30,37 +32,41 @@ public:
     explicit Grafik(QWidget* parent = nullptr);
     ~Grafik() override;
 
-    void Form_Load();
-    // Stores the placement into the shared layout (the unload handler).
-    void StorePlacement();
-    // The window state (0 normal, 1 minimised, 2 maximised) and geometry in twips.
-    void placement(int* state, double* left, double* top, double* width, double* height) const;
+    // Puts the frame at the place (twips) and shows it in the state of p.
+    void Form_Load(const WindowPlacement& p);
+    // The window state (0 normal, 1 minimised, 2 maximised) and geometry in
+    // twips, in the mode (emc).
+    void placement(bool emc, int* state, double* left, double* top, double* width, double* height) const;
     // Places the tab control, pages, pictures and the EMC view frame for the
-    // page in front and the mode: the window grows to what they need, and
-    // gives back what they no longer need, down to the size the user gave it
-    // (within the main window's area).
-    void arrange();
+    // page in front and the mode (emc): the window grows to what they need,
+    // and with fitArea gives back what they no longer need, down to the size
+    // the user gave it (within the main window's area); after a resize
+    // (fitArea false) it only grows. False, laying out nothing, while the
+    // window is minimised.
+    bool layOut(bool emc, bool fitArea);
 
     // What the three panel procedures show.
     void showMeasurePanel(const MeasurePanelShow& s);
     void showDetectorPanel(const DetectorPanelShow& s);
     void showTrackingPanel(const TrackingPanelShow& s);
-    // Legend, cursor buttons, pages and EMC buttons of a mode.
-    void setupForMode(bool emc);
+    // Legend, cursor buttons, pages and EMC buttons of a mode; they need
+    // other room (roomChanged).
+    void setupForMode(bool emc, const ColorTable& colors);
+    void setPaintMode(int mode);
     // The legend's colour patches of a mode, from the colour table.
-    void colorLegend(bool emc);
+    void colorLegend(bool emc, const ColorTable& colors);
     // Shows a page of the tab control as if the user chose it.
     void setCurrentTab(int index);
+    // Back on the chart's page without telling a tab choice (a run keeps it there).
+    void snapBackToChart();
     // While a test runs, only "Stop" and the chart stay usable.
     void setRunLocked(bool locked);
     void setTrackingControlsEnabled(bool on);
-
-    // Handlers.
-    void grtab_Click(int index);
-    void equTab_Click();
-    void Picture1_MouseDown(Qt::MouseButton button, QPointF at);
-    void Picture1_MouseMove(Qt::MouseButtons buttons, QPointF at);
-    void Picture1_DblClick();
+    // The cursor the chart's keys move (1 A, 2 B): marked beside the chart
+    // while the chart has the keys, and told to a screen reader.
+    void setKeyCursor(int which);
+    // The mouse pointer over the chart shows whether a drag moves a cursor line.
+    void setChartOverCursorLine(bool over);
 
     // ChartView
     Surface* chart() override;
@@ -82,24 +88,41 @@ public:
     void setLegendCaption(int index, const QString& text) override;
     void setUncalVisible(bool visible) override;
 
+signals:
+    // A tab became current, or the one shown was pressed (once the press is over).
+    void tabChosen(int index);
+    // The page in front or the mode's panels changed: they need other room.
+    void roomChanged();
+    // The frame was resized, by the user or the arrangement.
+    void resized();
+    void chartPressed(Qt::MouseButton button, QPointF at);
+    void chartMouseMoved(Qt::MouseButtons buttons, QPointF at);
+    void chartDoubleClicked();
+    void chartCursorKeyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void chartFocusChanged();
+    // The pictures changed size: the chart is due to be drawn (once, and not while minimised).
+    void chartRedrawDue();
+    // Closed by the user: the placement is due to be kept.
+    void closing();
+    // The window is being destroyed; told first.
+    void destroying();
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void installEmcHooks();
     void buildSidePanel(QWidget* page);
     void buildSettingsNormal(QWidget* page);
     void buildSettingsEmc(QWidget* page);
     void buildDefinitions(QWidget* page);
     void buildFrame1();
     void wire();
+    void emitTabChosen(int index);
     // What the page tab needs in the mode.
     GrafikRoom room(bool emc, int tab) const;
     // The user's size, bounded by the main window's area while it is shown.
     QSize chosenSizeInArea() const;
-    // The arrangement; after a resize (fitArea false) it only grows the window.
-    void layOut(bool fitArea);
     void scheduleRedraw();
     void showKeyCursor();
 
@@ -119,4 +142,5 @@ private:
     QSize arrangedSize_;  // the frame's size as the arrangement left it
     bool redrawPending_ = false;
     bool tabSnapBack_ = false;
+    int keyCursor_ = 1;
 };

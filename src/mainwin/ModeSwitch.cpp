@@ -2,6 +2,7 @@
 
 #include "FormRefs.h"
 #include "Grafik.h"
+#include "GrafikWiring.h"
 #include "MDI.h"
 #include "Panels.h"
 #include "emc/EmcEngine.h"
@@ -12,7 +13,7 @@
 
 void ArrangeGrafik()
 {
-    grafik()->arrange();
+    ArrangeGrafik(grafik(), true);
 }
 
 void ShowNormalModeView()
@@ -39,7 +40,7 @@ void SwitchToNormalMode()
     if (mdi)
         mdi->setToolboxEnabled(true);
     ShowNormalModeView();
-    g->setupForMode(false);
+    g->setupForMode(false, G.colors);
     if (mdi)
         mdi->setNormalModeControlsEnabled(true);
     G.view.viewqpeak = 0;
@@ -67,7 +68,7 @@ void SwitchToEmcMode()
         mdi->setModeChecks(true);
         mdi->setToolboxEnabled(false);
     }
-    g->setupForMode(true);
+    g->setupForMode(true, G.colors);
     // "Auto" keeps its value but cannot be changed in EMC mode.
     if (mdi)
         mdi->setNormalModeControlsEnabled(false);

@@ -119,6 +119,8 @@ MeasurePanelShow ComputeMeasurePanel()
         s.unitText = QStringLiteral("dBmW");
         a.unitoffset = 0;
     }
+    s.configNames = v.measData2.column(QStringLiteral("ConfigName"));
+    s.unitNames = v.measData1.column(QStringLiteral("unitname"));
     s.centerText = FreqText(Single(a.centerfreq));
     s.refText = LevelText(Single(a.reflevel + a.unitoffset + a.attenuator));
     return s;
@@ -184,6 +186,8 @@ DetectorPanelShow ComputeDetectorPanel()
     } else {
         s.limit2Text = l.averagename.trimmed();
     }
+    s.limit1Names = v.detecData1.column(QStringLiteral("LimitName"));
+    s.limit2Names = v.detecData2.column(QStringLiteral("LimitName"));
     if (G.ui.emcRunning != 0)
         l.lmaxdist = runDistance;
     s.calc = a.calc == 1;

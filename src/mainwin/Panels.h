@@ -31,6 +31,7 @@ int OptionIndex(const int* values, int count, double value);
 struct MeasurePanelShow {
     int spanIndex = -1, attIndex = -1, bwIndex = -1;
     bool video = false, correction = false, db5 = false;
+    QStringList configNames, unitNames;  // the choosers' lists
     std::optional<QString> configText;  // nothing: the combo box keeps its text
     bool distanceVisible = false;       // measLabel3 and measLabel4
     QString distanceText;               // measLabel4
@@ -46,6 +47,7 @@ struct DetectorPanelShow {
     QString memoryText;
     bool sample = false, average = false, maxhold = false, limitave = false, limitmax = false;
     int memoryView = 0;  // omemb index
+    QStringList limit1Names, limit2Names;  // the limit line choosers' lists
     std::optional<QString> limit1Text, limit2Text;
     bool calc = false;
 };

@@ -1,7 +1,6 @@
 #include "SettingsPanel.h"
 #include "platform/ComboItems.h"
 
-#include "MeasureControls.h"
 #include "PanelWidgets.h"
 #include "Panels.h"
 #include "core/KeyFilter.h"
@@ -48,10 +47,9 @@ QButtonGroup* Options(QWidget* owner, QGroupBox* box, const QStringList& caption
     return group;
 }
 
-void ShowCombo(QComboBox* box, const DataView& view, const QString& field, const std::optional<QString>& text)
+void ShowCombo(QComboBox* box, const QStringList& items, const std::optional<QString>& text)
 {
     const QSignalBlocker block(box);
-    const QStringList items = view.column(field);
     ReplaceComboItems(box, items);
     if (text)
         box->setEditText(*text);
@@ -359,18 +357,21 @@ bool SettingsPanel::comboKey(QComboBox* box, QKeyEvent* key)
 {
     if (key->text().isEmpty())
         return false;
+    // An empty list leaves the box to take the key; a listed name is only
+    // chosen, never typed.
+    if (box->count() == 0)
+        return false;
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const QString text = box->currentText();
-    bool listed = true;
     if (box == maxHoldLimitCombo_)
-        listed = ApplyLimitName(1, text, enter);
+        emit limitNameKeyPressed(1, text, enter);
     else if (box == averageLimitCombo_)
-        listed = ApplyLimitName(2, text, enter);
+        emit limitNameKeyPressed(2, text, enter);
     else if (box == unitCombo_)
-        listed = ApplyUnitName(text, enter);
-    else if (box == configCombo_)
-        listed = ApplyConfigName(text, enter);
-    return listed;
+        emit unitNameKeyPressed(text, enter);
+    else
+        emit configNameKeyPressed(text, enter);
+    return true;
 }
 
 bool SettingsPanel::eventFilter(QObject* watched, QEvent* e)
@@ -417,12 +418,12 @@ void SettingsPanel::showMeasure(const MeasurePanelShow& s)
     videoFilterBox_->setChecked(s.video);
     SetQuietly(correctionBox_, s.correction);
     dbPerDivBox_->setChecked(s.db5);
-    ShowCombo(configCombo_, Views().measData2, QStringLiteral("ConfigName"), s.configText);
+    ShowCombo(configCombo_, s.configNames, s.configText);
     distanceCaption_->setVisible(s.distanceVisible);
     distanceLabel_->setVisible(s.distanceVisible);
     if (s.distanceVisible)
         distanceLabel_->setText(s.distanceText);
-    ShowCombo(unitCombo_, Views().measData1, QStringLiteral("unitname"), s.unitText);
+    ShowCombo(unitCombo_, s.unitNames, s.unitText);
     ShowReadBack(centerFreqBox_, s.centerText);
     ShowReadBack(refLevelBox_, s.refText);
 }
@@ -443,8 +444,8 @@ void SettingsPanel::showDetector(const DetectorPanelShow& s)
     SetQuietly(averageLimitBox_, s.limitave);
     SetQuietly(maxHoldLimitBox_, s.limitmax);
     Select(memoryViewOptions_, s.memoryView);
-    ShowCombo(maxHoldLimitCombo_, Views().detecData1, QStringLiteral("LimitName"), s.limit1Text);
-    ShowCombo(averageLimitCombo_, Views().detecData2, QStringLiteral("LimitName"), s.limit2Text);
+    ShowCombo(maxHoldLimitCombo_, s.limit1Names, s.limit1Text);
+    ShowCombo(averageLimitCombo_, s.limit2Names, s.limit2Text);
     SetQuietly(calculationBox_, s.calc);
     displayModeOptions_->button(3)->setEnabled(s.calc);
     displayModeOptions_->button(4)->setEnabled(s.calc);

@@ -52,6 +52,11 @@ signals:
     void resetCalculationClicked();
     void settingMemoryChosen(int index);
     void limitNameChosen(int which, const QString& name);
+    // A key in a chooser whose list is not empty: enter true for Enter,
+    // which chooses the name typed; any other key shows the stored one again.
+    void limitNameKeyPressed(int which, const QString& text, bool enter);
+    void unitNameKeyPressed(const QString& text, bool enter);
+    void configNameKeyPressed(const QString& text, bool enter);
     void unitNameChosen(const QString& name);
     void configNameChosen(const QString& name);
     void correctionClicked(bool on, const QString& configName);

@@ -22,15 +22,15 @@ QLabel* ReadoutLabel(QWidget* parent, const char* name)
     return l;
 }
 
-QColor ScreenColor(ColorTable::Index i)
+QColor ScreenColor(const ColorTable& colors, ColorTable::Index i)
 {
-    const uint32_t c = G.colors.screen(i);
+    const uint32_t c = colors.screen(i);
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-void Patch(QLabel* l, ColorTable::Index i)
+void Patch(QLabel* l, const ColorTable& colors, ColorTable::Index i)
 {
-    l->setStyleSheet(QStringLiteral("background-color: %1").arg(ScreenColor(i).name()));
+    l->setStyleSheet(QStringLiteral("background-color: %1").arg(ScreenColor(colors, i).name()));
 }
 }  // namespace
 
@@ -94,7 +94,6 @@ SidePanel::SidePanel(QWidget* page) : QWidget(page)
     uncalLabel_ = new QLabel(QStringLiteral("UNCAL"), this);
     uncalLabel_->setObjectName(QStringLiteral("Label11"));
     uncalLabel_->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    uncalLabel_->setVisible(G.link.uncal == 1);
     side->addWidget(uncalLabel_);
 
     // Legend rows: the caption and its colour patch; Label1 and Label2(3)
@@ -144,7 +143,7 @@ SidePanel::SidePanel(QWidget* page) : QWidget(page)
     connect(doubleCenterButton_, &QPushButton::clicked, this, &SidePanel::doubleCenterClicked);
 }
 
-void SidePanel::setupForMode(bool emc)
+void SidePanel::setupForMode(bool emc, const ColorTable& colors)
 {
     sampleLabel_->setVisible(!emc);
     legendLabels_[3]->setVisible(emc);
@@ -156,7 +155,7 @@ void SidePanel::setupForMode(bool emc)
         b->setVisible(!emc);
     legendLabels_[1]->setText(emc ? QStringLiteral("Peak") : QStringLiteral("Max. Hld"));
     legendLabels_[2]->setText(emc ? QStringLiteral("Sweep") : QStringLiteral("Mem B"));
-    colorLegend(emc);
+    colorLegend(emc, colors);
     emcStartButton_->setEnabled(emc);
     emcStopButton_->setEnabled(false);
     emcFreqLabel_->setEnabled(emc);
@@ -165,15 +164,15 @@ void SidePanel::setupForMode(bool emc)
         uncalLabel_->setVisible(false);
 }
 
-void SidePanel::colorLegend(bool emc)
+void SidePanel::colorLegend(bool emc, const ColorTable& colors)
 {
-    Patch(legendPatches_[0], emc ? ColorTable::Qpeak : ColorTable::Sample);
-    Patch(legendPatches_[1], ColorTable::Average);
-    Patch(legendPatches_[2], ColorTable::Maxhold);
-    Patch(legendPatches_[3], ColorTable::Memory);
+    Patch(legendPatches_[0], colors, emc ? ColorTable::Qpeak : ColorTable::Sample);
+    Patch(legendPatches_[1], colors, ColorTable::Average);
+    Patch(legendPatches_[2], colors, ColorTable::Maxhold);
+    Patch(legendPatches_[3], colors, ColorTable::Memory);
     if (emc) {
-        Patch(legendPatches_[5], ColorTable::AmbientH);
-        Patch(legendPatches_[4], ColorTable::AmbientV);
+        Patch(legendPatches_[5], colors, ColorTable::AmbientH);
+        Patch(legendPatches_[4], colors, ColorTable::AmbientV);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+struct ColorTable;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -14,9 +15,10 @@ class SidePanel : public QWidget {
 public:
     explicit SidePanel(QWidget* page);
     // Legend, cursor buttons and EMC buttons of a mode.
-    void setupForMode(bool emc);
+    void setupForMode(bool emc, const ColorTable& colors);
     // The legend's colour patches of a mode, from the colour table.
-    void colorLegend(bool emc);
+    // The legend patches in the screen colours of colors.
+    void colorLegend(bool emc, const ColorTable& colors);
     void setLogEnabled(bool enabled);
     void setLogChecked(bool checked);
     void setKnownBandsChecked(bool checked);

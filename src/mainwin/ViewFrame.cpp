@@ -2,7 +2,6 @@
 
 #include "PanelWidgets.h"
 #include "core/KeyFilter.h"
-#include "core/State.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -31,7 +30,6 @@ ViewFrame::ViewFrame(QWidget* parent) : QFrame(parent)
         paintModeOptions_->addButton(b, i);
         h->addWidget(b);
     }
-    Select(paintModeOptions_, G.displayOptions.paintMode);
     zoomBox_ = ::Box(QStringLiteral("Zoom On"), QStringLiteral("Switch to the zoom mode"), this);
     zoomStartLabel_ = new QLabel(QStringLiteral("Startfreq"), this);
     zoomStartBox_ = new QLineEdit(this);
@@ -116,6 +114,7 @@ bool ViewFrame::eventFilter(QObject* watched, QEvent* e)
     return press && FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key, false);
 }
 
+void ViewFrame::setPaintMode(int mode) { Select(paintModeOptions_, mode); }
 void ViewFrame::setZoomChecked(bool checked) { zoomBox_->setChecked(checked); }
 void ViewFrame::setZoomSwitchEnabled(bool enabled) { zoomBox_->setEnabled(enabled); }
 

@@ -12,6 +12,8 @@ class ViewFrame : public QFrame {
     Q_OBJECT
 public:
     explicit ViewFrame(QWidget* parent);
+    // 0 both polarisations, 1 horizontal/L, 2 vertical/N.
+    void setPaintMode(int mode);
     void setZoomChecked(bool checked);
     void setZoomTexts(const QString& start, const QString& span);
     void setZoomStart(const QString& start);

@@ -1,4 +1,5 @@
 #include "MDI.h"
+#include "MainWiring.h"
 
 #include <QApplication>
 
@@ -6,7 +7,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     MDI mdi;
-    if (!mdi.MDIForm_Load())
+    ConnectMainWindow(&mdi);
+    if (!MDIForm_Load(&mdi))
         return 0;
     mdi.showOnScreen();
     return app.exec();

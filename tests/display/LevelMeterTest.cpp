@@ -6,8 +6,10 @@
 #include "display/LevelMeter.h"
 #include "display/ui/LevelMeterWindow.h"
 #include "files/MeasurementFile.h"
+#include "platform/Twips.h"
 
 #include <QLocale>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace MeasurementFormat;
@@ -129,7 +131,7 @@ TEST_F(LevelMeterTest, WindowShowsTheFirstRowAtOrAboveCursorA)
     G.scale.grafikmax = 0;
 
     // A blank path: an empty caption and nothing drawn.
-    LevelMeterWindow* w = LevelMeterWindow::load();
+    LevelMeterWindow* w = ShowLevelMeter();
     ASSERT_TRUE(w);
     EXPECT_EQ(G.ui.levelmeterOpen, -1);
     EXPECT_TRUE(w->caption().isEmpty());
@@ -155,16 +157,19 @@ TEST_F(LevelMeterTest, WindowShowsTheFirstRowAtOrAboveCursorA)
     DrawLevelMeter();
     EXPECT_TRUE(w->picture().bars[0].drawn);
 
-    // Closing stores the place and clears the flag.
-    G.layout.levelmeterLeft = 1;
+    // Closing stores the place the user gave it and clears the flag.
+    const QPoint moved = w->pos() + QPoint(40, 20);
+    w->move(moved);
     UnloadLevelMeter();
     EXPECT_EQ(G.ui.levelmeterOpen, 0);
     EXPECT_EQ(LevelMeterWindow::instance(), nullptr);
+    EXPECT_EQ(G.layout.levelmeterLeft, int16_t(std::lround(PixelsToTwips(moved.x()))));
 
-    // Opened again from the menu, it draws the row at cursor A at once.
+    // Opened again from the menu, it stands there and draws the row at cursor A at once.
     G.cursor.cursorAX = 100000;
     ShowLevelMeter();
     ASSERT_TRUE(LevelMeterWindow::instance());
+    EXPECT_EQ(LevelMeterWindow::instance()->pos(), moved);
     EXPECT_EQ(LevelMeterWindow::instance()->caption(), QStringLiteral("Measure-Freq.: 127.000MHz"));
 }
 

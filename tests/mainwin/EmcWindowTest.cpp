@@ -12,6 +12,7 @@
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
 #include "mainwin/MDI.h"
+#include "mainwin/MainWiring.h"
 #include "MainWindowControls.h"
 #include "platform/Database.h"
 #include "preview/ui/NotesWindow.h"
@@ -62,7 +63,8 @@ protected:
         }
 
         mdi = std::make_unique<MDI>();
-        ASSERT_TRUE(mdi->MDIForm_Load());
+        ConnectMainWindow(mdi.get());
+        ASSERT_TRUE(MDIForm_Load(mdi.get()));
         mdi->show();
         G.service.serialTimeout = 1;
         ConnectAnalyzer();

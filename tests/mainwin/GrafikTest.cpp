@@ -3,7 +3,9 @@
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
 #include "core/State.h"
+#include "display/Display.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
@@ -32,6 +34,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QPointer>
 #include "display/ui/Picture.h"
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -186,6 +189,40 @@ TEST_F(GrafikWindow, ClosingTheWindowKeepsItsPlacementWithoutWhatAPageTook)
     frame->close();
     EXPECT_EQ(G.layout.grafikWidth, int16_t(std::round(PixelsToTwips(700))));
     EXPECT_EQ(G.layout.grafikHeight, int16_t(std::round(PixelsToTwips(500))));
+}
+
+// With the known bands shown, a right press on the chart names the band
+// under it in the window's caption; the next plain mouse move brings the
+// caption back.
+TEST_F(GrafikWindow, ARightPressNamesTheKnownBandUnderItUntilTheMouseMovesOn)
+{
+    Control<QCheckBox>(g, "Check5")->click();  // "Known b."
+    ASSERT_NE(G.displayOptions.knownBandsVisible, 0);
+    DrawDisplay();
+    Picture* chart = Control<Picture>(g, "Picture1");
+    const QString caption = g->windowTitle();
+    // FM broadcast: 87.5 .. 108 MHz.
+    const QPoint fm = chart->surface().transform().map(QPointF(FreqToChartX(98), 0)).toPoint() +
+                      QPoint(0, chart->height() / 2);
+    QTest::mousePress(chart, Qt::RightButton, Qt::NoModifier, fm);
+    EXPECT_EQ(g->windowTitle(), QStringLiteral("FM broadcast"));
+    QTest::mouseRelease(chart, Qt::RightButton, Qt::NoModifier, fm);
+    QTest::mouseMove(chart, fm + QPoint(5, 0));
+    EXPECT_EQ(g->windowTitle(), caption);
+}
+
+// The pictures drawn at one size are drawn again at the next.
+TEST_F(GrafikWindow, TheChartIsDrawnAgainAfterTheWindowWasResized)
+{
+    int redraws = 0;
+    Hooks().previewReport = [&redraws] { ++redraws; };
+    G.display.previewOpen = 1;  // every redraw ends by refreshing the preview
+    QCoreApplication::processEvents();
+    redraws = 0;
+    g->parentWidget()->resize(g->parentWidget()->size() + QSize(60, 40));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redraws == 1; }, 2000));
+    G.display.previewOpen = 0;
+    Hooks().previewReport = nullptr;
 }
 
 TEST_F(GrafikWindow, ZoomBoxesTakeTheirEntryOnEnterAndWhenLeft)
@@ -384,6 +421,79 @@ TEST_F(GrafikWindow, CurveEditorsShowSeveralPointsAtTheFirstSize)
         const QWidget* page = equTab->widget(e.page);
         const QWidget* lowest = Control<QWidget>(g, QStringLiteral("Delete%1").arg(e.page));
         EXPECT_GE(lowest->geometry().bottom(), page->height() - 3 * lowest->height());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The measurement window opened again after a close shows what the program
+// holds: the analyzer's "UNCAL", the paint mode chosen in EMC mode and the
+// legend in the colours of the colour table.
+TEST_F(GrafikWindow, OpenedAgainItShowsUncalThePaintModeAndTheLegendColours)
+{
+    auto reopen = [this] {
+        const QPointer<Grafik> before(g);
+        g->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(before) << "closed, the window is gone";
+        g = grafik();
+        QCoreApplication::processEvents();
+    };
+    G.link.uncal = 1;
+    reopen();
+    EXPECT_TRUE(Control<QLabel>(g, "Label11")->isVisibleTo(g));
+    G.link.uncal = 0;
+    reopen();
+    EXPECT_FALSE(Control<QLabel>(g, "Label11")->isVisibleTo(g));
+
+    G.colors.colors[ColorTable::Qpeak] = 0x563412;  // stored as 0xBBGGRR
+    SwitchToEmcMode();
+    EXPECT_TRUE(Control<QLabel>(g, "Label30")->styleSheet().contains(QStringLiteral("#123456")));
+    QAbstractButton* horizontal = Control<QButtonGroup>(g, "paintmode")->button(1);
+    QTest::mouseClick(horizontal, Qt::LeftButton, {}, QPoint(6, horizontal->height() / 2));
+    ASSERT_EQ(G.displayOptions.paintMode, 1);
+    reopen();
+    EXPECT_TRUE(Control<QButtonGroup>(g, "paintmode")->button(1)->isChecked());
+    EXPECT_TRUE(Control<QLabel>(g, "Label30")->styleSheet().contains(QStringLiteral("#123456")));
+}
+
+// A key typed in a chooser of the settings page is no name: the box keeps
+// the name in effect and reads its list again, where another program may
+// have added one.
+TEST_F(GrafikWindow, AKeyInASettingsChooserReadsItsListAgainAndKeepsTheName)
+{
+    sql(QStringLiteral("insert into config (ConfigName, DeviceA) values ('Lab', 0)"));
+    sql(QStringLiteral("insert into LimitHead (limitnr, LimitName, Distance, loga) values (70, 'Class B', 3, 0)"));
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    RefreshMeasurePanel();
+    RefreshDetectorPanel();
+    struct Row {
+        const char* box;
+        const char* insert;
+        const char* added;
+    };
+    const Row rows[] = {
+        {"DBmeasur1", "insert into unit (unitname, unitoffset) values ('dBfresh', 3)", "dBfresh"},
+        {"DBmeasur2", "insert into config (ConfigName, DeviceA) values ('Fresh bench', 0)", "Fresh bench"},
+        {"detecDBCombo1", "insert into LimitHead (limitnr, LimitName, Distance, loga) values (71, 'Fresh peak', 3, 0)",
+         "Fresh peak"},
+        {"detecDBCombo2", "insert into LimitHead (limitnr, LimitName, Distance, loga) values (72, 'Fresh avg', 3, 0)",
+         "Fresh avg"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.box);
+        QComboBox* box = Control<QComboBox>(g, row.box);
+        ASSERT_GT(box->count(), 0);
+        const QString before = box->currentText();
+        ASSERT_LT(box->findText(QLatin1String(row.added)), 0);
+        sql(QLatin1String(row.insert));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_X);
+        EXPECT_GE(box->findText(QLatin1String(row.added)), 0);
+        EXPECT_EQ(box->currentText(), before);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "mainwin/ModeSwitch.h"
 #include "tables/ui/CurveEditors.h"
 #include "tables/ui/KnownSignals.h"
+#include "tables/ui/Tables.h"
 #include "testdefs/ui/EmcTestTab.h"
 #include "testdefs/TestDefs.h"
 
@@ -197,7 +198,7 @@ double LimitDistance()
 LimitEditor* LimitLines(Grafik* g)
 {
     Control<QTabWidget>(g, "equTab")->setCurrentIndex(1);
-    auto* e = g->findChild<LimitEditor*>();
+    auto* e = Control<LimitEditor>(g, "LimitEditor");
     auto* chooser = Control<QComboBox>(e, "limDBCombo1");
     chooser->setCurrentIndex(chooser->findText(QStringLiteral("Class B radiated 10 m QP")));
     emit chooser->activated(chooser->currentIndex());  // as a pick from the open list tells it
@@ -225,7 +226,7 @@ KnownSignalsEditor* KnownBands(Grafik* g)
     auto* tabs = Control<QTabWidget>(g, "equTab");
     tabs->setCurrentIndex(3);
     auto* e = Control<KnownSignalsEditor>(g, "KnownSignalsEditor");
-    e->ShowKnownSignal();
+    ShowKnownSignal(e);
     return e;
 }
 
@@ -263,7 +264,7 @@ TEST_F(KeyboardEntry, SelectAllTypeEnterStoresAndAGarbledTextKeepsTheStoredValue
          [] { return double(G.trigger.triggerLevel + G.analyzer.unitoffset + G.analyzer.attenuator); }},
         {"known band max. level", [] { return Control<QLineEdit>(KnownBands(Page(1, 3)), "Text3_3"); }, "-30.5", -30.5,
          [] {
-             KnownSignalsEditor* e = Forms().grafik->findChild<KnownSignalsEditor*>();
+             KnownSignalsEditor* e = Control<KnownSignalsEditor>(Forms().grafik, "KnownSignalsEditor");
              return KnownField(e->known().currentRowid(), "max-level") + double(G.analyzer.unitoffset);
          }},
         {"limit line distance", [] { return Control<QLineEdit>(LimitLines(Page(1, 3)), "limText3"); }, "3.5", 3.5, [] { return LimitDistance(); },

@@ -569,6 +569,8 @@ TEST_F(KeyboardRoads, ChartKeysMoveTheCursorsAndTheReadOutsFollow)
     Control<QTabWidget>(g, "grtab")->tabBar()->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Tab);
     ASSERT_TRUE(chart->hasFocus()) << "the chart comes after the tabs";
+    EXPECT_TRUE(Control<QLabel>(g, "Label2_4")->font().bold()) << "the heading of the cursor the keys move";
+    EXPECT_FALSE(Control<QLabel>(g, "Label2_5")->font().bold());
     auto readout = [g](const char* name) { return Control<QLabel>(g, name)->text().toStdString(); };
     ASSERT_EQ(readout("freqa"), "100.000M");
     ASSERT_EQ(readout("freqb"), "200.000M");

@@ -27,6 +27,7 @@
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
 #include "mainwin/MDI.h"
+#include "mainwin/MainWiring.h"
 #include "MainWindowControls.h"
 #include "mainwin/ModeSwitch.h"
 #include "platform/ProgramFolder.h"
@@ -565,7 +566,8 @@ TEST(Layout, LevelMeterOpensBesideTheChart)
     qputenv("RK720N_PORTS", "/nonexistent/tty0");
     TestHome home;
     auto mdi = std::make_unique<MDI>();
-    ASSERT_TRUE(mdi->MDIForm_Load());
+    ConnectMainWindow(mdi.get());
+    ASSERT_TRUE(MDIForm_Load(mdi.get()));
     Control<QTimer>(mdi.get(), "Timer1")->stop();
     Control<QTimer>(mdi.get(), "Timer4")->stop();
     mdi->resize(1700, 1000);
@@ -922,7 +924,8 @@ TEST(Layout, TheFirstViewOfTheChartLiesWithinTheArea)
                                  .toStdString());
                 TestHome home;
                 auto mdi = std::make_unique<MDI>();
-                ASSERT_TRUE(mdi->MDIForm_Load());
+                ConnectMainWindow(mdi.get());
+                ASSERT_TRUE(MDIForm_Load(mdi.get()));
                 Control<QTimer>(mdi.get(), "Timer1")->stop();
                 Control<QTimer>(mdi.get(), "Timer4")->stop();
                 if (emc)

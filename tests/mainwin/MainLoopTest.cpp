@@ -7,6 +7,7 @@
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "core/State.h"
+#include "display/ui/Picture.h"
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
 #include "link/Commands.h"
@@ -120,6 +121,24 @@ TEST_F(MainLoop, OneTickReadsTheSweepAndRedrawsOnce)
     mdi->Timer1_Timer();
     EXPECT_EQ(count("#bm1"), 0);
     G.ui.emcRunning = 0;
+}
+
+// A double click on the chart reads as "Read" does, connecting first; in EMC
+// mode it only draws the chart again and leaves the analyzer alone.
+TEST_F(MainLoop, ADoubleClickOnTheChartReadsInNormalModeAndRedrawsInEmcMode)
+{
+    Picture* chart = Control<Picture>(grafik(), "Picture1");
+    sim->clearLog();
+    QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, chart->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("#bm1") == 1; }, 5000));
+    EXPECT_EQ(G.link.linkOnline, 1);
+
+    SwitchToEmcMode();
+    sim->clearLog();
+    redraws = 0;
+    QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, chart->rect().center());
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(count("#bm1"), 0);
 }
 
 // The serial routines reach the monitor only through the hooks the main

@@ -14,6 +14,7 @@
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
 #include "mainwin/MDI.h"
+#include "mainwin/MainWiring.h"
 #include "MainWindowControls.h"
 #include "mainwin/ModeSwitch.h"
 #include "link/ui/PortDialog.h"
@@ -698,6 +699,39 @@ void PressThroughAccessibility(MDI* mdi, const char* menu, const char* item)
 // disabled menu pressed through the accessibility interface, and text set
 // into a disabled or hidden box through it (its value or its editable text).
 // The same roads on enabled controls act, so each row shows the road works.
+// "&Configuration" opens the serial port setup, five clicks on the toolbar's
+// free area ask the service questions, and "E&xit" ends the program through
+// its shut-down.
+TEST_F(Menus, ConfigurationTheToolbarsFreeAreaAndExitReachWhatTheyOpen)
+{
+    bool portSetupSeen = false;
+    QTimer::singleShot(0, [&] {
+        if (PortDialog* d = OpenPortDialog()) {
+            portSetupSeen = true;
+            d->reject();
+        }
+    });
+    action("mnuconf")->trigger();
+    EXPECT_TRUE(portSetupSeen);
+
+    QToolBar* bar = MainToolbar(mdi.get());
+    const QPoint free(bar->width() - 4, bar->height() / 2);
+    ASSERT_EQ(bar->childAt(free), nullptr) << "a free place on the toolbar";
+    home.dialogs().clear();
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, free);
+    EXPECT_TRUE(home.dialogs().shown.empty());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, free);
+    ASSERT_FALSE(home.dialogs().shown.empty());
+    EXPECT_EQ(home.dialogs().shown.front().title, QStringLiteral("Transmission timing setup"));
+
+    home.dialogs().clear();
+    home.dialogs().messageAnswers = {MsgResult::No};
+    action("mnuBeenden")->trigger();
+    EXPECT_FALSE(mdi->isVisible());
+    EXPECT_TRUE(home.dialogs().messages().contains(QStringLiteral("Exit Program|Save default settings?")));
+}
+
 TEST_F(Menus, DisabledOrHiddenControlsDoNothingByAnyRoad)
 {
     const QString distance = QStringLiteral("select Distance from LimitHead where limitnr = 1");
@@ -710,7 +744,7 @@ TEST_F(Menus, DisabledOrHiddenControlsDoNothingByAnyRoad)
         Control<QTabWidget>(g, "grtab")->setCurrentIndex(3);
         Control<QTabWidget>(g, "equTab")->setCurrentIndex(1);
         QCoreApplication::processEvents();
-        return g->findChild<LimitEditor*>();
+        return Control<LimitEditor>(g, "LimitEditor");
     };
     // Writes the limit line's head row, as ticking "log" does.
     auto writeLine = [&] {
@@ -766,9 +800,9 @@ TEST_F(Menus, DisabledOrHiddenControlsDoNothingByAnyRoad)
             PressThroughAccessibility(mdi.get(), row.menu, row.item);
             QCoreApplication::processEvents();
             // Each of these items asks for a file or opens a window first.
-            const bool asked = !home.dialogs().shown.empty() || mdi->findChild<QMdiArea*>()->subWindowList().size() > 1;
+            const bool asked = !home.dialogs().shown.empty() || Control<QMdiArea>(mdi.get(), "mdiArea")->subWindowList().size() > 1;
             EXPECT_EQ(asked, row.acts);
-            for (QMdiSubWindow* s : mdi->findChild<QMdiArea*>()->subWindowList())
+            for (QMdiSubWindow* s : Control<QMdiArea>(mdi.get(), "mdiArea")->subWindowList())
                 if (!s->widget() || !qobject_cast<Grafik*>(s->widget()))
                     s->close();
             continue;
@@ -831,7 +865,7 @@ TEST_F(Menus, BehindAModalDialogNothingActsThroughTheAccessibilityInterface)
     });
     watch.start(20);
     const auto notesOpen = [&] {
-        for (QMdiSubWindow* w : mdi->findChild<QMdiArea*>()->subWindowList())
+        for (QMdiSubWindow* w : Control<QMdiArea>(mdi.get(), "mdiArea")->subWindowList())
             if (w->widget() && w->widget()->windowTitle() == QLatin1String("Notes") && w->isVisible())
                 return true;
         return false;

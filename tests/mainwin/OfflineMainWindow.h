@@ -3,6 +3,7 @@
 // port does not exist), with the main-loop timers stopped: the tests tick
 // them by hand.
 #include "mainwin/MDI.h"
+#include "mainwin/MainWiring.h"
 #include "MainWindowControls.h"
 #include "TestHome.h"
 
@@ -17,7 +18,8 @@ inline std::unique_ptr<MDI> StartOfflineMainWindow(bool resizeTo1024 = false)
 {
     qputenv("RK720N_PORTS", "/nonexistent/tty0");
     auto mdi = std::make_unique<MDI>();
-    if (!mdi->MDIForm_Load())
+    ConnectMainWindow(mdi.get());
+    if (!MDIForm_Load(mdi.get()))
         return nullptr;
     Control<QTimer>(mdi.get(), "Timer1")->stop();
     Control<QTimer>(mdi.get(), "Timer4")->stop();

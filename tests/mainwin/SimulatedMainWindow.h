@@ -8,6 +8,7 @@
 #include "core/Startup.h"
 #include "core/State.h"
 #include "mainwin/MDI.h"
+#include "mainwin/MainWiring.h"
 #include "rk720sim/simulator.h"
 
 #include <QFile>
@@ -48,7 +49,8 @@ inline void StartSimulatedAnalyzer(std::unique_ptr<rk720sim::Simulator>& sim, co
 inline void LoadSimulatedMainWindow(std::unique_ptr<MDI>& mdi)
 {
     mdi = std::make_unique<MDI>();
-    ASSERT_TRUE(mdi->MDIForm_Load());
+    ConnectMainWindow(mdi.get());
+    ASSERT_TRUE(MDIForm_Load(mdi.get()));
     Control<QTimer>(mdi.get(), "Timer1")->stop();  // the test ticks by hand
     Control<QTimer>(mdi.get(), "Timer4")->stop();
     G.service.serialTimeout = 1;

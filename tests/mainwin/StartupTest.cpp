@@ -9,6 +9,7 @@
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/MDI.h"
+#include "mainwin/MainWiring.h"
 #include "MainWindowControls.h"
 #include "platform/SerialPort.h"
 #include "platform/TemporaryFiles.h"
@@ -44,7 +45,8 @@ protected:
     {
         home.dialogs().clear();
         MDI mdi;
-        EXPECT_TRUE(mdi.MDIForm_Load());
+        ConnectMainWindow(&mdi);
+        EXPECT_TRUE(MDIForm_Load(&mdi));
         mdi.show();
         if (check)
             check(mdi);
@@ -138,7 +140,8 @@ TEST_F(StartupTest, StartsWithoutPainterWarnings)
         const QtMessageHandler previous = qInstallMessageHandler(RecordPainterWarnings);
         {
             MDI mdi;
-            EXPECT_TRUE(mdi.MDIForm_Load());
+            ConnectMainWindow(&mdi);
+            EXPECT_TRUE(MDIForm_Load(&mdi));
             Control<QTimer>(&mdi, "Timer1")->stop();
             Control<QTimer>(&mdi, "Timer4")->stop();
             mdi.show();
@@ -218,7 +221,8 @@ TEST_F(StartupTest, UnwritableProgramFolderIsToldOnceAndTheProgramEnds)
         home.dialogs().clear();
         {
             MDI mdi;
-            EXPECT_FALSE(mdi.MDIForm_Load());
+            ConnectMainWindow(&mdi);
+            EXPECT_FALSE(MDIForm_Load(&mdi));
         }
         const QChar CR(13);
         const QStringList shown = home.dialogs().messages();

@@ -382,7 +382,7 @@ TEST_F(StoredFiles, EveryOtherStoreOfADefinitionIsToldAsWell)
     ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
     Grafik* g = Forms().grafik;
     ShowPage(3, 1);
-    auto* limits = g->findChild<LimitEditor*>();
+    auto* limits = Control<LimitEditor>(g, "LimitEditor");
     ASSERT_TRUE(limits);
     // The radiated line, whose distance can be entered.
     const QString line = QStringLiteral("Class B radiated 10 m QP");
@@ -613,7 +613,7 @@ TEST_F(StoredFiles, AChosenDatabaseThatCannotBeWrittenIsToldOnceAndTakenForNoRep
     d.fileAnswers = {chosen};
     d.whileShown = [&] { mdi->Timer1_Timer(); };
     SetDialogs(&d);
-    mdi->findChild<QAction*>(QStringLiteral("mnuseldata"))->trigger();
+    Control<QAction>(mdi.get(), "mnuseldata")->trigger();
     mdi->Timer1_Timer();
     QCoreApplication::processEvents();
     SetDialogs(&home.dialogs());
@@ -856,14 +856,14 @@ TEST_F(StoredFiles, AResultLoadedWhileTheDatabaseIsHeldIsToldWhatCannotBeLookedU
         auto other = std::make_unique<HeldExclusively>(path);
         ASSERT_TRUE(other->held()) << other->failure().toStdString();
         home.dialogs().fileAnswers = {result};
-        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
         EXPECT_EQ(Told(), QStringList{row.told});
         EXPECT_EQ(G.paths.measFilePath, result);
         EXPECT_EQ(G.analyzer.unitName.trimmed(), QStringLiteral("dBmW"));
 
         other.reset();
         home.dialogs().fileAnswers = {result};
-        mdi->findChild<QAction*>(QStringLiteral("mnulmeasure"))->trigger();
+        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
         EXPECT_EQ(Told(), QStringList());
         EXPECT_EQ(G.analyzer.unitName.trimmed(), QStringLiteral("dBµV"));
         EXPECT_FLOAT_EQ(G.analyzer.unitoffset, 107.f);

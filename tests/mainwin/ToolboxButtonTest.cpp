@@ -6,6 +6,7 @@
 #include "core/State.h"
 #include "link/ui/Toolbox.h"
 #include "mainwin/MDI.h"
+#include "mainwin/MainWiring.h"
 #include "MainWindowControls.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@ TEST(ToolboxButton, OpensTheToolboxWithAutoOff)
     TestHome home;
     InitSharedState();
     MDI mdi;
+    ConnectMainWindow(&mdi);
     mdi.show();
     EXPECT_FALSE(Control<QPushButton>(MainToolbar(&mdi), "Command6")->isVisible());
     ASSERT_TRUE(Hooks().setToolboxVisible);

@@ -17,6 +17,7 @@
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/MDI.h"
+#include "mainwin/MainWiring.h"
 #include "MainWindowControls.h"
 #include "platform/UrlOpener.h"
 
@@ -82,7 +83,8 @@ protected:
                                   home.file(QStringLiteral("missing/none.MES"))};
         QFile::copy(TestHome::templateDb(), home.file(QStringLiteral("copy.mdb")));
         mdi = std::make_unique<MDI>();
-        ASSERT_TRUE(mdi->MDIForm_Load());
+        ConnectMainWindow(mdi.get());
+        ASSERT_TRUE(MDIForm_Load(mdi.get()));
         // The timers run only where the walk lets them (settle()).
         mdi->show();
     }

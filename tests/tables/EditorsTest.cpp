@@ -1,6 +1,8 @@
 #include "Controls.h"
 #include "PickItem.h"
 #include "TablesFixture.h"
+#include "display/Surface.h"
+#include "display/ui/Picture.h"
 #include "tables/ui/CurveEditors.h"
 #include "tables/ui/KnownSignals.h"
 #include "tables/ui/Tables.h"
@@ -144,6 +146,58 @@ TEST_F(EditorsTest, LimitKeysAndBoundFields)
     EXPECT_NE(Scalar(QStringLiteral("select loga from LimitHead where limitnr = 3")).toInt(), 0);
 }
 
+// Both editors' choosers keep their text a listed name: a typed character is
+// discarded, Down moves to the next name and chooses it, Enter chooses the
+// name shown; a choice starts the entry fields again at "0".
+TEST_F(EditorsTest, TheChoosersChooseByEnterAndDownAndDiscardWhatIsTyped)
+{
+    Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp) values (1, 'Amp', 2), (2, 'Bicon', 0)"));
+    LimitEditor limits;
+    ConnectLimitEditor(&limits);
+    limits.ShowLimit();
+    LossGainEditor components;
+    ConnectLossGainEditor(&components);
+    components.ShowLossGain();
+    struct Row {
+        CurveEditor* editor;
+        const char* chooser;
+        const char* freqBox;
+    };
+    for (const Row& row : {Row{&limits, "limDBCombo1", "limText1"}, Row{&components, "LGDBCombo1", "LGText1"}}) {
+        SCOPED_TRACE(row.chooser);
+        QComboBox* chooser = Control<QComboBox>(row.editor, row.chooser);
+        QLineEdit* freq = Control<QLineEdit>(row.editor, row.freqBox);
+        const QString first = chooser->currentText();
+        freq->setText(QStringLiteral("7"));
+        Type(chooser, QStringLiteral("b"));
+        EXPECT_EQ(chooser->currentText(), first);
+        EXPECT_EQ(freq->text(), QStringLiteral("7"));
+        Key(chooser, Qt::Key_Down);
+        EXPECT_EQ(chooser->currentText(), chooser->itemText(1));
+        EXPECT_EQ(freq->text(), QStringLiteral("0"));
+        // Shown in the list but not chosen yet, as while the list is open.
+        freq->setText(QStringLiteral("7"));
+        chooser->setCurrentIndex(0);
+        Key(chooser, Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(freq->text(), QStringLiteral("0"));
+        EXPECT_EQ(chooser->currentText(), first);
+    }
+
+    // The unit chooser: a typed character shows the line's unit again and
+    // stores nothing; Enter stores the unit shown.
+    QComboBox* units = Control<QComboBox>(&limits, "limDBCombo2");
+    const QString line = Control<QComboBox>(&limits, "limDBCombo1")->currentText();
+    const QString stored = units->currentText();
+    const QString other = stored == QStringLiteral("dBmV") ? QStringLiteral("dBmW") : QStringLiteral("dBmV");
+    units->setCurrentIndex(units->findText(other));
+    Type(units, QStringLiteral("d"));
+    EXPECT_EQ(units->currentText(), stored);
+    EXPECT_EQ(Scalar(QStringLiteral("select limunit from LimitHead where LimitName = ?"), {line}).toString(), stored);
+    units->setCurrentIndex(units->findText(other));
+    Key(units, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(Scalar(QStringLiteral("select limunit from LimitHead where LimitName = ?"), {line}).toString(), other);
+}
+
 TEST_F(EditorsTest, LineWithoutPointsOrUnknownUnit)
 {
     Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit) values (9, 'AAA empty', 'furlong')"));
@@ -209,6 +263,48 @@ TEST_F(EditorsTest, GainLevelsAreStoredNegatedAndFollowTheType)
     EXPECT_EQ(Control<QButtonGroup>(&e, "lgOption1")->checkedId(), -1);
 }
 
+// Each editor draws the curve shown in its colour on the preview, and draws
+// it anew when the page is resized: a new size discards the picture.
+TEST_F(EditorsTest, ThePreviewShowsTheCurveAndIsDrawnAgainOnResize)
+{
+    Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp) values (1, 'Amp', 2)"));
+    Exec(QStringLiteral("insert into losdef values (1, 100, -3), (1, 300, -5), (1, 1000, -4)"));
+    G.colors.screen(ColorTable::Grid) = 0x808080;
+    G.colors.screen(ColorTable::Limitline) = 0x0000FF;
+    G.colors.screen(ColorTable::LosGain) = 0x00FF00;
+    LimitEditor limits;
+    ConnectLimitEditor(&limits);
+    LossGainEditor components;
+    ConnectLossGainEditor(&components);
+    struct Row {
+        CurveEditor* editor;
+        const char* picture;
+        ColorTable::Index curve;
+    };
+    for (const Row& row : {Row{&limits, "limPicture1", ColorTable::Limitline},
+                           Row{&components, "LGPicture1", ColorTable::LosGain}}) {
+        SCOPED_TRACE(row.picture);
+        Picture* picture = Control<Picture>(row.editor, row.picture);
+        const QRgb curve = FromRgbValue(G.colors.screen(row.curve)).rgb();
+        auto curvePixels = [&] {
+            const QImage shown = picture->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    n += shown.pixel(x, y) == curve;
+            return n;
+        };
+        row.editor->resize(700, 400);
+        row.editor->show();
+        row.editor->showCurrent();
+        EXPECT_GT(curvePixels(), 20);
+        const QSize before = picture->size();
+        row.editor->resize(900, 500);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picture->size() != before; }, 2000));
+        EXPECT_GT(curvePixels(), 20);
+    }
+}
+
 TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
 {
     G.analyzer.unitoffset = 7;
@@ -216,7 +312,7 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
     KnownSignalsEditor e;
     ConnectKnownSignalsEditor(&e);
     e.show();
-    e.ShowKnownSignal();
+    ShowKnownSignal(&e);
     EXPECT_EQ(Control<QTableWidget>(&e, "DBGrid1")->rowCount(), 3);
     EXPECT_EQ(Control<QLineEdit>(&e, "Text3_0")->text(), QStringLiteral("DAB"));
     EXPECT_EQ(Control<QLabel>(&e, "Label18_6")->text(), QStringLiteral("dBx"));
@@ -244,6 +340,23 @@ TEST_F(EditorsTest, KnownBandsNewEntryEditsAndDeletes)
     Control<QLineEdit>(&e, "Text3_2")->setText(QStringLiteral("-"));
     QTest::keyClick(Control<QLineEdit>(&e, "Text3_2"), Qt::Key_Return);
     EXPECT_TRUE(Scalar(QStringLiteral("select stopfreq from knownsignals where signal = 'Band 0'")).isNull());
+
+    // A level that is no number keeps the stored one, shown again in the
+    // analyzer's unit, on Enter and on leaving the box.
+    QLineEdit* maxLevel = Control<QLineEdit>(&e, "Text3_3");
+    for (const bool enter : {true, false}) {
+        maxLevel->selectAll();
+        Key(maxLevel, Qt::Key_Minus, QStringLiteral("-"));
+        ASSERT_EQ(maxLevel->text(), QStringLiteral("-"));
+        if (enter) {
+            QTest::keyClick(maxLevel, Qt::Key_Return);
+        } else {
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(maxLevel, &out);
+        }
+        EXPECT_EQ(maxLevel->text(), QStringLiteral("40.0")) << (enter ? "Enter" : "left");
+    }
+    EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select \"max-level\" from knownsignals where signal = 'Band 0'")).toDouble(), 33.0);
 
     // Colour, by the button: a cancelled dialog keeps what the band had (the
     // new band has no colour, not black), a chosen one is stored, and a
@@ -276,7 +389,7 @@ TEST_F(EditorsTest, KnownBandsSortButtonsOrderTheGrid)
     KnownSignalsEditor e;
     ConnectKnownSignalsEditor(&e);
     e.show();
-    e.ShowKnownSignal();
+    ShowKnownSignal(&e);
     QTableWidget* grid = Control<QTableWidget>(&e, "DBGrid1");
     QTest::mouseClick(Control<QPushButton>(&e, "Command5_1"), Qt::LeftButton);
     EXPECT_EQ(Column(grid, 0), (QStringList{"FM broadcast", "DAB", "GSM 900 downlink"}));
@@ -291,7 +404,7 @@ TEST_F(EditorsTest, KnownBandConditionTicksAreStored)
     KnownSignalsEditor e;
     ConnectKnownSignalsEditor(&e);
     e.show();
-    e.ShowKnownSignal();
+    ShowKnownSignal(&e);
     ASSERT_TRUE(e.known().hasCurrent());
     const qint64 band = e.known().currentRowid();
     auto stored = [band](const char* field) {
@@ -316,7 +429,7 @@ TEST_F(EditorsTest, KnownBandNameTakesFiftyCharacters)
 {
     KnownSignalsEditor e;
     ConnectKnownSignalsEditor(&e);
-    e.ShowKnownSignal();
+    ShowKnownSignal(&e);
     Control<QLineEdit>(&e, "Text3_0")->setText(QString(50, QLatin1Char('n')));
     Key(Control<QLineEdit>(&e, "Text3_0"), Qt::Key_X, QStringLiteral("x"));
     EXPECT_EQ(Control<QLineEdit>(&e, "Text3_0")->text().size(), 50);

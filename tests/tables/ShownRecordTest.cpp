@@ -192,7 +192,7 @@ TEST_F(ShownRecordTest, ABandLeftOrChangedKeepsItsTypedName)
 {
     KnownSignalsEditor e;
     ConnectKnownSignalsEditor(&e);
-    e.ShowKnownSignal();
+    ShowKnownSignal(&e);
     const QString first = Control<QLineEdit>(&e, "Text3_0")->text();
     auto signal = [](const QString& name, const char* field) {
         return Scalar(QStringLiteral("select \"%1\" from knownsignals where signal = ?").arg(QLatin1String(field)),

@@ -1,5 +1,6 @@
 #include "DefinitionDialogs.h"
 
+#include "ChooserKeys.h"
 #include "core/KeyFilter.h"
 #include "core/Names.h"
 #include "platform/ComboItems.h"
@@ -79,7 +80,7 @@ void SetRow(QComboBox* box, int row)
 // ---- New / Copy ----
 
 DefinitionNewCopyDialog::DefinitionNewCopyDialog(const NewCopyProfile& profile, QWidget* parent)
-    : QWidget(parent), chooserKeys_(profile.chooserKeys), activateOnShow_(profile.activateOnShow)
+    : QWidget(parent), activateOnShow_(profile.activateOnShow)
 {
     if (!profile.objectName.isEmpty())
         setObjectName(profile.objectName);
@@ -149,7 +150,7 @@ DefinitionNewCopyDialog::DefinitionNewCopyDialog(const NewCopyProfile& profile, 
             [this](int row) { emit sourceChosen(sourceBox_->currentText(), row); });
     connect(destinationBox_, QOverload<int>::of(&QComboBox::activated), this,
             [this](int row) { emit destinationChosen(destinationBox_->currentText(), row); });
-    if (chooserKeys_) {
+    if (profile.chooserKeys) {
         sourceBox_->installEventFilter(this);
         destinationBox_->installEventFilter(this);
     }
@@ -220,7 +221,7 @@ bool DefinitionNewCopyDialog::eventFilter(QObject* watched, QEvent* e)
     auto* box = static_cast<QComboBox*>(watched);
     if (!choosable(box == sourceBox_))
         return false;
-    if (chooserKeys_(box, e))
+    if (ChooserKeyPress(box, e))
         return true;
     if (box == sourceBox_)
         emit sourceChosen(box->currentText(), box->currentIndex());

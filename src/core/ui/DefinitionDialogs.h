@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -27,9 +26,7 @@ struct NewCopyProfile {
     bool editableLists = true;           // a name may be typed into the lists
     int listNameLength = 20;             // characters a list shows at least
     bool listsKeepNameLength = false;    // the lists never grow past listNameLength
-    // The chooser keys of the family's lists (true: the key was handled);
-    // empty: the lists' own.
-    std::function<bool(QComboBox*, QEvent*)> chooserKeys;
+    bool chooserKeys = false;            // the lists take the chooser keys (ChooserKeys.h); else their own
     bool activateOnShow = false;  // showing the window counts as activating it
 };
 
@@ -80,7 +77,6 @@ private:
     QComboBox* sourceBox_ = nullptr;  // copied from
     QPushButton* copyButton_ = nullptr;
     QComboBox* destinationBox_ = nullptr;  // copied to
-    std::function<bool(QComboBox*, QEvent*)> chooserKeys_;
     bool activateOnShow_ = false;
     bool unloaded_ = false;
 };

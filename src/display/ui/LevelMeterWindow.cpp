@@ -50,24 +50,9 @@ LevelMeterWindow* LevelMeterWindow::instance()
     return current;
 }
 
-LevelMeterWindow* LevelMeterWindow::load()
+LevelMeterWindow* LevelMeterWindow::create()
 {
-    if (!current) {
-        auto* w = new LevelMeterWindow;
-        current = w;
-        // Closed, however: the place the user gave it is kept for the next opening.
-        QObject::connect(w, &LevelMeterWindow::closing, [](int state, double left, double top) {
-            G.ui.levelmeterOpen = 0;
-            if (state == 0) {
-                TakeTwips(G.layout.levelmeterLeft, left);
-                TakeTwips(G.layout.levelmeterTop, top);
-                G.layout.levelmeterWindowState = 0;
-            }
-        });
-        w->Form_Load();
-        G.ui.levelmeterOpen = -1;
-        DrawLevelMeter();
-    }
+    current = new LevelMeterWindow;
     return current;
 }
 
@@ -107,21 +92,16 @@ void LevelMeterWindow::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
-void LevelMeterWindow::Form_Load()
+void LevelMeterWindow::Form_Load(int state, double left, double top, const WindowPlacement* beside)
 {
-    AdoptChildWindow(this);
     QWidget* f = frame();
     // The frame around the window is sized for the window's design client area.
     if (f != this)
         f->resize(f->sizeHint());
-    QPoint at(TwipsToPixels(G.layout.levelmeterLeft), TwipsToPixels(G.layout.levelmeterTop));
-    // The first place, before the user chose one, lies beside the measurement
-    // window when the main window's area has room there, not over the chart.
-    WindowPlacement chart;
-    if (G.layout.levelmeterLeft == DefaultLeft && G.layout.levelmeterTop == DefaultTop && Hooks().grafikPlacement &&
-        Hooks().grafikPlacement(&chart) && chart.state == 0 && f->parentWidget()) {
-        const QRect g(TwipsToPixels(chart.left), TwipsToPixels(chart.top), TwipsToPixels(chart.width),
-                      TwipsToPixels(chart.height));
+    QPoint at(TwipsToPixels(left), TwipsToPixels(top));
+    if (beside && f->parentWidget()) {
+        const QRect g(TwipsToPixels(beside->left), TwipsToPixels(beside->top), TwipsToPixels(beside->width),
+                      TwipsToPixels(beside->height));
         const QSize area = f->parentWidget()->size();
         if (QRect(at, f->size()).intersects(g)) {
             if (g.right() + 1 + f->width() <= area.width())
@@ -131,9 +111,9 @@ void LevelMeterWindow::Form_Load()
         }
     }
     f->move(at);
-    if (G.layout.levelmeterWindowState == 2)
+    if (state == 2)
         f->showMaximized();
-    else if (G.layout.levelmeterWindowState == 1)
+    else if (state == 1)
         f->showMinimized();
     else
         f->show();
@@ -184,9 +164,32 @@ void DrawLevelMeter()
         w->show(*pic);
 }
 
-void ShowLevelMeter()
+LevelMeterWindow* ShowLevelMeter()
 {
-    LevelMeterWindow::load();
+    if (LevelMeterWindow* open = LevelMeterWindow::instance())
+        return open;
+    LevelMeterWindow* w = LevelMeterWindow::create();
+    // Closed, however: the place the user gave it is kept for the next opening.
+    QObject::connect(w, &LevelMeterWindow::closing, [](int state, double left, double top) {
+        G.ui.levelmeterOpen = 0;
+        if (state == 0) {
+            TakeTwips(G.layout.levelmeterLeft, left);
+            TakeTwips(G.layout.levelmeterTop, top);
+            G.layout.levelmeterWindowState = 0;
+        }
+    });
+    AdoptChildWindow(w);
+    // The first place, before the user chose one, lies beside the measurement
+    // window when the main window's area has room there, not over the chart.
+    const WindowLayout& l = G.layout;
+    WindowPlacement chart;
+    const bool beside = l.levelmeterLeft == LevelMeterWindow::DefaultLeft &&
+                        l.levelmeterTop == LevelMeterWindow::DefaultTop && Hooks().grafikPlacement &&
+                        Hooks().grafikPlacement(&chart) && chart.state == 0;
+    w->Form_Load(l.levelmeterWindowState, l.levelmeterLeft, l.levelmeterTop, beside ? &chart : nullptr);
+    G.ui.levelmeterOpen = -1;
+    DrawLevelMeter();
+    return w;
 }
 
 void UnloadLevelMeter()

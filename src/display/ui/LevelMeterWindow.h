@@ -1,20 +1,28 @@
 #pragma once
 // The "Levelmeter" window. It keeps the last picture so that covering and
-// uncovering the window repaints it without querying the file again.
+// uncovering the window repaints it without querying the file again. It
+// shows what its owner (ShowLevelMeter, DrawLevelMeter) gives it and tells
+// when it closes.
 #include "display/LevelMeter.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class QLabel;
+struct WindowPlacement;
 
 class LevelMeterWindow : public QWidget {
     Q_OBJECT
 public:
     // The open window, or nullptr.
     static LevelMeterWindow* instance();
-    // Creates and loads the window when it is not loaded.
-    static LevelMeterWindow* load();
+    // Makes the one window, to be adopted and loaded by its owner.
+    static LevelMeterWindow* create();
+    // Shows the window in its frame at left, top (twips) in state (0
+    // normal, 1 minimised, 2 maximised); beside, when given, is the
+    // measurement window's frame (twips), which the window is moved off
+    // where the main window's area has room to its right or below it.
+    void Form_Load(int state, double left, double top, const WindowPlacement* beside);
 
     void show(const LevelMeterPicture& pic);
     QString caption() const;
@@ -39,7 +47,6 @@ protected:
 
 private:
     LevelMeterWindow();
-    void Form_Load();
     void Form_Unload();
     QWidget* frame() const;
 
@@ -52,6 +59,7 @@ private:
 
 // Redraws the open level meter window from the current measurement file.
 void DrawLevelMeter();
-// Opens / closes the window (the menu entry "&View Levelmeter").
-void ShowLevelMeter();
+// Opens / closes the window (the menu entry "&View Levelmeter"); the
+// window, opened at its stored place and drawn, or the one already open.
+LevelMeterWindow* ShowLevelMeter();
 void UnloadLevelMeter();

@@ -1,9 +1,8 @@
 #include "CurveEditors.h"
+#include "core/ui/ChooserKeys.h"
 #include "platform/ComboItems.h"
 
 #include "tables/EditorFormat.h"
-#include "tables/Preview.h"
-#include "core/State.h"
 #include "display/ui/Picture.h"
 #include "core/KeyFilter.h"
 #include "platform/Twips.h"
@@ -72,6 +71,45 @@ RecordBoxes MakeRecordBoxes(QWidget* parent, const QString& prefix)
 CurveEditor::CurveEditor(DefKind kind, QWidget* parent)
     : QWidget(parent), kind_(kind), heads_(defquery::EditorHeads(kind))
 {
+}
+
+void CurveEditor::buildChooser(const QString& objectName, const QString& tip, const QString& accessibleName)
+{
+    definitionChooser_ = new QComboBox(this);
+    definitionChooser_->setObjectName(objectName);
+    definitionChooser_->setToolTip(tip);
+    definitionChooser_->setAccessibleName(accessibleName);
+    definitionChooser_->installEventFilter(this);
+    connect(definitionChooser_, &QComboBox::activated, this, [this](int index) { emit definitionChosen(index, false); });
+}
+
+void CurveEditor::layOut(QGridLayout* top, QWidget* beside, QWidget* area, QWidget* head)
+{
+    const RecordBoxes record =
+        MakeRecordBoxes(this, kind_ == DefKind::Limit ? QStringLiteral("lim") : QStringLiteral("LG"));
+    memoBox_ = record.memo;
+    dateBox_ = record.date;
+    timeBox_ = record.time;
+
+    top->addWidget(definitionChooser_, 0, 0, 1, beside ? 3 : 4);
+    if (beside)
+        top->addWidget(beside, 0, 3);
+    top->addWidget(area, 1, 0, 1, 4);
+    top->setRowStretch(1, 1);
+    top->addWidget(head, 2, 0);
+    auto* memo = new QGridLayout;
+    memo->addWidget(TextLabel(QStringLiteral("Memo:"), this, memoBox_), 0, 0);
+    memo->addWidget(memoBox_, 1, 0, 1, 4);
+    memo->addWidget(TextLabel(QStringLiteral("Date"), this, dateBox_), 2, 0);
+    memo->addWidget(dateBox_, 2, 1);
+    memo->addWidget(TextLabel(QStringLiteral("Time"), this, timeBox_), 2, 2);
+    memo->addWidget(timeBox_, 2, 3);
+    top->addLayout(memo, 2, 1, 1, 3);
+
+    distanceBox_->installEventFilter(this);
+    memoBox_->installEventFilter(this);
+    FilterNumericPaste(distanceBox_, false);
+    connect(distanceBox_, &QLineEdit::editingFinished, this, &CurveEditor::headFieldsLeft);
 }
 
 QWidget* CurveEditor::buildPointArea()
@@ -160,8 +198,12 @@ void CurveEditor::redrawPreview()
 {
     clearPictures();
     if (!points_.isEmpty())
-        drawPreview();
+        emit previewDue();
 }
+
+Surface& CurveEditor::previewSurface() { return previewPicture_->surface(); }
+Surface& CurveEditor::levelStripSurface() { return levelAxisPicture_->surface(); }
+Surface& CurveEditor::freqStripSurface() { return freqAxisPicture_->surface(); }
 
 void CurveEditor::FillGrid()
 {
@@ -182,8 +224,8 @@ void CurveEditor::FillGrid()
         pointGrid_->setItem(i, 0, f);
         pointGrid_->setItem(i, 1, new QTableWidgetItem(Fixed2(shownLevel(pts[size_t(i)].level))));
     }
-    storeRange(*ComputeCurveRange(pts));
-    drawPreview();
+    emit rangeShown(*ComputeCurveRange(pts));
+    emit previewDue();
 }
 
 qint64 CurveEditor::currentPointRow() const
@@ -209,9 +251,25 @@ void CurveEditor::clearPointEntry()
 
 bool CurveEditor::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == memoBox_ && e->type() == QEvent::FocusOut)
+        emit headFieldsLeft();
     if (e->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);
+    if (watched == definitionChooser_) {
+        if (heads_.isEmpty())
+            return false;
+        switch (ListChooserKeyOf(*key)) {
+        case ListChooserKey::Enter:
+            emit definitionChosen(definitionChooser_->currentIndex(), true);
+            return true;
+        case ListChooserKey::Typed:
+            return true;  // typed characters never reach the choosers
+        case ListChooserKey::Other:
+            break;
+        }
+        return false;  // moving through the list
+    }
     if (watched == pointGrid_) {
         if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
             emit pointDeleteKeyPressed(key->key(), currentPointRow());
@@ -229,6 +287,11 @@ bool CurveEditor::eventFilter(QObject* watched, QEvent* e)
         }
         return FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key, watched == levelBox_);
     }
+    if (watched == distanceBox_) {
+        if (IsEnter(key))
+            return true;
+        return FilterNumericKeyPress(distanceBox_, *key, false);
+    }
     return QWidget::eventFilter(watched, e);
 }
 
@@ -239,10 +302,8 @@ LimitEditor::LimitEditor(QWidget* parent)
 {
     setObjectName(QStringLiteral("LimitEditor"));
     auto* top = new QGridLayout(this);
-    limitChooser_ = new QComboBox(this);
-    limitChooser_->setObjectName(QStringLiteral("limDBCombo1"));
-    limitChooser_->setToolTip(QStringLiteral("Select the limitline definition"));
-    limitChooser_->setAccessibleName(QStringLiteral("Limit definition"));
+    buildChooser(QStringLiteral("limDBCombo1"), QStringLiteral("Select the limitline definition"),
+                 QStringLiteral("Limit definition"));
     unitChooser_ = new QComboBox(this);
     unitChooser_->setObjectName(QStringLiteral("limDBCombo2"));
     unitChooser_->addItem(QStringLiteral("dBmW"));
@@ -271,39 +332,14 @@ LimitEditor::LimitEditor(QWidget* parent)
     // Tab as the rows stand: the distance below the tick that enables it.
     setTabOrder(radiatedCheck_, distanceBox_);
     setTabOrder(distanceBox_, logarithmicCheck_);
+    layOut(top, unitChooser_, area, headFrame_);
 
-    const RecordBoxes record = MakeRecordBoxes(this, QStringLiteral("lim"));
-    memoBox_ = record.memo;
-    dateBox_ = record.date;
-    timeBox_ = record.time;
-
-    top->addWidget(limitChooser_, 0, 0, 1, 3);
-    top->addWidget(unitChooser_, 0, 3);
-    top->addWidget(area, 1, 0, 1, 4);
-    top->setRowStretch(1, 1);
-    top->addWidget(headFrame_, 2, 0);
-    auto* memo = new QGridLayout;
-    memo->addWidget(TextLabel(QStringLiteral("Memo:"), this, memoBox_), 0, 0);
-    memo->addWidget(memoBox_, 1, 0, 1, 4);
-    memo->addWidget(TextLabel(QStringLiteral("Date"), this, dateBox_), 2, 0);
-    memo->addWidget(dateBox_, 2, 1);
-    memo->addWidget(TextLabel(QStringLiteral("Time"), this, timeBox_), 2, 2);
-    memo->addWidget(timeBox_, 2, 3);
-    top->addLayout(memo, 2, 1, 1, 3);
-    top->setRowStretch(1, 1);
-
-    limitChooser_->installEventFilter(this);
     unitChooser_->installEventFilter(this);
-    distanceBox_->installEventFilter(this);
-    memoBox_->installEventFilter(this);
-    FilterNumericPaste(distanceBox_, false);
-    connect(limitChooser_, &QComboBox::activated, this, [this](int index) { emit limitChosen(index, false); });
     connect(unitChooser_, &QComboBox::activated, this, [this] { emit unitChosen(unitChooser_->currentText()); });
     connect(radiatedCheck_, &QCheckBox::toggled, distanceBox_, &QWidget::setEnabled);
     connect(logarithmicCheck_, &QCheckBox::toggled, this, [this] { FillGrid(); });
     OnUserToggle(radiatedCheck_, this, [this](bool on) { emit radiatedToggled(on); });
     OnUserToggle(logarithmicCheck_, this, [this](bool on) { emit logarithmicToggled(on); });
-    connect(distanceBox_, &QLineEdit::editingFinished, this, &CurveEditor::headFieldsLeft);
     distanceBox_->setEnabled(false);
 }
 
@@ -319,24 +355,9 @@ void LimitEditor::refreshData()
         points_.refresh();
 }
 
-double LimitEditor::shownLevel(float stored) const { return LimitShownLevel(stored, G.defEdit.limitUnitOffset); }
-float LimitEditor::storedLevel(double entered) const { return LimitStoredLevel(entered, G.defEdit.limitUnitOffset); }
-
-void LimitEditor::storeRange(const CurveRange& r)
-{
-    G.defEdit.limitFreqMin = r.freqMin;
-    G.defEdit.limitFreqMax = r.freqMax;
-    G.defEdit.limitLevelMin = r.levelMin;
-    G.defEdit.limitLevelMax = r.levelMax;
-}
-
-void LimitEditor::drawPreview()
-{
-    DrawLimitPreview(previewPicture_->surface(), levelAxisPicture_->surface(), freqAxisPicture_->surface(), CurvePointsOf(points_),
-                     logarithmicCheck_->isChecked());
-    for (Picture* p : {previewPicture_, levelAxisPicture_, freqAxisPicture_})
-        p->update();
-}
+double LimitEditor::shownLevel(float stored) const { return LimitShownLevel(stored, unitOffset_); }
+float LimitEditor::storedLevel(double entered) const { return LimitStoredLevel(entered, unitOffset_); }
+bool LimitEditor::logarithmicShown() const { return logarithmicCheck_->isChecked(); }
 
 QString LimitEditor::enteredDistance() const { return distanceBox_->text(); }
 QString LimitEditor::enteredMemo() const { return memoBox_->toPlainText(); }
@@ -350,7 +371,7 @@ void LimitEditor::ShowLimit()
         return;
     if (!heads_.hasCurrent())
         heads_.setCurrentIndex(0);
-    SetComboItems(limitChooser_, heads_.column(QStringLiteral("LimitName")), heads_.currentIndex());
+    SetComboItems(definitionChooser_, heads_.column(QStringLiteral("LimitName")), heads_.currentIndex());
     bindPoints();
     {
         const QSignalBlocker b1(radiatedCheck_), b2(logarithmicCheck_);
@@ -367,44 +388,34 @@ void LimitEditor::ShowLimit()
     const QStringList unitNames = units_.column(QStringLiteral("unitname"));
     if (u >= 0) {
         SetComboItems(unitChooser_, unitNames, u);
-        G.defEdit.limitUnitOffset = LimitUnitOffset(units_.value(u, QStringLiteral("unitoffset")).toDouble());
+        unitOffset_ = LimitUnitOffset(units_.value(u, QStringLiteral("unitoffset")).toDouble());
     } else {
         SetComboItems(unitChooser_, unitNames, int(unitNames.indexOf(QStringLiteral("dBmW"))));
-        G.defEdit.limitUnitOffset = 0;
+        unitOffset_ = 0;
     }
+    emit unitShown(unitOffset_);
     boundRow_ = heads_.currentRowid();
     FillGrid();
 }
 
+// The unit chooser; the rest is the editors' common filter.
 bool LimitEditor::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == memoBox_ && e->type() == QEvent::FocusOut)
-        emit headFieldsLeft();
-    if (e->type() != QEvent::KeyPress)
+    if (watched != unitChooser_ || e->type() != QEvent::KeyPress)
         return CurveEditor::eventFilter(watched, e);
-    auto* key = static_cast<QKeyEvent*>(e);
-    if (watched == limitChooser_ || watched == unitChooser_) {
-        if (heads_.isEmpty() || (watched == unitChooser_ && units_.isEmpty()))
-            return false;
-        if (IsEnter(key)) {
-            if (watched == limitChooser_)
-                emit limitChosen(limitChooser_->currentIndex(), true);
-            else
-                emit unitChosen(unitChooser_->currentText());
-            return true;
-        }
-        if (key->text().isEmpty() || !key->text().at(0).isPrint())
-            return false;  // moving through the list
-        if (watched == unitChooser_)
-            ShowLimit();
-        return true;  // typed characters never reach the choosers
+    if (heads_.isEmpty() || units_.isEmpty())
+        return false;
+    switch (ListChooserKeyOf(*static_cast<QKeyEvent*>(e))) {
+    case ListChooserKey::Enter:
+        emit unitChosen(unitChooser_->currentText());
+        return true;
+    case ListChooserKey::Typed:
+        ShowLimit();  // shows the line's stored unit again
+        return true;
+    case ListChooserKey::Other:
+        break;
     }
-    if (watched == distanceBox_) {
-        if (IsEnter(key))
-            return true;
-        return FilterNumericKeyPress(distanceBox_, *key, false);
-    }
-    return CurveEditor::eventFilter(watched, e);
+    return false;
 }
 
 // ---- loss/gain editor ----------------------------------------------------------
@@ -412,13 +423,9 @@ bool LimitEditor::eventFilter(QObject* watched, QEvent* e)
 LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain, parent)
 {
     setObjectName(QStringLiteral("LossGainEditor"));
-    if (G.defEdit.lossGainSign != 1 && G.defEdit.lossGainSign != -1)
-        G.defEdit.lossGainSign = 1;
     auto* top = new QGridLayout(this);
-    componentChooser_ = new QComboBox(this);
-    componentChooser_->setObjectName(QStringLiteral("LGDBCombo1"));
-    componentChooser_->setToolTip(QStringLiteral("Select loss/gain item"));
-    componentChooser_->setAccessibleName(QStringLiteral("Loss/Gain component"));
+    buildChooser(QStringLiteral("LGDBCombo1"), QStringLiteral("Select loss/gain item"),
+                 QStringLiteral("Loss/Gain component"));
     QWidget* area = buildPointArea();
     freqBox_->setToolTip(QStringLiteral("Input correction frequency"));
     levelBox_->setToolTip(QStringLiteral("Input correction level"));
@@ -447,33 +454,9 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
     distanceLabel_->setBuddy(distanceBox_);
     f->addWidget(distanceLabel_, 3, 0);
     f->addWidget(distanceBox_, 3, 1);
+    layOut(top, nullptr, area, typeFrame_);
 
-    const RecordBoxes record = MakeRecordBoxes(this, QStringLiteral("LG"));
-    memoBox_ = record.memo;
-    dateBox_ = record.date;
-    timeBox_ = record.time;
-
-    top->addWidget(componentChooser_, 0, 0, 1, 4);
-    top->addWidget(area, 1, 0, 1, 4);
-    top->setRowStretch(1, 1);
-    top->addWidget(typeFrame_, 2, 0);
-    auto* memo = new QGridLayout;
-    memo->addWidget(TextLabel(QStringLiteral("Memo:"), this, memoBox_), 0, 0);
-    memo->addWidget(memoBox_, 1, 0, 1, 4);
-    memo->addWidget(TextLabel(QStringLiteral("Date"), this, dateBox_), 2, 0);
-    memo->addWidget(dateBox_, 2, 1);
-    memo->addWidget(TextLabel(QStringLiteral("Time"), this, timeBox_), 2, 2);
-    memo->addWidget(timeBox_, 2, 3);
-    top->addLayout(memo, 2, 1, 1, 3);
-    top->setRowStretch(1, 1);
-
-    componentChooser_->installEventFilter(this);
-    distanceBox_->installEventFilter(this);
-    memoBox_->installEventFilter(this);
-    FilterNumericPaste(distanceBox_, false);
-    connect(componentChooser_, &QComboBox::activated, this, [this](int index) { emit componentChosen(index, false); });
     OnUserChoice(typeButtons_, this, [this](int id) { emit typeChosen(id); });
-    connect(distanceBox_, &QLineEdit::editingFinished, this, &CurveEditor::headFieldsLeft);
 }
 
 void LossGainEditor::refreshData()
@@ -487,28 +470,8 @@ void LossGainEditor::refreshData()
         points_.refresh();
 }
 
-static int16_t EditSign()
-{
-    return G.defEdit.lossGainSign == -1 ? int16_t(-1) : int16_t(1);
-}
-
-double LossGainEditor::shownLevel(float stored) const { return LossShownLevel(stored, EditSign()); }
-float LossGainEditor::storedLevel(double entered) const { return LossStoredLevel(entered, EditSign()); }
-
-void LossGainEditor::storeRange(const CurveRange& r)
-{
-    G.defEdit.lossFreqMin = r.freqMin;
-    G.defEdit.lossFreqMax = r.freqMax;
-    G.defEdit.lossLevelMin = r.levelMin;
-    G.defEdit.lossLevelMax = r.levelMax;
-}
-
-void LossGainEditor::drawPreview()
-{
-    DrawLossGainPreview(previewPicture_->surface(), levelAxisPicture_->surface(), freqAxisPicture_->surface(), CurvePointsOf(points_));
-    for (Picture* p : {previewPicture_, levelAxisPicture_, freqAxisPicture_})
-        p->update();
-}
+double LossGainEditor::shownLevel(float stored) const { return LossShownLevel(stored, sign_); }
+float LossGainEditor::storedLevel(double entered) const { return LossStoredLevel(entered, sign_); }
 
 QString LossGainEditor::enteredDistance() const { return distanceBox_->text(); }
 QString LossGainEditor::enteredMemo() const { return memoBox_->toPlainText(); }
@@ -521,14 +484,14 @@ void LossGainEditor::ShowLossGain()
         return;
     if (!heads_.hasCurrent())
         heads_.setCurrentIndex(0);
-    SetComboItems(componentChooser_, heads_.column(QStringLiteral("LosName")), heads_.currentIndex());
+    SetComboItems(definitionChooser_, heads_.column(QStringLiteral("LosName")), heads_.currentIndex());
     bindPoints();
     const QVariant typ = heads_.field(QStringLiteral("lostyp"));
     if (const auto sign = typ.isNull() ? std::nullopt : LossGainSign(typ.toInt())) {
         SetQuietly(typeButtons_->button(typ.toInt()), true);
         distanceLabel_->setVisible(typ.toInt() == 0);
         distanceBox_->setVisible(typ.toInt() == 0);
-        G.defEdit.lossGainSign = *sign;
+        sign_ = *sign;
     } else {
         // A component without a type (a new one) shows no type, and its
         // levels are taken as entered: the type and sign of the component
@@ -539,8 +502,9 @@ void LossGainEditor::ShowLossGain()
         typeButtons_->setExclusive(true);
         distanceLabel_->setVisible(false);
         distanceBox_->setVisible(false);
-        G.defEdit.lossGainSign = 1;
+        sign_ = 1;
     }
+    emit signShown(sign_);
     distanceBox_->setText(DistanceText(heads_.field(QStringLiteral("Distance"))));
     memoBox_->setPlainText(heads_.field(QStringLiteral("Memo")).toString());
     dateBox_->setText(heads_.field(QStringLiteral("dat")).toString());
@@ -553,30 +517,4 @@ void LossGainEditor::showDistanceField(bool shown)
 {
     distanceLabel_->setVisible(shown);
     distanceBox_->setVisible(shown);
-}
-
-bool LossGainEditor::eventFilter(QObject* watched, QEvent* e)
-{
-    if (watched == memoBox_ && e->type() == QEvent::FocusOut)
-        emit headFieldsLeft();
-    if (e->type() != QEvent::KeyPress)
-        return CurveEditor::eventFilter(watched, e);
-    auto* key = static_cast<QKeyEvent*>(e);
-    if (watched == componentChooser_) {
-        if (heads_.isEmpty())
-            return false;
-        if (IsEnter(key)) {
-            emit componentChosen(componentChooser_->currentIndex(), true);
-            return true;
-        }
-        if (key->text().isEmpty() || !key->text().at(0).isPrint())
-            return false;
-        return true;
-    }
-    if (watched == distanceBox_) {
-        if (IsEnter(key))
-            return true;
-        return FilterNumericKeyPress(distanceBox_, *key, false);
-    }
-    return CurveEditor::eventFilter(watched, e);
 }

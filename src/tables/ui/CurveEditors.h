@@ -2,7 +2,7 @@
 // The limit line editor ("Limit definition") and the loss/gain editor
 // ("Loss/Gain Components") of the definitions tab: a chooser of the
 // definition, its head settings, a point pointGrid_ with two entry fields and the
-// preview. Thin windows over Definitions.h and Preview.h.
+// preview. Thin windows over Definitions.h; the owner draws the preview.
 #include "tables/Definitions.h"
 #include "core/DataView.h"
 
@@ -10,6 +10,7 @@
 #include <optional>
 
 class Picture;
+class Surface;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -17,9 +18,12 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QGridLayout;
 class QTableWidget;
 
-// What both editors share: the point pointGrid_, the entry fields and the preview.
+// What both editors share: the chooser of the definition, the point
+// pointGrid_, the entry fields, the preview, the distance, the memo with
+// date and time, and how the page is laid out and takes its keys.
 class CurveEditor : public QWidget {
     Q_OBJECT
 public:
@@ -49,8 +53,15 @@ public:
     virtual void showDistance(const QString& text) = 0;
     // Shows the current head row.
     virtual void showCurrent() = 0;
+    // The preview's picture, its level strip and its frequency strip, drawn on
+    // by the owner when the preview is due.
+    Surface& previewSurface();
+    Surface& levelStripSurface();
+    Surface& freqStripSurface();
 
 signals:
+    // A definition picked from the chooser's list, or confirmed with Enter (byEnter).
+    void definitionChosen(int index, bool byEnter);
     // A row of the point list became current (clicked or moved to), with the
     // point's row (-1 for the empty row).
     void pointChosen(qint64 rowid);
@@ -59,10 +70,14 @@ signals:
     void pointEntered(const QString& frequency, const QString& level);
     // The distance or memo box was left: what they hold is due to be stored.
     void headFieldsLeft();
+    // The grid shows points spanning range (MHz, stored dB); the preview is drawn over it.
+    void rangeShown(const CurveRange& range);
+    // The preview, cleared, is to be drawn anew: points shown, or a picture resized.
+    void previewDue();
 
 protected:
-    virtual void storeRange(const CurveRange& r) = 0;
-    virtual void drawPreview() = 0;
+    // The chooser of the definition, made first (the first Tab stop).
+    void buildChooser(const QString& objectName, const QString& tip, const QString& accessibleName);
     // Point query of the current head row.
     void bindPoints();
     qint32 currentNr() const;
@@ -71,9 +86,15 @@ protected:
     qint64 currentPointRow() const;
     // The entry area: labels, fields, pointGrid_ and preview, for the subclass layout.
     QWidget* buildPointArea();
+    // Makes the memo, date and time boxes and lays the page out: the chooser
+    // (with beside at its right, if any) above the entry area, head below it
+    // at the left and the memo with date and time beside head. The distance
+    // box (made by the subclass in head) is filtered and tells when it is left.
+    void layOut(QGridLayout* top, QWidget* beside, QWidget* area, QWidget* head);
     void clearPictures();
     void redrawPreview();
 
+    QComboBox* definitionChooser_ = nullptr;
     // The entry area's controls, built by buildPointArea().
     QTableWidget* pointGrid_ = nullptr;
     QLineEdit* freqBox_ = nullptr;
@@ -81,6 +102,10 @@ protected:
     Picture* previewPicture_ = nullptr;
     Picture* levelAxisPicture_ = nullptr;
     Picture* freqAxisPicture_ = nullptr;
+    QLineEdit* distanceBox_ = nullptr;
+    QPlainTextEdit* memoBox_ = nullptr;
+    QLineEdit* dateBox_ = nullptr;
+    QLineEdit* timeBox_ = nullptr;
 
     DefKind kind_;
     DataView heads_;
@@ -106,31 +131,27 @@ public:
     QString enteredMemo() const override;
     void showDistance(const QString& text) override;
     void showCurrent() override { ShowLimit(); }
+    // Whether the line's segments are shown interpolated in log f.
+    bool logarithmicShown() const;
 
 signals:
-    // Picked from the list, or confirmed with Enter (byEnter).
-    void limitChosen(int index, bool byEnter);
     // The unit list's choice, with the unit's name as the list shows it.
     void unitChosen(const QString& unitName);
     void radiatedToggled(bool on);
     void logarithmicToggled(bool on);
+    // The line's levels are shown in a unit unitOffset whole dB above dBm.
+    void unitShown(int16_t unitOffset);
 
 protected:
-    void storeRange(const CurveRange& r) override;
-    void drawPreview() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QComboBox* limitChooser_ = nullptr;
     QComboBox* unitChooser_ = nullptr;
     QFrame* headFrame_ = nullptr;
-    QLineEdit* distanceBox_ = nullptr;
     QCheckBox* radiatedCheck_ = nullptr;
     QCheckBox* logarithmicCheck_ = nullptr;
-    QPlainTextEdit* memoBox_ = nullptr;
-    QLineEdit* dateBox_ = nullptr;
-    QLineEdit* timeBox_ = nullptr;
     DataView units_;
+    int16_t unitOffset_ = 0;  // of the unit the levels are shown in
 };
 
 class LossGainEditor : public CurveEditor {
@@ -150,23 +171,14 @@ public:
     void showCurrent() override { ShowLossGain(); }
 
 signals:
-    // Picked from the list, or confirmed with Enter (byEnter).
-    void componentChosen(int index, bool byEnter);
     // The type option chosen: 0 antenna, 1 loss, 2 gain component.
     void typeChosen(int index);
-
-protected:
-    void storeRange(const CurveRange& r) override;
-    void drawPreview() override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    // The component's levels are shown with this sign: -1 for a gain component, else 1.
+    void signShown(int16_t sign);
 
 private:
-    QComboBox* componentChooser_ = nullptr;
     QFrame* typeFrame_ = nullptr;
     QButtonGroup* typeButtons_ = nullptr;  // antenna, loss component, gain component
     QLabel* distanceLabel_ = nullptr;
-    QLineEdit* distanceBox_ = nullptr;
-    QPlainTextEdit* memoBox_ = nullptr;
-    QLineEdit* dateBox_ = nullptr;
-    QLineEdit* timeBox_ = nullptr;
+    int16_t sign_ = 1;  // the levels as shown are the stored ones times this
 };

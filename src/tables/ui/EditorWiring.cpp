@@ -11,6 +11,7 @@
 #include "display/Surface.h"
 #include "platform/Dialogs.h"
 #include "tables/EditorFormat.h"
+#include "tables/Preview.h"
 
 #include <QApplication>
 #include <cmath>
@@ -159,6 +160,8 @@ void ConnectCurveEditor(CurveEditor* e)
     QObject::connect(e, &CurveEditor::pointEntered, e,
                      [e](const QString& frequency, const QString& level) { EnterPoint(e, frequency, level); });
     QObject::connect(e, &CurveEditor::headFieldsLeft, e, [e] { CommitHeadFields(e); });
+    QObject::connect(e, &CurveEditor::definitionChosen, e,
+                     [e](int index, bool byEnter) { ChooseDefinition(e, index, byEnter); });
 }
 
 // ---- limit lines ---------------------------------------------------------------------
@@ -263,7 +266,7 @@ bool CommitKnownEntries(KnownSignalsEditor* e, bool* refused = nullptr)
             continue;
         if (!SetKnownField(e->shownRow(), entry->field, entry->value, e->known().generation())) {
             TellKnownRefused(e, e->shownRow());
-            e->ShowKnownSignal();
+            ShowKnownSignal(e);
             if (refused)
                 *refused = true;
             break;
@@ -281,7 +284,7 @@ void Text3_LostFocus(KnownSignalsEditor* e, int index, const QString& text)
     if (CommitKnownEntries(e, &refused))
         e->refreshData();
     const auto entry = KnownEntryFor(index, text, double(G.analyzer.unitoffset));
-    e->showEntryText(index, entry && !refused ? entry->shown : e->storedText(index));
+    e->showEntryText(index, entry && !refused ? entry->shown : e->storedText(index, double(G.analyzer.unitoffset)));
 }
 
 // Another row of the grid: the boxes of the band left are stored first.
@@ -296,7 +299,7 @@ void DBGrid1_RowColChange(KnownSignalsEditor* e, int row)
     if (target < 0 || !known.moveToRowid(target))
         known.setCurrentIndex(row);
     e->selectCurrentBand();
-    e->ShowKnownSignal();
+    ShowKnownSignal(e);
 }
 
 // The ticks of the measurement conditions (field hor or ver).
@@ -310,7 +313,7 @@ void StoreKnownFlag(KnownSignalsEditor* e, const char* field, bool on)
         return;
     }
     TellKnownRefused(e, known.currentRowid());
-    e->ShowKnownSignal();
+    ShowKnownSignal(e);
 }
 
 void Check3_MouseUp(KnownSignalsEditor* e, bool on) { StoreKnownFlag(e, "hor", on); }
@@ -333,7 +336,7 @@ void NewKnownEntry(KnownSignalsEditor* e)
     if (row)
         known.moveToRowid(*row);  // the new band is the current one, whatever the order
     e->FillGrid();
-    e->ShowKnownSignal();
+    ShowKnownSignal(e);
     e->focusEntry(0);
 }
 
@@ -351,7 +354,7 @@ void DeleteKnownEntry(KnownSignalsEditor* e)
         TellKnownRefused(e, known.currentRowid());
     known.refresh();
     e->FillGrid();
-    e->ShowKnownSignal();
+    ShowKnownSignal(e);
 }
 
 // 0 sort by name, 1 sort by frequency.
@@ -361,7 +364,7 @@ void Command5_Click(KnownSignalsEditor* e, int order)
     e->known().setSource(knownquery::Ordered(order));
     e->known().refresh();
     e->FillGrid();
-    e->ShowKnownSignal();
+    ShowKnownSignal(e);
 }
 
 // The band's colour, chosen in the colour window.
@@ -380,7 +383,7 @@ void Command6_Click(KnownSignalsEditor* e)
                        known.generation()))
         TellKnownRefused(e, known.currentRowid());
     e->refreshData();
-    e->ShowKnownSignal();
+    ShowKnownSignal(e);
 }
 
 void StoreKnownEntry(KnownSignalsEditor* e, int index, const QString& text)
@@ -394,12 +397,12 @@ void StoreKnownEntry(KnownSignalsEditor* e, int index, const QString& text)
     if (!entry) {
         // A text that is no number keeps the stored value, shown again.
         if (index < 5)
-            e->showEntryText(index, e->storedText(index));
+            e->showEntryText(index, e->storedText(index, double(G.analyzer.unitoffset)));
         return;
     }
     if (!SetKnownField(row, entry->field, entry->value, known.generation())) {
         TellKnownRefused(e, row);
-        e->ShowKnownSignal();
+        ShowKnownSignal(e);
         return;
     }
     e->refreshData();
@@ -420,8 +423,18 @@ void Text3_Enter(KnownSignalsEditor* e, int index, const QString& text)
 void ConnectLimitEditor(LimitEditor* e)
 {
     ConnectCurveEditor(e);
-    QObject::connect(e, &LimitEditor::limitChosen, e,
-                     [e](int index, bool byEnter) { ChooseDefinition(e, index, byEnter); });
+    // The preview and its level labels read the line's range and unit here.
+    QObject::connect(e, &LimitEditor::unitShown, e, [](int16_t offset) { G.defEdit.limitUnitOffset = offset; });
+    QObject::connect(e, &CurveEditor::rangeShown, e, [](const CurveRange& r) {
+        G.defEdit.limitFreqMin = r.freqMin;
+        G.defEdit.limitFreqMax = r.freqMax;
+        G.defEdit.limitLevelMin = r.levelMin;
+        G.defEdit.limitLevelMax = r.levelMax;
+    });
+    QObject::connect(e, &CurveEditor::previewDue, e, [e] {
+        DrawLimitPreview(e->previewSurface(), e->levelStripSurface(), e->freqStripSurface(), CurvePointsOf(e->points()),
+                         e->logarithmicShown());
+    });
     QObject::connect(e, &LimitEditor::unitChosen, e, [e](const QString& unit) { limDBCombo2_Choose(e, unit); });
     QObject::connect(e, &LimitEditor::radiatedToggled, e, [e](bool on) { limCheck1_Click(e, on); });
     QObject::connect(e, &LimitEditor::logarithmicToggled, e, [e](bool on) { limCheck2_Click(e, on); });
@@ -430,8 +443,20 @@ void ConnectLimitEditor(LimitEditor* e)
 void ConnectLossGainEditor(LossGainEditor* e)
 {
     ConnectCurveEditor(e);
-    QObject::connect(e, &LossGainEditor::componentChosen, e,
-                     [e](int index, bool byEnter) { ChooseDefinition(e, index, byEnter); });
+    // A sign never shown draws the preview unturned, its levels as stored.
+    if (G.defEdit.lossGainSign != 1 && G.defEdit.lossGainSign != -1)
+        G.defEdit.lossGainSign = 1;
+    QObject::connect(e, &LossGainEditor::signShown, e, [](int16_t sign) { G.defEdit.lossGainSign = sign; });
+    QObject::connect(e, &CurveEditor::rangeShown, e, [](const CurveRange& r) {
+        G.defEdit.lossFreqMin = r.freqMin;
+        G.defEdit.lossFreqMax = r.freqMax;
+        G.defEdit.lossLevelMin = r.levelMin;
+        G.defEdit.lossLevelMax = r.levelMax;
+    });
+    QObject::connect(e, &CurveEditor::previewDue, e, [e] {
+        DrawLossGainPreview(e->previewSurface(), e->levelStripSurface(), e->freqStripSurface(),
+                            CurvePointsOf(e->points()));
+    });
     QObject::connect(e, &LossGainEditor::typeChosen, e, [e](int index) { lgOption1_MouseUp(e, index); });
 }
 

@@ -1,7 +1,6 @@
 #include "KnownSignals.h"
 
 #include "tables/EditorFormat.h"
-#include "core/State.h"
 #include "display/Surface.h"
 #include "core/KeyFilter.h"
 #include "platform/UserToggle.h"
@@ -148,26 +147,24 @@ void KnownSignalsEditor::FillGrid()
         bandGrid_->setCurrentCell(known_.currentIndex(), 0);
 }
 
-void KnownSignalsEditor::ShowKnownSignal()
+void KnownSignalsEditor::showBand(const QString& unitName, double unitOffset)
 {
     known_.ensureLoaded();
     if (bandGrid_->rowCount() != known_.rowCount())
         FillGrid();
-    const QString unit = G.analyzer.unitName.trimmed();
-    captions_[6]->setText(unit);
-    captions_[8]->setText(unit);
+    captions_[6]->setText(unitName);
+    captions_[8]->setText(unitName);
     shownRow_ = -1;
     if (!known_.hasCurrent())
         return;
     shownRow_ = known_.currentRowid();
-    const double offset = double(G.analyzer.unitoffset);
     auto number = [&](const char* f) {
         const QVariant v = known_.field(QLatin1String(f));
         return v.isNull() ? QString() : GeneralNumber(v.toDouble());
     };
     auto level = [&](const char* f) {
         const QVariant v = known_.field(QLatin1String(f));
-        return v.isNull() ? QString() : GeneralNumber(v.toDouble() + offset);
+        return v.isNull() ? QString() : GeneralNumber(v.toDouble() + unitOffset);
     };
     entryBoxes_[0]->setText(known_.field(QStringLiteral("signal")).toString());
     entryBoxes_[1]->setText(number("startfreq"));
@@ -203,7 +200,7 @@ void KnownSignalsEditor::selectCurrentBand()
     bandGrid_->setCurrentCell(known_.currentIndex(), 0);
 }
 
-QString KnownSignalsEditor::storedText(int index)
+QString KnownSignalsEditor::storedText(int index, double unitOffset)
 {
     static const char* fields[5] = {"signal", "startfreq", "stopfreq", "max-level", "min-level"};
     if (index < 0 || index >= 5 || shownRow_ < 0 || known_.currentRowid() != shownRow_)
@@ -214,8 +211,7 @@ QString KnownSignalsEditor::storedText(int index)
     if (v.isNull())
         return QString();
     // As Enter shows an entry.
-    const double offset = double(G.analyzer.unitoffset);
-    return index >= 3 ? Fixed1(v.toDouble() + offset) : Fixed3(v.toDouble());
+    return index >= 3 ? Fixed1(v.toDouble() + unitOffset) : Fixed3(v.toDouble());
 }
 
 void KnownSignalsEditor::showEntryText(int index, const QString& text)

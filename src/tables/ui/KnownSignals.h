@@ -21,7 +21,9 @@ class KnownSignalsEditor : public QWidget {
 public:
     explicit KnownSignalsEditor(QWidget* parent = nullptr);
 
-    void ShowKnownSignal();
+    // Shows the current band, its levels in the unit named unitName, which
+    // lies unitOffset dB above dBm.
+    void showBand(const QString& unitName, double unitOffset);
     // Rebuilds the grid from the bands, the current one chosen.
     void FillGrid();
     void refreshData();
@@ -36,8 +38,9 @@ public:
     void selectCurrentBand();
     // The band the boxes show (-1 none).
     qint64 shownRow() const { return shownRow_; }
-    // What box index shows for the band's stored value ("" for none).
-    QString storedText(int index);
+    // What box index shows for the band's stored value ("" for none), levels
+    // unitOffset dB above dBm.
+    QString storedText(int index, double unitOffset);
 
 signals:
     void newEntryClicked();

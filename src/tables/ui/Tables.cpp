@@ -51,7 +51,12 @@ void ShowLossGain()
 void ShowKnownSignal()
 {
     if (theKnownEditor)
-        theKnownEditor->ShowKnownSignal();
+        ShowKnownSignal(theKnownEditor);
+}
+
+void ShowKnownSignal(KnownSignalsEditor* e)
+{
+    e->showBand(G.analyzer.unitName.trimmed(), double(G.analyzer.unitoffset));
 }
 
 void ShowEditor(DefKind kind)

@@ -19,6 +19,8 @@ class DeleteDefinitionDialog;
 void ShowLimit();
 void ShowLossGain();
 void ShowKnownSignal();
+// Shows the editor's current band, its levels in the analyzer's unit.
+void ShowKnownSignal(KnownSignalsEditor* e);
 // ShowLimit or ShowLossGain.
 void ShowEditor(DefKind kind);
 // Re-reads the editors' record views (the first tab was chosen, another

@@ -1,6 +1,7 @@
 #include "ConfigTab.h"
 
 #include "Controls.h"
+#include "core/ui/ChooserKeys.h"
 #include "core/Hooks.h"
 #include "core/KeyFilter.h"
 

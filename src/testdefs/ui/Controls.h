@@ -23,14 +23,6 @@ QButtonGroup* MouseUpOptions(QWidget* owner, QLayout* layout, const QStringList&
 // leaves the selection as it was.
 void SelectOption(QButtonGroup* group, int id);
 
-// The keys every chooser of the desktop takes, for a chooser whose text the
-// user does not type: Up/Down and Page Up/Down move to the neighbouring
-// name, Alt+Down, Alt+Up, F4 and Space open the list, a typed letter moves to
-// the next name that begins with what was typed. Each move is a choice, as
-// with the mouse (the box's activated). True when e was such a key and was
-// handled (the box's own handling included).
-bool ChooserKeyPress(QComboBox* box, QEvent* e);
-
 // The numeric entry rule of the entry boxes for a key press: Enter runs
 // commit, every other key goes through the number boxes' one key filter
 // (core/KeyFilter.h). True when the key was taken.

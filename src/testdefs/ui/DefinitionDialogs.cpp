@@ -44,7 +44,7 @@ NewCopyProfile NewCopyOf(const DefinitionKind& kind)
     p.layout = NewCopyProfile::Layout::Stacked;
     p.sourceMark = QColor(128, 255, 128);
     p.destinationMark = QColor(255, 0, 0);
-    p.chooserKeys = ChooserKeyPress;
+    p.chooserKeys = true;
     return p;
 }
 

@@ -1,6 +1,7 @@
 #include "EmcTestTab.h"
 
 #include "Controls.h"
+#include "core/ui/ChooserKeys.h"
 #include "core/Hooks.h"
 #include "core/KeyFilter.h"
 #include "platform/PasteFilter.h"
@@ -454,9 +455,10 @@ bool EmcTestTab::chooserKey(QComboBox* box, QEvent* e)
 {
     if (e->type() != QEvent::KeyPress || IsFocusKey(*static_cast<QKeyEvent*>(e)))
         return false;
+    // An empty list, as last shown: the box takes the key.
+    if (box->count() == 0)
+        return false;
     if (box == testBox_) {
-        if (TestViews().testData1.isEmpty())
-            return false;  // an empty table: the box takes the key
         if (ChooserKeyPress(box, e))
             return true;
         if (IsEnter(e))
@@ -467,8 +469,6 @@ bool EmcTestTab::chooserKey(QComboBox* box, QEvent* e)
                           : box == peakLimitBox_ ? TestItem::PeakLimit
                           : box == averageLimitBox_ ? TestItem::AverageLimit
                                                 : TestItem::Unit;
-    if (TestItemListEmpty(item))
-        return false;
     if (ChooserKeyPress(box, e))
         return true;
     if (IsEnter(e))
