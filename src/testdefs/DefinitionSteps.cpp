@@ -171,8 +171,11 @@ QString DeleteDefinition(const DefinitionKind& kind, DataView& view, const QStri
         return view.field(kind.nameField).toString();
     }
     view.refresh();
-    if (view.isEmpty())
+    if (view.isEmpty()) {
+        // The tab's lists no longer offer the last one deleted.
+        RefreshKind(kind);
         return {};
+    }
     const QString first = view.field(kind.nameField).toString();
     RefreshKind(kind);
     return first;

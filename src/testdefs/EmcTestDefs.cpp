@@ -108,8 +108,17 @@ EmcTestShow ComputeEmcTestShow()
     DataView& t = v.testData1;
     t.ensureLoaded(QStringLiteral("Name"));
     EmcTestShow s;
-    if (t.isEmpty() || !t.hasCurrent())
+    if (t.isEmpty() || !t.hasCurrent()) {
+        // No test to show: the tab keeps its fields, but its choosers list
+        // what the database holds, so a deleted test is no longer offered.
+        for (DataView* d : {&v.testData2, &v.testData3, &v.testData4})
+            d->ensureLoaded();
+        s.tests = t.column(QStringLiteral("Name"));
+        s.configurations = v.testData2.column(QStringLiteral("ConfigName"));
+        s.limitLines = v.testData3.column(QStringLiteral("LimitName"));
+        s.units = v.testData4.column(QStringLiteral("unitname"));
         return s;
+    }
     s.shown = true;
     EmcTestParams& e = G.emcTest;
 
@@ -502,7 +511,7 @@ void ClearTestItem(TestItem item)
 void ShowEmcTest()
 {
     const testdefs::EmcTestShow s = testdefs::ComputeEmcTestShow();
-    if (s.shown && Hooks().showEmcTestTab)
+    if (Hooks().showEmcTestTab)
         Hooks().showEmcTestTab(s);
 }
 
@@ -510,9 +519,8 @@ void ShowLoadedEmcTest()
 {
     DataView& t = TestViews().testData1;
     t.refresh();
-    if (t.isEmpty())
-        return;
-    t.findFirst(QStringLiteral("Name"), G.emcTest.testName.trimmed());
+    if (!t.isEmpty())
+        t.findFirst(QStringLiteral("Name"), G.emcTest.testName.trimmed());
     ShowEmcTest();
 }
 

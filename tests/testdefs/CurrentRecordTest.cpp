@@ -125,6 +125,29 @@ TEST_F(CurrentRecordTest, AfterEachDialogTheTabWritesTheTestItShows)
     }
 }
 
+// With the last test deleted the chooser offers none, and a key typed into
+// it is the box's own, as in a database without tests.
+TEST_F(CurrentRecordTest, DeletingTheLastTestEmptiesTheChooserWhichThenTakesKeys)
+{
+    EmcTestTab tab;
+    ConnectEmcTestTab(&tab);
+    ASSERT_TRUE(ChooseTest(Conducted));
+    OpenDeleteTestDialog();
+    DeleteDialog* del = deltest();
+    ASSERT_NE(del, nullptr);
+    for (const QString& name : {Conducted, Radiated}) {
+        Control<QComboBox>(del, "DBCombo2")->setEditText(name);
+        QTest::mouseClick(Control<QPushButton>(del, "Command1"), Qt::LeftButton);
+    }
+    ASSERT_EQ(count("test"), 0);
+    QComboBox* box = Control<QComboBox>(&tab, "testDBCombo1");
+    EXPECT_EQ(box->count(), 0);
+    box->lineEdit()->clear();
+    QTest::keyClicks(box, QStringLiteral("Ne"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("Ne"));
+    CloseWindow(del);
+}
+
 TEST_F(CurrentRecordTest, DeletingTheShownTestThenAddingOneNeverWritesIntoTheNewTest)
 {
     EmcTestTab tab;
