@@ -133,7 +133,6 @@ TEST_F(EmcTab, ATestMadeByAddNewShowsTheEmptyRowItHolds)
         EXPECT_FALSE(c->isChecked()) << c->text().toStdString();
     EXPECT_EQ(Control<QComboBox>(tab, "testDBCombo3")->currentText(), QStringLiteral("Not set"));
     EXPECT_TRUE(Control<QLineEdit>(tab, "testText2")->isEnabled()) << "a new test can be filled in";
-    tab->grab().save(QStringLiteral("/tmp/h18b/new-test-tab.png"));
 
     // Showing it wrote nothing: the row still holds its name only.
     const QSqlRecord row = Row(QStringLiteral("Fresh"));
