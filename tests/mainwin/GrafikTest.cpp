@@ -497,4 +497,41 @@ TEST_F(GrafikWindow, AKeyInASettingsChooserReadsItsListAgainAndKeepsTheName)
     }
 }
 
+// A chooser of the settings page shown an empty list is an ordinary box: a
+// name typed and taken by Enter is no listed name, and the box goes on taking
+// the keys (it never locks on what was typed).
+TEST_F(GrafikWindow, AChooserShownAnEmptyListGoesOnTakingTheKeys)
+{
+    struct Row {
+        const char* box;
+        const char* empty;
+    };
+    const Row rows[] = {
+        {"DBmeasur1", "delete from unit"},
+        {"DBmeasur2", "delete from config"},
+        {"detecDBCombo1", "delete from LimitHead"},
+        {"detecDBCombo2", "delete from LimitHead"},
+    };
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.box);
+        sql(QLatin1String(row.empty));
+        for (DataView* v : {&Views().measData1, &Views().measData2, &Views().detecData1, &Views().detecData2})
+            v->refresh();
+        RefreshMeasurePanel();
+        RefreshDetectorPanel();
+        QComboBox* box = Control<QComboBox>(g, row.box);
+        ASSERT_EQ(box->count(), 0);
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, QStringLiteral("abc"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QStringLiteral("xy"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("abxy"));
+    }
+}
+
+
 }  // namespace
