@@ -732,6 +732,20 @@ TEST_F(Menus, ConfigurationTheToolbarsFreeAreaAndExitReachWhatTheyOpen)
     EXPECT_TRUE(home.dialogs().messages().contains(QStringLiteral("Exit Program|Save default settings?")));
 }
 
+// Gone, the main window leaves nothing the logic could still reach it by:
+// what the logic asks of the windows after the close reaches no freed window.
+TEST_F(Menus, TheMainWindowGoneLeavesNoHookToIt)
+{
+    ASSERT_TRUE(Hooks().setMainCaption && Hooks().showChildWindow && Hooks().lockUi);
+    home.dialogs().messageAnswers = {MsgResult::No};
+    action("mnuBeenden")->trigger();
+    CloseMainWindow(mdi);
+    EXPECT_FALSE(Hooks().setMainCaption);
+    EXPECT_FALSE(Hooks().showChildWindow);
+    EXPECT_FALSE(Hooks().lockUi);
+    EXPECT_FALSE(Hooks().grafikPlacement);
+}
+
 TEST_F(Menus, DisabledOrHiddenControlsDoNothingByAnyRoad)
 {
     const QString distance = QStringLiteral("select Distance from LimitHead where limitnr = 1");
