@@ -6,6 +6,8 @@
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "display/Display.h"
+#include "files/MeasurementFile.h"
+#include "display/ui/LevelMeterWindow.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
@@ -495,6 +497,38 @@ TEST_F(GrafikWindow, AKeyInASettingsChooserReadsItsListAgainAndKeepsTheName)
         EXPECT_GE(box->findText(QLatin1String(row.added)), 0);
         EXPECT_EQ(box->currentText(), before);
     }
+}
+
+// The level meter opened from the menu follows cursor A as the chart's keys
+// move it: the row it shows is the one at the cursor.
+TEST_F(GrafikWindow, TheLevelMeterFollowsCursorAMovedByTheChartsKeys)
+{
+    SwitchToEmcMode();
+    const QString path = home.file(QStringLiteral("run.emc"));
+    ASSERT_TRUE(CreateMeasurementFileAt(path));
+    {
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(path));
+        for (float f : {30.f, 127.f, 500.f}) {
+            MeasurementRow r;
+            r.value[MeasurementFormat::Frequency] = f;
+            ASSERT_TRUE(w.appendRow(r));
+        }
+    }
+    G.paths.measFilePath = path;
+    G.scale.startfreq = 30;
+    G.scale.stopfreq = 1000;
+    G.cursor.cursorAX = 100000;
+    G.cursor.keyCursor = 1;
+    QAction* entry = Control<QAction>(mdi.get(), "mnulevelmeter");
+    ASSERT_TRUE(entry->isEnabled());
+    entry->trigger();
+    LevelMeterWindow* meter = LevelMeterWindow::instance();
+    ASSERT_TRUE(meter);
+    EXPECT_EQ(meter->caption(), QStringLiteral("Measure-Freq.: 127.000MHz"));
+    QTest::keyClick(Control<Picture>(g, "Picture1"), Qt::Key_Home);
+    EXPECT_EQ(G.cursor.cursorAX, 0);
+    EXPECT_EQ(meter->caption(), QStringLiteral("Measure-Freq.: 030.000MHz"));
 }
 
 // A chooser of the settings page shown an empty list is an ordinary box: a
