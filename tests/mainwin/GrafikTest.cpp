@@ -6,6 +6,7 @@
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "display/Display.h"
+#include "preview/Preview.h"
 #include "files/MeasurementFile.h"
 #include "display/ui/LevelMeterWindow.h"
 #include "mainwin/FormRefs.h"
@@ -529,6 +530,19 @@ TEST_F(GrafikWindow, TheLevelMeterFollowsCursorAMovedByTheChartsKeys)
     QTest::keyClick(Control<Picture>(g, "Picture1"), Qt::Key_Home);
     EXPECT_EQ(G.cursor.cursorAX, 0);
     EXPECT_EQ(meter->caption(), QStringLiteral("Measure-Freq.: 030.000MHz"));
+}
+
+// An open print preview shows the chart as drawn last: a redraw of the
+// chart (a double click in EMC mode) draws a new page.
+TEST_F(GrafikWindow, TheOpenPreviewIsDrawnAgainWithTheChart)
+{
+    SwitchToEmcMode();
+    QTest::mouseClick(Control<QAbstractButton>(MainToolbar(mdi.get()), "Command1"), Qt::LeftButton);
+    ASSERT_EQ(G.display.previewOpen, 1);
+    const qint64 page = PreviewSurface().image().cacheKey();
+    Picture* chart = Control<Picture>(g, "Picture1");
+    QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, chart->rect().center());
+    EXPECT_NE(PreviewSurface().image().cacheKey(), page);
 }
 
 // A chooser of the settings page shown an empty list is an ordinary box: a
