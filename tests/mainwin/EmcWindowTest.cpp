@@ -133,6 +133,21 @@ TEST_F(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
         << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
 }
 
+// A stepped run of more than 30 steps tells in the measurement window's
+// caption how long a step takes and when the run will be ready.
+TEST_F(EmcWindow, AStepRunTellsTheTimePerStepInTheCaption)
+{
+    StartProgram({QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Long', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 135, 0, 0, -6, -1, 0, 0)")});
+    ASSERT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("Long"));
+    bool told = false;
+    ClickStartAndWait([&] { told = told || g->windowTitle().startsWith(QStringLiteral("Time per Step : ")); });
+    EXPECT_EQ(G.ui.emcRunning, 0);
+    EXPECT_TRUE(told) << g->windowTitle().toStdString();
+}
+
 TEST_F(EmcWindow, RunRefersEveryLevelToTheDistanceOfLimitLine1)
 {
     // A radiated test against the 10 m line with an antenna at 3 m: every
