@@ -545,6 +545,22 @@ TEST_F(GrafikWindow, TheOpenPreviewIsDrawnAgainWithTheChart)
     EXPECT_NE(PreviewSurface().image().cacheKey(), page);
 }
 
+// On "EMC-Definitions" a page chosen by its tab is shown anew: the known
+// bands in the unit the analyzer has now.
+TEST_F(GrafikWindow, ADefinitionsPageChosenByItsTabIsShownAnew)
+{
+    QTabWidget* pages = Control<QTabWidget>(g, "grtab");
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, Qt::NoModifier, pages->tabBar()->tabRect(3).center());
+    ASSERT_EQ(pages->currentIndex(), 3);
+    QTabWidget* definitions = Control<QTabWidget>(g, "equTab");
+    definitions->setCurrentIndex(0);
+    G.analyzer.unitName = QStringLiteral("dBfresh");
+    QTest::mouseClick(definitions->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                      definitions->tabBar()->tabRect(3).center());
+    ASSERT_EQ(definitions->currentIndex(), 3);
+    EXPECT_EQ(Control<QLabel>(g, "Label18_6")->text(), QStringLiteral("dBfresh"));
+}
+
 // A chooser of the settings page shown an empty list is an ordinary box: a
 // name typed and taken by Enter is no listed name, and the box goes on taking
 // the keys (it never locks on what was typed).
