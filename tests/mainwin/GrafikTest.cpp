@@ -32,6 +32,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QMdiArea>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -559,6 +561,35 @@ TEST_F(GrafikWindow, ADefinitionsPageChosenByItsTabIsShownAnew)
                       definitions->tabBar()->tabRect(3).center());
     ASSERT_EQ(definitions->currentIndex(), 3);
     EXPECT_EQ(Control<QLabel>(g, "Label18_6")->text(), QStringLiteral("dBfresh"));
+}
+
+// "New/Copy" and "Delete" on each definitions page open the window of that
+// page's definitions.
+TEST_F(GrafikWindow, EachDefinitionsPagesButtonsOpenItsOwnWindows)
+{
+    QTabWidget* pages = Control<QTabWidget>(g, "grtab");
+    pages->setCurrentIndex(3);
+    QTabWidget* definitions = Control<QTabWidget>(g, "equTab");
+    QMdiArea* area = Control<QMdiArea>(mdi.get(), "mdiArea");
+    const struct {
+        int page;
+        const char* button;
+        const char* title;
+    } rows[] = {
+        {0, "New0", "New / Copy Loss/Gain Components"}, {0, "Delete0", "Delete Loss/Gain Components"},
+        {1, "New1", "New / Copy Limitdefinition"},      {1, "Delete1", "Delete limitdefinition"},
+        {2, "New2", "New / Copy Configuration"},        {2, "Delete2", "Delete Configurations"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.button);
+        definitions->setCurrentIndex(row.page);
+        QTest::mouseClick(Control<QPushButton>(definitions, row.button), Qt::LeftButton);
+        QStringList titles;
+        for (QMdiSubWindow* s : area->subWindowList())
+            if (s->widget() && s->isVisible())
+                titles << s->widget()->windowTitle();
+        EXPECT_TRUE(titles.contains(QLatin1String(row.title))) << titles.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 // A chooser of the settings page shown an empty list is an ordinary box: a
