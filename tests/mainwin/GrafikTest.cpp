@@ -563,27 +563,32 @@ TEST_F(GrafikWindow, ADefinitionsPageChosenByItsTabIsShownAnew)
     EXPECT_EQ(Control<QLabel>(g, "Label18_6")->text(), QStringLiteral("dBfresh"));
 }
 
-// "New/Copy" and "Delete" on each definitions page open the window of that
-// page's definitions.
-TEST_F(GrafikWindow, EachDefinitionsPagesButtonsOpenItsOwnWindows)
+// "New/Copy" and "Delete" on each definitions page, and those of the EMC
+// tests on "Settings-EMC", open the window of their own definitions.
+TEST_F(GrafikWindow, EveryNewAndDeleteButtonOpensTheWindowOfItsDefinitions)
 {
     QTabWidget* pages = Control<QTabWidget>(g, "grtab");
-    pages->setCurrentIndex(3);
     QTabWidget* definitions = Control<QTabWidget>(g, "equTab");
     QMdiArea* area = Control<QMdiArea>(mdi.get(), "mdiArea");
     const struct {
-        int page;
+        bool emc;
+        int page;  // of "EMC-Definitions"; -1: "Settings-EMC"
         const char* button;
         const char* title;
     } rows[] = {
-        {0, "New0", "New / Copy Loss/Gain Components"}, {0, "Delete0", "Delete Loss/Gain Components"},
-        {1, "New1", "New / Copy Limitdefinition"},      {1, "Delete1", "Delete limitdefinition"},
-        {2, "New2", "New / Copy Configuration"},        {2, "Delete2", "Delete Configurations"},
+        {false, 0, "New0", "New / Copy Loss/Gain Components"}, {false, 0, "Delete0", "Delete Loss/Gain Components"},
+        {false, 1, "New1", "New / Copy Limitdefinition"},      {false, 1, "Delete1", "Delete limitdefinition"},
+        {false, 2, "New2", "New / Copy Configuration"},        {false, 2, "Delete2", "Delete Configurations"},
+        {true, -1, "New3", "New / Copy Test"},                 {true, -1, "Delete3", "Delete EMC-Test"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.button);
-        definitions->setCurrentIndex(row.page);
-        QTest::mouseClick(Control<QPushButton>(definitions, row.button), Qt::LeftButton);
+        if (row.emc && G.modeState.mode == 0)
+            SwitchToEmcMode();
+        pages->setCurrentIndex(row.page < 0 ? 2 : 3);
+        if (row.page >= 0)
+            definitions->setCurrentIndex(row.page);
+        QTest::mouseClick(Control<QPushButton>(pages->currentWidget(), row.button), Qt::LeftButton);
         QStringList titles;
         for (QMdiSubWindow* s : area->subWindowList())
             if (s->widget() && s->isVisible())
