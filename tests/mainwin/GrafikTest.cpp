@@ -6,6 +6,7 @@
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "display/Display.h"
+#include "display/ChartGeometry.h"
 #include "preview/Preview.h"
 #include "files/MeasurementFile.h"
 #include "display/ui/LevelMeterWindow.h"
@@ -595,6 +596,26 @@ TEST_F(GrafikWindow, EveryNewAndDeleteButtonOpensTheWindowOfItsDefinitions)
                 titles << s->widget()->windowTitle();
         EXPECT_TRUE(titles.contains(QLatin1String(row.title))) << titles.join(QLatin1Char('|')).toStdString();
     }
+}
+
+// The buttons beside the chart: "Peak" puts cursor A on the peak found,
+// "Center" makes cursor A's frequency the centre, the last one doubles the centre.
+TEST_F(GrafikWindow, TheCursorButtonsBesideTheChartActOnCursorAAndTheCentre)
+{
+    QWidget* side = Control<QWidget>(g, "Picture4");
+    const ChartMapping m = CurrentChartMapping();
+    G.peak.peakFreq = float(m.freqAt(300000));
+    G.cursor.cursorAX = 0;
+    QTest::mouseClick(Control<QPushButton>(side, "Command1"), Qt::LeftButton);
+    EXPECT_NEAR(G.cursor.cursorAX, 300000, 2);
+
+    G.cursor.cursorAX = 700000;
+    QTest::mouseClick(Control<QPushButton>(side, "Command2"), Qt::LeftButton);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, float(m.freqAt(700000)));
+
+    G.analyzer.centerfreq = 123;
+    QTest::mouseClick(Control<QPushButton>(side, "Command3"), Qt::LeftButton);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 246);
 }
 
 // A chooser of the settings page shown an empty list is an ordinary box: a
