@@ -134,8 +134,9 @@ TEST_F(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
 }
 
 // A stepped run of more than 30 steps tells in the measurement window's
-// caption how long a step takes and when the run will be ready.
-TEST_F(EmcWindow, AStepRunTellsTheTimePerStepInTheCaption)
+// caption how long a step takes and when the run will be ready; "Stop"
+// ends such a run before its last step.
+TEST_F(EmcWindow, AStepRunTellsTheTimePerStepInTheCaptionAndStopEndsIt)
 {
     StartProgram({QStringLiteral(
         "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
@@ -146,6 +147,22 @@ TEST_F(EmcWindow, AStepRunTellsTheTimePerStepInTheCaption)
     ClickStartAndWait([&] { told = told || g->windowTitle().startsWith(QStringLiteral("Time per Step : ")); });
     EXPECT_EQ(G.ui.emcRunning, 0);
     EXPECT_TRUE(told) << g->windowTitle().toStdString();
+    MeasurementFileReader whole;
+    ASSERT_TRUE(whole.open(file));
+    const size_t steps = whole.rows().size();
+
+    // "Stop" ends the run before its last step.
+    ClickStartAndWait(
+        [&] {
+            QPushButton* stop = Control<QPushButton>(g, "emcCommand2");
+            if (G.ui.emcRunning != 0 && stop->isEnabled())
+                QTest::mouseClick(stop, Qt::LeftButton);
+        },
+        home.file(QStringLiteral("stopped.emc")));
+    EXPECT_EQ(G.ui.emcRunning, 0);
+    MeasurementFileReader stopped;
+    ASSERT_TRUE(stopped.open(home.file(QStringLiteral("stopped.emc"))));
+    EXPECT_LT(stopped.rows().size(), steps);
 }
 
 TEST_F(EmcWindow, RunRefersEveryLevelToTheDistanceOfLimitLine1)
