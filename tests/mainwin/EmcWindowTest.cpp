@@ -135,7 +135,7 @@ TEST_F(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
 
 // A stepped run of more than 30 steps tells in the measurement window's
 // caption how long a step takes and when the run will be ready; "Stop"
-// ends such a run before its last step.
+// ends such a run before its last step and offers "Start" again at once.
 TEST_F(EmcWindow, AStepRunTellsTheTimePerStepInTheCaptionAndStopEndsIt)
 {
     StartProgram({QStringLiteral(
@@ -151,15 +151,19 @@ TEST_F(EmcWindow, AStepRunTellsTheTimePerStepInTheCaptionAndStopEndsIt)
     ASSERT_TRUE(whole.open(file));
     const size_t steps = whole.rows().size();
 
-    // "Stop" ends the run before its last step.
+    // "Stop" ends the run before its last step; "Start" is offered again at once.
+    bool startOffered = false;
     ClickStartAndWait(
         [&] {
             QPushButton* stop = Control<QPushButton>(g, "emcCommand2");
-            if (G.ui.emcRunning != 0 && stop->isEnabled())
+            if (G.ui.emcRunning != 0 && stop->isEnabled() && G.emcRun.stopRequest == 0) {
                 QTest::mouseClick(stop, Qt::LeftButton);
+                startOffered = Control<QPushButton>(g, "emcCommand1")->isEnabled();
+            }
         },
         home.file(QStringLiteral("stopped.emc")));
     EXPECT_EQ(G.ui.emcRunning, 0);
+    EXPECT_TRUE(startOffered);
     MeasurementFileReader stopped;
     ASSERT_TRUE(stopped.open(home.file(QStringLiteral("stopped.emc"))));
     EXPECT_LT(stopped.rows().size(), steps);
