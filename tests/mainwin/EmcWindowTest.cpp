@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -133,9 +134,10 @@ TEST_F(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
         << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
 }
 
-// A stepped run of more than 30 steps tells in the measurement window's
-// caption how long a step takes and when the run will be ready; "Stop"
-// ends such a run before its last step and offers "Start" again at once.
+// A stepped run of more than 30 steps shows each step's frequency beside
+// the chart and tells in the caption how long a step takes and when the run
+// will be ready; "Stop" ends such a run before its last step and offers
+// "Start" again at once.
 TEST_F(EmcWindow, AStepRunTellsTheTimePerStepInTheCaptionAndStopEndsIt)
 {
     StartProgram({QStringLiteral(
@@ -144,9 +146,19 @@ TEST_F(EmcWindow, AStepRunTellsTheTimePerStepInTheCaptionAndStopEndsIt)
         " values ('Long', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 135, 0, 0, -6, -1, 0, 0)")});
     ASSERT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("Long"));
     bool told = false;
-    ClickStartAndWait([&] { told = told || g->windowTitle().startsWith(QStringLiteral("Time per Step : ")); });
+    QStringList frequencies, counts;  // what the labels beside the chart showed
+    ClickStartAndWait([&] {
+        told = told || g->windowTitle().startsWith(QStringLiteral("Time per Step : "));
+        for (auto [label, seen] : {std::pair{"emcLabel1", &frequencies}, std::pair{"emcLabel3", &counts}}) {
+            const QString text = Control<QLabel>(g, label)->text();
+            if (!text.isEmpty() && !seen->contains(text))
+                seen->append(text);
+        }
+    });
     EXPECT_EQ(G.ui.emcRunning, 0);
     EXPECT_TRUE(told) << g->windowTitle().toStdString();
+    EXPECT_TRUE(frequencies.contains(QStringLiteral("120.000"))) << frequencies.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(counts.isEmpty());
     MeasurementFileReader whole;
     ASSERT_TRUE(whole.open(file));
     const size_t steps = whole.rows().size();
