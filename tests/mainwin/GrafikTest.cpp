@@ -48,6 +48,7 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -616,6 +617,46 @@ TEST_F(GrafikWindow, TheCursorButtonsBesideTheChartActOnCursorAAndTheCentre)
     G.analyzer.centerfreq = 123;
     QTest::mouseClick(Control<QPushButton>(side, "Command3"), Qt::LeftButton);
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 246);
+}
+
+// Each option and tick of "Settings-Normal", pressed as the user does,
+// reaches the setting it names.
+TEST_F(GrafikWindow, TheSettingsPagesOptionsAndTicksReachTheirSettings)
+{
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    auto press = [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); };
+    const struct {
+        const char* group;  // an option group, or nullptr for a tick
+        int id;             // the option, or the value the setting takes ticked
+        const char* box;
+        std::function<int()> setting;
+        int chosen;  // an option's setting once pressed
+    } options[] = {
+        {"ospan", 11, nullptr, [] { return int(G.analyzer.span); }, 30},
+        {"obw", 2, nullptr, [] { return int(G.analyzer.bandwith); }, 9},
+        {"oatt", 4, nullptr, [] { return int(G.analyzer.attenuator); }, 40},
+        {"omemb", 1, nullptr, [] { return int(G.view.viewb); }, 1},
+        {nullptr, 1, "CVideo", [] { return int(G.analyzer.videofilter); }, 0},
+        {nullptr, 5, "db", [] { return int(G.analyzer.dbPerDiv); }, 0},
+        {nullptr, 1, "detecCheck1", [] { return int(G.view.viewsample); }, 0},
+        {nullptr, 1, "detecCheck2", [] { return int(G.view.viewaverage); }, 0},
+        {nullptr, 1, "detecCheck3", [] { return int(G.view.viewmaxhold); }, 0},
+    };
+    for (const auto& o : options) {
+        SCOPED_TRACE(o.group ? o.group : o.box);
+        if (o.group) {
+            ASSERT_NE(o.setting(), o.chosen) << "set before the press";
+            press(Control<QButtonGroup>(g, o.group)->button(o.id));
+            EXPECT_EQ(o.setting(), o.chosen);
+        } else {
+            QCheckBox* box = Control<QCheckBox>(g, o.box);
+            for (int k = 0; k < 2; ++k) {
+                press(box);
+                EXPECT_EQ(o.setting() == o.id, box->isChecked());
+            }
+        }
+    }
 }
 
 // A chooser of the settings page shown an empty list is an ordinary box: a
