@@ -359,7 +359,7 @@ bool SettingsPanel::comboKey(QComboBox* box, QKeyEvent* key)
         return false;
     // An empty list leaves the box to take the key; a listed name is only
     // chosen, never typed.
-    if (box->count() == 0)
+    if (!listed_.contains(box))
         return false;
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const QString text = box->currentText();
@@ -406,6 +406,15 @@ void SettingsPanel::setTrackingControlsEnabled(bool on)
     trackingUnitLabel_->setEnabled(on);
 }
 
+void SettingsPanel::showNames(QComboBox* box, const QStringList& names, const std::optional<QString>& text)
+{
+    ShowCombo(box, names, text);
+    if (names.isEmpty())
+        listed_.remove(box);
+    else
+        listed_.insert(box);
+}
+
 void SettingsPanel::showMeasure(const MeasurePanelShow& s)
 {
     if (s.spanIndex >= 0)
@@ -418,12 +427,12 @@ void SettingsPanel::showMeasure(const MeasurePanelShow& s)
     videoFilterBox_->setChecked(s.video);
     SetQuietly(correctionBox_, s.correction);
     dbPerDivBox_->setChecked(s.db5);
-    ShowCombo(configCombo_, s.configNames, s.configText);
+    showNames(configCombo_, s.configNames, s.configText);
     distanceCaption_->setVisible(s.distanceVisible);
     distanceLabel_->setVisible(s.distanceVisible);
     if (s.distanceVisible)
         distanceLabel_->setText(s.distanceText);
-    ShowCombo(unitCombo_, s.unitNames, s.unitText);
+    showNames(unitCombo_, s.unitNames, s.unitText);
     ShowReadBack(centerFreqBox_, s.centerText);
     ShowReadBack(refLevelBox_, s.refText);
 }
@@ -444,8 +453,8 @@ void SettingsPanel::showDetector(const DetectorPanelShow& s)
     SetQuietly(averageLimitBox_, s.limitave);
     SetQuietly(maxHoldLimitBox_, s.limitmax);
     Select(memoryViewOptions_, s.memoryView);
-    ShowCombo(maxHoldLimitCombo_, s.limit1Names, s.limit1Text);
-    ShowCombo(averageLimitCombo_, s.limit2Names, s.limit2Text);
+    showNames(maxHoldLimitCombo_, s.limit1Names, s.limit1Text);
+    showNames(averageLimitCombo_, s.limit2Names, s.limit2Text);
     SetQuietly(calculationBox_, s.calc);
     displayModeOptions_->button(3)->setEnabled(s.calc);
     displayModeOptions_->button(4)->setEnabled(s.calc);

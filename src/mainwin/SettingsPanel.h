@@ -1,5 +1,8 @@
 #pragma once
 #include <QFrame>
+#include <QSet>
+
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -86,6 +89,7 @@ private:
     void wire();
     bool numericKey(QLineEdit* box, QKeyEvent* key, bool release);
     bool comboKey(QComboBox* box, QKeyEvent* key);
+    void showNames(QComboBox* box, const QStringList& names, const std::optional<QString>& text);
 
     QButtonGroup* spanOptions_ = nullptr;
     QButtonGroup* bandwidthOptions_ = nullptr;
@@ -115,4 +119,7 @@ private:
     QLineEdit* trackingLevelBox_ = nullptr;
     QCheckBox* trackingBox_ = nullptr;
     QLabel* trackingUnitLabel_ = nullptr;
+    // The name choosers last shown a list: Enter in an empty one adds what
+    // was typed to the box's items, and that is no listed name.
+    QSet<const QComboBox*> listed_;
 };

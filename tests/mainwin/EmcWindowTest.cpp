@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -131,6 +132,53 @@ TEST_F(EmcWindow, StartRunsTheSelectedTestToItsEndAndUnlocksTheWindows)
     EXPECT_EQ(r.settings().value(QStringLiteral("vernr")).toInt(), 102);
     EXPECT_TRUE(home.dialogs().messages().filter(QStringLiteral("Serial - Error")).isEmpty())
         << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// A stepped run of more than 30 steps shows each step's frequency beside
+// the chart and tells in the caption how long a step takes and when the run
+// will be ready; "Stop" ends such a run before its last step and offers
+// "Start" again at once.
+TEST_F(EmcWindow, AStepRunTellsTheTimePerStepInTheCaptionAndStopEndsIt)
+{
+    StartProgram({QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Long', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 135, 0, 0, -6, -1, 0, 0)")});
+    ASSERT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("Long"));
+    bool told = false;
+    QStringList frequencies, counts;  // what the labels beside the chart showed
+    ClickStartAndWait([&] {
+        told = told || g->windowTitle().startsWith(QStringLiteral("Time per Step : "));
+        for (auto [label, seen] : {std::pair{"emcLabel1", &frequencies}, std::pair{"emcLabel3", &counts}}) {
+            const QString text = Control<QLabel>(g, label)->text();
+            if (!text.isEmpty() && !seen->contains(text))
+                seen->append(text);
+        }
+    });
+    EXPECT_EQ(G.ui.emcRunning, 0);
+    EXPECT_TRUE(told) << g->windowTitle().toStdString();
+    EXPECT_TRUE(frequencies.contains(QStringLiteral("120.000"))) << frequencies.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(counts.isEmpty());
+    MeasurementFileReader whole;
+    ASSERT_TRUE(whole.open(file));
+    const size_t steps = whole.rows().size();
+
+    // "Stop" ends the run before its last step; "Start" is offered again at once.
+    bool startOffered = false;
+    ClickStartAndWait(
+        [&] {
+            QPushButton* stop = Control<QPushButton>(g, "emcCommand2");
+            if (G.ui.emcRunning != 0 && stop->isEnabled() && G.emcRun.stopRequest == 0) {
+                QTest::mouseClick(stop, Qt::LeftButton);
+                startOffered = Control<QPushButton>(g, "emcCommand1")->isEnabled();
+            }
+        },
+        home.file(QStringLiteral("stopped.emc")));
+    EXPECT_EQ(G.ui.emcRunning, 0);
+    EXPECT_TRUE(startOffered);
+    MeasurementFileReader stopped;
+    ASSERT_TRUE(stopped.open(home.file(QStringLiteral("stopped.emc"))));
+    EXPECT_LT(stopped.rows().size(), steps);
 }
 
 TEST_F(EmcWindow, RunRefersEveryLevelToTheDistanceOfLimitLine1)

@@ -6,6 +6,10 @@
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "display/Display.h"
+#include "display/ChartGeometry.h"
+#include "preview/Preview.h"
+#include "files/MeasurementFile.h"
+#include "display/ui/LevelMeterWindow.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
@@ -29,6 +33,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QMdiArea>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -42,6 +48,7 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -496,5 +503,197 @@ TEST_F(GrafikWindow, AKeyInASettingsChooserReadsItsListAgainAndKeepsTheName)
         EXPECT_EQ(box->currentText(), before);
     }
 }
+
+// The level meter opened from the menu follows cursor A as the chart's keys
+// move it: the row it shows is the one at the cursor.
+TEST_F(GrafikWindow, TheLevelMeterFollowsCursorAMovedByTheChartsKeys)
+{
+    SwitchToEmcMode();
+    const QString path = home.file(QStringLiteral("run.emc"));
+    ASSERT_TRUE(CreateMeasurementFileAt(path));
+    {
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(path));
+        for (float f : {30.f, 127.f, 500.f}) {
+            MeasurementRow r;
+            r.value[MeasurementFormat::Frequency] = f;
+            ASSERT_TRUE(w.appendRow(r));
+        }
+    }
+    G.paths.measFilePath = path;
+    G.scale.startfreq = 30;
+    G.scale.stopfreq = 1000;
+    G.cursor.cursorAX = 100000;
+    G.cursor.keyCursor = 1;
+    QAction* entry = Control<QAction>(mdi.get(), "mnulevelmeter");
+    ASSERT_TRUE(entry->isEnabled());
+    entry->trigger();
+    LevelMeterWindow* meter = LevelMeterWindow::instance();
+    ASSERT_TRUE(meter);
+    EXPECT_EQ(meter->caption(), QStringLiteral("Measure-Freq.: 127.000MHz"));
+    QTest::keyClick(Control<Picture>(g, "Picture1"), Qt::Key_Home);
+    EXPECT_EQ(G.cursor.cursorAX, 0);
+    EXPECT_EQ(meter->caption(), QStringLiteral("Measure-Freq.: 030.000MHz"));
+}
+
+// An open print preview shows the chart as drawn last: a redraw of the
+// chart (a double click in EMC mode) draws a new page.
+TEST_F(GrafikWindow, TheOpenPreviewIsDrawnAgainWithTheChart)
+{
+    SwitchToEmcMode();
+    QTest::mouseClick(Control<QAbstractButton>(MainToolbar(mdi.get()), "Command1"), Qt::LeftButton);
+    ASSERT_EQ(G.display.previewOpen, 1);
+    const qint64 page = PreviewSurface().image().cacheKey();
+    Picture* chart = Control<Picture>(g, "Picture1");
+    QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, chart->rect().center());
+    EXPECT_NE(PreviewSurface().image().cacheKey(), page);
+}
+
+// On "EMC-Definitions" a page chosen by its tab is shown anew: the known
+// bands in the unit the analyzer has now.
+TEST_F(GrafikWindow, ADefinitionsPageChosenByItsTabIsShownAnew)
+{
+    QTabWidget* pages = Control<QTabWidget>(g, "grtab");
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, Qt::NoModifier, pages->tabBar()->tabRect(3).center());
+    ASSERT_EQ(pages->currentIndex(), 3);
+    QTabWidget* definitions = Control<QTabWidget>(g, "equTab");
+    definitions->setCurrentIndex(0);
+    G.analyzer.unitName = QStringLiteral("dBfresh");
+    QTest::mouseClick(definitions->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                      definitions->tabBar()->tabRect(3).center());
+    ASSERT_EQ(definitions->currentIndex(), 3);
+    EXPECT_EQ(Control<QLabel>(g, "Label18_6")->text(), QStringLiteral("dBfresh"));
+}
+
+// "New/Copy" and "Delete" on each definitions page, and those of the EMC
+// tests on "Settings-EMC", open the window of their own definitions.
+TEST_F(GrafikWindow, EveryNewAndDeleteButtonOpensTheWindowOfItsDefinitions)
+{
+    QTabWidget* pages = Control<QTabWidget>(g, "grtab");
+    QTabWidget* definitions = Control<QTabWidget>(g, "equTab");
+    QMdiArea* area = Control<QMdiArea>(mdi.get(), "mdiArea");
+    const struct {
+        bool emc;
+        int page;  // of "EMC-Definitions"; -1: "Settings-EMC"
+        const char* button;
+        const char* title;
+    } rows[] = {
+        {false, 0, "New0", "New / Copy Loss/Gain Components"}, {false, 0, "Delete0", "Delete Loss/Gain Components"},
+        {false, 1, "New1", "New / Copy Limitdefinition"},      {false, 1, "Delete1", "Delete limitdefinition"},
+        {false, 2, "New2", "New / Copy Configuration"},        {false, 2, "Delete2", "Delete Configurations"},
+        {true, -1, "New3", "New / Copy Test"},                 {true, -1, "Delete3", "Delete EMC-Test"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.button);
+        if (row.emc && G.modeState.mode == 0)
+            SwitchToEmcMode();
+        pages->setCurrentIndex(row.page < 0 ? 2 : 3);
+        if (row.page >= 0)
+            definitions->setCurrentIndex(row.page);
+        QTest::mouseClick(Control<QPushButton>(pages->currentWidget(), row.button), Qt::LeftButton);
+        QStringList titles;
+        for (QMdiSubWindow* s : area->subWindowList())
+            if (s->widget() && s->isVisible())
+                titles << s->widget()->windowTitle();
+        EXPECT_TRUE(titles.contains(QLatin1String(row.title))) << titles.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// The buttons beside the chart: "Peak" puts cursor A on the peak found,
+// "Center" makes cursor A's frequency the centre, the last one doubles the centre.
+TEST_F(GrafikWindow, TheCursorButtonsBesideTheChartActOnCursorAAndTheCentre)
+{
+    QWidget* side = Control<QWidget>(g, "Picture4");
+    const ChartMapping m = CurrentChartMapping();
+    G.peak.peakFreq = float(m.freqAt(300000));
+    G.cursor.cursorAX = 0;
+    QTest::mouseClick(Control<QPushButton>(side, "Command1"), Qt::LeftButton);
+    EXPECT_NEAR(G.cursor.cursorAX, 300000, 2);
+
+    G.cursor.cursorAX = 700000;
+    QTest::mouseClick(Control<QPushButton>(side, "Command2"), Qt::LeftButton);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, float(m.freqAt(700000)));
+
+    G.analyzer.centerfreq = 123;
+    QTest::mouseClick(Control<QPushButton>(side, "Command3"), Qt::LeftButton);
+    EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 246);
+}
+
+// Each option and tick of "Settings-Normal", pressed as the user does,
+// reaches the setting it names.
+TEST_F(GrafikWindow, TheSettingsPagesOptionsAndTicksReachTheirSettings)
+{
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    auto press = [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); };
+    const struct {
+        const char* group;  // an option group, or nullptr for a tick
+        int id;             // the option, or the value the setting takes ticked
+        const char* box;
+        std::function<int()> setting;
+        int chosen;  // an option's setting once pressed
+    } options[] = {
+        {"ospan", 11, nullptr, [] { return int(G.analyzer.span); }, 30},
+        {"obw", 2, nullptr, [] { return int(G.analyzer.bandwith); }, 9},
+        {"oatt", 4, nullptr, [] { return int(G.analyzer.attenuator); }, 40},
+        {"omemb", 1, nullptr, [] { return int(G.view.viewb); }, 1},
+        {nullptr, 1, "CVideo", [] { return int(G.analyzer.videofilter); }, 0},
+        {nullptr, 5, "db", [] { return int(G.analyzer.dbPerDiv); }, 0},
+        {nullptr, 1, "detecCheck1", [] { return int(G.view.viewsample); }, 0},
+        {nullptr, 1, "detecCheck2", [] { return int(G.view.viewaverage); }, 0},
+        {nullptr, 1, "detecCheck3", [] { return int(G.view.viewmaxhold); }, 0},
+    };
+    for (const auto& o : options) {
+        SCOPED_TRACE(o.group ? o.group : o.box);
+        if (o.group) {
+            ASSERT_NE(o.setting(), o.chosen) << "set before the press";
+            press(Control<QButtonGroup>(g, o.group)->button(o.id));
+            EXPECT_EQ(o.setting(), o.chosen);
+        } else {
+            QCheckBox* box = Control<QCheckBox>(g, o.box);
+            for (int k = 0; k < 2; ++k) {
+                press(box);
+                EXPECT_EQ(o.setting() == o.id, box->isChecked());
+            }
+        }
+    }
+}
+
+// A chooser of the settings page shown an empty list is an ordinary box: a
+// name typed and taken by Enter is no listed name, and the box goes on taking
+// the keys (it never locks on what was typed).
+TEST_F(GrafikWindow, AChooserShownAnEmptyListGoesOnTakingTheKeys)
+{
+    struct Row {
+        const char* box;
+        const char* empty;
+    };
+    const Row rows[] = {
+        {"DBmeasur1", "delete from unit"},
+        {"DBmeasur2", "delete from config"},
+        {"detecDBCombo1", "delete from LimitHead"},
+        {"detecDBCombo2", "delete from LimitHead"},
+    };
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.box);
+        sql(QLatin1String(row.empty));
+        for (DataView* v : {&Views().measData1, &Views().measData2, &Views().detecData1, &Views().detecData2})
+            v->refresh();
+        RefreshMeasurePanel();
+        RefreshDetectorPanel();
+        QComboBox* box = Control<QComboBox>(g, row.box);
+        ASSERT_EQ(box->count(), 0);
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, QStringLiteral("abc"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QStringLiteral("xy"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("abxy"));
+    }
+}
+
 
 }  // namespace

@@ -141,6 +141,24 @@ TEST_F(MainLoop, ADoubleClickOnTheChartReadsInNormalModeAndRedrawsInEmcMode)
     EXPECT_EQ(count("#bm1"), 0);
 }
 
+// "Read" asks the analyzer whether its measurement is uncalibrated and the
+// chart says "UNCAL" for as long as it is.
+TEST_F(MainLoop, AReadShowsTheAnalyzersUncalBesideTheChart)
+{
+    mdi->show();
+    QAbstractButton* read = Control<QAbstractButton>(MainToolbar(mdi.get()), "Command2");
+    QLabel* uncal = Control<QLabel>(grafik(), "Label11");
+    for (const int state : {1, 0}) {
+        SCOPED_TRACE(state);
+        sim->setUncal(state);
+        sim->clearLog();
+        QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count("#bm1") == 1; }, 5000));
+        EXPECT_GE(count("#uc"), 1);
+        EXPECT_EQ(uncal->isVisibleTo(grafik()), state == 1);
+    }
+}
+
 // The serial routines reach the monitor only through the hooks the main
 // window fills in: with the monitor on, connecting shows the traffic.
 TEST_F(MainLoop, TransmissionMonitorShowsTheTrafficOfTheMainWindow)

@@ -6,6 +6,9 @@
 #include "core/Hooks.h"
 #include "core/Startup.h"
 #include "core/State.h"
+#include "platform/Twips.h"
+#include "core/SettingsFile.h"
+#include "display/ui/LevelMeterWindow.h"
 #include "files/ui/SettingSetDialogs.h"
 #include "mainwin/AboutWindow.h"
 #include "mainwin/ColorDefinition.h"
@@ -25,6 +28,7 @@
 #include "testdefs/ui/EmcTestTab.h"
 #include "tables/ui/CurveEditors.h"
 #include "core/DefinitionsDb.h"
+#include <cmath>
 #include <functional>
 
 #include <QAccessible>
@@ -730,6 +734,42 @@ TEST_F(Menus, ConfigurationTheToolbarsFreeAreaAndExitReachWhatTheyOpen)
     action("mnuBeenden")->trigger();
     EXPECT_FALSE(mdi->isVisible());
     EXPECT_TRUE(home.dialogs().messages().contains(QStringLiteral("Exit Program|Save default settings?")));
+}
+
+// "E&xit" with the level meter open and moved, answered "Yes": the settings
+// file keeps the place the user gave the meter, for the next start.
+TEST_F(Menus, ExitWithTheLevelMeterOpenKeepsWhereTheUserPutIt)
+{
+    SwitchToEmcMode();
+    action("mnulevelmeter")->trigger();
+    LevelMeterWindow* meter = LevelMeterWindow::instance();
+    ASSERT_TRUE(meter);
+    QWidget* frame = meter->parentWidget();
+    ASSERT_TRUE(frame);
+    frame->move(frame->pos() + QPoint(60, 40));
+    const QPoint at = frame->pos();
+    home.dialogs().messageAnswers = {MsgResult::Yes};
+    action("mnuBeenden")->trigger();
+    QFile file(home.file(SettingsFileName));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    G.layout.levelmeterLeft = G.layout.levelmeterTop = 0;
+    ASSERT_EQ(DecodeSettingsRecord(file.readAll()), SettingsReadResult::Ok);
+    EXPECT_EQ(G.layout.levelmeterLeft, int16_t(std::lround(PixelsToTwips(at.x()))));
+    EXPECT_EQ(G.layout.levelmeterTop, int16_t(std::lround(PixelsToTwips(at.y()))));
+}
+
+// Gone, the main window leaves nothing the logic could still reach it by:
+// what the logic asks of the windows after the close reaches no freed window.
+TEST_F(Menus, TheMainWindowGoneLeavesNoHookToIt)
+{
+    ASSERT_TRUE(Hooks().setMainCaption && Hooks().showChildWindow && Hooks().lockUi);
+    home.dialogs().messageAnswers = {MsgResult::No};
+    action("mnuBeenden")->trigger();
+    CloseMainWindow(mdi);
+    EXPECT_FALSE(Hooks().setMainCaption);
+    EXPECT_FALSE(Hooks().showChildWindow);
+    EXPECT_FALSE(Hooks().lockUi);
+    EXPECT_FALSE(Hooks().grafikPlacement);
 }
 
 TEST_F(Menus, DisabledOrHiddenControlsDoNothingByAnyRoad)
