@@ -405,7 +405,6 @@ void InstallHooks(MDI* m)
     UiHooks& h = Hooks();
     h.setToolboxVisible = [m](bool on) { m->setToolboxVisible(on); };
     h.setMainCaption = [m](const QString& c) { m->setWindowTitle(c); };
-    h.mainCaption = [m] { return m->windowTitle(); };
     h.setAutoChecked = [m](bool on) { m->setAutoChecked(on); };
     h.setRemoteChecked = [m](bool on) { m->setRemoteChecked(on); };
     InstallMonitorHooks();

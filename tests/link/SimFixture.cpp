@@ -18,7 +18,6 @@ void SimLink::SetUp()
     UiHooks& h = Hooks();
     h = UiHooks{};
     h.setMainCaption = [this](const QString& c) { caption = c; };
-    h.mainCaption = [this] { return caption; };
     h.setRemoteChecked = [this](bool on) { remoteChecked = on; };
     h.setAutoChecked = [this](bool on) { autoChecked = on; };
     h.setToolboxVisible = [this](bool on) { toolboxVisible = on; };
