@@ -2,6 +2,8 @@
 // Another program holding a write lock on a whole file (or on length bytes
 // from start), or a database in an exclusive transaction, in a process of its
 // own, until the object goes.
+#include "HelperProcess.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -67,14 +69,8 @@ public:
     {
         process_.start(QStringLiteral(EXCLUSIVE_HOLDER), {path});
         // "held" once the transaction has begun; an end first is a refusal.
-        while (process_.waitForReadyRead(10000) || process_.state() == QProcess::Running) {
-            if (process_.canReadLine()) {
-                held_ = process_.readLine().trimmed() == "held";
-                break;
-            }
-            if (process_.state() != QProcess::Running)
-                break;
-        }
+        // Silence past the bound is a refusal too.
+        held_ = FirstLineOf(process_, StartLimitMs) == QByteArray("held");
     }
     ~HeldExclusively() { release(); }
     HeldExclusively(const HeldExclusively&) = delete;
@@ -94,6 +90,7 @@ public:
     }
 
 private:
+    static constexpr int StartLimitMs = 30000;
     QProcess process_;
     bool held_ = false;
 };

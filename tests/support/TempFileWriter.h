@@ -2,7 +2,8 @@
 // A writer of a temporary file in a process of its own (see
 // TempFileHolder.cpp), optionally in a user and pid namespace of its own, as
 // an instance in a container or sandbox sharing the folder and the kernel.
-#include <QElapsedTimer>
+#include "HelperProcess.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -23,17 +24,8 @@ public:
             process_.start(QStringLiteral(TEMPFILE_HOLDER), args);
         // The path comes once the file is made and held; an end first is a
         // refusal, and so is silence past the bound.
-        QElapsedTimer waited;
-        waited.start();
-        while ((process_.waitForReadyRead(10000) || process_.state() == QProcess::Running)
-               && waited.elapsed() < StartLimitMs) {
-            if (process_.canReadLine()) {
-                path_ = QFile::decodeName(process_.readLine().trimmed());
-                break;
-            }
-            if (process_.state() != QProcess::Running)
-                break;
-        }
+        if (const auto line = FirstLineOf(process_, StartLimitMs))
+            path_ = QFile::decodeName(*line);
     }
     ~TempFileWriter() { finish(); }
     TempFileWriter(const TempFileWriter&) = delete;
@@ -54,7 +46,7 @@ public:
     }
 
 private:
-    static constexpr qint64 StartLimitMs = 30000;
+    static constexpr int StartLimitMs = 30000;
     QProcess process_;
     QString path_;
 };
