@@ -329,7 +329,7 @@ void SettingsPanel::wire()
     for (QObject* o : std::initializer_list<QObject*>{centerFreqBox_, refLevelBox_, trackingLevelBox_, settingMemoryCombo_})
         o->installEventFilter(this);
     for (QLineEdit* box : {centerFreqBox_, refLevelBox_, trackingLevelBox_})
-        FilterNumericPaste(box);
+        FilterNumericPaste(box, numberKind(box));
     for (QComboBox* c : {unitCombo_, configCombo_, maxHoldLimitCombo_, averageLimitCombo_}) {
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
@@ -350,7 +350,13 @@ bool SettingsPanel::numericKey(QLineEdit* box, QKeyEvent* key, bool release)
             emit trackingLevelEntered(box->text());
         return true;
     }
-    return FilterNumericKeyPress(box, *key);
+    return FilterNumericKeyPress(box, *key, numberKind(box));
+}
+
+// The centre is a frequency; the reference and tracking levels may lie below zero.
+NumberKind SettingsPanel::numberKind(const QLineEdit* box) const
+{
+    return box == centerFreqBox_ ? NumberKind::Unsigned : NumberKind::Level;
 }
 
 bool SettingsPanel::comboKey(QComboBox* box, QKeyEvent* key)
