@@ -4,6 +4,7 @@
 #include "PanelWidgets.h"
 #include "Panels.h"
 #include "core/KeyFilter.h"
+#include "core/ui/ChooserKeys.h"
 #include "platform/UserToggle.h"
 
 #include <QApplication>
@@ -361,13 +362,12 @@ NumberKind SettingsPanel::numberKind(const QLineEdit* box) const
 
 bool SettingsPanel::comboKey(QComboBox* box, QKeyEvent* key)
 {
-    if (key->text().isEmpty())
-        return false;
+    const ListChooserKey kind = ToldChooserKeyOf(*key);
     // An empty list leaves the box to take the key; a listed name is only
     // chosen, never typed.
-    if (!listed_.contains(box))
+    if (kind == ListChooserKey::Other || !listed_.contains(box))
         return false;
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool enter = kind == ListChooserKey::Enter;
     const QString text = box->currentText();
     if (box == maxHoldLimitCombo_)
         emit limitNameKeyPressed(1, text, enter);

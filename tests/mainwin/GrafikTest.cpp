@@ -501,6 +501,10 @@ TEST_F(GrafikWindow, AKeyInASettingsChooserReadsItsListAgainAndKeepsTheName)
         QTest::keyClick(box, Qt::Key_X);
         EXPECT_GE(box->findText(QLatin1String(row.added)), 0);
         EXPECT_EQ(box->currentText(), before);
+        // Backspace is a typed key here too: the name stays whole.
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(box->currentText(), before);
     }
 }
 
