@@ -32,10 +32,11 @@ QString WithDecimalSeparator(QString text);
 std::optional<double> BoxNumber(const QString& text);
 
 // What a number box holds decides whether it takes "-": a level or a number
-// of dB (reference and trigger levels, limit and ambient distances, points'
-// levels) may lie below zero; a frequency, span, step, time or interval never
-// does, and a "-" there would only be read as a number the field cannot hold.
-// Every box names its kind; typed and pasted text follow the same kind.
+// of dB (reference, tracking and trigger levels, the levels of points and
+// known bands, the test's limit distance and the ambient distance) may lie
+// below zero; a frequency, span, step, time, interval or distance in metres
+// never does, and a "-" there would only be read as a number the field cannot
+// hold. Every box names its kind; typed and pasted text follow the same kind.
 enum class NumberKind {
     Level,     // takes "-"
     Unsigned,  // refuses "-"
