@@ -512,8 +512,9 @@ TEST(Layout, EveryWindowGrowsToFitALargerDesktopFont)
 namespace {
 
 // "Print" opens "Printer settings" with "Print Preview" beside it: neither
-// covers the other's title bar, at the desktop font as it is and at 13 pt
-// (where "Printer settings" grows), on a 1366 x 768 and a 1024 x 768 desktop.
+// covers the other's title bar and both lie within the main window's area, at
+// the desktop font as it is and at 13 pt (where "Printer settings" grows), on
+// a 1366 x 768 desktop (also at 125 %) and a 1024 x 768 one.
 TEST(Layout, ThePrintWindowsLeaveEachOthersTitleBarsFree)
 {
     const QFont desktopFont = QApplication::font();
@@ -526,6 +527,8 @@ TEST(Layout, ThePrintWindowsLeaveEachOthersTitleBarsFree)
         {"1366 x 768", QSize(1366, 688), 0},
         {"1366 x 768, 13 pt", QSize(1366, 688), 13},
         {"1024 x 768, 13 pt", QSize(1024, 700), 13},
+        {"1366 x 768 at 125 %", QSize(1093, 540), 0},
+        {"1366 x 768 at 125 %, 13 pt", QSize(1093, 540), 13},
     };
     for (const auto& screen : screens) {
         SCOPED_TRACE(screen.name);
@@ -559,6 +562,12 @@ TEST(Layout, ThePrintWindowsLeaveEachOthersTitleBarsFree)
             << "\"Printer settings\" at " << text(settings->geometry()) << " over the preview's title " << text(titleBar(preview));
         EXPECT_FALSE(preview->geometry().intersects(titleBar(settings)))
             << "\"Print Preview\" at " << text(preview->geometry()) << " over the settings' title " << text(titleBar(settings));
+        // Both within the area, without scrolling.
+        const QWidget* view = Control<QMdiArea>(mdi.get(), "mdiArea")->viewport();
+        for (QWidget* frame : {settings, preview})
+            EXPECT_TRUE(view->rect().contains(frame->geometry()))
+                << frame->windowTitle().toStdString() << " at " << text(frame->geometry()) << " in the area's "
+                << view->width() << "x" << view->height();
         mdi->close();
         Settle();
     }

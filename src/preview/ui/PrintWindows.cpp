@@ -64,9 +64,11 @@ QRect TitleBar(const QWidget* frame)
 }
 
 // The preview's place in twips suits the settings at the font of their
-// design; grown for a larger font (or moved by the user), they would lie over
-// the preview's title bar, or the preview over theirs. Then the preview
-// starts below them, so both titles stay readable.
+// design; grown for a larger font (or moved by the user, or the preview moved
+// up into a short area), they would lie over the preview's title bar, or the
+// preview over theirs. Then the preview starts below them, so both titles stay
+// readable, and gives up height rather than reach past the area's bottom (the
+// page is drawn to whatever size it has), down to half its own.
 void KeepTitleBarsFree(PrintPreviewWindow* w)
 {
     QWidget* own = ChildFrame(w);
@@ -76,6 +78,9 @@ void KeepTitleBarsFree(PrintPreviewWindow* w)
     if (!other->geometry().intersects(TitleBar(own)) && !own->geometry().intersects(TitleBar(other)))
         return;
     own->move(own->x(), other->geometry().bottom() + 1 + TwipsToPixels(60));
+    const int room = own->parentWidget()->height() - own->y();
+    if (own->height() > room)
+        own->resize(own->width(), std::max(room, TwipsToPixels(5700) / 2));
 }
 
 }  // namespace
