@@ -23,6 +23,6 @@ ListChooserKey ListChooserKeyOf(const QKeyEvent& key);
 // The same for a chooser that tells its owner every key that carries a
 // character (the settings page's names, whose owner finds the name shown
 // before the key): there Backspace, Escape and the other control characters
-// count as typed too, and a key without a character is the box's, Enter
-// included.
+// count as typed too, and a key that carries none (the arrows, F4, an Enter
+// without its character) is left to the box.
 ListChooserKey ToldChooserKeyOf(const QKeyEvent& key);
