@@ -56,14 +56,14 @@ std::optional<double> BoxNumber(const QString& text)
     return v;
 }
 
-std::optional<QChar> FilterNumericKey(QChar key, bool allowMinus)
+std::optional<QChar> FilterNumericKey(QChar key, NumberKind kind)
 {
     const QChar sep = DecimalSeparator();
     if (key == QLatin1Char(',') || key == QLatin1Char('.'))
         return sep;
     if ((key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == sep || key == QChar(8))
         return key;
-    if (allowMinus && key == QLatin1Char('-'))
+    if (kind == NumberKind::Level && key == QLatin1Char('-'))
         return key;
     return std::nullopt;
 }
@@ -84,12 +84,12 @@ std::optional<QChar> TypedCharacter(const QKeyEvent& key)
     return text.at(0);
 }
 
-bool FilterNumericKeyPress(QLineEdit* box, const QKeyEvent& key, bool allowMinus)
+bool FilterNumericKeyPress(QLineEdit* box, const QKeyEvent& key, NumberKind kind)
 {
     const auto typed = TypedCharacter(key);
     if (!typed)
         return false;
-    const auto take = FilterNumericKey(*typed, allowMinus);
+    const auto take = FilterNumericKey(*typed, kind);
     if (!take)
         return true;
     if (*take != *typed) {
@@ -105,11 +105,11 @@ bool IsFocusKey(const QKeyEvent& key)
 }
 
 std::optional<QString> NumericPaste(const QString& boxText, int selectionStart, int selectionLength,
-                                    const QString& pasted, bool allowMinus)
+                                    const QString& pasted, NumberKind kind)
 {
     const QString typed = pasted.trimmed();
     for (const QChar c : typed) {
-        if (FilterNumericKey(c, allowMinus) != c || c == QChar(8))
+        if (FilterNumericKey(c, kind) != c || c == QChar(8))
             return std::nullopt;
     }
     if (!BoxNumber(typed))
@@ -124,10 +124,10 @@ std::optional<QString> NumericPaste(const QString& boxText, int selectionStart, 
     return typed;
 }
 
-void FilterNumericPaste(QLineEdit* box, bool allowMinus)
+void FilterNumericPaste(QLineEdit* box, NumberKind kind)
 {
-    RulePastedText(box, [allowMinus](const QLineEdit& b, const QString& pasted) {
+    RulePastedText(box, [kind](const QLineEdit& b, const QString& pasted) {
         const int start = b.hasSelectedText() ? b.selectionStart() : b.cursorPosition();
-        return NumericPaste(b.text(), start, int(b.selectedText().size()), pasted, allowMinus);
+        return NumericPaste(b.text(), start, int(b.selectedText().size()), pasted, kind);
     });
 }

@@ -31,10 +31,21 @@ QString WithDecimalSeparator(QString text);
 // "," ("1,000" where "." is the separator), no blank inside.
 std::optional<double> BoxNumber(const QString& text);
 
+// What a number box holds decides whether it takes "-": a level or a number
+// of dB (reference, tracking and trigger levels, the levels of points and
+// known bands, the test's limit distance and the ambient distance) may lie
+// below zero; a frequency, span, step, time, interval or distance in metres
+// never does, and a "-" there would only be read as a number the field cannot
+// hold. Every box names its kind; typed and pasted text follow the same kind.
+enum class NumberKind {
+    Level,     // takes "-"
+    Unsigned,  // refuses "-"
+};
+
 // Key filter of the number boxes: "," and "." become the decimal separator;
-// digits, the separator, Backspace and, where the box takes negative values,
-// "-" pass. The character to take, or nothing when the key is discarded.
-std::optional<QChar> FilterNumericKey(QChar key, bool allowMinus = true);
+// digits, the separator, Backspace and, in a level box, "-" pass. The
+// character to take, or nothing when the key is discarded.
+std::optional<QChar> FilterNumericKey(QChar key, NumberKind kind);
 
 // The printable character a key press types into a box; nothing for a key
 // that types none (Enter, Tab, Backspace, arrows) and for shortcuts.
@@ -43,7 +54,7 @@ std::optional<QChar> TypedCharacter(const QKeyEvent& key);
 // Applies FilterNumericKey to a key press on box (Enter is the box's own
 // business and not handled here). True when the key was taken: discarded, or
 // replaced by the character the filter makes of it.
-bool FilterNumericKeyPress(QLineEdit* box, const QKeyEvent& key, bool allowMinus = true);
+bool FilterNumericKeyPress(QLineEdit* box, const QKeyEvent& key, NumberKind kind);
 
 // Tab or Shift+Tab: the keys that move the focus on, which every box lets
 // through, choosers included.
@@ -56,6 +67,6 @@ bool IsFocusKey(const QKeyEvent& key);
 // is refused and the box keeps its text. Unlike a typed key, a pasted "." or
 // "," is not turned into the separator: in a text it may mean either.
 std::optional<QString> NumericPaste(const QString& boxText, int selectionStart, int selectionLength,
-                                    const QString& pasted, bool allowMinus = true);
+                                    const QString& pasted, NumberKind kind);
 // Installs that rule on box (platform/PasteFilter.h).
-void FilterNumericPaste(QLineEdit* box, bool allowMinus = true);
+void FilterNumericPaste(QLineEdit* box, NumberKind kind);

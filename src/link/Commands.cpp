@@ -257,9 +257,9 @@ void QueryDbPerDiv() { QueryInteger(cmd::DbPerDiv, G.analyzer.dbPerDiv); }
 void RefreshSettingsPanels()
 {
     const UiHooks& h = Hooks();
-    CallHook(h.refreshTrackingPanel);
     CallHook(h.refreshDetectorPanel);
     CallHook(h.refreshMeasurePanel);
+    // Once, after the measure panel has found the unit's offset that its level shows.
     CallHook(h.refreshTrackingPanel);
     G.ui.redrawRequest = 1;
 }

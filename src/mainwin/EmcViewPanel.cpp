@@ -78,7 +78,7 @@ EmcViewPanel::EmcViewPanel(QWidget* page) : QFrame(page)
     connect(newTestButton_, &QPushButton::clicked, this, &EmcViewPanel::newTestClicked);
     connect(deleteTestButton_, &QPushButton::clicked, this, &EmcViewPanel::deleteTestClicked);
     ambientDistanceBox_->installEventFilter(this);
-    FilterNumericPaste(ambientDistanceBox_);
+    FilterNumericPaste(ambientDistanceBox_, NumberKind::Level);
 }
 
 std::array<QCheckBox*, 8> EmcViewPanel::viewBoxes() const
@@ -113,5 +113,5 @@ bool EmcViewPanel::eventFilter(QObject* watched, QEvent* e)
             emit ambientDistanceEntered(ambientDistanceBox_->text());
         return enter;
     }
-    return FilterNumericKeyPress(ambientDistanceBox_, *key);
+    return FilterNumericKeyPress(ambientDistanceBox_, *key, NumberKind::Level);
 }

@@ -4,6 +4,7 @@
 #include "PanelWidgets.h"
 #include "Panels.h"
 #include "core/KeyFilter.h"
+#include "core/ui/ChooserKeys.h"
 #include "platform/UserToggle.h"
 
 #include <QApplication>
@@ -329,7 +330,7 @@ void SettingsPanel::wire()
     for (QObject* o : std::initializer_list<QObject*>{centerFreqBox_, refLevelBox_, trackingLevelBox_, settingMemoryCombo_})
         o->installEventFilter(this);
     for (QLineEdit* box : {centerFreqBox_, refLevelBox_, trackingLevelBox_})
-        FilterNumericPaste(box);
+        FilterNumericPaste(box, numberKind(box));
     for (QComboBox* c : {unitCombo_, configCombo_, maxHoldLimitCombo_, averageLimitCombo_}) {
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
@@ -350,18 +351,23 @@ bool SettingsPanel::numericKey(QLineEdit* box, QKeyEvent* key, bool release)
             emit trackingLevelEntered(box->text());
         return true;
     }
-    return FilterNumericKeyPress(box, *key);
+    return FilterNumericKeyPress(box, *key, numberKind(box));
+}
+
+// The centre is a frequency; the reference and tracking levels may lie below zero.
+NumberKind SettingsPanel::numberKind(const QLineEdit* box) const
+{
+    return box == centerFreqBox_ ? NumberKind::Unsigned : NumberKind::Level;
 }
 
 bool SettingsPanel::comboKey(QComboBox* box, QKeyEvent* key)
 {
-    if (key->text().isEmpty())
-        return false;
+    const ListChooserKey kind = ToldChooserKeyOf(*key);
     // An empty list leaves the box to take the key; a listed name is only
     // chosen, never typed.
-    if (!listed_.contains(box))
+    if (kind == ListChooserKey::Other || !listed_.contains(box))
         return false;
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool enter = kind == ListChooserKey::Enter;
     const QString text = box->currentText();
     if (box == maxHoldLimitCombo_)
         emit limitNameKeyPressed(1, text, enter);

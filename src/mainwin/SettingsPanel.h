@@ -11,6 +11,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+enum class NumberKind;
 struct MeasurePanelShow;
 struct DetectorPanelShow;
 struct TrackingPanelShow;
@@ -88,6 +89,7 @@ private:
     void nameControls();
     void wire();
     bool numericKey(QLineEdit* box, QKeyEvent* key, bool release);
+    NumberKind numberKind(const QLineEdit* box) const;
     bool comboKey(QComboBox* box, QKeyEvent* key);
     void showNames(QComboBox* box, const QStringList& names, const std::optional<QString>& text);
 

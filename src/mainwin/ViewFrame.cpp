@@ -76,7 +76,7 @@ ViewFrame::ViewFrame(QWidget* parent) : QFrame(parent)
     });
     for (QLineEdit* box : {zoomStartBox_, zoomSpanBox_}) {
         box->installEventFilter(this);
-        FilterNumericPaste(box, false);
+        FilterNumericPaste(box, NumberKind::Unsigned);
     }
 }
 
@@ -111,7 +111,7 @@ bool ViewFrame::eventFilter(QObject* watched, QEvent* e)
         commit();
         return true;
     }
-    return press && FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key, false);
+    return press && FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key, NumberKind::Unsigned);
 }
 
 void ViewFrame::setPaintMode(int mode) { Select(paintModeOptions_, mode); }

@@ -87,10 +87,10 @@ TEST(KeyFilter, ABoxTakesNumbersAndKeepsItsEditingKeys)
     InitSharedState();
     G.ui.decimalSeparator = ',';
     QLineEdit box(QStringLiteral("150,000"));
-    bool minus = true;
+    NumberKind kind = NumberKind::Level;
     auto send = [&](int key, Qt::KeyboardModifiers mods, const QString& text) {
         QKeyEvent e(QEvent::KeyPress, key, mods, text);
-        if (!FilterNumericKeyPress(&box, e, minus))
+        if (!FilterNumericKeyPress(&box, e, kind))
             QApplication::sendEvent(&box, &e);
     };
     send(Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
@@ -110,8 +110,8 @@ TEST(KeyFilter, ABoxTakesNumbersAndKeepsItsEditingKeys)
 
     // A box without negative values refuses "-", typed or pasted.
     box.clear();
-    minus = false;
-    FilterNumericPaste(&box, false);
+    kind = NumberKind::Unsigned;
+    FilterNumericPaste(&box, NumberKind::Unsigned);
     send(Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"));
     EXPECT_TRUE(box.text().isEmpty());
     QApplication::clipboard()->setText(QStringLiteral("-1.5"));

@@ -32,7 +32,12 @@ protected:
             G.modeState.mode = 1;
             EraseTraces();
         };
-        Hooks().refreshMeasurePanel = [this] { ++panelRefreshes; };
+        Hooks().refreshMeasurePanel = [this] {
+            ++panelRefreshes;
+            panels << QStringLiteral("measure");
+        };
+        Hooks().refreshDetectorPanel = [this] { panels << QStringLiteral("detector"); };
+        Hooks().refreshTrackingPanel = [this] { panels << QStringLiteral("tracking"); };
     }
     void TearDown() override
     {
@@ -43,4 +48,5 @@ protected:
     TestHome home;
     QStringList switches;
     int panelRefreshes = 0;
+    QStringList panels;  // the panel refreshes in their order
 };

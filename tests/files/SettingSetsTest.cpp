@@ -94,6 +94,8 @@ TEST_F(SettingSetsTest, SavedSetLoadsBackWithTheCrossedLimitNumbers)
     EXPECT_EQ(G.workplace.configname.trimmed(), QStringLiteral("Open site"));
     EXPECT_EQ(G.workplace.correctionon, 1);
     EXPECT_EQ(panelRefreshes, 1);
+    // The tracking level shows the unit's offset the measure panel finds: once, after it.
+    EXPECT_EQ(panels, (QStringList{QStringLiteral("detector"), QStringLiteral("measure"), QStringLiteral("tracking")}));
     EXPECT_EQ(G.ui.redrawRequest, 1);
 }
 

@@ -164,16 +164,19 @@ TEST_F(ToolboxWindow, KeyFilterAndEnter)
 
 TEST_F(ToolboxWindow, PastedTextObeysTheKeyFilter)
 {
+    // The trigger level takes "-", the step (a frequency) does not.
     for (QLineEdit* box : {Control<QLineEdit>(tb, "Text1"), Control<QLineEdit>(tb, "Text2")}) {
         box->clear();
         // A paste is taken as a number as a whole, or refused: letters, and
-        // the mark that is not the program's separator, refuse it.
-        for (const char* pasted : {"ab-1x2,5", "-12,5", "-12.5"}) {
+        // the mark that is not the program's separator, refuse it, and so does
+        // what the box's text with it would not be one number.
+        for (const char* pasted : {"ab-1x2,5", "-12,5", "-12.5", "12.5"}) {
             QApplication::clipboard()->setText(QLatin1String(pasted));
             QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
             QApplication::sendEvent(box, &paste);
         }
-        EXPECT_EQ(box->text(), "-12.5") << box->objectName().toStdString();
+        EXPECT_EQ(box->text(), box->objectName() == QLatin1String("Text1") ? "-12.5" : "12.5")
+            << box->objectName().toStdString();
     }
     EXPECT_TRUE(Commands().empty());
 }

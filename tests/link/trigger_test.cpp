@@ -465,7 +465,7 @@ TEST(TriggerTexts, NumericKeyFilter)
                     {',', QChar(sep)},   {'.', QChar(sep)},  {'a', {}},        {'e', {}},
                     {'+', {}},           {' ', {}},          {QChar(13), {}},  {QChar(0x00B2), {}}};
         for (const Key& k : keys)
-            EXPECT_EQ(FilterNumericKey(k.typed), k.taken) << k.typed.unicode() << " " << sep;
+            EXPECT_EQ(FilterNumericKey(k.typed, NumberKind::Level), k.taken) << k.typed.unicode() << " " << sep;
     }
 }
 

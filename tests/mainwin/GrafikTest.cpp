@@ -501,6 +501,10 @@ TEST_F(GrafikWindow, AKeyInASettingsChooserReadsItsListAgainAndKeepsTheName)
         QTest::keyClick(box, Qt::Key_X);
         EXPECT_GE(box->findText(QLatin1String(row.added)), 0);
         EXPECT_EQ(box->currentText(), before);
+        // Backspace is a typed key here too: the name stays whole.
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(box->currentText(), before);
     }
 }
 
@@ -566,12 +570,16 @@ TEST_F(GrafikWindow, ADefinitionsPageChosenByItsTabIsShownAnew)
 }
 
 // "New/Copy" and "Delete" on each definitions page, and those of the EMC
-// tests on "Settings-EMC", open the window of their own definitions.
+// tests on "Settings-EMC", open the window of their own definitions. Each
+// press of "New/Copy" brings its window up ready for a new name, also while
+// it is open: a name typed at once, or after a click into "New definition",
+// is the whole name of what "Add New" makes.
 TEST_F(GrafikWindow, EveryNewAndDeleteButtonOpensTheWindowOfItsDefinitions)
 {
     QTabWidget* pages = Control<QTabWidget>(g, "grtab");
     QTabWidget* definitions = Control<QTabWidget>(g, "equTab");
     QMdiArea* area = Control<QMdiArea>(mdi.get(), "mdiArea");
+    home.dialogs().clear();
     const struct {
         bool emc;
         int page;  // of "EMC-Definitions"; -1: "Settings-EMC"
@@ -590,13 +598,36 @@ TEST_F(GrafikWindow, EveryNewAndDeleteButtonOpensTheWindowOfItsDefinitions)
         pages->setCurrentIndex(row.page < 0 ? 2 : 3);
         if (row.page >= 0)
             definitions->setCurrentIndex(row.page);
-        QTest::mouseClick(Control<QPushButton>(pages->currentWidget(), row.button), Qt::LeftButton);
+        QPushButton* button = Control<QPushButton>(pages->currentWidget(), row.button);
+        QTest::mouseClick(button, Qt::LeftButton);
         QStringList titles;
-        for (QMdiSubWindow* s : area->subWindowList())
+        QWidget* opened = nullptr;
+        for (QMdiSubWindow* s : area->subWindowList()) {
             if (s->widget() && s->isVisible())
                 titles << s->widget()->windowTitle();
+            if (s->widget() && s->widget()->windowTitle() == QLatin1String(row.title))
+                opened = s->widget();
+        }
         EXPECT_TRUE(titles.contains(QLatin1String(row.title))) << titles.join(QLatin1Char('|')).toStdString();
+        if (!QByteArray(row.button).startsWith("New") || !opened)
+            continue;
+        for (int round = 1; round <= 2; ++round) {
+            const QString name = QStringLiteral("%1 fresh %2").arg(QLatin1String(row.button)).arg(round);
+            SCOPED_TRACE(name.toStdString());
+            QLineEdit* nameBox = Control<QLineEdit>(opened, "Text1");
+            if (round == 2) {
+                QTest::mouseClick(button, Qt::LeftButton);  // the window is still open
+                QTest::mouseClick(nameBox, Qt::LeftButton, Qt::NoModifier, QPoint(nameBox->width() - 4, nameBox->height() / 2));
+            }
+            QWidget* focus = nameBox->window()->focusWidget();
+            ASSERT_EQ(focus, nameBox) << "typing goes to the name";
+            QTest::keyClicks(focus, name);
+            QTest::mouseClick(Control<QPushButton>(opened, "Command1"), Qt::LeftButton);
+            EXPECT_EQ(Control<QComboBox>(opened, "DBCombo2")->currentText().trimmed().toStdString(), name.toStdString())
+                << "made and the destination";
+        }
     }
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
 }
 
 // The buttons beside the chart: "Peak" puts cursor A on the peak found,

@@ -5,6 +5,7 @@
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
 #include "core/KeyFilter.h"
 #include "core/State.h"
 #include "files/Autostore.h"
@@ -27,6 +28,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -462,13 +464,17 @@ struct NumberBox {
     double typedValue;
     const char* pasted;  // with the program's separator
     double pastedValue;
+    bool level = false;  // a level or dB box, which takes "-"
 };
 
 // Typed key by key, each character goes through the one key filter ("." and
 // "," become the program's separator, letters are discarded); pasted, the text
 // is one act, read by the same rule as the box's text: one number with the
 // program's separator is taken, anything else is refused and the box keeps
-// its text. The same in the C locale and in a locale with a decimal comma.
+// its text. "-" is a level's: every other box discards it typed and refuses
+// it pasted, so "-" and a number never reach its field as another number (a
+// frequency clamped to 0). The same in the C locale and in a locale with a
+// decimal comma.
 TEST_F(KeyboardEntry, OneRuleReadsEveryNumberBoxTypedOrPasted)
 {
     // Every kind of number box, each with a number to type and one to paste.
@@ -482,6 +488,10 @@ TEST_F(KeyboardEntry, OneRuleReadsEveryNumberBoxTypedOrPasted)
              return Control<QLineEdit>(EmcTestPage(), "testText1");
          },
          [] { return TestField("startfreq"); }, Qt::Key_Return, "50O25", 50.25, "60S5", 60.5},
+        {"EMC field: step time", [] { Page(1, 2); return Control<QLineEdit>(EmcTestPage(), "steptime"); },
+         [] { return TestField("steptime"); }, Qt::Key_Return, "7", 7, "9S0", 9},
+        {"ambient distance", [] { return Control<QLineEdit>(Page(1, 2), "emcText1"); },
+         [] { return double(G.ambient.ambidist); }, Qt::Key_Return, "-12", -12, "-15S0", -15, true},
         {"zoom start",
          [] {
              Grafik* g = Page(1, 0);
@@ -492,6 +502,8 @@ TEST_F(KeyboardEntry, OneRuleReadsEveryNumberBoxTypedOrPasted)
              return Control<QLineEdit>(g, "Text2");
          },
          [] { return double(G.scale.zoomStart); }, Qt::Key_Return, "40O125", 40.125, "60S5", 60.5},
+        {"zoom span", [] { return Control<QLineEdit>(Page(1, 0), "Text4"); }, [] { return double(G.scale.zoomSpan); },
+         Qt::Key_Return, "20O5", 20.5, "30S25", 30.25},
         {"AutoStore interval", [] { ShowAutostoreWindow(); return Control<QLineEdit>(autost(), "Text1"); },
          [] { return double(G.autostore.autostoreInterval); }, Qt::Key_Return, "15O4", 15, "20S4", 20},
         {"known band bottom frequency", [] { return Control<QLineEdit>(KnownBands(Page(1, 3)), "Text3_1"); },
@@ -510,7 +522,7 @@ TEST_F(KeyboardEntry, OneRuleReadsEveryNumberBoxTypedOrPasted)
              return Control<QLineEdit>(setsingle(), "Text1");
          },
          [] { return double(G.trigger.triggerLevel + G.analyzer.unitoffset + G.analyzer.attenuator); },
-         Qt::Key_Return, "-40O5", -40.5, "-45S5", -45.5},
+         Qt::Key_Return, "-40O5", -40.5, "-45S5", -45.5, true},
     };
     for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
         UseLocale(locale);
@@ -552,10 +564,110 @@ TEST_F(KeyboardEntry, OneRuleReadsEveryNumberBoxTypedOrPasted)
                 if (p.taken)
                     Retype(box, Marks(row.typed), row.commit);
             }
+
+            SCOPED_TRACE("with \"-\"");
+            QString minus = QLatin1String(row.typed);
+            minus.remove(QLatin1Char('-'));
+            Retype(box, QLatin1Char('-') + Marks(minus.toLatin1().constData()), row.commit);
+            EXPECT_EQ(box->text().contains(QLatin1Char('-')), row.level) << box->text().toStdString();
+            EXPECT_NEAR(row.stored(), row.level ? -std::abs(row.typedValue) : std::abs(row.typedValue), 1e-4);
+            Retype(box, Marks(row.typed), row.commit);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            const QString before = box->text();
+            QApplication::clipboard()->setText(QStringLiteral("-") + Marks("5S5"));
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(box->text(), row.level ? QStringLiteral("-") + Marks("5S5") : before);
+            Retype(box, Marks(row.typed), row.commit);
+            EXPECT_NEAR(row.stored(), row.typedValue, 1e-4);
         }
     }
     UseLocale(QLocale::system());
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
+}
+
+// Every number box of the program and whether it holds a level (or dB),
+// the one kind that takes "-": typed at the start and pasted over the text.
+TEST_F(KeyboardEntry, OnlyLevelBoxesTakeTheMinusSign)
+{
+    const auto emc = [](const char* name) {
+        return [name] {
+            Page(1, 2);
+            return Control<QLineEdit>(EmcTestPage(), name);
+        };
+    };
+    const auto editor = [](int sub, const char* name) {
+        return [sub, name] {
+            Grafik* g = Page(1, 3);
+            QWidget* e = nullptr;
+            if (sub == 0) {
+                Control<QTabWidget>(g, "equTab")->setCurrentIndex(0);
+                e = Control<QWidget>(g, "LossGainEditor");
+                QTest::mouseClick(Control<QRadioButton>(e, "lgOption1_0"), Qt::LeftButton);  // an antenna has a distance
+            } else {
+                e = sub == 1 ? static_cast<QWidget*>(LimitLines(g)) : static_cast<QWidget*>(KnownBands(g));
+            }
+            return Control<QLineEdit>(e, name);
+        };
+    };
+    const auto zoom = [](const char* name) {
+        return [name] {
+            Grafik* g = Page(1, 0);
+            Control<QCheckBox>(g, "Check6")->setChecked(true);
+            return Control<QLineEdit>(g, name);
+        };
+    };
+    const struct {
+        const char* caption;
+        std::function<QLineEdit*()> open;
+        bool level;
+    } boxes[] = {
+        {"centre frequency", [] { return Control<QLineEdit>(Page(0, 1), "measText1"); }, false},
+        {"reference level", [] { return Control<QLineEdit>(Page(0, 1), "measText2"); }, true},
+        {"tracking generator level",
+         [] {
+             Grafik* g = Page(0, 1);
+             Hooks().setTrackingControlsEnabled(true);  // as connecting a model with a tracking generator does
+             return Control<QLineEdit>(g, "tgText1");
+         },
+         true},
+        {"EMC start frequency", emc("testText1"), false},
+        {"EMC stop frequency", emc("testText2"), false},
+        {"EMC reference level", emc("testText3"), true},
+        {"EMC step width", emc("incwidth"), false},
+        {"EMC step time", emc("steptime"), false},
+        {"ambient distance", [] { return Control<QLineEdit>(Page(1, 2), "emcText1"); }, true},
+        {"zoom start", zoom("Text2"), false},
+        {"zoom span", zoom("Text4"), false},
+        {"AutoStore interval", [] { ShowAutostoreWindow(); return Control<QLineEdit>(autost(), "Text1"); }, false},
+        {"trigger level", [] { ShowToolbox(); return Control<QLineEdit>(setsingle(), "Text1"); }, true},
+        {"Toolbox step", [] { ShowToolbox(); return Control<QLineEdit>(setsingle(), "Text2"); }, false},
+        {"component frequency", editor(0, "LGText1"), false},
+        {"component level", editor(0, "LGText2"), true},
+        {"component distance", editor(0, "LGText3"), false},
+        {"limit line frequency", editor(1, "limText1"), false},
+        {"limit line level", editor(1, "limText2"), true},
+        {"limit line distance", editor(1, "limText3"), false},
+        {"known band bottom frequency", editor(3, "Text3_1"), false},
+        {"known band top frequency", editor(3, "Text3_2"), false},
+        {"known band max. level", editor(3, "Text3_3"), true},
+        {"known band min. level", editor(3, "Text3_4"), true},
+    };
+    for (const auto& row : boxes) {
+        SCOPED_TRACE(row.caption);
+        QLineEdit* box = row.open();
+        ASSERT_TRUE(box && box->isVisible() && box->isEnabled());
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("12"));
+        QTest::keyClick(box, Qt::Key_Home);
+        QTest::keyClicks(box, QStringLiteral("-"));
+        EXPECT_EQ(box->text(), row.level ? QStringLiteral("-12") : QStringLiteral("12")) << "typed";
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QApplication::clipboard()->setText(QStringLiteral("-3"));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), row.level ? QStringLiteral("-3") : QStringLiteral("12")) << "pasted";
+    }
 }
 
 QString TextOf(QWidget* w)

@@ -56,6 +56,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTest>
+#include <QStyleOptionTitleBar>
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
@@ -508,6 +510,70 @@ TEST(Layout, EveryWindowGrowsToFitALargerDesktopFont)
 }  // namespace
 
 namespace {
+
+// "Print" opens "Printer settings" with "Print Preview" beside it: neither
+// covers the other's title bar and both lie within the main window's area, at
+// the desktop font as it is and at 13 pt (where "Printer settings" grows), on
+// a 1366 x 768 desktop (also at 125 %) and a 1024 x 768 one.
+TEST(Layout, ThePrintWindowsLeaveEachOthersTitleBarsFree)
+{
+    const QFont desktopFont = QApplication::font();
+    qputenv("RK720N_PORTS", "/nonexistent/tty0");
+    const struct {
+        const char* name;
+        QSize inside;
+        int pointSize;  // of the desktop font; 0 as it is
+    } screens[] = {
+        {"1366 x 768", QSize(1366, 688), 0},
+        {"1366 x 768, 13 pt", QSize(1366, 688), 13},
+        {"1024 x 768, 13 pt", QSize(1024, 700), 13},
+        {"1366 x 768 at 125 %", QSize(1093, 540), 0},
+        {"1366 x 768 at 125 %, 13 pt", QSize(1093, 540), 13},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        QFont font = desktopFont;
+        if (screen.pointSize > 0)
+            font.setPointSize(screen.pointSize);
+        QApplication::setFont(font);
+        TestHome home;
+        auto mdi = StartOfflineMainWindow();
+        ASSERT_TRUE(mdi);
+        mdi->resize(screen.inside);
+        Settle();
+        QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command1"), Qt::LeftButton);
+        Settle();
+        QWidget* settings = ChildFrame(PrinterSettingsWindow::instance());
+        QWidget* preview = ChildFrame(PrintPreviewWindow::instance());
+        ASSERT_TRUE(settings && preview && settings->isVisible() && preview->isVisible());
+        ASSERT_NE(settings, PrinterSettingsWindow::instance()) << "a frame in the main window's area";
+        if (const QString shots = qEnvironmentVariable("RK720N_SHOTS"); !shots.isEmpty() && QDir().mkpath(shots))
+            mdi->grab().save(QDir(shots).filePath(FileName(QStringLiteral("print windows %1").arg(QLatin1String(screen.name)))));
+        const auto titleBar = [](QWidget* frame) {
+            QStyleOptionTitleBar opt;
+            opt.initFrom(frame);
+            return QRect(frame->geometry().topLeft(),
+                         QSize(frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, frame)));
+        };
+        const auto text = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+        };
+        EXPECT_FALSE(settings->geometry().intersects(titleBar(preview)))
+            << "\"Printer settings\" at " << text(settings->geometry()) << " over the preview's title " << text(titleBar(preview));
+        EXPECT_FALSE(preview->geometry().intersects(titleBar(settings)))
+            << "\"Print Preview\" at " << text(preview->geometry()) << " over the settings' title " << text(titleBar(settings));
+        // Both within the area, without scrolling.
+        const QWidget* view = Control<QMdiArea>(mdi.get(), "mdiArea")->viewport();
+        for (QWidget* frame : {settings, preview})
+            EXPECT_TRUE(view->rect().contains(frame->geometry()))
+                << frame->windowTitle().toStdString() << " at " << text(frame->geometry()) << " in the area's "
+                << view->width() << "x" << view->height();
+        mdi->close();
+        Settle();
+    }
+    QApplication::setFont(desktopFont);
+    qunsetenv("RK720N_PORTS");
+}
 
 // The widget a mouse click at the centre of w lands on, as the user clicks it.
 QWidget* UnderMouse(QWidget* w)

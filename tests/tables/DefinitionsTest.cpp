@@ -292,10 +292,10 @@ TEST_F(DefinitionsTest, EntryTextsAndKeys)
     EXPECT_EQ(BoxNumber(QStringLiteral("1,5")), 1.5);
     for (const char* bad : {"", "-", ",", "1,2,3", "1.5"})
         EXPECT_FALSE(BoxNumber(QLatin1String(bad))) << bad;
-    EXPECT_EQ(FilterNumericKey(QLatin1Char('.'), false), QChar(QLatin1Char(',')));
-    EXPECT_EQ(FilterNumericKey(QLatin1Char('-'), true), QChar(QLatin1Char('-')));
-    EXPECT_FALSE(FilterNumericKey(QLatin1Char('-'), false));
-    EXPECT_FALSE(FilterNumericKey(QLatin1Char('a'), true));
+    EXPECT_EQ(FilterNumericKey(QLatin1Char('.'), NumberKind::Unsigned), QChar(QLatin1Char(',')));
+    EXPECT_EQ(FilterNumericKey(QLatin1Char('-'), NumberKind::Level), QChar(QLatin1Char('-')));
+    EXPECT_FALSE(FilterNumericKey(QLatin1Char('-'), NumberKind::Unsigned));
+    EXPECT_FALSE(FilterNumericKey(QLatin1Char('a'), NumberKind::Level));
     // Name boxes: 80 characters at most, Backspace always; a character
     // outside the Basic Multilingual Plane counts once and is refused as one.
     const QString clef = QString::fromUcs4(U"\U0001D11E");

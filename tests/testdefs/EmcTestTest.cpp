@@ -301,7 +301,7 @@ TEST_F(TestDefsFixture, StartAndStopKeepHalfAMegahertzApart)
         {1049.9f, 900, false, "1050", 1049.4f, 1050, true},
         {500, 900, false, "200", 500, 500.5f, true},
         {30, 900, false, "2000", 30, 1050, false},
-        {30, 900, true, "-5", 0, 900, false},
+        {30, 900, true, "-5", 5, 900, false},  // a frequency box takes no "-": the 5 alone
         {30, 900, true, "899.5", 899.5f, 900, false},
         // A start at the top with the stop below it: the range ends at the top
         // rather than beyond the analyzer.

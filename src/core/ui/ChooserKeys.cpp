@@ -63,6 +63,13 @@ bool ChooserKeyPress(QComboBox* box, QEvent* e)
     return true;
 }
 
+ListChooserKey ToldChooserKeyOf(const QKeyEvent& key)
+{
+    if (key.text().isEmpty())
+        return ListChooserKey::Other;
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter ? ListChooserKey::Enter : ListChooserKey::Typed;
+}
+
 ListChooserKey ListChooserKeyOf(const QKeyEvent& key)
 {
     if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)

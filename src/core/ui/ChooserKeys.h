@@ -20,3 +20,9 @@ enum class ListChooserKey {
     Other,  // left to the box: the arrows move through the list, F4 opens it
 };
 ListChooserKey ListChooserKeyOf(const QKeyEvent& key);
+// The same for a chooser that tells its owner every key that carries a
+// character (the settings page's names, whose owner finds the name shown
+// before the key): there Backspace, Escape and the other control characters
+// count as typed too, and a key that carries none (the arrows, F4, an Enter
+// without its character) is left to the box.
+ListChooserKey ToldChooserKeyOf(const QKeyEvent& key);

@@ -186,6 +186,12 @@ void DefinitionNewCopyDialog::showDestination(const QString& name)
     SetComboText(destinationBox_, name);
 }
 
+void DefinitionNewCopyDialog::clearNewName()
+{
+    nameBox_->clear();
+    nameBox_->setFocus(Qt::OtherFocusReason);
+}
+
 void DefinitionNewCopyDialog::Form_Activate()
 {
     emit activated();

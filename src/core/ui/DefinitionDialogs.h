@@ -43,6 +43,10 @@ public:
     void showDestinationRow(int row);
     void showSourceName(const QString& name);
     void showDestination(const QString& name);
+    // The window brought up for a new name (its family's New/Copy pressed,
+    // also while it is open): the name box empty, with the keyboard focus,
+    // so that the last name made is not typed on.
+    void clearNewName();
 
     void Form_Activate();
     void Form_Deactivate();

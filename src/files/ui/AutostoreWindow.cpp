@@ -240,7 +240,7 @@ AutostoreWindow::AutostoreWindow(QWidget* parent) : QWidget(parent)
     connect(exitButton_, &QPushButton::clicked, this, &AutostoreWindow::exitClicked);
     connect(stopButton_, &QPushButton::clicked, this, &AutostoreWindow::stopClicked);
     intervalBox_->installEventFilter(this);
-    FilterNumericPaste(intervalBox_, false);
+    FilterNumericPaste(intervalBox_, NumberKind::Unsigned);
 }
 
 void AutostoreWindow::showStoredFile(const QString& path)
@@ -329,7 +329,7 @@ bool AutostoreWindow::eventFilter(QObject* watched, QEvent* e)
                 emit intervalEntered(intervalBox_->text());
                 return true;
             }
-            return FilterNumericKeyPress(intervalBox_, *key, false);
+            return FilterNumericKeyPress(intervalBox_, *key, NumberKind::Unsigned);
         } else if (e->type() == QEvent::FocusOut) {
             emit intervalEntered(intervalBox_->text());
         }

@@ -169,8 +169,9 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     connect(stopButton_, &QPushButton::clicked, this, &Toolbox::stopClicked);
     levelBox_->installEventFilter(this);
     stepBox_->installEventFilter(this);
-    for (QLineEdit* box : {levelBox_, stepBox_})
-        FilterNumericPaste(box);
+    // The trigger level may lie below zero; the step is a frequency.
+    FilterNumericPaste(levelBox_, NumberKind::Level);
+    FilterNumericPaste(stepBox_, NumberKind::Unsigned);
 }
 
 Toolbox::~Toolbox()
@@ -229,7 +230,8 @@ bool Toolbox::eventFilter(QObject* watched, QEvent* e)
             emit levelEntered(levelBox_->text());
         return true;
     }
-    return FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key);
+    return FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key,
+                                 watched == levelBox_ ? NumberKind::Level : NumberKind::Unsigned);
 }
 
 void Toolbox::closeEvent(QCloseEvent* e)

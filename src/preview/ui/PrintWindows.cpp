@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <algorithm>
 
 namespace {
@@ -51,6 +52,35 @@ void Command2_Click(PrinterSettingsWindow* w, const QString& headline)
     StoreHeadline(headline);
     ClosePrintPreview();
     CloseChildWindow(w);
+}
+
+// The top strip of a frame in the main window's area: its title bar.
+QRect TitleBar(const QWidget* frame)
+{
+    QStyleOptionTitleBar opt;
+    opt.initFrom(frame);
+    return {frame->geometry().topLeft(),
+            QSize(frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, frame))};
+}
+
+// The preview's place in twips suits the settings at the font of their
+// design; grown for a larger font (or moved by the user, or the preview moved
+// up into a short area), they would lie over the preview's title bar, or the
+// preview over theirs. Then the preview starts below them, so both titles stay
+// readable, and gives up height rather than reach past the area's bottom (the
+// page is drawn to whatever size it has), down to half its own.
+void KeepTitleBarsFree(PrintPreviewWindow* w)
+{
+    QWidget* own = ChildFrame(w);
+    QWidget* other = ChildFrame(settings);
+    if (!other || own == w || other == settings || !other->isVisible())
+        return;  // windows of the desktop: the window manager places them
+    if (!other->geometry().intersects(TitleBar(own)) && !own->geometry().intersects(TitleBar(other)))
+        return;
+    own->move(own->x(), other->geometry().bottom() + 1 + TwipsToPixels(60));
+    const int room = own->parentWidget()->height() - own->y();
+    if (own->height() > room)
+        own->resize(own->width(), std::max(room, TwipsToPixels(5700) / 2));
 }
 
 }  // namespace
@@ -138,6 +168,7 @@ void OpenPrintPreview()
     // Open before the first resize, which draws the page.
     G.display.previewOpen = 1;
     w->Form_Load();
+    KeepTitleBarsFree(w);
 }
 
 void ClosePrintPreview()

@@ -108,7 +108,7 @@ void CurveEditor::layOut(QGridLayout* top, QWidget* beside, QWidget* area, QWidg
 
     distanceBox_->installEventFilter(this);
     memoBox_->installEventFilter(this);
-    FilterNumericPaste(distanceBox_, false);
+    FilterNumericPaste(distanceBox_, NumberKind::Unsigned);
     connect(distanceBox_, &QLineEdit::editingFinished, this, &CurveEditor::headFieldsLeft);
 }
 
@@ -166,8 +166,8 @@ QWidget* CurveEditor::buildPointArea()
     freqBox_->installEventFilter(this);
     levelBox_->installEventFilter(this);
     pointGrid_->installEventFilter(this);
-    FilterNumericPaste(freqBox_, false);
-    FilterNumericPaste(levelBox_, true);
+    FilterNumericPaste(freqBox_, NumberKind::Unsigned);
+    FilterNumericPaste(levelBox_, NumberKind::Level);
     connect(pointGrid_, &QTableWidget::cellClicked, this, [this] { emit pointChosen(currentPointRow()); });
     connect(pointGrid_, &QTableWidget::currentCellChanged, this, [this] { emit pointChosen(currentPointRow()); });
     for (Picture* p : {previewPicture_, levelAxisPicture_, freqAxisPicture_})
@@ -285,12 +285,13 @@ bool CurveEditor::eventFilter(QObject* watched, QEvent* e)
                 emit pointEntered(freqBox_->text(), levelBox_->text());
             return true;
         }
-        return FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key, watched == levelBox_);
+        return FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key,
+                                     watched == levelBox_ ? NumberKind::Level : NumberKind::Unsigned);
     }
     if (watched == distanceBox_) {
         if (IsEnter(key))
             return true;
-        return FilterNumericKeyPress(distanceBox_, *key, false);
+        return FilterNumericKeyPress(distanceBox_, *key, NumberKind::Unsigned);
     }
     return QWidget::eventFilter(watched, e);
 }

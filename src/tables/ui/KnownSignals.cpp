@@ -22,7 +22,8 @@ constexpr int NameLimit = 50;
 // Boxes 1 and 2 hold the band's edges in MHz, 3 and 4 its levels; the name
 // and the notes are free text.
 bool IsNumberBox(int index) { return index >= 1 && index <= 4; }
-bool TakesMinus(int index) { return index >= 3; }
+// The bottom and top frequencies, then the maximum and minimum levels.
+NumberKind KindOf(int index) { return index >= 3 ? NumberKind::Level : NumberKind::Unsigned; }
 }  // namespace
 
 // ---- the tab ---------------------------------------------------------------------
@@ -57,7 +58,7 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
         entryBoxes_[i]->setToolTip(QLatin1String(tips[i]));
         entryBoxes_[i]->installEventFilter(this);
         if (IsNumberBox(i))
-            FilterNumericPaste(entryBoxes_[i], TakesMinus(i));
+            FilterNumericPaste(entryBoxes_[i], KindOf(i));
     }
     // Each box is heard by the caption before it; the notes have none of their own.
     for (const auto& [caption, box] : {std::pair{0, 0}, {1, 1}, {3, 2}, {5, 3}, {7, 4}})
@@ -263,6 +264,6 @@ bool KnownSignalsEditor::eventFilter(QObject* watched, QEvent* e)
         return true;
     }
     if (IsNumberBox(index))
-        return FilterNumericKeyPress(entryBoxes_[index], *key, TakesMinus(index));
+        return FilterNumericKeyPress(entryBoxes_[index], *key, KindOf(index));
     return false;
 }

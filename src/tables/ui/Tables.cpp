@@ -257,8 +257,17 @@ void OpenConnected(QPointer<W>& slot, DefKind kind, void (*wire)(W*))
 }
 }  // namespace
 
-void OpenNewLimitDialog() { OpenConnected(theNewLim, DefKind::Limit, ConnectNewDefinitionDialog); }
-void OpenNewLossDialog() { OpenConnected(theNewLos, DefKind::LossGain, ConnectNewDefinitionDialog); }
+void OpenNewLimitDialog()
+{
+    OpenConnected(theNewLim, DefKind::Limit, ConnectNewDefinitionDialog);
+    theNewLim->clearNewName();
+}
+
+void OpenNewLossDialog()
+{
+    OpenConnected(theNewLos, DefKind::LossGain, ConnectNewDefinitionDialog);
+    theNewLos->clearNewName();
+}
 void OpenDeleteLimitDialog() { OpenConnected(theDelLim, DefKind::Limit, ConnectDeleteDefinitionDialog); }
 void OpenDeleteLossDialog() { OpenConnected(theDelLos, DefKind::LossGain, ConnectDeleteDefinitionDialog); }
 

@@ -50,7 +50,7 @@ bool IsEnter(QEvent* e)
     return k == Qt::Key_Return || k == Qt::Key_Enter;
 }
 
-bool NumericKeyPress(QLineEdit* box, QEvent* e, const std::function<void()>& commit)
+bool NumericKeyPress(QLineEdit* box, NumberKind kind, QEvent* e, const std::function<void()>& commit)
 {
     if (e->type() != QEvent::KeyPress)
         return false;
@@ -59,7 +59,7 @@ bool NumericKeyPress(QLineEdit* box, QEvent* e, const std::function<void()>& com
         commit();
         return true;
     }
-    return FilterNumericKeyPress(box, *k);
+    return FilterNumericKeyPress(box, *k, kind);
 }
 
 }  // namespace testdefs

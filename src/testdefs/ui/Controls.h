@@ -11,6 +11,7 @@ class QButtonGroup;
 class QLineEdit;
 class QObject;
 class QEvent;
+enum class NumberKind;
 
 namespace testdefs {
 
@@ -25,8 +26,8 @@ void SelectOption(QButtonGroup* group, int id);
 
 // The numeric entry rule of the entry boxes for a key press: Enter runs
 // commit, every other key goes through the number boxes' one key filter
-// (core/KeyFilter.h). True when the key was taken.
-bool NumericKeyPress(QLineEdit* box, QEvent* e, const std::function<void()>& commit);
+// (core/KeyFilter.h) as a box of kind. True when the key was taken.
+bool NumericKeyPress(QLineEdit* box, NumberKind kind, QEvent* e, const std::function<void()>& commit);
 // True for Return or Enter, pressed or released.
 bool IsEnter(QEvent* e);
 

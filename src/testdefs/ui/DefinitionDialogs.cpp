@@ -177,12 +177,12 @@ DeleteDialog* delconf() { return delConfInstance; }
 
 void OpenNewTestDialog()
 {
-    BringUp(newTestInstance, TestKind());
+    BringUp(newTestInstance, TestKind())->clearNewName();
 }
 
 void OpenNewConfigDialog()
 {
-    BringUp(newConfInstance, ConfigKind());
+    BringUp(newConfInstance, ConfigKind())->clearNewName();
 }
 
 void OpenDeleteTestDialog()

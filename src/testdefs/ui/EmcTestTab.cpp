@@ -323,7 +323,7 @@ void EmcTestTab::connectControls()
     }
     for (QLineEdit* box : {startFreqBox_, stopFreqBox_, refLevelBox_, levelDistanceBox_, sweepTimeBox_, stepTimeBox_, stepWidthBox_}) {
         box->installEventFilter(this);
-        FilterNumericPaste(box);
+        FilterNumericPaste(box, numberKind(box));
     }
     for (QComboBox* box : {testBox_, configBox_, peakLimitBox_, averageLimitBox_, unitBox_})
         box->installEventFilter(this);
@@ -478,6 +478,13 @@ bool EmcTestTab::chooserKey(QComboBox* box, QEvent* e)
     return true;
 }
 
+// The reference level and the limit distance may lie below zero; the
+// frequencies, times and the step width never do.
+NumberKind EmcTestTab::numberKind(const QLineEdit* box) const
+{
+    return box == refLevelBox_ || box == levelDistanceBox_ ? NumberKind::Level : NumberKind::Unsigned;
+}
+
 bool EmcTestTab::eventFilter(QObject* watched, QEvent* e)
 {
     if (auto* box = qobject_cast<QComboBox*>(watched))
@@ -491,7 +498,7 @@ bool EmcTestTab::eventFilter(QObject* watched, QEvent* e)
                 commit(box);
             return false;
         }
-        return NumericKeyPress(box, e, [this, box] { commit(box); });
+        return NumericKeyPress(box, numberKind(box), e, [this, box] { commit(box); });
     }
     return QWidget::eventFilter(watched, e);
 }

@@ -12,6 +12,7 @@ class QComboBox;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
+enum class NumberKind;
 
 class EmcTestTab : public QWidget {
     Q_OBJECT
@@ -70,6 +71,7 @@ private:
     void testDBCombo1_MouseUp();
     void testDBCombo_MouseUp(testdefs::TestItem item);
     void commit(QLineEdit* box);
+    NumberKind numberKind(const QLineEdit* box) const;
     bool chooserKey(QComboBox* box, QEvent* e);
 
     QComboBox* testBox_ = nullptr;  // test
