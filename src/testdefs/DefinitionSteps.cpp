@@ -139,7 +139,8 @@ bool CopyDefinition(const DefinitionKind& kind, DataView& source, DataView& dest
         DataView::Fields fields;
         for (const QString& f : kind.copyFields)
             fields.emplace_back(f, source.field(f));
-        copied = dest.update(fields);
+        const ShownRecord from = source.record();
+        copied = dest.update(fields, &from);
     } else {
         DefinitionsWriteAllowed(std::min(source.generation(), dest.generation()));  // records why
     }

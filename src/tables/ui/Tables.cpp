@@ -143,9 +143,8 @@ void CopyStep(NewDefinitionDialog* d, const QString& to)
     if (!d->destinations().hasCurrent() || !d->sources().hasCurrent())
         return;
     bool refused = false;
-    // Both rows must come from the file open.
-    const int read = std::min(d->sources().generation(), d->destinations().generation());
-    if (!CopyDefinition(d->kind(), d->sources().currentRowid(), d->destinations().currentRowid(), &refused, read)) {
+    if (!CopyDefinition(d->kind(), ShownHead(d->kind(), d->sources()), ShownHead(d->kind(), d->destinations()),
+                        &refused)) {
         if (refused)
             RefusedMessage(QStringLiteral("Copy"), to.trimmed(), " could not be copied");
         // Rows of a file no longer open: the names chosen, read from the file
@@ -176,7 +175,7 @@ void DeleteStep(DeleteDefinitionDialog* d, const QString& typed)
         d->clearName();
     if (found < 0 || name.isEmpty())
         return;
-    if (!DeleteDefinition(kind, heads.rowid(found), heads.generation()))
+    if (!DeleteDefinition(kind, ShownHead(kind, heads, found)))
         RefusedMessage(kind == DefKind::Limit ? QStringLiteral("Delete limitdefinition")
                                               : QStringLiteral("Delete Loss/Gain Components"),
                        heads.value(found, TablesOf(kind).nameField).toString().trimmed(), " could not be deleted");
