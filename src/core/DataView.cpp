@@ -95,6 +95,11 @@ void DataView::ensureLoaded(const QString& keyField)
 {
     if (loaded_ && !stale())
         return;
+    reread(keyField);
+}
+
+void DataView::reread(const QString& keyField)
+{
     const QVariant key = keyField.isEmpty() ? QVariant() : field(keyField);
     refresh();
     if (key.isValid() && !key.isNull())

@@ -47,6 +47,9 @@ public:
     // with keyField, the current row stays on the record of the same value
     // there.
     void ensureLoaded(const QString& keyField = QString());
+    // Reads the rows again, and with keyField the current row stays on the
+    // record of the same value there: after a write found its record changed.
+    void reread(const QString& keyField = QString());
     // The DefinitionsGeneration() of the file the rows were read from.
     int generation() const { return generation_; }
     // The rows were read from a file that is no longer the one open.

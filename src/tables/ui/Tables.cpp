@@ -147,11 +147,10 @@ void CopyStep(NewDefinitionDialog* d, const QString& to)
                         &refused)) {
         if (refused)
             RefusedMessage(QStringLiteral("Copy"), to.trimmed(), " could not be copied");
-        // Rows of a file no longer open: the names chosen, read from the file
-        // open now, for the next "Copy".
-        if (d->sources().stale() || d->destinations().stale()) {
-            d->sources().ensureLoaded(TablesOf(d->kind()).nameField);
-            d->destinations().ensureLoaded(TablesOf(d->kind()).nameField);
+        // The names chosen, as stored now, for the next "Copy".
+        if (refused || d->sources().stale() || d->destinations().stale()) {
+            d->sources().reread(TablesOf(d->kind()).nameField);
+            d->destinations().reread(TablesOf(d->kind()).nameField);
             d->Form_Paint();
         }
         return;
