@@ -30,6 +30,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -232,6 +233,15 @@ protected:
              [limits] {
                  Retype(Control<QLineEdit>(limits(), "limText1"), QStringLiteral("500"));
                  Retype(Control<QLineEdit>(limits(), "limText2"), QStringLiteral("40"));
+             },
+             QStringLiteral("Limit definition|The change of the limit line could not be stored ( ") + Line + tail,
+             {}},
+            {"limit line point deleted", {"LimitHead", "LimitName"}, [] { return Line; }, chooseLine,
+             [limits] {
+                 auto* grid = Control<QTableWidget>(limits(), "limGrid1");
+                 grid->setFocus();
+                 grid->setCurrentCell(0, 0);
+                 QTest::keyClick(grid, Qt::Key_Delete);
              },
              QStringLiteral("Limit definition|The change of the limit line could not be stored ( ") + Line + tail,
              {}},
