@@ -14,6 +14,7 @@
 #include "tables/Preview.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -113,7 +114,10 @@ void Grid_KeyDown(CurveEditor* e, int key, qint64 rowid)
     }
     if (e->points().isEmpty() || rowid < 0)
         return;
-    if (DeletePoint(e->kind(), ShownHead(e->kind(), e->heads()), rowid)) {
+    // The point's row id counts only in the file its points were read from.
+    ShownRecord head = ShownHead(e->kind(), e->heads());
+    head.generation = std::min(head.generation, e->points().generation());
+    if (DeletePoint(e->kind(), head, rowid)) {
         e->setChosenPoint(-1);
         e->points().refresh();
         e->FillGrid();
