@@ -2,6 +2,7 @@
 
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
+#include "core/StoredRecord.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -94,6 +95,11 @@ void DataView::ensureLoaded(const QString& keyField)
 {
     if (loaded_ && !stale())
         return;
+    reread(keyField);
+}
+
+void DataView::reread(const QString& keyField)
+{
     const QVariant key = keyField.isEmpty() ? QVariant() : field(keyField);
     refresh();
     if (key.isValid() && !key.isNull())
@@ -165,32 +171,27 @@ bool DataView::findFirst(const QString& name, const QVariant& value)
     return true;
 }
 
-bool DataView::update(const Fields& fields)
+ShownRecord DataView::record(int row, const QString& table) const
 {
-    const qint64 id = table_.isEmpty() ? -1 : currentRowid();
-    if (id < 0 || fields.empty() || !DefinitionsWriteAllowed(generation_))
+    const int i = row < 0 ? current_ : row;
+    const QString t = table.isEmpty() ? table_ : table;
+    const QString nameField = RecordNameField(t);
+    if (t.isEmpty() || nameField.isEmpty() || i < 0 || i >= rowCount())
+        return {};
+    return {t, rowid(i), value(i, nameField), generation_};
+}
+
+bool DataView::update(const Fields& fields, const ShownRecord* source)
+{
+    if (table_.isEmpty() || !hasCurrent() || fields.empty())
         return false;
-    QSqlDatabase db = MainDb();
-    QStringList sets;
-    for (const auto& f : fields)
-        sets << f.first + QStringLiteral(" = ?");
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("update %1 set %2 where rowid = ?").arg(table_, sets.join(QStringLiteral(", "))));
-    for (const auto& f : fields)
-        q.addBindValue(f.second);
-    q.addBindValue(id);
-    if (!q.exec()) {
-        NoteDefinitionsRefusal(db);
+    ShownRecord shown = record();
+    if (!UpdateRecord(shown, fields, source))
         return false;
-    }
-    if (q.numRowsAffected() < 1) {
-        NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
-        return false;
-    }
     // The row as stored, so that a text cut or a type taken by the database shows.
-    QSqlQuery r(db);
+    QSqlQuery r(MainDb());
     r.prepare(QStringLiteral("select rowid as %1, * from %2 where rowid = ?").arg(RowidField, table_));
-    r.addBindValue(id);
+    r.addBindValue(shown.rowid);
     if (r.exec() && r.next())
         rows_[size_t(current_)] = r.record();
     return true;
@@ -220,21 +221,8 @@ std::optional<qint64> DataView::add(const Fields& fields)
 
 bool DataView::deleteCurrent()
 {
-    const qint64 id = table_.isEmpty() ? -1 : currentRowid();
-    if (id < 0 || !DefinitionsWriteAllowed(generation_))
+    if (table_.isEmpty() || !hasCurrent() || !DeleteRecord(record()))
         return false;
-    QSqlDatabase db = MainDb();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("delete from %1 where rowid = ?").arg(table_));
-    q.addBindValue(id);
-    if (!q.exec()) {
-        NoteDefinitionsRefusal(db);
-        return false;
-    }
-    if (q.numRowsAffected() != 1) {
-        NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
-        return false;
-    }
     rows_.erase(rows_.begin() + current_);
     current_ = rows_.empty() ? -1 : std::min(current_, int(rows_.size()) - 1);
     return true;

@@ -9,6 +9,8 @@
 // current row can be edited, and rows added or deleted, by that key. Values
 // always travel as bound parameters; the table and field names are the
 // program's own, never a user's text.
+#include "StoredRecord.h"
+
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
@@ -45,6 +47,9 @@ public:
     // with keyField, the current row stays on the record of the same value
     // there.
     void ensureLoaded(const QString& keyField = QString());
+    // Reads the rows again, and with keyField the current row stays on the
+    // record of the same value there: after a write found its record changed.
+    void reread(const QString& keyField = QString());
     // The DefinitionsGeneration() of the file the rows were read from.
     int generation() const { return generation_; }
     // The rows were read from a file that is no longer the one open.
@@ -73,13 +78,19 @@ public:
     // The index of such a row, or -1; the current row does not move.
     int indexOf(const QString& name, const QVariant& value) const;
 
+    // The record row (the current one when -1) shows, as a write names it:
+    // its row id, its name and the file it was read from; table names the
+    // table of a view on a query. Invalid when there is no such row.
+    ShownRecord record(int row = -1, const QString& table = {}) const;
+
     // Editing (views made with onTable() only). Each returns false, and
-    // changes nothing, when there is no current row or the database refuses;
-    // a refusal is recorded (DefinitionsRefusal()), also the refusal of rows
-    // read from a file that is no longer the one open.
+    // changes nothing, when there is no current row or the write is refused
+    // (core/StoredRecord.h: the record is no longer the one read, the rows
+    // were read from a file that is no longer the one open, the database
+    // refuses); a refusal is recorded (DefinitionsRefusal()).
     // Sets fields of the current row and stores it; the row in memory
-    // follows the stored one.
-    bool update(const Fields& fields);
+    // follows the stored one. source: the record the values were taken from.
+    bool update(const Fields& fields, const ShownRecord* source = nullptr);
     // Appends a row to the table; the rows in memory are not re-read.
     std::optional<qint64> add(const Fields& fields);
     // Deletes the current row from the table; the rows in memory are not

@@ -355,6 +355,22 @@ void TellLater(const QString& text, bool reread)
 
 }  // namespace
 
+void RereadDefinitionsLater()
+{
+    static bool due = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (due || !app)
+        return;
+    due = true;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            due = false;
+            CallHook(Hooks().definitionsReplaced);
+        },
+        Qt::QueuedConnection);
+}
+
 void CheckDefinitionsFile()
 {
     // A run keeps the definitions it started with to its end.

@@ -67,6 +67,10 @@ QString DefinitionsWriteObstacle(const QString& path);
 // Another program's lock on the definitions database was met: for a short
 // while statements fail at once instead of each waiting for it.
 void DefinitionsLockMet();
+// A record was not found as a window showed it (another file copied over
+// the open one, another program's change): once the current event is over,
+// every window reads the definitions anew.
+void RereadDefinitionsLater();
 // Why the last statement on the definitions database, a read that failed,
 // failed, in the user's words: another program holds it, or the database's
 // reason; empty when no database is open.

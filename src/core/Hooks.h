@@ -25,8 +25,9 @@ struct UiHooks {
     std::function<void(bool)> setAutoChecked;   // toolbar "Auto", runs its click handler
     std::function<void(bool)> setRemoteChecked; // toolbar "RM"
     std::function<void()> bindDataControls;
-    // Another file became the definitions database while the program ran:
-    // every window shows the definitions anew from it.
+    // Another file became the definitions database while the program ran,
+    // or a record was not found as a window showed it: every window shows
+    // the definitions anew from the file.
     std::function<void()> definitionsReplaced;
     std::function<bool(WindowPlacement*)> grafikPlacement;     // false when not loaded
     std::function<bool(WindowPlacement*)> levelmeterPlacement; // false when not loaded

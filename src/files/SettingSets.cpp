@@ -3,6 +3,7 @@
 #include "FieldValue.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
+#include "core/StoredRecord.h"
 #include "core/State.h"
 #include "link/Commands.h"
 #include "platform/Dialogs.h"
@@ -84,56 +85,46 @@ std::vector<Entry> List()
 
 namespace {
 
-std::optional<qint64> FindIn(const std::vector<Entry>& sets, const QString& name)
+std::optional<Entry> FindIn(const std::vector<Entry>& sets, const QString& name)
 {
     for (const Entry& e : sets)
         if (e.name.compare(name, Qt::CaseInsensitive) == 0)
-            return e.row;
+            return e;
     return std::nullopt;
 }
+
+const QString SetsTable = QStringLiteral("settings");
 
 }  // namespace
 
-std::optional<qint64> Find(const QString& name)
+std::optional<Entry> Find(const QString& name)
 {
-    for (const Entry& e : List())
-        if (e.name.compare(name, Qt::CaseInsensitive) == 0)
-            return e.row;
-    return std::nullopt;
+    return FindIn(List(), name);
 }
 
-bool Write(const QString& name, std::optional<qint64> row, int readGeneration)
+bool Write(const QString& name, const std::optional<Entry>& existing, int readGeneration)
 {
-    if (!DefinitionsWriteAllowed(row ? readGeneration : -1))
+    RecordFields fields{{QStringLiteral("name"), name}};
+    for (const Column& c : Columns())
+        fields.emplace_back(QString::fromLatin1(c.name), c.value());
+    if (existing) {
+        ShownRecord set{SetsTable, existing->row, existing->name, readGeneration};
+        return UpdateRecord(set, fields);
+    }
+    if (!DefinitionsWriteAllowed())
         return false;
     QSqlDatabase db = MainDb();
-    QStringList names{QStringLiteral("name")};
-    QVariantList values{name};
-    for (const Column& c : Columns()) {
-        names << QString::fromLatin1(c.name);
-        values << c.value();
-    }
+    QStringList names;
     QSqlQuery q(db);
-    if (row) {
-        QStringList sets;
-        for (const QString& n : names)
-            sets << n + QStringLiteral(" = ?");
-        q.prepare(QStringLiteral("update settings set ") + sets.join(QStringLiteral(", ")) +
-                  QStringLiteral(" where rowid = ?"));
-        values << *row;
-    } else {
-        q.prepare(QStringLiteral("insert into settings (") + names.join(QStringLiteral(", ")) +
-                  QStringLiteral(") values (") + QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                  QLatin1Char(')'));
-    }
-    for (const QVariant& v : values)
-        q.addBindValue(v);
+    for (const auto& f : fields)
+        names << f.first;
+    q.prepare(QStringLiteral("insert into settings (") + names.join(QStringLiteral(", ")) +
+              QStringLiteral(") values (") + QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+              QLatin1Char(')'));
+    for (const auto& f : fields)
+        q.addBindValue(f.second);
     if (!q.exec()) {
         NoteDefinitionsRefusal(db);
-        return false;
-    }
-    if (row && q.numRowsAffected() != 1) {
-        NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
         return false;
     }
     return true;
@@ -164,23 +155,9 @@ bool Read(qint64 row, QString* why)
     return true;
 }
 
-bool Remove(qint64 row, int readGeneration)
+bool Remove(const Entry& set, int readGeneration)
 {
-    if (!DefinitionsWriteAllowed(readGeneration))
-        return false;
-    QSqlDatabase db = MainDb();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("delete from settings where rowid = ?"));
-    q.addBindValue(row);
-    if (!q.exec()) {
-        NoteDefinitionsRefusal(db);
-        return false;
-    }
-    if (q.numRowsAffected() != 1) {
-        NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
-        return false;
-    }
-    return true;
+    return DeleteRecord({SetsTable, set.row, set.name, readGeneration});
 }
 
 bool SaveCommand(const QString& typedName)
@@ -195,14 +172,14 @@ bool SaveCommand(const QString& typedName)
         return false;
     }
     const int read = DefinitionsGeneration();
-    const std::optional<qint64> row = Find(name);
-    if (row &&
+    const std::optional<Entry> found = Find(name);
+    if (found &&
         dialogs().message(QStringLiteral("Save setting"),
                           QStringLiteral("Setting exist ( ") + name + QStringLiteral(" )") + CR + CR +
                               QStringLiteral("Overwrite?") + CR + CR,
                           MsgButtons::YesNo) != MsgResult::Yes)
         return false;
-    if (!Write(name, row, read)) {
+    if (!Write(name, found, read)) {
         TellDefinitionNotStored(QStringLiteral("Save setting"), QStringLiteral("The setting"), name);
         return false;
     }
@@ -227,8 +204,8 @@ LoadOutcome LoadCommand(const QString& comboText)
         return tellUnreadable();
     if (sets->empty())
         return LoadOutcome::NoSets;
-    const std::optional<qint64> row = FindIn(*sets, name);
-    const bool read = row && Read(*row, &unreadable);
+    const std::optional<Entry> found = FindIn(*sets, name);
+    const bool read = found && Read(found->row, &unreadable);
     if (!read && !unreadable.isEmpty())
         return tellUnreadable();
     if (!read) {

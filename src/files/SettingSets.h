@@ -24,18 +24,20 @@ std::vector<Entry> List();
 std::optional<std::vector<Entry>> ReadList(QString* why = nullptr);
 // The first set in that order whose name equals name, letter case not
 // significant; the name is taken as given.
-std::optional<qint64> Find(const QString& name);
-// Stores name and the 22 values of the shared state into row, or into a new
-// row when there is none. Limit line 1's number goes into "averagename" and
-// limit line 2's into "maxholdname": stored sets depend on this pairing.
-// Refused, with the reason recorded (DefinitionsRefusal()), when the database
-// refuses it or row was read (readGeneration) from a file no longer open.
-bool Write(const QString& name, std::optional<qint64> row, int readGeneration = -1);
+std::optional<Entry> Find(const QString& name);
+// Stores name and the 22 values of the shared state into the set found
+// (existing, read at readGeneration), or into a new row when there is none.
+// Limit line 1's number goes into "averagename" and limit line 2's into
+// "maxholdname": stored sets depend on this pairing. Refused, with the reason
+// recorded (DefinitionsRefusal()), when the database refuses it or the set is
+// no longer the one found (core/StoredRecord.h).
+bool Write(const QString& name, const std::optional<Entry>& existing, int readGeneration = -1);
 // Reads the 22 values of row into the shared state; an empty column leaves
 // its member as it was. False when the row cannot be read; *why then says
 // why when the database could not be read (empty for a row that is gone).
 bool Read(qint64 row, QString* why = nullptr);
-bool Remove(qint64 row, int readGeneration = -1);
+// Deletes the set shown (read at readGeneration).
+bool Remove(const Entry& set, int readGeneration = -1);
 
 // The save command of the save dialog, with its messages. True when the set
 // was stored and the dialog is to close.

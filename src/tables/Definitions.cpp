@@ -2,6 +2,7 @@
 
 #include "core/DataView.h"
 #include "core/DefinitionsDb.h"
+#include "core/StoredRecord.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -186,13 +187,25 @@ double LimitShownLevel(float stored, int16_t offset) { return double(stored) + d
 float LossStoredLevel(double entered, int16_t sign) { return float(entered * double(sign)); }
 double LossShownLevel(float stored, int16_t sign) { return double(stored) * double(sign); }
 
-bool StorePoint(DefKind k, qint32 nr, float frequency, float storedLevel, qint64 chosenRowid, int readGeneration)
+ShownRecord ShownHead(DefKind k, const DataView& heads, int row)
 {
-    if (!std::isfinite(frequency) || !std::isfinite(storedLevel) || !DefinitionsWriteAllowed(readGeneration))
+    return heads.record(row, TablesOf(k).head);
+}
+
+bool StorePoint(DefKind k, const ShownRecord& head, float frequency, float storedLevel, qint64 chosenRowid)
+{
+    if (!std::isfinite(frequency) || !std::isfinite(storedLevel))
         return false;
     const DefTables& t = TablesOf(k);
+    RecordWrite w(head);
+    // The number of the line as stored now, and its points as stored now.
+    const QVariant nr = w.stored(t.nrField);
+    if (!w.ok() || nr.isNull())
+        return false;
+    std::vector<CurvePointRow> points;
+    if (!ReadPoints(k, nr.toInt(), &points))
+        return false;
     qint64 existing = -1;
-    const std::vector<CurvePointRow> points = CurvePoints(k, nr);
     for (const CurvePointRow& p : points) {
         if (p.rowid == chosenRowid && p.frequency == frequency) {
             existing = p.rowid;
@@ -203,25 +216,28 @@ bool StorePoint(DefKind k, qint32 nr, float frequency, float storedLevel, qint64
         if (points[i].frequency == frequency)
             existing = points[i].rowid;
     }
-    QSqlQuery q(MainDb());
-    if (existing >= 0)
-        return Write(q, QStringLiteral("update %1 set frequency = ?, level_dbmw = ? where rowid = ?").arg(t.points),
-                     {double(frequency), double(storedLevel), existing});
-    return Write(q, QStringLiteral("insert into %1 (%2, frequency, level_dbmw) values (?, ?, ?)").arg(t.points, t.nrField),
-                 {nr, double(frequency), double(storedLevel)});
+    const bool stored =
+        existing >= 0
+            ? w.exec(QStringLiteral("update %1 set frequency = ?, level_dbmw = ? where rowid = ?").arg(t.points),
+                     {double(frequency), double(storedLevel), existing})
+            : w.exec(QStringLiteral("insert into %1 (%2, frequency, level_dbmw) values (?, ?, ?)").arg(t.points, t.nrField),
+                     {nr, double(frequency), double(storedLevel)});
+    return stored && w.commit();
 }
 
-bool DeletePoint(DefKind k, qint64 rowid, int readGeneration)
+bool DeletePoint(DefKind k, const ShownRecord& head, qint64 pointRowid)
 {
-    if (!DefinitionsWriteAllowed(readGeneration))
+    const DefTables& t = TablesOf(k);
+    RecordWrite w(head);
+    const QVariant nr = w.stored(t.nrField);
+    if (!w.exec(QStringLiteral("delete from %1 where rowid = ? and %2 = ?").arg(t.points, t.nrField), {pointRowid, nr}))
         return false;
-    QSqlQuery q(MainDb());
-    if (!Write(q, QStringLiteral("delete from %1 where rowid = ?").arg(TablesOf(k).points), {rowid}))
+    if (w.query().numRowsAffected() < 1) {
+        NoteDefinitionsRefusal(QStringLiteral("its point is no longer in the definitions database"));
+        RereadDefinitionsLater();
         return false;
-    if (q.numRowsAffected() > 0)
-        return true;
-    NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
-    return false;
+    }
+    return w.commit();
 }
 
 AddOutcome AddNewDefinition(DefKind k, const QString& typed)
@@ -290,23 +306,21 @@ AddOutcome AddNewDefinition(DefKind k, const QString& typed)
     return out;
 }
 
-bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid, bool* refused, int readGeneration)
+bool CopyDefinition(DefKind k, const ShownRecord& source, const ShownRecord& dest, bool* refused)
 {
     if (refused)
         *refused = false;
-    if (!DefinitionsWriteAllowed(readGeneration)) {
-        if (refused)
-            *refused = true;
-        return false;
-    }
     const DefTables& t = TablesOf(k);
     auto fail = [refused] {
         if (refused)
             *refused = true;
         return false;
     };
-    const auto src = HeadRow(k, sourceRowid);
-    const auto dst = HeadRow(k, destRowid);
+    RecordWrite w(dest);
+    if (!w.confirm(source))
+        return fail();
+    const auto src = HeadRow(k, source.rowid);
+    const auto dst = HeadRow(k, dest.rowid);
     if (!src || !dst)
         return fail();
     const qint32 srcNr = src->value(t.nrField).toInt();
@@ -320,22 +334,16 @@ bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid, bool* refus
         return false;
     if (!ReadPoints(k, dstNr, &dstPoints))
         return fail();
-
-    QSqlDatabase db = MainDb();
-    Transaction tx(db);
-    QSqlQuery q(db);
-    if (!tx.ok())
-        return fail();
     const bool head =
         k == DefKind::Limit
-            ? Write(q, QStringLiteral("update LimitHead set Radiated = ?, loga = ?, Distance = ?, Memo = ?, limunit = ? "
-                                      "where rowid = ?"),
-                   {src->value(QStringLiteral("Radiated")), src->value(QStringLiteral("loga")),
-                    src->value(QStringLiteral("Distance")), src->value(QStringLiteral("Memo")),
-                    src->value(QStringLiteral("limunit")), destRowid})
-            : Write(q, QStringLiteral("update loshead set lostyp = ?, Distance = ?, Memo = ? where rowid = ?"),
-                   {src->value(QStringLiteral("lostyp")), src->value(QStringLiteral("Distance")),
-                    src->value(QStringLiteral("Memo")), destRowid});
+            ? w.exec(QStringLiteral("update LimitHead set Radiated = ?, loga = ?, Distance = ?, Memo = ?, limunit = ? "
+                                    "where rowid = ?"),
+                     {src->value(QStringLiteral("Radiated")), src->value(QStringLiteral("loga")),
+                      src->value(QStringLiteral("Distance")), src->value(QStringLiteral("Memo")),
+                      src->value(QStringLiteral("limunit")), dest.rowid})
+            : w.exec(QStringLiteral("update loshead set lostyp = ?, Distance = ?, Memo = ? where rowid = ?"),
+                     {src->value(QStringLiteral("lostyp")), src->value(QStringLiteral("Distance")),
+                      src->value(QStringLiteral("Memo")), dest.rowid});
     if (!head)
         return fail();
     for (const CurvePointRow& p : srcPoints) {
@@ -343,43 +351,33 @@ bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid, bool* refus
                                          [&](const CurvePointRow& d) { return d.frequency == p.frequency; });
         if (present)
             continue;
-        if (!Write(q, QStringLiteral("insert into %1 (%2, frequency, level_dbmw) values (?, ?, ?)").arg(t.points, t.nrField),
-                   {dstNr, double(p.frequency), double(p.level)}))
+        if (!w.exec(QStringLiteral("insert into %1 (%2, frequency, level_dbmw) values (?, ?, ?)").arg(t.points, t.nrField),
+                    {dstNr, double(p.frequency), double(p.level)}))
             return fail();
     }
-    return tx.commit() || fail();
+    return w.commit() || fail();
 }
 
-bool DeleteDefinition(DefKind k, qint64 headRowid, int readGeneration)
+bool DeleteDefinition(DefKind k, const ShownRecord& head)
 {
-    if (!DefinitionsWriteAllowed(readGeneration))
-        return false;
     const DefTables& t = TablesOf(k);
-    const auto head = HeadRow(k, headRowid);
-    if (!head)
+    RecordWrite w(head);
+    const QVariant nr = w.stored(t.nrField);
+    if (!w.ok() || (k == DefKind::LossGain && nr.toLongLong() <= 0))
         return false;
-    const QVariant nr = head->value(t.nrField);
-    if (k == DefKind::LossGain && nr.toLongLong() <= 0)
-        return false;
-    QSqlDatabase db = MainDb();
-    Transaction tx(db);
-    QSqlQuery q(db);
-    return tx.ok() && Write(q, QStringLiteral("delete from %1 where %2 = ?").arg(t.points, t.nrField), {nr}) &&
-           Write(q, QStringLiteral("delete from %1 where rowid = ?").arg(t.head), {headRowid}) && tx.commit();
+    return w.exec(QStringLiteral("delete from %1 where %2 = ?").arg(t.points, t.nrField), {nr}) &&
+           w.exec(QStringLiteral("delete from %1 where rowid = ?").arg(t.head), {head.rowid}) && w.commit();
 }
 
-bool SetHeadField(DefKind k, qint64 headRowid, const QString& field, const QVariant& value, int readGeneration)
+bool SetHeadField(DefKind k, const ShownRecord& head, const QString& field, const QVariant& value)
 {
     static const QStringList limitFields{QStringLiteral("limunit"), QStringLiteral("Distance"),
                                          QStringLiteral("Radiated"), QStringLiteral("loga"), QStringLiteral("Memo")};
     static const QStringList lossFields{QStringLiteral("lostyp"), QStringLiteral("Distance"), QStringLiteral("Memo")};
     const QStringList& allowed = k == DefKind::Limit ? limitFields : lossFields;
     const int i = allowed.indexOf(field, 0);
-    if (i < 0)
+    if (i < 0 || head.table != TablesOf(k).head)
         return false;  // only the fixed field names ever reach the statement
-    if (!DefinitionsWriteAllowed(readGeneration))
-        return false;
-    QSqlQuery q(MainDb());
-    return Write(q, QStringLiteral("update %1 set %2 = ? where rowid = ?").arg(TablesOf(k).head, allowed[i]),
-                 {value, headRowid});
+    ShownRecord r = head;
+    return UpdateRecord(r, {{allowed[i], value}});
 }

@@ -5,6 +5,7 @@
 // Table and field names are fixed here; user names only ever reach SQL as
 // bound values.
 #include "core/Names.h"
+#include "core/StoredRecord.h"
 
 #include <QString>
 #include <QVariant>
@@ -65,18 +66,19 @@ double LimitShownLevel(float stored, int16_t offset);
 float LossStoredLevel(double entered, int16_t sign);
 double LossShownLevel(float stored, int16_t sign);
 
-// Every write below is refused, with its reason recorded
-// (DefinitionsRefusal()), when the database refuses it or when the numbers it
-// is given were read (readGeneration, DataView::generation()) from a file
-// that is no longer the definitions database.
+// Every write below names the head row as the window shows it (ShownHead)
+// and is refused, with its reason recorded (DefinitionsRefusal()), when that
+// row is no longer the one shown (core/StoredRecord.h), was read from a
+// file that is no longer the definitions database, or the database refuses.
+ShownRecord ShownHead(DefKind k, const DataView& heads, int row = -1);
 
-// Stores a point of definition nr: the point the user chose (chosenRowid,
-// when it is a point of nr at that frequency) gets the level; else the point
-// at that frequency (compared at single precision); else a new point is
-// added. False when nothing was stored (no number, no database).
-bool StorePoint(DefKind k, qint32 nr, float frequency, float storedLevel, qint64 chosenRowid = -1,
-                int readGeneration = -1);
-bool DeletePoint(DefKind k, qint64 rowid, int readGeneration = -1);
+// Stores a point of the definition head: the point the user chose
+// (chosenRowid, when it is a point of it at that frequency) gets the level;
+// else the point at that frequency (compared at single precision); else a
+// new point is added. False when nothing was stored.
+bool StorePoint(DefKind k, const ShownRecord& head, float frequency, float storedLevel, qint64 chosenRowid = -1);
+// Deletes a point of the definition head.
+bool DeletePoint(DefKind k, const ShownRecord& head, qint64 pointRowid);
 
 enum class AddResult { EmptyName, TooLong, NoCounter, Exists, Added, Failed };
 struct AddOutcome {
@@ -98,13 +100,11 @@ AddOutcome AddNewDefinition(DefKind k, const QString& typed);
 // stored as two points at one frequency arrives whole), in one transaction.
 // Nothing happens when the source has no points. True when the copy was
 // stored; refused (when given) is set when the database refused it.
-bool CopyDefinition(DefKind k, qint64 sourceRowid, qint64 destRowid, bool* refused = nullptr,
-                    int readGeneration = -1);
+bool CopyDefinition(DefKind k, const ShownRecord& source, const ShownRecord& dest, bool* refused = nullptr);
 
 // Deletes the head row and every point of its number, in one transaction.
 // A loss/gain component numbered 0 or lower is never deleted.
-bool DeleteDefinition(DefKind k, qint64 headRowid, int readGeneration = -1);
+bool DeleteDefinition(DefKind k, const ShownRecord& head);
 
 // Writes one field of a head row (bound fields of the editors).
-bool SetHeadField(DefKind k, qint64 headRowid, const QString& field, const QVariant& value,
-                  int readGeneration = -1);
+bool SetHeadField(DefKind k, const ShownRecord& head, const QString& field, const QVariant& value);

@@ -37,44 +37,17 @@ std::optional<qint64> AddKnownSignal()
     return q.lastInsertId().toLongLong();
 }
 
-bool DeleteKnownSignal(qint64 rowid, int readGeneration)
+bool DeleteKnownSignal(const ShownRecord& band)
 {
-    if (!DefinitionsWriteAllowed(readGeneration))
-        return false;
-    QSqlQuery q(MainDb());
-    if (!q.prepare(QStringLiteral("delete from knownsignals where rowid = ?"))) {
-        NoteDefinitionsRefusal(MainDb());
-        return false;
-    }
-    q.addBindValue(rowid);
-    if (!q.exec()) {
-        NoteDefinitionsRefusal(MainDb());
-        return false;
-    }
-    if (q.numRowsAffected() > 0)
-        return true;
-    NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
-    return false;
+    return band.table == KnownTable && DeleteRecord(band);
 }
 
-bool SetKnownField(qint64 rowid, const QString& field, const QVariant& value, int readGeneration)
+bool SetKnownField(ShownRecord& band, const QString& field, const QVariant& value)
 {
     const int i = KnownFields.indexOf(field);
-    if (i < 0)
+    if (i < 0 || band.table != KnownTable)
         return false;  // only the fixed field names reach the statement
-    if (!DefinitionsWriteAllowed(readGeneration))
-        return false;
-    QSqlQuery q(MainDb());
-    if (!q.prepare(QStringLiteral("update knownsignals set \"%1\" = ? where rowid = ?").arg(KnownFields[i]))) {
-        NoteDefinitionsRefusal(MainDb());
-        return false;
-    }
-    q.addBindValue(value);
-    q.addBindValue(rowid);
-    if (q.exec())
-        return true;
-    NoteDefinitionsRefusal(MainDb());
-    return false;
+    return UpdateRecord(band, {{KnownFields[i], value}});
 }
 
 std::optional<KnownEntry> KnownEntryFor(int index, const QString& text, double unitoffset)

@@ -15,7 +15,8 @@ ConfigurationShow ComputeConfigurationShow()
     TestDefViews& v = TestViews();
     v.conData1.refresh();
     v.conData3.refresh();
-    v.conData2.ensureLoaded(QStringLiteral("ConfigName"));
+    // As stored now: another program may have changed the configuration shown.
+    v.conData2.reread(QStringLiteral("ConfigName"));
     ConfigurationShow s;
     s.allComponents = v.conData1.column(QStringLiteral("LosName"));
     s.lossGainComponents = v.conData3.column(QStringLiteral("LosName"));

@@ -139,16 +139,17 @@ bool CopyDefinition(const DefinitionKind& kind, DataView& source, DataView& dest
         DataView::Fields fields;
         for (const QString& f : kind.copyFields)
             fields.emplace_back(f, source.field(f));
-        copied = dest.update(fields);
+        const ShownRecord from = source.record();
+        copied = dest.update(fields, &from);
     } else {
         DefinitionsWriteAllowed(std::min(source.generation(), dest.generation()));  // records why
     }
     if (!copied) {
         dialogs().message(QStringLiteral("Copy"),
                           FailedText(kind, dest.field(kind.nameField).toString().trimmed(), QStringLiteral("copied")));
-        // The names chosen, read from the file open now, for the next "Copy".
-        source.ensureLoaded(kind.nameField);
-        dest.ensureLoaded(kind.nameField);
+        // The names chosen, as stored now, for the next "Copy".
+        source.reread(kind.nameField);
+        dest.reread(kind.nameField);
     }
     RefreshKind(kind);
     return copied;
@@ -167,6 +168,7 @@ QString DeleteDefinition(const DefinitionKind& kind, DataView& view, const QStri
         dialogs().message(kind.table == QStringLiteral("test") ? QStringLiteral("Delete EMC-Test")
                                                                : QStringLiteral("Delete Configurations"),
                           FailedText(kind, view.field(kind.nameField).toString().trimmed(), QStringLiteral("deleted")));
+        view.reread(kind.nameField);  // the names as stored now
         RefreshKind(kind);
         return view.field(kind.nameField).toString();
     }

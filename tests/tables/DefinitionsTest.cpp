@@ -16,11 +16,12 @@
 
 namespace {
 
-qint64 HeadRowid(DefKind k, const QString& name)
+// The head row of that name, as a window shows it.
+ShownRecord Head(DefKind k, const QString& name)
 {
     DataView v(defquery::SourceHeads(k));
     v.refresh();
-    return v.findFirst(TablesOf(k).nameField, name) ? v.currentRowid() : -1;
+    return v.findFirst(TablesOf(k).nameField, name) ? ShownHead(k, v) : ShownRecord{};
 }
 
 class DefinitionsTest : public TablesFixture {};
@@ -130,8 +131,8 @@ TEST_F(DefinitionsTest, CopyAddsMissingPointsAndTheHeadSettingsOnly)
     Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, limunit, Distance, Radiated, loga, Memo) "
                         "values (11, 'Src', 'dBmV', 3, -1, -1, 'memo')"));
     Exec(QStringLiteral("insert into limitdef values (11, 1000, -9), (11, 30, -7), (11, 100, -8)"));
-    const qint64 dest = HeadRowid(DefKind::Limit, QStringLiteral("Dest"));
-    ASSERT_TRUE(CopyDefinition(DefKind::Limit, HeadRowid(DefKind::Limit, QStringLiteral("Src")), dest));
+    const ShownRecord dest = Head(DefKind::Limit, QStringLiteral("Dest"));
+    ASSERT_TRUE(CopyDefinition(DefKind::Limit, Head(DefKind::Limit, QStringLiteral("Src")), dest));
     std::vector<std::pair<float, float>> got;
     for (const CurvePointRow& p : CurvePoints(DefKind::Limit, 10))
         got.push_back({p.frequency, p.level});
@@ -139,7 +140,7 @@ TEST_F(DefinitionsTest, CopyAddsMissingPointsAndTheHeadSettingsOnly)
     EXPECT_EQ(got, want);
     EXPECT_EQ(Scalar(QStringLiteral("select limunit || Distance || Radiated || loga || Memo || LimitName || limitnr "
                                     "from LimitHead where rowid = ?"),
-                     {dest})
+                     {dest.rowid})
                   .toString(),
               QStringLiteral("dBmV3.0-1-1memoDest10"));
 
@@ -147,8 +148,8 @@ TEST_F(DefinitionsTest, CopyAddsMissingPointsAndTheHeadSettingsOnly)
     EXPECT_TRUE(CopyDefinition(DefKind::Limit, dest, dest));
     EXPECT_EQ(CurvePoints(DefKind::Limit, 10).size(), 4u);
     Exec(QStringLiteral("insert into LimitHead (limitnr, LimitName, Memo) values (12, 'Empty', 'other')"));
-    EXPECT_FALSE(CopyDefinition(DefKind::Limit, HeadRowid(DefKind::Limit, QStringLiteral("Empty")), dest));
-    EXPECT_EQ(Scalar(QStringLiteral("select Memo from LimitHead where rowid = ?"), {dest}).toString(),
+    EXPECT_FALSE(CopyDefinition(DefKind::Limit, Head(DefKind::Limit, QStringLiteral("Empty")), dest));
+    EXPECT_EQ(Scalar(QStringLiteral("select Memo from LimitHead where rowid = ?"), {dest.rowid}).toString(),
               QStringLiteral("memo"));
 }
 
@@ -208,7 +209,7 @@ TEST_F(DefinitionsTest, DeleteRemovesTheHeadAndItsPointsButNeverComponentZero)
     Control<QComboBox>(&los, "DBCombo2")->setEditText(QStringLiteral("zero"));
     QTest::mouseClick(Control<QPushButton>(&los, "Command1"), Qt::LeftButton);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from loshead where losnr = 0")), 1);
-    EXPECT_FALSE(DeleteDefinition(DefKind::LossGain, HeadRowid(DefKind::LossGain, QStringLiteral("Zero"))));
+    EXPECT_FALSE(DeleteDefinition(DefKind::LossGain, Head(DefKind::LossGain, QStringLiteral("Zero"))));
     Control<QComboBox>(&los, "DBCombo2")->setEditText(QStringLiteral("cable"));
     QTest::mouseClick(Control<QPushButton>(&los, "Command1"), Qt::LeftButton);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from loshead")), 1);
@@ -260,13 +261,15 @@ TEST_F(DefinitionsTest, PointsAreStoredOncePerFrequencyWithOffsetAndSign)
     EXPECT_DOUBLE_EQ(LimitShownLevel(-40.f, 107), 67.0);
     EXPECT_FLOAT_EQ(LossStoredLevel(3, -1), -3.f);
 
-    ASSERT_TRUE(StorePoint(DefKind::LossGain, 7, 0.15f, 1));
-    ASSERT_TRUE(StorePoint(DefKind::LossGain, 7, 30.f, 2));
-    ASSERT_TRUE(StorePoint(DefKind::LossGain, 7, 0.15f, 5));  // same frequency: replaced
+    Exec(QStringLiteral("insert into loshead (losnr, LosName, lostyp) values (7, 'Seven', 1)"));
+    const ShownRecord seven = Head(DefKind::LossGain, QStringLiteral("Seven"));
+    ASSERT_TRUE(StorePoint(DefKind::LossGain, seven, 0.15f, 1));
+    ASSERT_TRUE(StorePoint(DefKind::LossGain, seven, 30.f, 2));
+    ASSERT_TRUE(StorePoint(DefKind::LossGain, seven, 0.15f, 5));  // same frequency: replaced
     const auto pts = CurvePoints(DefKind::LossGain, 7);
     ASSERT_EQ(pts.size(), 2u);
     EXPECT_FLOAT_EQ(pts[0].level, 5.f);
-    EXPECT_FALSE(StorePoint(DefKind::LossGain, 7, std::nanf(""), 1));
+    EXPECT_FALSE(StorePoint(DefKind::LossGain, seven, std::nanf(""), 1));
 
     struct Range {
         float first;

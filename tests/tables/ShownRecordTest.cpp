@@ -86,7 +86,8 @@ TEST_F(ShownRecordTest, CopyOfASteppedLineKeepsEveryPoint)
         DataView src(defquery::SourceHeads(DefKind::Limit));
         src.refresh();
         ASSERT_TRUE(src.findFirst(QStringLiteral("LimitName"), QLatin1String(c.source)));
-        ASSERT_TRUE(CopyDefinition(DefKind::Limit, src.currentRowid(), dest.rowid));
+        ASSERT_TRUE(CopyDefinition(DefKind::Limit, ShownHead(DefKind::Limit, src),
+                                   {TablesOf(DefKind::Limit).head, dest.rowid, dest.name}));
         EXPECT_EQ(Points(DefKind::Limit, dest.number), Points(DefKind::Limit, c.sourceNr)) << c.source;
     }
 }

@@ -82,7 +82,7 @@ void Command2_Click(LoadSettingsDialog* d, std::optional<qint64> row)
     d->clearName();
     if (!row)
         return;
-    if (!Remove(*row, shownGeneration))
+    if (!Remove({*row, d->nameOf(*row)}, shownGeneration))
         TellDefinitionNotStored(QStringLiteral("load setting"), QStringLiteral("The deletion of the setting"),
                                 d->nameOf(*row));
     // Sets that cannot be read now (another program holds them) are still

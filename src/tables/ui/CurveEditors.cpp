@@ -347,9 +347,12 @@ LimitEditor::LimitEditor(QWidget* parent)
 void LimitEditor::refreshData()
 {
     const qint64 row = heads_.currentRowid();
+    const QVariant name = heads_.field(TablesOf(kind()).nameField);
     heads_.refresh();
     units_.refresh();
-    heads_.moveToRowid(row);
+    // A line another program deleted and added again is still the one shown.
+    if (!heads_.moveToRowid(row) && !name.isNull())
+        heads_.findFirst(TablesOf(kind()).nameField, name);
     if (heads_.hasCurrent())
         bindPoints();
     else
@@ -463,8 +466,11 @@ LossGainEditor::LossGainEditor(QWidget* parent) : CurveEditor(DefKind::LossGain,
 void LossGainEditor::refreshData()
 {
     const qint64 row = heads_.currentRowid();
+    const QVariant name = heads_.field(TablesOf(kind()).nameField);
     heads_.refresh();
-    heads_.moveToRowid(row);
+    // A line another program deleted and added again is still the one shown.
+    if (!heads_.moveToRowid(row) && !name.isNull())
+        heads_.findFirst(TablesOf(kind()).nameField, name);
     if (heads_.hasCurrent())
         bindPoints();
     else

@@ -14,6 +14,7 @@
 #include "tables/Preview.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -51,7 +52,7 @@ bool CommitHeadFields(CurveEditor* e)
     const QString memo = e->enteredMemo();
     const QVariant stored = heads.field(QStringLiteral("Distance"));
     auto write = [&](const char* field, const QVariant& value) {
-        if (!SetHeadField(e->kind(), row, QLatin1String(field), value, heads.generation()))
+        if (!SetHeadField(e->kind(), ShownHead(e->kind(), heads), QLatin1String(field), value))
             return false;
         wrote = true;
         return true;
@@ -113,7 +114,10 @@ void Grid_KeyDown(CurveEditor* e, int key, qint64 rowid)
     }
     if (e->points().isEmpty() || rowid < 0)
         return;
-    if (DeletePoint(e->kind(), rowid, e->points().generation())) {
+    // The point's row id counts only in the file its points were read from.
+    ShownRecord head = ShownHead(e->kind(), e->heads());
+    head.generation = std::min(head.generation, e->points().generation());
+    if (DeletePoint(e->kind(), head, rowid)) {
         e->setChosenPoint(-1);
         e->points().refresh();
         e->FillGrid();
@@ -138,7 +142,7 @@ void EnterPoint(CurveEditor* e, const QString& frequencyText, const QString& lev
         QApplication::beep();
         return;
     }
-    if (!StorePoint(e->kind(), nr.toInt(), float(*f), stored, e->chosenPoint(), heads.generation())) {
+    if (!StorePoint(e->kind(), ShownHead(e->kind(), heads), float(*f), stored, e->chosenPoint())) {
         if (!DefinitionsRefusal().isEmpty())
             TellRefused(e);
         else
@@ -178,7 +182,7 @@ void limDBCombo2_Choose(LimitEditor* e, const QString& unitName)
     const int u = units.indexOf(QStringLiteral("unitname"), unitName.trimmed());
     if (u >= 0 && heads.hasCurrent()) {
         const QString name = units.value(u, QStringLiteral("unitname")).toString();
-        if (SetHeadField(DefKind::Limit, heads.currentRowid(), QStringLiteral("limunit"), name, heads.generation())) {
+        if (SetHeadField(DefKind::Limit, ShownHead(DefKind::Limit, heads), QStringLiteral("limunit"), name)) {
             G.defEdit.limitUnitOffset = LimitUnitOffset(units.value(u, QStringLiteral("unitoffset")).toDouble());
             const qint64 row = heads.currentRowid();
             heads.refresh();
@@ -196,8 +200,7 @@ void StoreLimitFlag(LimitEditor* e, const char* field, bool on)
     if (!CommitHeadFields(e))
         return;
     if (e->heads().hasCurrent() &&
-        !SetHeadField(DefKind::Limit, e->heads().currentRowid(), QLatin1String(field), on ? -1 : 0,
-                      e->heads().generation())) {
+        !SetHeadField(DefKind::Limit, ShownHead(DefKind::Limit, e->heads()), QLatin1String(field), on ? -1 : 0)) {
         TellRefused(e);
         e->ShowLimit();
         return;
@@ -217,7 +220,7 @@ void lgOption1_MouseUp(LossGainEditor* e, int index)
     DataView& heads = e->heads();
     if (heads.hasCurrent() && CommitHeadFields(e)) {
         const qint64 row = heads.currentRowid();
-        if (SetHeadField(DefKind::LossGain, row, QStringLiteral("lostyp"), index, heads.generation())) {
+        if (SetHeadField(DefKind::LossGain, ShownHead(DefKind::LossGain, heads), QStringLiteral("lostyp"), index)) {
             heads.refresh();
             heads.moveToRowid(row);
         } else {
@@ -232,6 +235,16 @@ void lgOption1_MouseUp(LossGainEditor* e, int index)
 uint32_t ToRgbValue(const QColor& c)
 {
     return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+}
+
+// The band of row id row as the editor read it, as a write names it.
+ShownRecord BandRecord(KnownSignalsEditor* e, qint64 row)
+{
+    const DataView& known = e->known();
+    for (int r = 0; r < known.rowCount(); ++r)
+        if (known.rowid(r) == row)
+            return known.record(r, KnownTable);
+    return {};
 }
 
 // A change of a band the database refused: told once, with its reason.
@@ -260,11 +273,13 @@ bool CommitKnownEntries(KnownSignalsEditor* e, bool* refused = nullptr)
     if (e->shownRow() < 0)
         return false;
     bool wrote = false;
+    // One band for every box: its name, once written, is the one it goes by.
+    ShownRecord band = BandRecord(e, e->shownRow());
     for (const auto& [index, text] : e->takeEditedEntries()) {
         const auto entry = KnownEntryFor(index, text, double(G.analyzer.unitoffset));
         if (!entry)
             continue;
-        if (!SetKnownField(e->shownRow(), entry->field, entry->value, e->known().generation())) {
+        if (!SetKnownField(band, entry->field, entry->value)) {
             TellKnownRefused(e, e->shownRow());
             ShowKnownSignal(e);
             if (refused)
@@ -308,7 +323,8 @@ void StoreKnownFlag(KnownSignalsEditor* e, const char* field, bool on)
     DataView& known = e->known();
     if (!known.hasCurrent())
         return;
-    if (SetKnownField(known.currentRowid(), QLatin1String(field), on ? -1 : 0, known.generation())) {
+    ShownRecord band = known.record(-1, KnownTable);
+    if (SetKnownField(band, QLatin1String(field), on ? -1 : 0)) {
         e->refreshData();
         return;
     }
@@ -350,7 +366,7 @@ void DeleteKnownEntry(KnownSignalsEditor* e)
         e->refreshData();
     if (refused || !known.hasCurrent())
         return;
-    if (!DeleteKnownSignal(known.currentRowid(), known.generation()))
+    if (!DeleteKnownSignal(known.record(-1, KnownTable)))
         TellKnownRefused(e, known.currentRowid());
     known.refresh();
     e->FillGrid();
@@ -379,8 +395,8 @@ void Command6_Click(KnownSignalsEditor* e)
     // Cancel stores nothing: a new band without a colour keeps having none.
     if (!chosen)
         return;
-    if (!SetKnownField(known.currentRowid(), QStringLiteral("screencolor"), qint64(ToRgbValue(*chosen)),
-                       known.generation()))
+    ShownRecord band = known.record(-1, KnownTable);
+    if (!SetKnownField(band, QStringLiteral("screencolor"), qint64(ToRgbValue(*chosen))))
         TellKnownRefused(e, known.currentRowid());
     e->refreshData();
     ShowKnownSignal(e);
@@ -400,7 +416,8 @@ void StoreKnownEntry(KnownSignalsEditor* e, int index, const QString& text)
             e->showEntryText(index, e->storedText(index, double(G.analyzer.unitoffset)));
         return;
     }
-    if (!SetKnownField(row, entry->field, entry->value, known.generation())) {
+    ShownRecord band = BandRecord(e, row);
+    if (!SetKnownField(band, entry->field, entry->value)) {
         TellKnownRefused(e, row);
         ShowKnownSignal(e);
         return;

@@ -143,16 +143,14 @@ void CopyStep(NewDefinitionDialog* d, const QString& to)
     if (!d->destinations().hasCurrent() || !d->sources().hasCurrent())
         return;
     bool refused = false;
-    // Both rows must come from the file open.
-    const int read = std::min(d->sources().generation(), d->destinations().generation());
-    if (!CopyDefinition(d->kind(), d->sources().currentRowid(), d->destinations().currentRowid(), &refused, read)) {
+    if (!CopyDefinition(d->kind(), ShownHead(d->kind(), d->sources()), ShownHead(d->kind(), d->destinations()),
+                        &refused)) {
         if (refused)
             RefusedMessage(QStringLiteral("Copy"), to.trimmed(), " could not be copied");
-        // Rows of a file no longer open: the names chosen, read from the file
-        // open now, for the next "Copy".
-        if (d->sources().stale() || d->destinations().stale()) {
-            d->sources().ensureLoaded(TablesOf(d->kind()).nameField);
-            d->destinations().ensureLoaded(TablesOf(d->kind()).nameField);
+        // The names chosen, as stored now, for the next "Copy".
+        if (refused || d->sources().stale() || d->destinations().stale()) {
+            d->sources().reread(TablesOf(d->kind()).nameField);
+            d->destinations().reread(TablesOf(d->kind()).nameField);
             d->Form_Paint();
         }
         return;
@@ -176,7 +174,7 @@ void DeleteStep(DeleteDefinitionDialog* d, const QString& typed)
         d->clearName();
     if (found < 0 || name.isEmpty())
         return;
-    if (!DeleteDefinition(kind, heads.rowid(found), heads.generation()))
+    if (!DeleteDefinition(kind, ShownHead(kind, heads, found)))
         RefusedMessage(kind == DefKind::Limit ? QStringLiteral("Delete limitdefinition")
                                               : QStringLiteral("Delete Loss/Gain Components"),
                        heads.value(found, TablesOf(kind).nameField).toString().trimmed(), " could not be deleted");

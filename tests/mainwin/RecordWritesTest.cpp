@@ -1,0 +1,386 @@
+// Every editor writes into the record it shows, whatever became of default.mdb
+// under it: another database copied over it in place (same file, same inode),
+// or another instance that deleted and added the record, or renamed it. The
+// write is told with its reason, nothing is written into another record, and
+// the window reads the definitions anew, so that the next change is stored.
+#include "Controls.h"
+#include "OfflineMainWindow.h"
+#include "PickItem.h"
+#include "TestHome.h"
+#include "core/State.h"
+#include "files/ui/SettingSetDialogs.h"
+#include "mainwin/FormRefs.h"
+#include "mainwin/Grafik.h"
+#include "mainwin/ModeSwitch.h"
+#include "tables/ui/CurveEditors.h"
+#include "tables/ui/DefinitionDialogs.h"
+#include "tables/ui/KnownSignals.h"
+#include "tables/ui/Tables.h"
+#include "testdefs/ui/ConfigTab.h"
+#include "testdefs/ui/DefinitionDialogs.h"
+#include "testdefs/ui/EmcTestTab.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QChar CR(13);
+const QString Conducted = QStringLiteral("Conducted 0.15 - 30 MHz");
+const QString Line = QStringLiteral("Class B radiated 10 m QP");
+
+// Statements on a database file through a connection of the test's own, as
+// another instance of the program has; the first value of the last one.
+QVariant Sql(const QString& path, const QStringList& statements, const QVariantList& binds = {})
+{
+    QVariant out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-instance"));
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open()) << path.toStdString();
+        QSqlQuery q(db);
+        for (const QString& s : statements) {
+            EXPECT_TRUE(q.prepare(s)) << s.toStdString();
+            for (const QVariant& b : binds)
+                if (s.count(QLatin1Char('?')) > 0)
+                    q.addBindValue(b);
+            EXPECT_TRUE(q.exec()) << s.toStdString();
+            out = q.next() ? q.value(0) : QVariant();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other-instance"));
+    return out;
+}
+
+// Every stored value of the tables the editors write, row by row.
+QString Dump(const QString& path)
+{
+    QString out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dump"));
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        for (const char* t : {"test", "config", "LimitHead", "limitdef", "loshead", "losdef", "knownsignals",
+                              "settings"}) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(QStringLiteral("select rowid, * from %1 order by rowid").arg(QLatin1String(t))));
+            while (q.next()) {
+                out += QLatin1String(t);
+                for (int i = 0; i < q.record().count(); ++i)
+                    out += QLatin1Char('|') + q.value(i).toString();
+                out += QLatin1Char('\n');
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("dump"));
+    return out;
+}
+
+struct NamedTable {
+    const char* table;
+    const char* nameField;
+};
+const NamedTable NamedTables[] = {{"test", "Name"},         {"config", "ConfigName"},   {"LimitHead", "LimitName"},
+                                  {"loshead", "LosName"},   {"knownsignals", "signal"}, {"settings", "name"}};
+
+// What became of default.mdb, and the reason the write is refused with.
+enum class Road { CopiedOver, DeletedAndAdded, Renamed };
+
+// One change through an editor's window.
+struct EditorCase {
+    const char* what;
+    NamedTable record;          // the record the window shows
+    std::function<QString()> shownName;  // its name, as the window shows it
+    std::function<void()> show;          // the window brought up on that record
+    std::function<void()> act;           // the change, as a user makes it
+    QString told;                        // the message up to the reason
+    std::function<void()> again;         // the change once more, after the window read anew (act when empty)
+};
+
+// The open "Delete limitdefinition" window.
+QWidget* LimitDeleteWindow()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* d = qobject_cast<DeleteDefinitionDialog*>(w); d && d->kind() == DefKind::Limit)
+            return d;
+    ADD_FAILURE() << "no \"Delete limitdefinition\" window";
+    return nullptr;
+}
+
+class RecordWrites : public ::testing::Test {
+protected:
+    void TearDown() override { CloseMainWindow(mdi); }
+
+    // default.mdb from the template, with a configuration, a component and a
+    // setting set as a user would have made them.
+    void PrepareDefinitions()
+    {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("RK720.mdb")), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        Sql(path, {QStringLiteral("insert into loshead (losnr, LosName, lostyp, Distance) values (8, 'Cable', 1, 0)"),
+                   QStringLiteral("insert into losdef (losnr, frequency, level_dbmw) values (8, 30, 1)"),
+                   QStringLiteral("insert into config (ConfigName, DeviceA, DeviceB, DeviceC, DeviceD, DeviceE) "
+                                  "values ('Bench', 0, 0, 0, 0, 0)"),
+                   QStringLiteral("delete from settings"),
+                   QStringLiteral("insert into settings (name, centerfreq) values ('SET-ONE', 500)")});
+    }
+
+    void StartProgram()
+    {
+        mdi = StartOfflineMainWindow(true);
+        ASSERT_TRUE(mdi);
+        SwitchToEmcMode();
+        home.dialogs().clear();
+    }
+
+    static void ShowPage(int index, int definitionsPage = -1)
+    {
+        Grafik* g = Forms().grafik;
+        ASSERT_TRUE(g);
+        Control<QTabWidget>(g, "grtab")->setCurrentIndex(index);
+        if (definitionsPage >= 0)
+            Control<QTabWidget>(g, "equTab")->setCurrentIndex(definitionsPage);
+        QCoreApplication::processEvents();
+    }
+
+    static void Retype(QLineEdit* box, const QString& text, Qt::Key commit = Qt::Key_Return)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, commit);
+        QCoreApplication::processEvents();
+    }
+
+    QStringList Told()
+    {
+        QCoreApplication::processEvents();  // what the program does after the event
+        QCoreApplication::processEvents();
+        const QStringList shown = home.dialogs().messages();
+        home.dialogs().clear();
+        return shown;
+    }
+
+    static QString Reason(Road road, const QString& name)
+    {
+        switch (road) {
+        case Road::DeletedAndAdded:
+            return QStringLiteral("it is no longer in the definitions database");
+        case Road::CopiedOver:
+        case Road::Renamed:
+            break;
+        }
+        return QStringLiteral("it was renamed or replaced in the definitions database, which now holds \"") + name +
+               QStringLiteral("\" in its place");
+    }
+
+    // The editors, each on the record it changes.
+    std::vector<EditorCase> Editors()
+    {
+        auto limits = [] { return Control<LimitEditor>(Forms().grafik, "LimitEditor"); };
+        auto components = [] { return Control<LossGainEditor>(Forms().grafik, "LossGainEditor"); };
+        auto bands = [] { return Control<KnownSignalsEditor>(Forms().grafik, "KnownSignalsEditor"); };
+        auto chooseLine = [limits] {
+            ShowPage(3, 1);
+            QComboBox* chooser = Control<QComboBox>(limits(), "limDBCombo1");
+            chooser->setCurrentIndex(chooser->findText(Line));
+            emit chooser->activated(chooser->currentIndex());  // as a pick from the open list tells it
+        };
+        auto chooseCable = [components] {
+            ShowPage(3, 0);
+            QComboBox* chooser = Control<QComboBox>(components(), "LGDBCombo1");
+            chooser->setCurrentIndex(chooser->findText(QStringLiteral("Cable")));
+            emit chooser->activated(chooser->currentIndex());
+        };
+        const QString tail = QStringLiteral(" ): ");
+        return {
+            {"EMC test", {"test", "Name"}, [] { return Conducted; }, [] { ShowPage(2); },
+             [] { Retype(Control<QLineEdit>(EmcTestPage(), "testText2"), QStringLiteral("900")); },
+             QStringLiteral("Testsettings|The change of the test could not be stored ( ") + Conducted + tail,
+             {}},
+            {"workplace configuration", {"config", "ConfigName"}, [] { return QStringLiteral("Bench"); },
+             [] { ShowPage(3, 2); },
+             [] {
+                 QComboBox* slotB = Control<QComboBox>(ConfigPage(), "conDBCombo5");
+                 slotB->setFocus();
+                 QTest::keyClick(slotB, Qt::Key_C);
+             },
+             QStringLiteral("Workplace configuration|The change of the configuration could not be stored ( Bench") +
+                 tail,
+             [] {
+                 QComboBox* slotB = Control<QComboBox>(ConfigPage(), "conDBCombo5");
+                 PickItem(slotB, slotB->itemText(0));
+             }},
+            {"limit line", {"LimitHead", "LimitName"}, [] { return Line; }, chooseLine,
+             [limits] { Retype(Control<QLineEdit>(limits(), "limText3"), QStringLiteral("3.5"), Qt::Key_Tab); },
+             QStringLiteral("Limit definition|The change of the limit line could not be stored ( ") + Line + tail,
+             {}},
+            {"limit line point", {"LimitHead", "LimitName"}, [] { return Line; }, chooseLine,
+             [limits] {
+                 Retype(Control<QLineEdit>(limits(), "limText1"), QStringLiteral("500"));
+                 Retype(Control<QLineEdit>(limits(), "limText2"), QStringLiteral("40"));
+             },
+             QStringLiteral("Limit definition|The change of the limit line could not be stored ( ") + Line + tail,
+             {}},
+            {"limit line point deleted", {"LimitHead", "LimitName"}, [] { return Line; }, chooseLine,
+             [limits] {
+                 auto* grid = Control<QTableWidget>(limits(), "limGrid1");
+                 grid->setFocus();
+                 grid->setCurrentCell(0, 0);
+                 QTest::keyClick(grid, Qt::Key_Delete);
+             },
+             QStringLiteral("Limit definition|The change of the limit line could not be stored ( ") + Line + tail,
+             {}},
+            {"loss/gain component", {"loshead", "LosName"}, [] { return QStringLiteral("Cable"); }, chooseCable,
+             [components] { QTest::mouseClick(Control<QAbstractButton>(components(), "lgOption1_2"), Qt::LeftButton); },
+             QStringLiteral("Loss/Gain Components|The change of the component could not be stored ( Cable") + tail,
+             {}},
+            {"loss/gain point", {"loshead", "LosName"}, [] { return QStringLiteral("Cable"); }, chooseCable,
+             [components] {
+                 Retype(Control<QLineEdit>(components(), "LGText1"), QStringLiteral("100"));
+                 Retype(Control<QLineEdit>(components(), "LGText2"), QStringLiteral("2"));
+             },
+             QStringLiteral("Loss/Gain Components|The change of the component could not be stored ( Cable") + tail,
+             {}},
+            {"known band", {"knownsignals", "signal"},
+             [bands] { return Control<QLineEdit>(bands(), "Text3_0")->text(); }, [] { ShowPage(3, 3); },
+             [bands] { Retype(Control<QLineEdit>(bands(), "Text3_0"), QStringLiteral("Radio")); },
+             QStringLiteral("Known bands|The change of the known band could not be stored ( "), {}},
+            {"setting set deleted", {"settings", "name"}, [] { return QStringLiteral("SET-ONE"); },
+             [] { ShowLoadSettingsDialog(); },
+             [] { QTest::mouseClick(Control<QPushButton>(loadset(), "Command2"), Qt::LeftButton); },
+             QStringLiteral("load setting|The deletion of the setting could not be stored ( SET-ONE") + tail, {}},
+            {"EMC test deleted", {"test", "Name"}, [] { return Conducted; },
+             [] { OpenDeleteTestDialog(); },
+             [] {
+                 Control<QComboBox>(deltest(), "DBCombo2")->setEditText(Conducted);
+                 QTest::mouseClick(Control<QPushButton>(deltest(), "Command1"), Qt::LeftButton);
+             },
+             QStringLiteral("Delete EMC-Test|EMC-Test ( ") + Conducted + QStringLiteral(" ) could not be deleted: "),
+             [] {
+                 // The window lists the names stored now: its first one goes.
+                 QComboBox* names = Control<QComboBox>(deltest(), "DBCombo2");
+                 names->setEditText(names->itemText(0));
+                 QTest::mouseClick(Control<QPushButton>(deltest(), "Command1"), Qt::LeftButton);
+             }},
+            {"limit line deleted", {"LimitHead", "LimitName"}, [] { return Line; },
+             [] { OpenDeleteLimitDialog(); },
+             [] {
+                 Control<QComboBox>(LimitDeleteWindow(), "DBCombo2")->setEditText(Line);
+                 QTest::mouseClick(Control<QPushButton>(LimitDeleteWindow(), "Command1"), Qt::LeftButton);
+             },
+             QStringLiteral("Delete limitdefinition|") + Line + QStringLiteral(" could not be deleted: "),
+             [] {
+                 QComboBox* names = Control<QComboBox>(LimitDeleteWindow(), "DBCombo2");
+                 names->setEditText(names->itemText(0));
+                 QTest::mouseClick(Control<QPushButton>(LimitDeleteWindow(), "Command1"), Qt::LeftButton);
+             }},
+        };
+    }
+
+    // Each editor on the road: the window shows the record, default.mdb
+    // changes under it, the change is made through the window.
+    void Walk(Road road)
+    {
+        for (const EditorCase& c : Editors()) {
+            SCOPED_TRACE(c.what);
+            CloseMainWindow(mdi);
+            ASSERT_NO_FATAL_FAILURE(PrepareDefinitions());
+            const QString colleague = home.file(QStringLiteral("colleague.mdb"));
+            QFile::remove(colleague);
+            ASSERT_TRUE(QFile::copy(path, colleague));
+            for (const NamedTable& t : NamedTables)
+                Sql(colleague, {QStringLiteral("update %1 set \"%2\" = 'COLLEAGUE ' || rowid")
+                                    .arg(QLatin1String(t.table), QLatin1String(t.nameField))});
+            ASSERT_NO_FATAL_FAILURE(StartProgram());
+            c.show();
+            const QString name = c.shownName();
+            ASSERT_FALSE(name.isEmpty());
+            const QVariant rowid = Sql(path, {QStringLiteral("select rowid from %1 where \"%2\" = ?")
+                                                  .arg(QLatin1String(c.record.table),
+                                                       QLatin1String(c.record.nameField))},
+                                       {name});
+            ASSERT_TRUE(rowid.isValid());
+            QString now;  // the name under that row id now
+            switch (road) {
+            case Road::CopiedOver: {
+                struct stat before {}, after {};
+                ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+                QFile from(colleague), to(path);
+                ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+                ASSERT_TRUE(to.open(QIODevice::ReadWrite | QIODevice::Truncate));  // as cp writes it
+                to.write(from.readAll());
+                to.close();
+                ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+                ASSERT_EQ(before.st_ino, after.st_ino);
+                now = QStringLiteral("COLLEAGUE ") + rowid.toString();
+                break;
+            }
+            case Road::DeletedAndAdded:
+                Sql(path,
+                    {QStringLiteral("insert into %1 select * from %1 where rowid = ?").arg(QLatin1String(c.record.table)),
+                     QStringLiteral("delete from %1 where rowid = ?").arg(QLatin1String(c.record.table))},
+                    {rowid});
+                break;
+            case Road::Renamed:
+                now = name + QStringLiteral(" (renamed)");
+                Sql(path,
+                    {QStringLiteral("update %1 set \"%2\" = ? where rowid = %3")
+                         .arg(QLatin1String(c.record.table), QLatin1String(c.record.nameField), rowid.toString())},
+                    {now});
+                break;
+            }
+            const QString stored = Dump(path);
+            home.dialogs().clear();
+            c.act();
+            const QStringList told = Told();
+            const QString told1 = c.told.startsWith(QStringLiteral("Known bands"))
+                                      ? c.told + name + QStringLiteral(" ): ")
+                                      : c.told;
+            EXPECT_EQ(told, QStringList{told1 + Reason(road, now) + QStringLiteral(".") + CR + CR + path});
+            EXPECT_EQ(Dump(path), stored) << "nothing was written anywhere";
+            // The window read the definitions anew: the same change is stored now.
+            (c.again ? c.again : c.act)();
+            EXPECT_EQ(Told().filter(QStringLiteral("could not")), QStringList());
+            EXPECT_NE(Dump(path), stored) << "stored once the window shows what is stored";
+        }
+    }
+
+    TestHome home;
+    std::unique_ptr<MDI> mdi;
+    const QString path = home.file(QStringLiteral("default.mdb"));
+};
+
+// Restored from a colleague's copy with cp: the same file, another content.
+TEST_F(RecordWrites, AnotherDatabaseCopiedOverTheFileIsToldAndTakesNoEdit)
+{
+    Walk(Road::CopiedOver);
+}
+
+// Another instance deleted the record and added it again under a new row id.
+TEST_F(RecordWrites, ARecordDeletedAndAddedByAnotherInstanceIsToldAndTakesNoEdit)
+{
+    Walk(Road::DeletedAndAdded);
+}
+
+// Another instance renamed it: the name is what the user knows it by.
+TEST_F(RecordWrites, ARecordRenamedByAnotherInstanceIsAnotherOne)
+{
+    Walk(Road::Renamed);
+}
+
+}  // namespace
