@@ -12,6 +12,7 @@
 #include "display/ui/Picture.h"
 #include "platform/Twips.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -33,6 +34,35 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// A Tab that goes round the window lands on the tab bar through the window's
+// frame, which tells a screen reader the frame has the focus, after the bar
+// did. Once that has passed, the bar tells the page tab it has the focus.
+class TabBarTellsItsTab : public QObject {
+public:
+    explicit TabBarTellsItsTab(QTabBar* bar) : QObject(bar), bar_(bar) { bar->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusIn)
+            QTimer::singleShot(0, this, [this] {
+                if (!bar_->hasFocus() || bar_->currentIndex() < 0)
+                    return;
+                QAccessibleEvent focus(bar_, QAccessible::Focus);
+                focus.setChild(bar_->currentIndex());
+                QAccessible::updateAccessibility(&focus);
+            });
+        return false;
+    }
+
+private:
+    QTabBar* bar_;
+};
+
+}  // namespace
 
 Grafik::Grafik(QWidget* parent) : QWidget(parent)
 {
@@ -71,6 +101,8 @@ Grafik::Grafik(QWidget* parent) : QWidget(parent)
     buildFrame1();
     wire();
     showKeyCursor();
+    for (QTabWidget* t : {tabs_, findChild<QTabWidget*>(QStringLiteral("equTab"))})
+        new TabBarTellsItsTab(t->tabBar());
 
     resize(TwipsToPixels(MinGrafikWidth), TwipsToPixels(MinGrafikHeight));
 }
@@ -338,15 +370,28 @@ void Grafik::setChartOverCursorLine(bool over)
     chartPicture_->setCursor(over ? Qt::SizeHorCursor : Qt::CrossCursor);
 }
 
-// While the chart has the keys, the cursor they move is marked beside it;
-// a screen reader is told which one it is.
+// While the chart has the keys, the cursor they move is marked beside it.
+// A screen reader is told which one it is and where it stands, as its
+// read-outs show it: the chart's value, and its description, whose change
+// the desktop's accessibility bridge passes on (it drops a changed value of
+// a control without a number).
 void Grafik::showKeyCursor()
 {
     const int which = keyCursor_;
     side_->setKeyCursor(chartPicture_->hasFocus() ? which : 0);
-    chartPicture_->setAccessibleDescription(
-        which == 2 ? QStringLiteral("The arrow keys move cursor B; Space changes to cursor A")
-                   : QStringLiteral("The arrow keys move cursor A; Space changes to cursor B"));
+    const CursorTexts t = side_->readouts();
+    const QString unit = side_->unitCaption();
+    QString where = QStringLiteral("Cursor %1: %2, %3")
+                        .arg(which == 2 ? QStringLiteral("B") : QStringLiteral("A"), which == 2 ? t.freqb : t.freqa,
+                             which == 2 ? t.levb : t.leva);
+    if (!unit.isEmpty())
+        where += QLatin1Char(' ') + unit;
+    chartPicture_->setAccessibleValue(where);
+    const QString keys = which == 2 ? QStringLiteral("The arrow keys move cursor B; Space changes to cursor A")
+                                    : QStringLiteral("The arrow keys move cursor A; Space changes to cursor B");
+    const QString description = where + QStringLiteral(". ") + keys;
+    if (chartPicture_->accessibleDescription() != description)
+        chartPicture_->setAccessibleDescription(description);
 }
 
 // ---- ChartView ----------------------------------------------------------------------
@@ -362,14 +407,22 @@ void Grafik::setDistanceCaption(const QString& text)
     distanceLabel_->adjustSize();
 }
 void Grafik::setDistanceVisible(bool visible) { distanceLabel_->setVisible(visible); }
-void Grafik::setUnitCaption(const QString& text) { side_->setUnitCaption(text); }
+void Grafik::setUnitCaption(const QString& text)
+{
+    side_->setUnitCaption(text);
+    showKeyCursor();
+}
 void Grafik::setLogEnabled(bool enabled) { side_->setLogEnabled(enabled); }
 void Grafik::setLogChecked(bool checked) { side_->setLogChecked(checked); }
 void Grafik::setKnownBandsChecked(bool checked) { side_->setKnownBandsChecked(checked); }
 void Grafik::setPaintMode(int mode) { viewFrame_->setPaintMode(mode); }
 void Grafik::setZoomChecked(bool checked) { viewFrame_->setZoomChecked(checked); }
 void Grafik::setZoomTexts(const QString& start, const QString& span) { viewFrame_->setZoomTexts(start, span); }
-void Grafik::setReadouts(const CursorTexts& t) { side_->setReadouts(t); }
+void Grafik::setReadouts(const CursorTexts& t)
+{
+    side_->setReadouts(t);
+    showKeyCursor();
+}
 CursorTexts Grafik::readouts() const { return side_->readouts(); }
 void Grafik::setLiveButtonsEnabled(bool enabled) { side_->setLiveButtonsEnabled(enabled); }
 void Grafik::setLegendCaption(int index, const QString& text) { side_->setLegendCaption(index, text); }

@@ -177,6 +177,7 @@ void SidePanel::colorLegend(bool emc, const ColorTable& colors)
 }
 
 void SidePanel::setUnitCaption(const QString& text) { unitLabel_->setText(text); }
+QString SidePanel::unitCaption() const { return unitLabel_->text(); }
 void SidePanel::setLogEnabled(bool enabled) { logBox_->setEnabled(enabled); }
 void SidePanel::setLogChecked(bool checked) { SetQuietly(logBox_, checked); }
 void SidePanel::setKnownBandsChecked(bool checked) { SetQuietly(knownBandsBox_, checked); }

@@ -32,6 +32,7 @@ public:
     void setLegendCaption(int index, const QString& text);
     void setUncalVisible(bool visible);
     void setUnitCaption(const QString& text);
+    QString unitCaption() const;
     void setEmcButtonsEnabled(bool start, bool stop);
     void setEmcStartEnabled(bool enabled);
     // Label 1 or 3 below the legend, shown at once.
