@@ -231,8 +231,13 @@ bool Grafik::layOut(bool emc, bool fitArea)
     const double w = PixelsToTwips(frameSize.width());
     const double h = PixelsToTwips(frameSize.height() - decoPx) + FrameDecoration;
     // Only the page in front asks for room; the others are hidden and get
-    // theirs when they are chosen.
-    const GrafikLayout l = ComputeGrafikLayout(w, h, emc, room(emc, tabs_->currentIndex()));
+    // theirs when they are chosen. The side panel takes two columns where
+    // the chart is too low for its one.
+    GrafikLayout l = ComputeGrafikLayout(w, h, emc, room(emc, tabs_->currentIndex(), false));
+    const bool compact = TwipsToPixels(l.picture4.height()) < side_->arrangedMinimum(false).height();
+    if (compact)
+        l = ComputeGrafikLayout(w, h, emc, room(emc, tabs_->currentIndex(), true));
+    side_->arrange(compact);
     const QSize wanted(std::max(frameSize.width(), TwipsToPixels(l.width)),
                        std::max(frameSize.height(), TwipsToPixels(l.height - FrameDecoration) + decoPx));
     if (wanted != frame->size())
@@ -273,7 +278,7 @@ QSize Grafik::chosenSizeInArea() const
 // The twips of the arrangement were chosen for other fonts: the pages, the
 // side panel and the view frame get what their texts need, and the smallest
 // window grows by that.
-GrafikRoom Grafik::room(bool emc, int tab) const
+GrafikRoom Grafik::room(bool emc, int tab, bool compactSide) const
 {
     auto tw = [](int px) { return std::ceil(PixelsToTwips(px)); };
     const QSize pages = tab == 1 || tab == 2 ? settings_->minimumSizeHint().expandedTo(emcView_->minimumSizeHint())
@@ -281,17 +286,25 @@ GrafikRoom Grafik::room(bool emc, int tab) const
     // equTab is 130 twips narrower and 260 twips lower than the pages.
     const QSize defs = tab == 3 ? definitions_->tabsMinimumSizeHint() : QSize(0, 0);
     GrafikRoom r;
-    r.sideWidth = tw(side_->minimumSizeHint().width());
+    // The page is as low as the side panel in two columns allows.
+    const QSize sideMin = side_->arrangedMinimum(compactSide);
+    const QSize sideLowest = compactSide ? sideMin : side_->arrangedMinimum(true);
+    r.sideWidth = tw(sideMin.width());
     const double below = emc ? 550 + 400 : 400;
     const double chartMin = 1500;  // twips of chart left between the scales and the side panel
     const double chartMinHeight = 3000;  // and of its height
     r.minWidth = std::max({tw(pages.width()) + 240, tw(defs.width()) + 250 + 120,
                            660 + chartMin + 20 + 60 + std::max(r.sideWidth, SidePanelWidth) + 120,
                            emc ? tw(viewFrame_->minimumSizeHint().width()) + 120 : 0.0});
+    // The wider panel of two columns does not narrow the chart: the window
+    // grows by what it takes more.
+    if (compactSide)
+        r.minWidth = std::max(r.minWidth, MinGrafikWidth + r.sideWidth -
+                                              std::max(tw(side_->arrangedMinimum(false).width()), SidePanelWidth));
     // Heights count the frame's decoration as the arrangement does (arrange
     // puts the frame's own in its place).
     r.minHeight = std::max({tw(pages.height()) + 420 + below, tw(defs.height()) + 680 + below,
-                            tw(side_->minimumSizeHint().height()) + 860 + below, chartMinHeight + 860 + below});
+                            tw(sideLowest.height()) + 860 + below, chartMinHeight + 860 + below});
     return r;
 }
 
@@ -450,7 +463,7 @@ void Grafik::placement(bool emc, int* state, double* left, double* top, double* 
     // is placed (and starts next time) at the size it has there.
     if (*state == 0 && frame != this && chosenSize_.isValid() && g.size() == arrangedSize_ &&
         tabs_->currentIndex() != 0) {
-        const GrafikLayout l = ComputeGrafikLayout(0, 0, emc, room(emc, 0));
+        const GrafikLayout l = ComputeGrafikLayout(0, 0, emc, room(emc, 0, side_->compact()));
         const int decoPx = frame->contentsMargins().top() + frame->contentsMargins().bottom();
         g.setSize(chosenSizeInArea().expandedTo(
             QSize(TwipsToPixels(l.width), TwipsToPixels(l.height - FrameDecoration) + decoPx)));

@@ -37,6 +37,10 @@ public:
     void setEmcStartEnabled(bool enabled);
     // Label 1 or 3 below the legend, shown at once.
     void setEmcLabel(int which, const QString& text);
+    // In two columns (compact) or one; and the smallest size of either.
+    void arrange(bool compact);
+    bool compact() const { return compact_; }
+    QSize arrangedMinimum(bool compact);
 
 signals:
     // The boxes' signals carry the user's change (mouse, key or accessibility),
@@ -70,4 +74,5 @@ private:
     QLabel* uncalLabel_ = nullptr;
     QLabel* emcFreqLabel_ = nullptr;
     QLabel* emcTextLabel_ = nullptr;
+    bool compact_ = false;
 };

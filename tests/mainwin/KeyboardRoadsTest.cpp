@@ -474,7 +474,7 @@ TEST_F(KeyboardRoads, AltAndALetterPressTheButtonOfTheWindowInFront)
 // every control the Tab key reaches in it is scrolled into the area's view.
 TEST_F(KeyboardRoads, TheFocusedControlIsAlwaysInView)
 {
-    mdi->resize(1024, 460);
+    mdi->resize(1024, 330);  // lower than the chart's page needs, its side panel in two columns
     SwitchToEmcMode();
     QCoreApplication::processEvents();
     Grafik* g = grafik();
@@ -536,7 +536,7 @@ TEST_F(KeyboardRoads, WindowsOpenInsideTheAreaTheScrollBarsLeave)
 // drawn: a drawn bar with its place and size, a hidden one not at all.
 TEST_F(KeyboardRoads, TheAreasScrollBarsAreReportedAsDrawn)
 {
-    for (const QSize size : {QSize(1024, 460), QSize(1600, 1200)}) {
+    for (const QSize size : {QSize(1024, 330), QSize(1600, 1200)}) {
         SCOPED_TRACE(size.height());
         mdi->resize(size);
         QCoreApplication::processEvents();
@@ -561,7 +561,7 @@ TEST_F(KeyboardRoads, TheAreasScrollBarsAreReportedAsDrawn)
             if (bar->isVisible())
                 drawn.push_back(bar);
         EXPECT_EQ(reported, drawn);
-        if (size.height() == 460) {
+        if (size.height() == 330) {
             EXPECT_FALSE(drawn.empty()) << "the small area scrolls";
         }
     }
