@@ -12,6 +12,7 @@
 #include "display/ui/Picture.h"
 #include "platform/Twips.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -33,6 +34,35 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// A Tab that goes round the window lands on the tab bar through the window's
+// frame, which tells a screen reader the frame has the focus, after the bar
+// did. Once that has passed, the bar tells the page tab it has the focus.
+class TabBarTellsItsTab : public QObject {
+public:
+    explicit TabBarTellsItsTab(QTabBar* bar) : QObject(bar), bar_(bar) { bar->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusIn)
+            QTimer::singleShot(0, this, [this] {
+                if (!bar_->hasFocus() || bar_->currentIndex() < 0)
+                    return;
+                QAccessibleEvent focus(bar_, QAccessible::Focus);
+                focus.setChild(bar_->currentIndex());
+                QAccessible::updateAccessibility(&focus);
+            });
+        return false;
+    }
+
+private:
+    QTabBar* bar_;
+};
+
+}  // namespace
 
 Grafik::Grafik(QWidget* parent) : QWidget(parent)
 {
@@ -71,6 +101,8 @@ Grafik::Grafik(QWidget* parent) : QWidget(parent)
     buildFrame1();
     wire();
     showKeyCursor();
+    for (QTabWidget* t : {tabs_, findChild<QTabWidget*>(QStringLiteral("equTab"))})
+        new TabBarTellsItsTab(t->tabBar());
 
     resize(TwipsToPixels(MinGrafikWidth), TwipsToPixels(MinGrafikHeight));
 }
@@ -199,8 +231,13 @@ bool Grafik::layOut(bool emc, bool fitArea)
     const double w = PixelsToTwips(frameSize.width());
     const double h = PixelsToTwips(frameSize.height() - decoPx) + FrameDecoration;
     // Only the page in front asks for room; the others are hidden and get
-    // theirs when they are chosen.
-    const GrafikLayout l = ComputeGrafikLayout(w, h, emc, room(emc, tabs_->currentIndex()));
+    // theirs when they are chosen. The side panel takes two columns where
+    // the chart is too low for its one.
+    GrafikLayout l = ComputeGrafikLayout(w, h, emc, room(emc, tabs_->currentIndex(), false));
+    const bool compact = TwipsToPixels(l.picture4.height()) < side_->arrangedMinimum(false).height();
+    if (compact)
+        l = ComputeGrafikLayout(w, h, emc, room(emc, tabs_->currentIndex(), true));
+    side_->arrange(compact);
     const QSize wanted(std::max(frameSize.width(), TwipsToPixels(l.width)),
                        std::max(frameSize.height(), TwipsToPixels(l.height - FrameDecoration) + decoPx));
     if (wanted != frame->size())
@@ -241,7 +278,7 @@ QSize Grafik::chosenSizeInArea() const
 // The twips of the arrangement were chosen for other fonts: the pages, the
 // side panel and the view frame get what their texts need, and the smallest
 // window grows by that.
-GrafikRoom Grafik::room(bool emc, int tab) const
+GrafikRoom Grafik::room(bool emc, int tab, bool compactSide) const
 {
     auto tw = [](int px) { return std::ceil(PixelsToTwips(px)); };
     const QSize pages = tab == 1 || tab == 2 ? settings_->minimumSizeHint().expandedTo(emcView_->minimumSizeHint())
@@ -249,17 +286,25 @@ GrafikRoom Grafik::room(bool emc, int tab) const
     // equTab is 130 twips narrower and 260 twips lower than the pages.
     const QSize defs = tab == 3 ? definitions_->tabsMinimumSizeHint() : QSize(0, 0);
     GrafikRoom r;
-    r.sideWidth = tw(side_->minimumSizeHint().width());
+    // The page is as low as the side panel in two columns allows.
+    const QSize sideMin = side_->arrangedMinimum(compactSide);
+    const QSize sideLowest = compactSide ? sideMin : side_->arrangedMinimum(true);
+    r.sideWidth = tw(sideMin.width());
     const double below = emc ? 550 + 400 : 400;
     const double chartMin = 1500;  // twips of chart left between the scales and the side panel
     const double chartMinHeight = 3000;  // and of its height
     r.minWidth = std::max({tw(pages.width()) + 240, tw(defs.width()) + 250 + 120,
                            660 + chartMin + 20 + 60 + std::max(r.sideWidth, SidePanelWidth) + 120,
                            emc ? tw(viewFrame_->minimumSizeHint().width()) + 120 : 0.0});
+    // The wider panel of two columns does not narrow the chart: the window
+    // grows by what it takes more.
+    if (compactSide)
+        r.minWidth = std::max(r.minWidth, MinGrafikWidth + r.sideWidth -
+                                              std::max(tw(side_->arrangedMinimum(false).width()), SidePanelWidth));
     // Heights count the frame's decoration as the arrangement does (arrange
     // puts the frame's own in its place).
     r.minHeight = std::max({tw(pages.height()) + 420 + below, tw(defs.height()) + 680 + below,
-                            tw(side_->minimumSizeHint().height()) + 860 + below, chartMinHeight + 860 + below});
+                            tw(sideLowest.height()) + 860 + below, chartMinHeight + 860 + below});
     return r;
 }
 
@@ -338,15 +383,28 @@ void Grafik::setChartOverCursorLine(bool over)
     chartPicture_->setCursor(over ? Qt::SizeHorCursor : Qt::CrossCursor);
 }
 
-// While the chart has the keys, the cursor they move is marked beside it;
-// a screen reader is told which one it is.
+// While the chart has the keys, the cursor they move is marked beside it.
+// A screen reader is told which one it is and where it stands, as its
+// read-outs show it: the chart's value, and its description, whose change
+// the desktop's accessibility bridge passes on (it drops a changed value of
+// a control without a number).
 void Grafik::showKeyCursor()
 {
     const int which = keyCursor_;
     side_->setKeyCursor(chartPicture_->hasFocus() ? which : 0);
-    chartPicture_->setAccessibleDescription(
-        which == 2 ? QStringLiteral("The arrow keys move cursor B; Space changes to cursor A")
-                   : QStringLiteral("The arrow keys move cursor A; Space changes to cursor B"));
+    const CursorTexts t = side_->readouts();
+    const QString unit = side_->unitCaption();
+    QString where = QStringLiteral("Cursor %1: %2, %3")
+                        .arg(which == 2 ? QStringLiteral("B") : QStringLiteral("A"), which == 2 ? t.freqb : t.freqa,
+                             which == 2 ? t.levb : t.leva);
+    if (!unit.isEmpty())
+        where += QLatin1Char(' ') + unit;
+    chartPicture_->setAccessibleValue(where);
+    const QString keys = which == 2 ? QStringLiteral("The arrow keys move cursor B; Space changes to cursor A")
+                                    : QStringLiteral("The arrow keys move cursor A; Space changes to cursor B");
+    const QString description = where + QStringLiteral(". ") + keys;
+    if (chartPicture_->accessibleDescription() != description)
+        chartPicture_->setAccessibleDescription(description);
 }
 
 // ---- ChartView ----------------------------------------------------------------------
@@ -362,14 +420,22 @@ void Grafik::setDistanceCaption(const QString& text)
     distanceLabel_->adjustSize();
 }
 void Grafik::setDistanceVisible(bool visible) { distanceLabel_->setVisible(visible); }
-void Grafik::setUnitCaption(const QString& text) { side_->setUnitCaption(text); }
+void Grafik::setUnitCaption(const QString& text)
+{
+    side_->setUnitCaption(text);
+    showKeyCursor();
+}
 void Grafik::setLogEnabled(bool enabled) { side_->setLogEnabled(enabled); }
 void Grafik::setLogChecked(bool checked) { side_->setLogChecked(checked); }
 void Grafik::setKnownBandsChecked(bool checked) { side_->setKnownBandsChecked(checked); }
 void Grafik::setPaintMode(int mode) { viewFrame_->setPaintMode(mode); }
 void Grafik::setZoomChecked(bool checked) { viewFrame_->setZoomChecked(checked); }
 void Grafik::setZoomTexts(const QString& start, const QString& span) { viewFrame_->setZoomTexts(start, span); }
-void Grafik::setReadouts(const CursorTexts& t) { side_->setReadouts(t); }
+void Grafik::setReadouts(const CursorTexts& t)
+{
+    side_->setReadouts(t);
+    showKeyCursor();
+}
 CursorTexts Grafik::readouts() const { return side_->readouts(); }
 void Grafik::setLiveButtonsEnabled(bool enabled) { side_->setLiveButtonsEnabled(enabled); }
 void Grafik::setLegendCaption(int index, const QString& text) { side_->setLegendCaption(index, text); }
@@ -397,7 +463,7 @@ void Grafik::placement(bool emc, int* state, double* left, double* top, double* 
     // is placed (and starts next time) at the size it has there.
     if (*state == 0 && frame != this && chosenSize_.isValid() && g.size() == arrangedSize_ &&
         tabs_->currentIndex() != 0) {
-        const GrafikLayout l = ComputeGrafikLayout(0, 0, emc, room(emc, 0));
+        const GrafikLayout l = ComputeGrafikLayout(0, 0, emc, room(emc, 0, side_->compact()));
         const int decoPx = frame->contentsMargins().top() + frame->contentsMargins().bottom();
         g.setSize(chosenSizeInArea().expandedTo(
             QSize(TwipsToPixels(l.width), TwipsToPixels(l.height - FrameDecoration) + decoPx)));

@@ -119,8 +119,9 @@ private:
     void buildFrame1();
     void wire();
     void emitTabChosen(int index);
-    // What the page tab needs in the mode.
-    GrafikRoom room(bool emc, int tab) const;
+    // What the page tab needs in the mode, with the side panel in two
+    // columns or one.
+    GrafikRoom room(bool emc, int tab, bool compactSide) const;
     // The user's size, bounded by the main window's area while it is shown.
     QSize chosenSizeInArea() const;
     void scheduleRedraw();

@@ -38,9 +38,6 @@ SidePanel::SidePanel(QWidget* page) : QWidget(page)
 {
     setObjectName(QStringLiteral("Picture4"));
     resize(TwipsToPixels(SidePanelWidth), height());
-    auto* side = new QVBoxLayout(this);
-    side->setContentsMargins(2, 0, 2, 0);
-    side->setSpacing(1);
     knownBandsBox_ = ::Box(QStringLiteral("Known b."), QStringLiteral("View the known signal"), this);
     emcStartButton_ = new QPushButton(QStringLiteral("Start"), this);
     emcStopButton_ = new QPushButton(QStringLiteral("Stop"), this);
@@ -48,16 +45,6 @@ SidePanel::SidePanel(QWidget* page) : QWidget(page)
     centerToCursorButton_ = new QPushButton(QStringLiteral("CA = CF"), this);
     doubleCenterButton_ = new QPushButton(QStringLiteral("2 * CF"), this);
     logBox_ = ::Box(QStringLiteral("Log"), QStringLiteral("Scale the frequency axis logarithmic"), this);
-    // "Start" and "Stop" share a row, so that on a small screen the panel
-    // still fits beside the chart.
-    auto* startStop = new QHBoxLayout;
-    startStop->setSpacing(1);
-    startStop->addWidget(emcStartButton_);
-    startStop->addWidget(emcStopButton_);
-    side->addWidget(knownBandsBox_);
-    side->addLayout(startStop);
-    for (QWidget* w : std::initializer_list<QWidget*>{cursorToPeakButton_, centerToCursorButton_, doubleCenterButton_, logBox_})
-        side->addWidget(w);
     // The style's smallest button is wider than these captions need; the
     // panel is as wide as its texts.
     for (QPushButton* b : {emcStartButton_, emcStopButton_, cursorToPeakButton_, centerToCursorButton_, doubleCenterButton_})
@@ -79,47 +66,16 @@ SidePanel::SidePanel(QWidget* page) : QWidget(page)
     cursorBLevel_ = ReadoutLabel(this, "levb");
     cursorDiffFreq_ = ReadoutLabel(this, "freqab");
     cursorDiffLevel_ = ReadoutLabel(this, "levab");
-    side->addWidget(legendLabels_[4]);
-    side->addWidget(cursorAFreq_);
-    side->addWidget(cursorALevel_);
-    side->addWidget(legendLabels_[5]);
-    side->addWidget(cursorBFreq_);
-    side->addWidget(cursorBLevel_);
-    side->addWidget(legendLabels_[6]);
-    side->addWidget(cursorDiffFreq_);
-    side->addWidget(cursorDiffLevel_);
     unitLabel_ = new QLabel(this);
     unitLabel_->setObjectName(QStringLiteral("Label6"));
-    side->addWidget(unitLabel_);
     uncalLabel_ = new QLabel(QStringLiteral("UNCAL"), this);
     uncalLabel_->setObjectName(QStringLiteral("Label11"));
     uncalLabel_->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    side->addWidget(uncalLabel_);
-
-    // Legend rows: the caption and its colour patch; Label1 and Label2(3)
-    // share the first row.
     sampleLabel_ = new QLabel(QStringLiteral("Sample"), this);
     sampleLabel_->setObjectName(QStringLiteral("Label1"));
-    auto row = [&](QWidget* a, QWidget* b, QLabel* patch) {
-        auto* h = new QHBoxLayout;
-        h->addWidget(a);
-        if (b)
-            h->addWidget(b);
-        h->addStretch(1);
-        h->addWidget(patch);
-        side->addLayout(h);
-    };
-    row(sampleLabel_, legendLabels_[3], legendPatches_[0]);
-    row(legendLabels_[0], nullptr, legendPatches_[1]);
-    row(legendLabels_[1], nullptr, legendPatches_[2]);
-    row(legendLabels_[2], nullptr, legendPatches_[3]);
-    row(legendLabels_[8], nullptr, legendPatches_[5]);
-    row(legendLabels_[7], nullptr, legendPatches_[4]);
     emcFreqLabel_ = new QLabel(this);
     emcTextLabel_ = new QLabel(this);
-    side->addWidget(emcFreqLabel_);
-    side->addWidget(emcTextLabel_);
-    side->addStretch(1);
+    arrange(false);
 
     // The names tests find the controls by.
     logBox_->setObjectName(QStringLiteral("Check1"));
@@ -141,6 +97,101 @@ SidePanel::SidePanel(QWidget* page) : QWidget(page)
     connect(emcStopButton_, &QPushButton::clicked, this, &SidePanel::emcStopClicked);
     connect(centerToCursorButton_, &QPushButton::clicked, this, &SidePanel::centerToCursorClicked);
     connect(doubleCenterButton_, &QPushButton::clicked, this, &SidePanel::doubleCenterClicked);
+}
+
+// One column, as the panel stands where the chart is high enough; on a
+// small screen two columns (the boxes, the buttons, each cursor's frequency
+// and level, the legend side by side), so that the chart's page fits the
+// screen with the whole panel. Only the places change: the controls, their
+// order and the order of the keys stay.
+void SidePanel::arrange(bool compact)
+{
+    if (layout() && compact == compact_)
+        return;
+    delete layout();
+    compact_ = compact;
+    auto* side = new QVBoxLayout(this);
+    side->setContentsMargins(2, 0, 2, 0);
+    side->setSpacing(1);
+    auto pair = [side](QWidget* a, QWidget* b) {
+        auto* h = new QHBoxLayout;
+        h->setSpacing(1);
+        h->addWidget(a);
+        if (b)
+            h->addWidget(b);
+        side->addLayout(h);
+    };
+    // Legend rows: the caption and its colour patch; Label1 and Label2(3)
+    // share the first row.
+    struct LegendRow {
+        QWidget* a;
+        QWidget* b;
+        QLabel* patch;
+    };
+    const LegendRow legend[6] = {{sampleLabel_, legendLabels_[3], legendPatches_[0]},
+                                 {legendLabels_[0], nullptr, legendPatches_[1]},
+                                 {legendLabels_[1], nullptr, legendPatches_[2]},
+                                 {legendLabels_[2], nullptr, legendPatches_[3]},
+                                 {legendLabels_[8], nullptr, legendPatches_[5]},
+                                 {legendLabels_[7], nullptr, legendPatches_[4]}};
+    auto addLegend = [](QHBoxLayout* h, const LegendRow& r) {
+        h->addWidget(r.a);
+        if (r.b)
+            h->addWidget(r.b);
+        h->addStretch(1);
+        h->addWidget(r.patch);
+    };
+    const QList<QLabel*> cursorRows[3] = {{legendLabels_[4], cursorAFreq_, cursorALevel_},
+                                          {legendLabels_[5], cursorBFreq_, cursorBLevel_},
+                                          {legendLabels_[6], cursorDiffFreq_, cursorDiffLevel_}};
+    if (!compact) {
+        side->addWidget(knownBandsBox_);
+        // "Start" and "Stop" share a row, so that on a small screen the panel
+        // still fits beside the chart.
+        pair(emcStartButton_, emcStopButton_);
+        for (QWidget* w : std::initializer_list<QWidget*>{cursorToPeakButton_, centerToCursorButton_, doubleCenterButton_, logBox_})
+            side->addWidget(w);
+        for (const QList<QLabel*>& rows : cursorRows)
+            for (QLabel* l : rows)
+                side->addWidget(l);
+        side->addWidget(unitLabel_);
+        side->addWidget(uncalLabel_);
+        for (const LegendRow& r : legend) {
+            auto* h = new QHBoxLayout;
+            addLegend(h, r);
+            side->addLayout(h);
+        }
+    } else {
+        pair(knownBandsBox_, logBox_);
+        pair(emcStartButton_, emcStopButton_);
+        pair(cursorToPeakButton_, centerToCursorButton_);
+        side->addWidget(doubleCenterButton_);
+        for (const QList<QLabel*>& rows : cursorRows) {
+            side->addWidget(rows[0]);
+            pair(rows[1], rows[2]);
+        }
+        pair(unitLabel_, uncalLabel_);
+        for (int i = 0; i < 6; i += 2) {
+            auto* h = new QHBoxLayout;
+            addLegend(h, legend[i]);
+            h->addSpacing(fontMetrics().averageCharWidth());
+            addLegend(h, legend[i + 1]);
+            side->addLayout(h);
+        }
+    }
+    side->addWidget(emcFreqLabel_);
+    side->addWidget(emcTextLabel_);
+    side->addStretch(1);
+}
+
+QSize SidePanel::arrangedMinimum(bool compact)
+{
+    if (compact == compact_)
+        return minimumSizeHint();
+    arrange(compact);
+    const QSize s = minimumSizeHint();
+    arrange(!compact);
+    return s;
 }
 
 void SidePanel::setupForMode(bool emc, const ColorTable& colors)
@@ -177,6 +228,7 @@ void SidePanel::colorLegend(bool emc, const ColorTable& colors)
 }
 
 void SidePanel::setUnitCaption(const QString& text) { unitLabel_->setText(text); }
+QString SidePanel::unitCaption() const { return unitLabel_->text(); }
 void SidePanel::setLogEnabled(bool enabled) { logBox_->setEnabled(enabled); }
 void SidePanel::setLogChecked(bool checked) { SetQuietly(logBox_, checked); }
 void SidePanel::setKnownBandsChecked(bool checked) { SetQuietly(knownBandsBox_, checked); }

@@ -32,10 +32,15 @@ public:
     void setLegendCaption(int index, const QString& text);
     void setUncalVisible(bool visible);
     void setUnitCaption(const QString& text);
+    QString unitCaption() const;
     void setEmcButtonsEnabled(bool start, bool stop);
     void setEmcStartEnabled(bool enabled);
     // Label 1 or 3 below the legend, shown at once.
     void setEmcLabel(int which, const QString& text);
+    // In two columns (compact) or one; and the smallest size of either.
+    void arrange(bool compact);
+    bool compact() const { return compact_; }
+    QSize arrangedMinimum(bool compact);
 
 signals:
     // The boxes' signals carry the user's change (mouse, key or accessibility),
@@ -69,4 +74,5 @@ private:
     QLabel* uncalLabel_ = nullptr;
     QLabel* emcFreqLabel_ = nullptr;
     QLabel* emcTextLabel_ = nullptr;
+    bool compact_ = false;
 };

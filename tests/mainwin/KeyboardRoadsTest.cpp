@@ -42,6 +42,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
@@ -51,6 +54,51 @@
 #include <vector>
 
 namespace {
+
+// What a screen reader is sent while it lives: each accessibility event with
+// the interface it names, as the desktop's bridge reads it when it arrives.
+class HeardEvents {
+public:
+    struct Heard {
+        QAccessible::Event type;
+        QObject* object;
+        QAccessible::Role role;
+        QString name;
+        QAccessibleInterface* parent;
+    };
+    HeardEvents()
+    {
+        platform_ = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        wasActive_ = QAccessible::isActive();
+        if (platform_)
+            platform_->setActive(true);
+        current_ = this;
+        previous_ = QAccessible::installUpdateHandler(&HeardEvents::handle);
+    }
+    ~HeardEvents()
+    {
+        QAccessible::installUpdateHandler(previous_);
+        current_ = nullptr;
+        if (platform_)
+            platform_->setActive(wasActive_);
+    }
+    bool active() const { return QAccessible::isActive(); }
+    std::vector<Heard> events;
+
+private:
+    static void handle(QAccessibleEvent* e)
+    {
+        if (!current_)
+            return;
+        QAccessibleInterface* a = e->accessibleInterface();
+        current_->events.push_back({e->type(), e->object(), a ? a->role() : QAccessible::NoRole,
+                                    a ? a->text(QAccessible::Name) : QString(), a ? a->parent() : nullptr});
+    }
+    static inline HeardEvents* current_ = nullptr;
+    QPlatformAccessibility* platform_ = nullptr;
+    bool wasActive_ = false;
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
 
 class KeyboardRoads : public ::testing::Test {
 protected:
@@ -426,7 +474,7 @@ TEST_F(KeyboardRoads, AltAndALetterPressTheButtonOfTheWindowInFront)
 // every control the Tab key reaches in it is scrolled into the area's view.
 TEST_F(KeyboardRoads, TheFocusedControlIsAlwaysInView)
 {
-    mdi->resize(1024, 460);
+    mdi->resize(1024, 330);  // lower than the chart's page needs, its side panel in two columns
     SwitchToEmcMode();
     QCoreApplication::processEvents();
     Grafik* g = grafik();
@@ -488,7 +536,7 @@ TEST_F(KeyboardRoads, WindowsOpenInsideTheAreaTheScrollBarsLeave)
 // drawn: a drawn bar with its place and size, a hidden one not at all.
 TEST_F(KeyboardRoads, TheAreasScrollBarsAreReportedAsDrawn)
 {
-    for (const QSize size : {QSize(1024, 460), QSize(1600, 1200)}) {
+    for (const QSize size : {QSize(1024, 330), QSize(1600, 1200)}) {
         SCOPED_TRACE(size.height());
         mdi->resize(size);
         QCoreApplication::processEvents();
@@ -513,7 +561,7 @@ TEST_F(KeyboardRoads, TheAreasScrollBarsAreReportedAsDrawn)
             if (bar->isVisible())
                 drawn.push_back(bar);
         EXPECT_EQ(reported, drawn);
-        if (size.height() == 460) {
+        if (size.height() == 330) {
             EXPECT_FALSE(drawn.empty()) << "the small area scrolls";
         }
     }
@@ -574,6 +622,19 @@ TEST_F(KeyboardRoads, ChartKeysMoveTheCursorsAndTheReadOutsFollow)
     auto readout = [g](const char* name) { return Control<QLabel>(g, name)->text().toStdString(); };
     ASSERT_EQ(readout("freqa"), "100.000M");
     ASSERT_EQ(readout("freqb"), "200.000M");
+    // A screen reader hears the chosen cursor where the read-outs put it:
+    // the chart's value, and its description, whose change is sent.
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(chart);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->role(), QAccessible::Client);
+    EXPECT_EQ(heard->text(QAccessible::Name).toStdString(), "Chart");
+    const std::string unit = Control<QLabel>(g, "Label6")->text().isEmpty()
+                                 ? std::string()
+                                 : " " + Control<QLabel>(g, "Label6")->text().toStdString();
+    EXPECT_EQ(heard->text(QAccessible::Value).toStdString(), "Cursor A: 100.000M, 0.0" + unit);
+    HeardEvents events;
+    ASSERT_TRUE(events.active());
+    std::string before = heard->text(QAccessible::Value).toStdString();
 
     const struct {
         const char* what;
@@ -581,35 +642,52 @@ TEST_F(KeyboardRoads, ChartKeysMoveTheCursorsAndTheReadOutsFollow)
         Qt::KeyboardModifiers mods;
         int times;
         const char *freqa, *leva, *freqb, *levb;
+        char cursor;  // the one the keys move now
     } steps[] = {
-        {"one point right", Qt::Key_Right, Qt::NoModifier, 1, "100.500M", "0.0", "200.000M", "0.0"},
-        {"Shift: to the next hundredth", Qt::Key_Right, Qt::ShiftModifier, 1, "110.000M", "0.0", "200.000M", "0.0"},
-        {"one point left", Qt::Key_Left, Qt::NoModifier, 1, "109.500M", "0.0", "200.000M", "0.0"},
-        {"Shift left", Qt::Key_Left, Qt::ShiftModifier, 1, "100.000M", "0.0", "200.000M", "0.0"},
-        {"one level unit down", Qt::Key_Down, Qt::NoModifier, 1, "100.000M", "-0.4", "200.000M", "0.0"},
-        {"10 dB down", Qt::Key_Down, Qt::ShiftModifier, 1, "100.000M", "-10.4", "200.000M", "0.0"},
-        {"up", Qt::Key_Up, Qt::NoModifier, 1, "100.000M", "-10.0", "200.000M", "0.0"},
-        {"the bottom of the level window", Qt::Key_Down, Qt::ShiftModifier, 12, "100.000M", "-100.0", "200.000M", "0.0"},
-        {"Space: cursor B", Qt::Key_Space, Qt::NoModifier, 1, "100.000M", "-100.0", "200.000M", "0.0"},
-        {"B moves", Qt::Key_Right, Qt::NoModifier, 1, "100.000M", "-100.0", "200.500M", "0.0"},
-        {"End", Qt::Key_End, Qt::NoModifier, 1, "100.000M", "-100.0", "1.000G", "0.0"},
-        {"nothing beyond the end", Qt::Key_Right, Qt::ShiftModifier, 2, "100.000M", "-100.0", "1.000G", "0.0"},
-        {"nothing above the top", Qt::Key_Up, Qt::NoModifier, 1, "100.000M", "-100.0", "1.000G", "0.0"},
-        {"Home", Qt::Key_Home, Qt::NoModifier, 1, "100.000M", "-100.0", "0.0K", "0.0"},
-        {"nothing before the start", Qt::Key_Left, Qt::NoModifier, 1, "100.000M", "-100.0", "0.0K", "0.0"},
-        {"A: cursor A", Qt::Key_A, Qt::NoModifier, 1, "100.000M", "-100.0", "0.0K", "0.0"},
-        {"A moves", Qt::Key_Left, Qt::NoModifier, 1, "99.500M", "-100.0", "0.0K", "0.0"},
-        {"B: cursor B", Qt::Key_B, Qt::NoModifier, 1, "99.500M", "-100.0", "0.0K", "0.0"},
-        {"B moves", Qt::Key_Right, Qt::ShiftModifier, 1, "99.500M", "-100.0", "10.000M", "0.0"},
+        {"one point right", Qt::Key_Right, Qt::NoModifier, 1, "100.500M", "0.0", "200.000M", "0.0", 'A'},
+        {"Shift: to the next hundredth", Qt::Key_Right, Qt::ShiftModifier, 1, "110.000M", "0.0", "200.000M", "0.0", 'A'},
+        {"one point left", Qt::Key_Left, Qt::NoModifier, 1, "109.500M", "0.0", "200.000M", "0.0", 'A'},
+        {"Shift left", Qt::Key_Left, Qt::ShiftModifier, 1, "100.000M", "0.0", "200.000M", "0.0", 'A'},
+        {"one level unit down", Qt::Key_Down, Qt::NoModifier, 1, "100.000M", "-0.4", "200.000M", "0.0", 'A'},
+        {"10 dB down", Qt::Key_Down, Qt::ShiftModifier, 1, "100.000M", "-10.4", "200.000M", "0.0", 'A'},
+        {"up", Qt::Key_Up, Qt::NoModifier, 1, "100.000M", "-10.0", "200.000M", "0.0", 'A'},
+        {"the bottom of the level window", Qt::Key_Down, Qt::ShiftModifier, 12, "100.000M", "-100.0", "200.000M", "0.0", 'A'},
+        {"Space: cursor B", Qt::Key_Space, Qt::NoModifier, 1, "100.000M", "-100.0", "200.000M", "0.0", 'B'},
+        {"B moves", Qt::Key_Right, Qt::NoModifier, 1, "100.000M", "-100.0", "200.500M", "0.0", 'B'},
+        {"End", Qt::Key_End, Qt::NoModifier, 1, "100.000M", "-100.0", "1.000G", "0.0", 'B'},
+        {"nothing beyond the end", Qt::Key_Right, Qt::ShiftModifier, 2, "100.000M", "-100.0", "1.000G", "0.0", 'B'},
+        {"nothing above the top", Qt::Key_Up, Qt::NoModifier, 1, "100.000M", "-100.0", "1.000G", "0.0", 'B'},
+        {"Home", Qt::Key_Home, Qt::NoModifier, 1, "100.000M", "-100.0", "0.0K", "0.0", 'B'},
+        {"nothing before the start", Qt::Key_Left, Qt::NoModifier, 1, "100.000M", "-100.0", "0.0K", "0.0", 'B'},
+        {"A: cursor A", Qt::Key_A, Qt::NoModifier, 1, "100.000M", "-100.0", "0.0K", "0.0", 'A'},
+        {"A moves", Qt::Key_Left, Qt::NoModifier, 1, "99.500M", "-100.0", "0.0K", "0.0", 'A'},
+        {"B: cursor B", Qt::Key_B, Qt::NoModifier, 1, "99.500M", "-100.0", "0.0K", "0.0", 'B'},
+        {"B moves", Qt::Key_Right, Qt::ShiftModifier, 1, "99.500M", "-100.0", "10.000M", "0.0", 'B'},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
-        for (int i = 0; i < s.times; ++i)
+        // Each press that changes what is heard tells it once; one that
+        // changes nothing tells nothing.
+        for (int i = 0; i < s.times; ++i) {
             press(s.key, s.mods);
+            const std::string now = heard->text(QAccessible::Value).toStdString();
+            int told = 0;
+            for (const HeardEvents::Heard& e : events.events)
+                told += e.type == QAccessible::DescriptionChanged && e.object == chart;
+            EXPECT_EQ(told, now != before ? 1 : 0) << "press " << i + 1 << ": " << now;
+            events.events.clear();
+            before = now;
+        }
         EXPECT_EQ(readout("freqa"), s.freqa);
         EXPECT_EQ(readout("leva"), s.leva);
         EXPECT_EQ(readout("freqb"), s.freqb);
         EXPECT_EQ(readout("levb"), s.levb);
+        const bool b = s.cursor == 'B';
+        const std::string now = std::string("Cursor ") + s.cursor + ": " + (b ? s.freqb : s.freqa) + ", " +
+                                (b ? s.levb : s.leva) + unit;
+        EXPECT_EQ(heard->text(QAccessible::Value).toStdString(), now);
+        EXPECT_EQ(heard->text(QAccessible::Description).toStdString().rfind(now + ". The arrow keys move cursor " + s.cursor, 0), 0u)
+            << heard->text(QAccessible::Description).toStdString();
     }
     EXPECT_EQ(readout("freqab"), "89.500M");
     EXPECT_EQ(readout("levab"), "-100.0");
@@ -623,10 +701,77 @@ TEST_F(KeyboardRoads, ChartKeysMoveTheCursorsAndTheReadOutsFollow)
     QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, a + QPoint(20, 0));
     const std::string dragged = readout("freqa");
     ASSERT_NE(dragged, "99.500M") << "the drag moved A";
+    EXPECT_EQ(heard->text(QAccessible::Value).toStdString(), "Cursor A: " + dragged + ", " + readout("leva") + unit)
+        << "a drag is heard as a key";
     chart->setFocus();
     press(Qt::Key_Home);
     EXPECT_EQ(readout("freqa"), "0.0K");
     EXPECT_EQ(readout("freqb"), "10.000M");
+
+    // A redraw that moves the cursor (a level window below it) is heard too.
+    const std::string level = readout("leva");
+    G.scale.grafikmin = -250;
+    G.scale.grafikmax = -225;  // -100 .. -90 dBmW
+    events.events.clear();
+    DrawDisplay();
+    ASSERT_NE(readout("leva"), level);
+    EXPECT_EQ(heard->text(QAccessible::Value).toStdString(), "Cursor A: 0.0K, " + readout("leva") + unit);
+    int told = 0;
+    for (const HeardEvents::Heard& e : events.events)
+        told += e.type == QAccessible::DescriptionChanged && e.object == chart;
+    EXPECT_EQ(told, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The stop of the Tab key that goes round the measurement window is its tab
+// bar: a screen reader hears the page tab shown there as having the focus
+// (not the window's frame, which the way round passes through). After
+// "Recall" on "Settings-Normal", and after "Zoom On" in EMC mode.
+TEST_F(KeyboardRoads, TheTabBarIsHeardAsThePageTabWithTheFocus)
+{
+    Grafik* g = grafik();
+    auto* tabs = Control<QTabWidget>(g, "grtab");
+    const struct {
+        const char* mode;
+        bool emc;
+        int tab;
+        const char* last;  // the window's last stop
+        const char* heard;
+    } cases[] = {
+        {"normal", false, 1, "detecCommand3", "Settings-Normal"},
+        {"EMC", true, 0, "Check6", "Signal-Window"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        if (c.emc)
+            SwitchToEmcMode();
+        tabs->setCurrentIndex(c.tab);
+        QCoreApplication::processEvents();
+        Control<QWidget>(g, c.last)->setFocus(Qt::TabFocusReason);
+        HeardEvents events;
+        ASSERT_TRUE(events.active());
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(tabs->tabBar()->hasFocus()) << "the way round ends at the tab bar";
+        QCoreApplication::processEvents();
+        const HeardEvents::Heard* last = nullptr;
+        for (const HeardEvents::Heard& e : events.events)
+            if (e.type == QAccessible::Focus)
+                last = &e;
+        ASSERT_TRUE(last) << "the focus is told";
+        EXPECT_EQ(last->role, QAccessible::PageTab);
+        EXPECT_EQ(last->name.toStdString(), c.heard);
+        EXPECT_EQ(last->parent, QAccessible::queryAccessibleInterface(tabs->tabBar())) << "a tab of that bar";
+        // Asked for the focus, the main window names the same tab.
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(mdi.get());
+        for (int depth = 0; a && a->focusChild() && a->focusChild() != a && depth < 20; ++depth)
+            a = a->focusChild();
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->role(), QAccessible::PageTab);
+        EXPECT_EQ(a->text(QAccessible::Name).toStdString(), c.heard);
+    }
 }
 
 }  // namespace

@@ -914,16 +914,21 @@ TEST(Layout, AutoStoreLinesOfAPathWiderThanTheAreaStayInside)
 namespace {
 
 // The main window's inside on small screens, in logical pixels: a 1366 x 768
-// laptop at 125 % scaling, a 1024 x 600 netbook and a 1024 x 768 desktop at
-// 125 %, each once a title bar and a panel have taken their share.
+// laptop at 125 % and 150 % scaling, a 1024 x 600 netbook, a 1024 x 768
+// desktop at 125 % and a 1920 x 1080 one at 200 %, each once a title bar and
+// a panel have taken their share. The two at 150 % and 200 % are lower than
+// the side panel in one column needs: there it stands in two.
 struct SmallScreen {
     const char* name;
     QSize inside;
+    bool twoColumns;
 };
 const SmallScreen SmallScreens[] = {
-    {"1366 x 768 at 125 %", QSize(1093, 540)},
-    {"1024 x 600", QSize(1024, 520)},
-    {"1024 x 768 at 125 %", QSize(819, 540)},
+    {"1366 x 768 at 125 %", QSize(1093, 540), false},
+    {"1024 x 600", QSize(1024, 520), false},
+    {"1024 x 768 at 125 %", QSize(819, 540), false},
+    {"1366 x 768 at 150 %", QSize(911, 438), true},
+    {"1920 x 1080 at 200 %", QSize(960, 466), true},
 };
 
 // On a small screen the maximised measurement window shows its chart, both
@@ -1016,6 +1021,19 @@ TEST(Layout, TheFirstViewOfTheChartLiesWithinTheArea)
                     auto* c = Control<Picture>(g, name);
                     EXPECT_TRUE(view->rect().contains(QRect(c->mapTo(view, QPoint(0, 0)), c->size()))) << name;
                 }
+                // The chart's page shows the side panel whole: its controls,
+                // read-outs and legend.
+                QWidget* side = Control<QWidget>(g, "Picture4");
+                QWidget* page = side->parentWidget();
+                for (QWidget* c : side->findChildren<QWidget*>())
+                    if (c->isVisibleTo(g)) {
+                        EXPECT_TRUE(page->rect().contains(QRect(c->mapTo(page, QPoint(0, 0)), c->size())))
+                            << Describe(c).toStdString() << " outside the page";
+                        EXPECT_GE(c->height(), std::min(c->minimumSizeHint().height(), c->maximumHeight()))
+                            << Describe(c).toStdString() << " squeezed";
+                    }
+                // A cursor's level stands beside its frequency only where one column is too high.
+                EXPECT_EQ(Control<QLabel>(g, "leva")->y() == Control<QLabel>(g, "freqa")->y(), screen.twoColumns);
                 mdi->close();
             }
         }

@@ -2,12 +2,40 @@
 
 #include "display/ChartGeometry.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+
+// The stock interface of a widget, with the picture's value: names, role and
+// children stay as Qt gives them.
+class PictureAccessible : public QAccessibleWidget {
+public:
+    explicit PictureAccessible(Picture* p) : QAccessibleWidget(p) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return static_cast<const Picture*>(widget())->accessibleValue();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* PictureAccessibility(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("Picture") && object && object->isWidgetType())
+        return new PictureAccessible(static_cast<Picture*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
 Picture::Picture(QWidget* parent) : QWidget(parent)
 {
+    static const bool installed = (QAccessible::installFactory(PictureAccessibility), true);
+    Q_UNUSED(installed);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     surface_.onChanged = [this] { update(); };

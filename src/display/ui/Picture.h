@@ -17,6 +17,9 @@ public:
     const Surface& surface() const { return surface_; }
     // Takes the focus (Tab or a click) and the keys of CursorKeyFor.
     void setTakesCursorKeys(bool on);
+    // What the picture shows, as its accessibility interface gives its value.
+    void setAccessibleValue(const QString& text) { accessibleValue_ = text; }
+    QString accessibleValue() const { return accessibleValue_; }
 
 signals:
     void resized();
@@ -41,4 +44,5 @@ protected:
 private:
     Surface surface_;
     bool takesCursorKeys_ = false;
+    QString accessibleValue_;
 };
