@@ -51,21 +51,11 @@ FileIdentity ShownResultTarget()
 
 namespace {
 
-// Why the file at target's path is not target's file any more; empty when it is.
-QString NotThere(const FileIdentity& target)
+// Why the file at target's path is not target's result any more; empty when
+// it is. `open`: a connection on it, asked what the file holds.
+QString NotThere(const FileIdentity& target, const QSqlDatabase* open = nullptr)
 {
-    int error = 0;
-    switch (StandingOf(target, &error)) {
-    case FileStanding::Same:
-        return QString();
-    case FileStanding::Replaced:
-        return QStringLiteral("another file has taken its place, which keeps its own notes");
-    case FileStanding::Gone:
-        break;
-    }
-    return (error == ENOENT || error == ENOTDIR ? QStringLiteral("it has been moved or deleted: ")
-                                                : QStringLiteral("it cannot be reached: ")) +
-           SystemErrorText(error);
+    return ResultLostReason(target, open);
 }
 
 // Why the folder of path cannot take the files the database writes beside
@@ -110,7 +100,7 @@ QString UpdateNote(const QSqlDatabase& db, const FileIdentity& target)
         return Refusal(db, target.path, q.lastError().databaseText());
     // Under the lock again: a file put at its path between the first check
     // and the opening must not be the one written.
-    QString reason = NotThere(target);
+    QString reason = NotThere(target, &db);
     if (reason.isEmpty()) {
         q.prepare(QStringLiteral("update Settings set note = ?"));
         q.addBindValue(G.print.note.value());
