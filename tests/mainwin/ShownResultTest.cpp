@@ -220,26 +220,67 @@ TEST_F(ShownResult, AResultNoLongerTheLoadedOneIsToldAndNothingIsTakenFromTheFil
 // A writer killed within its transaction (the program, or the machine,
 // ended during "&OK" or a run) leaves its journal beside the result: the
 // load undoes it in a folder that can be written, and the result loads with
-// its confirmed note and rows.
+// its confirmed note and rows. On a medium that cannot be written the load
+// says what happened and what to do, and the result loads once copied with
+// its journal to where it can be written.
 TEST_F(ShownResult, AResultLeftWithAJournalByAKilledWriterLoadsAsLastConfirmed)
 {
-    makeBoth();
-    QProcess writer;
-    writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {resultA(), QStringLiteral("writing")});
-    ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
-    writer.kill();
-    ASSERT_TRUE(writer.waitForFinished(30000));
-    ASSERT_TRUE(QFile::exists(resultA() + QStringLiteral("-journal")));
+    for (const bool readOnlyMedium : {false, true}) {
+        SCOPED_TRACE(readOnlyMedium ? "on a read-only medium" : "in a folder that can be written");
+        const QString medium = home.file(readOnlyMedium ? QStringLiteral("medium") : QStringLiteral("folder"));
+        ASSERT_TRUE(QDir().mkpath(medium));
+        const QString a = medium + QStringLiteral("/a.emc");
+        makeResult(a, QStringLiteral("2026-03-01T10:00:00"), -60, QStringLiteral("note of A"));
+        QProcess writer;
+        writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {a, QStringLiteral("writing")});
+        ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished(30000));
+        const QString journal = a + QStringLiteral("-journal");
+        ASSERT_TRUE(QFile::exists(journal));
+        home.dialogs().clear();
 
-    load(resultA());
-    EXPECT_EQ(home.dialogs().messages(), QStringList());
-    EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("note of A"));
-    EXPECT_EQ(G.traces.pointCount, 3);
-    EXPECT_FALSE(QFile::exists(resultA() + QStringLiteral("-journal")));
-    EXPECT_GT(peakPixels(), 0);
-    typeAndConfirm(QStringLiteral(", confirmed"));
-    EXPECT_EQ(noteOf(resultA()), QStringLiteral("note of A, confirmed"));
-    EXPECT_EQ(home.dialogs().messages(), QStringList());
+        QString loadable = a;
+        if (readOnlyMedium) {
+            const QByteArray dir = QFile::encodeName(medium);
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(dir.constData(), dir.constData(), nullptr, MS_BIND, nullptr) != 0)
+                GTEST_SKIP() << "no read-only medium can be mounted here (a mount needs root)";
+            if (::mount(nullptr, dir.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+                ::umount2(dir.constData(), MNT_DETACH);
+                GTEST_SKIP() << "no read-only medium can be mounted here (a mount needs root)";
+            }
+            home.dialogs().fileAnswers = {a};
+            Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
+            EXPECT_EQ(home.dialogs().messages(),
+                      QStringList{QStringLiteral("Select Measurement|This measurement file cannot be read:") + CR + CR +
+                                  a + CR + CR +
+                                  QStringLiteral("A program ended while it was writing this file, and its "
+                                                 "unfinished changes wait in \"a.emc-journal\" beside it. They can "
+                                                 "only be undone where the file and its folder can be written "
+                                                 "(Read-only file system): copy both files into such a folder and "
+                                                 "load the file from there.")});
+            EXPECT_NE(G.paths.measFilePath, a);
+            // As the message says: both files copied to a folder that can be written.
+            const QString copy = home.file(QStringLiteral("copied"));
+            ASSERT_TRUE(QDir().mkpath(copy));
+            ASSERT_TRUE(QFile::copy(a, copy + QStringLiteral("/a.emc")));
+            ASSERT_TRUE(QFile::copy(journal, copy + QStringLiteral("/a.emc-journal")));
+            ::umount2(dir.constData(), MNT_DETACH);
+            EXPECT_TRUE(QFile::exists(journal));  // the medium was left as it was
+            loadable = copy + QStringLiteral("/a.emc");
+            home.dialogs().clear();
+        }
+        load(loadable);
+        EXPECT_EQ(home.dialogs().messages(), QStringList());
+        EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("note of A"));
+        EXPECT_EQ(G.traces.pointCount, 3);
+        EXPECT_FALSE(QFile::exists(loadable + QStringLiteral("-journal")));
+        EXPECT_GT(peakPixels(), 0);
+        typeAndConfirm(QStringLiteral(", confirmed"));
+        EXPECT_EQ(noteOf(loadable), QStringLiteral("note of A, confirmed"));
+        EXPECT_EQ(home.dialogs().messages(), QStringList());
+    }
 }
 
 // On an overlay (the root of containers and live systems) the first write
