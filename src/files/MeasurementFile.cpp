@@ -649,10 +649,11 @@ QByteArray ResultContentKey(const QSqlDatabase& db)
 
 QString ResultLostReason(const FileIdentity& loaded, const QSqlDatabase* open)
 {
+    const QString replaced = QStringLiteral("it has been replaced: load it again");
     int error = 0;
     switch (StandingOf(loaded, &error)) {
     case FileStanding::Replaced:
-        return QStringLiteral("it has been replaced: load it again");
+        return replaced;
     case FileStanding::Gone:
         return (error == ENOENT || error == ENOTDIR ? QStringLiteral("it has been moved or deleted: ")
                                                     : QStringLiteral("it cannot be reached: ")) +
@@ -663,7 +664,7 @@ QString ResultLostReason(const FileIdentity& loaded, const QSqlDatabase* open)
     // Copied over in place (cp, a restore, a sync tool): the same file to the
     // file system, another result inside.
     if (open && !loaded.content.isEmpty() && ResultContentKey(*open) != loaded.content)
-        return QStringLiteral("it has been replaced: load it again");
+        return replaced;
     return QString();
 }
 
