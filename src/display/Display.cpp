@@ -207,15 +207,23 @@ void LevelGrid()
     }
 }
 
+// The shown result as this redraw reads it: once, so its limit lines and its
+// traces come from one state of one file, and only while that file still is
+// the result loaded (or the run's own); `lost` says why not.
+struct RedrawSource {
+    ShownResultData data;
+    QString lost;
+};
+RedrawSource* redrawSource = nullptr;
+
 // The points of limit line 1 or 2 from the shown source: the measurement file
 // while one is shown, else the definitions database.
 std::vector<CurvePoint> LimitSource(int line)
 {
     if (G.display.displayFromFile == 1) {
-        MeasurementFileReader reader;
-        if (!reader.open(MeasurementFilePath()))
+        if (!redrawSource)
             return {};
-        return reader.limitLine(line);
+        return line == 1 ? redrawSource->data.limitLine1 : redrawSource->data.limitLine2;
     }
     return LimitPoints(line == 1 ? G.limits.maxholdLimitNr : G.limits.averageLimitNr);
 }
@@ -268,12 +276,11 @@ void DrawStoredTraces(const ChartMapping& m)
     Surface* p1 = ChartSurface();
     if (p1)
         p1->drawWidth = 1;
-    MeasurementFileReader reader;
-    if (!reader.open(MeasurementFilePath()))
+    if (!redrawSource || !redrawSource->data.read)
         return;
     StoredParams params = StoredParamsFromState();
     params.stopfreq = m.stopfreq;
-    const StoredDrawing d = ComputeStoredTraces(reader.rows(), params);
+    const StoredDrawing d = ComputeStoredTraces(redrawSource->data.rows, params);
     if (d.byChartX) {
         if (!p1)
             return;
@@ -407,6 +414,10 @@ void DrawDisplay()
     SetBusy();
     ApplyZoomWindow();
     ChartView* v = CurrentChartView();
+    RedrawSource source;
+    if (G.display.displayFromFile == 1)
+        source.data = ReadShownResult(&source.lost);
+    redrawSource = &source;
 
     ChartMapping m;
     for (int pass = 0; pass < MaxPasses; ++pass) {
@@ -438,7 +449,10 @@ void DrawDisplay()
         DrawLiveTraces(m);
     else
         DrawStoredTraces(m);
+    redrawSource = nullptr;
     FinishRedraw(m);
+    // Told once the chart is whole and the window free again.
+    TellShownResultLost(source.lost);
 }
 
 void DrawLiveTraces(const ChartMapping& m)

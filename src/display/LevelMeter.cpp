@@ -135,10 +135,12 @@ std::optional<LevelMeterPicture> LevelMeterAtCursorA()
     if (path.isEmpty())
         return std::nullopt;
     const double f = LevelMeterFrequency(G.cursor.cursorAX, CurrentChartMapping());
-    // Its own read-only connection each time; nothing survives from an earlier file.
+    // Its own read-only connection each time; nothing survives from an earlier
+    // file, and nothing is read from a file that is no longer the result shown
+    // (the chart tells that).
     MeasurementFileReader reader;
     std::vector<MeasurementRow> rows;
-    if (reader.open(path) && std::isfinite(f))
+    if (std::isfinite(f) && OpenShownResult(reader))
         rows = reader.rowsFrom(f, 1);
     return ComputeLevelMeter(rows.empty() ? nullptr : &rows.front());
 }

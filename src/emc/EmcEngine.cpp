@@ -313,6 +313,7 @@ void EndSequence(const QString& title)
     NoteLinkLoss();
     const bool failedBefore = WriteFailed();
     UpdateEmcLevelRange();
+    KnowRunResultByContent();
     RecoverForTheEnd();
     ResetToOverviewAtTheEnd();
     DisconnectAnalyzer();

@@ -153,6 +153,18 @@ bool UpdateEmcLevelRange()
     return q.numRowsAffected() > 0;
 }
 
+void KnowRunResultByContent()
+{
+    FileIdentity& own = G.paths.measFileIdentity;
+    if (own.isNull() || own.path != MeasurementFilePath() || StandingOf(own) != FileStanding::Same)
+        return;
+    MeasurementFileReader r;
+    if (!r.open(own.path))
+        return;
+    r.beginSnapshot();
+    own.content = ResultContentKey(r.database());
+}
+
 std::vector<StoredRow> ReadStoredRows(const QSqlDatabase& db, const QString& where,
                                       const QVariantList& binds)
 {

@@ -26,6 +26,9 @@ bool OpenRunFile(MeasurementFileWriter& w);
 bool WriteEmcSettings();
 // grafikmin/grafikmax and the notes into the Settings row.
 bool UpdateEmcLevelRange();
+// The run's file, complete, is known from here on by what it holds as well
+// (as a loaded result is), so a file copied over it in place is told.
+void KnowRunResultByContent();
 
 // A Measurement row with its row id.
 struct StoredRow {

@@ -401,6 +401,7 @@ void StartEmcTest()
     // The new result is the notes' record from here on, this very file.
     TakeNotesAnswer(notesAnswer);
     G.paths.measFileIdentity = IdentityOf(MeasurementFilePath());
+    NewShownResult();
     if (Hooks().notesReplaced)
         Hooks().notesReplaced();
     if (!AnalyzerOnline())

@@ -106,6 +106,7 @@ void EndOfSteppedPass()
     UnlockControls();
     const bool failedBefore = WriteFailed();
     UpdateEmcLevelRange();
+    KnowRunResultByContent();
     ReportWriteFailure(SteppedTitle, !failedBefore);
     ReportLinkLoss(SteppedTitle);
 }

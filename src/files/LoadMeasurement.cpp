@@ -132,6 +132,7 @@ struct Examined {
     QVariantMap settings;
     unsigned version = 0;
     std::optional<MeasurementFileReader::FrequencyRange> range;
+    QByteArray content;  // what tells this result from another, read with the rest
 };
 
 Examined Examine(const QString& path)
@@ -155,6 +156,8 @@ Examined Examine(const QString& path)
             return e;
         }
     }
+    // Everything below is read from one state of the file.
+    r.beginSnapshot();
     if (path.isEmpty() || !r.isOpen() || !HasTable(r.database(), QStringLiteral("Settings")) ||
         !HasTable(r.database(), QStringLiteral("Measurement"))) {
         e.problem = notAFile;
@@ -176,6 +179,7 @@ Examined Examine(const QString& path)
     e.range = r.frequencyRange();
     if (!e.range)
         e.problem = notAFile;
+    e.content = ResultContentKey(r.database());
     return e;
 }
 
@@ -216,7 +220,7 @@ bool LoadMeasurementFileAt(const QString& rawPath)
     const QString path = TrimmedRight(rawPath);
     // Taken before the file is read: a file put at its name meanwhile is
     // then told from the one read, never written as if it were that one.
-    const FileIdentity identity = IdentityOf(path);
+    FileIdentity identity = IdentityOf(path);
     const Examined e = Examine(path);
     if (!e.problem.isEmpty()) {
         dialogs().message(Title, e.problem);
@@ -239,7 +243,11 @@ bool LoadMeasurementFileAt(const QString& rawPath)
             f.take(Field(e.settings, f.name));
 
     G.display.displayFromFile = 1;
+    // Known by what it holds as well: a file copied over it in place keeps
+    // every number the file system gives.
+    identity.content = e.content;
     G.paths.measFileIdentity = identity;
+    NewShownResult();
     G.print.noteFile = identity;
 
     // The unit's offset comes from the definitions database, for every mode,

@@ -3,9 +3,11 @@
 
 #include "core/StoredNumber.h"
 #include "platform/Database.h"
+#include "platform/Dialogs.h"
 #include "platform/FilePlacing.h"
 #include "platform/TemporaryFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -579,4 +581,151 @@ bool MeasurementFileWriter::appendSettings(const QVariantMap& fields)
     for (const QVariant& v : values)
         q.addBindValue(v);
     return q.exec() || failed(q.lastError().databaseText());
+}
+
+bool MeasurementFileReader::beginSnapshot() const
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery q(database());
+    return q.exec(QStringLiteral("begin"));
+}
+
+namespace {
+
+void AddValue(QCryptographicHash& hash, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        hash.addData(QByteArrayView("\x01N", 2));
+        return;
+    }
+    bool number = false;
+    const double d = v.toDouble(&number);
+    const QByteArray bytes = v.typeId() == QMetaType::QString || !number
+                                 ? QByteArray("S") + v.toString().toUtf8()
+                                 : QByteArray("D") + QByteArray::number(d, 'g', 17);
+    hash.addData(QByteArray::number(bytes.size()) + ':' + bytes);
+}
+
+// Every row of a table in the order stored, fields by name: false when the
+// table cannot be read.
+bool AddTable(QCryptographicHash& hash, const QSqlDatabase& db, const QString& table,
+              const QString& leftOut = QString())
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select * from ") + table))
+        return false;
+    hash.addData(table.toLower().toUtf8());
+    int rows = 0;
+    while (q.next()) {
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i) {
+            const QString name = rec.fieldName(i).toLower();
+            if (name == leftOut)
+                continue;
+            hash.addData(name.toUtf8());
+            AddValue(hash, rec.value(i));
+        }
+        ++rows;
+    }
+    hash.addData(QByteArray("#") + QByteArray::number(rows));
+    return rows > 0 || table.compare(QStringLiteral("Settings"), Qt::CaseInsensitive) != 0;
+}
+
+}  // namespace
+
+QByteArray ResultContentKey(const QSqlDatabase& db)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!AddTable(hash, db, QStringLiteral("Settings"), QStringLiteral("note")))
+        return QByteArray();
+    // The rows stay out: another instance may add to a result legitimately,
+    // and a run fills its file row by row. No one adds limit lines to a result.
+    if (!AddTable(hash, db, QStringLiteral("Limitlines")))
+        hash.addData(QByteArray("-limitlines"));
+    return hash.result();
+}
+
+QString ResultLostReason(const FileIdentity& loaded, const QSqlDatabase* open)
+{
+    const QString replaced = QStringLiteral("it has been replaced: load it again");
+    int error = 0;
+    switch (StandingOf(loaded, &error)) {
+    case FileStanding::Replaced:
+        return replaced;
+    case FileStanding::Gone:
+        return (error == ENOENT || error == ENOTDIR ? QStringLiteral("it has been moved or deleted: ")
+                                                    : QStringLiteral("it cannot be reached: ")) +
+               SystemErrorText(error);
+    case FileStanding::Same:
+        break;
+    }
+    // Copied over in place (cp, a restore, a sync tool): the same file to the
+    // file system, another result inside.
+    if (open && !loaded.content.isEmpty() && ResultContentKey(*open) != loaded.content)
+        return replaced;
+    return QString();
+}
+
+bool OpenShownResult(MeasurementFileReader& reader, QString* lost)
+{
+    if (lost)
+        lost->clear();
+    const QString path = MeasurementFilePath();
+    const FileIdentity loaded = G.paths.measFileIdentity;
+    const bool known = !loaded.isNull() && loaded.path == path;
+    QString why = known ? ResultLostReason(loaded) : QString();
+    if (why.isEmpty()) {
+        if (!reader.open(path))
+            return false;
+        if (!known)
+            return true;
+        reader.beginSnapshot();
+        const QSqlDatabase db = reader.database();
+        // Asked again once open: the file read is then the one checked.
+        why = ResultLostReason(loaded, &db);
+    }
+    if (why.isEmpty())
+        return true;
+    reader.close();
+    if (lost)
+        *lost = why;
+    return false;
+}
+
+ShownResultData ReadShownResult(QString* lost)
+{
+    ShownResultData d;
+    MeasurementFileReader reader;
+    if (!OpenShownResult(reader, lost))
+        return d;
+    d.rows = reader.rows();
+    d.limitLine1 = reader.limitLine(1);
+    d.limitLine2 = reader.limitLine(2);
+    d.read = true;
+    return d;
+}
+
+namespace {
+// Which result is shown (counted up by each load and run), and for which one
+// its loss has been told.
+quint64 shownResult = 1;
+quint64 lossTold = 0;
+}  // namespace
+
+void NewShownResult()
+{
+    ++shownResult;
+}
+
+void TellShownResultLost(const QString& lost)
+{
+    const FileIdentity& loaded = G.paths.measFileIdentity;
+    if (lost.isEmpty() || lossTold == shownResult)
+        return;
+    lossTold = shownResult;
+    dialogs().message(QStringLiteral("Select Measurement"),
+                      QStringLiteral("The loaded measurement file cannot be shown:") + QChar(13) + QChar(13) +
+                          loaded.path + QChar(13) + QChar(13) + lost);
 }

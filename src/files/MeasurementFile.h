@@ -164,7 +164,43 @@ public:
     };
     std::optional<FrequencyRange> frequencyRange() const;
 
+    // Every read until close() sees the file as it stood at the first one,
+    // whatever a writer commits meanwhile.
+    bool beginSnapshot() const;
+
 private:
     std::vector<MeasurementRow> query(const QString& where, const QVariantList& binds, int limit) const;
     QString connection_;
 };
+
+// What a result holds that tells it from another one: its Settings row (the
+// date and time it was measured, its test, mode and settings; the notes
+// aside, which "&OK" changes) and its limit lines. Empty when the file holds
+// no Settings row to read.
+QByteArray ResultContentKey(const QSqlDatabase& db);
+
+// Why the result `loaded` is no longer the file at its path, in the words
+// every message about it uses; empty while it still is. `open`, a
+// connection on that path, is also asked what the file now holds.
+QString ResultLostReason(const FileIdentity& loaded, const QSqlDatabase* open = nullptr);
+
+// The shown result (measFilePath) opened for reading, as one snapshot, when
+// it still is the result loaded or created there; otherwise nothing is opened
+// and *lost holds ResultLostReason's words (empty when the file merely
+// cannot be read, which its readers pass over).
+bool OpenShownResult(MeasurementFileReader& reader, QString* lost = nullptr);
+
+// What the report and the chart draw of the shown result, read in one
+// snapshot of it.
+struct ShownResultData {
+    std::vector<MeasurementRow> rows;
+    std::vector<CurvePoint> limitLine1, limitLine2;
+    bool read = false;  // false: the file could not be read; nothing to draw
+};
+ShownResultData ReadShownResult(QString* lost = nullptr);
+
+// Tells once, for the result loaded, that it has been lost (a redraw after
+// another does not tell it again).
+void TellShownResultLost(const QString& lost);
+// Another result is shown from now on (a load, a run's new file).
+void NewShownResult();

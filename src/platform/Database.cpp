@@ -64,6 +64,46 @@ bool OpenAndProbe(QSqlDatabase& db, const QFileInfo& info, const QString& query,
     return false;
 }
 
+// A writer that ended within a transaction (killed, or the machine went down)
+// leaves its rollback journal beside the file, and a reader may not undo it.
+// A read-write connection does, under the database's write lock: the file is
+// then its last committed state again. False with the user's words where it
+// cannot be done here.
+bool RollBackLeftJournal(const QFileInfo& info, int busyTimeoutMs, QString* why)
+{
+    const QString journal = info.fileName() + QStringLiteral("-journal");
+    const QString head = QStringLiteral("A program ended while it was writing this file, and its unfinished "
+                                        "changes wait in \"%1\" beside it. ")
+                             .arg(journal);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray file = QFile::encodeName(info.absoluteFilePath());
+    if (::access(folder.constData(), W_OK) != 0 || ::access(file.constData(), W_OK) != 0) {
+        *why = head + QStringLiteral("They can only be undone where the file and its folder can be written (%1): "
+                                     "copy both files into such a folder and load the file from there.")
+                          .arg(SystemErrorText(errno));
+        return false;
+    }
+    const QString connection = NewConnectionName(QStringLiteral("rollback"));
+    bool done = false;
+    QString reason;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        DatabaseFailure failure;
+        if (OpenAndProbe(db, info, QStringLiteral("mode=rw"), busyTimeoutMs, &failure, &reason)) {
+            QSqlQuery q(db);
+            done = q.exec(QStringLiteral("begin immediate")) && q.exec(QStringLiteral("commit"));
+            if (!done)
+                reason = q.lastError().text();
+            q.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!done)
+        *why = head + QStringLiteral("They could not be undone: ") + reason;
+    return done;
+}
+
 }  // namespace
 
 bool IsDatabaseFile(const QString& path)
@@ -91,6 +131,17 @@ bool OpenDatabaseFile(const QString& path, const QString& connection, DbMode mod
         QString reason;
         bool ok = OpenAndProbe(db, info, query, busyTimeoutMs, &failure, &reason);
         constexpr int ReadOnlyCode = 8, CantOpen = 14;  // SQLITE_READONLY, SQLITE_CANTOPEN
+        constexpr int ReadOnlyRollback = ReadOnlyCode | (3 << 8);  // SQLITE_READONLY_ROLLBACK
+        if (!ok && mode == DbMode::ReadOnly && failure.code == ReadOnlyRollback) {
+            QString why;
+            if (RollBackLeftJournal(info, busyTimeoutMs, &why)) {
+                failure = DatabaseFailure{};
+                ok = OpenAndProbe(db, info, query, busyTimeoutMs, &failure, &reason);
+            } else {
+                reason = why;
+                failure = DatabaseFailure{};
+            }
+        }
         const int primary = failure.code & 0xff;
         if (!ok && mode == DbMode::ReadOnly && (primary == ReadOnlyCode || primary == CantOpen) &&
             IsWalDatabase(info.absoluteFilePath())) {

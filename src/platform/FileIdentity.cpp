@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
 FileIdentity IdentityOf(const QString& path, int* error)
@@ -47,6 +48,10 @@ FileIdentity IdentityOf(const QString& path, int* error)
     if (::name_to_handle_at(AT_FDCWD, name.constData(), &h.head, &mount, AT_SYMLINK_FOLLOW) == 0)
         id.handle = QByteArray::number(h.head.handle_type) + ':' +
                     QByteArray(reinterpret_cast<const char*>(h.head.f_handle), int(h.head.handle_bytes));
+    // Overlay's own magic number: its inode numbers stay across a copy-up.
+    constexpr long OverlayMagic = 0x794c7630;
+    struct statfs fs {};
+    id.overlay = ::statfs(name.constData(), &fs) == 0 && long(fs.f_type) == OverlayMagic;
     return id;
 }
 
@@ -55,5 +60,5 @@ FileStanding StandingOf(const FileIdentity& id, int* error)
     const FileIdentity now = IdentityOf(id.path, error);
     if (now.isNull())
         return FileStanding::Gone;
-    return now == id ? FileStanding::Same : FileStanding::Replaced;
+    return now.sameFile(id) ? FileStanding::Same : FileStanding::Replaced;
 }

@@ -15,12 +15,31 @@ struct FileIdentity {
     quint64 inode = 0;
     qint64 birthNs = -1;  // -1: not recorded by the file system
     QByteArray handle;    // empty: the file system gives none
+    // An overlay (the root of containers and live systems) copies a file up
+    // to its writable layer at the first write-open: the same file then gets
+    // the upper layer's birth time and handle, while keeping its device and
+    // inode number.
+    bool overlay = false;
+    // What the file holds that tells it from another one, for a reader that
+    // keeps it (a result's stored date, time, test and settings): a file copied
+    // over in place keeps every number above. Empty: not compared.
+    QByteArray content;
     bool isNull() const { return path.isEmpty(); }
-    // The same file under the same path.
+    // The same file under the same path. A field that one side lacks (a file
+    // system that gives no birth time or no handle) is not compared.
+    bool sameFile(const FileIdentity& o) const
+    {
+        if (path != o.path || device != o.device || inode != o.inode)
+            return false;
+        if (overlay && o.overlay)
+            return true;
+        if (birthNs >= 0 && o.birthNs >= 0 && birthNs != o.birthNs)
+            return false;
+        return handle.isEmpty() || o.handle.isEmpty() || handle == o.handle;
+    }
     bool operator==(const FileIdentity& o) const
     {
-        return path == o.path && device == o.device && inode == o.inode && birthNs == o.birthNs &&
-               handle == o.handle;
+        return sameFile(o) && (content.isEmpty() || o.content.isEmpty() || content == o.content);
     }
     bool operator!=(const FileIdentity& o) const { return !(*this == o); }
 };

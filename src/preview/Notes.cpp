@@ -51,23 +51,6 @@ FileIdentity ShownResultTarget()
 
 namespace {
 
-// Why the file at target's path is not target's file any more; empty when it is.
-QString NotThere(const FileIdentity& target)
-{
-    int error = 0;
-    switch (StandingOf(target, &error)) {
-    case FileStanding::Same:
-        return QString();
-    case FileStanding::Replaced:
-        return QStringLiteral("another file has taken its place, which keeps its own notes");
-    case FileStanding::Gone:
-        break;
-    }
-    return (error == ENOENT || error == ENOTDIR ? QStringLiteral("it has been moved or deleted: ")
-                                                : QStringLiteral("it cannot be reached: ")) +
-           SystemErrorText(error);
-}
-
 // Why the folder of path cannot take the files the database writes beside
 // it; empty when it can.
 QString FolderRefusal(const QString& path)
@@ -108,9 +91,9 @@ QString UpdateNote(const QSqlDatabase& db, const FileIdentity& target)
     // could not wait for another writer's commit and would fail at once.
     if (!q.exec(QStringLiteral("begin immediate")))
         return Refusal(db, target.path, q.lastError().databaseText());
-    // Under the lock again: a file put at its path between the first check
-    // and the opening must not be the one written.
-    QString reason = NotThere(target);
+    // Under the lock again: a file put at its path (or copied over it)
+    // between the first check and the opening must not be the one written.
+    QString reason = ResultLostReason(target, &db);
     if (reason.isEmpty()) {
         q.prepare(QStringLiteral("update Settings set note = ?"));
         q.addBindValue(G.print.note.value());
@@ -141,7 +124,7 @@ bool WriteNotesInto(const FileIdentity& target)
                               QChar(13) + QChar(13) + target.path + QChar(13) + QChar(13) + reason);
         return false;
     };
-    if (const QString gone = NotThere(target); !gone.isEmpty())
+    if (const QString gone = ResultLostReason(target); !gone.isEmpty())
         return fail(gone);
     const QByteArray name = QFile::encodeName(target.path);
     // With the rights the writing has; the owner's cleared write bit marks a

@@ -6,6 +6,7 @@
 #include "core/Busy.h"
 #include "core/State.h"
 #include "display/Display.h"
+#include "files/MeasurementFile.h"
 #include "platform/Dialogs.h"
 
 #include <QDateTime>
@@ -16,7 +17,7 @@ void PrintReportTo(ReportTarget& target)
     DrawReportTo(target, ReportProfile::Printer());
 }
 
-void DrawReportTo(ReportTarget& target, const ReportProfile& profile)
+void DrawReportTo(ReportTarget& target, const ReportProfile& profile, const ShownResultData* stored)
 {
     if (G.display.reportBusy == 1)
         return;
@@ -26,7 +27,7 @@ void DrawReportTo(ReportTarget& target, const ReportProfile& profile)
     SetBusy();
     G.display.reportBusy = 1;
 
-    RenderReport(target, profile);
+    RenderReport(target, profile, stored);
     target.finish();
 
     G.display.reportBusy = 0;
@@ -80,7 +81,27 @@ bool PrintReport(PrintJobKind kind)
         return false;
     }
     NotPrinted().clear();
+    // The shown result is read now, while the user's press or the program's
+    // cause stands, and drawn from what was read: a file that is no longer
+    // the one loaded prints nothing, rather than another result's traces
+    // under this one's headline, date and notes.
+    ShownResultData stored;
+    if (G.display.displayFromFile != 0) {
+        QString lost;
+        stored = ReadShownResult(&lost);
+        if (!lost.isEmpty()) {
+            const QString text = QStringLiteral("The report was not printed: the measurement file it shows is no "
+                                                "longer the one loaded.") +
+                                 QChar(13) + QChar(13) + G.paths.measFileIdentity.path + QChar(13) + QChar(13) + lost;
+            if (kind == PrintJobKind::Automatic)
+                dialogs().notify(QStringLiteral("Print"), text, QStringLiteral("report of a replaced result"));
+            else
+                dialogs().message(QStringLiteral("Print"), text);
+            return false;
+        }
+    }
     PrintJob job(kind, QStringLiteral("report"), ProposedReportName());
     job.setJobName(ReportJobName());
-    return job.print([](ReportTarget& target) { PrintReportTo(target); });
+    return job.print(
+        [&stored](ReportTarget& target) { DrawReportTo(target, ReportProfile::Printer(), &stored); });
 }

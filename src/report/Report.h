@@ -4,6 +4,7 @@
 
 class ReportTarget;
 struct ReportProfile;
+struct ShownResultData;
 
 // Prints one report page (and the notes) as one print job on a printer
 // prepared afresh (see PrintJob); returns at once while a report or preview
@@ -18,7 +19,8 @@ bool PrintReport(PrintJobKind kind = PrintJobKind::Automatic);
 void PrintReportTo(ReportTarget& target);
 // The same steps with the sizes and texts of a profile: the printed page or
 // the print preview.
-void DrawReportTo(ReportTarget& target, const ReportProfile& profile);
+// `stored`: the shown result as read when the print was asked for.
+void DrawReportTo(ReportTarget& target, const ReportProfile& profile, const ShownResultData* stored = nullptr);
 
 // The name an interactive print proposes for its PDF file (no suffix): the
 // shown measurement file's, else "Report" with the date and time.

@@ -37,9 +37,14 @@ bool EmcMode()
 
 class Renderer {
 public:
-    Renderer(ReportTarget& target, const ReportProfile& profile) : s_(target), p_(profile)
+    Renderer(ReportTarget& target, const ReportProfile& profile, const ShownResultData* stored)
+        : s_(target), p_(profile)
     {
         s_.fontName = p_.fontName;
+        // The shown result is read once, and only while it still is the one
+        // loaded: its limit lines and traces come from one state of that file.
+        if (G.display.displayFromFile != 0)
+            stored_ = stored ? *stored : ReadShownResult();
     }
 
     // What the header lines, the settings block and the notes describe, taken
@@ -388,9 +393,7 @@ private:
             if (G.display.displayFromFile == 0) {
                 points = LimitPoints(line.limitnr);
             } else {
-                MeasurementFileReader reader;
-                if (reader.open(MeasurementFilePath()))
-                    points = reader.limitLine(line.nr);
+                points = line.nr == 1 ? stored_.limitLine1 : stored_.limitLine2;
             }
             if (points.empty())
                 continue;
@@ -447,12 +450,11 @@ private:
     void storedTraces()
     {
         s_.drawWidth = p_.storedTraceWidth;
-        MeasurementFileReader reader;
-        if (!reader.open(MeasurementFilePath()))
+        if (!stored_.read)
             return;
         StoredParams params = StoredParamsFromState();
         params.stopfreq = m_.stopfreq;
-        const StoredDrawing d = ComputeStoredTraces(reader.rows(), params);
+        const StoredDrawing d = ComputeStoredTraces(stored_.rows, params);
         for (const StoredLine& l : d.lines) {
             const uint32_t color = G.colors.printer(ColorTable::Index(l.colorIndex));
             if (d.byChartX)
@@ -612,6 +614,7 @@ private:
     }
 
     const Facts f_;
+    ShownResultData stored_;
     ReportSurface s_;
     const ReportProfile& p_;
     ReportPage page_;
@@ -642,7 +645,7 @@ ReportPage ReportPageLayout(const ReportProfile& profile, bool portrait, bool no
     return p;
 }
 
-void RenderReport(ReportTarget& target, const ReportProfile& profile)
+void RenderReport(ReportTarget& target, const ReportProfile& profile, const ShownResultData* stored)
 {
-    Renderer(target, profile).run();
+    Renderer(target, profile, stored).run();
 }

@@ -19,6 +19,10 @@ ReportPage ReportPageLayout(const ReportProfile& profile, bool portrait, bool no
 ReportPage ReportPageLayout(const ReportProfile& profile, bool portrait, bool notesPage, int16_t grafikmin,
                             int16_t grafikmax);
 
-// Headline, legend, the chart with its sections, the notes; ends the job.
-void RenderReport(ReportTarget& target, const ReportProfile& profile);
+struct ShownResultData;
+// Headline, legend, the chart with its sections, the notes; ends the job. A
+// shown result is drawn from `stored` when given (read when the print was
+// asked for), else read here; a file that is no longer the result loaded
+// gives neither traces nor limit lines.
+void RenderReport(ReportTarget& target, const ReportProfile& profile, const ShownResultData* stored = nullptr);
 

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QSqlQuery>
@@ -311,6 +312,50 @@ TEST_F(EmcWindow, NotesConfirmedAfterTheRunReachTheResultFile)
     InitSharedState();
     ASSERT_TRUE(LoadMeasurementFileAt(file));
     EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("Antenna 3 m"));
+}
+
+// A run's finished result is known by what it holds, as a loaded one is:
+// another result copied over it in place (same inode, birth time and handle)
+// gets no note at "&OK", and the user is told to load it again.
+TEST_F(EmcWindow, ARunsResultCopiedOverInPlaceGetsNoNoteAndIsTold)
+{
+    StartProgram({QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Quick', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 101, 0, 0, -6, -1, 0, 0)")});
+    ClickStartAndWait();
+    ASSERT_EQ(G.ui.emcRunning, 0);
+    // Another result of the same test, measured at another time.
+    const QString other = home.file(QStringLiteral("other.emc"));
+    ASSERT_TRUE(QFile::copy(file, other));
+    {
+        const QString conn = NewConnectionName(QStringLiteral("other"));
+        ASSERT_TRUE(OpenDatabaseFile(other, conn, DbMode::ReadWrite));
+        QSqlQuery q(QSqlDatabase::database(conn, false));
+        EXPECT_TRUE(q.exec(QStringLiteral("update Settings set dat = '2020-01-01T08:00:00', note = 'its own'")));
+        q.finish();
+        CloseDatabase(conn);
+    }
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {other, file}), 0);
+
+    QPushButton* notes = nullptr;
+    for (QPushButton* b : mdi->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Notes"))
+            notes = b;
+    ASSERT_NE(notes, nullptr);
+    home.dialogs().clear();
+    QTest::mouseClick(notes, Qt::LeftButton);
+    NotesWindow* n = NotesWindow::instance();
+    ASSERT_NE(n, nullptr);
+    QTest::keyClicks(Control<QPlainTextEdit>(n, "Text1"), QStringLiteral("Antenna 3 m"));
+    QTest::mouseClick(Control<QPushButton>(n, "Command3"), Qt::LeftButton);
+    EXPECT_EQ(home.dialogs().messages().filter(QStringLiteral("Notes|")),
+              QStringList{QStringLiteral("Notes|The notes could not be written into the measurement file:") +
+                          QChar(13) + QChar(13) + file + QChar(13) + QChar(13) +
+                          QStringLiteral("it has been replaced: load it again")});
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(file));
+    EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString().trimmed(), QStringLiteral("its own"));
 }
 
 // Notes of an earlier result, loaded with it (and corrected in "Notes"

@@ -164,12 +164,12 @@ TEST_F(NotesRecord, NotesForAResultThatWasMovedOrReplacedAreToldAndWrittenNowher
         {"moved, Notes opened after", Moved, true, "it has been moved or deleted: No such file or directory"},
         {"deleted, Notes opened after", Deleted, true, "it has been moved or deleted: No such file or directory"},
         {"another moved to its name, Notes opened after", OtherMovedToItsName, true,
-         "another file has taken its place, which keeps its own notes"},
+         "it has been replaced: load it again"},
         {"deleted and another written at its name, Notes opened after", DeletedAndAnotherWritten, true,
-         "another file has taken its place, which keeps its own notes"},
+         "it has been replaced: load it again"},
         {"moved while Notes is open", Moved, false, "it has been moved or deleted: No such file or directory"},
         {"another moved to its name while Notes is open", OtherMovedToItsName, false,
-         "another file has taken its place, which keeps its own notes"},
+         "it has been replaced: load it again"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

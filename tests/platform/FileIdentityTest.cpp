@@ -83,3 +83,48 @@ TEST(FileIdentity, AFileIsToldApartWhereTheSystemRefusesStatx)
 }
 
 }  // namespace
+
+// What a file system does not give is not compared (a birth time or a handle
+// missing on one side), and an overlay's copy-up (a new birth time and handle
+// for the same device and inode) is the same file; elsewhere either one
+// differing is another file, as is another device or inode.
+TEST(FileIdentity, OnlyWhatBothSidesGiveIsComparedAndACopyUpIsTheSameFile)
+{
+    FileIdentity loaded;
+    loaded.path = QStringLiteral("/results/a.emc");
+    loaded.device = 42;
+    loaded.inode = 6;
+    loaded.birthNs = 1000;
+    loaded.handle = QByteArrayLiteral("1:aa");
+    struct Case {
+        const char* name;
+        void (*change)(FileIdentity&);
+        bool bothOverlay;
+        bool same;
+    } cases[] = {
+        {"unchanged", [](FileIdentity&) {}, false, true},
+        {"no birth time now", [](FileIdentity& f) { f.birthNs = -1; }, false, true},
+        {"no handle now", [](FileIdentity& f) { f.handle.clear(); }, false, true},
+        {"another birth time", [](FileIdentity& f) { f.birthNs = 2000; }, false, false},
+        {"another handle", [](FileIdentity& f) { f.handle = QByteArrayLiteral("1:bb"); }, false, false},
+        {"copied up on an overlay",
+         [](FileIdentity& f) {
+             f.birthNs = 2000;
+             f.handle = QByteArrayLiteral("1:bb");
+         },
+         true, true},
+        {"another inode on an overlay", [](FileIdentity& f) { f.inode = 7; }, true, false},
+        {"another device on an overlay", [](FileIdentity& f) { f.device = 43; }, true, false},
+        {"what it holds differs", [](FileIdentity& f) { f.content = QByteArrayLiteral("other"); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileIdentity was = loaded;
+        was.overlay = c.bothOverlay;
+        was.content = QByteArrayLiteral("loaded");
+        FileIdentity now = was;
+        c.change(now);
+        EXPECT_EQ(now == was, c.same);
+        EXPECT_EQ(was == now, c.same);
+    }
+}

@@ -1,6 +1,10 @@
 // Another program holding a database in an exclusive transaction, as its own
 // process: opens the file, begins "BEGIN EXCLUSIVE", prints "held" and keeps
 // the transaction until its input ends. Exits 0, or 1 when it could not.
+// With a second argument ("writing") it is a writer in the middle of its
+// transaction instead: the note of the Settings row changed to "not
+// confirmed" and many rows added, written into the file itself (a cache of
+// one page spills every change), then "held", waiting to be killed.
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -10,14 +14,25 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
         return 2;
+    const bool writing = argc == 3;
     QCoreApplication app(argc, argv);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
         db.setDatabaseName(QString::fromLocal8Bit(argv[1]));
         QSqlQuery q(db);
-        if (!db.open() || !q.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+        if (writing) {
+            bool ok = db.open() && q.exec(QStringLiteral("pragma cache_size=1")) &&
+                      q.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+                      q.exec(QStringLiteral("update Settings set note = 'not confirmed'"));
+            for (int i = 0; ok && i < 2000; ++i)
+                ok = q.exec(QStringLiteral("insert into Measurement (Frequency) values (%1)").arg(2000 + i));
+            if (!ok) {
+                std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text() + q.lastError().text()));
+                return 1;
+            }
+        } else if (!db.open() || !q.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
             std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text() + q.lastError().text()));
             return 1;
         }

@@ -1,0 +1,327 @@
+// A loaded result is the file it was loaded from and what that file held:
+// a result copied over in place, moved away or deleted is told, and neither
+// "&OK" of the notes, nor a print, nor a redraw takes anything from the file
+// now at its path as if it were the loaded one. A result its writer left
+// mid-write loads as it was last confirmed; an overlay's copy-up is no
+// replacement.
+#include "HelperProcess.h"
+#include "OfflineMainWindow.h"
+#include "TestHome.h"
+#include "core/State.h"
+#include "display/ChartView.h"
+#include "display/Display.h"
+#include "display/Surface.h"
+#include "files/MeasurementFile.h"
+#include "mainwin/MDI.h"
+#include "MainWindowControls.h"
+#include "preview/ui/NotesWindow.h"
+#include "report/PrintJob.h"
+#include "report/Report.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+
+namespace {
+
+const QChar CR(13);
+
+class ShownResult : public OfflineMainWindowTest {
+protected:
+    void TearDown() override
+    {
+        delete NotesWindow::instance();
+        ReportPrinterChoice() = PrinterChoice{};
+        OfflineMainWindowTest::TearDown();
+    }
+
+    // An EMC result with its own date, peak level and notes.
+    static void makeResult(const QString& path, const QString& date, float peak, const QString& note)
+    {
+        QFile::remove(path);
+        ASSERT_TRUE(CreateMeasurementFileAt(path));
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(path));
+        for (float f : {30.f, 500.f, 1000.f}) {
+            MeasurementRow row;
+            row.value[MeasurementFormat::Frequency] = f;
+            row.value[MeasurementFormat::Maxhold] = peak;
+            ASSERT_TRUE(w.appendRow(row));
+        }
+        ASSERT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), MeasurementFormat::VersionEmc},
+                                      {QStringLiteral("Mode"), 1},
+                                      {QStringLiteral("dat"), date},
+                                      {QStringLiteral("configname"), QStringLiteral("Radiated 30 - 1000 MHz")},
+                                      {QStringLiteral("unit"), QStringLiteral("dBµV")},
+                                      {QStringLiteral("viewmaxhold"), 1},
+                                      {QStringLiteral("viewlimitmax"), 0},
+                                      {QStringLiteral("viewlimitave"), 0},
+                                      {QStringLiteral("grafikmin"), -200},
+                                      {QStringLiteral("grafikmax"), 0},
+                                      {QStringLiteral("note"), note.leftJustified(800)}}));
+    }
+    QString resultA() { return home.file(QStringLiteral("a.emc")); }
+    QString resultB() { return home.file(QStringLiteral("b.emc")); }
+    void makeBoth()
+    {
+        makeResult(resultA(), QStringLiteral("2026-03-01T10:00:00"), -60, QStringLiteral("note of A"));
+        makeResult(resultB(), QStringLiteral("2026-03-02T11:30:00"), -30, QStringLiteral("note of B"));
+    }
+    static QString noteOf(const QString& path)
+    {
+        MeasurementFileReader r;
+        return r.open(path) ? r.settings().value(QStringLiteral("note")).toString().trimmed() : QStringLiteral("?");
+    }
+    // Data > Load > Measurements, choosing path.
+    void load(const QString& path)
+    {
+        home.dialogs().fileAnswers = {path};
+        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
+        ASSERT_EQ(G.paths.measFilePath, path);
+    }
+    // The toolbar's "Notes", a few words typed, "&OK".
+    void typeAndConfirm(const QString& words)
+    {
+        QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command5"), Qt::LeftButton);
+        NotesWindow* n = NotesWindow::instance();
+        ASSERT_NE(n, nullptr);
+        QTest::keyClicks(Control<QPlainTextEdit>(n, "Text1"), words);
+        QTest::mouseClick(Control<QPushButton>(n, "Command3"), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Pixels of the peak trace's colour on the chart after a redraw.
+    static int peakPixels()
+    {
+        DrawDisplay();
+        ChartView* v = CurrentChartView();
+        if (!v || !v->chart())
+            return -1;
+        const QImage img = v->chart()->image().convertToFormat(QImage::Format_RGB32);
+        const QRgb peak = FromRgbValue(G.colors.screen(ColorTable::Maxhold)).rgb();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixel(x, y) == peak;
+        return n;
+    }
+    QStringList pdfFiles() const
+    {
+        return QDir(home.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    }
+    QStringList messagesTitled(const QString& title)
+    {
+        return home.dialogs().messages().filter(QRegularExpression(QStringLiteral("^") + title + QStringLiteral("\\|")));
+    }
+};
+
+// B copied over A in place with cp keeps A's inode, birth time and handle;
+// B moved to A's name, or A deleted, leaves no A at all. Each road that reads
+// the loaded result says so in its own words, once, and takes nothing of B:
+// "&OK" writes no note into B, a print makes no PDF, a redraw draws no trace
+// (and a second redraw tells nothing more).
+TEST_F(ShownResult, AResultNoLongerTheLoadedOneIsToldAndNothingIsTakenFromTheFileAtItsPath)
+{
+    enum Change { CopiedOverInPlace, OtherMovedToItsName, Deleted };
+    enum Road { NotesOk, Print, Redraw };
+    struct Case {
+        const char* name;
+        Change change;
+        Road road;
+        const char* reason;
+    } cases[] = {
+        {"copied over in place, then OK", CopiedOverInPlace, NotesOk, "it has been replaced: load it again"},
+        {"copied over in place, then a print", CopiedOverInPlace, Print, "it has been replaced: load it again"},
+        {"copied over in place, then a redraw", CopiedOverInPlace, Redraw, "it has been replaced: load it again"},
+        {"another moved to its name, then a print", OtherMovedToItsName, Print, "it has been replaced: load it again"},
+        {"deleted, then a print", Deleted, Print, "it has been moved or deleted: No such file or directory"},
+    };
+    ReportPrinterChoice().toFile = true;
+    ReportPrinterChoice().pdfFile = home.file(QStringLiteral("report.pdf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeBoth();
+        load(resultA());
+        // The loaded result itself: each road works.
+        const FileIdentity loaded = IdentityOf(resultA());
+        EXPECT_GT(peakPixels(), 0);
+        const int pdfsBefore = pdfFiles().size();
+        EXPECT_TRUE(PrintReport(PrintJobKind::Automatic));
+        EXPECT_EQ(pdfFiles().size(), pdfsBefore + 1);
+        home.dialogs().clear();
+
+        switch (c.change) {
+        case CopiedOverInPlace:
+            ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {resultB(), resultA()}), 0);
+            {
+                const FileIdentity now = IdentityOf(resultA());
+                ASSERT_EQ(now.inode, loaded.inode);
+                ASSERT_EQ(now.birthNs, loaded.birthNs);
+                ASSERT_EQ(now.handle, loaded.handle);
+            }
+            break;
+        case OtherMovedToItsName:
+            ASSERT_EQ(std::rename(QFile::encodeName(resultB()).constData(), QFile::encodeName(resultA()).constData()),
+                      0);
+            break;
+        case Deleted:
+            ASSERT_TRUE(QFile::remove(resultA()));
+            break;
+        }
+        const QString told = resultA() + CR + CR + QLatin1String(c.reason);
+        switch (c.road) {
+        case NotesOk:
+            typeAndConfirm(QStringLiteral(" typed for A"));
+            EXPECT_EQ(messagesTitled(QStringLiteral("Notes")),
+                      QStringList{QStringLiteral("Notes|The notes could not be written into the measurement file:") +
+                                  CR + CR + told});
+            EXPECT_EQ(noteOf(resultA()), QStringLiteral("note of B"));
+            EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("note of A typed for A"));
+            break;
+        case Print: {
+            const int pdfs = pdfFiles().size();
+            EXPECT_FALSE(PrintReport(PrintJobKind::Interactive));
+            EXPECT_FALSE(PrintReport(PrintJobKind::Automatic));
+            EXPECT_EQ(pdfFiles().size(), pdfs);
+            const QString text = QStringLiteral("Print|The report was not printed: the measurement file it shows is "
+                                                "no longer the one loaded.") +
+                                 CR + CR + told;
+            EXPECT_EQ(messagesTitled(QStringLiteral("Print")), (QStringList{text, text}));
+            break;
+        }
+        case Redraw:
+            EXPECT_EQ(peakPixels(), 0);
+            EXPECT_EQ(peakPixels(), 0);
+            EXPECT_EQ(messagesTitled(QStringLiteral("Select Measurement")),
+                      QStringList{QStringLiteral("Select Measurement|The loaded measurement file cannot be shown:") +
+                                  CR + CR + told});
+            break;
+        }
+        // Loaded again, the file now there is the result shown, and every road takes it.
+        if (c.change != Deleted) {
+            home.dialogs().clear();
+            load(resultA());
+            EXPECT_GT(peakPixels(), 0);
+            typeAndConfirm(QStringLiteral(", checked"));
+            EXPECT_EQ(noteOf(resultA()), QStringLiteral("note of B, checked"));
+            EXPECT_EQ(home.dialogs().messages(), QStringList());
+        }
+    }
+}
+
+// A writer killed within its transaction (the program, or the machine,
+// ended during "&OK" or a run) leaves its journal beside the result: the
+// load undoes it in a folder that can be written, and the result loads with
+// its confirmed note and rows. On a medium that cannot be written the load
+// says what happened and what to do, and the result loads once copied with
+// its journal to where it can be written.
+TEST_F(ShownResult, AResultLeftWithAJournalByAKilledWriterLoadsAsLastConfirmed)
+{
+    for (const bool readOnlyMedium : {false, true}) {
+        SCOPED_TRACE(readOnlyMedium ? "on a read-only medium" : "in a folder that can be written");
+        const QString medium = home.file(readOnlyMedium ? QStringLiteral("medium") : QStringLiteral("folder"));
+        ASSERT_TRUE(QDir().mkpath(medium));
+        const QString a = medium + QStringLiteral("/a.emc");
+        makeResult(a, QStringLiteral("2026-03-01T10:00:00"), -60, QStringLiteral("note of A"));
+        QProcess writer;
+        writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {a, QStringLiteral("writing")});
+        ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished(30000));
+        const QString journal = a + QStringLiteral("-journal");
+        ASSERT_TRUE(QFile::exists(journal));
+        home.dialogs().clear();
+
+        QString loadable = a;
+        if (readOnlyMedium) {
+            const QByteArray dir = QFile::encodeName(medium);
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(dir.constData(), dir.constData(), nullptr, MS_BIND, nullptr) != 0)
+                GTEST_SKIP() << "no read-only medium can be mounted here (a mount needs root)";
+            if (::mount(nullptr, dir.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+                ::umount2(dir.constData(), MNT_DETACH);
+                GTEST_SKIP() << "no read-only medium can be mounted here (a mount needs root)";
+            }
+            home.dialogs().fileAnswers = {a};
+            Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
+            EXPECT_EQ(home.dialogs().messages(),
+                      QStringList{QStringLiteral("Select Measurement|This measurement file cannot be read:") + CR + CR +
+                                  a + CR + CR +
+                                  QStringLiteral("A program ended while it was writing this file, and its "
+                                                 "unfinished changes wait in \"a.emc-journal\" beside it. They can "
+                                                 "only be undone where the file and its folder can be written "
+                                                 "(Read-only file system): copy both files into such a folder and "
+                                                 "load the file from there.")});
+            EXPECT_NE(G.paths.measFilePath, a);
+            // As the message says: both files copied to a folder that can be written.
+            const QString copy = home.file(QStringLiteral("copied"));
+            ASSERT_TRUE(QDir().mkpath(copy));
+            ASSERT_TRUE(QFile::copy(a, copy + QStringLiteral("/a.emc")));
+            ASSERT_TRUE(QFile::copy(journal, copy + QStringLiteral("/a.emc-journal")));
+            ::umount2(dir.constData(), MNT_DETACH);
+            EXPECT_TRUE(QFile::exists(journal));  // the medium was left as it was
+            loadable = copy + QStringLiteral("/a.emc");
+            home.dialogs().clear();
+        }
+        load(loadable);
+        EXPECT_EQ(home.dialogs().messages(), QStringList());
+        EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("note of A"));
+        EXPECT_EQ(G.traces.pointCount, 3);
+        EXPECT_FALSE(QFile::exists(loadable + QStringLiteral("-journal")));
+        EXPECT_GT(peakPixels(), 0);
+        typeAndConfirm(QStringLiteral(", confirmed"));
+        EXPECT_EQ(noteOf(loadable), QStringLiteral("note of A, confirmed"));
+        EXPECT_EQ(home.dialogs().messages(), QStringList());
+    }
+}
+
+// On an overlay (the root of containers and live systems) the first write
+// copies the result up to the upper layer: a new birth time (and handle,
+// where the overlay gives one) for the same file. "&OK" writes, and so does
+// the next one; the chart keeps drawing it.
+TEST_F(ShownResult, OnAnOverlayEveryOkWritesTheNotes)
+{
+    const QString root = home.file(QStringLiteral("overlay"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    const QByteArray base = QFile::encodeName(root);
+    // In a mount namespace of this process alone, nothing mounted here is
+    // seen outside or outlives the process.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", base.constData(), "tmpfs", 0, nullptr) != 0)
+        GTEST_SKIP() << "no file system can be mounted here (a mount needs root in its own mount namespace)";
+    for (const char* d : {"lower", "upper", "work", "merged"})
+        ASSERT_TRUE(QDir(root).mkpath(QLatin1String(d)));
+    const QString lowerA = root + QStringLiteral("/lower/a.emc");
+    makeResult(lowerA, QStringLiteral("2026-03-01T10:00:00"), -60, QStringLiteral("note of A"));
+    const QByteArray options = "lowerdir=" + base + "/lower,upperdir=" + base + "/upper,workdir=" + base + "/work";
+    const QByteArray merged = base + "/merged";
+    if (::mount("overlay", merged.constData(), "overlay", 0, options.constData()) != 0) {
+        ::umount2(base.constData(), MNT_DETACH);
+        GTEST_SKIP() << "this system refuses to mount an overlay file system";
+    }
+    const QString a = QFile::decodeName(merged) + QStringLiteral("/a.emc");
+    load(a);
+    const FileIdentity before = IdentityOf(a);
+    typeAndConfirm(QStringLiteral(", first"));
+    EXPECT_TRUE(QFile::exists(root + QStringLiteral("/upper/a.emc")));  // copied up
+    const FileIdentity after = IdentityOf(a);
+    EXPECT_EQ(after.inode, before.inode);
+    EXPECT_TRUE(after.birthNs != before.birthNs || after.handle != before.handle);
+    typeAndConfirm(QStringLiteral(", second"));
+    EXPECT_EQ(noteOf(a), QStringLiteral("note of A, first, second"));
+    EXPECT_EQ(home.dialogs().messages(), QStringList());
+    EXPECT_GT(peakPixels(), 0);
+    EXPECT_EQ(home.dialogs().messages(), QStringList());
+    ::umount2(merged.constData(), MNT_DETACH);
+    ::umount2(base.constData(), MNT_DETACH);
+}
+
+}  // namespace
