@@ -31,6 +31,7 @@
 
 namespace {
 const QString Title = QStringLiteral("Print");
+const QChar CR(13);
 
 QString Stamp()
 {
@@ -97,6 +98,11 @@ QString SystemText(const printsystem::Answer& a)
         return QStringLiteral("no connection to the print system (") + server + QStringLiteral("): ") +
                (a.error < 0 ? QStringLiteral("its name is not known") : SystemErrorText(a.error)) +
                QStringLiteral(".");
+    if (a.reach == printsystem::Reach::Unreadable)
+        return QStringLiteral("the print system (") + server + QStringLiteral(") ") + a.fault + QStringLiteral(".");
+    if (a.reach == printsystem::Reach::NotAsked)
+        return QStringLiteral("the print system (") + server +
+               QStringLiteral(") has not yet answered an earlier question, so this one was not asked.");
     return QStringLiteral("the print system (") + server + QStringLiteral(") does not answer.");
 }
 
@@ -105,6 +111,23 @@ QString Capitalized(const QString& text)
     return text.isEmpty() ? text : text.at(0).toUpper() + text.mid(1);
 }
 }  // namespace
+
+QString NotPrintedText(const QString& cause, const QStringList& names)
+{
+    if (names.size() <= 1)
+        return QStringLiteral("The report was not printed: ") + cause + CR + names.value(0);
+    const QString head = QStringLiteral("These %1 reports were not printed: ").arg(names.size()) + cause + CR;
+    if (names.size() <= ListedNames)
+        return head + names.join(QStringLiteral(", "));
+    return head + QStringLiteral("The first was ") + names.first() + QStringLiteral(", the last ") + names.last() +
+           QStringLiteral("; the details name every one.");
+}
+
+void TellNotPrinted(const QString& cause, const QStringList& names, const QString& key)
+{
+    dialogs().notify(Title, NotPrintedText(cause, names), key,
+                     names.size() > ListedNames ? names.join(QLatin1Char('\n')) : QString());
+}
 
 void LookForPrinters()
 {
@@ -275,8 +298,6 @@ struct PaperSheets {
 };
 
 namespace {
-const QChar CR(13);
-
 QTemporaryDir& Spool()
 {
     // The sheets wait here until the print system has them; a reason why the
@@ -313,14 +334,16 @@ bool Answered(const PaperSheets& s)
 QString CauseOf(const PaperSheets& s, const std::optional<printsystem::Handed>& h, bool* down)
 {
     *down = false;
-    if (h && h->jobId > 0)
+    if (h && (h->jobId > 0 || h->sent))
         return QString();
     printsystem::Answer about;
     if (h)
         about = h->about;
     else
         about.reach = printsystem::Reach::Silent;  // no answer reached the window in time
-    const QString printer = !about.queue.isEmpty() ? about.queue : s.printer;
+    // The printer as the job names it (an instance included), so that one
+    // cause reads the same whatever the print system said of its queue.
+    const QString printer = !s.printer.isEmpty() ? s.printer : about.queue;
     if (about.reach != printsystem::Reach::Answers) {
         *down = true;
         // Only a report the program prints with no PDF file chosen goes to a printer not known yet.
@@ -340,6 +363,7 @@ QString CauseOf(const PaperSheets& s, const std::optional<printsystem::Handed>& 
 
 struct Outcome {
     bool printed = false;
+    bool unconfirmed = false;  // printed: a sheet sent, and not confirmed yet
     int sheet = 0;       // the first sheet not printed
     QString cause;
     bool down = false;
@@ -362,6 +386,8 @@ Outcome Evaluate(const PaperSheets& s)
         return o;
     }
     o.printed = !s.answers.empty();
+    for (const auto& a : s.answers)
+        o.unconfirmed = o.unconfirmed || (a && a->sent);
     if (!o.printed)
         o.cause = QStringLiteral("no page was drawn.");
     return o;
@@ -379,35 +405,23 @@ QString NotesSheetText(const PaperSheets& s, const QString& cause)
 }
 
 // The reports the program printed by itself that did not arrive, one notice
-// for each cause of a series, updated with each further report it concerns.
-struct Series {
-    QStringList names;
-    int number = 0;
-};
-std::map<QString, Series>& NotPrintedSeries()
+// for each cause, updated with each further report it concerns for as long
+// as it is on the screen.
+std::map<QString, QStringList>& NotPrintedSeries()
 {
-    static std::map<QString, Series> series;
+    static std::map<QString, QStringList> series;
     return series;
 }
 
 void TellSeries(const QString& cause, const QString& name)
 {
-    Series& s = NotPrintedSeries()[cause];
-    s.names.append(name);
-    const QString head = s.names.size() == 1 ? QStringLiteral("The report was not printed: ")
-                                              : QStringLiteral("These reports were not printed: ");
-    dialogs().notify(Title, head + cause + CR + s.names.join(QStringLiteral(", ")),
-                     QStringLiteral("not printed: ") + cause + QLatin1Char('#') + QString::number(s.number));
-}
-
-// A report printed: a later failure starts a notice of its own.
-void EndSeries()
-{
-    for (auto& [cause, s] : NotPrintedSeries()) {
-        if (!s.names.isEmpty())
-            ++s.number;
-        s.names.clear();
-    }
+    const QString key = QStringLiteral("not printed: ") + cause;
+    QStringList& names = NotPrintedSeries()[cause];
+    // Closed by the user, the notice starts again with the next report.
+    if (!dialogs().noticeShown(Title, key))
+        names.clear();
+    names.append(name);
+    TellNotPrinted(cause, names, key);
 }
 
 // Tells the outcome of a job the program started, once every sheet answered.
@@ -417,10 +431,8 @@ void TellWhenAnswered(const std::shared_ptr<PaperSheets>& s)
         return;
     s->told = true;
     const Outcome o = Evaluate(*s);
-    if (o.printed) {
-        EndSeries();
+    if (o.printed)
         return;
-    }
     if (o.sheet > 0) {
         dialogs().notify(Title, NotesSheetText(*s, o.cause));
         return;
@@ -430,6 +442,21 @@ void TellWhenAnswered(const std::shared_ptr<PaperSheets>& s)
         dialogs().notify(Title, QStringLiteral("The ") + s->what + QStringLiteral(" was not printed: ") + o.cause);
     else
         TellSeries(o.cause, s->jobName);
+}
+
+// A sheet sent and not confirmed by its deadline, once the print system
+// said what became of it: told only when it was not taken.
+void TellLate(const PaperSheets& s, const printsystem::Handed& late)
+{
+    if (late.jobId > 0 || late.sent)
+        return;  // taken, or still not confirmed when it was followed no longer
+    bool down = false;
+    const QString cause = CauseOf(s, late, &down);
+    if (s.kind == PrintJobKind::Automatic)
+        TellSeries(cause, s.jobName);
+    else
+        dialogs().notify(Title, QStringLiteral("The ") + s.what + QStringLiteral(" \"") + s.jobName +
+                                    QStringLiteral("\" sent to the printer was not printed: ") + cause);
 }
 
 // Hands an ended sheet over; false when no sheet may follow it.
@@ -444,11 +471,13 @@ bool HandSheet(const std::shared_ptr<PaperSheets>& s, const QString& queue, cons
     }
     const size_t index = s->answers.size();
     s->answers.emplace_back();
-    printsystem::Hand(printsystem::Sheet{queue, file, s->jobName, SheetOptions(media, layout, portrait), s->group},
-                      [s, index](const printsystem::Handed& h) {
-                          s->answers[index] = h;
-                          TellWhenAnswered(s);
-                      });
+    printsystem::Hand(
+        printsystem::Sheet{queue, file, s->jobName, SheetOptions(media, layout, portrait), s->group},
+        [s, index](const printsystem::Handed& h) {
+            s->answers[index] = h;
+            TellWhenAnswered(s);
+        },
+        [s](const printsystem::Handed& late) { TellLate(*s, late); });
     return true;
 }
 
@@ -747,7 +776,13 @@ bool PrintJob::completePaper()
     }
     const Outcome o = Evaluate(*sheets_);
     if (o.printed) {
-        EndSeries();
+        if (o.unconfirmed && kind_ == PrintJobKind::Interactive)
+            dialogs().message(Title,
+                              QStringLiteral("The ") + what_ + QStringLiteral(" was sent to ") +
+                                  PrinterLabel(sheets_->printer) +
+                                  QStringLiteral("; the print system has not confirmed it yet. Should it refuse or "
+                                                 "lose it, a notice will say so."),
+                              MsgButtons::Ok, MsgIcon::Information);
         return true;
     }
     if (o.sheet > 0) {

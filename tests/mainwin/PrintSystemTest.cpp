@@ -64,11 +64,11 @@ public:
             whilePromptWaits();
         return r;
     }
-    void notify(const QString& title, const QString& text, const QString& key) override
+    void notify(const QString& title, const QString& text, const QString& key, const QString& details) override
     {
         if (title == QStringLiteral("Print"))
-            notices.push_back({text, key.isEmpty() ? text.section(CR, 0, 0) : key});
-        ScriptedDialogs::notify(title, text, key);
+            notices.push_back({text, key.isEmpty() ? text.section(CR, 0, 0) : key, details});
+        ScriptedDialogs::notify(title, text, key, details);
     }
     void forget()
     {
@@ -78,6 +78,7 @@ public:
     struct Notice {
         QString text;
         QString key;
+        QString details;  // every name, where the text names only some
     };
     std::vector<Notice> notices;  // "Print" notices only
     QString queue;
@@ -400,7 +401,7 @@ TEST_F(PrintSystem, BothSheetsAreOneReportAndStoresDuringThePromptAreNamed)
               (QStringList{QStringLiteral("Print|Ready to print notes? (Turn the paper)"),
                            QStringLiteral("Print|The report was not printed: another report is being printed.\r") +
                                QStringLiteral("Automess1.mes"),
-                           QStringLiteral("Print|These reports were not printed: another report is being printed.\r"
+                           QStringLiteral("Print|These 2 reports were not printed: another report is being printed.\r"
                                           "Automess1.mes, Automess2.mes")}));
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("Automess2.mes"))));
     // The chart sheet in landscape, then the notes sheet in portrait, each a document of its own.
@@ -595,7 +596,7 @@ TEST_F(PrintSystem, AStalledPrintSystemHoldsUpNoReadNoStoreAndNotTheWindow)
     // The next store, and one notice naming both reports.
     G.autostore.autostoreNext = QDateTime::currentDateTime();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(home.file(QStringLiteral("Automess1.mes"))); }, 5000));
-    const QString series = QStringLiteral("These reports were not printed: the printer Temp cannot be reached: ") +
+    const QString series = QStringLiteral("These 2 reports were not printed: the printer Temp cannot be reached: ") +
                            socketText("does not answer.") + CR + QStringLiteral("Automess.mes, Automess1.mes");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.notices.empty() && dialogs.notices.back().text == series; },
                                 3 * MostWaitMs))
@@ -760,7 +761,7 @@ TEST_F(PrintSystem, PrintAfterTriggerArmsAgainOnTimeWhileThePrintSystemIsStalled
     EXPECT_LT(ended - stopPressed, 1000) << "Stop ends the measurement at once";
     EXPECT_FALSE(TriggerMeasurementRunning());
 
-    const QRegularExpression series(QStringLiteral("^These reports were not printed: the printer Temp cannot be "
+    const QRegularExpression series(QStringLiteral("^These 3 reports were not printed: the printer Temp cannot be "
                                                    "reached: ") +
                                     QRegularExpression::escape(socketText("does not answer.")) +
                                     QStringLiteral("\rReport [-0-9 ]+, Report [-0-9 ]+, Report [-0-9 ]+$"));
@@ -885,7 +886,7 @@ TEST_P(PrintSeries, NamesEveryStoreNotPrinted)
     ASSERT_EQ(dialogs.notices.size(), 3u) << dialogs.messages().join(u'\n').toStdString();
     EXPECT_EQ(dialogs.notices[0].text, QStringLiteral("The report was not printed: ") + cause + CR + names[0]);
     EXPECT_EQ(oneNotice(),
-              QStringLiteral("These reports were not printed: ") + cause + CR + names.join(QStringLiteral(", ")));
+              QStringLiteral("These 3 reports were not printed: ") + cause + CR + names.join(QStringLiteral(", ")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -86,8 +86,9 @@ TEST(PrintSystemThread, ASilentPrintSystemIsToldSoInTimeWhileTimersRun)
     ASSERT_TRUE(stalled.ok());
     PrintSystemAt at(path);
 
-    // A sheet handed over while a question waits: it is given up at its own
-    // time (the same as the question's here), without asking again.
+    // A sheet handed over just before a question: it is given up at its own
+    // time (the same as the question's here), and the question, never asked,
+    // is told as such, not as unanswered.
     const QString sheet = dir.filePath(QStringLiteral("sheet.pdf"));
     QFile f(sheet);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -105,7 +106,7 @@ TEST(PrintSystemThread, ASilentPrintSystemIsToldSoInTimeWhileTimersRun)
     timer.start(100);
     const printsystem::Answer a = printsystem::AskAndWait(QStringLiteral("Temp"));
     const qint64 waited = clock.elapsed();
-    EXPECT_EQ(a.reach, Reach::Silent);
+    EXPECT_EQ(a.reach, Reach::NotAsked);
     EXPECT_EQ(a.server, path);
     EXPECT_GE(waited, printsystem::AnswerTimeMs - 100);
     EXPECT_LE(waited, printsystem::AnswerTimeMs + printsystem::DeliveryMs);
