@@ -388,16 +388,19 @@ struct Session {
         }
         if (error == 0 && connected) {
             answer->reach = Reach::Unreadable;
-            answer->fault = httpGetReady(http) || answerBegun()
-                                ? QStringLiteral("its answer could not be read")
-                                : QStringLiteral("it ended the connection without an answer");
+            answer->fault = httpGetRemaining(http) > 0 ? QStringLiteral("ended the connection before its answer was complete")
+                            : !answerBegun()           ? QStringLiteral("ended the connection without an answer")
+                                                       : QStringLiteral("gave an answer that cannot be read");
             return;
         }
         answer->reach = Reach::Unreachable;
         answer->error = error != 0 ? error : ECONNRESET;
     }
-    // Some of an answer came (its status line at least).
-    bool answerBegun() const { return http && httpGetState(http) != HTTP_STATE_POST_SEND && httpGetState(http) != HTTP_STATE_POST_RECV; }
+    // Some of an answer came: the request is no longer waiting for one.
+    bool answerBegun() const
+    {
+        return http && httpGetState(http) != HTTP_STATE_POST_SEND && httpGetState(http) != HTTP_STATE_POST_RECV;
+    }
     bool connected = true;
 
     // The request's response. None: the time ran out or the connection is
