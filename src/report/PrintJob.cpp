@@ -312,7 +312,10 @@ QTemporaryDir& Spool()
 printsystem::Options SheetOptions(const QString& media, const QPageLayout& layout, bool portrait)
 {
     printsystem::Options options;
-    const QByteArray paper = !media.isEmpty() ? media.toUtf8() : layout.pageSize().key().toUtf8();
+    // A sheet drawn before the printer's paper was known is on the writer's
+    // own paper, and asks for it, rather than leave the printer to guess.
+    const QPageSize drawn = layout.isValid() ? layout.pageSize() : QPageSize(QPageSize::A4);
+    const QByteArray paper = !media.isEmpty() ? media.toUtf8() : drawn.key().toUtf8();
     if (!paper.isEmpty())
         options.emplace_back("media", paper);
     options.emplace_back("sides", "one-sided");

@@ -132,10 +132,14 @@ TEST(PrintSystemThread, APrintSystemNotThereIsToldWithTheSystemsReason)
     } cases[] = {
         {"nothing at the path", false, ENOENT},
         {"nobody listening", true, ECONNREFUSED},
+        {"a host by its port", false, ECONNREFUSED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = dir.filePath(QString::fromLatin1(c.what).replace(u' ', u'-'));
+        // A host is named with its port, a socket by its path.
+        const bool host = c.error == ECONNREFUSED && !c.socketFile;
+        const QString path =
+            host ? QStringLiteral("127.0.0.1:1") : dir.filePath(QString::fromLatin1(c.what).replace(u' ', u'-'));
         std::unique_ptr<Socket> file;
         if (c.socketFile) {
             file = std::make_unique<Socket>(path, false);
@@ -395,6 +399,36 @@ TEST_F(FakeServerTest, NoSheetFollowsOneThatWasNotTaken)
     EXPECT_EQ(chart->refusal, QStringLiteral("The printer refuses jobs."));
     EXPECT_TRUE(notes->notTried);
     EXPECT_EQ(server.jobs(), 1);
+}
+
+// The resident memory of this process, in kB.
+long ResidentKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return f.readAll().split(' ').value(1).toLong() * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A print system that falls silent again and again, a sheet handed over
+// each time: the memory stays where it was after the first stalls.
+TEST_F(FakeServerTest, MemoryStaysFlatOverRepeatedStalls)
+{
+    server.setScript([](const FakePrintServer::Request& r) {
+        return r.op == int(Op::GetPrinter) ? FakePrintServer::Reply{Way::Silent} : FakePrintServer::Reply{};
+    });
+    const int stalls = qEnvironmentVariableIntValue("RK720N_STALLS") > 0 ? qEnvironmentVariableIntValue("RK720N_STALLS") : 6;
+    long before = 0;
+    for (int i = 0; i < stalls + 2; ++i) {
+        if (i == 2)
+            before = ResidentKb();  // after the first stalls have set up what lasts
+        std::optional<printsystem::Handed> done;
+        hand(QStringLiteral("Stall%1").arg(i), 0, &done);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, printsystem::AnswerTimeMs + 1000));
+        ASSERT_EQ(done->about.reach, Reach::Silent);
+    }
+    const long after = ResidentKb();
+    EXPECT_LT(after - before, 1024) << before << " kB before, " << after << " kB after " << stalls << " stalls";
 }
 
 }  // namespace
