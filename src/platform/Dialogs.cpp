@@ -269,7 +269,9 @@ bool ScriptedDialogs::choosePrinter(QPrinter*)
 
 void ScriptedDialogs::notify(const QString& title, const QString& text, const QString& key, const QString& details)
 {
-    const QString k = key.isEmpty() ? QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')).section(QLatin1Char('\n'), 0, 0) : key;
+    // The key the box gives a notice without one: its first line.
+    const QString firstLine = QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')).section(QLatin1Char('\n'), 0, 0);
+    const QString k = key.isEmpty() ? firstLine : key;
     if (std::find(noticeKeys.begin(), noticeKeys.end(), std::make_pair(title, k)) == noticeKeys.end())
         noticeKeys.emplace_back(title, k);
     Dialogs::notify(title, text, key, details);

@@ -388,9 +388,12 @@ struct Session {
         }
         if (error == 0 && connected) {
             answer->reach = Reach::Unreadable;
-            answer->fault = httpGetRemaining(http) > 0 ? QStringLiteral("ended the connection before its answer was complete")
-                            : !answerBegun()           ? QStringLiteral("ended the connection without an answer")
-                                                       : QStringLiteral("gave an answer that cannot be read");
+            if (httpGetRemaining(http) > 0)
+                answer->fault = QStringLiteral("ended the connection before its answer was complete");
+            else if (!answerBegun())
+                answer->fault = QStringLiteral("ended the connection without an answer");
+            else
+                answer->fault = QStringLiteral("gave an answer that cannot be read");
             return;
         }
         answer->reach = Reach::Unreachable;
@@ -586,7 +589,8 @@ Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& shee
         return h;
     }
     // Sent in parts, so that a sheet handed over whole is known as such.
-    http_status_t status = cupsSendRequest(s.http, request, resource.constData(), ippLength(request) + size_t(file.size()));
+    const size_t length = ippLength(request) + size_t(file.size());
+    http_status_t status = cupsSendRequest(s.http, request, resource.constData(), length);
     while (status == HTTP_STATUS_CONTINUE) {
         const QByteArray part = file.read(32768);
         if (part.isEmpty())

@@ -5,6 +5,7 @@
 #include "FakePrintServer.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -310,7 +311,8 @@ TEST_F(FakeServerTest, ASheetConfirmedLateIsSentNotLostAndItsOutcomeFollows)
         SCOPED_TRACE(status);
         const int before = server.jobs();
         server.setScript([status](const FakePrintServer::Request& r) {
-            return r.op == int(Op::PrintJob) ? FakePrintServer::Reply{Way::Late, 7000, status} : FakePrintServer::Reply{};
+            return r.op == int(Op::PrintJob) ? FakePrintServer::Reply{Way::Late, 7000, status}
+                                             : FakePrintServer::Reply{};
         });
         std::optional<printsystem::Handed> done, later;
         QElapsedTimer clock;
@@ -417,7 +419,8 @@ TEST_F(FakeServerTest, MemoryStaysFlatOverRepeatedStalls)
     server.setScript([](const FakePrintServer::Request& r) {
         return r.op == int(Op::GetPrinter) ? FakePrintServer::Reply{Way::Silent} : FakePrintServer::Reply{};
     });
-    const int stalls = qEnvironmentVariableIntValue("RK720N_STALLS") > 0 ? qEnvironmentVariableIntValue("RK720N_STALLS") : 6;
+    // RK720N_STALLS measures a longer run (60 stalls: four minutes).
+    const int stalls = std::max(6, qEnvironmentVariableIntValue("RK720N_STALLS"));
     long before = 0;
     for (int i = 0; i < stalls + 2; ++i) {
         if (i == 2)

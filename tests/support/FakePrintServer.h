@@ -80,8 +80,8 @@ public:
             (void)!::write(stop_[1], &c, 1);
             acceptor_.join();
         }
-        for (std::thread& t : connections_)
-            t.join();
+        for (Connection& c : connections_)
+            c.thread.join();
         for (int fd : {listen_, stop_[0], stop_[1]})
             if (fd >= 0)
                 ::close(fd);
@@ -118,20 +118,43 @@ private:
             if (fd < 0)
                 continue;
             std::lock_guard<std::mutex> lock(lock_);
-            const int n = int(connections_.size()) + 1;
+            // Connections that ended are joined as new ones come.
+            for (auto c = connections_.begin(); c != connections_.end();) {
+                if (*c->ended) {
+                    c->thread.join();
+                    c = connections_.erase(c);
+                } else {
+                    ++c;
+                }
+            }
+            const int n = ++count_;
             open_[n] = fd;
-            connections_.emplace_back([this, fd, n] {
-                serve(fd, n);
-                std::lock_guard<std::mutex> l(lock_);
-                open_.erase(n);
-                ::close(fd);
-            });
+            auto ended = std::make_shared<std::atomic<bool>>(false);
+            connections_.push_back({std::thread([this, fd, n, ended] {
+                                        serve(fd, n);
+                                        std::lock_guard<std::mutex> l(lock_);
+                                        open_.erase(n);
+                                        ::close(fd);
+                                        *ended = true;
+                                    }),
+                                    ended});
         }
     }
     bool stopping() const
     {
         std::lock_guard<std::mutex> lock(lock_);
         return stopping_;
+    }
+    // Waits ms, or less when the server stops or the other side closes the
+    // connection; false then.
+    bool holdOpen(int fd, int ms)
+    {
+        for (int waited = 0; waited < ms; waited += 50) {
+            char c;
+            if (::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0 || !pause(50))
+                return false;
+        }
+        return true;
     }
     // Waits ms, or less when the server stops; false when it stops.
     bool pause(int ms)
@@ -230,8 +253,9 @@ private:
     {
         QByteArray b;
         b.append(char(2)).append(char(0));
-        const bool known = r.printer.isEmpty() ? !printers.empty()
-                                               : std::find(printers.begin(), printers.end(), r.printer) != printers.end();
+        const bool known = r.printer.isEmpty()
+                               ? !printers.empty()
+                               : std::find(printers.begin(), printers.end(), r.printer) != printers.end();
         if (status == 0 && (r.op == int(Op::GetDefault) || r.op == int(Op::GetPrinter) || r.op == int(Op::PrintJob)) &&
             !known)
             status = 0x0406;  // client-error-not-found
@@ -285,12 +309,12 @@ private:
             return false;
         }
         case Way::Garbage:
-            return send(fd, head + "24\r\n\r\nthis is not an answer...") && pause(60000);
+            return send(fd, head + "24\r\n\r\nthis is not an answer...") && holdOpen(fd, 60000);
         case Way::Cut:
             send(fd, whole.left(whole.size() - body.size() / 2));
             return false;
         case Way::Silent:
-            pause(600000);
+            holdOpen(fd, 600000);
             return false;
         case Way::Close:
             return false;
@@ -306,7 +330,12 @@ private:
     mutable std::mutex lock_;
     std::condition_variable ended_;
     bool stopping_ = false;
-    std::vector<std::thread> connections_;
+    struct Connection {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::vector<Connection> connections_;
+    int count_ = 0;
     std::map<int, int> open_;
     std::vector<Request> requests_;
     Script script_;
