@@ -26,6 +26,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -131,7 +132,9 @@ public:
     {
         std::lock_guard<std::mutex> lock(lock_);
         const int id = ++last_;
-        armed_.emplace(id, Entry{fd, deadline, false});
+        struct stat st {};
+        ::fstat(fd, &st);
+        armed_.emplace(id, Entry{fd, st.st_dev, st.st_ino, deadline, false});
         wake_.notify_one();
         return id;
     }
@@ -156,6 +159,8 @@ public:
 private:
     struct Entry {
         int fd;
+        dev_t device;  // the socket the number stood for when it was armed
+        ino_t inode;
         Clock::time_point deadline;
         bool cut;
     };
@@ -169,11 +174,19 @@ private:
         for (;;) {
             Clock::time_point next = Clock::time_point::max();
             for (auto& [id, e] : armed_) {
-                if (e.cut)
+                if (e.cut || e.deadline == Clock::time_point::max())
                     continue;
                 if (e.deadline <= Clock::now()) {
-                    Cut(e.fd);
-                    e.cut = true;
+                    // The print library may have connected anew under another
+                    // number, and this one been taken by a file of the program:
+                    // only the connection it was armed for is cut.
+                    struct stat st {};
+                    if (::fstat(e.fd, &st) == 0 && st.st_dev == e.device && st.st_ino == e.inode) {
+                        Cut(e.fd);
+                        e.cut = true;
+                    } else {
+                        e.deadline = Clock::time_point::max();
+                    }
                 } else {
                     next = std::min(next, e.deadline);
                 }

@@ -143,7 +143,8 @@ PrintJob::Paper PrintJob::preparePaper()
     // Only a user at a printer has a sheet to turn, once the one before is out.
     if (kind_ == PrintJobKind::Interactive)
         paper_->setSheetTaken([sheets] {
-            return WaitForAnswers(*sheets, 1) && sheets->answers[0]->jobId > 0;
+            // A sheet sent and not confirmed yet is no failure: the user turns the paper.
+            return WaitForAnswers(*sheets, 1) && (sheets->answers[0]->jobId > 0 || sheets->answers[0]->sent);
         });
     return Paper::Ready;
 }
