@@ -869,6 +869,20 @@ TEST_F(PrintSystem, ASheetConfirmedAfterTheDeadlineIsToldAsSentAndPrintedOnce)
     ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, 3 * MostWaitMs));
     EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
     EXPECT_EQ(slow.jobs(), 2) << "each report handed over once";
+
+    // Refused once it answers: the store is named then, and only then.
+    slow.setScript([](const FakePrintServer::Request& r) {
+        return r.op == int(FakePrintServer::Op::PrintJob)
+                   ? FakePrintServer::Reply{FakePrintServer::Way::Late, 7000, 0x0507}
+                   : FakePrintServer::Reply{};
+    });
+    storeNow();
+    settle();
+    EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.notices.empty(); }, 3 * MostWaitMs));
+    EXPECT_EQ(oneNotice(), QStringLiteral("The report was not printed: the printer Temp did not take the job "
+                                          "\"Automess1.mes\": The printer refuses jobs.") +
+                               CR + QStringLiteral("Automess1.mes"));
 }
 
 // AutoStore runs, "&Print" waits for a silent print system and ends in a
