@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -120,13 +121,12 @@ public:
         return dlg.exec() == QDialog::Accepted;
     }
 
-    void notify(const QString& title, const QString& text, const QString& key) override
+    void notify(const QString& title, const QString& text, const QString& key, const QString& details) override
     {
         // One box per title; a second notice while it is shown joins it, so
         // no automatic failure is lost by a later one. A notice whose first
         // key is shown already is an update of that one and replaces it.
-        static std::map<QString, QPointer<QMessageBox>> boxes;
-        QPointer<QMessageBox>& box = boxes[title];
+        QPointer<QMessageBox>& box = boxes_[title];
         if (!box) {
             box = new QMessageBox(parentWidget);
             box->setAttribute(Qt::WA_DeleteOnClose);
@@ -140,18 +140,37 @@ public:
         const QString addedKey = key.isEmpty() ? added.section(QLatin1Char('\n'), 0, 0) : key;
         QStringList notices = box->property("notices").toStringList();
         QStringList keys = box->property("noticeKeys").toStringList();
+        QStringList lists = box->property("noticeDetails").toStringList();
         if (const int same = int(keys.indexOf(addedKey)); same >= 0) {
             notices[same] = added;
+            lists[same] = details;
         } else {
             notices.append(added);
             keys.append(addedKey);
+            lists.append(details);
         }
         box->setProperty("notices", notices);
         box->setProperty("noticeKeys", keys);
+        box->setProperty("noticeDetails", lists);
         box->setText(notices.join(QStringLiteral("\n\n")));
+        // A long list is read in the details, scrolled, and the box keeps its size.
+        QStringList shownLists;
+        for (const QString& l : lists)
+            if (!l.isEmpty())
+                shownLists.append(l);
+        box->setDetailedText(shownLists.join(QStringLiteral("\n\n")));
         box->show();
         box->raise();
     }
+
+    bool noticeShown(const QString& title, const QString& key) const override
+    {
+        const auto it = boxes_.find(title);
+        return it != boxes_.end() && it->second && it->second->property("noticeKeys").toStringList().contains(key);
+    }
+
+private:
+    std::map<QString, QPointer<QMessageBox>> boxes_;
 };
 
 GuiDialogs guiDialogs;
@@ -246,6 +265,21 @@ bool ScriptedDialogs::choosePrinter(QPrinter*)
     const bool r = printerAnswers.front();
     printerAnswers.pop_front();
     return r;
+}
+
+void ScriptedDialogs::notify(const QString& title, const QString& text, const QString& key, const QString& details)
+{
+    // The key the box gives a notice without one: its first line.
+    const QString firstLine = QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')).section(QLatin1Char('\n'), 0, 0);
+    const QString k = key.isEmpty() ? firstLine : key;
+    if (std::find(noticeKeys.begin(), noticeKeys.end(), std::make_pair(title, k)) == noticeKeys.end())
+        noticeKeys.emplace_back(title, k);
+    Dialogs::notify(title, text, key, details);
+}
+
+bool ScriptedDialogs::noticeShown(const QString& title, const QString& key) const
+{
+    return std::find(noticeKeys.begin(), noticeKeys.end(), std::make_pair(title, key)) != noticeKeys.end();
 }
 
 QStringList ScriptedDialogs::messages() const

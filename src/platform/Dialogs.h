@@ -43,10 +43,20 @@ public:
     // itself (automatic printing): while one of the same title is shown, the
     // text joins it instead of opening another. A notice of the same `key`
     // (by default its first line) replaces the one shown: an update of it.
-    virtual void notify(const QString& title, const QString& text, const QString& key = QString())
+    // `details`: what the box shows on request, scrolled (a long list).
+    virtual void notify(const QString& title, const QString& text, const QString& key = QString(),
+                        const QString& details = QString())
     {
         Q_UNUSED(key);
+        Q_UNUSED(details);
         message(title, text, MsgButtons::Ok, MsgIcon::Warning);
+    }
+    // The notice of that key is on the screen still (not closed by the user).
+    virtual bool noticeShown(const QString& title, const QString& key) const
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(key);
+        return false;
     }
 
     // Convenience for the common case of an OK-only box.
@@ -76,6 +86,8 @@ public:
     std::deque<std::optional<QString>> inputAnswers;
     std::deque<std::optional<QColor>> colorAnswers;
     std::deque<bool> printerAnswers;
+    // The keys of the notices given (none is ever closed here), by title.
+    std::vector<std::pair<QString, QString>> noticeKeys;
 
     MsgResult message(const QString& title, const QString& text, MsgButtons buttons,
                       MsgIcon icon) override;
@@ -85,6 +97,9 @@ public:
                                      const QString& initial) override;
     std::optional<QColor> chooseColor(const QColor& initial) override;
     bool choosePrinter(QPrinter* printer) override;
+    void notify(const QString& title, const QString& text, const QString& key = QString(),
+                const QString& details = QString()) override;
+    bool noticeShown(const QString& title, const QString& key) const override;
 
     // The messages shown, as "title|text".
     QStringList messages() const;

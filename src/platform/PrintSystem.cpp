@@ -5,9 +5,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -20,9 +22,11 @@
 #include <thread>
 
 #include <cups/cups.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -36,6 +40,12 @@ struct Place {
     QByteArray server;
     int port = 631;
     http_encryption_t encryption = HTTP_ENCRYPTION_IF_REQUESTED;
+    // As the user names it: a socket by its path, a host with its port.
+    QString name() const
+    {
+        const QString host = QString::fromLocal8Bit(server);
+        return server.startsWith('/') ? host : host + QLatin1Char(':') + QString::number(port);
+    }
 };
 
 Place CurrentPlace()
@@ -83,22 +93,124 @@ void EnsureReceiver()
     });
 }
 
-// Runs `f` on the window's thread, unless the program is ending.
-void Deliver(std::function<void()> f)
+// Runs `f` on the window's thread, unless the program is ending. `counted`:
+// the answer to a question or hand-over counted in `outstanding`.
+void Deliver(std::function<void()> f, bool counted = true)
 {
     std::lock_guard<std::mutex> lock(PostLock());
     if (!receiver)
         return;
     QMetaObject::invokeMethod(
         receiver,
-        [f = std::move(f)] {
+        [f = std::move(f), counted] {
             f();
-            --outstanding;
+            if (counted)
+                --outstanding;
             for (QEventLoop* loop : waiting)
                 loop->quit();
         },
         Qt::QueuedConnection);
 }
+
+// ---- every connection ends at its deadline -----------------------------------------
+
+// The print library checks a deadline only once no byte has come for a
+// while: an answer that trickles in, or one without end, would hold the
+// connection for as long as it lasts. At its deadline a connection is cut
+// here instead: its socket is shut down and its number made to stand for a
+// file that ends at once, so that whatever the library does next with it
+// fails without waiting; the number stays the connection's until it is closed.
+class Deadlines {
+public:
+    static Deadlines& instance()
+    {
+        // Never destroyed: the program may end while a connection waits.
+        static Deadlines* d = new Deadlines;
+        return *d;
+    }
+    int arm(int fd, Clock::time_point deadline)
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        const int id = ++last_;
+        struct stat st {};
+        ::fstat(fd, &st);
+        armed_.emplace(id, Entry{fd, st.st_dev, st.st_ino, deadline, false});
+        wake_.notify_one();
+        return id;
+    }
+    // No longer watched; true when it was cut.
+    bool disarm(int id)
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        const auto it = armed_.find(id);
+        if (it == armed_.end())
+            return false;
+        const bool cut = it->second.cut;
+        armed_.erase(it);
+        return cut;
+    }
+    bool cut(int id)
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        const auto it = armed_.find(id);
+        return it != armed_.end() && it->second.cut;
+    }
+
+private:
+    struct Entry {
+        int fd;
+        dev_t device;  // the socket the number stood for when it was armed
+        ino_t inode;
+        Clock::time_point deadline;
+        bool cut;
+    };
+    Deadlines()
+    {
+        std::thread([this] { run(); }).detach();
+    }
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        for (;;) {
+            Clock::time_point next = Clock::time_point::max();
+            for (auto& [id, e] : armed_) {
+                if (e.cut || e.deadline == Clock::time_point::max())
+                    continue;
+                if (e.deadline <= Clock::now()) {
+                    // The print library may have connected anew under another
+                    // number, and this one been taken by a file of the program:
+                    // only the connection it was armed for is cut.
+                    struct stat st {};
+                    if (::fstat(e.fd, &st) == 0 && st.st_dev == e.device && st.st_ino == e.inode) {
+                        Cut(e.fd);
+                        e.cut = true;
+                    } else {
+                        e.deadline = Clock::time_point::max();
+                    }
+                } else {
+                    next = std::min(next, e.deadline);
+                }
+            }
+            if (next == Clock::time_point::max())
+                wake_.wait(lock);
+            else
+                wake_.wait_until(lock, next);
+        }
+    }
+    static void Cut(int fd)
+    {
+        ::shutdown(fd, SHUT_RDWR);
+        const int ended = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (ended >= 0) {
+            ::dup3(ended, fd, O_CLOEXEC);
+            ::close(ended);
+        }
+    }
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::map<int, Entry> armed_;
+    int last_ = 0;
+};
 
 // ---- the thread that asks --------------------------------------------------------
 
@@ -221,18 +333,36 @@ struct Session {
     Clock::time_point deadline;
     Answer* answer;
     http_t* http = nullptr;
-    ~Session()
+    int guard = 0;  // the connection's deadline, watched
+    ~Session() { close(); }
+    void close()
     {
+        if (guard)
+            Deadlines::instance().disarm(guard);
+        guard = 0;
         if (http)
             httpClose(http);
+        http = nullptr;
     }
+    // The connection, handed on with its deadline watch; the session keeps none.
+    http_t* release(int* watch)
+    {
+        *watch = guard;
+        guard = 0;
+        http_t* h = http;
+        http = nullptr;
+        return h;
+    }
+    bool timeUp() const { return MsLeft(deadline) <= 0 || (guard && Deadlines::instance().cut(guard)); }
 
     bool open()
     {
-        answer->server = QString::fromLocal8Bit(place.server);
+        answer->server = place.name();
         const int left = MsLeft(deadline);
         if (left <= 0) {
-            answer->reach = Reach::Silent;
+            // Never asked: the question before it held the print system's
+            // line until this one's time was up.
+            answer->reach = Reach::NotAsked;
             return false;
         }
         // Only the address here; the connection is bounded by the time left.
@@ -245,19 +375,22 @@ struct Session {
         }
         int cancel = 0;
         if (httpReconnect2(http, left, &cancel) != 0) {
+            connected = false;
             lost();
             return false;
         }
-        // Every wait of a request gives up at the deadline.
+        // Every wait of a request gives up at the deadline, however the answer comes.
         httpSetTimeout(http, 0.25, KeepWaiting, &deadline);
+        guard = Deadlines::instance().arm(httpGetFd(http), deadline);
         return true;
     }
 
-    // A request without an answer: silent when the time ran out, otherwise
-    // the connection is gone and the reason is looked for.
+    // A request without an answer: silent when the time ran out; an answer
+    // that came but could not be read when the print system still takes
+    // connections; otherwise the connection is gone and the reason is looked for.
     void lost()
     {
-        if (MsLeft(deadline) <= 0) {
+        if (timeUp()) {
             answer->reach = Reach::Silent;
             return;
         }
@@ -266,9 +399,25 @@ struct Session {
             answer->reach = Reach::Silent;
             return;
         }
+        if (error == 0 && connected) {
+            answer->reach = Reach::Unreadable;
+            if (httpGetRemaining(http) > 0)
+                answer->fault = QStringLiteral("ended the connection before its answer was complete");
+            else if (!answerBegun())
+                answer->fault = QStringLiteral("ended the connection without an answer");
+            else
+                answer->fault = QStringLiteral("gave an answer that cannot be read");
+            return;
+        }
         answer->reach = Reach::Unreachable;
         answer->error = error != 0 ? error : ECONNRESET;
     }
+    // Some of an answer came: the request is no longer waiting for one.
+    bool answerBegun() const
+    {
+        return http && httpGetState(http) != HTTP_STATE_POST_SEND && httpGetState(http) != HTTP_STATE_POST_RECV;
+    }
+    bool connected = true;
 
     // The request's response. None: the time ran out or the connection is
     // gone (the reach is then set), or the print system refused the request
@@ -407,7 +556,11 @@ Answer AskNow(const Place& place, Clock::time_point deadline, const QString& que
     return a;
 }
 
-Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& sheet)
+using Later = std::function<void(const Handed&)>;
+Handed Follow(Session& s, const QByteArray& resource, Handed h, const Later& later);
+void Learn(const Answer& a, bool counted);
+
+Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& sheet, const Later& done)
 {
     Handed h;
     Session s{place, deadline, &h.about};
@@ -441,26 +594,136 @@ Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& shee
     cupsEncodeOptions2(request, int(options.size()), options.data(), IPP_TAG_OPERATION);
     cupsEncodeOptions2(request, int(options.size()), options.data(), IPP_TAG_JOB);
     const QByteArray resource = "/printers/" + QUrl::toPercentEncoding(QString::fromUtf8(name));
-    const QByteArray file = QFile::encodeName(sheet.file);
-    ipp_t* response = s.send(request, resource.constData(), file.constData());
-    if (!response && !s.refusal.isEmpty()) {
+    QFile file(sheet.file);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ippDelete(request);
         h.about.reach = Reach::Answers;
-        h.refusal = s.refusal;
-    }
-    if (!response)
+        h.refusal = QStringLiteral("its sheet cannot be read: ") + file.errorString();
         return h;
+    }
+    // Sent in parts, so that a sheet handed over whole is known as such.
+    const size_t length = ippLength(request) + size_t(file.size());
+    http_status_t status = cupsSendRequest(s.http, request, resource.constData(), length);
+    while (status == HTTP_STATUS_CONTINUE) {
+        const QByteArray part = file.read(32768);
+        if (part.isEmpty())
+            break;
+        status = cupsWriteRequestData(s.http, part.constData(), size_t(part.size()));
+    }
+    ippDelete(request);
+    if (status != HTTP_STATUS_CONTINUE || !file.atEnd()) {
+        if (status != HTTP_STATUS_ERROR && status != HTTP_STATUS_CONTINUE && !s.timeUp()) {
+            h.about.reach = Reach::Answers;
+            h.refusal = QString::fromUtf8(httpStatus(status));
+        } else {
+            s.lost();  // not handed over whole: the print system has no job
+        }
+        return h;
+    }
     h.about.reach = Reach::Answers;
+    return Follow(s, resource, h, done);
+}
+
+// ---- a sheet handed over, until its answer comes ---------------------------------
+
+std::atomic<int> followed{0};
+
+// What the print system answered to a sheet handed over whole.
+void Read(ipp_t* response, Handed* h)
+{
     const ipp_status_t status = ippGetStatusCode(response);
     ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
     if (status <= IPP_STATUS_OK_EVENTS_COMPLETE && id) {
-        h.jobId = ippGetInteger(id, 0);
+        h->jobId = ippGetInteger(id, 0);
     } else if (status == IPP_STATUS_ERROR_NOT_FOUND) {
-        h.about.queueExists = false;  // removed after it was asked about
+        h->about.queueExists = false;  // removed after it was asked about
     } else {
         const QString text = QString::fromUtf8(cupsLastErrorString()).trimmed();
-        h.refusal = !text.isEmpty() ? text : QString::fromUtf8(ippErrorString(status));
+        h->refusal = !text.isEmpty() ? text : QString::fromUtf8(ippErrorString(status));
     }
-    ippDelete(response);
+}
+
+struct Following {
+    std::mutex lock;
+    std::condition_variable answered;
+    bool done = false;  // the answer came by the deadline
+    bool late = false;  // the deadline has passed: the answer goes to `later`
+    Handed handed;
+};
+
+// The answer to a sheet handed over whole is read on a thread of its own:
+// the thread that asks goes on at the deadline with the sheet sent and not
+// confirmed, and the answer is followed up to FollowMs.
+Handed Follow(Session& s, const QByteArray& resource, Handed h, const Later& later)
+{
+    const Clock::time_point deadline = s.deadline;
+    if (followed >= MostFollowed) {
+        // Followed enough already: this one is waited for up to its deadline only.
+        ipp_t* response = cupsGetResponse(s.http, resource.constData());
+        if (response) {
+            Read(response, &h);
+            ippDelete(response);
+        } else if (!Lost()) {
+            h.refusal = QString::fromUtf8(cupsLastErrorString()).trimmed();
+        } else if (s.timeUp()) {
+            h.sent = true;
+        } else {
+            s.lost();
+        }
+        return h;
+    }
+    int watch = 0;
+    http_t* http = s.release(&watch);
+    Deadlines::instance().disarm(watch);
+    auto f = std::make_shared<Following>();
+    const Place place = s.place;
+    ++followed;
+    std::thread([http, f, h, resource, later, place] {
+        Handed got = h;
+        auto until = std::make_unique<Clock::time_point>(Clock::now() + std::chrono::milliseconds(FollowMs));
+        httpSetTimeout(http, 0.25, KeepWaiting, until.get());
+        const int guard = Deadlines::instance().arm(httpGetFd(http), *until);
+        ipp_t* response = cupsGetResponse(http, resource.constData());
+        if (response) {
+            Read(response, &got);
+            ippDelete(response);
+        } else if (!Lost()) {
+            got.refusal = QString::fromUtf8(cupsLastErrorString()).trimmed();
+        } else {
+            Session lost(place, *until, &got.about);
+            lost.http = http;
+            lost.guard = guard;
+            lost.lost();
+            lost.http = nullptr;
+            lost.guard = 0;
+            if (got.about.reach == Reach::Silent) {
+                got.about.reach = Reach::Answers;
+                got.sent = true;  // still not confirmed at the end of the bound
+            }
+        }
+        Deadlines::instance().disarm(guard);
+        httpClose(http);
+        std::unique_lock<std::mutex> lock(f->lock);
+        if (!f->late) {
+            f->handed = got;
+            f->done = true;
+            f->answered.notify_all();
+        } else if (later) {
+            got.sent = got.sent && got.jobId == 0 && got.refusal.isEmpty();
+            Deliver(
+                [got, later] {
+                    Learn(got.about, false);
+                    later(got);
+                },
+                false);
+        }
+        --followed;
+    }).detach();
+    std::unique_lock<std::mutex> lock(f->lock);
+    if (f->answered.wait_until(lock, deadline, [&] { return f->done; }))
+        return f->handed;
+    f->late = true;
+    h.sent = true;
     return h;
 }
 
@@ -472,7 +735,7 @@ Knowledge knowledge;
 // `counted`: the answer says whether any printer is installed.
 void Learn(const Answer& a, bool counted)
 {
-    if (a.server.isEmpty() || a.server != Server())
+    if (a.server.isEmpty() || a.server != Server() || a.reach == Reach::NotAsked)
         return;
     Known();
     knowledge.reach = a.reach;
@@ -495,7 +758,7 @@ void Learn(const Answer& a, bool counted)
 
 QString Server()
 {
-    return QString::fromLocal8Bit(cupsServer());
+    return CurrentPlace().name();
 }
 
 const Knowledge& Known()
@@ -541,19 +804,19 @@ int NewGroup()
     return ++last;
 }
 
-void Hand(Sheet sheet, std::function<void(const Handed&)> done)
+void Hand(Sheet sheet, std::function<void(const Handed&)> done, std::function<void(const Handed&)> later)
 {
     const Place place = CurrentPlace();
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(AnswerTimeMs);
-    Enqueue([place, deadline, sheet = std::move(sheet), done = std::move(done)] {
+    Enqueue([place, deadline, sheet = std::move(sheet), done = std::move(done), later = std::move(later)] {
         // The groups whose sheet was not taken; only this thread reads it.
         static std::set<int> failed;
         Handed h;
         if (sheet.group != 0 && failed.count(sheet.group) != 0)
             h.notTried = true;
         else
-            h = HandNow(place, deadline, sheet);
-        if (h.jobId == 0 && sheet.group != 0)
+            h = HandNow(place, deadline, sheet, later);
+        if (h.jobId == 0 && !h.sent && sheet.group != 0)
             failed.insert(sheet.group);
         QFile::remove(sheet.file);
         Deliver([h, done] {
@@ -569,7 +832,7 @@ bool WaitWithEvents(const std::function<bool()>& ready, int ms)
     QElapsedTimer clock;
     clock.start();
     ShowWaitCursor();
-    HoldUserInput hold;
+    std::optional<HoldUserInput> hold(std::in_place);
     bool ok = ready();
     while (!ok) {
         const qint64 left = ms - clock.elapsed();
@@ -591,6 +854,11 @@ bool WaitWithEvents(const std::function<bool()>& ready, int ms)
             break;
     }
     HideWaitCursor();
+    hold.reset();
+    // What the user did meanwhile acts now, before anything the wait ends
+    // in (a message box would take it and keep it from every other window).
+    if (!UserInputHeld() && !ending && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     return ok;
 }
 
@@ -602,6 +870,11 @@ bool Ending()
 bool Idle()
 {
     return outstanding == 0;
+}
+
+int Followed()
+{
+    return followed;
 }
 
 }  // namespace printsystem

@@ -22,12 +22,20 @@ namespace printsystem {
 constexpr int AnswerTimeMs = 4000;
 // What the window waits beyond that for the answer to reach it.
 constexpr int DeliveryMs = 1500;
+// How long a sheet handed over whole but not confirmed by its deadline is
+// followed for its late answer; past it, the print system has it or not,
+// and nothing more is said.
+constexpr int FollowMs = 120000;
+// How many such sheets are followed at once; any beyond are not followed.
+constexpr int MostFollowed = 8;
 
 enum class Reach {
     Unknown,      // not asked yet
     Answers,
     Unreachable,  // no connection (the reason in `error`)
     Silent,       // connected or connecting, but no answer in time
+    Unreadable,   // it answered, but not in words a print system answers in (the reason in `fault`)
+    NotAsked,     // an earlier question kept the print system busy until this one's time ran out
 };
 
 // A paper as the print system names and measures it.
@@ -42,6 +50,7 @@ struct Answer {
     Reach reach = Reach::Unknown;
     QString server;          // where the print system was looked for
     int error = 0;           // Unreachable: the system's error number (-1: the server's name is not known)
+    QString fault;           // Unreadable: what was wrong with the answer
     QString defaultQueue;    // the user's default printer (empty: none, or not asked)
     bool defaultAsked = false;
     bool anyQueue = false;   // a printer is installed (only a question, not a job, tells none is)
@@ -84,18 +93,27 @@ struct Handed {
     int jobId = 0;         // the print system's number of the job it took; 0: not taken
     QString refusal;       // its reason when it answered but did not take the job
     bool notTried = false; // a sheet before it in its group was not taken
+    // Handed over whole, but not confirmed by the deadline: it is followed
+    // (FollowMs) and `later` is told what became of it.
+    bool sent = false;
 };
 // A number for the sheets of one print.
 int NewGroup();
-// Hands the sheet over as one job; `done` gets the outcome on the window's thread.
-void Hand(Sheet sheet, std::function<void(const Handed&)> done);
+// Hands the sheet over as one job; `done` gets the outcome on the window's
+// thread. A sheet `sent` and not confirmed yet is followed: `later` gets what
+// became of it, once it is known, also on the window's thread.
+void Hand(Sheet sheet, std::function<void(const Handed&)> done,
+          std::function<void(const Handed&)> later = {});
 
 // Runs timers and window events (not the user's input) until `ready` holds
 // or ms have passed, or the program is quitting; true when it holds.
 bool WaitWithEvents(const std::function<bool()>& ready, int ms);
 // The program is quitting: a print that waited says nothing more.
 bool Ending();
-// Nothing is being asked or handed over, and every answer has been delivered.
+// Nothing is being asked or handed over, and every answer has been delivered
+// (a sheet still followed for its late answer does not count).
 bool Idle();
+// Sheets still followed for their late answer.
+int Followed();
 
 }  // namespace printsystem

@@ -1,471 +1,24 @@
 #include "PrintJob.h"
-#include "platform/SystemError.h"
 
+#include "PaperSheets.h"
+#include "PdfPartFile.h"
+#include "PrintNotices.h"
+#include "PrinterChoice.h"
 #include "ReportSurface.h"
-#include "core/State.h"
 #include "platform/Dialogs.h"
 #include "platform/FilePlacing.h"
 #include "platform/PrintSystem.h"
-#include "platform/ProgramFolder.h"
+#include "platform/SystemError.h"
 #include "platform/TemporaryFiles.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QIODevice>
-#include <QPageSize>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QScopedValueRollback>
-#include <QTemporaryDir>
-#include <map>
-#include <optional>
-#include <vector>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-const QString Title = QStringLiteral("Print");
-
-QString Stamp()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-}
-
-// The folder an interactive job proposes: the last PDF's, the measurement
-// file's, else the program folder.
-QString ProposedFolder()
-{
-    const PrinterChoice& c = ReportPrinterChoice();
-    for (const QString& f : {c.pdfFile, G.paths.measFilePath.trimmed()}) {
-        if (f.isEmpty())
-            continue;
-        const QFileInfo info(f);
-        if (info.absoluteDir().exists())
-            return info.absolutePath();
-    }
-    return ProgramFolder();
-}
-}  // namespace
-
-PrinterChoice& ReportPrinterChoice()
-{
-    static PrinterChoice choice;
-    return choice;
-}
-
-namespace {
-// A printer for the setup dialog as the choices of "Printer setup" describe it.
-std::unique_ptr<QPrinter> PreparedPrinter(bool toFile)
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    const PrinterChoice& c = ReportPrinterChoice();
-    if (toFile) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-    } else if (!c.printerName.isEmpty()) {
-        printer->setPrinterName(c.printerName);
-    }
-    if (c.layout.isValid())
-        printer->setPageLayout(c.layout);
-    return printer;
-}
-
-// The page of a paper as the print system measures it; invalid when unknown.
-QPageLayout LayoutOf(const printsystem::Paper& paper)
-{
-    if (!paper.known())
-        return QPageLayout();
-    return QPageLayout(QPageSize(paper.size, QPageSize::Millimeter), QPageLayout::Portrait, paper.margins,
-                       QPageLayout::Millimeter);
-}
-
-QString PrinterLabel(const QString& queue)
-{
-    return queue.isEmpty() ? QStringLiteral("the printer") : QStringLiteral("the printer ") + queue;
-}
-
-// Why the print system gave no answer, in its own words where it has them.
-QString SystemText(const printsystem::Answer& a)
-{
-    const QString server = a.server.isEmpty() ? printsystem::Server() : a.server;
-    if (a.reach == printsystem::Reach::Unreachable)
-        return QStringLiteral("no connection to the print system (") + server + QStringLiteral("): ") +
-               (a.error < 0 ? QStringLiteral("its name is not known") : SystemErrorText(a.error)) +
-               QStringLiteral(".");
-    return QStringLiteral("the print system (") + server + QStringLiteral(") does not answer.");
-}
-
-QString Capitalized(const QString& text)
-{
-    return text.isEmpty() ? text : text.at(0).toUpper() + text.mid(1);
-}
-}  // namespace
-
-void LookForPrinters()
-{
-    const PrinterChoice& c = ReportPrinterChoice();
-    if (!c.toFile)
-        printsystem::Ask(c.printerName);
-}
-
-bool ChooseReportPrinter()
-{
-    PrinterChoice& c = ReportPrinterChoice();
-    // The dialog asks the print system itself, with no bound of its own: it
-    // opens only after the print system has answered, or could not be reached
-    // at all (then it fails at once and offers the PDF file).
-    const printsystem::Answer a = printsystem::AskAndWait(c.printerName);
-    if (printsystem::Ending())
-        return false;
-    if (a.reach == printsystem::Reach::Silent) {
-        dialogs().message(QStringLiteral("Printer setup"),
-                          QStringLiteral("No printer can be chosen now: ") + SystemText(a) +
-                              QStringLiteral(" The printer chosen so far stays."),
-                          MsgButtons::Ok, MsgIcon::Warning);
-        return false;
-    }
-    const bool noPrinter = a.reach != printsystem::Reach::Answers || (!a.anyQueue && c.printerName.isEmpty());
-    const bool toFile = c.toFile || noPrinter;
-    auto printer = PreparedPrinter(toFile);
-    if (toFile)
-        printer->setOutputFileName(!c.pdfFile.isEmpty() ? c.pdfFile
-                                                        : QDir(ProposedFolder()).filePath(QStringLiteral("report.pdf")));
-    // Shown with the printer's own paper, which stays the printer's when the
-    // user changes nothing.
-    const bool printersOwn = !c.layout.isValid() || c.toFile;
-    const QPageLayout own = LayoutOf(a.paper);
-    if (!toFile && printersOwn && own.isValid())
-        printer->setPageLayout(own);
-    const QPageSize shown = printer->pageLayout().pageSize();
-    if (!dialogs().choosePrinter(printer.get()))
-        return false;
-    c.toFile = printer->outputFormat() == QPrinter::PdfFormat;
-    if (c.toFile) {
-        if (!printer->outputFileName().isEmpty())
-            c.pdfFile = QFileInfo(printer->outputFileName()).absoluteFilePath();
-        c.layout = printer->pageLayout();
-    } else {
-        c.printerName = printer->printerName();
-        const QPageLayout chosen = printer->pageLayout();
-        c.layout = printersOwn && chosen.pageSize().isEquivalentTo(shown) ? QPageLayout() : chosen;
-    }
-    LookForPrinters();
-    return true;
-}
-
-QString UniquePdfPath(const QString& folder, const QString& base)
-{
-    const QDir dir(folder);
-    QString path = dir.filePath(base + QStringLiteral(".pdf"));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = dir.filePath(base + QLatin1Char('-') + QString::number(n) + QStringLiteral(".pdf"));
-    return path;
-}
-
-QString AutomaticPdfPath(const QString& chosen)
-{
-    const QFileInfo info(chosen);
-    return UniquePdfPath(info.absolutePath(), info.completeBaseName() + QLatin1Char('-') + Stamp());
-}
-
-namespace {
-
-// True when the file ends with the end-of-file mark of a PDF.
-bool EndsLikeAPdf(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < 16 || !f.seek(f.size() - 16))
-        return false;
-    return f.read(16).trimmed().endsWith("%%EOF");
-}
-}  // namespace
-
-// The part file of a PDF job. The PDF writer heeds no failed write, so the
-// file keeps the first failure with the system's reason, and the job counts
-// as complete only when every byte reached the disk and the file closed.
-class PdfPartFile : public QIODevice {
-public:
-    ~PdfPartFile() override
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    // Opens the part file this job has just created: 0, or the system's error.
-    int attach(const QString& path)
-    {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd_ < 0)
-            return errno;
-        QIODevice::open(QIODevice::WriteOnly);
-        return 0;
-    }
-    // Writes what is held, brings it to the disk and closes the file. The
-    // reason of the first failure; empty when all went well.
-    QString finish()
-    {
-        flushHeld();
-        if (fd_ >= 0) {
-            // EINVAL: a file that cannot be synchronised, nothing was lost.
-            if (::fsync(fd_) != 0 && errno != EINVAL)
-                note(errno);
-            if (::close(fd_) != 0)
-                note(errno);
-            fd_ = -1;
-        }
-        QIODevice::close();
-        return reason_;
-    }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 len) override
-    {
-        held_.append(data, len);
-        if (held_.size() >= 64 * 1024)
-            flushHeld();
-        // The writer goes on whatever is answered; a failure is kept for the end.
-        return len;
-    }
-
-private:
-    void note(int error)
-    {
-        if (reason_.isEmpty())
-            reason_ = DiskAwareErrorText(error);
-    }
-    void flushHeld()
-    {
-        const char* p = held_.constData();
-        qint64 left = held_.size();
-        while (left > 0 && fd_ >= 0 && reason_.isEmpty()) {
-            const ssize_t n = ::write(fd_, p, size_t(left));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                note(errno);
-                break;
-            }
-            p += n;
-            left -= n;
-        }
-        held_.clear();
-    }
-    int fd_ = -1;
-    QByteArray held_;
-    QString reason_;
-};
-
-// What the print system said of each sheet of a paper job; it outlives the
-// job object, since a job the program started is told when the answers come.
-struct PaperSheets {
-    PrintJobKind kind = PrintJobKind::Automatic;
-    QString what;
-    QString jobName;
-    QString printer;  // the printer as known when the job started; empty: not known
-    int group = 0;
-    std::vector<std::optional<printsystem::Handed>> answers;
-    QString spoolFailure;  // a sheet that could not be written
-    bool ended = false;    // every sheet handed over
-    bool told = false;
-};
-
-namespace {
-const QChar CR(13);
-
-QTemporaryDir& Spool()
-{
-    // The sheets wait here until the print system has them; a reason why the
-    // folder cannot be made reads as the rest of the message does.
-    static QTemporaryDir dir = [] {
-        EnglishSystemWords english;
-        return QTemporaryDir(QDir::tempPath() + QStringLiteral("/rk720n-spool-XXXXXX"));
-    }();
-    return dir;
-}
-
-printsystem::Options SheetOptions(const QString& media, const QPageLayout& layout, bool portrait)
-{
-    printsystem::Options options;
-    const QByteArray paper = !media.isEmpty() ? media.toUtf8() : layout.pageSize().key().toUtf8();
-    if (!paper.isEmpty())
-        options.emplace_back("media", paper);
-    options.emplace_back("sides", "one-sided");
-    if (!portrait)
-        options.emplace_back("landscape", "");
-    return options;
-}
-
-bool Answered(const PaperSheets& s)
-{
-    for (const auto& a : s.answers)
-        if (!a)
-            return false;
-    return true;
-}
-
-// Why a sheet was not printed; empty when it was. `down`: the print system
-// could not be reached or did not answer.
-QString CauseOf(const PaperSheets& s, const std::optional<printsystem::Handed>& h, bool* down)
-{
-    *down = false;
-    if (h && h->jobId > 0)
-        return QString();
-    printsystem::Answer about;
-    if (h)
-        about = h->about;
-    else
-        about.reach = printsystem::Reach::Silent;  // no answer reached the window in time
-    const QString printer = !about.queue.isEmpty() ? about.queue : s.printer;
-    if (about.reach != printsystem::Reach::Answers) {
-        *down = true;
-        // Only a report the program prints with no PDF file chosen goes to a printer not known yet.
-        if (printer.isEmpty())
-            return QStringLiteral("no PDF file has been chosen, and no printer can be reached: ") + SystemText(about) +
-                   QStringLiteral(" Choose a printer or a PDF file in \"Printer setup\", or print once with "
-                                  "\"Print\".");
-        return PrinterLabel(printer) + QStringLiteral(" cannot be reached: ") + SystemText(about);
-    }
-    if (!h->refusal.isEmpty())
-        return QStringLiteral("the printer ") + printer + QStringLiteral(" did not take the job \"") + s.jobName +
-               QStringLiteral("\": ") + h->refusal;
-    if (about.queue.isEmpty())
-        return QStringLiteral("the print system has no default printer. Choose a printer in \"Printer setup\".");
-    return PrinterLabel(printer) + QStringLiteral(" is no longer there. Choose a printer in \"Printer setup\".");
-}
-
-struct Outcome {
-    bool printed = false;
-    int sheet = 0;       // the first sheet not printed
-    QString cause;
-    bool down = false;
-};
-
-Outcome Evaluate(const PaperSheets& s)
-{
-    Outcome o;
-    for (size_t i = 0; i < s.answers.size(); ++i) {
-        const QString cause = CauseOf(s, s.answers[i], &o.down);
-        if (!cause.isEmpty()) {
-            o.sheet = int(i);
-            o.cause = cause;
-            return o;
-        }
-    }
-    if (!s.spoolFailure.isEmpty()) {
-        o.sheet = int(s.answers.size());
-        o.cause = QStringLiteral("no spool file can be written: ") + s.spoolFailure;
-        return o;
-    }
-    o.printed = !s.answers.empty();
-    if (!o.printed)
-        o.cause = QStringLiteral("no page was drawn.");
-    return o;
-}
-
-QString WithStop(const QString& text)
-{
-    return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
-}
-
-QString NotesSheetText(const PaperSheets& s, const QString& cause)
-{
-    return QStringLiteral("The notes sheet of the ") + s.what + QStringLiteral(" \"") + s.jobName +
-           QStringLiteral("\" was not printed: ") + WithStop(cause) + QStringLiteral(" Its chart sheet was printed.");
-}
-
-// The reports the program printed by itself that did not arrive, one notice
-// for each cause of a series, updated with each further report it concerns.
-struct Series {
-    QStringList names;
-    int number = 0;
-};
-std::map<QString, Series>& NotPrintedSeries()
-{
-    static std::map<QString, Series> series;
-    return series;
-}
-
-void TellSeries(const QString& cause, const QString& name)
-{
-    Series& s = NotPrintedSeries()[cause];
-    s.names.append(name);
-    const QString head = s.names.size() == 1 ? QStringLiteral("The report was not printed: ")
-                                              : QStringLiteral("These reports were not printed: ");
-    dialogs().notify(Title, head + cause + CR + s.names.join(QStringLiteral(", ")),
-                     QStringLiteral("not printed: ") + cause + QLatin1Char('#') + QString::number(s.number));
-}
-
-// A report printed: a later failure starts a notice of its own.
-void EndSeries()
-{
-    for (auto& [cause, s] : NotPrintedSeries()) {
-        if (!s.names.isEmpty())
-            ++s.number;
-        s.names.clear();
-    }
-}
-
-// Tells the outcome of a job the program started, once every sheet answered.
-void TellWhenAnswered(const std::shared_ptr<PaperSheets>& s)
-{
-    if (s->kind != PrintJobKind::Automatic || s->told || !s->ended || !Answered(*s))
-        return;
-    s->told = true;
-    const Outcome o = Evaluate(*s);
-    if (o.printed) {
-        EndSeries();
-        return;
-    }
-    if (o.sheet > 0) {
-        dialogs().notify(Title, NotesSheetText(*s, o.cause));
-        return;
-    }
-    const std::optional<printsystem::Handed>& first = s->answers.empty() ? std::nullopt : s->answers[0];
-    if (first && !first->refusal.isEmpty())
-        dialogs().notify(Title, QStringLiteral("The ") + s->what + QStringLiteral(" was not printed: ") + o.cause);
-    else
-        TellSeries(o.cause, s->jobName);
-}
-
-// Hands an ended sheet over; false when no sheet may follow it.
-bool HandSheet(const std::shared_ptr<PaperSheets>& s, const QString& queue, const QString& media,
-               const QPageLayout& layout, const QString& file, bool portrait, bool written)
-{
-    if (!written || !EndsLikeAPdf(file)) {
-        QFile::remove(file);
-        s->spoolFailure = QStringLiteral("the sheet was not written to its end in ") +
-                          QDir::toNativeSeparators(Spool().path()) + QStringLiteral(".");
-        return false;
-    }
-    const size_t index = s->answers.size();
-    s->answers.emplace_back();
-    printsystem::Hand(printsystem::Sheet{queue, file, s->jobName, SheetOptions(media, layout, portrait), s->group},
-                      [s, index](const printsystem::Handed& h) {
-                          s->answers[index] = h;
-                          TellWhenAnswered(s);
-                      });
-    return true;
-}
-
-bool WaitForAnswers(const PaperSheets& s, size_t count)
-{
-    return printsystem::WaitWithEvents(
-        [&] {
-            if (s.answers.size() < count)
-                return false;
-            for (size_t i = 0; i < count; ++i)
-                if (!s.answers[i])
-                    return false;
-            return true;
-        },
-        printsystem::AnswerTimeMs + printsystem::DeliveryMs);
-}
-}  // namespace
 
 PrintJob::PrintJob(PrintJobKind kind, QString what, QString proposedBase, PdfNaming naming)
     : kind_(kind), what_(std::move(what)), proposedBase_(std::move(proposedBase)), naming_(naming),
@@ -489,9 +42,9 @@ void PrintJob::fail(const QString& reason)
 {
     const QString text = QStringLiteral("The ") + what_ + QStringLiteral(" was not printed: ") + reason;
     if (kind_ == PrintJobKind::Interactive)
-        dialogs().message(Title, text, MsgButtons::Ok, MsgIcon::Warning);
+        dialogs().message(PrintTitle, text, MsgButtons::Ok, MsgIcon::Warning);
     else
-        dialogs().notify(Title, text);
+        dialogs().notify(PrintTitle, text);
 }
 
 PrintJob::Paper PrintJob::preparePaper()
@@ -513,7 +66,7 @@ PrintJob::Paper PrintJob::preparePaper()
                 printsystem::Known().defaultQueue.isEmpty())
                 return Paper::NotPaper;
             // Said before the file dialog offers a PDF in its place.
-            dialogs().message(Title,
+            dialogs().message(PrintTitle,
                               Capitalized(PrinterLabel(printer) + QStringLiteral(" cannot be reached: ") +
                                           SystemText(a)) +
                                   QStringLiteral(" The ") + what_ + QStringLiteral(" can be saved as PDF instead."),
@@ -521,7 +74,7 @@ PrintJob::Paper PrintJob::preparePaper()
             return Paper::NotPaper;
         }
         if (!chosen.isEmpty() && !a.queueExists) {
-            dialogs().message(Title, QStringLiteral("The ") + what_ + QStringLiteral(" was not printed: ") +
+            dialogs().message(PrintTitle, QStringLiteral("The ") + what_ + QStringLiteral(" was not printed: ") +
                                          PrinterLabel(chosen) +
                                          QStringLiteral(" is no longer there. Choose the printer to print on."),
                               MsgButtons::Ok, MsgIcon::Warning);
@@ -590,7 +143,8 @@ PrintJob::Paper PrintJob::preparePaper()
     // Only a user at a printer has a sheet to turn, once the one before is out.
     if (kind_ == PrintJobKind::Interactive)
         paper_->setSheetTaken([sheets] {
-            return WaitForAnswers(*sheets, 1) && sheets->answers[0]->jobId > 0;
+            // A sheet sent and not confirmed yet is no failure: the user turns the paper.
+            return WaitForAnswers(*sheets, 1) && (sheets->answers[0]->jobId > 0 || sheets->answers[0]->sent);
         });
     return Paper::Ready;
 }
@@ -747,15 +301,22 @@ bool PrintJob::completePaper()
     }
     const Outcome o = Evaluate(*sheets_);
     if (o.printed) {
-        EndSeries();
+        if (o.unconfirmed && kind_ == PrintJobKind::Interactive)
+            dialogs().message(PrintTitle,
+                              QStringLiteral("The ") + what_ + QStringLiteral(" was sent to ") +
+                                  PrinterLabel(sheets_->printer) +
+                                  QStringLiteral("; the print system has not confirmed it yet. Should it refuse or "
+                                                 "lose it, a notice will say so."),
+                              MsgButtons::Ok, MsgIcon::Information);
         return true;
     }
     if (o.sheet > 0) {
-        dialogs().message(Title, NotesSheetText(*sheets_, o.cause), MsgButtons::Ok, MsgIcon::Warning);
+        dialogs().message(PrintTitle, NotesSheetText(sheets_->what, sheets_->jobName, o.cause), MsgButtons::Ok,
+                          MsgIcon::Warning);
         return false;
     }
     if (o.down && kind_ == PrintJobKind::Interactive) {
-        dialogs().message(Title, Capitalized(o.cause) + QStringLiteral(" The ") + what_ +
+        dialogs().message(PrintTitle, Capitalized(o.cause) + QStringLiteral(" The ") + what_ +
                                      QStringLiteral(" can be saved as PDF instead."),
                           MsgButtons::Ok, MsgIcon::Warning);
         offerPdf_ = true;
@@ -822,7 +383,7 @@ int PrintJob::placeChosenFile(const QString& part)
         // only when the user says so, else the job takes a free name beside it.
         const QChar CR(13);
         const MsgResult answer = dialogs().message(
-            Title,
+            PrintTitle,
             QStringLiteral("The file ") + QDir::toNativeSeparators(target_) +
                 QStringLiteral(" was created by another program after it was chosen.") + CR + CR +
                 QStringLiteral("Replace it?"),
@@ -835,7 +396,7 @@ int PrintJob::placeChosenFile(const QString& part)
                 placed = fileplace::PlaceAsNew(part, target_);
             }
             if (placed == 0)
-                dialogs().message(Title, QStringLiteral("The ") + what_ + QStringLiteral(" was saved as ") +
+                dialogs().message(PrintTitle, QStringLiteral("The ") + what_ + QStringLiteral(" was saved as ") +
                                              QDir::toNativeSeparators(target_) + QStringLiteral("."),
                                   MsgButtons::Ok, MsgIcon::Information);
             return placed;

@@ -7,6 +7,7 @@
 
 #include <QPageLayout>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -30,6 +31,14 @@ struct PrinterChoice {
     QPageLayout layout;    // the paper the user chose; invalid: the printer's own
 };
 PrinterChoice& ReportPrinterChoice();
+
+// The reports the program printed by itself that did not arrive for one
+// cause, in one notice that keeps its size: up to ListedNames are named in
+// its text; beyond, the count, the first and the last, and every name in
+// its details. `key`: the notice it updates.
+constexpr int ListedNames = 3;
+QString NotPrintedText(const QString& cause, const QStringList& names);
+void TellNotPrinted(const QString& cause, const QStringList& names, const QString& key);
 
 // Asks the print system in the background which printer and paper the
 // choice stands for, so that prints the program starts by itself know them.

@@ -70,13 +70,8 @@ bool PrintReport(PrintJobKind kind)
         // is named, in one notice that keeps every name of this wait.
         if (kind == PrintJobKind::Automatic) {
             NotPrinted().append(ReportJobName());
-            const QString head = NotPrinted().size() == 1
-                                     ? QStringLiteral("The report was not printed: another report is being printed.")
-                                     : QStringLiteral("These reports were not printed: another report is being "
-                                                      "printed.");
-            // One line that wraps keeps a long wait's list readable in one box.
-            dialogs().notify(QStringLiteral("Print"), head + QChar(13) + NotPrinted().join(QStringLiteral(", ")),
-                             QStringLiteral("reports not printed during a wait"));
+            TellNotPrinted(QStringLiteral("another report is being printed."), NotPrinted(),
+                           QStringLiteral("reports not printed during a wait"));
         }
         return false;
     }

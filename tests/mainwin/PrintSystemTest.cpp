@@ -3,6 +3,7 @@
 // answering or ends, the analyzer simulated.
 #include "MainWindowControls.h"
 #include "PrintServer.h"
+#include "FakePrintServer.h"
 #include "TestDefinitions.h"
 #include "TestHome.h"
 #include "core/SettingsFile.h"
@@ -24,7 +25,11 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QPageSize>
 #include <QPrinter>
@@ -59,16 +64,25 @@ public:
     }
     MsgResult message(const QString& title, const QString& text, MsgButtons b, MsgIcon i) override
     {
+        if (modal) {
+            // As the user sees it: a box that holds every other window until
+            // it is answered (here after a moment).
+            QMessageBox box;
+            box.setWindowModality(Qt::ApplicationModal);
+            box.setText(text);
+            QTimer::singleShot(300, &box, [&box] { box.accept(); });
+            box.exec();
+        }
         const MsgResult r = ScriptedDialogs::message(title, text, b, i);
         if (text.startsWith(QStringLiteral("Ready to print notes?")) && whilePromptWaits)
             whilePromptWaits();
         return r;
     }
-    void notify(const QString& title, const QString& text, const QString& key) override
+    void notify(const QString& title, const QString& text, const QString& key, const QString& details) override
     {
         if (title == QStringLiteral("Print"))
-            notices.push_back({text, key.isEmpty() ? text.section(CR, 0, 0) : key});
-        ScriptedDialogs::notify(title, text, key);
+            notices.push_back({text, key.isEmpty() ? text.section(CR, 0, 0) : key, details});
+        ScriptedDialogs::notify(title, text, key, details);
     }
     void forget()
     {
@@ -78,8 +92,10 @@ public:
     struct Notice {
         QString text;
         QString key;
+        QString details;  // every name, where the text names only some
     };
     std::vector<Notice> notices;  // "Print" notices only
+    bool modal = false;           // messages are shown in a real modal box
     QString queue;
     QPageSize paper;
     std::function<void()> whilePromptWaits;
@@ -400,7 +416,7 @@ TEST_F(PrintSystem, BothSheetsAreOneReportAndStoresDuringThePromptAreNamed)
               (QStringList{QStringLiteral("Print|Ready to print notes? (Turn the paper)"),
                            QStringLiteral("Print|The report was not printed: another report is being printed.\r") +
                                QStringLiteral("Automess1.mes"),
-                           QStringLiteral("Print|These reports were not printed: another report is being printed.\r"
+                           QStringLiteral("Print|These 2 reports were not printed: another report is being printed.\r"
                                           "Automess1.mes, Automess2.mes")}));
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("Automess2.mes"))));
     // The chart sheet in landscape, then the notes sheet in portrait, each a document of its own.
@@ -595,7 +611,7 @@ TEST_F(PrintSystem, AStalledPrintSystemHoldsUpNoReadNoStoreAndNotTheWindow)
     // The next store, and one notice naming both reports.
     G.autostore.autostoreNext = QDateTime::currentDateTime();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(home.file(QStringLiteral("Automess1.mes"))); }, 5000));
-    const QString series = QStringLiteral("These reports were not printed: the printer Temp cannot be reached: ") +
+    const QString series = QStringLiteral("These 2 reports were not printed: the printer Temp cannot be reached: ") +
                            socketText("does not answer.") + CR + QStringLiteral("Automess.mes, Automess1.mes");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.notices.empty() && dialogs.notices.back().text == series; },
                                 3 * MostWaitMs))
@@ -760,7 +776,7 @@ TEST_F(PrintSystem, PrintAfterTriggerArmsAgainOnTimeWhileThePrintSystemIsStalled
     EXPECT_LT(ended - stopPressed, 1000) << "Stop ends the measurement at once";
     EXPECT_FALSE(TriggerMeasurementRunning());
 
-    const QRegularExpression series(QStringLiteral("^These reports were not printed: the printer Temp cannot be "
+    const QRegularExpression series(QStringLiteral("^These 3 reports were not printed: the printer Temp cannot be "
                                                    "reached: ") +
                                     QRegularExpression::escape(socketText("does not answer.")) +
                                     QStringLiteral("\rReport [-0-9 ]+, Report [-0-9 ]+, Report [-0-9 ]+$"));
@@ -814,6 +830,144 @@ TEST_F(PrintSystem, TheReportFollowsThePrintersPaper)
             EXPECT_EQ(server.media(jobs[i].id), c.media) << jobs[i].title.toStdString();
         }
     }
+}
+
+// A print server that has a sheet whole but confirms it only after the
+// deadline (an overloaded scheduler): the report is told as sent and not
+// confirmed, never as not printed, and printed once; a store printed by
+// itself is not named.
+TEST_F(PrintSystem, ASheetConfirmedAfterTheDeadlineIsToldAsSentAndPrintedOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ipp.sock"));
+    FakePrintServer slow(path);
+    ASSERT_TRUE(slow.ok());
+    slow.setScript([](const FakePrintServer::Request& r) {
+        return r.op == int(FakePrintServer::Op::PrintJob) ? FakePrintServer::Reply{FakePrintServer::Way::Late, 7000}
+                                                          : FakePrintServer::Reply{};
+    });
+    qputenv("CUPS_SERVER", QFile::encodeName(path));
+    cupsSetServer(nullptr);
+    const auto back = qScopeGuard([&] {
+        EXPECT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, 3 * MostWaitMs));
+        qputenv("CUPS_SERVER", QFile::encodeName(server.socket()));
+        cupsSetServer(nullptr);
+    });
+
+    dialogs.forget();
+    pressPrint();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("Print|The report was sent to the printer Temp; the print system has not "
+                                         "confirmed it yet. Should it refuse or lose it, a notice will say so.")})
+        << Shown(dialogs);
+    EXPECT_EQ(PrinterSettingsWindow::instance(), nullptr) << "closed as after a print";
+
+    startAutostore();
+    dialogs.forget();
+    storeNow();
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, 3 * MostWaitMs));
+    EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
+    EXPECT_EQ(slow.jobs(), 2) << "each report handed over once";
+
+    // Refused once it answers: the store is named then, and only then.
+    slow.setScript([](const FakePrintServer::Request& r) {
+        return r.op == int(FakePrintServer::Op::PrintJob)
+                   ? FakePrintServer::Reply{FakePrintServer::Way::Late, 7000, 0x0507}
+                   : FakePrintServer::Reply{};
+    });
+    storeNow();
+    settle();
+    EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.notices.empty(); }, 3 * MostWaitMs));
+    EXPECT_EQ(oneNotice(), QStringLiteral("The report was not printed: the printer Temp did not take the job "
+                                          "\"Automess1.mes\": The printer refuses jobs.") +
+                               CR + QStringLiteral("Automess1.mes"));
+}
+
+// AutoStore runs, "&Print" waits for a silent print system and ends in a
+// warning: a click on AutoStore's "&Stop" during the wait still stops the
+// series, before the warning holds every other window.
+TEST_F(PrintSystem, AStopClickedWhileAPrintWaitsActsThoughTheWaitEndsInAWarning)
+{
+    startAutostore();
+    mdi->show();
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    QPushButton* stop = Control<QPushButton>(Control<QWidget>(mdi.get(), "autost"), "Command4");
+    QWidget* top = stop->window();
+    QWindow* window = top->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint onButton = stop->rect().center();
+    const QPointF at = stop->mapTo(top, onButton);
+    const QPointF global = stop->mapToGlobal(onButton);
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> clicked{false};
+    sim->setCommandObserver([&](const std::string& command) {
+        if (command.rfind("#at", 0) != 0 || !waiting || clicked.exchange(true))
+            return;
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    });
+    Control<QTimer>(mdi.get(), "Timer1")->start();
+    ASSERT_TRUE(server.stall());
+    dialogs.forget();
+    dialogs.modal = true;
+    QTimer::singleShot(100, [&] { waiting = true; });
+    pressPrint();  // the warning, then the PDF offered and cancelled
+    waiting = false;
+    dialogs.modal = false;
+    sim->setCommandObserver(nullptr);
+    ASSERT_TRUE(clicked) << "no sweep was read while the print waited";
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("does not answer"))) << Shown(dialogs);
+    EXPECT_EQ(G.autostore.autostoreOn, 0) << "the click on Stop was lost";
+}
+
+// Many stores with the print system away: one notice that keeps its size
+// on the screen and names every store in its details.
+TEST_F(PrintSystem, TwoHundredStoresNotPrintedAreOneNoticeWithinTheScreen)
+{
+    ReportPrinterChoice() = PrinterChoice{};
+    startAutostore();
+    server.stop();
+    dialogs.forget();
+    QStringList names;
+    for (int i = 0; i < 200; ++i) {
+        storeNow();
+        names << (i == 0 ? QStringLiteral("Automess.mes") : QStringLiteral("Automess%1.mes").arg(i));
+    }
+    settle();
+    ASSERT_EQ(dialogs.notices.size(), 200u);
+    const QString cause = QStringLiteral("the printer Paper cannot be reached: no connection to the print system (") +
+                          server.socket() + QStringLiteral("): ") + SystemErrorText(ENOENT) + QStringLiteral(".");
+    EXPECT_EQ(oneNotice(), QStringLiteral("These 200 reports were not printed: ") + cause + CR +
+                               QStringLiteral("The first was Automess.mes, the last Automess199.mes; the details "
+                                              "name every one."));
+    EXPECT_EQ(dialogs.notices.back().details.split(u'\n'), names);
+    EXPECT_EQ(dialogs.notices[ListedNames - 1].details, QString()) << "a few names are in the text";
+    EXPECT_EQ(dialogs.notices[ListedNames].details.split(u'\n'), names.mid(0, ListedNames + 1));
+
+    // The box the user sees, its details open.
+    SetDialogs(nullptr);
+    const auto scripted = qScopeGuard([&] { SetDialogs(&dialogs); });
+    ::dialogs().notify(QStringLiteral("Print"), dialogs.notices.back().text, dialogs.notices.back().key,
+                       dialogs.notices.back().details);
+    QMessageBox* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible() && b->windowTitle() == QStringLiteral("Print"))
+            box = b;
+    ASSERT_NE(box, nullptr);
+    const auto closeIt = qScopeGuard([&] { box->close(); });
+    for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == QMessageBox::ActionRole)
+            b->click();  // "Show Details..."
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->detailedText().split(u'\n'), names);
+    const QRect screen = box->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(box->frameGeometry())) << box->frameGeometry().height() << " px tall";
 }
 
 // A test that dies takes its print server with it: none is left running,
@@ -885,7 +1039,7 @@ TEST_P(PrintSeries, NamesEveryStoreNotPrinted)
     ASSERT_EQ(dialogs.notices.size(), 3u) << dialogs.messages().join(u'\n').toStdString();
     EXPECT_EQ(dialogs.notices[0].text, QStringLiteral("The report was not printed: ") + cause + CR + names[0]);
     EXPECT_EQ(oneNotice(),
-              QStringLiteral("These reports were not printed: ") + cause + CR + names.join(QStringLiteral(", ")));
+              QStringLiteral("These 3 reports were not printed: ") + cause + CR + names.join(QStringLiteral(", ")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

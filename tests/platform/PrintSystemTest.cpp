@@ -2,8 +2,10 @@
 // in for one: a socket that takes connections and never answers (a stalled
 // scheduler), a path where nothing is, and one where nothing listens.
 #include "platform/PrintSystem.h"
+#include "FakePrintServer.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -86,8 +88,9 @@ TEST(PrintSystemThread, ASilentPrintSystemIsToldSoInTimeWhileTimersRun)
     ASSERT_TRUE(stalled.ok());
     PrintSystemAt at(path);
 
-    // A sheet handed over while a question waits: it is given up at its own
-    // time (the same as the question's here), without asking again.
+    // A sheet handed over just before a question: it is given up at its own
+    // time (the same as the question's here), and the question, never asked,
+    // is told as such, not as unanswered.
     const QString sheet = dir.filePath(QStringLiteral("sheet.pdf"));
     QFile f(sheet);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -105,7 +108,7 @@ TEST(PrintSystemThread, ASilentPrintSystemIsToldSoInTimeWhileTimersRun)
     timer.start(100);
     const printsystem::Answer a = printsystem::AskAndWait(QStringLiteral("Temp"));
     const qint64 waited = clock.elapsed();
-    EXPECT_EQ(a.reach, Reach::Silent);
+    EXPECT_EQ(a.reach, Reach::NotAsked);
     EXPECT_EQ(a.server, path);
     EXPECT_GE(waited, printsystem::AnswerTimeMs - 100);
     EXPECT_LE(waited, printsystem::AnswerTimeMs + printsystem::DeliveryMs);
@@ -130,10 +133,14 @@ TEST(PrintSystemThread, APrintSystemNotThereIsToldWithTheSystemsReason)
     } cases[] = {
         {"nothing at the path", false, ENOENT},
         {"nobody listening", true, ECONNREFUSED},
+        {"a host by its port", false, ECONNREFUSED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = dir.filePath(QString::fromLatin1(c.what).replace(u' ', u'-'));
+        // A host is named with its port, a socket by its path.
+        const bool host = c.error == ECONNREFUSED && !c.socketFile;
+        const QString path =
+            host ? QStringLiteral("127.0.0.1:1") : dir.filePath(QString::fromLatin1(c.what).replace(u' ', u'-'));
         std::unique_ptr<Socket> file;
         if (c.socketFile) {
             file = std::make_unique<Socket>(path, false);
@@ -189,6 +196,242 @@ TEST(PrintSystemThreadDeathTest, QuittingEndsAWaitAtOnce)
             std::exit(atOnce && printsystem::Ending() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// ---- against a print server that answers as each case needs -----------------------
+
+using Way = FakePrintServer::Way;
+using Op = FakePrintServer::Op;
+
+// A sheet as the program hands one over.
+QString SheetFile(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("%PDF-1.4\n%%EOF\n");
+    return path;
+}
+
+class FakeServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.ok());
+        at = std::make_unique<PrintSystemAt>(path);
+    }
+    void TearDown() override
+    {
+        // Nothing of this test reaches the next one.
+        EXPECT_TRUE(QTest::qWaitFor([] { return printsystem::Idle() && printsystem::Followed() == 0; },
+                                    2 * printsystem::AnswerTimeMs));
+        QCoreApplication::sendPostedEvents();
+    }
+    // Hands a sheet over; the outcome and the late outcome land in the pointers.
+    void hand(const QString& name, int group, std::optional<printsystem::Handed>* done,
+              std::optional<printsystem::Handed>* later = nullptr)
+    {
+        printsystem::Hand(
+            printsystem::Sheet{QStringLiteral("Temp"), SheetFile(dir, name + QStringLiteral(".pdf")), name, {}, group},
+            [done](const printsystem::Handed& h) { *done = h; },
+            [later](const printsystem::Handed& h) {
+                if (later)
+                    *later = h;
+            });
+    }
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("ipp.sock"));
+    FakePrintServer server{path};
+    std::unique_ptr<PrintSystemAt> at;
+};
+
+// However the answer comes, the question is told by its deadline, and for
+// what happened: no answer in time, an answer that cannot be read, or a
+// connection ended without one.
+TEST_F(FakeServerTest, EveryQuestionIsToldByItsDeadlineForWhatHappened)
+{
+    const struct Case {
+        const char* what;
+        Way way;
+        Reach reach;
+        const char* fault;
+    } cases[] = {
+        {"answered", Way::Answer, Reach::Answers, ""},
+        {"a byte every 0.2 s", Way::Trickle, Reach::Silent, ""},
+        {"an answer without end", Way::Flood, Reach::Silent, ""},
+        {"never", Way::Silent, Reach::Silent, ""},
+        {"garbage", Way::Garbage, Reach::Unreadable, "gave an answer that cannot be read"},
+        {"cut short", Way::Cut, Reach::Unreadable, "ended the connection before its answer was complete"},
+        {"connection dropped", Way::Close, Reach::Unreadable, "ended the connection without an answer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The default printer is answered; the question about it is answered as the case says.
+        server.setScript([&](const FakePrintServer::Request& r) {
+            return r.op == int(Op::GetPrinter) ? FakePrintServer::Reply{c.way, 200} : FakePrintServer::Reply{};
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const printsystem::Answer a = printsystem::AskAndWait(QString());
+        EXPECT_EQ(int(a.reach), int(c.reach)) << a.fault.toStdString();
+        EXPECT_EQ(a.fault, QString::fromLatin1(c.fault));
+        EXPECT_LE(clock.elapsed(), printsystem::AnswerTimeMs + 500);
+        ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, printsystem::AnswerTimeMs));
+    }
+}
+
+// A question asked while another is held up by an answer that trickles in
+// is asked once that one's time is up, and answered in its own time.
+TEST_F(FakeServerTest, AQuestionBehindATrickledAnswerIsAskedInItsOwnTime)
+{
+    server.setScript([](const FakePrintServer::Request& r) {
+        return r.connection == 1 && r.op == int(Op::GetPrinter) ? FakePrintServer::Reply{Way::Trickle, 200}
+                                                                : FakePrintServer::Reply{};
+    });
+    std::optional<printsystem::Answer> first;
+    QElapsedTimer clock;
+    clock.start();
+    printsystem::Ask(QStringLiteral("Temp"), [&](const printsystem::Answer& a) { first = a; });
+    QTest::qWait(1000);
+    const printsystem::Answer second = printsystem::AskAndWait(QStringLiteral("Temp"));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->reach, Reach::Silent);
+    EXPECT_EQ(second.reach, Reach::Answers) << "the second question was asked";
+    EXPECT_TRUE(second.queueExists);
+    EXPECT_LE(clock.elapsed(), printsystem::AnswerTimeMs + 500);
+    EXPECT_EQ(server.requests().back().connection, 2);
+}
+
+// A sheet the print system has whole but confirms only after the deadline
+// is told as sent, not as lost, and what became of it is told later: taken
+// once, or refused.
+TEST_F(FakeServerTest, ASheetConfirmedLateIsSentNotLostAndItsOutcomeFollows)
+{
+    for (const int status : {0, 0x0507}) {
+        SCOPED_TRACE(status);
+        const int before = server.jobs();
+        server.setScript([status](const FakePrintServer::Request& r) {
+            return r.op == int(Op::PrintJob) ? FakePrintServer::Reply{Way::Late, 7000, status}
+                                             : FakePrintServer::Reply{};
+        });
+        std::optional<printsystem::Handed> done, later;
+        QElapsedTimer clock;
+        clock.start();
+        hand(QStringLiteral("Late"), 0, &done, &later);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, printsystem::AnswerTimeMs + 1000));
+        EXPECT_LE(clock.elapsed(), printsystem::AnswerTimeMs + 500);
+        EXPECT_TRUE(done->sent);
+        EXPECT_EQ(done->jobId, 0);
+        EXPECT_EQ(done->about.reach, Reach::Answers);
+        EXPECT_EQ(printsystem::Followed(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return later.has_value(); }, 10000));
+        EXPECT_FALSE(later->sent);
+        if (status == 0) {
+            EXPECT_GT(later->jobId, 0);
+        } else {
+            EXPECT_EQ(later->jobId, 0);
+            EXPECT_EQ(later->refusal, QStringLiteral("The printer refuses jobs."));
+        }
+        EXPECT_EQ(server.jobs(), before + 1) << "handed over once";
+    }
+}
+
+// What the print system says is learnt, and only as far as it says it.
+TEST_F(FakeServerTest, WhatIsLearntIsWhatThePrintSystemSaid)
+{
+    // The printers seen stay known through a silence.
+    ASSERT_EQ(printsystem::AskAndWait(QStringLiteral("Temp")).reach, Reach::Answers);
+    ASSERT_EQ(printsystem::Known().papers.count(QStringLiteral("Temp")), 1u);
+    EXPECT_EQ(printsystem::Known().papers.at(QStringLiteral("Temp")).media, QStringLiteral("iso_a4_210x297mm"));
+    server.setScript([](const FakePrintServer::Request&) { return FakePrintServer::Reply{Way::Silent}; });
+    ASSERT_EQ(printsystem::AskAndWait(QStringLiteral("Temp")).reach, Reach::Silent);
+    EXPECT_EQ(printsystem::Known().papers.count(QStringLiteral("Temp")), 1u) << "a silence wiped the printers";
+    EXPECT_EQ(printsystem::Known().defaultQueue, QStringLiteral("Temp"));
+
+    // A printer removed between the question and the job is gone.
+    server.setScript([this](const FakePrintServer::Request& r) {
+        if (r.op == int(Op::PrintJob))
+            server.printers.clear();
+        return FakePrintServer::Reply{};
+    });
+    std::optional<printsystem::Handed> done;
+    hand(QStringLiteral("Removed"), 0, &done);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, printsystem::AnswerTimeMs + 1000));
+    EXPECT_EQ(done->jobId, 0);
+    EXPECT_FALSE(done->about.queueExists);
+    EXPECT_EQ(printsystem::Known().papers.count(QStringLiteral("Temp")), 0u);
+
+    // No printer at all is learnt as such.
+    const printsystem::Answer none = printsystem::AskAndWait(QString());
+    EXPECT_EQ(none.reach, Reach::Answers);
+    EXPECT_FALSE(none.anyQueue);
+    EXPECT_FALSE(printsystem::Known().anyQueue);
+    EXPECT_TRUE(printsystem::Known().defaultQueue.isEmpty());
+}
+
+// An answer about the server the program looked at before is not learnt
+// for the one it looks at now.
+TEST_F(FakeServerTest, AnAnswerAboutAFormerServerIsNotLearnt)
+{
+    server.setScript([](const FakePrintServer::Request& r) {
+        return r.op == int(Op::GetPrinter) ? FakePrintServer::Reply{Way::Late, 500} : FakePrintServer::Reply{};
+    });
+    std::optional<printsystem::Answer> former;
+    printsystem::Ask(QStringLiteral("Temp"), [&](const printsystem::Answer& a) { former = a; });
+    const QString other = dir.filePath(QStringLiteral("other.sock"));
+    PrintSystemAt now(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return former.has_value(); }, printsystem::AnswerTimeMs + 1000));
+    EXPECT_EQ(former->reach, Reach::Answers);
+    EXPECT_EQ(printsystem::Known().reach, Reach::Unknown);
+    EXPECT_TRUE(printsystem::Known().papers.empty());
+}
+
+// The sheets of one print go in order, and none follows a sheet the print
+// system did not take.
+TEST_F(FakeServerTest, NoSheetFollowsOneThatWasNotTaken)
+{
+    server.setScript([](const FakePrintServer::Request& r) {
+        return r.op == int(Op::PrintJob) ? FakePrintServer::Reply{Way::Answer, 0, 0x0507} : FakePrintServer::Reply{};
+    });
+    const int group = printsystem::NewGroup();
+    std::optional<printsystem::Handed> chart, notes;
+    hand(QStringLiteral("Chart"), group, &chart);
+    hand(QStringLiteral("Notes"), group, &notes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart && notes; }, 2 * printsystem::AnswerTimeMs));
+    EXPECT_EQ(chart->refusal, QStringLiteral("The printer refuses jobs."));
+    EXPECT_TRUE(notes->notTried);
+    EXPECT_EQ(server.jobs(), 1);
+}
+
+// The resident memory of this process, in kB.
+long ResidentKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return f.readAll().split(' ').value(1).toLong() * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A print system that falls silent again and again, a sheet handed over
+// each time: the memory stays where it was after the first stalls.
+TEST_F(FakeServerTest, MemoryStaysFlatOverRepeatedStalls)
+{
+    server.setScript([](const FakePrintServer::Request& r) {
+        return r.op == int(Op::GetPrinter) ? FakePrintServer::Reply{Way::Silent} : FakePrintServer::Reply{};
+    });
+    // RK720N_STALLS measures a longer run (60 stalls: four minutes).
+    const int stalls = std::max(6, qEnvironmentVariableIntValue("RK720N_STALLS"));
+    long before = 0;
+    for (int i = 0; i < stalls + 2; ++i) {
+        if (i == 2)
+            before = ResidentKb();  // after the first stalls have set up what lasts
+        std::optional<printsystem::Handed> done;
+        hand(QStringLiteral("Stall%1").arg(i), 0, &done);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, printsystem::AnswerTimeMs + 1000));
+        ASSERT_EQ(done->about.reach, Reach::Silent);
+    }
+    const long after = ResidentKb();
+    EXPECT_LT(after - before, 1024) << before << " kB before, " << after << " kB after " << stalls << " stalls";
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// The sheets of a paper job: handed to the print system one by one, and
+// what it said of each, told when a job the program started is answered.
+#include "PrintJob.h"
+#include "platform/PrintSystem.h"
+
+#include <QPageLayout>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// What the print system said of each sheet of a paper job; it outlives the
+// job object, since a job the program started is told when the answers come.
+struct PaperSheets {
+    PrintJobKind kind = PrintJobKind::Automatic;
+    QString what;
+    QString jobName;
+    QString printer;  // the printer as known when the job started; empty: not known
+    int group = 0;
+    std::vector<std::optional<printsystem::Handed>> answers;
+    QString spoolFailure;  // a sheet that could not be written
+    bool ended = false;    // every sheet handed over
+    bool told = false;
+};
+
+struct Outcome {
+    bool printed = false;
+    bool unconfirmed = false;  // printed: a sheet sent, and not confirmed yet
+    int sheet = 0;       // the first sheet not printed
+    QString cause;
+    bool down = false;
+};
+
+// The folder the sheets wait in until the print system has them.
+QTemporaryDir& Spool();
+Outcome Evaluate(const PaperSheets& s);
+// Tells the outcome of a job the program started, once every sheet answered.
+void TellWhenAnswered(const std::shared_ptr<PaperSheets>& s);
+// Hands an ended sheet over; false when no sheet may follow it.
+bool HandSheet(const std::shared_ptr<PaperSheets>& s, const QString& queue, const QString& media,
+               const QPageLayout& layout, const QString& file, bool portrait, bool written);
+// Waits, a few seconds at most, for the first `count` sheets' answers.
+bool WaitForAnswers(const PaperSheets& s, size_t count);

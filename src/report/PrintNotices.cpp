@@ -1,0 +1,85 @@
+#include "PrintNotices.h"
+
+#include "PrintJob.h"
+#include "platform/Dialogs.h"
+#include "platform/SystemError.h"
+
+#include <QStringList>
+#include <map>
+
+namespace {
+const QChar CR(13);
+
+// The reports the program printed by itself that did not arrive, one notice
+// for each cause, updated with each further report it concerns for as long
+// as it is on the screen.
+std::map<QString, QStringList>& NotPrintedSeries()
+{
+    static std::map<QString, QStringList> series;
+    return series;
+}
+}  // namespace
+
+void TellSeries(const QString& cause, const QString& name)
+{
+    const QString key = QStringLiteral("not printed: ") + cause;
+    QStringList& names = NotPrintedSeries()[cause];
+    // Closed by the user, the notice starts again with the next report.
+    if (!dialogs().noticeShown(PrintTitle, key))
+        names.clear();
+    names.append(name);
+    TellNotPrinted(cause, names, key);
+}
+
+QString PrinterLabel(const QString& queue)
+{
+    return queue.isEmpty() ? QStringLiteral("the printer") : QStringLiteral("the printer ") + queue;
+}
+// Why the print system gave no answer, in its own words where it has them.
+QString SystemText(const printsystem::Answer& a)
+{
+    const QString server = a.server.isEmpty() ? printsystem::Server() : a.server;
+    if (a.reach == printsystem::Reach::Unreachable)
+        return QStringLiteral("no connection to the print system (") + server + QStringLiteral("): ") +
+               (a.error < 0 ? QStringLiteral("its name is not known") : SystemErrorText(a.error)) +
+               QStringLiteral(".");
+    if (a.reach == printsystem::Reach::Unreadable)
+        return QStringLiteral("the print system (") + server + QStringLiteral(") ") + a.fault + QStringLiteral(".");
+    if (a.reach == printsystem::Reach::NotAsked)
+        return QStringLiteral("the print system (") + server +
+               QStringLiteral(") has not yet answered an earlier question, so this one was not asked.");
+    return QStringLiteral("the print system (") + server + QStringLiteral(") does not answer.");
+}
+QString Capitalized(const QString& text)
+{
+    return text.isEmpty() ? text : text.at(0).toUpper() + text.mid(1);
+}
+namespace {
+QString WithStop(const QString& text)
+{
+    return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+}
+}  // namespace
+
+QString NotesSheetText(const QString& what, const QString& jobName, const QString& cause)
+{
+    return QStringLiteral("The notes sheet of the ") + what + QStringLiteral(" \"") + jobName +
+           QStringLiteral("\" was not printed: ") + WithStop(cause) + QStringLiteral(" Its chart sheet was printed.");
+}
+
+QString NotPrintedText(const QString& cause, const QStringList& names)
+{
+    if (names.size() <= 1)
+        return QStringLiteral("The report was not printed: ") + cause + CR + names.value(0);
+    const QString head = QStringLiteral("These %1 reports were not printed: ").arg(names.size()) + cause + CR;
+    if (names.size() <= ListedNames)
+        return head + names.join(QStringLiteral(", "));
+    return head + QStringLiteral("The first was ") + names.first() + QStringLiteral(", the last ") + names.last() +
+           QStringLiteral("; the details name every one.");
+}
+
+void TellNotPrinted(const QString& cause, const QStringList& names, const QString& key)
+{
+    dialogs().notify(PrintTitle, NotPrintedText(cause, names), key,
+                     names.size() > ListedNames ? names.join(QLatin1Char('\n')) : QString());
+}

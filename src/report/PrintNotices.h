@@ -1,0 +1,19 @@
+#pragma once
+// The words of print messages and notices: who is meant, what the print
+// system said, and the one notice per cause of the reports the program
+// printed by itself that did not arrive.
+#include "platform/PrintSystem.h"
+
+#include <QString>
+
+// The title of every print message and notice.
+inline const QString PrintTitle = QStringLiteral("Print");
+
+QString PrinterLabel(const QString& queue);
+// Why the print system gave no answer, in its own words where it has them.
+QString SystemText(const printsystem::Answer& a);
+QString Capitalized(const QString& text);
+QString NotesSheetText(const QString& what, const QString& jobName, const QString& cause);
+// A report printed by itself that did not arrive for `cause`: named in the
+// notice of that cause while it is on the screen, else in a new one.
+void TellSeries(const QString& cause, const QString& name);
