@@ -547,8 +547,7 @@ TEST(Layout, ThePrintWindowsLeaveEachOthersTitleBarsFree)
         QWidget* preview = ChildFrame(PrintPreviewWindow::instance());
         ASSERT_TRUE(settings && preview && settings->isVisible() && preview->isVisible());
         ASSERT_NE(settings, PrinterSettingsWindow::instance()) << "a frame in the main window's area";
-        if (const QString shots = qEnvironmentVariable("RK720N_SHOTS"); !shots.isEmpty() && QDir().mkpath(shots))
-            mdi->grab().save(QDir(shots).filePath(FileName(QStringLiteral("print windows %1").arg(QLatin1String(screen.name)))));
+        const QWidget* view = Control<QMdiArea>(mdi.get(), "mdiArea")->viewport();
         const auto titleBar = [](QWidget* frame) {
             QStyleOptionTitleBar opt;
             opt.initFrom(frame);
@@ -558,16 +557,35 @@ TEST(Layout, ThePrintWindowsLeaveEachOthersTitleBarsFree)
         const auto text = [](const QRect& r) {
             return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
         };
-        EXPECT_FALSE(settings->geometry().intersects(titleBar(preview)))
-            << "\"Printer settings\" at " << text(settings->geometry()) << " over the preview's title " << text(titleBar(preview));
-        EXPECT_FALSE(preview->geometry().intersects(titleBar(settings)))
-            << "\"Print Preview\" at " << text(preview->geometry()) << " over the settings' title " << text(titleBar(settings));
-        // Both within the area, without scrolling.
-        const QWidget* view = Control<QMdiArea>(mdi.get(), "mdiArea")->viewport();
-        for (QWidget* frame : {settings, preview})
-            EXPECT_TRUE(view->rect().contains(frame->geometry()))
-                << frame->windowTitle().toStdString() << " at " << text(frame->geometry()) << " in the area's "
-                << view->width() << "x" << view->height();
+        const auto check = [&](const char* road) {
+            SCOPED_TRACE(road);
+            if (const QString shots = qEnvironmentVariable("RK720N_SHOTS"); !shots.isEmpty() && QDir().mkpath(shots))
+                mdi->grab().save(QDir(shots).filePath(
+                    FileName(QStringLiteral("print windows %1 %2").arg(QLatin1String(screen.name), QLatin1String(road)))));
+            EXPECT_FALSE(settings->geometry().intersects(titleBar(preview)))
+                << "\"Printer settings\" at " << text(settings->geometry()) << " over the preview's title "
+                << text(titleBar(preview));
+            EXPECT_FALSE(preview->geometry().intersects(titleBar(settings)))
+                << "\"Print Preview\" at " << text(preview->geometry()) << " over the settings' title "
+                << text(titleBar(settings));
+            // Both within the area, without scrolling.
+            for (QWidget* frame : {settings, preview})
+                EXPECT_TRUE(view->rect().contains(frame->geometry()))
+                    << frame->windowTitle().toStdString() << " at " << text(frame->geometry()) << " in the area's "
+                    << view->width() << "x" << view->height();
+        };
+        check("first opened");
+        // The user closes the preview, drags "Printer settings" to the area's
+        // bottom and presses "Print" again: the preview comes back where both
+        // titles stay in sight, not below the settings and out of the area.
+        preview->close();
+        Settle();
+        settings->move(settings->x(), view->height() - settings->height());
+        QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command1"), Qt::LeftButton);
+        Settle();
+        preview = ChildFrame(PrintPreviewWindow::instance());
+        ASSERT_TRUE(preview && preview->isVisible());
+        check("opened again under the moved settings");
         mdi->close();
         Settle();
     }
