@@ -162,10 +162,11 @@ void SidePanel::arrange(bool compact)
             side->addLayout(h);
         }
     } else {
-        pair(knownBandsBox_, logBox_);
+        // "Log" comes last of them, as Tab reaches it.
+        side->addWidget(knownBandsBox_);
         pair(emcStartButton_, emcStopButton_);
         pair(cursorToPeakButton_, centerToCursorButton_);
-        side->addWidget(doubleCenterButton_);
+        pair(doubleCenterButton_, logBox_);
         for (const QList<QLabel*>& rows : cursorRows) {
             side->addWidget(rows[0]);
             pair(rows[1], rows[2]);

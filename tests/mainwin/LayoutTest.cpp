@@ -986,6 +986,22 @@ TEST(Layout, ASmallScreenShowsChartAxisAndSidePanelTogether)
                     << Describe(c).toStdString() << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
                     << r.height() << " outside the area's " << view->width() << "x" << view->height();
             }
+            // Tab goes through the side panel as the eye reads it, in one
+            // column or two: each stop in the row of the one before, right of
+            // it, or in a row below.
+            QWidget* side = Control<QWidget>(g, "Picture4");
+            std::vector<QWidget*> stops;
+            for (QWidget* w = side->nextInFocusChain(); w != side && stops.size() < 100; w = w->nextInFocusChain())
+                if (side->isAncestorOf(w) && w->isVisibleTo(g) && (w->focusPolicy() & Qt::TabFocus))
+                    stops.push_back(w);
+            ASSERT_GE(stops.size(), 4u);
+            for (size_t i = 1; i < stops.size(); ++i) {
+                const QRect a(stops[i - 1]->mapTo(side, QPoint(0, 0)), stops[i - 1]->size());
+                const QRect b(stops[i]->mapTo(side, QPoint(0, 0)), stops[i]->size());
+                const bool sameRow = b.top() < a.bottom() && a.top() < b.bottom();
+                EXPECT_TRUE(sameRow ? b.left() > a.left() : b.top() > a.top())
+                    << Describe(stops[i]).toStdString() << " after " << Describe(stops[i - 1]).toStdString();
+            }
             // A chart the user can read: not squeezed to a strip.
             EXPECT_GE(Control<Picture>(g, "Picture1")->height(), 200);
             EXPECT_GE(Control<Picture>(g, "Picture1")->width(), 400);
