@@ -529,6 +529,7 @@ TEST(Layout, ThePrintWindowsLeaveEachOthersTitleBarsFree)
         {"1024 x 768, 13 pt", QSize(1024, 700), 13},
         {"1366 x 768 at 125 %", QSize(1093, 540), 0},
         {"1366 x 768 at 125 %, 13 pt", QSize(1093, 540), 13},
+        {"1024 x 768 at 125 %, 13 pt", QSize(819, 540), 13},
     };
     for (const auto& screen : screens) {
         SCOPED_TRACE(screen.name);
