@@ -84,7 +84,7 @@ void KeepTitleBarsFree(PrintPreviewWindow* w)
     const int least = std::min(own->height(), TwipsToPixels(5700) / 2);
     const int below = own->parentWidget()->height() - (other->geometry().bottom() + 1 + gap);
     const int above = other->y() - gap;
-    if (below < least && above > below) {
+    if (below < least && above > std::max(below, 0)) {
         const int height = std::min(own->height(), above);
         own->setGeometry(own->x(), above - height, own->width(), height);
         return;
