@@ -420,11 +420,9 @@ void Grafik::setDistanceCaption(const QString& text)
     distanceLabel_->adjustSize();
 }
 void Grafik::setDistanceVisible(bool visible) { distanceLabel_->setVisible(visible); }
-void Grafik::setUnitCaption(const QString& text)
-{
-    side_->setUnitCaption(text);
-    showKeyCursor();
-}
+// The unit is told with the read-outs, which every redraw that sets it sets
+// after it: one change heard once, never a cursor with another unit.
+void Grafik::setUnitCaption(const QString& text) { side_->setUnitCaption(text); }
 void Grafik::setLogEnabled(bool enabled) { side_->setLogEnabled(enabled); }
 void Grafik::setLogChecked(bool checked) { side_->setLogChecked(checked); }
 void Grafik::setKnownBandsChecked(bool checked) { side_->setKnownBandsChecked(checked); }

@@ -100,10 +100,10 @@ SidePanel::SidePanel(QWidget* page) : QWidget(page)
 }
 
 // One column, as the panel stands where the chart is high enough; on a
-// small screen two columns (the boxes, the buttons, each cursor's frequency
+// small screen two columns (the buttons and "Log", each cursor's frequency
 // and level, the legend side by side), so that the chart's page fits the
-// screen with the whole panel. Only the places change: the controls, their
-// order and the order of the keys stay.
+// screen with the whole panel. Only the places change: the controls and
+// their order, as the eye reads them and as Tab reaches them, stay.
 void SidePanel::arrange(bool compact)
 {
     if (layout() && compact == compact_)
@@ -162,10 +162,11 @@ void SidePanel::arrange(bool compact)
             side->addLayout(h);
         }
     } else {
-        pair(knownBandsBox_, logBox_);
+        // "Log" comes last of them, as Tab reaches it.
+        side->addWidget(knownBandsBox_);
         pair(emcStartButton_, emcStopButton_);
         pair(cursorToPeakButton_, centerToCursorButton_);
-        side->addWidget(doubleCenterButton_);
+        pair(doubleCenterButton_, logBox_);
         for (const QList<QLabel*>& rows : cursorRows) {
             side->addWidget(rows[0]);
             pair(rows[1], rows[2]);

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QPushButton>
@@ -610,6 +611,14 @@ TEST_F(KeyboardEntry, OnlyLevelBoxesTakeTheMinusSign)
             return Control<QLineEdit>(e, name);
         };
     };
+    // The boxes that only a "Sweep + Step" test uses.
+    const auto emcSweep = [](const char* name) {
+        return [name] {
+            Page(1, 2);
+            QTest::mouseClick(Control<QButtonGroup>(EmcTestPage(), "omode")->button(0), Qt::LeftButton);
+            return Control<QLineEdit>(EmcTestPage(), name);
+        };
+    };
     const auto zoom = [](const char* name) {
         return [name] {
             Grafik* g = Page(1, 0);
@@ -634,6 +643,8 @@ TEST_F(KeyboardEntry, OnlyLevelBoxesTakeTheMinusSign)
         {"EMC start frequency", emc("testText1"), false},
         {"EMC stop frequency", emc("testText2"), false},
         {"EMC reference level", emc("testText3"), true},
+        {"EMC limit distance", emcSweep("testText4"), true},
+        {"EMC sweep time", emcSweep("testText5"), false},
         {"EMC step width", emc("incwidth"), false},
         {"EMC step time", emc("steptime"), false},
         {"ambient distance", [] { return Control<QLineEdit>(Page(1, 2), "emcText1"); }, true},

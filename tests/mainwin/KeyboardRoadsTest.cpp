@@ -716,10 +716,26 @@ TEST_F(KeyboardRoads, ChartKeysMoveTheCursorsAndTheReadOutsFollow)
     DrawDisplay();
     ASSERT_NE(readout("leva"), level);
     EXPECT_EQ(heard->text(QAccessible::Value).toStdString(), "Cursor A: 0.0K, " + readout("leva") + unit);
-    int told = 0;
-    for (const HeardEvents::Heard& e : events.events)
-        told += e.type == QAccessible::DescriptionChanged && e.object == chart;
-    EXPECT_EQ(told, 1);
+    const auto told = [&] {
+        int n = 0;
+        for (const HeardEvents::Heard& e : events.events)
+            n += e.type == QAccessible::DescriptionChanged && e.object == chart;
+        events.events.clear();
+        return n;
+    };
+    EXPECT_EQ(told(), 1);
+    // A redraw that moves nothing tells nothing; a mode switch, which brings
+    // another unit and other cursors in one redraw, tells once, and only the
+    // new cursor with its new unit.
+    DrawDisplay();
+    EXPECT_EQ(told(), 0);
+    SwitchToEmcMode();
+    QCoreApplication::processEvents();
+    const std::string emcUnit = " " + Control<QLabel>(g, "Label6")->text().toStdString();
+    ASSERT_NE(emcUnit, unit);
+    EXPECT_EQ(heard->text(QAccessible::Value).toStdString(),
+              "Cursor A: " + readout("freqa") + ", " + readout("leva") + emcUnit);
+    EXPECT_EQ(told(), 1);
 }
 
 }  // namespace
@@ -775,3 +791,4 @@ TEST_F(KeyboardRoads, TheTabBarIsHeardAsThePageTabWithTheFocus)
 }
 
 }  // namespace
+

@@ -529,6 +529,7 @@ TEST(Layout, ThePrintWindowsLeaveEachOthersTitleBarsFree)
         {"1024 x 768, 13 pt", QSize(1024, 700), 13},
         {"1366 x 768 at 125 %", QSize(1093, 540), 0},
         {"1366 x 768 at 125 %, 13 pt", QSize(1093, 540), 13},
+        {"1024 x 768 at 125 %, 13 pt", QSize(819, 540), 13},
     };
     for (const auto& screen : screens) {
         SCOPED_TRACE(screen.name);
@@ -547,8 +548,7 @@ TEST(Layout, ThePrintWindowsLeaveEachOthersTitleBarsFree)
         QWidget* preview = ChildFrame(PrintPreviewWindow::instance());
         ASSERT_TRUE(settings && preview && settings->isVisible() && preview->isVisible());
         ASSERT_NE(settings, PrinterSettingsWindow::instance()) << "a frame in the main window's area";
-        if (const QString shots = qEnvironmentVariable("RK720N_SHOTS"); !shots.isEmpty() && QDir().mkpath(shots))
-            mdi->grab().save(QDir(shots).filePath(FileName(QStringLiteral("print windows %1").arg(QLatin1String(screen.name)))));
+        const QWidget* view = Control<QMdiArea>(mdi.get(), "mdiArea")->viewport();
         const auto titleBar = [](QWidget* frame) {
             QStyleOptionTitleBar opt;
             opt.initFrom(frame);
@@ -558,16 +558,35 @@ TEST(Layout, ThePrintWindowsLeaveEachOthersTitleBarsFree)
         const auto text = [](const QRect& r) {
             return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
         };
-        EXPECT_FALSE(settings->geometry().intersects(titleBar(preview)))
-            << "\"Printer settings\" at " << text(settings->geometry()) << " over the preview's title " << text(titleBar(preview));
-        EXPECT_FALSE(preview->geometry().intersects(titleBar(settings)))
-            << "\"Print Preview\" at " << text(preview->geometry()) << " over the settings' title " << text(titleBar(settings));
-        // Both within the area, without scrolling.
-        const QWidget* view = Control<QMdiArea>(mdi.get(), "mdiArea")->viewport();
-        for (QWidget* frame : {settings, preview})
-            EXPECT_TRUE(view->rect().contains(frame->geometry()))
-                << frame->windowTitle().toStdString() << " at " << text(frame->geometry()) << " in the area's "
-                << view->width() << "x" << view->height();
+        const auto check = [&](const char* road) {
+            SCOPED_TRACE(road);
+            if (const QString shots = qEnvironmentVariable("RK720N_SHOTS"); !shots.isEmpty() && QDir().mkpath(shots))
+                mdi->grab().save(QDir(shots).filePath(
+                    FileName(QStringLiteral("print windows %1 %2").arg(QLatin1String(screen.name), QLatin1String(road)))));
+            EXPECT_FALSE(settings->geometry().intersects(titleBar(preview)))
+                << "\"Printer settings\" at " << text(settings->geometry()) << " over the preview's title "
+                << text(titleBar(preview));
+            EXPECT_FALSE(preview->geometry().intersects(titleBar(settings)))
+                << "\"Print Preview\" at " << text(preview->geometry()) << " over the settings' title "
+                << text(titleBar(settings));
+            // Both within the area, without scrolling.
+            for (QWidget* frame : {settings, preview})
+                EXPECT_TRUE(view->rect().contains(frame->geometry()))
+                    << frame->windowTitle().toStdString() << " at " << text(frame->geometry()) << " in the area's "
+                    << view->width() << "x" << view->height();
+        };
+        check("first opened");
+        // The user closes the preview, drags "Printer settings" to the area's
+        // bottom and presses "Print" again: the preview comes back where both
+        // titles stay in sight, not below the settings and out of the area.
+        preview->close();
+        Settle();
+        settings->move(settings->x(), view->height() - settings->height());
+        QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command1"), Qt::LeftButton);
+        Settle();
+        preview = ChildFrame(PrintPreviewWindow::instance());
+        ASSERT_TRUE(preview && preview->isVisible());
+        check("opened again under the moved settings");
         mdi->close();
         Settle();
     }
@@ -967,6 +986,22 @@ TEST(Layout, ASmallScreenShowsChartAxisAndSidePanelTogether)
                 EXPECT_TRUE(view->rect().contains(r))
                     << Describe(c).toStdString() << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
                     << r.height() << " outside the area's " << view->width() << "x" << view->height();
+            }
+            // Tab goes through the side panel as the eye reads it, in one
+            // column or two: each stop in the row of the one before, right of
+            // it, or in a row below.
+            QWidget* side = Control<QWidget>(g, "Picture4");
+            std::vector<QWidget*> stops;
+            for (QWidget* w = side->nextInFocusChain(); w != side && stops.size() < 100; w = w->nextInFocusChain())
+                if (side->isAncestorOf(w) && w->isVisibleTo(g) && (w->focusPolicy() & Qt::TabFocus))
+                    stops.push_back(w);
+            ASSERT_GE(stops.size(), 4u);
+            for (size_t i = 1; i < stops.size(); ++i) {
+                const QRect a(stops[i - 1]->mapTo(side, QPoint(0, 0)), stops[i - 1]->size());
+                const QRect b(stops[i]->mapTo(side, QPoint(0, 0)), stops[i]->size());
+                const bool sameRow = b.top() < a.bottom() && a.top() < b.bottom();
+                EXPECT_TRUE(sameRow ? b.left() > a.left() : b.top() > a.top())
+                    << Describe(stops[i]).toStdString() << " after " << Describe(stops[i - 1]).toStdString();
             }
             // A chart the user can read: not squeezed to a strip.
             EXPECT_GE(Control<Picture>(g, "Picture1")->height(), 200);

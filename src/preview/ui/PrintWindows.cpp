@@ -68,7 +68,10 @@ QRect TitleBar(const QWidget* frame)
 // up into a short area), they would lie over the preview's title bar, or the
 // preview over theirs. Then the preview starts below them, so both titles stay
 // readable, and gives up height rather than reach past the area's bottom (the
-// page is drawn to whatever size it has), down to half its own.
+// page is drawn to whatever size it has), down to half its own. Where the
+// settings were dragged so low that less than that is left below them, the
+// preview stands above them instead, ending before their title bar, rather
+// than open out of sight.
 void KeepTitleBarsFree(PrintPreviewWindow* w)
 {
     QWidget* own = ChildFrame(w);
@@ -77,10 +80,18 @@ void KeepTitleBarsFree(PrintPreviewWindow* w)
         return;  // windows of the desktop: the window manager places them
     if (!other->geometry().intersects(TitleBar(own)) && !own->geometry().intersects(TitleBar(other)))
         return;
-    own->move(own->x(), other->geometry().bottom() + 1 + TwipsToPixels(60));
-    const int room = own->parentWidget()->height() - own->y();
-    if (own->height() > room)
-        own->resize(own->width(), std::max(room, TwipsToPixels(5700) / 2));
+    const int gap = TwipsToPixels(60);
+    const int least = std::min(own->height(), TwipsToPixels(5700) / 2);
+    const int below = own->parentWidget()->height() - (other->geometry().bottom() + 1 + gap);
+    const int above = other->y() - gap;
+    if (below < least && above > std::max(below, 0)) {
+        const int height = std::min(own->height(), above);
+        own->setGeometry(own->x(), above - height, own->width(), height);
+        return;
+    }
+    own->move(own->x(), other->geometry().bottom() + 1 + gap);
+    if (own->height() > below)
+        own->resize(own->width(), std::max(below, least));
 }
 
 }  // namespace
