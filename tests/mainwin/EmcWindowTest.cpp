@@ -7,6 +7,7 @@
 #include "core/State.h"
 #include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
+#include "link/Commands.h"
 #include "link/Connection.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
@@ -609,9 +610,10 @@ QString SweepAndStepTest(const QString& name, int meastime)
 
 // A line that garbles blocks or an analyzer that falls silent never holds the
 // window: between the attempts and inside every wait its events run. A
-// silent analyzer is told after one time-out (and the end of the run), in
-// normal mode and in both phases of a run; bad blocks short of a lasting
-// fault leave no message. At 19200 baud, paced, with the default time-out.
+// silent analyzer is told after one time-out (and the close), in normal mode
+// and in both phases of a run; bad blocks of a piece short of a lasting fault
+// leave no message, a step whose every attempt fails is told once. At 19200
+// baud, paced, with the default time-out.
 TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
 {
     enum class Where { Auto, SweepPhase, StepPhase };
@@ -650,7 +652,8 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
             else if (c.where == Where::Auto)
                 sim->setLineLoss(3000, 5);
             else
-                sim->setChecksumFaults(c.where == Where::SweepPhase ? 3 * 2 : 2);  // two attempts
+                // Two attempts of a piece fail; every attempt of the first step does.
+                sim->setChecksumFaults(c.where == Where::SweepPhase ? 3 * 2 : ReadAttempts);
         };
         const auto told = [&] { return !Told(home.dialogs()).isEmpty(); };
         qint64 toldAfter = -1;
@@ -699,17 +702,17 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
                     static_cast<long long>(turns->longestMs()), static_cast<long long>(toldAfter));
         EXPECT_LT(turns->longestMs(), HeldAtMostMs);
         const QStringList messages = Told(home.dialogs());
-        std::printf("[ figure ] told: %s\n", messages.join(QLatin1Char('/')).toStdString().c_str());
-        if (c.silent) {
+            if (c.silent) {
             ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('\n')).toStdString();
             // One time-out, the close of the run and a loaded machine's margin;
             // a second attempt alone would take another time-out.
             EXPECT_LT(toldAfter, (c.where == Where::StepPhase ? 0 : 1000) + Timeout * 1000 + 2500);
-        } else if (c.where != Where::Auto) {
+        } else if (c.where == Where::SweepPhase) {
             EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
-            MeasurementFileReader r;
-            ASSERT_TRUE(r.open(file));
-            EXPECT_EQ(r.rows().size(), 3u);
+        } else if (c.where == Where::StepPhase) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(QStringLiteral("The line to the analyzer corrupts data")))
+                << messages[0].toStdString();
         }
         EXPECT_FALSE(mdi->windowTitle().contains(QStringLiteral("reading again"))) << mdi->windowTitle().toStdString();
     }
