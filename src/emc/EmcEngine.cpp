@@ -101,7 +101,9 @@ uint8_t SweepsPerStep()
 constexpr int StepRetries = ReadAttempts - 1;
 
 namespace {
-// BytesHeard() when the step sweep now awaited was commanded.
+// BytesHeard() when the step sweep now awaited was commanded. A command the
+// offline link did not send keeps the mark of the one before: the setting
+// that failed before it is what the retry makes again.
 quint64 heardAtStepCommand = 0;
 }  // namespace
 
@@ -109,7 +111,8 @@ quint64 heardAtStepCommand = 0;
 // anything else is sent.
 void CommandStepSweep()
 {
-    heardAtStepCommand = BytesHeard();
+    if (AnalyzerOnline())
+        heardAtStepCommand = BytesHeard();
     StartStepSweep();
     EmcState().blockPending = AnalyzerOnline();
 }

@@ -1327,6 +1327,7 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
         std::function<void(Simulator&)> fault;
         bool lasting;
         std::function<void(Simulator&)> fromStart = {};
+        const char* at = nullptr;  // the frequency shown when the fault begins, if not the usual one
     } cases[] = {
         {"two corrupted echoes, step phase", 0, twoBadEchoes, false},
         // Two in a row would be an analyzer that answers nothing: not made again.
@@ -1335,6 +1336,8 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
         {"one bad checksum, step phase", 0, badChecksums(1), false},
         {"two corrupted echoes, stepped run", 1, twoBadEchoes, false},
         {"one bad checksum, stepped run", 1, badChecksums(1), false},
+        // The block at 103 MHz is read, then the next centre's echoes are spoiled.
+        {"the next centre's two corrupted echoes, stepped run", 1, twoBadEchoes, false, {}, "102.000"},
         {"bad checksums beyond the retries", 0, badChecksums(ReadAttempts), true},
         // The glitch made good before is not what the message names.
         {"a piece read again, then bad checksums beyond the retries", 0, badChecksums(ReadAttempts), true,
@@ -1355,7 +1358,8 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
         Online();
         // Sweep + Step: the step to 102 MHz has just been set; Step: the block
         // at 101 MHz is read, the sweep at 102 MHz under way.
-        const QString at = c.mode == 0 ? QStringLiteral("102.000") : QStringLiteral("101.000");
+        const QString at = c.at ? QString::fromLatin1(c.at)
+                                : c.mode == 0 ? QStringLiteral("102.000") : QStringLiteral("101.000");
         bool injected = false;
         Hooks().setEmcLabel1 = [&](const QString& t) {
             if (!injected && t == at) {
