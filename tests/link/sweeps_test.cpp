@@ -141,7 +141,16 @@ TEST_F(SimSweep, AGlitchIsReadAgainAndOnlyALastingFaultIsTold)
         {"every request", [&] { sim->setChecksumFaults(everyRequest); }, everyRequest, checksum + corrupts},
         {"a refused reply the analyzer repeats", [&] { sim->setReplyOverride("#at", "at15"); }, 0,
          QStringLiteral(" Data read error ( #at )")},
-        {"a silent analyzer", [&] { sim->setSilent(true); }, 0, QStringLiteral(" Data send error ( #vm0 )")},
+        // Silent right after a read: heard a moment before, it is still not asked twice.
+        {"a silent analyzer",
+         [&] {
+             ReadSweeps();
+             EraseTraces();
+             G.traces.sampleTime = {};
+             sim->clearLog();
+             sim->setSilent(true);
+         },
+         0, QStringLiteral(" Data send error ( #vm0 )")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,6 +162,11 @@ TEST_F(SimSweep, AGlitchIsReadAgainAndOnlyALastingFaultIsTold)
         sim->clearLog();
         c.fault();
         ReadSweeps();
+        // A silent analyzer gets one time-out and the short second wait of the
+        // same byte, and no second attempt.
+        if (std::string(c.what) == "a silent analyzer") {
+            EXPECT_EQ(sim->received(), "##");
+        }
         sim->clearReplyOverride("#at");
         sim->setSilent(false);
         EXPECT_EQ(Count("#bm1"), c.blocks);
