@@ -659,9 +659,8 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
         qint64 toldAfter = -1;
         std::unique_ptr<WindowTurns> turns;
         if (c.where == Where::Auto) {
-            if (mdi->windowTitle().contains(QStringLiteral("EMC")) || G.modeState.mode != 0) {
+            if (G.modeState.mode != 0)
                 SwitchToNormalMode();
-            }
             turns = std::make_unique<WindowTurns>();
             QCheckBox* autoBox = Control<QCheckBox>(MainToolbar(mdi.get()), "ckauto");
             if (!autoBox->isChecked())
@@ -698,14 +697,13 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
                 toldAfter = sinceFault.elapsed();
         }
         ASSERT_TRUE(sinceFault.isValid()) << "the fault was never injected";
-        std::printf("[ figure ] %s: window held at most %lld ms; told after %lld ms\n", c.what,
-                    static_cast<long long>(turns->longestMs()), static_cast<long long>(toldAfter));
         EXPECT_LT(turns->longestMs(), HeldAtMostMs);
         const QStringList messages = Told(home.dialogs());
-            if (c.silent) {
+        if (c.silent) {
             ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('\n')).toStdString();
-            // One time-out, the close of the run and a loaded machine's margin;
-            // a second attempt alone would take another time-out.
+            // One time-out, the tick or the dwell in which the silence began, the
+            // close and a loaded machine's margin; a second attempt alone would
+            // take another time-out.
             EXPECT_LT(toldAfter, (c.where == Where::StepPhase ? 0 : 1000) + Timeout * 1000 + 2500);
         } else if (c.where == Where::SweepPhase) {
             EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
@@ -743,9 +741,8 @@ TEST_F(EmcWindow, StopPressedWhileAPieceIsReadAgainEndsTheRunAtOnce)
     ClickStartAndWait();
     ASSERT_TRUE(sinceStop.isValid()) << "no series of attempts was shown";
     const qint64 endedAfter = sinceStop.elapsed();
-    std::printf("[ figure ] Stop during the attempts: run ended after %lld ms, window held at most %lld ms\n",
-                static_cast<long long>(endedAfter), static_cast<long long>(turns.longestMs()));
-    EXPECT_EQ(seen, ConnectedCaption() + QStringLiteral("       line disturbed, reading again (2 of 8)"));
+    EXPECT_EQ(seen.toStdString(),
+              (ConnectedCaption() + QStringLiteral("       line disturbed, reading again (2 of 8)")).toStdString());
     EXPECT_EQ(G.ui.emcRunning, 0);
     // The block under way (about 1.1 s at 19200 baud), the drained line and the end.
     EXPECT_LT(endedAfter, 3500);

@@ -718,11 +718,10 @@ TEST_F(AutostoreSeries, AutoUntickedWhileABlockIsReadAgainEndsTheAttempts)
     EXPECT_FALSE(autoBox->isChecked());
     EXPECT_EQ(G.link.linkOnline, 1);
     EXPECT_EQ(Stored().size(), 1);
-    EXPECT_EQ(captions.filter(QStringLiteral("reading again")),
-              (QStringList{connected + QStringLiteral("       line disturbed, reading again (2 of 8)"),
-                           connected + QStringLiteral("       line disturbed, reading again (3 of 8)")}))
-        << captions.join(u'\n').toStdString();
-    EXPECT_EQ(mdi->windowTitle(), connected);
+    const QString again = connected + QStringLiteral("       line disturbed, reading again (%1 of 8)");
+    EXPECT_EQ(captions.filter(QStringLiteral("reading again")).join(u'\n').toStdString(),
+              (again.arg(2) + u'\n' + again.arg(3)).toStdString());
+    EXPECT_EQ(mdi->windowTitle().toStdString(), connected.toStdString());
 }
 
 }  // namespace
