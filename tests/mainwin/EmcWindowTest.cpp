@@ -667,11 +667,12 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
                 QTest::mouseClick(autoBox, Qt::LeftButton, {}, QPoint(5, autoBox->height() / 2));
             ASSERT_TRUE(QTest::qWaitFor([&] { return sim->commands().size() > 20; }, 20000));
             fault();
-            QTest::qWaitFor([&] {
+            const bool waited = QTest::qWaitFor([&] {
                 if (toldAfter < 0 && told())
                     toldAfter = sinceFault.elapsed();
                 return c.silent ? told() : sinceFault.elapsed() > 12000;
             }, 30000);
+            EXPECT_TRUE(waited);
             sim->setLineLoss(0);
             if (autoBox->isChecked())
                 QTest::mouseClick(autoBox, Qt::LeftButton, {}, QPoint(5, autoBox->height() / 2));
