@@ -718,8 +718,8 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
 }
 
 // "Stop" pressed while a piece is read again ends the run at once, as a Stop
-// ends it: nothing stored of the piece, the analyzer back to local
-// operation, and the line's fault is not told.
+// ends it: the block under way is the last, nothing of the piece is stored,
+// the analyzer is back in local operation, and the line's fault is not told.
 TEST_F(EmcWindow, StopPressedWhileAPieceIsReadAgainEndsTheRunAtOnce)
 {
     StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
@@ -733,7 +733,10 @@ TEST_F(EmcWindow, StopPressedWhileAPieceIsReadAgainEndsTheRunAtOnce)
         QPushButton* stop = Control<QPushButton>(g, "emcCommand2");
         if (G.ui.emcRunning == 0 || sinceStop.isValid())
             return;
-        if (mdi->windowTitle().contains(QStringLiteral("reading again (2 of 8)"))) {
+        // Pressed while the second attempt's first block comes.
+        const auto commands = sim->commands();
+        if (mdi->windowTitle().contains(QStringLiteral("reading again (2 of 8)")) &&
+            std::count(commands.begin(), commands.end(), "#bm1") == 4) {
             seen = mdi->windowTitle();
             sinceStop.start();
             QTest::mouseClick(stop, Qt::LeftButton);
@@ -745,8 +748,9 @@ TEST_F(EmcWindow, StopPressedWhileAPieceIsReadAgainEndsTheRunAtOnce)
     EXPECT_EQ(seen.toStdString(),
               (ConnectedCaption() + QStringLiteral("       line disturbed, reading again (2 of 8)")).toStdString());
     EXPECT_EQ(G.ui.emcRunning, 0);
-    // The block under way (about 1.1 s at 19200 baud), the drained line and the end.
-    EXPECT_LT(endedAfter, 3500);
+    // The block under way (about 1.1 s at 19200 baud), the drained line and
+    // the end; not the two more blocks the attempt would ask for.
+    EXPECT_LT(endedAfter, 2500);
     EXPECT_LT(turns.longestMs(), HeldAtMostMs);
     EXPECT_TRUE(Told(home.dialogs()).isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
     MeasurementFileReader r;
