@@ -93,10 +93,26 @@ uint8_t SweepsPerStep()
     return std::max<uint8_t>(EmcState().stepSweeps, 1);
 }
 
+// A step exchange that failed while the analyzer answers is made again, as
+// a sweep piece is read again: one garbled echo, lost byte or checksum must
+// not end a long run. At one lost byte in 10,000 about one block in five
+// fails, so only a fault that outlasts ReadAttempts exchanges does. An
+// exchange in which the analyzer sent nothing at all is not made again.
+constexpr int StepRetries = ReadAttempts - 1;
+
+namespace {
+// BytesHeard() when the step sweep now awaited was commanded. A command the
+// offline link did not send keeps the mark of the one before: the setting
+// that failed before it is what the retry makes again.
+quint64 heardAtStepCommand = 0;
+}  // namespace
+
 // "#ss1": the analyzer answers with a block, which must be read before
 // anything else is sent.
 void CommandStepSweep()
 {
+    if (AnalyzerOnline())
+        heardAtStepCommand = BytesHeard();
     StartStepSweep();
     EmcState().blockPending = AnalyzerOnline();
 }
@@ -112,30 +128,35 @@ bool ReadStepBlock()
     return AnalyzerOnline() && G.link.serialErrorFlag == 0;
 }
 
-// A step exchange that failed while the analyzer answers is made again, as
-// a sweep piece is read again: one garbled echo, lost byte or checksum must
-// not end a long run. At one lost byte in 10,000 about one block in five
-// fails, so only a fault that outlasts ReadAttempts exchanges does.
-constexpr int StepRetries = ReadAttempts - 1;
-
 // The sweep at the step frequency runFreq made again after a failed
-// exchange; true once a block arrived whole.
+// exchange; true once a block arrived whole. Window events run while the
+// line is drained, and a Stop ends the attempts there.
 bool StepSweepAgain()
 {
     auto& e = EmcState();
+    bool got = false, shown = false;
+    quint64 heard = heardAtStepCommand;
     for (int retry = 0; retry < StepRetries; ++retry) {
-        if (WriteFailed() || !RecoverLink())
-            return false;
+        if (BytesHeard() == heard || WriteFailed())
+            break;
+        ShowReadingAgain(retry + 2);
+        shown = true;
+        if (!RecoverLink() || ReadingAgainStopped(false))
+            break;
+        heard = BytesHeard();
         G.analyzer.centerfreq = float(e.runFreq);
         SetCenterFreq();
         CommandStepSweep();
         if (ReadStepBlock()) {
             // The glitch is over: a later loss reports its own reason.
             G.link.quietErrorText.clear();
-            return true;
+            got = true;
+            break;
         }
     }
-    return false;
+    if (shown)
+        EndReadingAgain();
+    return got;
 }
 
 bool AgainOnGlitch(void (*part)())
@@ -150,23 +171,34 @@ bool AgainOnGlitch(void (*part)())
     return true;
 }
 
-// A setting of the step phase (the next centre) made again after a failure.
-void SettingAgain(void (*setting)())
+// A setting of the step phase (the next centre) made again after a failure;
+// heard: BytesHeard() before the setting was first sent. A Stop waits for
+// the setting: the sweep commanded after it must not measure the row before.
+void SettingAgain(void (*setting)(), quint64 heard)
 {
+    bool shown = false;
     for (int retry = 0; retry < StepRetries && !AnalyzerOnline() && !WriteFailed(); ++retry) {
+        if (BytesHeard() == heard)
+            break;
+        ShowReadingAgain(retry + 2);
+        shown = true;
         if (!RecoverLink())
-            return;
+            break;
+        heard = BytesHeard();
         setting();
         if (AnalyzerOnline())
             G.link.quietErrorText.clear();
     }
+    if (shown)
+        EndReadingAgain();
 }
 
 // A run that lost its link leaves the analyzer as a run that ends normally
-// does (overview, step mode off) when the analyzer answers again.
+// does (overview, step mode off) when the analyzer answers again; one that
+// did not answer its last wait is not tried again.
 void RecoverForTheEnd()
 {
-    if (!AnalyzerOnline() && EmcState().linkLost)
+    if (!AnalyzerOnline() && EmcState().linkLost && !AnalyzerSilent())
         RecoverLink();
 }
 

@@ -38,7 +38,7 @@ bool StepSweepAgain();
 // fault outlasts ReadAttempts tries, the analyzer falls silent or the link
 // was already given up.
 bool AgainOnGlitch(void (*part)());
-void SettingAgain(void (*setting)());
+void SettingAgain(void (*setting)(), quint64 heard);
 void RecoverForTheEnd();
 // The analyzer's overview at a run's end; notes whether a run whose link
 // failed finds the analyzer answering.

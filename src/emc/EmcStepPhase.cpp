@@ -96,8 +96,9 @@ void RunStepPhase()
     const auto moveTo = [&](const StoredRow& row) {
         e.runFreq = RoundFreq3(row.row.at(MeasurementFormat::Frequency).value_or(0));
         a.centerfreq = float(e.runFreq);
+        const quint64 heard = BytesHeard();
         SetCenterFreq();
-        SettingAgain(SetCenterFreq);
+        SettingAgain(SetCenterFreq, heard);
         ShowFrequency(a.centerfreq);
     };
     moveTo(list.front());
@@ -114,7 +115,8 @@ void RunStepPhase()
     CommandStepSweep();
     for (size_t k = 0; k < list.size();) {
         const bool got = ReadStepBlock() || StepSweepAgain();
-        if (!AnalyzerOnline() || WriteFailed())
+        // A Stop that ended the attempts ends the phase: no row waits for a block.
+        if (!AnalyzerOnline() || WriteFailed() || (!got && G.emcRun.stopRequest == 1))
             break;
         const float blockCentre = a.centerfreq;
         const size_t measured = k;

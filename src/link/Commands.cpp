@@ -264,25 +264,69 @@ void RefreshSettingsPanels()
     G.ui.redrawRequest = 1;
 }
 
+void ShowReadingAgain(int attempt)
+{
+    if (Hooks().setMainCaption)
+        Hooks().setMainCaption(ConnectedCaption() +
+                               QStringLiteral("       line disturbed, reading again (%1 of %2)")
+                                   .arg(attempt)
+                                   .arg(ReadAttempts));
+}
+
+void EndReadingAgain()
+{
+    if (Hooks().setMainCaption)
+        Hooks().setMainCaption(ConnectedCaption());
+}
+
+bool ReadingAgainStopped(bool autoSeries)
+{
+    if (G.ui.emcRunning != 0)
+        return G.emcRun.stopRequest == 1;
+    return autoSeries && G.acq.autoRead == 0;
+}
+
 ReadEnd ReadAgainOnGlitch(void (*part)())
 {
     ForgetRefusedReply();
+    const bool autoSeries = G.acq.autoRead == 1;
+    ReadEnd end = ReadEnd::Read;
+    bool shown = false;
     for (int attempt = 1;; ++attempt) {
+        const quint64 heard = BytesHeard();
         part();
         if (G.link.serialErrorFlag != 1 && G.link.linkOnline == 1)
-            return ReadEnd::Read;
-        if (RefusedReplyRepeated())
-            return ReadEnd::Failed;
-        if (attempt >= ReadAttempts)
-            return ReadEnd::LineCorrupts;
-        if (!RecoverLink())
-            return ReadEnd::Failed;
+            break;
+        // An analyzer that sent nothing at all is not asked again: it is
+        // told after one time-out.
+        if (BytesHeard() == heard || RefusedReplyRepeated()) {
+            end = ReadEnd::Failed;
+            break;
+        }
+        if (attempt >= ReadAttempts) {
+            end = ReadEnd::LineCorrupts;
+            break;
+        }
+        ShowReadingAgain(attempt + 1);
+        shown = true;
+        // Window events run while the line is drained.
+        if (!RecoverLink()) {
+            end = ReadEnd::Failed;
+            break;
+        }
+        if (ReadingAgainStopped(autoSeries)) {
+            end = ReadEnd::Stopped;
+            break;
+        }
     }
+    if (shown)
+        EndReadingAgain();
+    return end;
 }
 
 void ReportLastingFault(ReadEnd end, QString heldText)
 {
-    if (end == ReadEnd::Read || heldText.isEmpty())
+    if (end == ReadEnd::Read || end == ReadEnd::Stopped || heldText.isEmpty())
         return;
     if (end == ReadEnd::LineCorrupts)
         heldText += QStringLiteral("\rThe line to the analyzer corrupts data: the analyzer answers, but this "

@@ -59,18 +59,27 @@ void ForgetRefusedReply();
 proto::ModelLimits CurrentModelLimits();
 
 // ---- glitches ----------------------------------------------------------------------
-// How a part of a read ended.
-enum class ReadEnd { Read, Failed, LineCorrupts };
+// How a part of a read ended; Stopped: "Stop" (in a run) or an unticked
+// "Auto" ended the attempts, the link taken back, nothing to report.
+enum class ReadEnd { Read, Failed, LineCorrupts, Stopped };
 // Runs `part` (a trace's block, the settings read back; the caller holds
 // its failures with a HoldSerialErrors) and makes it again, once the line is
 // quiet, while it fails and the analyzer answers: one glitch (a lost byte, a bad checksum, a
 // noise byte in a reply) must not end an unattended series. At one lost byte
 // in 10,000 about one block in five fails, so a part is given up as lasting
 // only after ReadAttempts failures in a row (LineCorrupts); it is given up
-// at once when the analyzer has fallen silent or repeats a refused reply to
-// the letter (Failed).
+// at once when the analyzer sent nothing at all in an attempt or repeats a
+// refused reply to the letter (Failed). Window events run between the
+// attempts, and the caption says that the line is read again.
 ReadEnd ReadAgainOnGlitch(void (*part)());
 constexpr int ReadAttempts = 8;
+// What the user sees while a part is made again: attempt `attempt` of
+// ReadAttempts in the caption; EndReadingAgain puts the caption back.
+void ShowReadingAgain(int attempt);
+void EndReadingAgain();
+// A Stop pressed in a run, or "Auto" unticked since a series of its reads
+// began (autoSeries), ends the attempts.
+bool ReadingAgainStopped(bool autoSeries);
 // The one report of a lasting fault held back: its text (the last failure),
 // and after eight failures a line that says the line corrupts data.
 void ReportLastingFault(ReadEnd end, QString heldText);

@@ -30,6 +30,30 @@ int ownerLevel = -1;
 QByteArray keyInput;
 
 QElapsedTimer lastByte;  // restarted by every byte taken from the port
+quint64 heardCount = 0;  // bytes taken from the port since the program started
+// The last full wait heard nothing, and nothing came since (AnalyzerSilent).
+bool silent = false;
+
+// Window events run inside an exchange at least this often: a wait for a
+// block, a time-out or a line drained between two attempts never holds the
+// window for long, and Stop and "Auto" are seen.
+constexpr qint64 EventsEveryMs = 100;
+QElapsedTimer sinceEvents;  // restarted when an exchange begins and by LinkYield
+
+void Heard(int bytes)
+{
+    if (bytes <= 0)
+        return;
+    heardCount += quint64(bytes);
+    silent = false;
+    lastByte.start();
+}
+
+void EventsWhenDue()
+{
+    if (sinceEvents.isValid() && sinceEvents.elapsed() >= EventsEveryMs)
+        LinkYield();
+}
 
 // Failures held back while a glitch may still be made good (HoldSerialErrors).
 int holdLevel = 0;
@@ -142,7 +166,8 @@ bool ReadLine()
     MonitorClear(false, true);
     QByteArray line;
     for (;;) {
-        if (!WaitForInput(1))
+        // A reply that began and stops is short once the line pauses.
+        if (!(line.isEmpty() ? WaitForInput(1) : WaitForMoreInput(1)))
             break;
         const int c = ReadInputByte();
         MonitorReceived(uint8_t(c));
@@ -171,8 +196,10 @@ LinkSession::LinkSession()
 {
     if (!LinkAvailable())
         return;
-    if (G.ui.linkBusy == 0)
+    if (G.ui.linkBusy == 0) {
         ownerLevel = yieldLevel;
+        sinceEvents.start();
+    }
     ++G.ui.linkBusy;
     ok_ = true;
 }
@@ -199,6 +226,7 @@ void LinkYield()
 {
     EventsRunScope scope;
     QCoreApplication::processEvents(UserInputHeld() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    sinceEvents.start();
 }
 
 // ---- port -------------------------------------------------------------------
@@ -214,6 +242,7 @@ void LinkPortClose()
     pendingPos = 0;
     keyInput.clear();
     lastByte.invalidate();
+    silent = false;
     if (Comm1().isOpen())
         Comm1().close();
 }
@@ -247,13 +276,14 @@ bool LinkPortPoll(int ms)
     t.start();
     const int b = port.readByte(ms);
     if (b >= 0) {
-        lastByte.start();
         CompactPending();
+        const int before = int(pending.size());
         pending.append(char(b));
         // Take the rest of what has arrived without blocking again.
         int more;
         while ((more = port.readByte(0)) >= 0)
             pending.append(char(more));
+        Heard(int(pending.size()) - before);
         return true;
     }
     const qint64 took = t.elapsed();
@@ -276,8 +306,10 @@ void DiscardInput()
     QByteArray dropped = pending.mid(pendingPos);
     pending.clear();
     pendingPos = 0;
+    const int before = int(dropped.size());
     for (int b; (b = Comm1().readByte(0)) >= 0;)
         dropped.append(char(b));
+    Heard(int(dropped.size()) - before);
     Comm1().clearInput();
     if (!dropped.isEmpty())
         KeepForKeyPoll(dropped);
@@ -315,7 +347,7 @@ int ReadInputByte()
     }
     const int b = Comm1().readByte(0);
     if (b >= 0)
-        lastByte.start();
+        Heard(1);
     return b;
 }
 
@@ -330,24 +362,60 @@ QString ReadInputChar()
     return b < 0 ? QString() : QString(QChar(b));
 }
 
-bool WaitForInput(int count)
+namespace {
+
+// full: a wait for the analyzer to begin (an echo, a reply, a block); when
+// it hears nothing at all, the analyzer counts as silent until a byte comes.
+bool WaitUpTo(int count, qint64 limit, bool full)
 {
     G.link.waitStart = SecondsSinceMidnight();
     QElapsedTimer clock;
     clock.start();
-    const qint64 limit = qint64(G.service.serialTimeout) * 1000;
+    const quint64 heardBefore = heardCount;
     for (;;) {
         if (Pending() >= count)
             return true;
         const qint64 elapsed = clock.elapsed();
-        if (elapsed > limit)
+        if (elapsed > limit || !LinkPortOpen()) {
+            if (full && heardCount == heardBefore)
+                silent = true;
             return false;
+        }
         LinkPortPoll(int(std::min<qint64>(limit - elapsed + 1, 50)));
         // A port that failed on its own (hung up, adapter pulled) will send
         // nothing more: the wait ends now as it would at its time-out.
         if (Pending() < count && LinkPortFailed())
             return false;
+        EventsWhenDue();
     }
+}
+
+}  // namespace
+
+bool WaitForInput(int count)
+{
+    EventsWhenDue();
+    const qint64 timeout = qint64(G.service.serialTimeout) * 1000;
+    // An analyzer that did not answer the last wait gets no second full
+    // time-out: one more byte of it (the echo of a command sent again, say)
+    // comes at once when only the line lost the first.
+    return WaitUpTo(count, silent ? std::min<qint64>(timeout, ByteGapMs) : timeout, true);
+}
+
+bool WaitForMoreInput(int count)
+{
+    EventsWhenDue();
+    return WaitUpTo(count, std::min<qint64>(qint64(G.service.serialTimeout) * 1000, ByteGapMs), false);
+}
+
+quint64 BytesHeard()
+{
+    return heardCount;
+}
+
+bool AnalyzerSilent()
+{
+    return silent;
 }
 
 bool DiscardUntilQuiet(int quietMs, int limitMs)
@@ -364,6 +432,7 @@ bool DiscardUntilQuiet(int quietMs, int limitMs)
         if (quiet.elapsed() >= quietMs || all.elapsed() >= limitMs)
             return true;
         LinkPortPoll(int(std::min<qint64>(quietMs - quiet.elapsed(), 20)) + 1);
+        EventsWhenDue();
     }
     return false;
 }

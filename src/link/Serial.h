@@ -47,8 +47,23 @@ void ReportSerialError();
 
 // Waits until at least `count` bytes are waiting, each wait bounded by the
 // serial time-out (strictly more than serialTimeout seconds is a time-out),
-// measured on a monotonic clock. No window events run.
+// measured on a monotonic clock; after a wait that heard nothing, by
+// ByteGapMs until the analyzer is heard again. Window events run every tenth
+// of a second of an exchange (LinkYield), so the link-busy guard holds.
 bool WaitForInput(int count = 1);
+// The rest of a block or a reply that began: bounded by ByteGapMs.
+bool WaitForMoreInput(int count = 1);
+// A pause of the analyzer inside a block or a reply, or after a wait it did
+// not answer, longer than this is an end. At 4800 baud, the slowest rate
+// offered, a byte (start, 8 data, stop bit) takes 2.1 ms: 250 ms are 120
+// byte times, far beyond any pause of a line that still sends, and a sixteenth
+// of the 4 s default time-out.
+constexpr int ByteGapMs = 250;
+// Bytes taken from the port since the start: an exchange that failed with
+// the count unchanged heard nothing of the analyzer.
+quint64 BytesHeard();
+// The last full wait heard nothing, and nothing came since.
+bool AnalyzerSilent();
 
 // Milliseconds since the last byte came from the port; -1 when none came
 // since the port was opened. Tells a garbled exchange (the analyzer talks)

@@ -44,7 +44,8 @@ BlockResult ReadBlock(bool readLastByte, QString* trailer, int32_t* received, in
     const int samples = std::clamp(G.traces.pointCount, 0, proto::BlockBytes);
     int32_t sum = 0;
     for (int n = 1; n <= proto::BlockBytes; ++n) {
-        if (!WaitForInput(1))
+        // A block that began and stops is short once the line pauses.
+        if (!(n == 1 ? WaitForInput(1) : WaitForMoreInput(1)))
             return BlockResult::TimedOut;
         const int b = ReadInputByte();
         raw[size_t(n)] = int16_t(b);
@@ -53,7 +54,7 @@ BlockResult ReadBlock(bool readLastByte, QString* trailer, int32_t* received, in
         else if (trailer)
             trailer->append(QChar(b));
     }
-    if (!WaitForInput(proto::ChecksumBytes))
+    if (!WaitForMoreInput(proto::ChecksumBytes))
         return BlockResult::TimedOut;
     const int b1 = ReadInputByte(), b2 = ReadInputByte(), b3 = ReadInputByte();
     if (readLastByte)
@@ -145,7 +146,8 @@ void RequestSweepData()
             return;
         case BlockResult::BadChecksum:
             l.serialErrorText = proto::ChecksumErrorText(received, computed);
-            if (request >= 2) {
+            // A run's Stop need not wait for two more blocks.
+            if (request >= 2 || (G.ui.emcRunning != 0 && G.emcRun.stopRequest == 1)) {
                 ReportSerialError();
                 EnableTimer4(true);
                 return;

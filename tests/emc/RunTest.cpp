@@ -1310,8 +1310,8 @@ TEST_F(EmcRun, LinkLostInTheStepPhaseEndsWithOneMessageSayingWhatIsStored)
     EXPECT_FLOAT_EQ(*never->at(HMaxhold), -1000.0f);
 }
 
-// A glitch in a step's exchange (two corrupted echoes of "#ss1", a bad
-// checksum) is made again, as the sweep phase reads a bad block again: the
+// A glitch in a step's exchange (two corrupted echoes of "#ss1", a lost
+// echo, a bad checksum) is made again, as the sweep phase reads a bad block again: the
 // run goes on and stores the step. A fault that outlasts the retries ends
 // the run with its one message, and the analyzer is still left in its
 // overview, out of step mode and in local, as after a normal end.
@@ -1327,13 +1327,17 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
         std::function<void(Simulator&)> fault;
         bool lasting;
         std::function<void(Simulator&)> fromStart = {};
+        const char* at = nullptr;  // the frequency shown when the fault begins, if not the usual one
     } cases[] = {
         {"two corrupted echoes, step phase", 0, twoBadEchoes, false},
-        {"two lost echoes, step phase", 0,
-         [](Simulator& s) { s.setEchoFault(EchoFault::NoEcho, 2, 0); }, false},
+        // Two in a row would be an analyzer that answers nothing: not made again.
+        {"a lost echo, step phase", 0,
+         [](Simulator& s) { s.setEchoFault(EchoFault::NoEcho, 1, 0); }, false},
         {"one bad checksum, step phase", 0, badChecksums(1), false},
         {"two corrupted echoes, stepped run", 1, twoBadEchoes, false},
         {"one bad checksum, stepped run", 1, badChecksums(1), false},
+        // The block at 103 MHz is read, then the next centre's echoes are spoiled.
+        {"the next centre's two corrupted echoes, stepped run", 1, twoBadEchoes, false, {}, "102.000"},
         {"bad checksums beyond the retries", 0, badChecksums(ReadAttempts), true},
         // The glitch made good before is not what the message names.
         {"a piece read again, then bad checksums beyond the retries", 0, badChecksums(ReadAttempts), true,
@@ -1354,7 +1358,8 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
         Online();
         // Sweep + Step: the step to 102 MHz has just been set; Step: the block
         // at 101 MHz is read, the sweep at 102 MHz under way.
-        const QString at = c.mode == 0 ? QStringLiteral("102.000") : QStringLiteral("101.000");
+        const QString at = c.at ? QString::fromLatin1(c.at)
+                                : c.mode == 0 ? QStringLiteral("102.000") : QStringLiteral("101.000");
         bool injected = false;
         Hooks().setEmcLabel1 = [&](const QString& t) {
             if (!injected && t == at) {
@@ -1681,13 +1686,11 @@ TEST_F(EmcRun, BadStepBlocksShortOfALastingFaultAreStillAGlitch)
     }
 }
 
-// An analyzer that has fallen silent is tried once more only: the retry
-// right after the failure (something was heard lately) is made, the second
-// is not (nothing heard for longer than the echo waits of one command and a
-// second). What the dead line gets after the last byte it answered: the
-// step's "#ss1", then one retry's "#cf" and "#ss1", each sent twice for its
-// two echo waits, and nothing more, not even to leave the run.
-TEST_F(EmcRun, ADeadLineInAStepIsTriedOnceMoreOnly)
+// An analyzer that has fallen silent is not tried again: the step's "#ss1"
+// goes out twice (one time-out, then the short wait of a byte sent again),
+// the run gives the line up and only its close, "#kl0", is tried, twice
+// with the short wait; no retry of the step and no end sequence reach it.
+TEST_F(EmcRun, ADeadLineInAStepIsNotTriedAgain)
 {
     AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
     config.carriers = {{100.0, -40.0}, {102.0, -40.0}};
@@ -1702,7 +1705,7 @@ TEST_F(EmcRun, ADeadLineInAStepIsTriedOnceMoreOnly)
     StartAndRun();
     ExpectEnded();
     ASSERT_TRUE(silentFrom);
-    EXPECT_EQ(sim->received().substr(*silentFrom), std::string(6, '#'));
+    EXPECT_EQ(sim->received().substr(*silentFrom), std::string(4, '#'));
     EXPECT_EQ(Messages().filter(QStringLiteral("The link to the analyzer was lost")).size(), 1)
         << Messages().join(QLatin1Char('\n')).toStdString();
 }

@@ -8,6 +8,7 @@
 #include "link/Serial.h"
 #include "link/Sweeps.h"
 
+#include <QElapsedTimer>
 #include <cmath>
 #include <functional>
 
@@ -140,7 +141,16 @@ TEST_F(SimSweep, AGlitchIsReadAgainAndOnlyALastingFaultIsTold)
         {"every request", [&] { sim->setChecksumFaults(everyRequest); }, everyRequest, checksum + corrupts},
         {"a refused reply the analyzer repeats", [&] { sim->setReplyOverride("#at", "at15"); }, 0,
          QStringLiteral(" Data read error ( #at )")},
-        {"a silent analyzer", [&] { sim->setSilent(true); }, 0, QStringLiteral(" Data send error ( #vm0 )")},
+        // Silent right after a read: heard a moment before, it is still not asked twice.
+        {"a silent analyzer",
+         [&] {
+             ReadSweeps();
+             EraseTraces();
+             G.traces.sampleTime = {};
+             sim->clearLog();
+             sim->setSilent(true);
+         },
+         0, QStringLiteral(" Data send error ( #vm0 )")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,6 +162,11 @@ TEST_F(SimSweep, AGlitchIsReadAgainAndOnlyALastingFaultIsTold)
         sim->clearLog();
         c.fault();
         ReadSweeps();
+        // A silent analyzer gets one time-out and the short second wait of the
+        // same byte, and no second attempt.
+        if (std::string(c.what) == "a silent analyzer") {
+            EXPECT_EQ(sim->received(), "##");
+        }
         sim->clearReplyOverride("#at");
         sim->setSilent(false);
         EXPECT_EQ(Count("#bm1"), c.blocks);
@@ -190,6 +205,37 @@ TEST_F(SimSweep, LostEchoOfTheRequestIsReportedOnce)
     EXPECT_EQ(Messages(), QStringList{Box(" Sample read error (#bm1)")});
     EXPECT_TRUE(AllZero(G.traces.sampleTrace));
     EXPECT_EQ(G.link.linkOnline, 0);
+}
+
+// A block that stops is known as short once the line has paused for
+// ByteGapMs, long before the time-out; at 4800 baud, the slowest rate the
+// program offers, the bytes of a block follow each other well within that
+// pause, and the block is read whole.
+TEST_F(SimSweep, ABlockThatStopsIsShortAfterAPauseAndOneAt4800BaudIsReadWhole)
+{
+    G.service.serialTimeout = 4;
+    sim->setShortBlock(true);
+    QElapsedTimer took;
+    took.start();
+    ReadSweep();
+    const qint64 shortAfter = took.elapsed();
+    EXPECT_EQ(Messages(), QStringList{Box(" Sample read error (#bm1)")});
+    EXPECT_LT(shortAfter, 2000) << "not the 4 s time-out";
+    sim->setShortBlock(false);
+
+    home.dialogs().clear();
+    sim->setBaud(4800);
+    G.link.baudRate = 4800;
+    OpenOnline();
+    sim->setPace(true);
+    sim->clearLog();
+    took.restart();
+    ReadSweep();
+    EXPECT_GT(took.elapsed(), 4000) << "the block did not come at 4800 baud";
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+    EXPECT_EQ(Count("#bm1"), 1);
+    for (int i : {1, 1000, 2001})
+        EXPECT_EQ(G.traces.sampleTrace[size_t(i)], Expected(i)) << i;
 }
 
 TEST_F(SimSweep, OfflineReadersDoNothing)

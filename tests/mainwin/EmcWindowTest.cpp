@@ -7,12 +7,14 @@
 #include "core/State.h"
 #include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
+#include "link/Commands.h"
 #include "link/Connection.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
 #include "mainwin/MDI.h"
 #include "mainwin/MainWiring.h"
+#include "mainwin/ModeSwitch.h"
 #include "MainWindowControls.h"
 #include "platform/Database.h"
 #include "preview/ui/NotesWindow.h"
@@ -36,6 +38,7 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -49,9 +52,9 @@ namespace {
 // given by `statements`, connected to the simulator.
 class EmcWindow : public ::testing::Test {
 protected:
-    void StartProgram(const QStringList& statements)
+    void StartProgram(const QStringList& statements, int mode = 1)
     {
-        ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home, [] { G.modeState.mode = 1; }));
+        ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home, [mode] { G.modeState.mode = uint8_t(mode); }));
         ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb"))));
         {
             const QString conn = NewConnectionName(QStringLiteral("fixture"));
@@ -596,3 +599,208 @@ TEST_F(EmcWindow, StartsQuestionQuotesAnExcerptAndTellsWhatBecameOfTheResult)
 }
 
 }  // namespace
+
+namespace {
+
+// The longest stretch the window's thread gave its timers no turn, measured
+// by a timer of its own while the test runs; `act` runs at each turn.
+class WindowTurns {
+public:
+    explicit WindowTurns(std::function<void()> act = {}) : act_(std::move(act))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, Guarded([this] {
+            longest_ = std::max(longest_, sinceLast_.restart());
+            if (act_)
+                act_();
+        }));
+        sinceLast_.start();
+        timer_.start(20);
+    }
+    qint64 longestMs() const { return longest_; }
+
+private:
+    std::function<void()> act_;
+    QTimer timer_;
+    QElapsedTimer sinceLast_;
+    qint64 longest_ = 0;
+};
+
+// A time the window's thread may be held on a loaded machine; a retry series
+// that lets no events run holds it for several seconds.
+constexpr qint64 HeldAtMostMs = 1500;
+
+// What the program told, the run's prompts for the antenna left out.
+QStringList Told(const ScriptedDialogs& d)
+{
+    QStringList out;
+    for (const QString& m : d.messages())
+        if (!m.endsWith(QStringLiteral(" position")))
+            out << m;
+    return out;
+}
+
+QString SweepAndStepTest(const QString& name, int meastime)
+{
+    // One piece of 200 MHz around the carrier at 100 MHz, every row critical:
+    // three steps at 99, 100 and 101 MHz.
+    return QStringLiteral("insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten,"
+                          " mode, step, steptime, startfreq, stopfreq, meastime, limitbezug, leveldist,"
+                          " horizontal, vertical, ambient) values ('%1', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 0,"
+                          " 1000, 1, 99, 101, %2, 0, -60, -1, 0, 0)")
+        .arg(name)
+        .arg(meastime);
+}
+
+}  // namespace
+
+// A line that garbles blocks or an analyzer that falls silent never holds the
+// window: between the attempts and inside every wait its events run. A
+// silent analyzer is told after one time-out (and the close), in normal mode
+// and in both phases of a run; bad blocks of a piece short of a lasting fault
+// leave no message, a step whose every attempt fails is told once. At 19200
+// baud, paced, with the default time-out.
+TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
+{
+    enum class Where { Auto, SweepPhase, StepPhase };
+    const struct Case {
+        const char* what;
+        Where where;
+        bool silent;  // else bad blocks, or a lossy line in normal mode
+    } cases[] = {
+        {"bad sweep blocks", Where::SweepPhase, false},
+        {"bad step blocks", Where::StepPhase, false},
+        {"a lossy line under Auto", Where::Auto, false},
+        {"silent under Auto", Where::Auto, true},
+        {"silent in the sweep phase", Where::SweepPhase, true},
+        {"silent in the step phase", Where::StepPhase, true},
+    };
+    StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 1)});
+    constexpr int Timeout = 4;  // the program's default
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        home.dialogs().clear();
+        sim->setSilent(false);
+        sim->setLineLoss(0);
+        sim->setPace(true);
+        if (G.link.linkOnline == 0)
+            ConnectAnalyzer();
+        ASSERT_EQ(G.link.linkOnline, 1);
+        G.service.serialTimeout = Timeout;
+        sim->clearLog();
+        QElapsedTimer sinceFault;
+        const auto fault = [&] {
+            if (sinceFault.isValid())
+                return;
+            sinceFault.start();
+            if (c.silent)
+                sim->setSilent(true);
+            else if (c.where == Where::Auto)
+                sim->setLineLoss(3000, 5);
+            else
+                // Two attempts of a piece fail; every attempt of the first step does.
+                sim->setChecksumFaults(c.where == Where::SweepPhase ? 3 * 2 : ReadAttempts);
+        };
+        const auto told = [&] { return !Told(home.dialogs()).isEmpty(); };
+        qint64 toldAfter = -1;
+        std::unique_ptr<WindowTurns> turns;
+        if (c.where == Where::Auto) {
+            if (G.modeState.mode != 0)
+                SwitchToNormalMode();
+            turns = std::make_unique<WindowTurns>();
+            QCheckBox* autoBox = Control<QCheckBox>(MainToolbar(mdi.get()), "ckauto");
+            if (!autoBox->isChecked())
+                QTest::mouseClick(autoBox, Qt::LeftButton, {}, QPoint(5, autoBox->height() / 2));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sim->commands().size() > 20; }, 20000));
+            fault();
+            const bool waited = QTest::qWaitFor([&] {
+                if (toldAfter < 0 && told())
+                    toldAfter = sinceFault.elapsed();
+                return c.silent ? told() : sinceFault.elapsed() > 12000;
+            }, 30000);
+            EXPECT_TRUE(waited);
+            sim->setLineLoss(0);
+            if (autoBox->isChecked())
+                QTest::mouseClick(autoBox, Qt::LeftButton, {}, QPoint(5, autoBox->height() / 2));
+            QTest::qWait(1500);  // a tick's read under way ends
+        } else {
+            if (G.modeState.mode != 1)
+                SwitchToEmcMode();
+            // The fault begins in the dwell of the piece, or with the first step sweep.
+            turns = std::make_unique<WindowTurns>([&] {
+                if (G.ui.emcRunning == 0)
+                    return;
+                const auto commands = sim->commands();
+                if (c.where == Where::SweepPhase
+                        ? Control<QLabel>(g, "emcLabel3")->text().endsWith(QLatin1Char('s'))
+                        : std::find(commands.begin(), commands.end(), "#ss1") != commands.end())
+                    fault();
+                if (toldAfter < 0 && told())
+                    toldAfter = sinceFault.elapsed();
+            });
+            ClickStartAndWait();
+            ASSERT_EQ(G.ui.emcRunning, 0);
+            if (toldAfter < 0 && told())
+                toldAfter = sinceFault.elapsed();
+        }
+        ASSERT_TRUE(sinceFault.isValid()) << "the fault was never injected";
+        EXPECT_LT(turns->longestMs(), HeldAtMostMs);
+        const QStringList messages = Told(home.dialogs());
+        if (c.silent) {
+            ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('\n')).toStdString();
+            // One time-out, the tick or the dwell in which the silence began, the
+            // close and a loaded machine's margin; a second attempt alone would
+            // take another time-out.
+            EXPECT_LT(toldAfter, (c.where == Where::StepPhase ? 0 : 1000) + Timeout * 1000 + 2500);
+        } else if (c.where == Where::SweepPhase) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+        } else if (c.where == Where::StepPhase) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(QStringLiteral("The line to the analyzer corrupts data")))
+                << messages[0].toStdString();
+        }
+        EXPECT_FALSE(mdi->windowTitle().contains(QStringLiteral("reading again"))) << mdi->windowTitle().toStdString();
+    }
+}
+
+// "Stop" pressed while a piece is read again ends the run at once, as a Stop
+// ends it: the block under way is the last, nothing of the piece is stored,
+// the analyzer is back in local operation, and the line's fault is not told.
+TEST_F(EmcWindow, StopPressedWhileAPieceIsReadAgainEndsTheRunAtOnce)
+{
+    StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
+    SwitchToEmcMode();
+    sim->setPace(true);
+    sim->setChecksumFaults(1000);  // every block from the start on
+    G.service.serialTimeout = 4;
+    QString seen;
+    QElapsedTimer sinceStop;
+    WindowTurns turns([&] {
+        QPushButton* stop = Control<QPushButton>(g, "emcCommand2");
+        if (G.ui.emcRunning == 0 || sinceStop.isValid())
+            return;
+        // Pressed while the second attempt's first block comes.
+        const auto commands = sim->commands();
+        if (mdi->windowTitle().contains(QStringLiteral("reading again (2 of 8)")) &&
+            std::count(commands.begin(), commands.end(), "#bm1") == 4) {
+            seen = mdi->windowTitle();
+            sinceStop.start();
+            QTest::mouseClick(stop, Qt::LeftButton);
+        }
+    });
+    ClickStartAndWait();
+    ASSERT_TRUE(sinceStop.isValid()) << "no series of attempts was shown";
+    const qint64 endedAfter = sinceStop.elapsed();
+    EXPECT_EQ(seen.toStdString(),
+              (ConnectedCaption() + QStringLiteral("       line disturbed, reading again (2 of 8)")).toStdString());
+    EXPECT_EQ(G.ui.emcRunning, 0);
+    // The block under way (about 1.1 s at 19200 baud), the drained line and
+    // the end; not the two more blocks the attempt would ask for.
+    EXPECT_LT(endedAfter, 2500);
+    EXPECT_LT(turns.longestMs(), HeldAtMostMs);
+    EXPECT_TRUE(Told(home.dialogs()).isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(file));
+    EXPECT_TRUE(r.rows().empty());
+    EXPECT_EQ(sim->commands().back(), "#kl0");
+    EXPECT_FALSE(mdi->windowTitle().contains(QStringLiteral("reading again"))) << mdi->windowTitle().toStdString();
+}

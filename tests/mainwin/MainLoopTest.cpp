@@ -687,6 +687,43 @@ TEST_F(AutostoreSeries, KeepsStoringThroughALineThatLosesOneByteIn10000)
         ExpectTheAnalyzersSettingsIn(f);
 }
 
+// "Auto" unticked while a block is read again ends the attempts there:
+// nothing is told and the analyzer stays connected. While the attempts are
+// made the caption says so; then it is the connection's again.
+TEST_F(AutostoreSeries, AutoUntickedWhileABlockIsReadAgainEndsTheAttempts)
+{
+    G.view.viewsample = 1;
+    ASSERT_NO_FATAL_FAILURE(Begin(QStringLiteral("unticked")));
+    Tick();
+    ASSERT_EQ(Stored().size(), 1);
+    const QString connected = mdi->windowTitle();
+    sim->clearLog();
+    sim->setChecksumFaults(1000);
+    QCheckBox* autoBox = Control<QCheckBox>(mdi.get(), "ckauto");
+    QStringList captions;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        const QString caption = mdi->windowTitle();
+        if (!captions.contains(caption))
+            captions << caption;
+        if (caption.endsWith(QStringLiteral("reading again (3 of 8)")) && autoBox->isChecked())
+            QTest::mouseClick(autoBox, Qt::LeftButton, {}, QPoint(5, autoBox->height() / 2));
+    }));
+    user.start(10);
+    Tick();
+    user.stop();
+    sim->setChecksumFaults(0);
+    EXPECT_EQ(count("#bm1"), 2 * 3);  // two attempts of three requests each, then no more
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
+    EXPECT_FALSE(autoBox->isChecked());
+    EXPECT_EQ(G.link.linkOnline, 1);
+    EXPECT_EQ(Stored().size(), 1);
+    const QString again = connected + QStringLiteral("       line disturbed, reading again (%1 of 8)");
+    EXPECT_EQ(captions.filter(QStringLiteral("reading again")).join(u'\n').toStdString(),
+              (again.arg(2) + u'\n' + again.arg(3)).toStdString());
+    EXPECT_EQ(mdi->windowTitle().toStdString(), connected.toStdString());
+}
+
 }  // namespace
 
 // The child window of the main window's area whose title is title, or nullptr.
