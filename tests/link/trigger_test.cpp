@@ -218,19 +218,23 @@ TEST_F(TriggerLink, NothingElseSendsWhileTheTriggerWaits)
 // trigger is switched off, and the read error is told once.
 TEST_F(TriggerLink, WrongAnswersEndTheWaitAndAreTold)
 {
+    // A wait that is still on after that would wait for ever: stopped, it fails below.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    giveUp.setInterval(5000);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { G.trigger.triggerActive = 0; });
     for (const char* answer : {"RXy", "RX", "xRD", "DR!", "P\r", "L\xb7"}) {
         SCOPED_TRACE(answer);
+        // The wrong answer ends a wait before the helper sees it: the last
+        // one's helper must not act in this wait.
+        StopWaitHelpers();
+        giveUp.stop();
         OpenOnline();
         home.dialogs().clear();
         sim->clearLog();
         status.clear();
         sim->setTriggerAnswer(answer);
         sim->setTriggerAutoFire(0ms);
-        // A wait that is still on after that would wait for ever: stopped, it fails below.
-        QTimer giveUp;
-        giveUp.setSingleShot(true);
-        giveUp.setInterval(5000);
-        QObject::connect(&giveUp, &QTimer::timeout, [] { G.trigger.triggerActive = 0; });
         WhenWaiting([] {}, &giveUp);
         Run();
         EXPECT_EQ(Commands(), (Wire{"#tr-30.0", "#tr0"}));
