@@ -87,20 +87,6 @@ WaitEnd WaitForTrigger()
     }
 }
 
-// The local key took the analyzer out of remote mode: offline, as the key
-// poll goes, and nothing more is sent to it.
-void GoOfflineForTheLocalKey()
-{
-    G.link.linkOnline = 0;
-    if (Hooks().setRemoteChecked)
-        Hooks().setRemoteChecked(false);
-    if (Hooks().setAutoChecked)
-        Hooks().setAutoChecked(false);
-    G.acq.autoRead = 0;
-    if (Hooks().setMainCaption)
-        Hooks().setMainCaption(Caption::Program + Caption::Offline);
-}
-
 }  // namespace
 
 // ---- texts and numbers --------------------------------------------------------
@@ -262,7 +248,8 @@ void RunTriggerMeasurement()
             break;
         }
         if (end == WaitEnd::LocalKey) {
-            GoOfflineForTheLocalKey();
+            // The key took the analyzer out of remote mode: nothing more is sent to it.
+            GoOfflineInLocalMode();
             break;
         }
         if (end == WaitEnd::PrintKey) {

@@ -126,12 +126,8 @@ void Timer4_Timer(MDI* m)
             Hooks().printReport();
         DisconnectAnalyzer();
     }
-    if (text.contains(QLatin1String("LO"))) {
-        G.link.linkOnline = 0;
-        m->setRemoteChecked(false);
-        m->setAutoChecked(false);
-        m->setWindowTitle(Caption::Program + Caption::Offline);
-    }
+    if (text.contains(QLatin1String("LO")))
+        GoOfflineInLocalMode();
     m->startKeyPoll();
 }
 

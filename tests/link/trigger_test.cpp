@@ -275,6 +275,7 @@ TEST_F(TriggerLink, KeysPressedWhileTheTriggerWaits)
     sim->clearLog();
     status.clear();
     remoteChecked = autoChecked = -1;
+    caption.clear();
     WhenWaiting([this] { sim->sendUnsolicited("LO"); });
     Run();
     EXPECT_EQ(Commands(), Wire{"#tr-30.0"});
