@@ -3,14 +3,26 @@
 #include "State.h"
 #include "platform/Busy.h"
 
+namespace {
+// The busy flag is set again by nested work and cleared once: it shows one
+// hourglass, whatever other waits show theirs.
+bool hourglassShown = false;
+}
+
 void SetBusy()
 {
     G.ui.busy = 1;
-    ShowWaitCursor();
+    if (!hourglassShown) {
+        ShowWaitCursor();
+        hourglassShown = true;
+    }
 }
 
 void ClearBusy()
 {
     G.ui.busy = 0;
-    HideWaitCursor();
+    if (hourglassShown) {
+        HideWaitCursor();
+        hourglassShown = false;
+    }
 }

@@ -3,21 +3,27 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+namespace {
+int heldInput = 0;
+// The hourglasses this program pushed and has not taken back yet: another
+// part's override cursor is never taken away.
+int waitCursors = 0;
+}
+
 void ShowWaitCursor()
 {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && !QGuiApplication::overrideCursor())
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    ++waitCursors;
 }
 
 void HideWaitCursor()
 {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-}
-
-namespace {
-int heldInput = 0;
+    if (waitCursors == 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    --waitCursors;
+    QGuiApplication::restoreOverrideCursor();
 }
 
 HoldUserInput::HoldUserInput()
