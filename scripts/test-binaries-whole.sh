@@ -35,7 +35,7 @@ run() {
   [ "$order" = shuffled ] && args+=(--gtest_shuffle "--gtest_random_seed=$seed")
   start=$(date +%s)
   rc=0
-  (cd "$dir" && timeout 900 "$bin" "${args[@]}") >"$dir.log" 2>&1 || rc=$?
+  (cd "$dir" && timeout 600 "$bin" "${args[@]}") >"$dir.log" 2>&1 || rc=$?
   echo "$rc $name $order $(($(date +%s) - start))" >"$dir.rc"
 }
 export -f run
