@@ -6,7 +6,7 @@
 #include "Protocol.h"
 #include "Serial.h"
 #include "Sweeps.h"
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "core/Hooks.h"
 #include "core/KeyFilter.h"
 #include "core/Numbers.h"

@@ -10,7 +10,7 @@
 #include "MeasureControls.h"
 #include "ModeSwitch.h"
 #include "Panels.h"
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/SettingsFile.h"

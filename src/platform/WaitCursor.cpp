@@ -1,10 +1,9 @@
-#include "Busy.h"
+#include "WaitCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 
 namespace {
-int heldInput = 0;
 // The hourglasses this program pushed and has not taken back yet: another
 // part's override cursor is never taken away.
 int waitCursors = 0;
@@ -24,19 +23,4 @@ void HideWaitCursor()
         return;
     --waitCursors;
     QGuiApplication::restoreOverrideCursor();
-}
-
-HoldUserInput::HoldUserInput()
-{
-    ++heldInput;
-}
-
-HoldUserInput::~HoldUserInput()
-{
-    --heldInput;
-}
-
-bool UserInputHeld()
-{
-    return heldInput > 0;
 }

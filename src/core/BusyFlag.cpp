@@ -1,7 +1,7 @@
-#include "Busy.h"
+#include "BusyFlag.h"
 
 #include "State.h"
-#include "platform/Busy.h"
+#include "platform/WaitCursor.h"
 
 namespace {
 // The busy flag is set again by nested work and cleared once: it shows one
