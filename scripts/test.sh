@@ -4,5 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
+# Each test binary as one process too (in order and shuffled), before ctest,
+# so that ctest's summary stays the last word.
+scripts/test-binaries-whole.sh build
 cd build
 ctest --output-on-failure -j"$(nproc)" --timeout 300

@@ -1,7 +1,7 @@
 #include "DefinitionsDb.h"
 
 
-#include "Busy.h"
+#include "BusyFlag.h"
 #include "Hooks.h"
 #include "SettingsFile.h"
 #include "State.h"

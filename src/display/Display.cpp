@@ -10,7 +10,7 @@
 #include "files/MeasurementFile.h"
 #include "Neighbours.h"
 #include "Surface.h"
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
 #include "core/Numbers.h"

@@ -10,7 +10,7 @@
 #include "EmcFile.h"
 #include "EmcState.h"
 
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "core/Hooks.h"
 #include "core/Startup.h"
 #include "core/State.h"

@@ -1,7 +1,7 @@
 #include "SaveMeasurement.h"
 
 #include "MeasurementFile.h"
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/State.h"

@@ -3,7 +3,7 @@
 #include "Connection.h"
 #include "Protocol.h"
 #include "Serial.h"
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "core/Hooks.h"
 #include "core/Numbers.h"
 #include "core/State.h"

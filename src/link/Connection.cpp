@@ -3,7 +3,7 @@
 #include "Commands.h"
 #include "Protocol.h"
 #include "Serial.h"
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
@@ -247,16 +247,20 @@ void DisconnectAnalyzer()
     SetBusy();
     G.link.serialErrorFlag = 0;
     G.link.serialCommand = proto::cmd::Local;
-    if (SendCommand()) {
-        G.link.linkOnline = 0;
-        if (Hooks().setRemoteChecked)
-            Hooks().setRemoteChecked(false);
-        if (Hooks().setAutoChecked)
-            Hooks().setAutoChecked(false);
-        G.acq.autoRead = 0;
-        SetCaption(Caption::Program + Caption::Offline);
-    }
+    if (SendCommand())
+        GoOfflineInLocalMode();
     ClearBusy();
+}
+
+void GoOfflineInLocalMode()
+{
+    G.link.linkOnline = 0;
+    if (Hooks().setRemoteChecked)
+        Hooks().setRemoteChecked(false);
+    if (Hooks().setAutoChecked)
+        Hooks().setAutoChecked(false);
+    G.acq.autoRead = 0;
+    SetCaption(Caption::Program + Caption::Offline);
 }
 
 void AutosearchPort()

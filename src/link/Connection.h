@@ -17,6 +17,9 @@ bool AnalyzerOnline();
 void ConnectAnalyzer();
 // "#kl0": the analyzer back to local operation, caption "Offline".
 void DisconnectAnalyzer();
+// The analyzer is in local operation (the program sent "#kl0", or its LOCAL
+// key was pressed): offline, "Remote" and "Auto" unticked, caption "Offline".
+void GoOfflineInLocalMode();
 // Tries ports 1 to 4; reports the port found, or "Unit not found" and keeps
 // the port set before.
 void AutosearchPort();

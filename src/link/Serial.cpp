@@ -1,11 +1,11 @@
 #include "Serial.h"
 
 #include "Protocol.h"
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "core/Hooks.h"
 #include "core/State.h"
-#include "platform/Busy.h"
 #include "platform/Dialogs.h"
+#include "platform/HeldInput.h"
 #include "platform/SerialPort.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "Commands.h"
 #include "Protocol.h"
 #include "Serial.h"
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "core/Hooks.h"
 #include "core/Numbers.h"
 #include "platform/SerialPort.h"

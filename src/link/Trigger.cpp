@@ -6,7 +6,7 @@
 #include "Protocol.h"
 #include "Serial.h"
 #include "Sweeps.h"
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "core/Hooks.h"
 #include "core/KeyFilter.h"
 #include "core/Numbers.h"
@@ -85,20 +85,6 @@ WaitEnd WaitForTrigger()
         if (!MayBecomeAnAnswer(reply))
             return WaitEnd::WrongAnswer;
     }
-}
-
-// The local key took the analyzer out of remote mode: offline, as the key
-// poll goes, and nothing more is sent to it.
-void GoOfflineForTheLocalKey()
-{
-    G.link.linkOnline = 0;
-    if (Hooks().setRemoteChecked)
-        Hooks().setRemoteChecked(false);
-    if (Hooks().setAutoChecked)
-        Hooks().setAutoChecked(false);
-    G.acq.autoRead = 0;
-    if (Hooks().setMainCaption)
-        Hooks().setMainCaption(Caption::Program + Caption::Offline);
 }
 
 }  // namespace
@@ -262,7 +248,8 @@ void RunTriggerMeasurement()
             break;
         }
         if (end == WaitEnd::LocalKey) {
-            GoOfflineForTheLocalKey();
+            // The key took the analyzer out of remote mode: nothing more is sent to it.
+            GoOfflineInLocalMode();
             break;
         }
         if (end == WaitEnd::PrintKey) {

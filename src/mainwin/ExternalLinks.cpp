@@ -1,6 +1,6 @@
 #include "ExternalLinks.h"
 
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 

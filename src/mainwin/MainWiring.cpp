@@ -10,7 +10,7 @@
 #include "MeasureControls.h"
 #include "ModeSwitch.h"
 #include "Panels.h"
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/SettingsFile.h"
@@ -126,12 +126,8 @@ void Timer4_Timer(MDI* m)
             Hooks().printReport();
         DisconnectAnalyzer();
     }
-    if (text.contains(QLatin1String("LO"))) {
-        G.link.linkOnline = 0;
-        m->setRemoteChecked(false);
-        m->setAutoChecked(false);
-        m->setWindowTitle(Caption::Program + Caption::Offline);
-    }
+    if (text.contains(QLatin1String("LO")))
+        GoOfflineInLocalMode();
     m->startKeyPoll();
 }
 

@@ -1,5 +1,6 @@
 #include "PrintSystem.h"
-#include "Busy.h"
+#include "HeldInput.h"
+#include "WaitCursor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "ReportProfile.h"
 #include "ReportRenderer.h"
 #include "ReportSurface.h"
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "core/State.h"
 #include "display/Display.h"
 #include "files/MeasurementFile.h"

@@ -1064,6 +1064,16 @@ TEST_F(EmcRun, StartRefusesATestItCannotMeasure)
                         "takes -99.8 to -27.0 dBm.") + beyondTab},
         {{{"ref", -27.0}}, QString()},
         {{{"ref", -99.8}}, QString()},
+        // The level goes out with one decimal: what rounds onto an edge is
+        // taken, what rounds past it is not.
+        {{{"ref", -26.96}}, QString()},
+        {{{"ref", -26.94}},
+         QStringLiteral("EMC - Stepped|The reference level of the test \"Quick\" is -26.9 dBm: the analyzer "
+                        "takes -99.8 to -27.0 dBm.") + beyondTab},
+        {{{"ref", -99.84}}, QString()},
+        {{{"ref", -99.86}},
+         QStringLiteral("EMC - Stepped|The reference level of the test \"Quick\" is -99.9 dBm: the analyzer "
+                        "takes -99.8 to -27.0 dBm.") + beyondTab},
         {{{"mode", 0}, {"ref", -99.9}},
          QStringLiteral("EMC - Sweep + Step|The reference level of the test \"Quick\" is -99.9 dBm: the "
                         "analyzer takes -99.8 to -27.0 dBm.") + beyondTab},

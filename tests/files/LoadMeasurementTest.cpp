@@ -340,7 +340,8 @@ TEST_F(LoadMeasurementTest, MarkupFromAFileIsShownAsPlainText)
     SetDialogs(nullptr);  // the program's own message boxes
     Qt::TextFormat format = Qt::RichText;
     QString shown;
-    QTimer::singleShot(0, Guarded([&] {
+    QObject scope;  // ends the timer below with the test, should no box run it
+    QTimer::singleShot(0, &scope, Guarded([&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         format = box->textFormat();

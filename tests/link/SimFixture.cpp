@@ -30,6 +30,7 @@ void SimLink::SetUp()
 
 void SimLink::TearDown()
 {
+    StopWaitHelpers();
     LinkPortClose();
     Hooks() = UiHooks{};
     sim.reset();
@@ -97,14 +98,14 @@ int SimLink::Count(const std::string& command) const
     return int(std::count(c.begin(), c.end(), command));
 }
 
-void WhenWaiting(std::function<void()> action, QTimer* giveUp)
+void SimLink::WhenWaiting(std::function<void()> action, QTimer* giveUp)
 {
-    auto* timer = new QTimer;
+    waitHelpers.push_back(std::make_unique<QTimer>());
+    QTimer* timer = waitHelpers.back().get();
     QObject::connect(timer, &QTimer::timeout, [timer, action, giveUp] {
         if (!TriggerMeasurementRunning() || G.ui.busy != 1)
             return;
         timer->stop();
-        timer->deleteLater();
         action();
         if (giveUp)
             giveUp->start();

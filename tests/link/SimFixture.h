@@ -7,13 +7,12 @@
 #include "rk720sim/simulator.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
-
-class QTimer;
 
 class SimLink : public ::testing::Test {
 protected:
@@ -38,6 +37,15 @@ protected:
     int Count(const std::string& command) const;
     std::vector<std::string> Commands() const { return sim->commands(); }
 
+    // Runs `action` on the GUI thread once the trigger wait has started, i.e.
+    // from the window events that the wait lets run. `giveUp` starts after the
+    // action, so a wait the action failed to end fails the test instead of hanging it.
+    // The helper belongs to the test: a wait that ends before the helper sees
+    // it leaves it pending until StopWaitHelpers() or the tear-down.
+    void WhenWaiting(std::function<void()> action, QTimer* giveUp = nullptr);
+    // Ends the helpers whose wait is over, where one test runs several waits.
+    void StopWaitHelpers() { waitHelpers.clear(); }
+
     TestHome home;
     rk720sim::Config config;
     std::unique_ptr<rk720sim::Simulator> sim;
@@ -46,12 +54,10 @@ protected:
     QString caption;
     int remoteChecked = -1, autoChecked = -1, toolboxVisible = -1, trackingEnabled = -1;
     int uncalVisible = -1, timer4 = -1, panelRefreshes = 0;
-};
 
-// Runs `action` on the GUI thread once the trigger wait has started, i.e.
-// from the window events that the wait lets run. `giveUp` starts after the
-// action, so a wait the action failed to end fails the test instead of hanging it.
-void WhenWaiting(std::function<void()> action, QTimer* giveUp = nullptr);
+private:
+    std::vector<std::unique_ptr<QTimer>> waitHelpers;
+};
 
 inline QString Box(const QString& text)
 {

@@ -198,7 +198,8 @@ TEST_F(SimLink, HandlersDuringAnExchangeSkipTheirTraffic)
     G.view = ViewFlags{};
     G.view.viewsample = 1;
     bool ran = false;
-    QTimer::singleShot(0, [&] {
+    QObject scope;  // ends the timer below with the test, should the read not run it
+    QTimer::singleShot(0, &scope, [&] {
         ran = true;
         EXPECT_NE(G.ui.linkBusy, 0);
         EXPECT_FALSE(LinkAvailable());

@@ -3,7 +3,7 @@
 // the link's invariants checked after every step.
 #include "SimFixture.h"
 
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "core/Startup.h"
 #include "link/Commands.h"
 #include "link/Connection.h"

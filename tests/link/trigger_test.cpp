@@ -12,8 +12,10 @@
 #include "link/Sweeps.h"
 #include "link/Trigger.h"
 #include "core/KeyFilter.h"
+#include "platform/PrintSystem.h"
 #include "platform/SerialPort.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTimer>
 #include <algorithm>
@@ -185,6 +187,30 @@ TEST_F(TriggerLink, StopWhileWaiting)
     EXPECT_TRUE(Messages().isEmpty());
 }
 
+// A print waited on from the events the trigger wait lets run ends its own
+// hourglass only: the trigger's stays until the measurement ends.
+TEST_F(TriggerLink, APrintWaitedOnDuringTheWaitLeavesTheHourglassOn)
+{
+    const auto shown = [] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return c ? c->shape() : Qt::ArrowCursor;
+    };
+    Qt::CursorShape whileWaiting = Qt::ArrowCursor, afterThePrint = Qt::ArrowCursor;
+    WhenWaiting([&] {
+        whileWaiting = shown();
+        // A print system that gives no answer within the wait.
+        EXPECT_FALSE(printsystem::WaitWithEvents([] { return false; }, 50));
+        afterThePrint = shown();
+        EXPECT_TRUE(TriggerMeasurementRunning());
+        G.trigger.triggerActive = 0;
+    });
+    Run();
+    EXPECT_EQ(whileWaiting, Qt::WaitCursor);
+    EXPECT_EQ(afterThePrint, Qt::WaitCursor);
+    ExpectEndedCleanly();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass ends with the measurement";
+}
+
 // While the trigger waits, window events run; whatever they try to send
 // (panels, the sweep read of the main loop, a raw query) is skipped, so the
 // trigger's "RD" is never taken by another exchange.
@@ -218,19 +244,23 @@ TEST_F(TriggerLink, NothingElseSendsWhileTheTriggerWaits)
 // trigger is switched off, and the read error is told once.
 TEST_F(TriggerLink, WrongAnswersEndTheWaitAndAreTold)
 {
+    // A wait that is still on after that would wait for ever: stopped, it fails below.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    giveUp.setInterval(5000);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { G.trigger.triggerActive = 0; });
     for (const char* answer : {"RXy", "RX", "xRD", "DR!", "P\r", "L\xb7"}) {
         SCOPED_TRACE(answer);
+        // The wrong answer ends a wait before the helper sees it: the last
+        // one's helper must not act in this wait.
+        StopWaitHelpers();
+        giveUp.stop();
         OpenOnline();
         home.dialogs().clear();
         sim->clearLog();
         status.clear();
         sim->setTriggerAnswer(answer);
         sim->setTriggerAutoFire(0ms);
-        // A wait that is still on after that would wait for ever: stopped, it fails below.
-        QTimer giveUp;
-        giveUp.setSingleShot(true);
-        giveUp.setInterval(5000);
-        QObject::connect(&giveUp, &QTimer::timeout, [] { G.trigger.triggerActive = 0; });
         WhenWaiting([] {}, &giveUp);
         Run();
         EXPECT_EQ(Commands(), (Wire{"#tr-30.0", "#tr0"}));
@@ -271,6 +301,7 @@ TEST_F(TriggerLink, KeysPressedWhileTheTriggerWaits)
     sim->clearLog();
     status.clear();
     remoteChecked = autoChecked = -1;
+    caption.clear();
     WhenWaiting([this] { sim->sendUnsolicited("LO"); });
     Run();
     EXPECT_EQ(Commands(), Wire{"#tr-30.0"});
@@ -331,7 +362,8 @@ TEST_F(TriggerLink, StartWhileTheLineIsBusyIsRefused)
 {
     LinkSession other;
     bool ranInside = false;
-    QTimer::singleShot(0, [&] {
+    QObject scope;  // ends the timer below with the test, should the yield not run it
+    QTimer::singleShot(0, &scope, [&] {
         ranInside = true;
         Run();
     });

@@ -569,7 +569,8 @@ TEST_F(EmcWindow, StartsQuestionQuotesAnExcerptAndTellsWhatBecameOfTheResult)
         if (c.realBox) {
             SetDialogs(nullptr);  // the program's own message box
             QString shown;
-            QTimer::singleShot(0, Guarded([&] {
+            QObject scope;  // ends the timer below with the case, should no box run it
+            QTimer::singleShot(0, &scope, Guarded([&] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 ASSERT_NE(box, nullptr);
                 if (const QString shots = qEnvironmentVariable("RK720N_SHOTS"); !shots.isEmpty()) {

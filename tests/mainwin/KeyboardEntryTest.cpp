@@ -743,7 +743,8 @@ TEST_F(KeyboardEntry, EveryRoadOfAPasteFollowsTheOneRule)
             // The menu runs its own loop: its "Paste" is pressed from there,
             // and a menu that never shows is closed so the test goes on.
             bool pressed = false;
-            QTimer::singleShot(0, [&pressed] {
+            QObject scope;  // ends the timer below here, should no menu run it
+            QTimer::singleShot(0, &scope, [&pressed] {
                 auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
                 QAction* item = nullptr;
                 for (QAction* a : menu ? menu->actions() : QList<QAction*>())

@@ -709,7 +709,8 @@ void PressThroughAccessibility(MDI* mdi, const char* menu, const char* item)
 TEST_F(Menus, ConfigurationTheToolbarsFreeAreaAndExitReachWhatTheyOpen)
 {
     bool portSetupSeen = false;
-    QTimer::singleShot(0, [&] {
+    QObject scope;  // ends the timer below with the test, should no dialog run it
+    QTimer::singleShot(0, &scope, [&] {
         if (PortDialog* d = OpenPortDialog()) {
             portSetupSeen = true;
             d->reject();
@@ -910,10 +911,15 @@ TEST_F(Menus, BehindAModalDialogNothingActsThroughTheAccessibilityInterface)
                 return true;
         return false;
     };
-    QAccessibleInterface* notes = QAccessible::queryAccessibleInterface(Control<QPushButton>(MainToolbar(mdi.get()), "Command5"));
+    QPushButton* notesButton = Control<QPushButton>(MainToolbar(mdi.get()), "Command5");
+    QAccessibleInterface* notes = QAccessible::queryAccessibleInterface(notesButton);
     ASSERT_TRUE(notes && notes->actionInterface());
+    // An animated press says "pressed" at once and clicks on a timer after:
+    // without the first, the click cannot come.
+    int notesPressed = 0;
+    QObject::connect(notesButton, &QPushButton::pressed, &watch, [&] { ++notesPressed; });
     bool acted = false;
-    QTimer::singleShot(0, Guarded([&] {
+    QTimer::singleShot(0, &watch, Guarded([&] {
         first = OpenPortDialog();
         ASSERT_TRUE(first && first->isModal());
         const QString caption = Control<QRadioButton>(first, "port2")->text();
@@ -923,7 +929,8 @@ TEST_F(Menus, BehindAModalDialogNothingActsThroughTheAccessibilityInterface)
         QAccessibleInterface* box = QAccessible::queryAccessibleInterface(centre);
         ASSERT_TRUE(box);
         box->setText(QAccessible::Value, QStringLiteral("123.456"));
-        QTest::qWait(200);  // an animated press would land within this
+        QCoreApplication::sendPostedEvents();  // whatever the presses posted
+        EXPECT_EQ(notesPressed, 0) << "the Notes button began no press";
         EXPECT_EQ(centre->text().toStdString(), centreBefore.toStdString()) << "the centre box took no text";
         EXPECT_FALSE(notesOpen()) << "Notes did not open";
         // The dialog's own option acts.

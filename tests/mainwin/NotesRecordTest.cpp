@@ -350,6 +350,17 @@ TEST_F(NotesRecord, NotesAreWrittenInPlaceBesideASecondWriter)
         }
         CloseDatabase(conn);
     });
+    // The writer ends with the test, also when an assertion below ends it early.
+    struct EndWriter {
+        std::atomic<bool>& stop;
+        std::thread& writer;
+        ~EndWriter()
+        {
+            stop = true;
+            if (writer.joinable())
+                writer.join();
+        }
+    } endWriter{stop, writer};
     QString last;
     for (int i = 0; i < 25; ++i) {
         const int seen = committed;

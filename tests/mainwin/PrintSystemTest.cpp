@@ -662,7 +662,8 @@ TEST_F(PrintSystem, APressWhileAPrintWaitsClosesOrPrintsNothingTwice)
             pressed = true;
             QTest::mouseClick(Control<QPushButton>(window, c.pressed), Qt::LeftButton);
         });
-        QTimer::singleShot(1500, [&] { server.resume(); });
+        QObject caseScope;  // the resume below acts in this case only
+        QTimer::singleShot(1500, &caseScope, [&] { server.resume(); });
         QTest::mouseClick(print, Qt::LeftButton);
         server.resume();
         EXPECT_TRUE(pressed);
@@ -711,8 +712,10 @@ TEST_F(PrintSystem, WhatTheUserDoesWhileAPrintWaitsIsTakenOnceItEnds)
     dialogs.forget();
     dialogs.fileAnswers.push_back(home.file(QStringLiteral("held.pdf")));
     bool notesDuringWait = true;
-    QTimer::singleShot(100, [&] { waiting = true; });
-    QTimer::singleShot(printsystem::AnswerTimeMs - 500, [&] { notesDuringWait = NotesWindow::instance() != nullptr; });
+    QObject scope;  // ends the timers below with the test
+    QTimer::singleShot(100, &scope, [&] { waiting = true; });
+    QTimer::singleShot(printsystem::AnswerTimeMs - 500, &scope,
+                       [&] { notesDuringWait = NotesWindow::instance() != nullptr; });
     pressPrint();
     waiting = false;
     ASSERT_TRUE(clicked) << "no sweep was read while the print waited";

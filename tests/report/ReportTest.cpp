@@ -3,7 +3,7 @@
 #include "FileSystems.h"
 #include "TempFileWriter.h"
 #include "TestDefinitions.h"
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
 #include "core/Startup.h"

@@ -4,6 +4,20 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+namespace {
+
+// Windows a test closed ask to be deleted once the event loop runs, and no
+// loop runs between tests: without this, a closed window would live on into
+// the next test and be found there by its instance pointer, half torn down.
+class EndClosedWindowsWithTheirTest : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -19,5 +33,6 @@ int main(int argc, char** argv)
     qputenv("LANG", "C.UTF-8");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EndClosedWindowsWithTheirTest);
     return RUN_ALL_TESTS();
 }

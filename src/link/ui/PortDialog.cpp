@@ -3,7 +3,7 @@
 #include "link/Connection.h"
 #include "link/Protocol.h"
 #include "link/Serial.h"
-#include "core/Busy.h"
+#include "core/BusyFlag.h"
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "platform/SerialPort.h"

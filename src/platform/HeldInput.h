@@ -1,8 +1,4 @@
 #pragma once
-// The hourglass pointer, shown while the program is busy.
-void ShowWaitCursor();
-void HideWaitCursor();
-
 // While the window waits for an answer that what the user does must not
 // overtake (the print system's), the event loops that run inside the wait
 // (a sweep read letting events run) hold the user's input too; it is taken

@@ -1,4 +1,0 @@
-#pragma once
-// The hourglass and the busy flag of the shared state.
-void SetBusy();
-void ClearBusy();
