@@ -473,9 +473,13 @@ bool ChooseTestItem(TestItem item, const QString& text)
         break;
     case TestItem::PeakLimit:
     case TestItem::AverageLimit:
-        if (list.findFirst(QStringLiteral("LimitName"), text))
-            StoreTest(item == TestItem::PeakLimit ? QStringLiteral("peak") : QStringLiteral("average"),
-                      list.field(QStringLiteral("limitnr")));
+        // The line's number stands for it only in the file it was read from.
+        if (list.findFirst(QStringLiteral("LimitName"), text)) {
+            const ShownRecord line = list.record();
+            StoreTestFields({{item == TestItem::PeakLimit ? QStringLiteral("peak") : QStringLiteral("average"),
+                              list.field(QStringLiteral("limitnr"))}},
+                            &line);
+        }
         break;
     case TestItem::Unit:
         if (list.findFirst(QStringLiteral("unitname"), text))

@@ -383,4 +383,76 @@ TEST_F(RecordWrites, ARecordRenamedByAnotherInstanceIsAnotherOne)
     Walk(Road::Renamed);
 }
 
+// A chooser stores another record's number into the record shown (the peak
+// limit line into the test, a component into a configuration slot): the
+// chosen record is named by its name as well, for its number may stand for
+// another one in a database copied over default.mdb.
+TEST_F(RecordWrites, AChosenRecordReplacedUnderTheChooserIsToldAndItsNumberNotStored)
+{
+    struct ChooserCase {
+        const char* what;
+        NamedTable chosen;   // the table the chooser lists
+        const char* field;   // where the record shown keeps the chosen number
+        std::function<void()> show;
+        std::function<QComboBox*()> chooser;
+        QString pick;        // the name picked, as listed before the copy
+        QString told;        // the message up to the reason
+    };
+    const ChooserCase cases[] = {
+        {"peak limit line of the EMC test", {"LimitHead", "LimitName"}, "select peak from test where Name = ?",
+         [] { ShowPage(2); }, [] { return Control<QComboBox>(EmcTestPage(), "testDBCombo3"); }, Line,
+         QStringLiteral("Testsettings|The change of the test could not be stored ( ") + Conducted +
+             QStringLiteral(" ): ")},
+        {"component of a configuration slot", {"loshead", "LosName"}, "select DeviceB from config where ConfigName = ?",
+         [] {
+             ShowPage(3, 2);
+             QComboBox* configs = Control<QComboBox>(ConfigPage(), "conDBCombo1");
+             PickItem(configs, QStringLiteral("Bench"));
+         },
+         [] { return Control<QComboBox>(ConfigPage(), "conDBCombo5"); }, QStringLiteral("Cable"),
+         QStringLiteral("Workplace configuration|The change of the configuration could not be stored ( Bench ): ")},
+    };
+    for (const ChooserCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseMainWindow(mdi);
+        ASSERT_NO_FATAL_FAILURE(PrepareDefinitions());
+        // The colleague's file: the same tests and configurations, other
+        // records of the chosen kind under the same numbers.
+        const QString colleague = home.file(QStringLiteral("colleague.mdb"));
+        QFile::remove(colleague);
+        ASSERT_TRUE(QFile::copy(path, colleague));
+        Sql(colleague, {QStringLiteral("update %1 set \"%2\" = 'COLLEAGUE ' || rowid")
+                            .arg(QLatin1String(c.chosen.table), QLatin1String(c.chosen.nameField))});
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        c.show();
+        const QString owner = QString::fromLatin1(c.what).startsWith(QLatin1String("peak")) ? Conducted
+                                                                                            : QStringLiteral("Bench");
+        const QVariant before = Sql(path, {QString::fromLatin1(c.field)}, {owner});
+        const QVariant rowid = Sql(path, {QStringLiteral("select rowid from %1 where \"%2\" = ?")
+                                              .arg(QLatin1String(c.chosen.table), QLatin1String(c.chosen.nameField))},
+                                   {c.pick});
+        ASSERT_TRUE(rowid.isValid());
+        {
+            QFile from(colleague), to(path);
+            ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(to.open(QIODevice::ReadWrite | QIODevice::Truncate));  // as cp writes it
+            to.write(from.readAll());
+        }
+        const QString stored = Dump(path);
+        home.dialogs().clear();
+        PickItem(c.chooser(), c.pick);
+        const QString now = QStringLiteral("COLLEAGUE ") + rowid.toString();
+        EXPECT_EQ(Told(), QStringList{c.told + QLatin1Char('"') + c.pick +
+                                      QStringLiteral("\" was renamed or replaced in the definitions database, which "
+                                                     "now holds \"") +
+                                      now + QStringLiteral("\" in its place.") + CR + CR + path});
+        EXPECT_EQ(Dump(path), stored) << "nothing was written anywhere";
+        EXPECT_EQ(Sql(path, {QString::fromLatin1(c.field)}, {owner}), before);
+        // The chooser lists what is stored now, and its pick is stored.
+        PickItem(c.chooser(), now);
+        EXPECT_EQ(Told().filter(QStringLiteral("could not")), QStringList());
+        EXPECT_NE(Sql(path, {QString::fromLatin1(c.field)}, {owner}), before);
+    }
+}
+
 }  // namespace
