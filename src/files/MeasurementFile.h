@@ -174,9 +174,9 @@ private:
 };
 
 // What a result holds that tells it from another one: its Settings row (the
-// date and time it was measured, its test, mode and settings; the notes
-// aside, which "&OK" changes) and its limit lines. Empty when the file holds
-// no Settings row to read.
+// date and time it was measured, its test, mode and settings; the notes and
+// the level window aside, which "&OK" and a run's end change) and its limit
+// lines. Empty when the file holds no Settings row to read.
 QByteArray ResultContentKey(const QSqlDatabase& db);
 
 // Why the result `loaded` is no longer the file at its path, in the words
