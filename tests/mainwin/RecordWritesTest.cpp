@@ -8,6 +8,7 @@
 #include "PickItem.h"
 #include "TestHome.h"
 #include "core/State.h"
+#include "core/ui/DefinitionDialogs.h"
 #include "files/ui/SettingSetDialogs.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
@@ -381,6 +382,57 @@ TEST_F(RecordWrites, ARecordDeletedAndAddedByAnotherInstanceIsToldAndTakesNoEdit
 TEST_F(RecordWrites, ARecordRenamedByAnotherInstanceIsAnotherOne)
 {
     Walk(Road::Renamed);
+}
+
+// "Copy" takes its values from the source chosen: a source another instance
+// renamed is told by its name (the destination is what could not be copied),
+// and nothing is copied.
+TEST_F(RecordWrites, ACopyWhoseSourceWasRenamedIsToldByTheSourcesName)
+{
+    struct CopyCase {
+        const char* what;
+        std::function<void()> open;
+        NamedTable table;
+        QString source, destination;
+        QString told;  // the message up to the reason
+    };
+    const QString radiated = QStringLiteral("Radiated 30 - 1000 MHz");
+    const QString conductedQp = QStringLiteral("Class B conducted QP");
+    const CopyCase cases[] = {
+        {"limit line", [] { OpenNewLimitDialog(); }, {"LimitHead", "LimitName"}, conductedQp, Line,
+         QStringLiteral("Copy|") + Line + QStringLiteral(" could not be copied: ")},
+        {"EMC test", [] { OpenNewTestDialog(); }, {"test", "Name"}, radiated, Conducted,
+         QStringLiteral("Copy|EMC-Test ( ") + Conducted + QStringLiteral(" ) could not be copied: ")},
+    };
+    for (const CopyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseMainWindow(mdi);
+        ASSERT_NO_FATAL_FAILURE(PrepareDefinitions());
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        c.open();
+        QCoreApplication::processEvents();
+        DefinitionNewCopyDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* d = qobject_cast<DefinitionNewCopyDialog*>(w); d && d->isVisible())
+                dialog = d;
+        ASSERT_TRUE(dialog);
+        PickItem(Control<QComboBox>(dialog, "DBCombo1"), c.source);
+        PickItem(Control<QComboBox>(dialog, "DBCombo2"), c.destination);
+        const QString renamed = c.source + QStringLiteral(" (renamed)");
+        Sql(path,
+            {QStringLiteral("update %1 set \"%2\" = ? where \"%2\" = '%3'")
+                 .arg(QLatin1String(c.table.table), QLatin1String(c.table.nameField), c.source)},
+            {renamed});
+        const QString stored = Dump(path);
+        home.dialogs().clear();
+        QTest::mouseClick(Control<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+        EXPECT_EQ(Told(), QStringList{c.told + QLatin1Char('"') + c.source +
+                                      QStringLiteral("\" was renamed or replaced in the definitions database, which "
+                                                     "now holds \"") +
+                                      renamed + QStringLiteral("\" in its place.") + CR + CR + path});
+        EXPECT_EQ(Dump(path), stored) << "nothing was copied";
+        dialog->close();
+    }
 }
 
 // A chooser stores another record's number into the record shown (the peak
