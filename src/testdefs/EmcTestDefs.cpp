@@ -468,8 +468,11 @@ bool ChooseTestItem(TestItem item, const QString& text)
         return false;
     switch (item) {
     case TestItem::Config:
-        if (list.findFirst(QStringLiteral("ConfigName"), text))
-            StoreTest(QStringLiteral("config"), list.field(QStringLiteral("ConfigName")).toString().trimmed());
+        if (list.findFirst(QStringLiteral("ConfigName"), text)) {
+            const ShownRecord config = list.record();
+            StoreTestFields({{QStringLiteral("config"), list.field(QStringLiteral("ConfigName")).toString().trimmed()}},
+                            &config);
+        }
         break;
     case TestItem::PeakLimit:
     case TestItem::AverageLimit:

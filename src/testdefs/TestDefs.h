@@ -16,9 +16,9 @@
 struct TestDefViews {
     // The tests by name; the current row is the test shown and edited.
     DataView testData1 = DataView::onTable(QStringLiteral("test"), QStringLiteral("order by Name collate nocase"));
-    DataView testData2{QStringLiteral("select * from config")};
     // Read with their row ids: a choice is stored as the record chosen, known
     // by its name (core/StoredRecord.h).
+    DataView testData2 = DataView::onTable(QStringLiteral("config"));
     DataView testData3 = DataView::onTable(QStringLiteral("LimitHead"));
     DataView testData4{QStringLiteral("select * from unit")};
     // All components (slot A), the configurations, losses and gains (slots B to E).

@@ -435,16 +435,18 @@ TEST_F(RecordWrites, ACopyWhoseSourceWasRenamedIsToldByTheSourcesName)
     }
 }
 
-// A chooser stores another record's number into the record shown (the peak
-// limit line into the test, a component into a configuration slot): the
-// chosen record is named by its name as well, for its number may stand for
-// another one in a database copied over default.mdb.
-TEST_F(RecordWrites, AChosenRecordReplacedUnderTheChooserIsToldAndItsNumberNotStored)
+// A chooser stores another record into the record shown (the peak limit line
+// or the configuration into the test, a component into a configuration slot,
+// by number or by name): the record picked is found as listed as well, for
+// under a database copied over default.mdb its number or name may stand for
+// another one, or for none.
+TEST_F(RecordWrites, AChosenRecordReplacedUnderTheChooserIsToldAndNotStored)
 {
     struct ChooserCase {
         const char* what;
         NamedTable chosen;   // the table the chooser lists
-        const char* field;   // where the record shown keeps the chosen number
+        const char* field;   // where the record shown keeps the chosen number or name
+        QString owner;       // the name of the record shown
         std::function<void()> show;
         std::function<QComboBox*()> chooser;
         QString pick;        // the name picked, as listed before the copy
@@ -452,10 +454,16 @@ TEST_F(RecordWrites, AChosenRecordReplacedUnderTheChooserIsToldAndItsNumberNotSt
     };
     const ChooserCase cases[] = {
         {"peak limit line of the EMC test", {"LimitHead", "LimitName"}, "select peak from test where Name = ?",
-         [] { ShowPage(2); }, [] { return Control<QComboBox>(EmcTestPage(), "testDBCombo3"); }, Line,
+         Conducted, [] { ShowPage(2); }, [] { return Control<QComboBox>(EmcTestPage(), "testDBCombo3"); }, Line,
+         QStringLiteral("Testsettings|The change of the test could not be stored ( ") + Conducted +
+             QStringLiteral(" ): ")},
+        {"configuration of the EMC test", {"config", "ConfigName"}, "select config from test where Name = ?",
+         Conducted, [] { ShowPage(2); }, [] { return Control<QComboBox>(EmcTestPage(), "testDBCombo2"); },
+         QStringLiteral("Bench"),
          QStringLiteral("Testsettings|The change of the test could not be stored ( ") + Conducted +
              QStringLiteral(" ): ")},
         {"component of a configuration slot", {"loshead", "LosName"}, "select DeviceB from config where ConfigName = ?",
+         QStringLiteral("Bench"),
          [] {
              ShowPage(3, 2);
              QComboBox* configs = Control<QComboBox>(ConfigPage(), "conDBCombo1");
@@ -477,8 +485,7 @@ TEST_F(RecordWrites, AChosenRecordReplacedUnderTheChooserIsToldAndItsNumberNotSt
                             .arg(QLatin1String(c.chosen.table), QLatin1String(c.chosen.nameField))});
         ASSERT_NO_FATAL_FAILURE(StartProgram());
         c.show();
-        const QString owner = QString::fromLatin1(c.what).startsWith(QLatin1String("peak")) ? Conducted
-                                                                                            : QStringLiteral("Bench");
+        const QString owner = c.owner;
         const QVariant before = Sql(path, {QString::fromLatin1(c.field)}, {owner});
         const QVariant rowid = Sql(path, {QStringLiteral("select rowid from %1 where \"%2\" = ?")
                                               .arg(QLatin1String(c.chosen.table), QLatin1String(c.chosen.nameField))},
