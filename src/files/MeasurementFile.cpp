@@ -672,17 +672,24 @@ QString ResultLostReason(const FileIdentity& loaded, const QSqlDatabase* open)
     return QString();
 }
 
-bool OpenShownResult(MeasurementFileReader& reader, QString* lost)
+bool OpenShownResult(MeasurementFileReader& reader, QString* lost, QString* unreadable)
 {
     if (lost)
         lost->clear();
+    if (unreadable)
+        unreadable->clear();
     const QString path = MeasurementFilePath();
     const FileIdentity loaded = G.paths.measFileIdentity;
     const bool known = !loaded.isNull() && loaded.path == path;
     QString why = known ? ResultLostReason(loaded) : QString();
     if (why.isEmpty()) {
-        if (!reader.open(path))
+        QString error;
+        bool inUse = false;
+        if (!reader.open(path, &error, &inUse)) {
+            if (unreadable)
+                *unreadable = inUse ? QStringLiteral("it is in use by another program: ") + error : error;
             return false;
+        }
         if (!known)
             return true;
         reader.beginSnapshot();
@@ -698,11 +705,11 @@ bool OpenShownResult(MeasurementFileReader& reader, QString* lost)
     return false;
 }
 
-ShownResultData ReadShownResult(QString* lost)
+ShownResultData ReadShownResult(QString* lost, QString* unreadable)
 {
     ShownResultData d;
     MeasurementFileReader reader;
-    if (!OpenShownResult(reader, lost))
+    if (!OpenShownResult(reader, lost, unreadable))
         return d;
     d.rows = reader.rows();
     d.limitLine1 = reader.limitLine(1);

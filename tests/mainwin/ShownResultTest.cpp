@@ -247,6 +247,35 @@ TEST_F(ShownResult, AResultWhoseRunEndsInAnotherInstanceIsStillTheLoadedOne)
     EXPECT_EQ(home.dialogs().messages(), QStringList());
 }
 
+// The loaded result is held by another program when a print is asked for:
+// no report is made without its traces, and the reason is told.
+TEST_F(ShownResult, APrintOfAResultThatCannotBeReadNowIsToldAndMakesNothing)
+{
+    ReportPrinterChoice().toFile = true;
+    ReportPrinterChoice().pdfFile = home.file(QStringLiteral("report.pdf"));
+    makeResult(resultA(), QStringLiteral("2026-03-01T10:00:00"), -60, QStringLiteral("note of A"));
+    load(resultA());
+    QProcess holder;
+    holder.start(QStringLiteral(EXCLUSIVE_HOLDER), {resultA()});
+    ASSERT_EQ(FirstLineOf(holder, 30000), QByteArray("held")) << holder.readAllStandardError().toStdString();
+    home.dialogs().clear();
+    const int pdfs = pdfFiles().size();
+    EXPECT_FALSE(PrintReport(PrintJobKind::Automatic));
+    EXPECT_EQ(pdfFiles().size(), pdfs);
+    EXPECT_EQ(messagesTitled(QStringLiteral("Print")),
+              QStringList{QStringLiteral("Print|The report was not printed: the measurement file it shows cannot be "
+                                         "read.") +
+                          CR + CR + resultA() + CR + CR +
+                          QStringLiteral("it is in use by another program: database is locked")});
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    // Free again, the same result prints.
+    home.dialogs().clear();
+    EXPECT_TRUE(PrintReport(PrintJobKind::Automatic));
+    EXPECT_EQ(pdfFiles().size(), pdfs + 1);
+    EXPECT_EQ(home.dialogs().messages(), QStringList());
+}
+
 // A writer killed within its transaction (the program, or the machine,
 // ended during "&OK" or a run) leaves its journal beside the result: the
 // load undoes it in a folder that can be written, and the result loads with
