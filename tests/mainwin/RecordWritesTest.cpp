@@ -9,6 +9,7 @@
 #include "TestHome.h"
 #include "core/State.h"
 #include "core/ui/DefinitionDialogs.h"
+#include "files/MeasurementFile.h"
 #include "files/ui/SettingSetDialogs.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
@@ -22,6 +23,7 @@
 #include "testdefs/ui/EmcTestTab.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -512,6 +514,58 @@ TEST_F(RecordWrites, AChosenRecordReplacedUnderTheChooserIsToldAndNotStored)
         EXPECT_EQ(Told().filter(QStringLiteral("could not")), QStringList());
         EXPECT_NE(Sql(path, {QString::fromLatin1(c.field)}, {owner}), before);
     }
+}
+
+// The windows read the definitions anew after a refused write, while a
+// result is shown from its file: the result keeps the view it was stored
+// with (its limit line shown or not, its distance), which the chart and the
+// report draw it by; the EMC test is not loaded over it.
+TEST_F(RecordWrites, AResultShownKeepsItsViewWhenTheWindowsReadTheDefinitionsAnew)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareDefinitions());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const QString result = home.file(QStringLiteral("shown.emc"));
+    ASSERT_TRUE(CreateMeasurementFileAt(result));
+    {
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(result));
+        for (float f : {30.f, 500.f, 1000.f}) {
+            MeasurementRow row;
+            row.value[MeasurementFormat::Frequency] = f;
+            row.value[MeasurementFormat::Maxhold] = -50;
+            ASSERT_TRUE(w.appendRow(row));
+        }
+        ASSERT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), MeasurementFormat::VersionEmc},
+                                      {QStringLiteral("Mode"), 1},
+                                      {QStringLiteral("dat"), QStringLiteral("2026-03-01T10:00:00")},
+                                      {QStringLiteral("configname"), Conducted},
+                                      {QStringLiteral("viewmaxhold"), 1},
+                                      {QStringLiteral("viewlimitmax"), 0},
+                                      {QStringLiteral("maxholdname"), 3},
+                                      {QStringLiteral("lmaxdist"), 3}}));
+    }
+    home.dialogs().fileAnswers = {result};
+    Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
+    ASSERT_EQ(G.paths.measFilePath, result);
+    QCoreApplication::processEvents();
+    const auto view = [] {
+        return QStringList{QString::number(G.view.viewlimitmax), QString::number(G.limits.maxholdLimitNr),
+                           QString::number(double(G.limits.lmaxdist))};
+    };
+    const QStringList shown = view();
+    // A limit line shown in its editor is renamed by another instance: its
+    // change in the editor is refused.
+    ShowPage(3, 1);
+    QComboBox* chooser = Control<QComboBox>(Control<LimitEditor>(Forms().grafik, "LimitEditor"), "limDBCombo1");
+    chooser->setCurrentIndex(chooser->findText(Line));
+    emit chooser->activated(chooser->currentIndex());
+    Sql(path, {QStringLiteral("update LimitHead set LimitName = LimitName || ' (renamed)' where LimitName = ?")},
+        {Line});
+    Retype(Control<QLineEdit>(Control<LimitEditor>(Forms().grafik, "LimitEditor"), "limText3"), QStringLiteral("3.5"),
+           Qt::Key_Tab);
+    ASSERT_EQ(Told().filter(QStringLiteral("could not be stored")).size(), 1);
+    EXPECT_EQ(view(), shown);
+    EXPECT_EQ(G.paths.measFilePath, result);
 }
 
 }  // namespace
