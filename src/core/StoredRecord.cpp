@@ -79,7 +79,8 @@ bool RecordWrite::confirm(const ShownRecord& other)
     // The message tells of the record written as "it"; a record the values
     // come from (a copy's source, a chooser's pick) by its name.
     const bool written = other.rowid == record_.rowid && other.table.compare(record_.table, Qt::CaseInsensitive) == 0;
-    const QString subject = written ? QStringLiteral("it") : QStringLiteral("\"%1\"").arg(NameText(other.name).trimmed());
+    const QString subject =
+        written ? QStringLiteral("it") : QStringLiteral("\"%1\"").arg(NameText(other.name).trimmed());
     if (!q.next()) {
         NoteDefinitionsRefusal(QStringLiteral("%1 is no longer in the definitions database").arg(subject));
         RereadDefinitionsLater();
