@@ -76,8 +76,13 @@ bool RecordWrite::confirm(const ShownRecord& other)
         NoteDefinitionsRefusal(db_);
         return fail();
     }
+    // The message tells of the record written as "it"; a record the values
+    // come from (a copy's source, a chooser's pick) by its name.
+    const bool written = other.rowid == record_.rowid && other.table.compare(record_.table, Qt::CaseInsensitive) == 0;
+    const QString subject =
+        written ? QStringLiteral("it") : QStringLiteral("\"%1\"").arg(NameText(other.name).trimmed());
     if (!q.next()) {
-        NoteDefinitionsRefusal(QStringLiteral("it is no longer in the definitions database"));
+        NoteDefinitionsRefusal(QStringLiteral("%1 is no longer in the definitions database").arg(subject));
         RereadDefinitionsLater();
         return fail();
     }
@@ -87,11 +92,12 @@ bool RecordWrite::confirm(const ShownRecord& other)
         // what the user knows it by.
         NoteDefinitionsRefusal(
             now.trimmed().isEmpty()
-                ? QStringLiteral("it was renamed or replaced in the definitions database, which now holds a record "
+                ? QStringLiteral("%1 was renamed or replaced in the definitions database, which now holds a record "
                                  "without a name in its place")
-                : QStringLiteral("it was renamed or replaced in the definitions database, which now holds \"%1\" in "
+                      .arg(subject)
+                : QStringLiteral("%1 was renamed or replaced in the definitions database, which now holds \"%2\" in "
                                  "its place")
-                      .arg(now.trimmed()));
+                      .arg(subject, now.trimmed()));
         RereadDefinitionsLater();
         return fail();
     }

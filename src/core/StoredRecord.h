@@ -38,8 +38,8 @@ public:
 
     // The record is found as shown and every statement so far succeeded.
     bool ok() const { return ok_; }
-    // Another record the write takes its values from (a copy's source),
-    // found as shown too.
+    // Another record the write takes its values from (a copy's source, a
+    // chooser's pick), found as shown too; its refusal names it.
     bool confirm(const ShownRecord& other);
     // A field of the record as stored now (read in the transaction).
     QVariant stored(const QString& field);

@@ -610,7 +610,7 @@ void AddValue(QCryptographicHash& hash, const QVariant& v)
 // Every row of a table in the order stored, fields by name: false when the
 // table cannot be read.
 bool AddTable(QCryptographicHash& hash, const QSqlDatabase& db, const QString& table,
-              const QString& leftOut = QString())
+              const QStringList& leftOut = {})
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -622,7 +622,7 @@ bool AddTable(QCryptographicHash& hash, const QSqlDatabase& db, const QString& t
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i) {
             const QString name = rec.fieldName(i).toLower();
-            if (name == leftOut)
+            if (leftOut.contains(name))
                 continue;
             hash.addData(name.toUtf8());
             AddValue(hash, rec.value(i));
@@ -638,7 +638,11 @@ bool AddTable(QCryptographicHash& hash, const QSqlDatabase& db, const QString& t
 QByteArray ResultContentKey(const QSqlDatabase& db)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!AddTable(hash, db, QStringLiteral("Settings"), QStringLiteral("note")))
+    // The fields a run's end writes into its result (EmcFile's level range
+    // and notes) stay out too: another instance that measured into the
+    // result loaded here ends its run without making it another result.
+    if (!AddTable(hash, db, QStringLiteral("Settings"),
+                  {QStringLiteral("note"), QStringLiteral("grafikmin"), QStringLiteral("grafikmax")}))
         return QByteArray();
     // The rows stay out: another instance may add to a result legitimately,
     // and a run fills its file row by row. No one adds limit lines to a result.
@@ -668,17 +672,24 @@ QString ResultLostReason(const FileIdentity& loaded, const QSqlDatabase* open)
     return QString();
 }
 
-bool OpenShownResult(MeasurementFileReader& reader, QString* lost)
+bool OpenShownResult(MeasurementFileReader& reader, QString* lost, QString* unreadable)
 {
     if (lost)
         lost->clear();
+    if (unreadable)
+        unreadable->clear();
     const QString path = MeasurementFilePath();
     const FileIdentity loaded = G.paths.measFileIdentity;
     const bool known = !loaded.isNull() && loaded.path == path;
     QString why = known ? ResultLostReason(loaded) : QString();
     if (why.isEmpty()) {
-        if (!reader.open(path))
+        QString error;
+        bool inUse = false;
+        if (!reader.open(path, &error, &inUse)) {
+            if (unreadable)
+                *unreadable = inUse ? QStringLiteral("it is in use by another program: ") + error : error;
             return false;
+        }
         if (!known)
             return true;
         reader.beginSnapshot();
@@ -694,11 +705,11 @@ bool OpenShownResult(MeasurementFileReader& reader, QString* lost)
     return false;
 }
 
-ShownResultData ReadShownResult(QString* lost)
+ShownResultData ReadShownResult(QString* lost, QString* unreadable)
 {
     ShownResultData d;
     MeasurementFileReader reader;
-    if (!OpenShownResult(reader, lost))
+    if (!OpenShownResult(reader, lost, unreadable))
         return d;
     d.rows = reader.rows();
     d.limitLine1 = reader.limitLine(1);

@@ -174,9 +174,9 @@ private:
 };
 
 // What a result holds that tells it from another one: its Settings row (the
-// date and time it was measured, its test, mode and settings; the notes
-// aside, which "&OK" changes) and its limit lines. Empty when the file holds
-// no Settings row to read.
+// date and time it was measured, its test, mode and settings; the notes and
+// the level window aside, which "&OK" and a run's end change) and its limit
+// lines. Empty when the file holds no Settings row to read.
 QByteArray ResultContentKey(const QSqlDatabase& db);
 
 // Why the result `loaded` is no longer the file at its path, in the words
@@ -187,8 +187,8 @@ QString ResultLostReason(const FileIdentity& loaded, const QSqlDatabase* open = 
 // The shown result (measFilePath) opened for reading, as one snapshot, when
 // it still is the result loaded or created there; otherwise nothing is opened
 // and *lost holds ResultLostReason's words (empty when the file merely
-// cannot be read, which its readers pass over).
-bool OpenShownResult(MeasurementFileReader& reader, QString* lost = nullptr);
+// cannot be read, which a redraw passes over; *unreadable then says why).
+bool OpenShownResult(MeasurementFileReader& reader, QString* lost = nullptr, QString* unreadable = nullptr);
 
 // What the report and the chart draw of the shown result, read in one
 // snapshot of it.
@@ -197,7 +197,7 @@ struct ShownResultData {
     std::vector<CurvePoint> limitLine1, limitLine2;
     bool read = false;  // false: the file could not be read; nothing to draw
 };
-ShownResultData ReadShownResult(QString* lost = nullptr);
+ShownResultData ReadShownResult(QString* lost = nullptr, QString* unreadable = nullptr);
 
 // Tells once, for the result loaded, that it has been lost (a redraw after
 // another does not tell it again).

@@ -234,7 +234,10 @@ void InstallPanelHooks()
         Views().bindAll();
         RefreshSettingsPanels();
         RefreshTestLists();
-        if (G.modeState.mode != 0 && G.ui.emcRunning == 0)
+        // A result shown from its file keeps the view it was stored with (its
+        // limit lines, distances, unit): the test is loaded over it only by
+        // the user's choice, and a run loads its test anyway.
+        if (G.modeState.mode != 0 && G.ui.emcRunning == 0 && G.display.displayFromFile != 1)
             CallHook(Hooks().loadEmcTest);
         ShowLoadedEmcTest();
         ShowConfiguration();

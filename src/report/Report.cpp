@@ -82,14 +82,24 @@ bool PrintReport(PrintJobKind kind)
     // under this one's headline, date and notes.
     ShownResultData stored;
     if (G.display.displayFromFile != 0) {
-        QString lost;
-        stored = ReadShownResult(&lost);
-        if (!lost.isEmpty()) {
-            const QString text = QStringLiteral("The report was not printed: the measurement file it shows is no "
-                                                "longer the one loaded.") +
-                                 QChar(13) + QChar(13) + G.paths.measFileIdentity.path + QChar(13) + QChar(13) + lost;
+        QString lost, unreadable;
+        stored = ReadShownResult(&lost, &unreadable);
+        if (!stored.read) {
+            // Nor is a report without the result's traces a report of it.
+            const QString text =
+                (lost.isEmpty() ? QStringLiteral("The report was not printed: the measurement file it shows cannot "
+                                                 "be read.") +
+                                      QChar(13) + QChar(13) + MeasurementFilePath() + QChar(13) + QChar(13) +
+                                      (unreadable.isEmpty() ? QStringLiteral("it holds no measurement to draw")
+                                                            : unreadable)
+                                : QStringLiteral("The report was not printed: the measurement file it shows is no "
+                                                 "longer the one loaded.") +
+                                      QChar(13) + QChar(13) + G.paths.measFileIdentity.path + QChar(13) + QChar(13) +
+                                      lost);
             if (kind == PrintJobKind::Automatic)
-                dialogs().notify(QStringLiteral("Print"), text, QStringLiteral("report of a replaced result"));
+                dialogs().notify(QStringLiteral("Print"), text,
+                                 lost.isEmpty() ? QStringLiteral("report of an unreadable result")
+                                                : QStringLiteral("report of a replaced result"));
             else
                 dialogs().message(QStringLiteral("Print"), text);
             return false;

@@ -70,7 +70,9 @@ ComponentChoice ChooseComponent(int slot, const QString& text)
         c.distance = PlainNumberText(Number(list.field(QStringLiteral("Distance"))).value_or(0));
     }
     v.conData2.ensureLoaded(QStringLiteral("ConfigName"));
-    if (!v.conData2.update({{QLatin1String(slotFields[slot]), list.field(QStringLiteral("losnr"))}}) &&
+    // The component's number stands for it only in the file it was read from.
+    const ShownRecord component = list.record();
+    if (!v.conData2.update({{QLatin1String(slotFields[slot]), list.field(QStringLiteral("losnr"))}}, &component) &&
         v.conData2.hasCurrent())
         TellDefinitionNotStored(QStringLiteral("Workplace configuration"),
                                 QStringLiteral("The change of the configuration"),

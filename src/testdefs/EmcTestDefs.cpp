@@ -468,14 +468,21 @@ bool ChooseTestItem(TestItem item, const QString& text)
         return false;
     switch (item) {
     case TestItem::Config:
-        if (list.findFirst(QStringLiteral("ConfigName"), text))
-            StoreTest(QStringLiteral("config"), list.field(QStringLiteral("ConfigName")).toString().trimmed());
+        if (list.findFirst(QStringLiteral("ConfigName"), text)) {
+            const ShownRecord config = list.record();
+            StoreTestFields({{QStringLiteral("config"), list.field(QStringLiteral("ConfigName")).toString().trimmed()}},
+                            &config);
+        }
         break;
     case TestItem::PeakLimit:
     case TestItem::AverageLimit:
-        if (list.findFirst(QStringLiteral("LimitName"), text))
-            StoreTest(item == TestItem::PeakLimit ? QStringLiteral("peak") : QStringLiteral("average"),
-                      list.field(QStringLiteral("limitnr")));
+        // The line's number stands for it only in the file it was read from.
+        if (list.findFirst(QStringLiteral("LimitName"), text)) {
+            const ShownRecord line = list.record();
+            StoreTestFields({{item == TestItem::PeakLimit ? QStringLiteral("peak") : QStringLiteral("average"),
+                              list.field(QStringLiteral("limitnr"))}},
+                            &line);
+        }
         break;
     case TestItem::Unit:
         if (list.findFirst(QStringLiteral("unitname"), text))

@@ -20,5 +20,5 @@ QVariant Single(float v);
 // database refuses is told, and false.
 DataView& Tests();
 bool StoreTest(const QString& field, const QVariant& value);
-bool StoreTestFields(const DataView::Fields& fields);
+bool StoreTestFields(const DataView::Fields& fields, const ShownRecord* source = nullptr);
 }  // namespace testdefs

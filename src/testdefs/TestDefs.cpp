@@ -61,10 +61,10 @@ DataView& Tests()
     return TestViews().testData1;
 }
 
-bool StoreTestFields(const DataView::Fields& fields)
+bool StoreTestFields(const DataView::Fields& fields, const ShownRecord* source)
 {
     DataView& t = Tests();
-    if (t.update(fields))
+    if (t.update(fields, source))
         return true;
     // No test shown: nothing was meant to be stored.
     if (!t.hasCurrent())

@@ -16,13 +16,15 @@
 struct TestDefViews {
     // The tests by name; the current row is the test shown and edited.
     DataView testData1 = DataView::onTable(QStringLiteral("test"), QStringLiteral("order by Name collate nocase"));
-    DataView testData2{QStringLiteral("select * from config")};
-    DataView testData3{QStringLiteral("select * from LimitHead")};
+    // Read with their row ids: a choice is stored as the record chosen, known
+    // by its name (core/StoredRecord.h).
+    DataView testData2 = DataView::onTable(QStringLiteral("config"));
+    DataView testData3 = DataView::onTable(QStringLiteral("LimitHead"));
     DataView testData4{QStringLiteral("select * from unit")};
     // All components (slot A), the configurations, losses and gains (slots B to E).
-    DataView conData1{QStringLiteral("select * from loshead")};
+    DataView conData1 = DataView::onTable(QStringLiteral("loshead"));
     DataView conData2 = DataView::onTable(QStringLiteral("config"));
-    DataView conData3{QStringLiteral("select * from loshead where lostyp > 0")};
+    DataView conData3 = DataView::onTable(QStringLiteral("loshead"), QStringLiteral("where lostyp > 0"));
     void refreshAll();
 };
 TestDefViews& TestViews();

@@ -8,6 +8,8 @@
 #include "PickItem.h"
 #include "TestHome.h"
 #include "core/State.h"
+#include "core/ui/DefinitionDialogs.h"
+#include "files/MeasurementFile.h"
 #include "files/ui/SettingSetDialogs.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
@@ -21,6 +23,7 @@
 #include "testdefs/ui/EmcTestTab.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -381,6 +384,188 @@ TEST_F(RecordWrites, ARecordDeletedAndAddedByAnotherInstanceIsToldAndTakesNoEdit
 TEST_F(RecordWrites, ARecordRenamedByAnotherInstanceIsAnotherOne)
 {
     Walk(Road::Renamed);
+}
+
+// "Copy" takes its values from the source chosen: a source another instance
+// renamed is told by its name (the destination is what could not be copied),
+// and nothing is copied.
+TEST_F(RecordWrites, ACopyWhoseSourceWasRenamedIsToldByTheSourcesName)
+{
+    struct CopyCase {
+        const char* what;
+        std::function<void()> open;
+        NamedTable table;
+        QString source, destination;
+        QString told;  // the message up to the reason
+    };
+    const QString radiated = QStringLiteral("Radiated 30 - 1000 MHz");
+    const QString conductedQp = QStringLiteral("Class B conducted QP");
+    const CopyCase cases[] = {
+        {"limit line", [] { OpenNewLimitDialog(); }, {"LimitHead", "LimitName"}, conductedQp, Line,
+         QStringLiteral("Copy|") + Line + QStringLiteral(" could not be copied: ")},
+        {"EMC test", [] { OpenNewTestDialog(); }, {"test", "Name"}, radiated, Conducted,
+         QStringLiteral("Copy|EMC-Test ( ") + Conducted + QStringLiteral(" ) could not be copied: ")},
+    };
+    for (const CopyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseMainWindow(mdi);
+        ASSERT_NO_FATAL_FAILURE(PrepareDefinitions());
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        c.open();
+        QCoreApplication::processEvents();
+        DefinitionNewCopyDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* d = qobject_cast<DefinitionNewCopyDialog*>(w); d && d->isVisible())
+                dialog = d;
+        ASSERT_TRUE(dialog);
+        PickItem(Control<QComboBox>(dialog, "DBCombo1"), c.source);
+        PickItem(Control<QComboBox>(dialog, "DBCombo2"), c.destination);
+        const QString renamed = c.source + QStringLiteral(" (renamed)");
+        Sql(path,
+            {QStringLiteral("update %1 set \"%2\" = ? where \"%2\" = '%3'")
+                 .arg(QLatin1String(c.table.table), QLatin1String(c.table.nameField), c.source)},
+            {renamed});
+        const QString stored = Dump(path);
+        home.dialogs().clear();
+        QTest::mouseClick(Control<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+        EXPECT_EQ(Told(), QStringList{c.told + QLatin1Char('"') + c.source +
+                                      QStringLiteral("\" was renamed or replaced in the definitions database, which "
+                                                     "now holds \"") +
+                                      renamed + QStringLiteral("\" in its place.") + CR + CR + path});
+        EXPECT_EQ(Dump(path), stored) << "nothing was copied";
+        dialog->close();
+    }
+}
+
+// A chooser stores another record into the record shown (the peak limit line
+// or the configuration into the test, a component into a configuration slot,
+// by number or by name): the record picked is found as listed as well, for
+// under a database copied over default.mdb its number or name may stand for
+// another one, or for none.
+TEST_F(RecordWrites, AChosenRecordReplacedUnderTheChooserIsToldAndNotStored)
+{
+    struct ChooserCase {
+        const char* what;
+        NamedTable chosen;   // the table the chooser lists
+        const char* field;   // where the record shown keeps the chosen number or name
+        QString owner;       // the name of the record shown
+        std::function<void()> show;
+        std::function<QComboBox*()> chooser;
+        QString pick;        // the name picked, as listed before the copy
+        QString told;        // the message up to the reason
+    };
+    const ChooserCase cases[] = {
+        {"peak limit line of the EMC test", {"LimitHead", "LimitName"}, "select peak from test where Name = ?",
+         Conducted, [] { ShowPage(2); }, [] { return Control<QComboBox>(EmcTestPage(), "testDBCombo3"); }, Line,
+         QStringLiteral("Testsettings|The change of the test could not be stored ( ") + Conducted +
+             QStringLiteral(" ): ")},
+        {"configuration of the EMC test", {"config", "ConfigName"}, "select config from test where Name = ?",
+         Conducted, [] { ShowPage(2); }, [] { return Control<QComboBox>(EmcTestPage(), "testDBCombo2"); },
+         QStringLiteral("Bench"),
+         QStringLiteral("Testsettings|The change of the test could not be stored ( ") + Conducted +
+             QStringLiteral(" ): ")},
+        {"component of a configuration slot", {"loshead", "LosName"}, "select DeviceB from config where ConfigName = ?",
+         QStringLiteral("Bench"),
+         [] {
+             ShowPage(3, 2);
+             QComboBox* configs = Control<QComboBox>(ConfigPage(), "conDBCombo1");
+             PickItem(configs, QStringLiteral("Bench"));
+         },
+         [] { return Control<QComboBox>(ConfigPage(), "conDBCombo5"); }, QStringLiteral("Cable"),
+         QStringLiteral("Workplace configuration|The change of the configuration could not be stored ( Bench ): ")},
+    };
+    for (const ChooserCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseMainWindow(mdi);
+        ASSERT_NO_FATAL_FAILURE(PrepareDefinitions());
+        // The colleague's file: the same tests and configurations, other
+        // records of the chosen kind under the same numbers.
+        const QString colleague = home.file(QStringLiteral("colleague.mdb"));
+        QFile::remove(colleague);
+        ASSERT_TRUE(QFile::copy(path, colleague));
+        Sql(colleague, {QStringLiteral("update %1 set \"%2\" = 'COLLEAGUE ' || rowid")
+                            .arg(QLatin1String(c.chosen.table), QLatin1String(c.chosen.nameField))});
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        c.show();
+        const QString owner = c.owner;
+        const QVariant before = Sql(path, {QString::fromLatin1(c.field)}, {owner});
+        const QVariant rowid = Sql(path, {QStringLiteral("select rowid from %1 where \"%2\" = ?")
+                                              .arg(QLatin1String(c.chosen.table), QLatin1String(c.chosen.nameField))},
+                                   {c.pick});
+        ASSERT_TRUE(rowid.isValid());
+        {
+            QFile from(colleague), to(path);
+            ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(to.open(QIODevice::ReadWrite | QIODevice::Truncate));  // as cp writes it
+            to.write(from.readAll());
+        }
+        const QString stored = Dump(path);
+        home.dialogs().clear();
+        PickItem(c.chooser(), c.pick);
+        const QString now = QStringLiteral("COLLEAGUE ") + rowid.toString();
+        EXPECT_EQ(Told(), QStringList{c.told + QLatin1Char('"') + c.pick +
+                                      QStringLiteral("\" was renamed or replaced in the definitions database, which "
+                                                     "now holds \"") +
+                                      now + QStringLiteral("\" in its place.") + CR + CR + path});
+        EXPECT_EQ(Dump(path), stored) << "nothing was written anywhere";
+        EXPECT_EQ(Sql(path, {QString::fromLatin1(c.field)}, {owner}), before);
+        // The chooser lists what is stored now, and its pick is stored.
+        PickItem(c.chooser(), now);
+        EXPECT_EQ(Told().filter(QStringLiteral("could not")), QStringList());
+        EXPECT_NE(Sql(path, {QString::fromLatin1(c.field)}, {owner}), before);
+    }
+}
+
+// The windows read the definitions anew after a refused write, while a
+// result is shown from its file: the result keeps the view it was stored
+// with (its limit line shown or not, its distance), which the chart and the
+// report draw it by; the EMC test is not loaded over it.
+TEST_F(RecordWrites, AResultShownKeepsItsViewWhenTheWindowsReadTheDefinitionsAnew)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareDefinitions());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const QString result = home.file(QStringLiteral("shown.emc"));
+    ASSERT_TRUE(CreateMeasurementFileAt(result));
+    {
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(result));
+        for (float f : {30.f, 500.f, 1000.f}) {
+            MeasurementRow row;
+            row.value[MeasurementFormat::Frequency] = f;
+            row.value[MeasurementFormat::Maxhold] = -50;
+            ASSERT_TRUE(w.appendRow(row));
+        }
+        ASSERT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), MeasurementFormat::VersionEmc},
+                                      {QStringLiteral("Mode"), 1},
+                                      {QStringLiteral("dat"), QStringLiteral("2026-03-01T10:00:00")},
+                                      {QStringLiteral("configname"), Conducted},
+                                      {QStringLiteral("viewmaxhold"), 1},
+                                      {QStringLiteral("viewlimitmax"), 0},
+                                      {QStringLiteral("maxholdname"), 3},
+                                      {QStringLiteral("lmaxdist"), 3}}));
+    }
+    home.dialogs().fileAnswers = {result};
+    Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
+    ASSERT_EQ(G.paths.measFilePath, result);
+    QCoreApplication::processEvents();
+    const auto view = [] {
+        return QStringList{QString::number(G.view.viewlimitmax), QString::number(G.limits.maxholdLimitNr),
+                           QString::number(double(G.limits.lmaxdist))};
+    };
+    const QStringList shown = view();
+    // A limit line shown in its editor is renamed by another instance: its
+    // change in the editor is refused.
+    ShowPage(3, 1);
+    QComboBox* chooser = Control<QComboBox>(Control<LimitEditor>(Forms().grafik, "LimitEditor"), "limDBCombo1");
+    chooser->setCurrentIndex(chooser->findText(Line));
+    emit chooser->activated(chooser->currentIndex());
+    Sql(path, {QStringLiteral("update LimitHead set LimitName = LimitName || ' (renamed)' where LimitName = ?")},
+        {Line});
+    Retype(Control<QLineEdit>(Control<LimitEditor>(Forms().grafik, "LimitEditor"), "limText3"), QStringLiteral("3.5"),
+           Qt::Key_Tab);
+    ASSERT_EQ(Told().filter(QStringLiteral("could not be stored")).size(), 1);
+    EXPECT_EQ(view(), shown);
+    EXPECT_EQ(G.paths.measFilePath, result);
 }
 
 }  // namespace

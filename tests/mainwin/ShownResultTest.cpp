@@ -25,6 +25,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -217,6 +219,63 @@ TEST_F(ShownResult, AResultNoLongerTheLoadedOneIsToldAndNothingIsTakenFromTheFil
     }
 }
 
+// Another instance that measured into the result finishes while it is
+// loaded here: its run's end writes the level window and the notes into the
+// Settings row. That is still the result loaded: it is drawn, printed and
+// takes notes.
+TEST_F(ShownResult, AResultWhoseRunEndsInAnotherInstanceIsStillTheLoadedOne)
+{
+    ReportPrinterChoice().toFile = true;
+    ReportPrinterChoice().pdfFile = home.file(QStringLiteral("report.pdf"));
+    makeResult(resultA(), QStringLiteral("2026-03-01T10:00:00"), -60, QStringLiteral("note of A"));
+    load(resultA());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-instance"));
+        db.setDatabaseName(resultA());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(QStringLiteral("update Settings set grafikmin = -120, grafikmax = -10, note = 'its end'")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other-instance"));
+    home.dialogs().clear();
+    EXPECT_GT(peakPixels(), 0);
+    const int pdfs = pdfFiles().size();
+    EXPECT_TRUE(PrintReport(PrintJobKind::Automatic));
+    EXPECT_EQ(pdfFiles().size(), pdfs + 1);
+    typeAndConfirm(QStringLiteral(", read"));
+    EXPECT_EQ(noteOf(resultA()), QStringLiteral("note of A, read"));
+    EXPECT_EQ(home.dialogs().messages(), QStringList());
+}
+
+// The loaded result is held by another program when a print is asked for:
+// no report is made without its traces, and the reason is told.
+TEST_F(ShownResult, APrintOfAResultThatCannotBeReadNowIsToldAndMakesNothing)
+{
+    ReportPrinterChoice().toFile = true;
+    ReportPrinterChoice().pdfFile = home.file(QStringLiteral("report.pdf"));
+    makeResult(resultA(), QStringLiteral("2026-03-01T10:00:00"), -60, QStringLiteral("note of A"));
+    load(resultA());
+    QProcess holder;
+    holder.start(QStringLiteral(EXCLUSIVE_HOLDER), {resultA()});
+    ASSERT_EQ(FirstLineOf(holder, 30000), QByteArray("held")) << holder.readAllStandardError().toStdString();
+    home.dialogs().clear();
+    const int pdfs = pdfFiles().size();
+    EXPECT_FALSE(PrintReport(PrintJobKind::Automatic));
+    EXPECT_EQ(pdfFiles().size(), pdfs);
+    EXPECT_EQ(messagesTitled(QStringLiteral("Print")),
+              QStringList{QStringLiteral("Print|The report was not printed: the measurement file it shows cannot be "
+                                         "read.") +
+                          CR + CR + resultA() + CR + CR +
+                          QStringLiteral("it is in use by another program: database is locked")});
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    // Free again, the same result prints.
+    home.dialogs().clear();
+    EXPECT_TRUE(PrintReport(PrintJobKind::Automatic));
+    EXPECT_EQ(pdfFiles().size(), pdfs + 1);
+    EXPECT_EQ(home.dialogs().messages(), QStringList());
+}
+
 // A writer killed within its transaction (the program, or the machine,
 // ended during "&OK" or a run) leaves its journal beside the result: the
 // load undoes it in a folder that can be written, and the result loads with
@@ -281,6 +340,32 @@ TEST_F(ShownResult, AResultLeftWithAJournalByAKilledWriterLoadsAsLastConfirmed)
         EXPECT_EQ(noteOf(loadable), QStringLiteral("note of A, confirmed"));
         EXPECT_EQ(home.dialogs().messages(), QStringList());
     }
+}
+
+// A writer still alive in its transaction leaves the same journal beside the
+// result, but it is no one's to undo: the load waits for it or says the file
+// is in use, and the writer's own rollback or commit stays its own.
+TEST_F(ShownResult, AJournalOfAWriterStillAliveIsNotUndone)
+{
+    const QString a = home.file(QStringLiteral("a.emc"));
+    makeResult(a, QStringLiteral("2026-03-01T10:00:00"), -60, QStringLiteral("note of A"));
+    QProcess writer;
+    writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {a, QStringLiteral("writing")});
+    ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::exists(a + QStringLiteral("-journal")));
+    home.dialogs().clear();
+    home.dialogs().fileAnswers = {a};
+    Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Select Measurement|This measurement file is in use by another program:") +
+                          CR + CR + a + CR + CR + QStringLiteral("database is locked")});
+    EXPECT_NE(G.paths.measFilePath, a);
+    EXPECT_TRUE(QFile::exists(a + QStringLiteral("-journal")));
+    EXPECT_EQ(writer.state(), QProcess::Running);
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    EXPECT_EQ(writer.exitCode(), 0);
+    EXPECT_EQ(noteOf(a), QStringLiteral("note of A"));
 }
 
 // On an overlay (the root of containers and live systems) the first write

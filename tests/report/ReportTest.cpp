@@ -1257,6 +1257,7 @@ TEST_F(PrintJobs, EveryJobWritesAFileOfItsOwn)
     // An interactive print proposes a new name beside the last file, from the measurement file shown.
     G.display.displayFromFile = 1;
     G.paths.measFilePath = home.file(QStringLiteral("motor.mes"));
+    ASSERT_TRUE(CreateMeasurementFileAt(G.paths.measFilePath));  // a result shown is read to be printed
     home.dialogs().clear();
     EXPECT_FALSE(PrintReport(PrintJobKind::Interactive));  // cancelled
     ASSERT_EQ(home.dialogs().shown.size(), 1u);
