@@ -68,6 +68,10 @@ QString CauseOf(const PaperSheets& s, const std::optional<printsystem::Handed>& 
                                   "\"Print\".");
         return PrinterLabel(printer) + QStringLiteral(" cannot be reached: ") + SystemText(about);
     }
+    // A report printed by itself is named in its notice's list: its cause
+    // names no job, so that a printer refusing every store is one notice.
+    if (!h->refusal.isEmpty() && s.kind == PrintJobKind::Automatic)
+        return QStringLiteral("the printer ") + printer + QStringLiteral(" did not take the job: ") + h->refusal;
     if (!h->refusal.isEmpty())
         return QStringLiteral("the printer ") + printer + QStringLiteral(" did not take the job \"") + s.jobName +
                QStringLiteral("\": ") + h->refusal;
@@ -114,11 +118,7 @@ void TellWhenAnswered(const std::shared_ptr<PaperSheets>& s)
         dialogs().notify(PrintTitle, NotesSheetText(s->what, s->jobName, o.cause));
         return;
     }
-    const std::optional<printsystem::Handed>& first = s->answers.empty() ? std::nullopt : s->answers[0];
-    if (first && !first->refusal.isEmpty())
-        dialogs().notify(PrintTitle, QStringLiteral("The ") + s->what + QStringLiteral(" was not printed: ") + o.cause);
-    else
-        TellSeries(o.cause, s->jobName);
+    TellSeries(o.cause, s->jobName);
 }
 
 namespace {

@@ -281,20 +281,19 @@ TEST_F(PrintSystem, AJobCountsOnlyWhenThePrintSystemTookIt)
     EXPECT_NE(PrinterSettingsWindow::instance(), nullptr);
     EXPECT_NE(PrintPreviewWindow::instance(), nullptr);
 
-    // "Print after storage": each refused print is told, naming nothing as printed.
+    // "Print after storage": each refused print is told, naming nothing as
+    // printed, in the one notice of that cause (a night of refusals keeps its size).
     dialogs.forget();
     startAutostore();
     storeNow();
     storeNow();
     settle();
-    const QStringList told = dialogs.messages();
-    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
-    for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(told[i].startsWith(QStringLiteral("Print|The report was not printed: the printer Temp did not take "
-                                                      "the job \"") +
-                                       (i == 0 ? QStringLiteral("Automess.mes") : QStringLiteral("Automess1.mes")) +
-                                       QStringLiteral("\": ")))
-            << told[i].toStdString();
+    ASSERT_EQ(dialogs.notices.size(), 2u) << Shown(dialogs);
+    const QString told = oneNotice();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("These 2 reports were not printed: the printer Temp did not take the "
+                                               "job: ")))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(CR + QStringLiteral("Automess.mes, Automess1.mes"))) << told.toStdString();
     EXPECT_TRUE(server.jobs().empty());
 
     // Taken again: each store is one job on the chosen queue, named for its file.
@@ -880,8 +879,8 @@ TEST_F(PrintSystem, ASheetConfirmedAfterTheDeadlineIsToldAsSentAndPrintedOnce)
     settle();
     EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.notices.empty(); }, 3 * MostWaitMs));
-    EXPECT_EQ(oneNotice(), QStringLiteral("The report was not printed: the printer Temp did not take the job "
-                                          "\"Automess1.mes\": The printer refuses jobs.") +
+    EXPECT_EQ(oneNotice(), QStringLiteral("The report was not printed: the printer Temp did not take the job: "
+                                          "The printer refuses jobs.") +
                                CR + QStringLiteral("Automess1.mes"));
 }
 
