@@ -123,11 +123,13 @@ void TellWhenAnswered(const std::shared_ptr<PaperSheets>& s)
 
 namespace {
 // A sheet sent and not confirmed by its deadline, once the print system
-// said what became of it: told only when it was not taken.
-void TellLate(const PaperSheets& s, const printsystem::Handed& late)
+// said what became of it: told only when it was not taken, and once for
+// the job, whichever of its sheets is refused.
+void TellLate(PaperSheets& s, const printsystem::Handed& late)
 {
-    if (late.jobId > 0 || late.sent)
+    if (late.jobId > 0 || late.sent || s.namedLate)
         return;  // taken, or still not confirmed when it was followed no longer
+    s.namedLate = true;
     bool down = false;
     const QString cause = CauseOf(s, late, &down);
     if (s.kind == PrintJobKind::Automatic)

@@ -869,16 +869,21 @@ TEST_F(PrintSystem, ASheetConfirmedAfterTheDeadlineIsToldAsSentAndPrintedOnce)
     EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
     EXPECT_EQ(slow.jobs(), 2) << "each report handed over once";
 
-    // Refused once it answers: the store is named then, and only then.
+    // Refused once it answers: the store is named then, and only then, and
+    // once, though both its sheets (chart and notes) are refused.
     slow.setScript([](const FakePrintServer::Request& r) {
         return r.op == int(FakePrintServer::Op::PrintJob)
                    ? FakePrintServer::Reply{FakePrintServer::Way::Late, 7000, 0x0507}
                    : FakePrintServer::Reply{};
     });
+    G.print.printVertical = 0;
+    G.print.printNotes = 1;
     storeNow();
     settle();
     EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.notices.empty(); }, 3 * MostWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, 3 * MostWaitMs));
+    EXPECT_EQ(slow.jobs(), 4) << "both sheets handed over";
     EXPECT_EQ(oneNotice(), QStringLiteral("The report was not printed: the printer Temp did not take the job: "
                                           "The printer refuses jobs.") +
                                CR + QStringLiteral("Automess1.mes"));
