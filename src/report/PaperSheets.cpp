@@ -46,7 +46,8 @@ bool Answered(const PaperSheets& s)
 
 // Why a sheet was not printed; empty when it was. `down`: the print system
 // could not be reached or did not answer.
-QString CauseOf(const PaperSheets& s, const std::optional<printsystem::Handed>& h, bool* down)
+// `named`: the words around it name the job already.
+QString CauseOf(const PaperSheets& s, const std::optional<printsystem::Handed>& h, bool* down, bool named = false)
 {
     *down = false;
     if (h && (h->jobId > 0 || h->sent))
@@ -70,7 +71,8 @@ QString CauseOf(const PaperSheets& s, const std::optional<printsystem::Handed>& 
     }
     // A report printed by itself is named in its notice's list: its cause
     // names no job, so that a printer refusing every store is one notice.
-    if (!h->refusal.isEmpty() && s.kind == PrintJobKind::Automatic)
+    // Nor does it where the words around it name the job.
+    if (!h->refusal.isEmpty() && (s.kind == PrintJobKind::Automatic || named))
         return QStringLiteral("the printer ") + printer + QStringLiteral(" did not take the job: ") + h->refusal;
     if (!h->refusal.isEmpty())
         return QStringLiteral("the printer ") + printer + QStringLiteral(" did not take the job \"") + s.jobName +
@@ -131,7 +133,7 @@ void TellLate(PaperSheets& s, const printsystem::Handed& late)
         return;  // taken, or still not confirmed when it was followed no longer
     s.namedLate = true;
     bool down = false;
-    const QString cause = CauseOf(s, late, &down);
+    const QString cause = CauseOf(s, late, &down, true);
     if (s.kind == PrintJobKind::Automatic)
         TellSeries(cause, s.jobName);
     else

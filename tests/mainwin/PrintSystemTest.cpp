@@ -887,6 +887,18 @@ TEST_F(PrintSystem, ASheetConfirmedAfterTheDeadlineIsToldAsSentAndPrintedOnce)
     EXPECT_EQ(oneNotice(), QStringLiteral("The report was not printed: the printer Temp did not take the job: "
                                           "The printer refuses jobs.") +
                                CR + QStringLiteral("Automess1.mes"));
+
+    // "&Print" refused once it answers: told then, the job named once.
+    G.print.printVertical = 1;
+    G.print.printNotes = 0;
+    dialogs.forget();
+    pressPrint();
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, 3 * MostWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.notices.empty(); }, 3 * MostWaitMs));
+    const QRegularExpression refused(QStringLiteral("^The report \"[^\"]+\" sent to the printer was not "
+                                                    "printed: the printer Temp did not take the job: The printer "
+                                                    "refuses jobs\\.$"));
+    EXPECT_TRUE(refused.match(oneNotice()).hasMatch()) << oneNotice().toStdString();
 }
 
 // AutoStore runs, "&Print" waits for a silent print system and ends in a
