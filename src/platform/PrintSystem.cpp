@@ -27,7 +27,6 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -129,13 +128,12 @@ public:
         static Deadlines* d = new Deadlines;
         return *d;
     }
-    int arm(int fd, Clock::time_point deadline)
+    // `http` stays open until it is disarmed.
+    int arm(http_t* http, Clock::time_point deadline)
     {
         std::lock_guard<std::mutex> lock(lock_);
         const int id = ++last_;
-        struct stat st {};
-        ::fstat(fd, &st);
-        armed_.emplace(id, Entry{fd, st.st_dev, st.st_ino, deadline, false});
+        armed_.emplace(id, Entry{http, deadline, false});
         wake_.notify_one();
         return id;
     }
@@ -159,9 +157,7 @@ public:
 
 private:
     struct Entry {
-        int fd;
-        dev_t device;  // the socket the number stood for when it was armed
-        ino_t inode;
+        http_t* http;
         Clock::time_point deadline;
         bool cut;
     };
@@ -175,18 +171,20 @@ private:
         for (;;) {
             Clock::time_point next = Clock::time_point::max();
             for (auto& [id, e] : armed_) {
-                if (e.cut || e.deadline == Clock::time_point::max())
+                if (e.cut)
                     continue;
                 if (e.deadline <= Clock::now()) {
-                    // The print library may have connected anew under another
-                    // number, and this one been taken by a file of the program:
-                    // only the connection it was armed for is cut.
-                    struct stat st {};
-                    if (::fstat(e.fd, &st) == 0 && st.st_dev == e.device && st.st_ino == e.inode) {
-                        Cut(e.fd);
+                    // The number the connection has now: the print library
+                    // may have connected anew (under the same number or
+                    // another), and a number it gave up may be a file of the
+                    // program by now, which is never cut.
+                    const int fd = httpGetFd(e.http);
+                    if (fd >= 0) {
+                        Cut(fd);
                         e.cut = true;
                     } else {
-                        e.deadline = Clock::time_point::max();
+                        // Between two connections: the next one is cut.
+                        next = std::min(next, Clock::now() + std::chrono::milliseconds(10));
                     }
                 } else {
                     next = std::min(next, e.deadline);
@@ -382,7 +380,7 @@ struct Session {
         }
         // Every wait of a request gives up at the deadline, however the answer comes.
         httpSetTimeout(http, 0.25, KeepWaiting, &deadline);
-        guard = Deadlines::instance().arm(httpGetFd(http), deadline);
+        guard = Deadlines::instance().arm(http, deadline);
         return true;
     }
 
@@ -683,7 +681,7 @@ Handed Follow(Session& s, const QByteArray& resource, Handed h, const Later& lat
         Handed got = h;
         auto until = std::make_unique<Clock::time_point>(Clock::now() + std::chrono::milliseconds(FollowMs));
         httpSetTimeout(http, 0.25, KeepWaiting, until.get());
-        const int guard = Deadlines::instance().arm(httpGetFd(http), *until);
+        const int guard = Deadlines::instance().arm(http, *until);
         ipp_t* response = cupsGetResponse(http, resource.constData());
         if (response) {
             Read(response, &got);

@@ -46,7 +46,8 @@ bool Answered(const PaperSheets& s)
 
 // Why a sheet was not printed; empty when it was. `down`: the print system
 // could not be reached or did not answer.
-QString CauseOf(const PaperSheets& s, const std::optional<printsystem::Handed>& h, bool* down)
+// `named`: the words around it name the job already.
+QString CauseOf(const PaperSheets& s, const std::optional<printsystem::Handed>& h, bool* down, bool named = false)
 {
     *down = false;
     if (h && (h->jobId > 0 || h->sent))
@@ -68,6 +69,11 @@ QString CauseOf(const PaperSheets& s, const std::optional<printsystem::Handed>& 
                                   "\"Print\".");
         return PrinterLabel(printer) + QStringLiteral(" cannot be reached: ") + SystemText(about);
     }
+    // A report printed by itself is named in its notice's list: its cause
+    // names no job, so that a printer refusing every store is one notice.
+    // Nor does it where the words around it name the job.
+    if (!h->refusal.isEmpty() && (s.kind == PrintJobKind::Automatic || named))
+        return QStringLiteral("the printer ") + printer + QStringLiteral(" did not take the job: ") + h->refusal;
     if (!h->refusal.isEmpty())
         return QStringLiteral("the printer ") + printer + QStringLiteral(" did not take the job \"") + s.jobName +
                QStringLiteral("\": ") + h->refusal;
@@ -114,22 +120,20 @@ void TellWhenAnswered(const std::shared_ptr<PaperSheets>& s)
         dialogs().notify(PrintTitle, NotesSheetText(s->what, s->jobName, o.cause));
         return;
     }
-    const std::optional<printsystem::Handed>& first = s->answers.empty() ? std::nullopt : s->answers[0];
-    if (first && !first->refusal.isEmpty())
-        dialogs().notify(PrintTitle, QStringLiteral("The ") + s->what + QStringLiteral(" was not printed: ") + o.cause);
-    else
-        TellSeries(o.cause, s->jobName);
+    TellSeries(o.cause, s->jobName);
 }
 
 namespace {
 // A sheet sent and not confirmed by its deadline, once the print system
-// said what became of it: told only when it was not taken.
-void TellLate(const PaperSheets& s, const printsystem::Handed& late)
+// said what became of it: told only when it was not taken, and once for
+// the job, whichever of its sheets is refused.
+void TellLate(PaperSheets& s, const printsystem::Handed& late)
 {
-    if (late.jobId > 0 || late.sent)
+    if (late.jobId > 0 || late.sent || s.namedLate)
         return;  // taken, or still not confirmed when it was followed no longer
+    s.namedLate = true;
     bool down = false;
-    const QString cause = CauseOf(s, late, &down);
+    const QString cause = CauseOf(s, late, &down, true);
     if (s.kind == PrintJobKind::Automatic)
         TellSeries(cause, s.jobName);
     else

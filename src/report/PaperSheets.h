@@ -23,6 +23,7 @@ struct PaperSheets {
     QString spoolFailure;  // a sheet that could not be written
     bool ended = false;    // every sheet handed over
     bool told = false;
+    bool namedLate = false;  // a late answer named it as not printed
 };
 
 struct Outcome {

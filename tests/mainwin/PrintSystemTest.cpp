@@ -281,20 +281,19 @@ TEST_F(PrintSystem, AJobCountsOnlyWhenThePrintSystemTookIt)
     EXPECT_NE(PrinterSettingsWindow::instance(), nullptr);
     EXPECT_NE(PrintPreviewWindow::instance(), nullptr);
 
-    // "Print after storage": each refused print is told, naming nothing as printed.
+    // "Print after storage": each refused print is told, naming nothing as
+    // printed, in the one notice of that cause (a night of refusals keeps its size).
     dialogs.forget();
     startAutostore();
     storeNow();
     storeNow();
     settle();
-    const QStringList told = dialogs.messages();
-    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
-    for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(told[i].startsWith(QStringLiteral("Print|The report was not printed: the printer Temp did not take "
-                                                      "the job \"") +
-                                       (i == 0 ? QStringLiteral("Automess.mes") : QStringLiteral("Automess1.mes")) +
-                                       QStringLiteral("\": ")))
-            << told[i].toStdString();
+    ASSERT_EQ(dialogs.notices.size(), 2u) << Shown(dialogs);
+    const QString told = oneNotice();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("These 2 reports were not printed: the printer Temp did not take the "
+                                               "job: ")))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(CR + QStringLiteral("Automess.mes, Automess1.mes"))) << told.toStdString();
     EXPECT_TRUE(server.jobs().empty());
 
     // Taken again: each store is one job on the chosen queue, named for its file.
@@ -873,19 +872,36 @@ TEST_F(PrintSystem, ASheetConfirmedAfterTheDeadlineIsToldAsSentAndPrintedOnce)
     EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
     EXPECT_EQ(slow.jobs(), 2) << "each report handed over once";
 
-    // Refused once it answers: the store is named then, and only then.
+    // Refused once it answers: the store is named then, and only then, and
+    // once, though both its sheets (chart and notes) are refused.
     slow.setScript([](const FakePrintServer::Request& r) {
         return r.op == int(FakePrintServer::Op::PrintJob)
                    ? FakePrintServer::Reply{FakePrintServer::Way::Late, 7000, 0x0507}
                    : FakePrintServer::Reply{};
     });
+    G.print.printVertical = 0;
+    G.print.printNotes = 1;
     storeNow();
     settle();
     EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.notices.empty(); }, 3 * MostWaitMs));
-    EXPECT_EQ(oneNotice(), QStringLiteral("The report was not printed: the printer Temp did not take the job "
-                                          "\"Automess1.mes\": The printer refuses jobs.") +
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, 3 * MostWaitMs));
+    EXPECT_EQ(slow.jobs(), 4) << "both sheets handed over";
+    EXPECT_EQ(oneNotice(), QStringLiteral("The report was not printed: the printer Temp did not take the job: "
+                                          "The printer refuses jobs.") +
                                CR + QStringLiteral("Automess1.mes"));
+
+    // "&Print" refused once it answers: told then, the job named once.
+    G.print.printVertical = 1;
+    G.print.printNotes = 0;
+    dialogs.forget();
+    pressPrint();
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, 3 * MostWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.notices.empty(); }, 3 * MostWaitMs));
+    const QRegularExpression refused(QStringLiteral("^The report \"[^\"]+\" sent to the printer was not "
+                                                    "printed: the printer Temp did not take the job: The printer "
+                                                    "refuses jobs\\.$"));
+    EXPECT_TRUE(refused.match(oneNotice()).hasMatch()) << oneNotice().toStdString();
 }
 
 // AutoStore runs, "&Print" waits for a silent print system and ends in a

@@ -255,6 +255,7 @@ TEST_F(FakeServerTest, EveryQuestionIsToldByItsDeadlineForWhatHappened)
         Way way;
         Reach reach;
         const char* fault;
+        Way before = Way::Answer;  // how the question before it on the connection is answered
     } cases[] = {
         {"answered", Way::Answer, Reach::Answers, ""},
         {"a byte every 0.2 s", Way::Trickle, Reach::Silent, ""},
@@ -263,12 +264,14 @@ TEST_F(FakeServerTest, EveryQuestionIsToldByItsDeadlineForWhatHappened)
         {"garbage", Way::Garbage, Reach::Unreadable, "gave an answer that cannot be read"},
         {"cut short", Way::Cut, Reach::Unreadable, "ended the connection before its answer was complete"},
         {"connection dropped", Way::Close, Reach::Unreadable, "ended the connection without an answer"},
+        // The print library connects anew for the question: that connection keeps the deadline.
+        {"a byte every 0.2 s after the connection ended", Way::Trickle, Reach::Silent, "", Way::Last},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The default printer is answered; the question about it is answered as the case says.
         server.setScript([&](const FakePrintServer::Request& r) {
-            return r.op == int(Op::GetPrinter) ? FakePrintServer::Reply{c.way, 200} : FakePrintServer::Reply{};
+            return r.op == int(Op::GetPrinter) ? FakePrintServer::Reply{c.way, 200} : FakePrintServer::Reply{c.before};
         });
         QElapsedTimer clock;
         clock.start();

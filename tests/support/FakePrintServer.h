@@ -42,6 +42,7 @@ public:
         Cut,      // half an answer, then the connection closed
         Silent,   // never
         Close,    // the connection closed without an answer
+        Last,     // at once, saying the connection ends with it, then closed
     };
     struct Reply {
         Way way = Way::Answer;
@@ -317,6 +318,10 @@ private:
             holdOpen(fd, 600000);
             return false;
         case Way::Close:
+            return false;
+        case Way::Last:
+            send(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\n\r\n" + body);
             return false;
         }
         return false;
