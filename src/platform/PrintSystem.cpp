@@ -723,6 +723,7 @@ Handed Follow(Session& s, const QByteArray& resource, Handed h, const Later& lat
         return f->handed;
     f->late = true;
     h.sent = true;
+    h.followed = true;
     return h;
 }
 

@@ -96,6 +96,9 @@ struct Handed {
     // Handed over whole, but not confirmed by the deadline: it is followed
     // (FollowMs) and `later` is told what became of it.
     bool sent = false;
+    // Sent and followed: `later` will be told. A sheet sent while enough
+    // others are followed is not, and nobody hears what became of it.
+    bool followed = false;
 };
 // A number for the sheets of one print.
 int NewGroup();

@@ -101,8 +101,10 @@ Outcome Evaluate(const PaperSheets& s)
         return o;
     }
     o.printed = !s.answers.empty();
-    for (const auto& a : s.answers)
+    for (const auto& a : s.answers) {
         o.unconfirmed = o.unconfirmed || (a && a->sent);
+        o.unfollowed = o.unfollowed || (a && a->sent && !a->followed);
+    }
     if (!o.printed)
         o.cause = QStringLiteral("no page was drawn.");
     return o;

@@ -29,6 +29,7 @@ struct PaperSheets {
 struct Outcome {
     bool printed = false;
     bool unconfirmed = false;  // printed: a sheet sent, and not confirmed yet
+    bool unfollowed = false;   // of those, one whose outcome nobody will hear
     int sheet = 0;       // the first sheet not printed
     QString cause;
     bool down = false;

@@ -305,8 +305,9 @@ bool PrintJob::completePaper()
             dialogs().message(PrintTitle,
                               QStringLiteral("The ") + what_ + QStringLiteral(" was sent to ") +
                                   PrinterLabel(sheets_->printer) +
-                                  QStringLiteral("; the print system has not confirmed it yet. Should it refuse or "
-                                                 "lose it, a notice will say so."),
+                                  (o.unfollowed ? QStringLiteral("; the print system has not confirmed it yet.")
+                                                : QStringLiteral("; the print system has not confirmed it yet. Should it "
+                                                                 "refuse or lose it, a notice will say so.")),
                               MsgButtons::Ok, MsgIcon::Information);
         return true;
     }

@@ -324,6 +324,7 @@ TEST_F(FakeServerTest, ASheetConfirmedLateIsSentNotLostAndItsOutcomeFollows)
         ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, printsystem::AnswerTimeMs + 1000));
         EXPECT_LE(clock.elapsed(), printsystem::AnswerTimeMs + 500);
         EXPECT_TRUE(done->sent);
+        EXPECT_TRUE(done->followed) << "a notice is promised for what becomes of it";
         EXPECT_EQ(done->jobId, 0);
         EXPECT_EQ(done->about.reach, Reach::Answers);
         EXPECT_EQ(printsystem::Followed(), 1);

@@ -16,6 +16,7 @@
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
 #include "platform/TemporaryFiles.h"
+#include "report/PaperSheets.h"
 #include "report/PrintJob.h"
 #include "report/Report.h"
 #include "report/ReportRenderer.h"
@@ -1825,3 +1826,36 @@ TEST_F(Report, EveryWordTypedReachesThePage)
 }
 
 }  // namespace
+
+// A sheet sent and not confirmed is printed; a later notice is promised only
+// for a sheet that is still followed.
+TEST(PaperOutcome, ASheetSentIsPrintedAndUnfollowedOnlyWhereNobodyFollowsIt)
+{
+    struct Case {
+        const char* name;
+        bool sent;
+        bool followed;
+        bool unconfirmed;
+        bool unfollowed;
+    };
+    const Case cases[] = {
+        {"confirmed", false, false, false, false},
+        {"sent, followed", true, true, true, false},
+        {"sent, enough others followed", true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaperSheets s;
+        printsystem::Handed h;
+        h.about.reach = printsystem::Reach::Answers;
+        h.about.queueExists = true;
+        h.jobId = c.sent ? 0 : 7;
+        h.sent = c.sent;
+        h.followed = c.followed;
+        s.answers.push_back(h);
+        const Outcome o = Evaluate(s);
+        EXPECT_TRUE(o.printed);
+        EXPECT_EQ(o.unconfirmed, c.unconfirmed);
+        EXPECT_EQ(o.unfollowed, c.unfollowed);
+    }
+}
