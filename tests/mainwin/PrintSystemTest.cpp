@@ -53,13 +53,15 @@ const QChar CR(13);
 // key that decides which one it updates.
 class PrintDialogs : public ScriptedDialogs {
 public:
-    bool choosePrinter(QPrinter* printer) override
+    bool choosePrinter(PrinterOffer& offer) override
     {
-        const bool ok = ScriptedDialogs::choosePrinter(printer);
-        if (ok && !queue.isEmpty())
-            printer->setPrinterName(queue);
+        const bool ok = ScriptedDialogs::choosePrinter(offer);
+        if (ok && !queue.isEmpty()) {
+            offer.printer = queue;
+            offer.toFile = false;
+        }
         if (ok && paper.isValid())
-            printer->setPageSize(paper);
+            offer.paper = paper.key();
         return ok;
     }
     MsgResult message(const QString& title, const QString& text, MsgButtons b, MsgIcon i) override
