@@ -115,5 +115,9 @@ public:
 
     // The messages shown, as "title|text".
     QStringList messages() const;
-    void clear() { shown.clear(); }
+    void clear()
+    {
+        shown.clear();
+        printerOffers.clear();
+    }
 };
