@@ -623,7 +623,7 @@ TEST_F(PrintSystem, AStalledPrintSystemHoldsUpNoReadNoStoreAndNotTheWindow)
     EXPECT_GE(readsBetween(pressed, told), 2) << "sweeps are read while the print system is waited for";
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("Automess.mes"))));
 
-    // "Printer setup" would wait inside the system's dialog: it says why no printer can be chosen now.
+    // "Printer setup" offers nothing it cannot know now: it says why no printer can be chosen.
     dialogs.forget();
     dialogs.printerAnswers.push_back(true);
     Control<QAction>(mdi.get(), "mnuprsetup")->trigger();
