@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "PrinterChooser.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -8,8 +9,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QStringList>
 
 #include <algorithm>
@@ -103,23 +102,7 @@ public:
         return c;
     }
 
-    bool choosePrinter(QPrinter* printer) override
-    {
-        QPrintDialog dlg(printer, parentWidget);
-        dlg.setWindowTitle(QStringLiteral("Printer setup"));
-        // Only the printer, a PDF file and the paper: nothing is printed here.
-        dlg.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-        if (auto* buttons = dlg.findChild<QDialogButtonBox*>()) {
-            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
-                ok->setText(QStringLiteral("OK"));
-            // Copies and page ranges belong to a print, not to the setup.
-            for (QAbstractButton* b : buttons->buttons())
-                if (buttons->buttonRole(b) != QDialogButtonBox::AcceptRole &&
-                    buttons->buttonRole(b) != QDialogButtonBox::RejectRole)
-                    b->hide();
-        }
-        return dlg.exec() == QDialog::Accepted;
-    }
+    bool choosePrinter(PrinterOffer& offer) override { return RunPrinterChooser(offer, parentWidget); }
 
     void notify(const QString& title, const QString& text, const QString& key, const QString& details) override
     {
@@ -257,9 +240,10 @@ std::optional<QColor> ScriptedDialogs::chooseColor(const QColor&)
     return r;
 }
 
-bool ScriptedDialogs::choosePrinter(QPrinter*)
+bool ScriptedDialogs::choosePrinter(PrinterOffer& offer)
 {
-    shown.push_back({QStringLiteral("printer"), QString(), QString()});
+    shown.push_back({QStringLiteral("printer"), QStringLiteral("Printer setup"), QString()});
+    printerOffers.push_back(offer);
     if (printerAnswers.empty())
         return false;
     const bool r = printerAnswers.front();

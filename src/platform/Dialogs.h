@@ -9,12 +9,22 @@
 #include <optional>
 #include <vector>
 
-class QPrinter;
 class QWidget;
 
 enum class MsgIcon { None, Information, Warning, Critical, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
+
+// What "Printer setup" offers, and, once accepted, what the user chose there.
+struct PrinterOffer {
+    std::vector<QString> printers;  // the print system's printers, known beforehand
+    QStringList papers;             // the papers offered besides the printer's own
+    QString note;                   // why the list may be short; empty: none
+    QString printer;                // the printer, unless `toFile`
+    bool toFile = false;            // "Print to File (PDF)"
+    QString pdfFile;
+    QString paper;                  // one of `papers`; empty: the printer's own
+};
 
 struct FileDialogSpec {
     QString title;
@@ -36,9 +46,10 @@ public:
     virtual std::optional<QString> inputText(const QString& title, const QString& prompt,
                                              const QString& initial) = 0;
     virtual std::optional<QColor> chooseColor(const QColor& initial) = 0;
-    // The printer dialog in setup mode: chooses the printer (or a PDF file)
-    // and its paper without printing.
-    virtual bool choosePrinter(QPrinter* printer) = 0;
+    // "Printer setup": chooses among the printers offered (or a PDF file)
+    // and the paper, without printing and without asking the print system.
+    // True when accepted; `offer` then holds the choice.
+    virtual bool choosePrinter(PrinterOffer& offer) = 0;
     // A message that does not wait for the user, for what the program does by
     // itself (automatic printing): while one of the same title is shown, the
     // text joins it instead of opening another. A notice of the same `key`
@@ -85,7 +96,8 @@ public:
     std::deque<std::optional<QString>> fileAnswers;
     std::deque<std::optional<QString>> inputAnswers;
     std::deque<std::optional<QColor>> colorAnswers;
-    std::deque<bool> printerAnswers;
+    std::deque<bool> printerAnswers;  // true: accepted as offered
+    std::vector<PrinterOffer> printerOffers;  // what "Printer setup" offered, each time
     // The keys of the notices given (none is ever closed here), by title.
     std::vector<std::pair<QString, QString>> noticeKeys;
 
@@ -96,12 +108,16 @@ public:
     std::optional<QString> inputText(const QString& title, const QString& prompt,
                                      const QString& initial) override;
     std::optional<QColor> chooseColor(const QColor& initial) override;
-    bool choosePrinter(QPrinter* printer) override;
+    bool choosePrinter(PrinterOffer& offer) override;
     void notify(const QString& title, const QString& text, const QString& key = QString(),
                 const QString& details = QString()) override;
     bool noticeShown(const QString& title, const QString& key) const override;
 
     // The messages shown, as "title|text".
     QStringList messages() const;
-    void clear() { shown.clear(); }
+    void clear()
+    {
+        shown.clear();
+        printerOffers.clear();
+    }
 };

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -537,6 +538,54 @@ bool AskAnyQueue(Session& s)
     return true;
 }
 
+// Every printer, with its paper: one group of attributes each.
+bool AskAllQueues(Session& s, Printers* p)
+{
+    static const char* const wanted[] = {"printer-name", "media-default", "media-col-default"};
+    ipp_t* request = NewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    ipp_t* response = s.send(request, "/");
+    if (!response)
+        return !s.refusal.isEmpty();
+    ipp_t* printer = nullptr;
+    const auto take = [&] {
+        if (!printer)
+            return;
+        if (ipp_attribute_t* name = ippFindAttribute(printer, "printer-name", IPP_TAG_NAME)) {
+            const QString queue = QString::fromUtf8(ippGetString(name, 0, nullptr));
+            if (!queue.isEmpty() && std::find(p->queues.begin(), p->queues.end(), queue) == p->queues.end()) {
+                p->queues.push_back(queue);
+                p->papers.emplace(queue, PaperOf(printer));
+            }
+        }
+        ippDelete(printer);
+        printer = nullptr;
+    };
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        if (ippGetGroupTag(a) != IPP_TAG_PRINTER || !ippGetName(a)) {
+            take();
+            continue;
+        }
+        if (!printer)
+            printer = ippNew();
+        ippCopyAttribute(printer, a, 0);
+    }
+    take();
+    ippDelete(response);
+    return true;
+}
+
+Printers AskPrintersNow(const Place& place, Clock::time_point deadline)
+{
+    Printers p;
+    Session s{place, deadline, &p.about};
+    if (!s.open() || !AskAllQueues(s, &p))
+        return p;
+    p.about.anyQueue = !p.queues.empty();
+    p.about.reach = Reach::Answers;
+    return p;
+}
+
 Answer AskNow(const Place& place, Clock::time_point deadline, const QString& queue)
 {
     Answer a;
@@ -796,6 +845,34 @@ Answer AskAndWait(const QString& queue)
     silent.server = Server();
     silent.queue = queue;
     return silent;
+}
+
+void AskPrinters(std::function<void(const Printers&)> done)
+{
+    const Place place = CurrentPlace();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(AnswerTimeMs);
+    Enqueue([place, deadline, done = std::move(done)] {
+        const Printers p = AskPrintersNow(place, deadline);
+        Deliver([p, done] {
+            if (p.about.server == Server() && p.about.reach != Reach::NotAsked) {
+                Known();
+                knowledge.reach = p.about.reach;
+                knowledge.error = p.about.error;
+                if (p.about.reach == Reach::Answers) {
+                    // The whole list: a queue it no longer names is gone.
+                    knowledge.queues = p.queues;
+                    knowledge.queuesKnown = true;
+                    knowledge.anyQueue = !p.queues.empty();
+                    for (auto it = knowledge.papers.begin(); it != knowledge.papers.end();)
+                        it = p.papers.count(it->first) ? std::next(it) : knowledge.papers.erase(it);
+                    for (const auto& [queue, paper] : p.papers)
+                        knowledge.papers[queue] = paper;
+                }
+            }
+            if (done)
+                done(p);
+        });
+    });
 }
 
 int NewGroup()

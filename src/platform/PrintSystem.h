@@ -77,8 +77,19 @@ struct Knowledge {
     QString defaultQueue;  // the default printer last seen; empty: none seen
     bool anyQueue = false;
     std::map<QString, Paper> papers;  // of the queues seen
+    std::vector<QString> queues;      // every printer it offered when last asked for them
+    bool queuesKnown = false;         // it has been asked for them and answered
 };
 const Knowledge& Known();
+
+// The printers the print system offers, asked as a question of its own
+// with its own deadline; `about.reach` says whether it answered.
+struct Printers {
+    Answer about;
+    std::vector<QString> queues;  // in the order it names them
+    std::map<QString, Paper> papers;
+};
+void AskPrinters(std::function<void(const Printers&)> done);
 
 using Options = std::vector<std::pair<QByteArray, QByteArray>>;
 struct Sheet {

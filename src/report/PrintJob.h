@@ -44,9 +44,10 @@ void TellNotPrinted(const QString& cause, const QStringList& names, const QStrin
 // choice stands for, so that prints the program starts by itself know them.
 void LookForPrinters();
 
-// The platform's printer dialog in setup mode (no printing), once the print
-// system has answered; true when the user accepted, and then the choices are
-// kept for the next print.
+// "Printer setup": once the print system has answered, or could not be
+// reached, a chooser of the printers it named (and a PDF file) and of the
+// paper, which asks it nothing more; true when the user accepted, and then
+// the choices are kept for the next print.
 bool ChooseReportPrinter();
 
 // Whether a job's PDF follows the report's file (proposed from the file chosen

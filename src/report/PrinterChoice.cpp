@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPageSize>
-#include <QPrinter>
+#include <QPdfWriter>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 QString Stamp()
@@ -39,23 +41,6 @@ PrinterChoice& ReportPrinterChoice()
     return choice;
 }
 
-namespace {
-// A printer for the setup dialog as the choices of "Printer setup" describe it.
-std::unique_ptr<QPrinter> PreparedPrinter(bool toFile)
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    const PrinterChoice& c = ReportPrinterChoice();
-    if (toFile) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-    } else if (!c.printerName.isEmpty()) {
-        printer->setPrinterName(c.printerName);
-    }
-    if (c.layout.isValid())
-        printer->setPageLayout(c.layout);
-    return printer;
-}
-}  // namespace
-
 QPageLayout LayoutOf(const printsystem::Paper& paper)
 {
     if (!paper.known())
@@ -70,47 +55,117 @@ void LookForPrinters()
         printsystem::Ask(c.printerName);
 }
 
+namespace {
+// The papers offered besides the printer's own: names every print system
+// takes for a job's paper.
+const QPageSize::PageSizeId OfferedPapers[] = {QPageSize::A4, QPageSize::Letter, QPageSize::A3, QPageSize::A5,
+                                               QPageSize::Legal};
+
+// The page of a paper chosen by name: the margins of the printer's own paper
+// where it is known (what the printer cannot print on), else a PDF's.
+QPageLayout ChosenLayout(const QString& key, const printsystem::Paper& own, bool toFile)
+{
+    QPageSize size;
+    for (const QPageSize::PageSizeId id : OfferedPapers)
+        if (QPageSize(id).key() == key)
+            size = QPageSize(id);
+    const QPageLayout previous = ReportPrinterChoice().layout;
+    if (!size.isValid() && previous.isValid() && previous.pageSize().key() == key)
+        size = previous.pageSize();
+    if (!size.isValid())
+        return QPageLayout();
+    if (!toFile && own.known())
+        return QPageLayout(size, QPageLayout::Portrait, own.margins, QPageLayout::Millimeter);
+    QPageLayout pdf = QPdfWriter(QString()).pageLayout();
+    pdf.setPageSize(size);
+    return pdf;
+}
+}  // namespace
+
 bool ChooseReportPrinter()
 {
     PrinterChoice& c = ReportPrinterChoice();
-    // The dialog asks the print system itself, with no bound of its own: it
-    // opens only after the print system has answered, or could not be reached
-    // at all (then it fails at once and offers the PDF file).
-    const printsystem::Answer a = printsystem::AskAndWait(c.printerName);
+    // Both questions go to the print thread at once, each with its deadline;
+    // the chooser then opens from their answers and asks nothing itself, so
+    // a print system that falls silent now holds nothing up.
+    auto answer = std::make_shared<std::optional<printsystem::Answer>>();
+    auto printers = std::make_shared<std::optional<printsystem::Printers>>();
+    printsystem::Ask(c.printerName, [answer](const printsystem::Answer& a) { *answer = a; });
+    printsystem::AskPrinters([printers](const printsystem::Printers& p) { *printers = p; });
+    printsystem::WaitWithEvents([&] { return answer->has_value() && printers->has_value(); },
+                                printsystem::AnswerTimeMs + printsystem::DeliveryMs);
     if (printsystem::Ending())
         return false;
-    if (a.reach == printsystem::Reach::Silent) {
+    printsystem::Answer a;
+    if (answer->has_value()) {
+        a = **answer;
+    } else {
+        a.server = printsystem::Server();
+        a.queue = c.printerName;
+    }
+    if (!answer->has_value() || a.reach == printsystem::Reach::Silent || a.reach == printsystem::Reach::NotAsked) {
+        a.reach = printsystem::Reach::Silent;
         dialogs().message(QStringLiteral("Printer setup"),
                           QStringLiteral("No printer can be chosen now: ") + SystemText(a) +
                               QStringLiteral(" The printer chosen so far stays."),
                           MsgButtons::Ok, MsgIcon::Warning);
         return false;
     }
-    const bool noPrinter = a.reach != printsystem::Reach::Answers || (!a.anyQueue && c.printerName.isEmpty());
-    const bool toFile = c.toFile || noPrinter;
-    auto printer = PreparedPrinter(toFile);
-    if (toFile)
-        printer->setOutputFileName(!c.pdfFile.isEmpty() ? c.pdfFile
-                                                        : QDir(ProposedFolder()).filePath(QStringLiteral("report.pdf")));
-    // Shown with the printer's own paper, which stays the printer's when the
-    // user changes nothing.
-    const bool printersOwn = !c.layout.isValid() || c.toFile;
-    const QPageLayout own = LayoutOf(a.paper);
-    if (!toFile && printersOwn && own.isValid())
-        printer->setPageLayout(own);
-    const QPageSize shown = printer->pageLayout().pageSize();
-    if (!dialogs().choosePrinter(printer.get()))
-        return false;
-    c.toFile = printer->outputFormat() == QPrinter::PdfFormat;
-    if (c.toFile) {
-        if (!printer->outputFileName().isEmpty())
-            c.pdfFile = QFileInfo(printer->outputFileName()).absoluteFilePath();
-        c.layout = printer->pageLayout();
-    } else {
-        c.printerName = printer->printerName();
-        const QPageLayout chosen = printer->pageLayout();
-        c.layout = printersOwn && chosen.pageSize().isEquivalentTo(shown) ? QPageLayout() : chosen;
+
+    PrinterOffer offer;
+    const auto add = [&offer](const QString& queue) {
+        if (!queue.isEmpty() && std::find(offer.printers.begin(), offer.printers.end(), queue) == offer.printers.end())
+            offer.printers.push_back(queue);
+    };
+    if (a.reach == printsystem::Reach::Answers) {
+        const printsystem::Knowledge& known = printsystem::Known();
+        if (printers->has_value() && (*printers)->about.reach == printsystem::Reach::Answers) {
+            for (const QString& q : (*printers)->queues)
+                add(q);
+        } else {
+            // The list was not given now: the one last given stands in.
+            for (const QString& q : known.queues)
+                add(q);
+            offer.note = QStringLiteral("The print system did not name its printers now");
+            offer.note += known.queuesKnown ? QStringLiteral(": these are the ones it named before.")
+                                            : QStringLiteral(": only those known so far are offered.");
+        }
+        add(a.defaultQueue);
+        if (!c.printerName.isEmpty() && a.queueExists)
+            add(c.printerName);
     }
+    const bool noPrinter = offer.printers.empty();
+    offer.toFile = c.toFile || noPrinter;
+    offer.printer = !c.printerName.isEmpty() && a.queueExists ? c.printerName
+                    : !a.defaultQueue.isEmpty()             ? a.defaultQueue
+                    : !noPrinter                             ? offer.printers.front()
+                                                             : QString();
+    offer.pdfFile = !c.pdfFile.isEmpty() ? c.pdfFile : QDir(ProposedFolder()).filePath(QStringLiteral("report.pdf"));
+    for (const QPageSize::PageSizeId id : OfferedPapers)
+        offer.papers << QPageSize(id).key();
+    if (c.layout.isValid()) {
+        // A paper chosen before stays offered, and shown.
+        offer.paper = c.layout.pageSize().key();
+        if (!offer.papers.contains(offer.paper))
+            offer.papers << offer.paper;
+    }
+    if (!dialogs().choosePrinter(offer))
+        return false;
+
+    c.toFile = offer.toFile || offer.printer.isEmpty();
+    if (c.toFile) {
+        if (!offer.pdfFile.trimmed().isEmpty())
+            c.pdfFile = QFileInfo(offer.pdfFile).absoluteFilePath();
+    } else {
+        c.printerName = offer.printer;
+    }
+    // The printer's own paper stays the printer's, whichever it is.
+    const auto own = printsystem::Known().papers.find(c.printerName.section(QLatin1Char('/'), 0, 0));
+    c.layout = offer.paper.isEmpty()
+                   ? QPageLayout()
+                   : ChosenLayout(offer.paper, own != printsystem::Known().papers.end() ? own->second
+                                                                                      : printsystem::Paper(),
+                                  c.toFile);
     LookForPrinters();
     return true;
 }

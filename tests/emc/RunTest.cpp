@@ -52,7 +52,7 @@ public:
         return inner_.inputText(t, p, i);
     }
     std::optional<QColor> chooseColor(const QColor& c) override { return inner_.chooseColor(c); }
-    bool choosePrinter(QPrinter* p) override { return inner_.choosePrinter(p); }
+    bool choosePrinter(PrinterOffer& o) override { return inner_.choosePrinter(o); }
 
 private:
     ScriptedDialogs& inner_;

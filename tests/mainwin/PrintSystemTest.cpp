@@ -4,6 +4,7 @@
 #include "MainWindowControls.h"
 #include "PrintServer.h"
 #include "FakePrintServer.h"
+#include "PickItem.h"
 #include "TestDefinitions.h"
 #include "TestHome.h"
 #include "core/SettingsFile.h"
@@ -13,6 +14,7 @@
 #include "link/ui/Toolbox.h"
 #include "mainwin/MDI.h"
 #include "platform/PrintSystem.h"
+#include "platform/PrinterChooser.h"
 #include "platform/SystemError.h"
 #include "preview/ui/NotesWindow.h"
 #include "preview/ui/PrintWindows.h"
@@ -23,6 +25,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -53,13 +58,34 @@ const QChar CR(13);
 // key that decides which one it updates.
 class PrintDialogs : public ScriptedDialogs {
 public:
-    bool choosePrinter(QPrinter* printer) override
+    bool choosePrinter(PrinterOffer& offer) override
     {
-        const bool ok = ScriptedDialogs::choosePrinter(printer);
-        if (ok && !queue.isEmpty())
-            printer->setPrinterName(queue);
+        if (inChooser) {
+            // The program's own chooser, worked by the test as the user does.
+            shown.push_back({QStringLiteral("printer"), QStringLiteral("Printer setup"), QString()});
+            printerOffers.push_back(offer);
+            QTimer::singleShot(0, Guarded([this] {
+                PrinterChooser* w = nullptr;
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* c = qobject_cast<PrinterChooser*>(top); c && c->isVisible())
+                        w = c;
+                if (!w)
+                    throw std::runtime_error("\"Printer setup\" is not shown");
+                inChooser(w);
+                if (w->isVisible()) {
+                    ADD_FAILURE() << "\"Printer setup\" was left open";
+                    w->reject();
+                }
+            }));
+            return RunPrinterChooser(offer, nullptr);
+        }
+        const bool ok = ScriptedDialogs::choosePrinter(offer);
+        if (ok && !queue.isEmpty()) {
+            offer.printer = queue;
+            offer.toFile = false;
+        }
         if (ok && paper.isValid())
-            printer->setPageSize(paper);
+            offer.paper = paper.key();
         return ok;
     }
     MsgResult message(const QString& title, const QString& text, MsgButtons b, MsgIcon i) override
@@ -99,6 +125,8 @@ public:
     QString queue;
     QPageSize paper;
     std::function<void()> whilePromptWaits;
+    // When set, "Printer setup" is the real chooser, and this acts in it.
+    std::function<void(PrinterChooser*)> inChooser;
 };
 
 // The page size of a spooled PDF, in points.
@@ -594,7 +622,7 @@ TEST_F(PrintSystem, AStalledPrintSystemHoldsUpNoReadNoStoreAndNotTheWindow)
     EXPECT_GE(readsBetween(pressed, told), 2) << "sweeps are read while the print system is waited for";
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("Automess.mes"))));
 
-    // "Printer setup" would wait inside the system's dialog: it says why no printer can be chosen now.
+    // "Printer setup" offers nothing it cannot know now: it says why no printer can be chosen.
     dialogs.forget();
     dialogs.printerAnswers.push_back(true);
     Control<QAction>(mdi.get(), "mnuprsetup")->trigger();
@@ -832,6 +860,168 @@ TEST_F(PrintSystem, TheReportFollowsThePrintersPaper)
             EXPECT_EQ(server.media(jobs[i].id), c.media) << jobs[i].title.toStdString();
         }
     }
+}
+
+// "Printer setup" offers the printers the print system named, a PDF file
+// and the paper, and what the user picks there with mouse and keys is what
+// the next print goes to; Cancel keeps the choice before.
+TEST_F(PrintSystem, PrinterSetupOffersThePrintersNamedAndTheNextPrintTakesTheChoice)
+{
+    ASSERT_TRUE(server.addLetterQueue(QStringLiteral("Letter"))) << server.lastOutput().toStdString();
+    const QStringList listed = {QStringLiteral("Letter"), QStringLiteral("Paper"), QStringLiteral("Temp"),
+                                QStringLiteral("Print to File (PDF)")};
+    const auto items = [](QComboBox* box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+
+    // A printer and a paper of the short list, taken with Enter.
+    dialogs.inChooser = [&](PrinterChooser* w) {
+        auto* printers = Control<QComboBox>(w, "printerBox");
+        EXPECT_EQ(items(printers), listed);
+        EXPECT_EQ(printers->currentText(), QStringLiteral("Temp")) << "the printer chosen before";
+        EXPECT_EQ(Control<QComboBox>(w, "paperBox")->currentText(), QStringLiteral("The printer's own paper"));
+        EXPECT_FALSE(Control<QPushButton>(w, "fileButton")->isEnabled());
+        EXPECT_FALSE(Control<QLabel>(w, "noteLabel")->isVisibleTo(w));
+        PickItem(printers, QStringLiteral("Letter"));
+        PickItem(Control<QComboBox>(w, "paperBox"), QStringLiteral("A4"));
+        QTest::keyClick(Control<QComboBox>(w, "paperBox"), Qt::Key_Return);
+    };
+    Control<QAction>(mdi.get(), "mnuprsetup")->trigger();
+    EXPECT_EQ(ReportPrinterChoice().printerName, QStringLiteral("Letter"));
+    EXPECT_FALSE(ReportPrinterChoice().toFile);
+    dialogs.forget();
+    size_t before = server.jobs().size();
+    pressPrint();
+    settle();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << Shown(dialogs);
+    std::vector<PrintServer::Job> jobs = sortedJobs();
+    ASSERT_EQ(jobs.size(), before + 1);
+    EXPECT_EQ(jobs.back().queue, QStringLiteral("Letter"));
+    EXPECT_EQ(server.media(jobs.back().id), QStringLiteral("A4"));
+    EXPECT_NEAR(MediaBox(server.document(jobs.back().id)).height(), 842, 1);
+
+    // Cancel (Escape) after changing everything keeps that choice.
+    const PrinterChoice kept = ReportPrinterChoice();
+    dialogs.inChooser = [&](PrinterChooser* w) {
+        EXPECT_EQ(Control<QComboBox>(w, "printerBox")->currentText(), QStringLiteral("Letter"));
+        EXPECT_EQ(Control<QComboBox>(w, "paperBox")->currentText(), QStringLiteral("A4"));
+        PickItem(Control<QComboBox>(w, "printerBox"), QStringLiteral("Temp"));
+        PickItem(Control<QComboBox>(w, "paperBox"), QStringLiteral("Legal"));
+        QTest::keyClick(Control<QComboBox>(w, "paperBox"), Qt::Key_Escape);
+    };
+    Control<QAction>(mdi.get(), "mnuprsetup")->trigger();
+    EXPECT_EQ(ReportPrinterChoice().printerName, kept.printerName);
+    EXPECT_EQ(ReportPrinterChoice().toFile, kept.toFile);
+    EXPECT_EQ(ReportPrinterChoice().pdfFile, kept.pdfFile);
+    EXPECT_TRUE(ReportPrinterChoice().layout.pageSize().isEquivalentTo(kept.layout.pageSize()));
+
+    // A PDF file chosen through the program's file dialog, the printer's own
+    // paper again, taken with a click on OK: the next print writes that file.
+    const QString pdf = home.file(QStringLiteral("chosen.pdf"));
+    dialogs.forget();
+    dialogs.fileAnswers = {pdf, pdf};
+    dialogs.inChooser = [&](PrinterChooser* w) {
+        PickItem(Control<QComboBox>(w, "printerBox"), QStringLiteral("Print to File (PDF)"));
+        QTest::mouseClick(Control<QPushButton>(w, "fileButton"), Qt::LeftButton);
+        EXPECT_EQ(Control<QLineEdit>(w, "fileBox")->text(), QDir::toNativeSeparators(pdf));
+        PickItem(Control<QComboBox>(w, "paperBox"), QStringLiteral("The printer's own paper"));
+        QTest::mouseClick(Control<QPushButton>(w, "okButton"), Qt::LeftButton);
+    };
+    Control<QAction>(mdi.get(), "mnuprsetup")->trigger();
+    EXPECT_TRUE(ReportPrinterChoice().toFile);
+    EXPECT_EQ(ReportPrinterChoice().pdfFile, pdf);
+    EXPECT_FALSE(ReportPrinterChoice().layout.isValid());
+    before = server.jobs().size();
+    pressPrint();
+    settle();
+    ASSERT_GE(dialogs.shown.size(), 3u) << Shown(dialogs);
+    EXPECT_EQ(dialogs.shown[1].kind, QStringLiteral("save"));
+    EXPECT_EQ(dialogs.shown[2].kind, QStringLiteral("save"));
+    EXPECT_EQ(dialogs.shown[2].text, pdf) << "the print proposes the file chosen";
+    EXPECT_EQ(PdfPages(pdf), 1);
+    EXPECT_EQ(server.jobs().size(), before);
+}
+
+// The print system falls silent after the program's own question: the
+// window's thread is never held, and the chooser opens from the printers
+// named before, saying so; silent from the start, it says why none can be
+// chosen and opens nothing.
+TEST_F(PrintSystem, PrinterSetupNeverHoldsTheWindowOnASilentPrintSystem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ipp.sock"));
+    FakePrintServer fake(path);
+    ASSERT_TRUE(fake.ok());
+    fake.printers = {"Temp", "Paper"};
+    qputenv("CUPS_SERVER", QFile::encodeName(path));
+    cupsSetServer(nullptr);
+    const auto back = qScopeGuard([&] {
+        EXPECT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, 3 * MostWaitMs));
+        qputenv("CUPS_SERVER", QFile::encodeName(server.socket()));
+        cupsSetServer(nullptr);
+    });
+    Control<QTimer>(mdi.get(), "Timer1")->stop();
+    // The longest the window's thread went without running a timer.
+    QElapsedTimer since;
+    qint64 longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, since.restart());
+    });
+    tick.start(20);
+    const auto setUp = [&] {
+        since.start();
+        longest = 0;
+        Control<QAction>(mdi.get(), "mnuprsetup")->trigger();
+        longest = std::max(longest, since.elapsed());
+    };
+
+    // Answered: the printers it names are learnt.
+    dialogs.forget();
+    ASSERT_NO_FATAL_FAILURE(setUp());
+    ASSERT_EQ(dialogs.printerOffers.size(), 1u);
+    EXPECT_EQ(dialogs.printerOffers[0].printers, (std::vector<QString>{QStringLiteral("Temp"), QStringLiteral("Paper")}));
+
+    // Silent after the program's own question.
+    fake.setScript([](const FakePrintServer::Request& r) {
+        return r.op == int(FakePrintServer::Op::GetPrinters) ? FakePrintServer::Reply{FakePrintServer::Way::Silent}
+                                                               : FakePrintServer::Reply{};
+    });
+    QStringList offered;
+    QString note;
+    dialogs.inChooser = [&](PrinterChooser* w) {
+        auto* printers = Control<QComboBox>(w, "printerBox");
+        for (int i = 0; i < printers->count(); ++i)
+            offered << printers->itemText(i);
+        note = Control<QLabel>(w, "noteLabel")->text();
+        QTest::keyClick(printers, Qt::Key_Escape);
+    };
+    dialogs.forget();
+    ASSERT_NO_FATAL_FAILURE(setUp());
+    EXPECT_LT(longest, 1000) << "the window's thread was held";
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Temp"), QStringLiteral("Paper"),
+                                    QStringLiteral("Print to File (PDF)")}));
+    EXPECT_EQ(note, QStringLiteral("The print system did not name its printers now: these are the ones it named "
+                                   "before."));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << Shown(dialogs);
+
+    // Silent to every question: told why, nothing opened.
+    fake.setScript([](const FakePrintServer::Request&) {
+        return FakePrintServer::Reply{FakePrintServer::Way::Silent};
+    });
+    dialogs.forget();
+    offered.clear();
+    ASSERT_NO_FATAL_FAILURE(setUp());
+    EXPECT_LT(longest, 1000) << "the window's thread was held";
+    EXPECT_TRUE(offered.isEmpty());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("Printer setup|No printer can be chosen now: ")))
+        << Text(dialogs.messages()[0]);
+    EXPECT_TRUE(dialogs.messages()[0].endsWith(QStringLiteral(" The printer chosen so far stays.")));
+    EXPECT_EQ(ReportPrinterChoice().printerName, QStringLiteral("Temp")) << "the printer chosen so far stays";
 }
 
 // A print server that has a sheet whole but confirms it only after the

@@ -283,6 +283,57 @@ TEST_F(FakeServerTest, EveryQuestionIsToldByItsDeadlineForWhatHappened)
     }
 }
 
+// The printers are a question of their own, with its own deadline: named in
+// the print system's order with their paper, and, when it does not answer in
+// time, the list it gave before stays known.
+TEST_F(FakeServerTest, ThePrintersAreNamedByAQuestionOfTheirOwnInItsTime)
+{
+    server.printers = {"Temp", "Paper", "Wide"};
+    const struct Case {
+        const char* what;
+        Way way;
+        int ms;
+        Reach reach;
+    } cases[] = {
+        {"at once", Way::Answer, 0, Reach::Answers},
+        {"late, within the deadline", Way::Late, printsystem::AnswerTimeMs - 1500, Reach::Answers},
+        {"a byte every 0.2 s", Way::Trickle, 200, Reach::Silent},
+        {"never", Way::Silent, 0, Reach::Silent},
+    };
+    const std::vector<QString> all = {QStringLiteral("Temp"), QStringLiteral("Paper"), QStringLiteral("Wide")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.setScript([&](const FakePrintServer::Request& r) {
+            return r.op == int(Op::GetPrinters) ? FakePrintServer::Reply{c.way, c.ms} : FakePrintServer::Reply{};
+        });
+        std::optional<printsystem::Printers> got;
+        QElapsedTimer clock;
+        clock.start();
+        printsystem::AskPrinters([&](const printsystem::Printers& p) { got = p; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, printsystem::AnswerTimeMs + 1500));
+        EXPECT_LE(clock.elapsed(), printsystem::AnswerTimeMs + 1000);
+        EXPECT_EQ(int(got->about.reach), int(c.reach));
+        EXPECT_EQ(got->queues, c.reach == Reach::Answers ? all : std::vector<QString>());
+        // Learnt on the window's thread: the last list given, with each printer's paper.
+        EXPECT_TRUE(printsystem::Known().queuesKnown);
+        EXPECT_EQ(printsystem::Known().queues, all);
+        for (const QString& q : all) {
+            ASSERT_EQ(printsystem::Known().papers.count(q), 1u) << q.toStdString();
+            EXPECT_EQ(printsystem::Known().papers.at(q).media, QStringLiteral("iso_a4_210x297mm"));
+            EXPECT_NEAR(printsystem::Known().papers.at(q).size.width(), 210, 0.5);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, printsystem::AnswerTimeMs));
+    }
+    // A printer it no longer names is gone.
+    server.printers = {"Paper"};
+    server.setScript({});
+    std::optional<printsystem::Printers> got;
+    printsystem::AskPrinters([&](const printsystem::Printers& p) { got = p; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, printsystem::AnswerTimeMs + 1500));
+    EXPECT_EQ(printsystem::Known().queues, std::vector<QString>{QStringLiteral("Paper")});
+    EXPECT_EQ(printsystem::Known().papers.count(QStringLiteral("Temp")), 0u);
+}
+
 // A question asked while another is held up by an answer that trickles in
 // is asked once that one's time is up, and answered in its own time.
 TEST_F(FakeServerTest, AQuestionBehindATrickledAnswerIsAskedInItsOwnTime)

@@ -1271,6 +1271,10 @@ TEST_F(PrintJobs, PrinterSetupPrintsNothingAndItsFileIsProposedNext)
 {
     home.dialogs().printerAnswers.push_back(true);
     EXPECT_TRUE(ChooseReportPrinter());
+    // No print system here: only the PDF is offered.
+    ASSERT_EQ(home.dialogs().printerOffers.size(), 1u);
+    EXPECT_TRUE(home.dialogs().printerOffers[0].printers.empty());
+    EXPECT_TRUE(home.dialogs().printerOffers[0].toFile);
     EXPECT_TRUE(pdfFiles().isEmpty());
     EXPECT_TRUE(ReportPrinterChoice().toFile);
     const QString chosen = ReportPrinterChoice().pdfFile;

@@ -3,7 +3,7 @@
 // as the test says: at once, late, a byte at a time, without end, in words no
 // print system uses, cut short, never, or by closing the connection. It
 // speaks only the little of IPP the program asks: the default printer, a
-// printer's attributes, whether any printer exists, and a job. Everything it
+// printer's attributes, the printers it has, and a job. Everything it
 // starts ends with it.
 #include <QByteArray>
 #include <QFile>
@@ -272,6 +272,13 @@ private:
             QByteArray number(4, 0);
             number[3] = char(jobs());
             Attribute(b, 0x21, "job-id", number);
+        } else if (status == 0 && r.op == int(Op::GetPrinters)) {
+            // Every printer, one group each.
+            for (const QByteArray& p : printers) {
+                b.append(char(0x04));
+                Attribute(b, 0x42, "printer-name", p);
+                Attribute(b, 0x44, "media-default", media);
+            }
         } else if (status == 0 && !printers.empty()) {
             b.append(char(0x04));
             Attribute(b, 0x42, "printer-name", r.printer.isEmpty() ? printers.front() : r.printer);
