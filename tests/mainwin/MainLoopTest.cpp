@@ -463,6 +463,50 @@ TEST_F(MainLoop, FocusedBoxKeepsTypedTextThroughARead)
     EXPECT_EQ(Control<QLineEdit>(g, "measText2")->text(), QStringLiteral("-25.0"));
 }
 
+// A read lets the window's events run while it waits for the analyzer: a
+// centre typed and entered, and the video filter ticked, meanwhile reach the
+// analyzer once the read is done, and the read's read-back does not undo them.
+TEST_F(MainLoop, SettingsChangedWhileAReadWaitsReachTheAnalyzerAfterIt)
+{
+    mdi->show();
+    Grafik* g = grafik();
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);  // "Settings-Normal"
+    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
+    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    mdi->Timer1_Timer();
+    ASSERT_EQ(sim->state().videoFilter, 0);
+    QLineEdit* centre = Control<QLineEdit>(g, "measText1");
+    QCheckBox* video = Control<QCheckBox>(g, "CVideo");
+    bool pressed = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        if (pressed || G.ui.linkBusy == 0)
+            return;
+        pressed = true;
+        centre->setFocus();
+        centre->selectAll();
+        QTest::keyClicks(centre, QStringLiteral("123"));
+        QTest::keyClick(centre, Qt::Key_Return);
+        QTest::mouseClick(video, Qt::LeftButton, {}, QPoint(5, video->height() / 2));
+    }));
+    user.start(0);
+    mdi->Timer1_Timer();
+    user.stop();
+    ASSERT_TRUE(pressed) << "the read let no window event run";
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && (sim->state().centerMHz != 123.0 || sim->state().videoFilter != 1))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_DOUBLE_EQ(sim->state().centerMHz, 123.0);
+    EXPECT_EQ(sim->state().videoFilter, 1);
+    EXPECT_EQ(centre->text(), QStringLiteral("123.000"));
+    EXPECT_TRUE(video->isChecked());
+    mdi->Timer1_Timer();
+    EXPECT_DOUBLE_EQ(G.analyzer.centerfreq, 123.0f);
+    EXPECT_EQ(centre->text(), QStringLiteral("123.000"));
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
+}
+
 // On a desktop whose locale writes a decimal comma (the C library's
 // conversions included, as the program starts there), the screen shows ","
 // while the analyzer and the files get ".".
