@@ -731,6 +731,40 @@ TEST_F(AutostoreSeries, KeepsStoringThroughALineThatLosesOneByteIn10000)
         ExpectTheAnalyzersSettingsIn(f);
 }
 
+// The main window closed while a block is read again: the attempts end,
+// nothing more goes to the analyzer, nothing is told or stored, and the port
+// is closed.
+TEST_F(AutostoreSeries, ClosedWhileABlockIsReadAgainEndsTheAttemptsQuietly)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(QStringLiteral("closed")));
+    Tick();
+    ASSERT_EQ(Stored().size(), 1);
+    sim->clearLog();
+    sim->setChecksumFaults(1000);
+    int bmAtClose = -1;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        if (bmAtClose < 0 && mdi->windowTitle().endsWith(QStringLiteral("reading again (2 of 8)"))) {
+            bmAtClose = count("#bm1");
+            mdi->close();
+        }
+    }));
+    user.start(10);
+    QElapsedTimer t;
+    t.start();
+    Tick();
+    const qint64 took = t.elapsed();
+    user.stop();
+    sim->setChecksumFaults(0);
+    ASSERT_GE(bmAtClose, 0) << "the window was not closed during the attempts";
+    EXPECT_EQ(count("#bm1"), bmAtClose);
+    EXPECT_LT(took, 3000) << "the read went on after the window was closed";
+    // The closing's own question only.
+    EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
+    EXPECT_FALSE(LinkPortOpen());
+    EXPECT_EQ(Stored().size(), 1);
+}
+
 // "Auto" unticked while a block is read again ends the attempts there:
 // nothing is told and the analyzer stays connected. While the attempts are
 // made the caption says so; then it is the connection's again.
