@@ -30,24 +30,6 @@
 
 namespace {
 
-// A read lets the window's events run while it waits for the analyzer, and
-// owns the line meanwhile: a change of the analyzer's settings made then
-// would not reach the analyzer and the read's read-back would write over it.
-// It is made once the read has let the line go, and the panels then show
-// it, not the read-back. A running test keeps the line for its whole length
-// and decides for itself what a change does.
-constexpr int LineFreePollMs = 20;
-
-void WhenLineFree(QObject* context, std::function<void()> change, bool waited = false)
-{
-    if (LinkAvailable() || G.ui.emcRunning != 0) {
-        change();
-        if (waited)
-            RefreshSettingsPanels();
-        return;
-    }
-    QTimer::singleShot(LineFreePollMs, context, [context, change] { WhenLineFree(context, change, true); });
-}
 
 constexpr int EmcViewBoxes = 8;
 
@@ -210,6 +192,27 @@ void ConnectEmcViewPanel(EmcViewPanel* view)
 
 // The view ticks, the cursor buttons and "Start"/"Stop" beside the chart,
 // and what the EMC test engine shows there while it runs a test.
+// A read lets the window's events run while it waits for the analyzer, and
+// owns the line meanwhile: a change of the analyzer's settings made then
+// would not reach the analyzer and the read's read-back would write over it.
+// It is made once the read has let the line go, and the panels then show
+// it, not the read-back. A running test keeps the line for its whole length
+// and decides for itself what a change does.
+namespace {
+constexpr int LineFreePollMs = 20;
+}  // namespace
+
+void WhenLineFree(QObject* context, std::function<void()> change, bool waited)
+{
+    if (LinkAvailable() || G.ui.emcRunning != 0) {
+        change();
+        if (waited)
+            RefreshSettingsPanels();
+        return;
+    }
+    QTimer::singleShot(LineFreePollMs, context, [context, change] { WhenLineFree(context, change, true); });
+}
+
 void ConnectSidePanel(SidePanel* side)
 {
     QObject::connect(side, &SidePanel::logClicked, side, [](bool on) {

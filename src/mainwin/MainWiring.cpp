@@ -500,7 +500,7 @@ void ConnectMainWindow(MDI* m)
     QObject::connect(m, &MDI::toolboxClicked, m, [m] { Command6_Click(m); });
     QObject::connect(m, &MDI::refreshClicked, m, [m] { Command7_Click(m); });
     QObject::connect(m, &MDI::autoToggled, m, [m] { ckauto_Click(m); });
-    QObject::connect(m, &MDI::remoteToggled, m, [m] { ckrm_MouseUp(m); });
+    QObject::connect(m, &MDI::remoteToggled, m, [m] { WhenLineFree(m, [m] { ckrm_MouseUp(m); }); });
     QObject::connect(m, &MDI::toolbarClicked, m, [] { Picture1_Click(); });
 
     QObject::connect(m, &MDI::loadSettingsChosen, m, [] { mnulsettings_Click(); });

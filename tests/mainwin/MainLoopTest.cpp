@@ -507,6 +507,39 @@ TEST_F(MainLoop, SettingsChangedWhileAReadWaitsReachTheAnalyzerAfterIt)
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
 }
 
+// "RM" unticked while an "Auto" read waits for the analyzer returns it to
+// local once the read is done: the box, the link and the analyzer agree.
+TEST_F(MainLoop, RemoteUntickedWhileAReadWaitsReturnsTheAnalyzerToLocalAfterIt)
+{
+    mdi->show();
+    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
+    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    mdi->Timer1_Timer();
+    QCheckBox* rm = Control<QCheckBox>(mdi.get(), "ckrm");
+    ASSERT_TRUE(rm->isChecked());
+    bool pressed = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        if (pressed || G.ui.linkBusy == 0)
+            return;
+        pressed = true;
+        QTest::mouseClick(rm, Qt::LeftButton, {}, QPoint(5, rm->height() / 2));
+    }));
+    user.start(0);
+    mdi->Timer1_Timer();
+    user.stop();
+    ASSERT_TRUE(pressed) << "the read let no window event run";
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && sim->state().remote)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(sim->state().remote);
+    EXPECT_EQ(G.link.linkOnline, 0);
+    EXPECT_EQ(G.acq.autoRead, 0);
+    EXPECT_FALSE(rm->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(mdi.get(), "ckauto")->isChecked());
+}
+
 // On a desktop whose locale writes a decimal comma (the C library's
 // conversions included, as the program starts there), the screen shows ","
 // while the analyzer and the files get ".".
