@@ -115,6 +115,10 @@ void OpenSerialPortAtStartup()
 
 void RunShutdown()
 {
+    // A run whose window is closed from the events it lets run ends as a Stop
+    // ends it: the port closed under it is no lost link.
+    if (G.ui.emcRunning != 0)
+        G.emcRun.stopRequest = 1;
     SaveDefaultSettings();
     for (auto& curve : G.db.slotCurve)
         curve.clear();

@@ -286,6 +286,9 @@ void NoteLinkLoss()
     auto& e = EmcState();
     if (AnalyzerOnline() || e.linkLost)
         return;
+    // Shut-down stopped the run and closed the port.
+    if (G.emcRun.stopRequest == 1 && !LinkPortOpen())
+        return;
     e.linkLost = true;
     const QString reason = G.link.quietErrorText.trimmed();
     e.linkLossReason = reason.isEmpty() ? G.link.serialErrorText.trimmed() : reason;

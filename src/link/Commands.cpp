@@ -297,6 +297,13 @@ ReadEnd ReadAgainOnGlitch(void (*part)())
         part();
         if (G.link.serialErrorFlag != 1 && G.link.linkOnline == 1)
             break;
+        // The window closed from the events the attempt let run (the port is
+        // closed then; one that failed on its own stays open): the program
+        // ends, and there is nothing to tell.
+        if (!LinkPortOpen()) {
+            end = ReadEnd::Stopped;
+            break;
+        }
         // An analyzer that sent nothing at all is not asked again: it is
         // told after one time-out.
         if (BytesHeard() == heard || RefusedReplyRepeated()) {
@@ -311,7 +318,7 @@ ReadEnd ReadAgainOnGlitch(void (*part)())
         shown = true;
         // Window events run while the line is drained.
         if (!RecoverLink()) {
-            end = ReadEnd::Failed;
+            end = LinkPortOpen() ? ReadEnd::Failed : ReadEnd::Stopped;
             break;
         }
         if (ReadingAgainStopped(autoSeries)) {

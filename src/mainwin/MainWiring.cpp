@@ -49,7 +49,7 @@ const QString MeasurementTitle = QStringLiteral("Select Measurement");
 // ---- timers -------------------------------------------------------------------------
 
 // running: a tick of this window is under way.
-void Timer1_Timer(bool& running)
+void Timer1_Timer(MDI* m, bool& running)
 {
     // The sweep read lets window events run, so a tick can arrive while an
     // earlier one still works: that tick is skipped.
@@ -61,6 +61,12 @@ void Timer1_Timer(bool& running)
     // overwrite the sweep trace, and a running test owns the analyzer.
     if (G.acq.autoRead == 1 && G.ui.emcRunning == 0 && G.modeState.mode == 0)
         ReadSweeps();
+    // The window closed from the events the read let run: the program ends,
+    // and a series has nothing more to store or tell.
+    if (m->unloaded()) {
+        running = false;
+        return;
+    }
     auto& a = G.autostore;
     if (a.autostoreOn == 1 && G.acq.autoRead == 1 &&
         (!a.autostoreNext.isValid() || QDateTime::currentDateTime().secsTo(a.autostoreNext) <= 0)) {
@@ -490,7 +496,7 @@ void ConnectMainWindow(MDI* m)
     QObject::connect(m, &MDI::toolboxClicked, m, [m] { Command6_Click(m); });
     QObject::connect(m, &MDI::refreshClicked, m, [m] { Command7_Click(m); });
     QObject::connect(m, &MDI::autoToggled, m, [m] { ckauto_Click(m); });
-    QObject::connect(m, &MDI::remoteToggled, m, [m] { ckrm_MouseUp(m); });
+    QObject::connect(m, &MDI::remoteToggled, m, [m] { WhenLineFree(m, [m] { ckrm_MouseUp(m); }); });
     QObject::connect(m, &MDI::toolbarClicked, m, [] { Picture1_Click(); });
 
     QObject::connect(m, &MDI::loadSettingsChosen, m, [] { mnulsettings_Click(); });
@@ -512,7 +518,7 @@ void ConnectMainWindow(MDI* m)
     QObject::connect(m, &MDI::aboutChosen, m, [] { mnuabout_Click(); });
 
     auto tickRunning = std::make_shared<bool>(false);
-    QObject::connect(m, &MDI::mainLoopTicked, m, [tickRunning] { Timer1_Timer(*tickRunning); });
+    QObject::connect(m, &MDI::mainLoopTicked, m, [m, tickRunning] { Timer1_Timer(m, *tickRunning); });
     QObject::connect(m, &MDI::runStepDue, m, [] { Timer2_Timer(); });
     QObject::connect(m, &MDI::keyPollDue, m, [m] { Timer4_Timer(m); });
 

@@ -9,6 +9,7 @@
 #include "files/MeasurementFile.h"
 #include "link/Commands.h"
 #include "link/Connection.h"
+#include "link/Serial.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
@@ -804,4 +805,37 @@ TEST_F(EmcWindow, StopPressedWhileAPieceIsReadAgainEndsTheRunAtOnce)
     EXPECT_TRUE(r.rows().empty());
     EXPECT_EQ(sim->commands().back(), "#kl0");
     EXPECT_FALSE(mdi->windowTitle().contains(QStringLiteral("reading again"))) << mdi->windowTitle().toStdString();
+}
+
+// The main window closed while a piece is read again: the run ends as a Stop
+// ends it, at once, with nothing more sent; the port closed under it is no
+// lost link to tell of.
+TEST_F(EmcWindow, ClosedWhileAPieceIsReadAgainEndsTheRunAsAStop)
+{
+    StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
+    SwitchToEmcMode();
+    sim->setPace(true);
+    sim->setChecksumFaults(1000);
+    G.service.serialTimeout = 4;
+    QElapsedTimer sinceClose;
+    int blocksAtClose = -1;
+    WindowTurns turns([&] {
+        if (G.ui.emcRunning == 0 || sinceClose.isValid())
+            return;
+        if (mdi->windowTitle().contains(QStringLiteral("reading again (2 of 8)"))) {
+            const auto commands = sim->commands();
+            blocksAtClose = int(std::count(commands.begin(), commands.end(), "#bm1"));
+            sinceClose.start();
+            mdi->close();
+        }
+    });
+    ClickStartAndWait();
+    ASSERT_TRUE(sinceClose.isValid()) << "no series of attempts was shown";
+    EXPECT_EQ(G.ui.emcRunning, 0);
+    EXPECT_LT(sinceClose.elapsed(), 2500);
+    const auto commands = sim->commands();
+    EXPECT_EQ(int(std::count(commands.begin(), commands.end(), "#bm1")), blocksAtClose);
+    EXPECT_FALSE(LinkPortOpen());
+    // The closing's own question only.
+    EXPECT_EQ(Told(home.dialogs()).join(u'\n').toStdString(), "Exit Program|Save default settings?");
 }

@@ -463,6 +463,83 @@ TEST_F(MainLoop, FocusedBoxKeepsTypedTextThroughARead)
     EXPECT_EQ(Control<QLineEdit>(g, "measText2")->text(), QStringLiteral("-25.0"));
 }
 
+// A read lets the window's events run while it waits for the analyzer: a
+// centre typed and entered, and the video filter ticked, meanwhile reach the
+// analyzer once the read is done, and the read's read-back does not undo them.
+TEST_F(MainLoop, SettingsChangedWhileAReadWaitsReachTheAnalyzerAfterIt)
+{
+    mdi->show();
+    Grafik* g = grafik();
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);  // "Settings-Normal"
+    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
+    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    mdi->Timer1_Timer();
+    ASSERT_EQ(sim->state().videoFilter, 0);
+    QLineEdit* centre = Control<QLineEdit>(g, "measText1");
+    QCheckBox* video = Control<QCheckBox>(g, "CVideo");
+    bool pressed = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        if (pressed || G.ui.linkBusy == 0)
+            return;
+        pressed = true;
+        centre->setFocus();
+        centre->selectAll();
+        QTest::keyClicks(centre, QStringLiteral("123"));
+        QTest::keyClick(centre, Qt::Key_Return);
+        QTest::mouseClick(video, Qt::LeftButton, {}, QPoint(5, video->height() / 2));
+    }));
+    user.start(0);
+    mdi->Timer1_Timer();
+    user.stop();
+    ASSERT_TRUE(pressed) << "the read let no window event run";
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && (sim->state().centerMHz != 123.0 || sim->state().videoFilter != 1))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_DOUBLE_EQ(sim->state().centerMHz, 123.0);
+    EXPECT_EQ(sim->state().videoFilter, 1);
+    EXPECT_EQ(centre->text(), QStringLiteral("123.000"));
+    EXPECT_TRUE(video->isChecked());
+    mdi->Timer1_Timer();
+    EXPECT_DOUBLE_EQ(G.analyzer.centerfreq, 123.0f);
+    EXPECT_EQ(centre->text(), QStringLiteral("123.000"));
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
+}
+
+// "RM" unticked while an "Auto" read waits for the analyzer returns it to
+// local once the read is done: the box, the link and the analyzer agree.
+TEST_F(MainLoop, RemoteUntickedWhileAReadWaitsReturnsTheAnalyzerToLocalAfterIt)
+{
+    mdi->show();
+    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
+    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    mdi->Timer1_Timer();
+    QCheckBox* rm = Control<QCheckBox>(mdi.get(), "ckrm");
+    ASSERT_TRUE(rm->isChecked());
+    bool pressed = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        if (pressed || G.ui.linkBusy == 0)
+            return;
+        pressed = true;
+        QTest::mouseClick(rm, Qt::LeftButton, {}, QPoint(5, rm->height() / 2));
+    }));
+    user.start(0);
+    mdi->Timer1_Timer();
+    user.stop();
+    ASSERT_TRUE(pressed) << "the read let no window event run";
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && sim->state().remote)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(sim->state().remote);
+    EXPECT_EQ(G.link.linkOnline, 0);
+    EXPECT_EQ(G.acq.autoRead, 0);
+    EXPECT_FALSE(rm->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(mdi.get(), "ckauto")->isChecked());
+}
+
 // On a desktop whose locale writes a decimal comma (the C library's
 // conversions included, as the program starts there), the screen shows ","
 // while the analyzer and the files get ".".
@@ -685,6 +762,40 @@ TEST_F(AutostoreSeries, KeepsStoringThroughALineThatLosesOneByteIn10000)
     ASSERT_EQ(Stored().size(), Ticks);
     for (const QString& f : Stored())
         ExpectTheAnalyzersSettingsIn(f);
+}
+
+// The main window closed while a block is read again: the attempts end,
+// nothing more goes to the analyzer, nothing is told or stored, and the port
+// is closed.
+TEST_F(AutostoreSeries, ClosedWhileABlockIsReadAgainEndsTheAttemptsQuietly)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(QStringLiteral("closed")));
+    Tick();
+    ASSERT_EQ(Stored().size(), 1);
+    sim->clearLog();
+    sim->setChecksumFaults(1000);
+    int bmAtClose = -1;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        if (bmAtClose < 0 && mdi->windowTitle().endsWith(QStringLiteral("reading again (2 of 8)"))) {
+            bmAtClose = count("#bm1");
+            mdi->close();
+        }
+    }));
+    user.start(10);
+    QElapsedTimer t;
+    t.start();
+    Tick();
+    const qint64 took = t.elapsed();
+    user.stop();
+    sim->setChecksumFaults(0);
+    ASSERT_GE(bmAtClose, 0) << "the window was not closed during the attempts";
+    EXPECT_EQ(count("#bm1"), bmAtClose);
+    EXPECT_LT(took, 3000) << "the read went on after the window was closed";
+    // The closing's own question only.
+    EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
+    EXPECT_FALSE(LinkPortOpen());
+    EXPECT_EQ(Stored().size(), 1);
 }
 
 // "Auto" unticked while a block is read again ends the attempts there:
