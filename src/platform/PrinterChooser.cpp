@@ -31,7 +31,11 @@ PrinterChooser::PrinterChooser(QWidget* parent) : QDialog(parent)
     auto* form = new QFormLayout;
     printerBox_ = new QComboBox(this);
     printerBox_->setObjectName(QStringLiteral("printerBox"));
-    printerBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A print system allows names of over a hundred characters: the box keeps
+    // a width of its own so that the window stays on the screen, and its list
+    // shows the names whole.
+    printerBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    printerBox_->setMinimumContentsLength(30);
     auto* printerLabel = new QLabel(QStringLiteral("&Printer:"), this);
     printerLabel->setBuddy(printerBox_);
     form->addRow(printerLabel, printerBox_);

@@ -133,6 +133,14 @@ bool ChooseReportPrinter()
         add(a.defaultQueue);
         if (!c.printerName.isEmpty() && a.queueExists)
             add(c.printerName);
+        // Else another one is shown chosen: OK would change the printer
+        // without the user knowing why.
+        if (!c.printerName.isEmpty() && !a.queueExists && !c.toFile) {
+            if (!offer.note.isEmpty())
+                offer.note += QLatin1Char(' ');
+            offer.note += Capitalized(PrinterLabel(c.printerName)) +
+                          QStringLiteral(" chosen so far is no longer there.");
+        }
     }
     const bool noPrinter = offer.printers.empty();
     offer.toFile = c.toFile || noPrinter;

@@ -945,6 +945,30 @@ TEST_F(PrintSystem, PrinterSetupOffersThePrintersNamedAndTheNextPrintTakesTheCho
     EXPECT_EQ(server.jobs().size(), before);
 }
 
+// The printer chosen before was removed from the print system: the chooser
+// says so over the one it shows chosen instead, and Escape keeps the choice.
+TEST_F(PrintSystem, PrinterSetupTellsThePrinterChosenBeforeIsNoLongerThere)
+{
+    ASSERT_NO_FATAL_FAILURE(chooseInPrinterSetup(QStringLiteral("Temp")));
+    ASSERT_TRUE(server.remove(QStringLiteral("Temp"))) << server.lastOutput().toStdString();
+    QStringList offered;
+    QString note, current;
+    dialogs.inChooser = [&](PrinterChooser* w) {
+        auto* printers = Control<QComboBox>(w, "printerBox");
+        for (int i = 0; i < printers->count(); ++i)
+            offered << printers->itemText(i);
+        current = printers->currentText();
+        if (Control<QLabel>(w, "noteLabel")->isVisibleTo(w))
+            note = Control<QLabel>(w, "noteLabel")->text();
+        QTest::keyClick(printers, Qt::Key_Escape);
+    };
+    Control<QAction>(mdi.get(), "mnuprsetup")->trigger();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Paper"), QStringLiteral("Print to File (PDF)")}));
+    EXPECT_EQ(current, QStringLiteral("Paper"));
+    EXPECT_EQ(note, QStringLiteral("The printer Temp chosen so far is no longer there."));
+    EXPECT_EQ(ReportPrinterChoice().printerName, QStringLiteral("Temp"));
+}
+
 // The print system falls silent after the program's own question: the
 // window's thread is never held, and the chooser opens from the printers
 // named before, saying so; silent from the start, it says why none can be
