@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPageSize>
+#include <QScopeGuard>
 #include <QPdfWriter>
 #include <algorithm>
 #include <memory>
@@ -84,6 +85,13 @@ QPageLayout ChosenLayout(const QString& key, const printsystem::Paper& own, bool
 
 bool ChooseReportPrinter()
 {
+    // A second "Printer setup" while the first waits for the print system
+    // (the menu answers then) would open a chooser inside the other.
+    static bool choosing = false;
+    if (choosing)
+        return false;
+    choosing = true;
+    const auto done = qScopeGuard([] { choosing = false; });
     PrinterChoice& c = ReportPrinterChoice();
     // Both questions go to the print thread at once, each with its deadline;
     // the chooser then opens from their answers and asks nothing itself, so

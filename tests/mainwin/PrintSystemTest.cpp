@@ -1024,8 +1024,14 @@ TEST_F(PrintSystem, PrinterSetupNeverHoldsTheWindowOnASilentPrintSystem)
         QTest::keyClick(printers, Qt::Key_Escape);
     };
     dialogs.forget();
-    ASSERT_NO_FATAL_FAILURE(setUp());
+    {
+        // "Printer setup" chosen again while the first waits opens nothing more.
+        QObject owner;
+        QTimer::singleShot(200, &owner, [&] { Control<QAction>(mdi.get(), "mnuprsetup")->trigger(); });
+        ASSERT_NO_FATAL_FAILURE(setUp());
+    }
     EXPECT_LT(longest, 1000) << "the window's thread was held";
+    EXPECT_EQ(dialogs.printerOffers.size(), 1u) << "a second chooser opened";
     EXPECT_EQ(offered, (QStringList{QStringLiteral("Temp"), QStringLiteral("Paper"),
                                     QStringLiteral("Print to File (PDF)")}));
     EXPECT_EQ(note, QStringLiteral("The print system did not name its printers now: these are the ones it named "
