@@ -343,10 +343,18 @@ TEST_F(FakeServerTest, WhatIsLearntIsWhatThePrintSystemSaid)
     ASSERT_EQ(printsystem::AskAndWait(QStringLiteral("Temp")).reach, Reach::Answers);
     ASSERT_EQ(printsystem::Known().papers.count(QStringLiteral("Temp")), 1u);
     EXPECT_EQ(printsystem::Known().papers.at(QStringLiteral("Temp")).media, QStringLiteral("iso_a4_210x297mm"));
-    server.setScript([](const FakePrintServer::Request&) { return FakePrintServer::Reply{Way::Silent}; });
-    ASSERT_EQ(printsystem::AskAndWait(QStringLiteral("Temp")).reach, Reach::Silent);
-    EXPECT_EQ(printsystem::Known().papers.count(QStringLiteral("Temp")), 1u) << "a silence wiped the printers";
-    EXPECT_EQ(printsystem::Known().defaultQueue, QStringLiteral("Temp"));
+    // Silent from the first question on, and silent only about the printer asked for.
+    for (const bool onlyThePrinter : {false, true}) {
+        SCOPED_TRACE(onlyThePrinter ? "silent about the printer" : "silent throughout");
+        server.setScript([onlyThePrinter](const FakePrintServer::Request& r) {
+            return !onlyThePrinter || r.op == int(Op::GetPrinter) ? FakePrintServer::Reply{Way::Silent}
+                                                                  : FakePrintServer::Reply{};
+        });
+        ASSERT_EQ(printsystem::AskAndWait(QStringLiteral("Temp")).reach, Reach::Silent);
+        EXPECT_EQ(printsystem::Known().papers.count(QStringLiteral("Temp")), 1u) << "a silence wiped the printers";
+        EXPECT_EQ(printsystem::Known().defaultQueue, QStringLiteral("Temp"));
+        EXPECT_TRUE(printsystem::Known().anyQueue) << "a silence told no printer";
+    }
 
     // A printer removed between the question and the job is gone.
     server.setScript([this](const FakePrintServer::Request& r) {
