@@ -520,6 +520,10 @@ TEST_F(GrafikWindow, AKeyInASettingsChooserReadsItsListAgainAndKeepsTheName)
         };
         QTest::keyClick(box, Qt::Key_Return);
         EXPECT_TRUE(looked()) << "Enter did not look the name up";
+        // A key without text (an arrow) is the box's own: it moves the choice.
+        box->setCurrentIndex(0);
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(box->currentIndex(), 1) << "the arrow was taken from the box";
     }
 }
 
