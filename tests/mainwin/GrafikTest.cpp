@@ -505,6 +505,25 @@ TEST_F(GrafikWindow, AKeyInASettingsChooserReadsItsListAgainAndKeepsTheName)
         QTest::keyClick(box, Qt::Key_End);
         QTest::keyClick(box, Qt::Key_Backspace);
         EXPECT_EQ(box->currentText(), before);
+        // Enter looks the name shown up; marks that the lookup overwrites:
+        // no unit, configuration or limit line in effect.
+        G.analyzer.unitName = QStringLiteral("(none)");
+        G.workplace.configname = QStringLiteral("(none)");
+        G.limits.maxholdLimitNr = G.limits.averageLimitNr = -1;
+        const auto looked = [&] {
+            const QLatin1String name(row.box);
+            if (name == QLatin1String("DBmeasur1"))
+                return G.analyzer.unitName.trimmed() == before.trimmed();
+            if (name == QLatin1String("DBmeasur2"))
+                return G.workplace.configname.trimmed() == before.trimmed();
+            return (name == QLatin1String("detecDBCombo1") ? G.limits.maxholdLimitNr : G.limits.averageLimitNr) > 0;
+        };
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_TRUE(looked()) << "Enter did not look the name up";
+        // A key without text (an arrow) is the box's own: it moves the choice.
+        box->setCurrentIndex(0);
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(box->currentIndex(), 1) << "the arrow was taken from the box";
     }
 }
 

@@ -1154,7 +1154,8 @@ TEST_F(PrintSystem, AStopClickedWhileAPrintWaitsActsThoughTheWaitEndsInAWarning)
     ASSERT_TRUE(server.stall());
     dialogs.forget();
     dialogs.modal = true;
-    QTimer::singleShot(100, [&] { waiting = true; });
+    QObject scope;  // ends the timer below with the test
+    QTimer::singleShot(100, &scope, [&] { waiting = true; });
     pressPrint();  // the warning, then the PDF offered and cancelled
     waiting = false;
     dialogs.modal = false;

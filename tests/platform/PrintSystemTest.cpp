@@ -5,6 +5,8 @@
 #include "FakePrintServer.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QtGui/qpa/qwindowsysteminterface.h>
 #include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
@@ -398,10 +400,18 @@ TEST_F(FakeServerTest, WhatIsLearntIsWhatThePrintSystemSaid)
     ASSERT_EQ(printsystem::AskAndWait(QStringLiteral("Temp")).reach, Reach::Answers);
     ASSERT_EQ(printsystem::Known().papers.count(QStringLiteral("Temp")), 1u);
     EXPECT_EQ(printsystem::Known().papers.at(QStringLiteral("Temp")).media, QStringLiteral("iso_a4_210x297mm"));
-    server.setScript([](const FakePrintServer::Request&) { return FakePrintServer::Reply{Way::Silent}; });
-    ASSERT_EQ(printsystem::AskAndWait(QStringLiteral("Temp")).reach, Reach::Silent);
-    EXPECT_EQ(printsystem::Known().papers.count(QStringLiteral("Temp")), 1u) << "a silence wiped the printers";
-    EXPECT_EQ(printsystem::Known().defaultQueue, QStringLiteral("Temp"));
+    // Silent from the first question on, and silent only about the printer asked for.
+    for (const bool onlyThePrinter : {false, true}) {
+        SCOPED_TRACE(onlyThePrinter ? "silent about the printer" : "silent throughout");
+        server.setScript([onlyThePrinter](const FakePrintServer::Request& r) {
+            return !onlyThePrinter || r.op == int(Op::GetPrinter) ? FakePrintServer::Reply{Way::Silent}
+                                                                  : FakePrintServer::Reply{};
+        });
+        ASSERT_EQ(printsystem::AskAndWait(QStringLiteral("Temp")).reach, Reach::Silent);
+        EXPECT_EQ(printsystem::Known().papers.count(QStringLiteral("Temp")), 1u) << "a silence wiped the printers";
+        EXPECT_EQ(printsystem::Known().defaultQueue, QStringLiteral("Temp"));
+        EXPECT_TRUE(printsystem::Known().anyQueue) << "a silence told no printer";
+    }
 
     // A printer removed between the question and the job is gone.
     server.setScript([this](const FakePrintServer::Request& r) {
@@ -439,6 +449,34 @@ TEST_F(FakeServerTest, AnAnswerAboutAFormerServerIsNotLearnt)
     EXPECT_EQ(former->reach, Reach::Answers);
     EXPECT_EQ(printsystem::Known().reach, Reach::Unknown);
     EXPECT_TRUE(printsystem::Known().papers.empty());
+}
+
+// A click that the window system brings while a question waits for its
+// answer is held: it acts once the wait has ended, and not before.
+TEST_F(FakeServerTest, AClickDuringTheWaitActsOnlyOnceItEnds)
+{
+    server.setScript([](const FakePrintServer::Request& r) {
+        return r.op == int(Op::GetPrinter) ? FakePrintServer::Reply{Way::Late, 1500} : FakePrintServer::Reply{};
+    });
+    QPushButton button(QStringLiteral("Press"));
+    button.resize(120, 40);
+    button.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    int clicksDuringWait = -1;
+    QObject scope;  // ends the timer below with the test
+    QTimer::singleShot(100, &scope, [&] { clicksDuringWait = clicks; });
+    const QPointF at(60, 20);
+    const QPointF global = button.mapToGlobal(at);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        button.windowHandle(), at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        button.windowHandle(), at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    const printsystem::Answer a = printsystem::AskAndWait(QStringLiteral("Temp"));
+    EXPECT_EQ(a.reach, Reach::Answers);
+    EXPECT_EQ(clicksDuringWait, 0) << "-1: the wait ended before the timer; otherwise the click acted during it";
+    EXPECT_EQ(clicks, 1) << "the click was lost";
 }
 
 // The sheets of one print go in order, and none follows a sheet the print
