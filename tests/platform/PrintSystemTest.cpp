@@ -110,7 +110,11 @@ TEST(PrintSystemThread, ASilentPrintSystemIsToldSoInTimeWhileTimersRun)
     timer.start(100);
     const printsystem::Answer a = printsystem::AskAndWait(QStringLiteral("Temp"));
     const qint64 waited = clock.elapsed();
-    EXPECT_EQ(a.reach, Reach::NotAsked);
+    // The question's deadline falls a moment after the sheet's: when the
+    // print thread comes to it within that moment (a loaded machine leaves
+    // more of one between the two calls above) it is asked, and silent.
+    // Either way it is never told as answered, nor as out of reach.
+    EXPECT_TRUE(a.reach == Reach::NotAsked || a.reach == Reach::Silent) << int(a.reach);
     EXPECT_EQ(a.server, path);
     EXPECT_GE(waited, printsystem::AnswerTimeMs - 100);
     EXPECT_LE(waited, printsystem::AnswerTimeMs + printsystem::DeliveryMs);
