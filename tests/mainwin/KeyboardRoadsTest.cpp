@@ -499,7 +499,6 @@ TEST_F(KeyboardRoads, TheFocusedControlIsAlwaysInView)
         press(Qt::Key_Tab);
     }
     EXPECT_TRUE(reachedBelow) << "the walk reached the view options under the tabs";
-    mdi->grab().save(QStringLiteral("/tmp/kb-focus-in-view.png"));
 }
 
 // Windows that open at the area's right edge stay clear of the scroll bar.
@@ -526,7 +525,6 @@ TEST_F(KeyboardRoads, WindowsOpenInsideTheAreaTheScrollBarsLeave)
         const QRect vp = area()->viewport()->rect();
         EXPECT_LE(frame->geometry().right(), vp.right()) << "viewport " << vp.width() << " frame " << frame->x() << "+" << frame->width();
         EXPECT_LE(frame->geometry().bottom(), std::max(vp.bottom(), frame->height()));
-        mdi->grab().save(QStringLiteral("/tmp/kb-right-%1.png").arg(QLatin1String(w.title).left(5)));
         CloseChildWindow(opened);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
