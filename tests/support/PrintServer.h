@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -103,16 +102,7 @@ public:
 
     // The scheduler stops where it is (SIGSTOP): it still takes connections,
     // as a listening socket does, but answers nothing until resumed.
-    // A scheduler busy starting anew (its socket not yet there again) is
-    // waited for first, so that what is stopped is a scheduler that listens.
-    bool stall()
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!QFileInfo::exists(socket_) && t.elapsed() < 10000 && server_.state() == QProcess::Running)
-            QThread::msleep(20);
-        return signal(SIGSTOP);
-    }
+    bool stall() { return signal(SIGSTOP); }
     bool resume() { return signal(SIGCONT); }
 
     // Ends the scheduler as the system ends it (it removes its socket).
