@@ -12,6 +12,7 @@
 #include "files/MeasurementFile.h"
 #include "files/ui/SettingSetDialogs.h"
 #include "mainwin/FormRefs.h"
+#include "GrafikPages.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/ModeSwitch.h"
 #include "tables/ui/CurveEditors.h"
@@ -150,24 +151,7 @@ protected:
         home.dialogs().clear();
     }
 
-    static void ShowPage(int index, int definitionsPage = -1)
-    {
-        Grafik* g = Forms().grafik;
-        ASSERT_TRUE(g);
-        Control<QTabWidget>(g, "grtab")->setCurrentIndex(index);
-        if (definitionsPage >= 0)
-            Control<QTabWidget>(g, "equTab")->setCurrentIndex(definitionsPage);
-        QCoreApplication::processEvents();
-    }
 
-    static void Retype(QLineEdit* box, const QString& text, Qt::Key commit = Qt::Key_Return)
-    {
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, text);
-        QTest::keyClick(box, commit);
-        QCoreApplication::processEvents();
-    }
 
     QStringList Told()
     {

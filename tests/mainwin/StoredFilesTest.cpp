@@ -10,6 +10,7 @@
 #include "core/DefinitionsDb.h"
 #include "core/State.h"
 #include "mainwin/FormRefs.h"
+#include "GrafikPages.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/ModeSwitch.h"
 #include "platform/SystemError.h"
@@ -133,25 +134,7 @@ protected:
         ShowPage(2);
     }
 
-    // A page of the measurement window, brought up by its tab.
-    static void ShowPage(int index, int definitionsPage = -1)
-    {
-        Grafik* g = Forms().grafik;
-        ASSERT_TRUE(g);
-        Control<QTabWidget>(g, "grtab")->setCurrentIndex(index);
-        if (definitionsPage >= 0)
-            Control<QTabWidget>(g, "equTab")->setCurrentIndex(definitionsPage);
-        QCoreApplication::processEvents();
-    }
 
-    static void Retype(QLineEdit* box, const QString& text, Qt::Key commit = Qt::Key_Return)
-    {
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, text);
-        QTest::keyClick(box, commit);
-        QCoreApplication::processEvents();
-    }
 
     QStringList Told()
     {
