@@ -178,16 +178,33 @@ int PlaceDatabase(const QString& from, const QString& to, Placing how)
     int held = -1;
     int error = 0;
     if (Exists(target)) {
-        error = how == Placing::AsNew ? EEXIST : HoldAgainstWriters(target, &held);
+        if (how == Placing::AsNew) {
+            error = EEXIST;
+        } else {
+            // The earlier file is brought to its last committed state first,
+            // so that its companions are gone before the new file takes the
+            // name: neither a failed placing nor a crash in between leaves
+            // the new file beside them or the earlier one half-written.
+            for (const char* c : Companions)
+                if (Exists(target + c)) {
+                    SettleDatabase(to, WindowBusyTimeoutMs);
+                    break;
+                }
+            error = HoldAgainstWriters(target, &held);
+        }
     } else if (errno != ENOENT) {
         error = errno;
     } else {
         // The file that wrote them was deleted or moved away. A writer still
         // in its transaction there keeps its journal open, and SQLite would
         // tell its commit as failed if the journal went: the name waits.
+        // Otherwise they belong to no file any more.
         for (const char* c : Companions)
             if (HeldOpen(target + c))
                 error = EBUSY;
+        if (error == 0)
+            for (const char* c : Companions)
+                ::unlink((target + c).constData());
     }
     if (error == 0) {
         if (how == Placing::AsNew)
@@ -195,8 +212,9 @@ int PlaceDatabase(const QString& from, const QString& to, Placing how)
         else if (std::rename(source.constData(), target.constData()) != 0)
             error = errno;
     }
-    // Only once the new file has the name: should that fail, the earlier file
-    // keeps its journal and can still be rolled back.
+    // What the earlier file could not settle (it cannot be written, or is no
+    // database) goes once the new file has the name: should the placing
+    // fail, the earlier file keeps what rolls it back.
     if (error == 0)
         for (const char* c : Companions)
             ::unlink((target + c).constData());

@@ -26,14 +26,16 @@ QString EndOfLinks(const QString& path, int* error = nullptr);
 enum class Placing { Replace, AsNew };
 // Puts the complete database file `from` (the caller's own, open nowhere
 // else) at `to`: in place of what is there, or only while nothing of that
-// name exists, as PlaceAsNew does. Once it has the name, the companions an
-// earlier file left beside it are removed; until then whoever opens the name
-// waits for it, as for a writer's commit. The file now at `to` is not
-// replaced while a live connection writes it (SQLite's own lock tells it,
-// waited for as briefly as the window's thread waits for a lock) or holds it
-// open in write-ahead-log mode; nor is a name taken whose journal a live
-// process still holds open, its file gone from there: EBUSY, and nothing is
-// placed or removed. 0, or the system's error.
+// name exists, as PlaceAsNew does. The earlier file at `to` is first brought
+// to its last committed state (SettleDatabase), which takes its companions;
+// what remains of them goes once the new file has the name, and until then
+// whoever opens the name waits for it, as for a writer's commit. Companions
+// beside a name where no file is belong to no file any more and go first.
+// The file at `to` is not replaced while a live connection writes it
+// (SQLite's own lock tells it, waited for as briefly as the window's thread
+// waits for a lock) or holds it open in write-ahead-log mode; nor is a name
+// taken whose journal a live process still holds open, its file gone from
+// there: EBUSY, and nothing is placed or removed. 0, or the system's error.
 int PlaceDatabase(const QString& from, const QString& to, Placing how);
 
 }  // namespace fileplace

@@ -6,7 +6,9 @@
 // confirmed" and many rows added (in a definitions database: every test
 // renamed "NOT CONFIRMED" and many known bands added), written into the file
 // itself (a cache of one page spills every change), then "held", waiting to
-// be killed or for its input to end, when it rolls back.
+// be killed or for its input to end, when it rolls back. With "log" it holds
+// the file open in write-ahead-log mode, the note changed to "in the log"
+// and committed there, not yet written into the file itself.
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -18,7 +20,8 @@ int main(int argc, char** argv)
 {
     if (argc != 2 && argc != 3)
         return 2;
-    const bool writing = argc == 3;
+    const bool writing = argc == 3 && qstrcmp(argv[2], "writing") == 0;
+    const bool log = argc == 3 && qstrcmp(argv[2], "log") == 0;
     QCoreApplication app(argc, argv);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
@@ -37,6 +40,12 @@ int main(int argc, char** argv)
                                    : QStringLiteral("insert into knownsignals (signal) values ('not confirmed %1')")
                                          .arg(i));
             if (!ok) {
+                std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text() + q.lastError().text()));
+                return 1;
+            }
+        } else if (log) {
+            if (!db.open() || !q.exec(QStringLiteral("pragma journal_mode=wal")) ||
+                !q.exec(QStringLiteral("update Settings set note = 'in the log'"))) {
                 std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text() + q.lastError().text()));
                 return 1;
             }
