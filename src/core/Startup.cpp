@@ -58,36 +58,41 @@ bool CheckProgramFolder()
 
 namespace {
 
+enum class Copy { Made, MadeElsewhere, Failed };
+
 // The template copied whole under a temporary name beside the default
 // database, which then takes the name as a new file: no half copy ever bears
 // it, and nothing that an earlier default database left beside the name (its
-// journal) goes into the copy. Empty, or why not.
-QString CopyTemplate(const QString& templ, const QString& target)
+// journal) goes into the copy. *reason says why it failed.
+Copy CopyTemplate(const QString& templ, const QString& target, QString* reason)
 {
-    QString reason;
     const tempfiles::Claim temp =
-        tempfiles::Create(QFileInfo(target).absolutePath(), DefaultDbName, &reason, tempfiles::Rights::AsNewFile);
+        tempfiles::Create(QFileInfo(target).absolutePath(), DefaultDbName, reason, tempfiles::Rights::AsNewFile);
     if (temp.isNull())
-        return reason;
+        return Copy::Failed;
     {
         EnglishSystemWords english;
         QFile source(templ), copy(temp.path());
         if (!source.open(QIODevice::ReadOnly))
-            reason = source.errorString();
+            *reason = source.errorString();
         else if (!copy.open(QIODevice::WriteOnly) || copy.write(source.readAll()) != source.size() ||
                  !copy.flush() || ::fsync(copy.handle()) != 0)
-            reason = copy.errorString();
+            *reason = copy.errorString();
     }
-    if (reason.isEmpty()) {
+    Copy result = Copy::Failed;
+    if (reason->isEmpty()) {
         const int error = fileplace::PlaceDatabase(temp.path(), target, fileplace::Placing::AsNew);
-        // Another instance that starts at the same moment made it: it is there.
-        if (error != 0 && error != EEXIST)
-            reason = error == EBUSY ? QStringLiteral("another program is still writing the earlier ") + DefaultDbName +
-                                          QStringLiteral(", whose journal lies beside its name")
-                                    : SystemErrorText(error);
+        if (error == 0)
+            result = Copy::Made;
+        else if (error == EEXIST && FileExists(target))
+            result = Copy::MadeElsewhere;  // by another instance starting at the same moment
+        else
+            *reason = error == EBUSY ? QStringLiteral("another program is still writing the earlier ") +
+                                           DefaultDbName + QStringLiteral(", whose journal lies beside its name")
+                                     : SystemErrorText(error);
     }
     QFile::remove(temp.path());  // left only where the name was not taken
-    return reason;
+    return result;
 }
 
 }  // namespace
@@ -105,10 +110,16 @@ void ProvideDefaultDatabase()
         return;
     }
     // A failed copy is reported by the database step that follows.
-    if (const QString why = CopyTemplate(templ, target); !why.isEmpty()) {
+    QString why;
+    switch (CopyTemplate(templ, target, &why)) {
+    case Copy::MadeElsewhere:
+        return;
+    case Copy::Failed:
         NoteTemplateProblem(QStringLiteral("The template database ") + templ +
                             QStringLiteral(" could not be copied: ") + why);
         return;
+    case Copy::Made:
+        break;
     }
     QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
     // A copy of a broken template holds nothing of the user's: it goes, so

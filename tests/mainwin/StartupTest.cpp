@@ -261,6 +261,24 @@ TEST_F(StartupTest, ADefaultDatabaseDeletedBesideItsJournalIsMadeAfreshFromTheTe
     }
 }
 
+// A "default.mdb" that is a link to a file no longer there (a share not
+// mounted) is no database to open, and no name the copy takes: the link
+// stays, and the message names it.
+TEST_F(StartupTest, ADefaultDatabaseThatIsALinkToNoFileStaysAndIsNamed)
+{
+    const QString db = home.file(QStringLiteral("default.mdb"));
+    ASSERT_TRUE(QFile::link(home.file(QStringLiteral("share/default.mdb")), db));
+    const QStringList shown = run(std::nullopt, [](MDI&) { EXPECT_FALSE(MainDbOpen()); });
+    const QChar CR(13);
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown[1], QStringLiteral("Init Database|Database defekt or not found ") + CR + CR + db + CR + CR +
+                            QStringLiteral("The template database ") + home.file(QStringLiteral("RK720.mdb")) +
+                            QStringLiteral(" could not be copied: File exists"));
+    EXPECT_TRUE(QFileInfo(db).isSymLink());
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral(".default.mdb*")}, QDir::Files | QDir::Hidden),
+              QStringList());
+}
+
 TEST_F(StartupTest, MissingTemplateStartsWithoutDatabase)
 {
     QFile::remove(home.file(QStringLiteral("RK720.mdb")));
