@@ -42,11 +42,12 @@ protected:
         const QString definitions = home.file(QStringLiteral("default.mdb"));
         QFile::remove(definitions);
         ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("RK720.mdb")), definitions));
-        Sql(definitions, {QStringLiteral("delete from test"),
-                          QStringLiteral("insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref,"
-                                         " atten, mode, step, steptime, startfreq, stopfreq, meastime, limitbezug,"
-                                         " leveldist, horizontal, vertical, ambient) values ('Quick', '', 1, 0, 0, 0,"
-                                         " 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 101, 0, 0, -6, -1, 0, 0)")});
+        Sql(definitions,
+            {QStringLiteral("delete from test"),
+             QStringLiteral("insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, "
+                            "mode, step, steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, "
+                            "vertical, ambient) values ('Quick', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, "
+                            "101, 0, 0, -6, -1, 0, 0)")});
         ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
         mdi->show();
         home.dialogs().clear();

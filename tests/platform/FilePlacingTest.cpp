@@ -158,14 +158,16 @@ TEST(DatabasePlacing, ANewFileTakesNothingAnEarlierFilesWriterLeftAtItsName)
         ASSERT_NO_FATAL_FAILURE(MakeDatabase(fresh, QStringLiteral("new")));
         const bool inLog = c.writer == KilledInLog || c.writer == OpenInLog;
         QProcess writer;
-        writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {earlier, inLog ? QStringLiteral("log") : QStringLiteral("writing")});
+        writer.start(QStringLiteral(EXCLUSIVE_HOLDER),
+                     {earlier, inLog ? QStringLiteral("log") : QStringLiteral("writing")});
         ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
         if (c.writer == Killed || c.writer == KilledInLog) {
             writer.kill();
             ASSERT_TRUE(writer.waitForFinished(30000));
         }
-        const QStringList companions = inLog ? QStringList{earlier + QStringLiteral("-wal"), earlier + QStringLiteral("-shm")}
-                                             : QStringList{earlier + QStringLiteral("-journal")};
+        const QStringList companions =
+            inLog ? QStringList{earlier + QStringLiteral("-wal"), earlier + QStringLiteral("-shm")}
+                  : QStringList{earlier + QStringLiteral("-journal")};
         for (const QString& f : companions) {
             ASSERT_TRUE(QFile::exists(f)) << f.toStdString();
         }

@@ -29,8 +29,9 @@ int main(int argc, char** argv)
         QSqlQuery q(db);
         if (writing) {
             bool ok = db.open();
-            const bool result = ok && q.exec(QStringLiteral("select 1 from sqlite_master where name = 'Measurement'")) &&
-                                q.next();
+            // A measurement file, or else the definitions database.
+            const bool result =
+                ok && q.exec(QStringLiteral("select 1 from sqlite_master where name = 'Measurement'")) && q.next();
             q.finish();
             ok = ok && q.exec(QStringLiteral("pragma cache_size=1")) && q.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
                  q.exec(result ? QStringLiteral("update Settings set note = 'not confirmed'")
