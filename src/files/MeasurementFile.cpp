@@ -257,6 +257,7 @@ FileWriteResult WriteWhole(const QString& rawPath, const FillMeasurementFile& fi
         // The old file is replaced in one step, and only now; its journal goes with it.
         if (const int error = fileplace::PlaceDatabase(tempPath, targetPath, fileplace::Placing::Replace)) {
             reason = PlacingErrorText(error);
+            result.inUse = error == EBUSY;
             ok = false;
         }
     }
@@ -321,7 +322,8 @@ FileWriteResult CreateEmptyMeasurementFile(const QString& rawPath)
     FileWriteResult r;
     for (int attempt = 0; attempt < 3; ++attempt) {
         r = WriteWholeMeasurementFile(rawPath);
-        if (r.ok || r.badName)
+        // Its writer has been waited for already.
+        if (r.ok || r.badName || r.inUse)
             break;
     }
     return r;
