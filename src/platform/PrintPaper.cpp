@@ -7,19 +7,28 @@ namespace printsystem {
 
 Paper Checked(Paper paper)
 {
-    const auto inRange = [](double mm) { return mm >= SmallestPaperMm && mm <= LargestPaperMm; };
-    if (!inRange(paper.size.width()) || !inRange(paper.size.height()))
-        paper.size = QSizeF();
-    const QMarginsF& m = paper.margins;
-    if (std::min({m.left(), m.top(), m.right(), m.bottom()}) < 0 ||
-        (paper.size.isValid() &&
-         (m.left() + m.right() >= paper.size.width() || m.top() + m.bottom() >= paper.size.height())))
-        paper.margins = QMarginsF();
+    const auto fits = [](const QSizeF& size) {
+        const auto inRange = [](double mm) { return mm >= SmallestPaperMm && mm <= LargestPaperMm; };
+        return inRange(size.width()) && inRange(size.height());
+    };
     // A name goes into the job as it is: a keyword of printable characters.
     const QString& name = paper.media;
     if (name.size() > 255 ||
         std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() <= 0x20 || c.unicode() >= 0x7f; }))
         paper.media.clear();
+    // A size said that cannot be is no size: the name may tell it.
+    if (!fits(paper.size))
+        paper.size = SizeOfMedia(paper.media);
+    if (!fits(paper.size)) {
+        // Unknown: the report is drawn on a paper of its own and asks for that.
+        paper.size = QSizeF();
+        paper.media.clear();
+    }
+    const QMarginsF& m = paper.margins;
+    if (std::min({m.left(), m.top(), m.right(), m.bottom()}) < 0 ||
+        (paper.size.isValid() &&
+         (m.left() + m.right() >= paper.size.width() || m.top() + m.bottom() >= paper.size.height())))
+        paper.margins = QMarginsF();
     return paper;
 }
 

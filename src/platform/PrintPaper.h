@@ -21,9 +21,9 @@ struct Paper {
 };
 
 // The paper as a report may be drawn on it: a size outside the range is
-// forgotten (the paper is then unknown), and margins that are negative or
-// leave no room are taken as none. A media name that is not a keyword is
-// dropped.
+// replaced by the one its name stands for, if any; without a size in the
+// range the paper is unknown (no name either). Margins that are negative or
+// leave no room are taken as none; a name that is not a keyword is dropped.
 Paper Checked(Paper paper);
 // The size of a paper the print system names (PWG, legacy or PPD names),
 // unchecked; invalid when the name is not known.

@@ -411,7 +411,8 @@ struct Session {
             answer->reach = Reach::Silent;
             return;
         }
-        const int error = ConnectError(place, deadline);
+        // Looked for within a question's time at most, also by a sheet followed for minutes.
+        const int error = ConnectError(place, std::min(deadline, Now() + Ms(AnswerTimeMs)));
         if (error == 0 && MsLeft(deadline) <= 0) {
             answer->reach = Reach::Silent;
             return;
@@ -501,8 +502,6 @@ Paper PaperOf(ipp_t* response)
                                   IntegerOf(c, "media-right-margin") / 100.0,
                                   IntegerOf(c, "media-bottom-margin") / 100.0);
     }
-    if (!paper.known() && !paper.media.isEmpty())
-        paper.size = SizeOfMedia(paper.media);
     return Checked(paper);
 }
 

@@ -1236,7 +1236,7 @@ FakePrintServer::Script PrintJobs(FakePrintServer::Way way, int ms = 0, int stat
 // sheet in its own time, and is told as sent and not confirmed, never as
 // printed nor as not printed; refused once it answers, a report is named
 // then, once.
-TEST_F(PrintSystem, BothSheetsOfAReportGoOutOnAPrintSystemThatConfirmsLate)
+TEST_F(PrintSystem, ASheetConfirmedAfterTheDeadlineIsToldAsSentAndPrintedOnce)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ipp.sock"));

@@ -526,30 +526,35 @@ TEST_F(FakeServerTest, APaperIsTakenOnlyWithinTheSizesAReportCanBeDrawnOn)
 {
     const struct Case {
         int width, length;  // hundredths of a millimetre
-        bool taken;
+        QByteArray media;
+        QSizeF taken;       // invalid: not taken
     } cases[] = {
-        {21000, 29700, true},
-        {2540, 2540, true},
-        {2539, 29700, false},
-        {21000, 508000, true},
-        {508001, 29700, false},
-        {2147483647, 2147483647, false},
-        {-21000, 29700, false},
+        // A name that tells no size: only the size said counts.
+        {21000, 29700, "custom_odd", QSizeF(210, 297)},
+        {2540, 2540, "custom_odd", QSizeF(25.4, 25.4)},
+        {2539, 29700, "custom_odd", QSizeF()},
+        {21000, 508000, "custom_odd", QSizeF(210, 5080)},
+        {508001, 29700, "custom_odd", QSizeF()},
+        {2147483647, 2147483647, "custom_odd", QSizeF()},
+        {-21000, 29700, "custom_odd", QSizeF()},
+        // A size that cannot be: the name tells it.
+        {2147483647, 2147483647, "na_letter_8.5x11in", QSizeF(215.9, 279.4)},
     };
-    server.media = "custom_odd";  // a name that tells no size: only the size said counts
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.length));
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.length) + " " + c.media.toStdString());
+        server.media = c.media;
         server.mediaWidth = c.width;
         server.mediaLength = c.length;
         const printsystem::Answer a = printsystem::AskAndWait(QStringLiteral("Temp"));
         ASSERT_EQ(a.reach, Reach::Answers);
-        EXPECT_EQ(a.paper.known(), c.taken);
-        if (c.taken) {
-            EXPECT_DOUBLE_EQ(a.paper.size.width(), c.width / 100.0);
-            EXPECT_DOUBLE_EQ(a.paper.size.height(), c.length / 100.0);
+        EXPECT_EQ(a.paper.known(), c.taken.isValid());
+        EXPECT_EQ(a.paper.media.isEmpty(), !c.taken.isValid()) << "a job asks for the paper drawn on";
+        if (c.taken.isValid()) {
+            EXPECT_NEAR(a.paper.size.width(), c.taken.width(), 0.01);
+            EXPECT_NEAR(a.paper.size.height(), c.taken.height(), 0.01);
         }
         ASSERT_EQ(printsystem::Known().papers.count(QStringLiteral("Temp")), 1u);
-        EXPECT_EQ(printsystem::Known().papers.at(QStringLiteral("Temp")).known(), c.taken);
+        EXPECT_EQ(printsystem::Known().papers.at(QStringLiteral("Temp")).known(), c.taken.isValid());
     }
 }
 
