@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -118,6 +119,7 @@ void Deadlines::Cut(Entry& e)
 
 void Deadlines::run()
 {
+    ::pthread_setname_np(::pthread_self(), "print-watch");
     std::unique_lock<std::mutex> lock(lock_);
     while (!ending_) {
         const Clock::time_point now = Now();

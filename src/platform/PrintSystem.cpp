@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -146,6 +147,7 @@ const char* NoPassword(const char*, http_t*, const char*, const char*, void*)
 
 void Run(Threads& t)
 {
+    ::pthread_setname_np(::pthread_self(), "print-ask");
     // Nobody watches a terminal for a password prompt.
     cupsSetPasswordCB2(NoPassword, nullptr);
     for (;;) {
@@ -196,6 +198,7 @@ bool StartFollowing(std::function<void()> follow)
     }
     auto finished = std::make_shared<std::atomic<bool>>(false);
     t.following.emplace_back(std::thread([follow = std::move(follow), finished] {
+                                 ::pthread_setname_np(::pthread_self(), "print-follow");
                                  follow();
                                  *finished = true;
                              }),

@@ -751,9 +751,16 @@ TEST_F(FakeServerTest, MemoryStaysFlatOverRepeatedStalls)
 }  // namespace
 
 namespace {
-int Threads()
+// The threads of this process whose name begins so.
+int Threads(const QByteArray& named = QByteArray())
 {
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    int n = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        n += comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith(named);
+    }
+    return n;
 }
 }  // namespace
 
@@ -789,10 +796,15 @@ TEST(PrintSystemThreadDeathTest, EveryThreadEndsAndIsJoinedAtTheEnd)
                 printsystem::Ask(QStringLiteral("Temp"));  // and a question that waits
                 if (!QTest::qWaitFor([&] { return server.requests().size() >= 3; }, 3000))
                     std::exit(4);
+                // The one that asks, the watch and the one that follows.
+                if (Threads("print-") != 3)
+                    std::exit(5);
                 QElapsedTimer clock;
                 clock.start();
                 printsystem::End();
                 ended = clock.elapsed();
+                if (Threads("print-") != 0)
+                    std::exit(6);  // one still running: not joined
                 printsystem::Ask(QStringLiteral("Temp"));
             }
             std::exit(ended < 1000 && Threads() == before ? 0 : 1);
