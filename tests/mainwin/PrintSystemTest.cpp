@@ -1223,26 +1223,27 @@ private:
     QString back_;
 };
 
-FakePrintServer::Script PrintJobs(FakePrintServer::Way way, int ms = 0, int status = 0)
+// Jobs answered as `way` says; every other question after `ms` (`others`).
+FakePrintServer::Script PrintJobs(FakePrintServer::Way way, int ms = 0, int status = 0, int others = 0)
 {
     return [=](const FakePrintServer::Request& r) {
         return r.op == int(FakePrintServer::Op::PrintJob) ? FakePrintServer::Reply{way, ms, status}
-                                                          : FakePrintServer::Reply{};
+                                                          : FakePrintServer::Reply{FakePrintServer::Way::Late, others};
     };
 }
 
-// A print server that has each sheet whole but confirms it 7 s later (an
-// overloaded scheduler): a landscape report with notes goes out whole, each
-// sheet in its own time, and is told as sent and not confirmed, never as
-// printed nor as not printed; refused once it answers, a report is named
-// then, once.
+// A print server that has each sheet whole but confirms it 7 s later, and
+// answers every question after 0.3 s (an overloaded scheduler): a landscape
+// report with notes goes out whole, each sheet in its own time, and is told
+// as sent and not confirmed, never as printed nor as not printed; refused
+// once it answers, a report is named then, once.
 TEST_F(PrintSystem, ASheetConfirmedAfterTheDeadlineIsToldAsSentAndPrintedOnce)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ipp.sock"));
     FakePrintServer slow(path);
     ASSERT_TRUE(slow.ok());
-    slow.setScript(PrintJobs(FakePrintServer::Way::Late, 7000));
+    slow.setScript(PrintJobs(FakePrintServer::Way::Late, 7000, 0, 300));
     FakeInPlace in(path, server.socket());
     G.print.printVertical = 0;
     G.print.printNotes = 1;
@@ -1259,7 +1260,7 @@ TEST_F(PrintSystem, ASheetConfirmedAfterTheDeadlineIsToldAsSentAndPrintedOnce)
 
     // Printed by itself and refused once it answers: named then, once,
     // though both its sheets are refused.
-    slow.setScript(PrintJobs(FakePrintServer::Way::Late, 7000, 0x0507));
+    slow.setScript(PrintJobs(FakePrintServer::Way::Late, 7000, 0x0507, 300));
     startAutostore();
     dialogs.forget();
     storeNow();
