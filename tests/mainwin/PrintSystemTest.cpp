@@ -932,6 +932,7 @@ TEST_F(PrintSystemAtStart, ADefaultInstancePrintsOnItsQueueWithItsOptionsAndPape
             EXPECT_EQ(server.media(jobs[i].id), c.media);
             // The report's own orientation, whatever the instance says.
             EXPECT_NE(server.attribute(jobs[i].id, "orientation-requested"), QStringLiteral("4"));
+            EXPECT_EQ(server.attribute(jobs[i].id, "landscape"), QString());
             const QSizeF page = MediaBox(server.document(jobs[i].id));
             EXPECT_NEAR(page.width(), c.page.width(), 1);
             EXPECT_NEAR(page.height(), c.page.height(), 1);

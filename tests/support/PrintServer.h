@@ -169,7 +169,8 @@ public:
 
     // The paper a job asked for, by the print system's own interface.
     QString media(int id) const { return attribute(id, "media"); }
-    // One attribute of a job, as the print system keeps it (a number as its digits).
+    // One attribute of a job, as the print system keeps it (a number as its
+    // digits, a truth as "true" or "false"; empty: it has none).
     QString attribute(int id, const char* name) const
     {
         ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
@@ -179,8 +180,10 @@ public:
         ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
         ipp_attribute_t* a = response ? ippFindAttribute(response, name, IPP_TAG_ZERO) : nullptr;
         QString value;
-        if (a && ippGetValueTag(a) == IPP_TAG_INTEGER)
+        if (a && (ippGetValueTag(a) == IPP_TAG_INTEGER || ippGetValueTag(a) == IPP_TAG_ENUM))
             value = QString::number(ippGetInteger(a, 0));
+        else if (a && ippGetValueTag(a) == IPP_TAG_BOOLEAN)
+            value = ippGetBoolean(a, 0) ? QStringLiteral("true") : QStringLiteral("false");
         else if (a)
             value = QString::fromUtf8(ippGetString(a, 0, nullptr));
         ippDelete(response);
