@@ -1336,10 +1336,15 @@ TEST_F(PrintSystem, APrintSystemThatGoesAwayWithReportsSentNamesThemOnce)
     ASSERT_EQ(printsystem::Followed(), 2);
     going.reset();
     ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, MostWaitMs));
-    EXPECT_EQ(oneNotice(), QStringLiteral("These 2 reports may not have been printed: the print system (") + path +
-                               QStringLiteral(") went away after the job for the printer Temp was handed to it. Look "
-                                              "at the printer, and print it again if it is missing.") +
-                               CR + QStringLiteral("Automess.mes, Automess1.mes"));
+    // Named as each loss is learnt, in whichever order the two come.
+    const QString told = oneNotice();
+    EXPECT_EQ(Text(told.section(CR, 0, 0)),
+              Text(QStringLiteral("These 2 reports may not have been printed: the print system (") + path +
+                   QStringLiteral(") went away after the job for the printer Temp was handed to it. Look at the "
+                                  "printer, and print it again if it is missing.")));
+    QStringList names = told.section(CR, 1).split(QStringLiteral(", "));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Automess.mes"), QStringLiteral("Automess1.mes")}));
 
     dialogs.notices.clear();
     storeNow();
