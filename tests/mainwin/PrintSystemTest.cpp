@@ -1286,16 +1286,17 @@ TEST_F(PrintSystem, ASheetConfirmedAfterTheDeadlineIsToldAsSentAndPrintedOnce)
     EXPECT_TRUE(refused.match(oneNotice()).hasMatch()) << oneNotice().toStdString();
 }
 
-// Reports the print system has whole and never confirms are never named not
-// printed: neither the eight followed when the follow bound ends (the clock
-// set on to it) nor the ninth, which is not followed.
+// Reports the print system has whole and confirms only after the follow
+// bound (20 s later, the clock set on past the bound before) are never named
+// not printed: neither the eight followed when the bound ends nor the
+// ninth, which is not followed.
 TEST_F(PrintSystem, ReportsNeverConfirmedAreNeverNamedNotPrinted)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ipp.sock"));
     FakePrintServer silent(path);
     ASSERT_TRUE(silent.ok());
-    silent.setScript(PrintJobs(FakePrintServer::Way::Silent));
+    silent.setScript(PrintJobs(FakePrintServer::Way::Late, 20000));
     FakeInPlace in(path, server.socket());
     startAutostore();
     dialogs.forget();

@@ -558,14 +558,15 @@ TEST_F(FakeServerTest, APaperIsTakenOnlyWithinTheSizesAReportCanBeDrawnOn)
     }
 }
 
-// Sheets the print system has whole and never confirms: eight are followed,
+// Sheets the print system has whole and confirms only after the follow bound
+// (20 s later, the clock set on past the bound before): eight are followed,
 // the ninth waits its own time only; none of them is ever named not
-// printed, neither when its time is up nor at the end of the follow bound
-// (the clock set on to it), and each was handed over once.
+// printed, neither when its time is up nor at the end of the follow bound,
+// and each was handed over once.
 TEST_F(FakeServerTest, ASheetPastTheFollowBoundOrBeyondTheEighthFollowedIsNeverNamed)
 {
     server.setScript([](const FakePrintServer::Request& r) {
-        return r.op == int(Op::PrintJob) ? FakePrintServer::Reply{Way::Silent} : FakePrintServer::Reply{};
+        return r.op == int(Op::PrintJob) ? FakePrintServer::Reply{Way::Late, 20000} : FakePrintServer::Reply{};
     });
     constexpr int Sheets = printsystem::MostFollowed + 1;
     std::vector<std::optional<printsystem::Handed>> done(Sheets), later(Sheets);
