@@ -1,5 +1,6 @@
 #include "FocusTelling.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -28,6 +29,18 @@ void PassOn(QAccessibleEvent* e)
     if (QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration())
         if (QPlatformAccessibility* bridge = platform->accessibility())
             bridge->notifyAccessibilityUpdate(e);
+}
+
+// The current cell of an item view as its accessibility interface numbers
+// its children, or -1.
+int CurrentCellOf(QAbstractItemView* view)
+{
+    const QModelIndex current = view->currentIndex();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(view);
+    if (!current.isValid() || !a || !a->tableInterface())
+        return -1;
+    QAccessibleInterface* cell = a->tableInterface()->cellAt(current.row(), current.column());
+    return cell ? a->indexOfChild(cell) : -1;
 }
 
 // The window of the main window's area that w lies in (or is), if any.
@@ -97,6 +110,8 @@ private:
             part = part_;
         else if (w == told_)
             part = toldPart_;  // nothing new of it (another table's cell moved, say)
+        else if (auto* view = qobject_cast<QAbstractItemView*>(w))
+            part = CurrentCellOf(view);  // a list or table reached is heard at its current cell
         // Moved through other controls and back within the moment, or unchanged.
         if (w == told_ && part == toldPart_)
             return;

@@ -880,6 +880,20 @@ TEST_F(KeyboardRoads, EachStepTellsTheFocusOnceWhereItLands)
         {"Down in the menu", [] { press(Qt::Key_Down); }, {{QAccessible::MenuItem, "EMC"}}},
         {"Escape closes it", [] { press(Qt::Key_Escape); }, {{QAccessible::MenuItem, "Mode"}}},
         {"Escape leaves the menu bar", [] { press(Qt::Key_Escape); }, {{QAccessible::PageTab, "Signal-Window"}}},
+        // A list that opens is heard at its row shown.
+        {"Right to the settings page", [] { press(Qt::Key_Right); }, {{QAccessible::PageTab, "Settings-Normal"}}},
+        {"the unit chooser reached",
+         [g] {
+             auto* unit = Control<QComboBox>(g, "DBmeasur1");
+             unit->setCurrentIndex(unit->findText(QStringLiteral("dBmW")));
+             unit->setFocus(Qt::TabFocusReason);
+         },
+         {{QAccessible::ComboBox, "dBmW"}}},
+        {"Alt+Down opens its list", [] { press(Qt::Key_Down, Qt::AltModifier); }, {{QAccessible::ListItem, "dBmW"}}},
+        {"Down in the list", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); },
+         {{QAccessible::ListItem, "dB\u00b5V"}}},
+        {"Enter takes it", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); },
+         {{QAccessible::ComboBox, "dB\u00b5V"}}},
     };
     HeardEvents events;
     ASSERT_TRUE(events.active());
