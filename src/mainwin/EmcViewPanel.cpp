@@ -11,9 +11,9 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <utility>
 #include <QLineEdit>
 #include <QPushButton>
+#include <utility>
 
 EmcViewPanel::EmcViewPanel(QWidget* page) : QFrame(page)
 {
