@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <utility>
 
 EmcViewPanel::EmcViewPanel(QWidget* page) : QFrame(page)
 {
@@ -111,11 +112,13 @@ bool EmcViewPanel::eventFilter(QObject* watched, QEvent* e)
     if (watched != ambientDistanceBox_ || (!press && !release))
         return QFrame::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (release) {
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter)
+        if (enter && !key->isAutoRepeat() && std::exchange(enterPressedInBox_, false))
             emit ambientDistanceEntered(ambientDistanceBox_->text());
         return enter;
     }
+    if (enter && !key->isAutoRepeat())
+        enterPressedInBox_ = true;
     return FilterNumericKeyPress(ambientDistanceBox_, *key, NumberKind::Level);
 }

@@ -39,6 +39,9 @@ private:
     QCheckBox* calcOnBox_ = nullptr;  // 7 "Calc On"
     QCheckBox* viewAmbientBox_ = nullptr;  // 8 "View Ambient"
     QLineEdit* ambientDistanceBox_ = nullptr;
+    // Enter was pressed in the ambient box and not yet released: only such a
+    // release commits (not one of the Enter that closed a notice over it).
+    bool enterPressedInBox_ = false;
     QPushButton* newTestButton_ = nullptr;
     QPushButton* deleteTestButton_ = nullptr;
 };

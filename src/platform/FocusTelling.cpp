@@ -62,6 +62,8 @@ public:
     {
         if (e->type() != QAccessible::Focus || !teller || qobject_cast<QMenu*>(e->object()) ||
             qobject_cast<QMenuBar*>(e->object())) {
+            if (teller)
+                teller->before(*e);
             PassOn(e);
             return;
         }
@@ -79,6 +81,38 @@ private:
             part_ = e.child();
         }
         due();
+    }
+    // A reader takes what it hears of a control (its caret, its text, its
+    // selection, its value) as news of the control it last heard have the
+    // focus, and a menu or box that opens as what is now in front: the focus
+    // held back is told first, as Qt orders them. The frames and windows the
+    // focus only passes through tell none of these.
+    void before(const QAccessibleEvent& e)
+    {
+        if (!due_)
+            return;
+        switch (e.type()) {
+        case QAccessible::PopupMenuStart:
+        case QAccessible::DialogStart:
+        case QAccessible::Alert:
+            tell();
+            return;
+        case QAccessible::TextCaretMoved:
+        case QAccessible::TextSelectionChanged:
+        case QAccessible::TextInserted:
+        case QAccessible::TextRemoved:
+        case QAccessible::TextUpdated:
+        case QAccessible::ValueChanged:
+        case QAccessible::Selection:
+        case QAccessible::SelectionAdd:
+        case QAccessible::SelectionRemove:
+        case QAccessible::SelectionWithin:
+            if (e.object() && e.object() == QApplication::focusWidget())
+                tell();
+            return;
+        default:
+            return;
+        }
     }
     void due()
     {

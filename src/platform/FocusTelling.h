@@ -10,7 +10,9 @@
 // main window's area, then the control (a tab bar as its page tab, a list or
 // table as its current cell). What has not changed is not told again. Every
 // other event passes at once and unchanged, and so do the menus' focus
-// events, which Qt sends for items that never take the focus.
+// events, which Qt sends for items that never take the focus; a focus held
+// back is told before the control's own news (caret, text, selection, value)
+// and before a menu or message box that opens over it, as a reader expects.
 class QAccessibleEvent;
 
 // Installs the teller; once is enough, later calls do nothing.

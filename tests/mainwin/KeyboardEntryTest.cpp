@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -363,6 +364,41 @@ TEST_F(KeyboardEntry, TheAmbientDistanceShowsTheWholeNumberInEffect)
         EXPECT_EQ(G.ambient.ambidist, e.stored);
         EXPECT_EQ(box->text().toStdString(), e.shown);
     }
+}
+
+// The ambient distance commits on the release of Enter, and only of an
+// Enter pressed in the box: the Enter that closes a notice popped up while
+// the user types (an automatic storage failing, say) is released once the
+// window is in front again, over the box, and commits nothing there. The
+// typing waits, uncommitted, for an Enter of its own.
+TEST_F(KeyboardEntry, TheEnterThatClosesANoticeCommitsNoBoxBehindIt)
+{
+    QLineEdit* box = Control<QLineEdit>(Page(1, 2), "emcText1");
+    Retype(box, QStringLiteral("7"), Qt::Key_Return);
+    ASSERT_EQ(G.ambient.ambidist, 7);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QStringLiteral("66"));
+    {
+        QMessageBox notice(QMessageBox::Warning, QStringLiteral("Automatic storage"), QStringLiteral("Not stored"),
+                           QMessageBox::Ok, mdi.get());
+        notice.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&notice));
+        QWidget* ok = notice.focusWidget() ? notice.focusWidget() : notice.button(QMessageBox::Ok);
+        QTest::keyPress(ok, Qt::Key_Return);
+        ASSERT_FALSE(notice.isVisible()) << "Enter closes the notice";
+    }
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    box->setFocus();
+    QTest::keyRelease(box, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(G.ambient.ambidist, 7) << "nothing committed";
+    EXPECT_EQ(box->text().toStdString(), "66") << "the typing waits in the box";
+    QTest::keyClick(box, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(G.ambient.ambidist, 66) << "an Enter of the box's own commits";
+    EXPECT_EQ(box->text().toStdString(), "66");
 }
 
 // Max. and Min. level are kept like name, bottom and top when another band

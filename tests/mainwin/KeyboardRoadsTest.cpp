@@ -38,6 +38,10 @@
 #include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -924,6 +928,125 @@ TEST_F(KeyboardRoads, EachStepTellsTheFocusOnceWhereItLands)
                 last = &e;
         if (last && last->role != QAccessible::MenuItem) {
             EXPECT_EQ(last->object, f);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What a screen reader hears of a control comes after the control's focus,
+// as Qt itself tells them: a menu or a message box that opens in the moment
+// the focus moved comes after the focus (not the control heard while the
+// menu or box is in front), and so do the page tab's selection and the
+// box's caret.
+TEST_F(KeyboardRoads, WhatAControlTellsComesAfterItsFocus)
+{
+    Grafik* g = grafik();
+    auto* tabs = Control<QTabWidget>(g, "grtab");
+    SwitchToNormalMode();
+    tabs->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    auto* refLevel = Control<QLineEdit>(g, "measText2");
+    auto* centre = Control<QLineEdit>(g, "measText1");
+    // Whatever opens over the window in a step is closed again once it shows.
+    const auto closeWhenShown = [] {
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            else if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->reject();
+            else
+                return;
+            poll->deleteLater();
+        });
+        poll->start(20);
+    };
+    const struct {
+        const char* step;
+        std::function<void()> before;
+        std::function<void()> act;
+        QWidget* control;  // what has the focus after the step
+        QAccessible::Event opened;  // what opens over it, if anything
+        QAccessible::Event own;  // an event of the control itself, if any
+    } steps[] = {
+        {"a right click on a box without the focus opens its menu",
+         [g] { Control<QWidget>(g, "detecCommand3")->setFocus(Qt::TabFocusReason); },
+         [refLevel, closeWhenShown] {
+             closeWhenShown();
+             // As the window system delivers it: the press gives the focus
+             // and opens the box's menu at once.
+             QTest::mousePress(refLevel->window()->windowHandle(), Qt::RightButton, {},
+                               refLevel->mapTo(refLevel->window(), QPoint(5, 5)));
+             QTest::mouseRelease(refLevel->window()->windowHandle(), Qt::RightButton, {},
+                                 refLevel->mapTo(refLevel->window(), QPoint(5, 5)));
+         },
+         refLevel, QAccessible::PopupMenuStart, QAccessible::Event(0)},
+        {"a message box opens as the focus moves",
+         [centre] { centre->setFocus(Qt::TabFocusReason); },
+         [refLevel, closeWhenShown, this] {
+             closeWhenShown();
+             refLevel->setFocus(Qt::TabFocusReason);
+             QMessageBox box(QMessageBox::Warning, QStringLiteral("Automatic storage"), QStringLiteral("Not stored"),
+                             QMessageBox::Ok, mdi.get());
+             box.exec();
+             // Closed, the box gives the window system's focus back to the window.
+             mdi->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+         },
+         refLevel, QAccessible::Alert, QAccessible::Event(0)},
+        {"Right along the tab bar",
+         [tabs] {
+             tabs->setCurrentIndex(1);
+             tabs->tabBar()->setFocus(Qt::TabFocusReason);
+         },
+         [] { press(Qt::Key_Right); }, tabs->tabBar(), QAccessible::Event(0), QAccessible::Selection},
+        {"a click into a box",
+         [tabs, g] {
+             tabs->setCurrentIndex(1);
+             QCoreApplication::processEvents();
+             Control<QWidget>(g, "detecCommand3")->setFocus(Qt::TabFocusReason);
+         },
+         [refLevel] { QTest::mouseClick(refLevel, Qt::LeftButton, {}, QPoint(5, 5)); }, refLevel,
+         QAccessible::Event(0), QAccessible::TextCaretMoved},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.before();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        HeardEvents events;
+        ASSERT_TRUE(events.active());
+        step.act();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(step.control->hasFocus());
+        int focus = -1, opened = -1, own = -1, focusAfterOpened = 0;
+        bool closed = false;
+        for (int i = 0; i < int(events.events.size()); ++i) {
+            const HeardEvents::Heard& e = events.events[size_t(i)];
+            if (e.type == QAccessible::Focus && e.object == step.control && focus < 0)
+                focus = i;
+            if (e.type == QAccessible::Focus && e.object == step.control && opened >= 0 && !closed)
+                ++focusAfterOpened;
+            if (step.opened && e.type == step.opened && opened < 0)
+                opened = i;
+            if (opened >= 0 && (e.type == QAccessible::PopupMenuEnd || e.type == QAccessible::DialogEnd))
+                closed = true;
+            if (step.own && e.type == step.own && e.object == step.control && own < 0)
+                own = i;
+        }
+        ASSERT_GE(focus, 0) << "the focus is told";
+        if (step.opened) {
+            ASSERT_GE(opened, 0);
+            EXPECT_LT(focus, opened) << "the focus first, then what opens over it";
+            EXPECT_EQ(focusAfterOpened, 0) << "the control is not heard while the menu or box is in front";
+        }
+        if (step.own) {
+            ASSERT_GE(own, 0);
+            EXPECT_LT(focus, own) << "the control's own event after its focus";
         }
     }
 }
