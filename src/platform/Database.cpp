@@ -178,7 +178,11 @@ bool OpenDatabaseFile(const QString& path, const QString& connection, DbMode mod
 bool SettleDatabase(const QString& path, int busyTimeoutMs)
 {
     // The first read of a connection that may write undoes a journal whose
-    // writer is gone, and its close writes the log into the file.
+    // writer is gone, and its close writes the log into the file. SQLite
+    // plays a journal into whatever file bears the name: a file that is no
+    // database is left as it is.
+    if (!IsDatabaseFile(path))
+        return false;
     const QString connection = NewConnectionName(QStringLiteral("settle"));
     const bool settled = OpenDatabaseFile(path, connection, DbMode::ReadWrite, nullptr, nullptr, busyTimeoutMs);
     CloseDatabase(connection);
