@@ -454,10 +454,14 @@ bool DefinitionsWriteAllowed(int readGeneration)
         return false;
     }
     // SQLite keeps the pages it has read for as long as the file's change
-    // counters stay as they were, and a file copied over this one in place
-    // may carry the same counters: the write, and the check of the record it
-    // writes, read every page from the file as it is now.
-    QSqlQuery(MainDb()).exec(QStringLiteral("pragma shrink_memory"));
+    // counters stay as they were, and the tables' places for as long as its
+    // schema cookie does; a file copied over this one in place may carry the
+    // same ones, with its tables elsewhere. The write, and the check of the
+    // record it writes, read every page and every table's place from the
+    // file as it is now.
+    QSqlQuery forget(MainDb());
+    forget.exec(QStringLiteral("pragma shrink_memory"));
+    forget.exec(QStringLiteral("pragma writable_schema = reset"));
     return true;
 }
 

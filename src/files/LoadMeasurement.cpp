@@ -120,7 +120,8 @@ QString TrimmedRight(QString s)
 // The system's reason why the file cannot be opened for reading; empty when it can.
 QString ReadFailure(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Without waiting for a writer, should a named pipe bear the name.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return SystemErrorText(errno);
     ::close(fd);

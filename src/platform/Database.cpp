@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 bool SqliteDriverAvailable()
@@ -30,8 +31,15 @@ namespace {
 // write and read versions, 2 for a database in write-ahead-log mode.
 QByteArray FileHeader(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
+    // Opened without waiting: a named pipe at the name has no writer to wait for.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    QByteArray header(20, '\0');
+    const ssize_t n = ::read(fd, header.data(), header.size());
+    ::close(fd);
+    header.resize(n > 0 ? int(n) : 0);
+    return header;
 }
 
 bool IsWalDatabase(const QString& path)
@@ -178,7 +186,11 @@ bool OpenDatabaseFile(const QString& path, const QString& connection, DbMode mod
 bool SettleDatabase(const QString& path, int busyTimeoutMs)
 {
     // The first read of a connection that may write undoes a journal whose
-    // writer is gone, and its close writes the log into the file.
+    // writer is gone, and its close writes the log into the file. SQLite
+    // plays a journal into whatever file bears the name: a file that is no
+    // database is left as it is.
+    if (!IsDatabaseFile(path))
+        return false;
     const QString connection = NewConnectionName(QStringLiteral("settle"));
     const bool settled = OpenDatabaseFile(path, connection, DbMode::ReadWrite, nullptr, nullptr, busyTimeoutMs);
     CloseDatabase(connection);

@@ -2,6 +2,7 @@
 // and loading measurements through them, the mode questions, the colour
 // definition, the manuals and the about window.
 #include "OfflineMainWindow.h"
+#include "PipeAtName.h"
 #include "TestHome.h"
 #include "core/Hooks.h"
 #include "core/Startup.h"
@@ -32,6 +33,8 @@
 #include <functional>
 
 #include <QAccessible>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -244,6 +247,57 @@ TEST_F(Menus, SavedMeasurementLoadsBackThroughTheMenus)
     action("mnulmeasure")->trigger();
     EXPECT_EQ(mdi->windowTitle(), caption);
     EXPECT_EQ(G.paths.measFilePath, path);
+}
+
+// A named pipe at the chosen name (an odd entry of a folder) is no file to
+// wait on: a load tells it is no measurement file at once, and a save puts
+// the result in its place at once, the journal beside it gone as well.
+TEST_F(Menus, APipeAtTheChosenNameIsNotWaitedOn)
+{
+    constexpr int LimitMs = 5000;  // the pipe is opened from its other end from then on
+    const struct {
+        const char* name;
+        const char* action;
+        bool journalBeside;
+    } cases[] = {
+        {"loaded", "mnulmeasure", false},
+        {"saved over, a journal beside it", "mnusmeasurement", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home.file(QStringLiteral("pipe.mes"));
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+        if (c.journalBeside) {
+            QFile journal(path + QStringLiteral("-journal"));
+            ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+            journal.write(QByteArray(512, '\x01'));
+        }
+        G.paths.measFilePath = QStringLiteral("/some/current.mes");
+        G.traces.pointCount = 3;
+        home.dialogs().clear();
+        QElapsedTimer waited;
+        {
+            PipeAtName pipe(path, LimitMs);
+            ASSERT_TRUE(pipe.made());
+            home.dialogs().fileAnswers = {path};
+            waited.start();
+            action(c.action)->trigger();
+            EXPECT_LT(waited.elapsed(), LimitMs / 2) << "the pipe was waited on";
+        }
+        if (c.journalBeside) {
+            EXPECT_EQ(home.dialogs().messages(), QStringList());
+            EXPECT_EQ(G.paths.measFilePath, path);
+            EXPECT_TRUE(QFileInfo(path).isFile());
+            EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+        } else {
+            EXPECT_EQ(home.dialogs().messages(),
+                      QStringList{QStringLiteral("Select Measurement|This is not a measurement file:") + CR + CR +
+                                  path});
+            EXPECT_EQ(G.paths.measFilePath, QStringLiteral("/some/current.mes"));
+        }
+        EXPECT_EQ(G.ui.busy, 0);
+    }
 }
 
 TEST_F(Menus, FailedSaveIsReportedAndKeepsTheCurrentFile)

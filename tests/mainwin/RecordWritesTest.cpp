@@ -169,7 +169,7 @@ protected:
     // The colleague's copy put over default.mdb in place, as cp writes it:
     // the same file (inode) with another content. With equalCounters it has
     // been changed as often as the file open, so its bytes 24 to 39 are the
-    // same.
+    // same, and its layout as often (its schema cookie, bytes 40 to 43).
     void CopyColleaguesCopyOver(bool equalCounters)
     {
         struct stat before {}, after {};
@@ -183,6 +183,7 @@ protected:
             const QByteArray header = open.read(100);
             copy.replace(24, 4, header.mid(24, 4));
             copy.replace(92, 4, header.mid(24, 4));  // the counter its size is valid for
+            copy.replace(40, 4, header.mid(40, 4));
             ASSERT_EQ(copy.mid(24, 16), header.mid(24, 16));
         }
         ASSERT_TRUE(to.open(QIODevice::ReadWrite | QIODevice::Truncate));
@@ -395,24 +396,41 @@ TEST_F(RecordWrites, AnotherDatabaseWithTheSameChangeCountersCopiedOverTheFileIs
 
 // A new record made after such a copy goes into the copy as it is: every
 // record of the colleague's stays, and no page read before the copy is
-// written into it.
+// written into it. Also where the colleague's tables lie elsewhere in the
+// file (made anew and compacted), so that what was read of the layout
+// before the copy no longer holds.
 TEST_F(RecordWrites, ANewKnownBandAfterACopyWithTheSameChangeCountersKeepsEveryRecordOfTheCopy)
 {
-    ASSERT_NO_FATAL_FAILURE(PrepareDefinitions());
-    ASSERT_NO_FATAL_FAILURE(MakeColleaguesCopy());
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    ShowPage(3, 3);
-    ASSERT_NO_FATAL_FAILURE(CopyColleaguesCopyOver(true));
-    const QStringList before = Dump(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QTest::mouseClick(Control<QPushButton>(Control<KnownSignalsEditor>(Forms().grafik, "KnownSignalsEditor"),
-                                           "Command4_0"),
-                      Qt::LeftButton);
-    EXPECT_EQ(Told().filter(QStringLiteral("could not")), QStringList());
-    const QStringList after = Dump(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : before)
-        EXPECT_TRUE(after.contains(line)) << line.toStdString();
-    EXPECT_EQ(after.size(), before.size() + 1);
-    EXPECT_EQ(Sql(path, {QStringLiteral("pragma integrity_check")}).toString(), QStringLiteral("ok"));
+    for (const bool otherLayout : {false, true}) {
+        SCOPED_TRACE(otherLayout ? "another layout" : "the same layout");
+        CloseMainWindow(mdi);
+        ASSERT_NO_FATAL_FAILURE(PrepareDefinitions());
+        ASSERT_NO_FATAL_FAILURE(MakeColleaguesCopy());
+        if (otherLayout) {
+            const QString made = Sql(colleague, {QStringLiteral("select sql from sqlite_master where name = "
+                                                                "'knownsignals'")})
+                                     .toString();
+            ASSERT_FALSE(made.isEmpty());
+            Sql(colleague, {QStringLiteral("alter table knownsignals rename to earlier"), made,
+                            QStringLiteral("insert into knownsignals select * from earlier"),
+                            QStringLiteral("drop table earlier"), QStringLiteral("vacuum")});
+        }
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        ShowPage(3, 3);
+        ASSERT_NO_FATAL_FAILURE(CopyColleaguesCopyOver(true));
+        const QString knownBefore = Sql(path, {QStringLiteral("select count(*) from knownsignals")}).toString();
+        const QStringList before = Dump(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QTest::mouseClick(Control<QPushButton>(Control<KnownSignalsEditor>(Forms().grafik, "KnownSignalsEditor"),
+                                               "Command4_0"),
+                          Qt::LeftButton);
+        EXPECT_EQ(Told().filter(QStringLiteral("could not")), QStringList());
+        const QStringList after = Dump(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : before)
+            EXPECT_TRUE(after.contains(line)) << line.toStdString();
+        EXPECT_EQ(after.size(), before.size() + 1);
+        EXPECT_EQ(Sql(path, {QStringLiteral("select count(*) from knownsignals")}).toInt(), knownBefore.toInt() + 1);
+        EXPECT_EQ(Sql(path, {QStringLiteral("pragma integrity_check")}).toString(), QStringLiteral("ok"));
+    }
 }
 
 // Another instance deleted the record and added it again under a new row id.

@@ -126,6 +126,7 @@ QString NoteOf(const QString& path)
 // settled first (a second name of it, as a backup's hard link, reads its
 // last committed note), and the new file holds only itself. A live writer
 // keeps its file and its companions; a name still taken is not placed at.
+// An earlier file that is no database takes nothing of a journal beside it.
 TEST(DatabasePlacing, ANewFileTakesNothingAnEarlierFilesWriterLeftAtItsName)
 {
     enum Writer { Killed, Alive, KilledInLog, OpenInLog };
@@ -136,6 +137,7 @@ TEST(DatabasePlacing, ANewFileTakesNothingAnEarlierFilesWriterLeftAtItsName)
         fileplace::Placing how;
         int error;
         const char* earlier;  // the note its second name reads afterwards; "" when not asked
+        bool noDatabase = false;  // the earlier file's content then replaced in place by a text
     };
     using fileplace::Placing;
     const Case cases[] = {
@@ -146,6 +148,8 @@ TEST(DatabasePlacing, ANewFileTakesNothingAnEarlierFilesWriterLeftAtItsName)
         {"a killed writer's journal, its file deleted, as new", Killed, true, Placing::AsNew, 0, ""},
         {"a live writer's journal, its file deleted, as new", Alive, true, Placing::AsNew, EBUSY, ""},
         {"a killed writer's journal, its file there, as new", Killed, false, Placing::AsNew, EEXIST, ""},
+        {"a killed writer's journal beside a file that is no database, replaced", Killed, false, Placing::Replace, 0,
+         "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +179,12 @@ TEST(DatabasePlacing, ANewFileTakesNothingAnEarlierFilesWriterLeftAtItsName)
         if (c.deleted) {
             ASSERT_TRUE(QFile::remove(earlier));
         }
+        const QByteArray text = QByteArray("a text of the user's, no database\n").repeated(4000);
+        if (c.noDatabase) {
+            QFile f(earlier);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));  // the same file, as cp writes it
+            ASSERT_EQ(f.write(text), text.size());
+        }
 
         EXPECT_EQ(fileplace::PlaceDatabase(fresh, earlier, c.how), c.error);
         for (const QString& f : companions) {
@@ -186,6 +196,11 @@ TEST(DatabasePlacing, ANewFileTakesNothingAnEarlierFilesWriterLeftAtItsName)
         }
         if (*c.earlier) {
             EXPECT_EQ(NoteOf(second), QLatin1String(c.earlier));
+        }
+        if (c.noDatabase) {
+            QFile f(second);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll() == text);  // no page of the journal was played into it
         }
         if (writer.state() != QProcess::NotRunning) {
             writer.closeWriteChannel();
