@@ -103,6 +103,12 @@ void EnsureReceiver()
     });
 }
 
+// A question or hand-over whose answer is to be delivered (window's thread).
+void CountAnswer()
+{
+    ++outstanding;
+}
+
 // Runs `f` on the window's thread, unless the program is ending. `counted`:
 // the answer to a question or hand-over counted in `outstanding`.
 void Deliver(std::function<void()> f, bool counted = true)
@@ -176,7 +182,7 @@ void Enqueue(std::function<void()> task)
             t.asking = std::thread([&t] { Run(t); });
         t.tasks.push_back(std::move(task));
     }
-    ++outstanding;
+    CountAnswer();
     t.wake.notify_one();
 }
 
@@ -878,6 +884,26 @@ void Learn(const Answer& a, bool counted)
         knowledge.papers.erase(a.queue);
 }
 
+void LearnPrinters(const Printers& p)
+{
+    if (p.about.server != Server() || p.about.reach == Reach::NotAsked)
+        return;
+    Known();
+    knowledge.reach = p.about.reach;
+    knowledge.error = p.about.error;
+    if (p.about.reach != Reach::Answers)
+        return;
+    // The whole list: a queue it no longer names is gone, and so is each
+    // instance of it.
+    knowledge.queues = p.queues;
+    knowledge.queuesKnown = true;
+    knowledge.anyQueue = !p.queues.empty();
+    for (auto it = knowledge.papers.begin(); it != knowledge.papers.end();)
+        it = p.papers.count(QueueOf(it->first)) ? std::next(it) : knowledge.papers.erase(it);
+    for (const auto& [queue, paper] : p.papers)
+        knowledge.papers[queue] = paper;
+}
+
 }  // namespace
 
 QString Server()
@@ -959,22 +985,7 @@ void AskPrinters(std::function<void(const Printers&)> done)
             p = AskPrintersNow(place, Now() + Ms(AnswerTimeMs));
         }
         Deliver([p, done] {
-            if (p.about.server == Server() && p.about.reach != Reach::NotAsked) {
-                Known();
-                knowledge.reach = p.about.reach;
-                knowledge.error = p.about.error;
-                if (p.about.reach == Reach::Answers) {
-                    // The whole list: a queue it no longer names is gone, and
-                    // so is each instance of it.
-                    knowledge.queues = p.queues;
-                    knowledge.queuesKnown = true;
-                    knowledge.anyQueue = !p.queues.empty();
-                    for (auto it = knowledge.papers.begin(); it != knowledge.papers.end();)
-                        it = p.papers.count(QueueOf(it->first)) ? std::next(it) : knowledge.papers.erase(it);
-                    for (const auto& [queue, paper] : p.papers)
-                        knowledge.papers[queue] = paper;
-                }
-            }
+            LearnPrinters(p);
             if (done)
                 done(p);
         });
