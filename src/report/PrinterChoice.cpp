@@ -152,7 +152,13 @@ bool ChooseReportPrinter()
     const bool chosenStays = !c.printerName.isEmpty() && (a.queueExists || !reached);
     if (chosenStays)
         add(c.printerName);
-    if (!reached)
+    // A print system never seen named nothing: the list holds only the PDF,
+    // which is shown chosen but taken only when a file is picked.
+    if (!reached && offer.printers.empty())
+        addNote(Capitalized(SystemText(a)) + QStringLiteral(" It has named no printer so far: a PDF file can be "
+                                                            "chosen with \"File...\"; otherwise reports go where "
+                                                            "they went before."));
+    else if (!reached)
         addNote(Capitalized(SystemText(a)) + QStringLiteral(" The printers it named before are offered; the printer "
                                                             "chosen so far stays unless another is chosen."));
     // Else another one is shown chosen: OK would change the printer

@@ -33,8 +33,11 @@
 #include <functional>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -60,6 +63,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <map>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -789,6 +793,36 @@ TEST_F(Menus, ConfigurationTheToolbarsFreeAreaAndExitReachWhatTheyOpen)
     action("mnuBeenden")->trigger();
     EXPECT_FALSE(mdi->isVisible());
     EXPECT_TRUE(home.dialogs().messages().contains(QStringLiteral("Exit Program|Save default settings?")));
+}
+
+// "Prin&ter setup" as the program has it, its own dialogs and no script: the
+// program's chooser opens over the main window (here with the print system
+// out of reach, so nothing holds it up) and is left with Escape.
+TEST_F(Menus, PrinterSetupOpensTheProgramsOwnChooser)
+{
+    qputenv("CUPS_SERVER", QFile::encodeName(home.file(QStringLiteral("none.sock"))));
+    cupsSetServer(nullptr);
+    SetDialogs(nullptr);
+    const auto restore = qScopeGuard([&] {
+        SetDialogs(&home.dialogs());
+        qunsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
+    });
+    QStringList shown;
+    QTimer look;  // the chooser opens once the print system has said it cannot be reached
+    QObject::connect(&look, &QTimer::timeout, Guarded([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || !d->isVisible())
+                continue;
+            shown << QString::fromLatin1(d->metaObject()->className()) + QLatin1Char('|') + d->windowTitle();
+            QTest::keyClick(d, Qt::Key_Escape);
+        }
+    }));
+    look.start(20);
+    action("mnuprsetup")->trigger();
+    look.stop();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("PrinterChooser|Printer setup")});
 }
 
 // "E&xit" with the level meter open and moved, answered "Yes": the settings

@@ -1002,7 +1002,10 @@ TEST_F(PrintSystem, PrinterSetupWhileThePrintSystemIsDownKeepsTheChoice)
     ASSERT_NO_FATAL_FAILURE(setUp(&refused));
     EXPECT_EQ(refused.printers, QStringList{QStringLiteral("Print to File (PDF)")});
     EXPECT_EQ(refused.note, QStringLiteral("No connection to the print system (") + refusing + QStringLiteral("): ") +
-                                SystemErrorText(ECONNREFUSED) + QStringLiteral(".") + stays);
+                                SystemErrorText(ECONNREFUSED) +
+                                QStringLiteral(". It has named no printer so far: a PDF file can be chosen with "
+                                               "\"File...\"; otherwise reports go where they went before."))
+        << "no printer named before is offered";
     EXPECT_TRUE(ReportPrinterChoice().printerName.isEmpty());
     EXPECT_FALSE(ReportPrinterChoice().toFile) << "OK moved every later print to a PDF";
     EXPECT_TRUE(ReportPrinterChoice().pdfFile.isEmpty());

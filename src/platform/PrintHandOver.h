@@ -1,0 +1,13 @@
+#pragma once
+// Apart because a sheet is the one request that carries a document and may print.
+#include "PrintFollowers.h"
+
+namespace printsystem::detail {
+
+// The outcome of a sheet handed over whole, from the response read for it
+// (none: none came). The session's own deadline, or the follow bound, cut
+// off no refusal: the sheet is then sent and not confirmed, and may print.
+void Settle(Session& s, ipp_t* response, Handed& h);
+Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& sheet, const Later& later);
+
+}  // namespace printsystem::detail

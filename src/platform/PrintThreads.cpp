@@ -1,0 +1,137 @@
+#include "PrintThreads.h"
+#include "PrintDeadlines.h"
+#include "PrintDelivery.h"
+#include "PrintSystem.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <cups/cups.h>
+#include <pthread.h>
+
+namespace printsystem::detail {
+namespace {
+
+// Every thread started here is held here (never destroyed: the program may
+// end without ending them) until End joins it.
+struct Threads {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;  // for the thread that asks, in order
+    std::thread asking;
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> following;
+    bool ending = false;
+};
+Threads& Started()
+{
+    static auto* t = new Threads;
+    return *t;
+}
+
+const char* NoPassword(const char*, http_t*, const char*, const char*, void*)
+{
+    return nullptr;
+}
+
+void Run(Threads& t)
+{
+    ::pthread_setname_np(::pthread_self(), "print-ask");
+    // Nobody watches a terminal for a password prompt.
+    cupsSetPasswordCB2(NoPassword, nullptr);
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> lock(t.lock);
+            t.wake.wait(lock, [&] { return t.ending || !t.tasks.empty(); });
+            if (t.ending)
+                return;
+            task = std::move(t.tasks.front());
+            t.tasks.pop_front();
+        }
+        task();
+    }
+}
+
+}  // namespace
+
+void Enqueue(std::function<void()> task)
+{
+    EnsureReceiver();
+    Threads& t = Started();
+    {
+        std::lock_guard<std::mutex> lock(t.lock);
+        if (t.ending)
+            return;  // nothing is asked once the print system has ended
+        if (!t.asking.joinable())
+            t.asking = std::thread([&t] { Run(t); });
+        t.tasks.push_back(std::move(task));
+    }
+    CountAnswer();
+    t.wake.notify_one();
+}
+
+bool StartFollowing(std::function<void()> follow)
+{
+    Threads& t = Started();
+    std::lock_guard<std::mutex> lock(t.lock);
+    if (t.ending)
+        return false;
+    // Those that ended are joined as new ones start.
+    for (auto it = t.following.begin(); it != t.following.end();) {
+        if (*it->second) {
+            it->first.join();
+            it = t.following.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    t.following.emplace_back(std::thread([follow = std::move(follow), finished] {
+                                 ::pthread_setname_np(::pthread_self(), "print-follow");
+                                 follow();
+                                 *finished = true;
+                             }),
+                             finished);
+    return true;
+}
+
+bool Stopping()
+{
+    Threads& t = Started();
+    std::lock_guard<std::mutex> lock(t.lock);
+    return t.ending;
+}
+
+}  // namespace printsystem::detail
+
+namespace printsystem {
+using namespace detail;
+
+void End()
+{
+    Threads& t = Started();
+    {
+        std::lock_guard<std::mutex> lock(t.lock);
+        if (t.ending)
+            return;
+        t.ending = true;
+        // What waits to be asked is dropped with its sheet.
+        t.tasks.clear();
+    }
+    t.wake.notify_all();
+    // What is asked or followed now ends at once.
+    Deadlines::instance().end();
+    if (t.asking.joinable())
+        t.asking.join();
+    for (auto& [thread, finished] : t.following)
+        thread.join();
+    t.following.clear();
+}
+
+}  // namespace printsystem
