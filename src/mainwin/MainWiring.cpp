@@ -30,16 +30,20 @@
 #include "link/Connection.h"
 #include "link/Serial.h"
 #include "link/Sweeps.h"
+#include "link/Trigger.h"
 #include "link/ui/Monitor.h"
 #include "link/ui/PortDialog.h"
 #include "link/ui/Toolbox.h"
 #include "platform/Dialogs.h"
+#include "platform/HeldInput.h"
 #include "preview/Preview.h"
 #include "preview/ui/Windows.h"
 #include "report/PrintJob.h"
 #include "report/Report.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -55,6 +59,16 @@ void Timer1_Timer(MDI* m, bool& running)
     // earlier one still works: that tick is skipped.
     if (running)
         return;
+    // Inside another exchange (a read of "Read", the trigger wait, a run) the
+    // tick neither reads nor stores the traces that exchange is still
+    // reading, nor asks anything; a requested redraw is made.
+    if (!LinkAvailable()) {
+        if (G.ui.redrawRequest == 1) {
+            DrawDisplay();
+            G.ui.redrawRequest = 0;
+        }
+        return;
+    }
     running = true;
     // EMC mode keeps "Auto" checked (greyed) for the return to normal mode,
     // but reads nothing: a read would switch the analyzer to memory B and
@@ -137,32 +151,69 @@ void Timer4_Timer(MDI* m)
     m->startKeyPoll();
 }
 
-// The unload handler: runs whenever the window closes, never cancels the close.
+std::function<void()>& ProgramEnd()
+{
+    static std::function<void()> end;
+    return end;
+}
+
+// What the close does once the line is free: a stepped run (which goes on
+// on its timer) ends as a Stop ends it, the analyzer goes back to local
+// operation, and the program shuts down.
+void EndProgram()
+{
+    if (G.ui.emcRunning != 0) {
+        G.emcRun.stopRequest = 1;
+        RunNextStep();
+    }
+    if (G.link.linkOnline == 1)
+        DisconnectAnalyzer();
+    RunShutdown();
+    if (ProgramEnd())
+        ProgramEnd()();
+}
+
+// The unload handler: runs whenever the window closes, never cancels the
+// close. Closing acts at once: what the line is doing ends (attempts and a
+// read between two of them, a run as a Stop ends it, the trigger wait at
+// its next poll), and once the line is free the program ends.
 void MDIForm_Unload(MDI* m)
 {
     m->stopTimers();
-    RunShutdown();
+    if (!LineFree()) {
+        G.ui.lineWorkEnded = 1;
+        G.trigger.triggerActive = 0;
+        if (G.ui.emcRunning != 0)
+            G.emcRun.stopRequest = 1;
+    }
+    AfterExchange(m, [] { EndProgram(); });
 }
 
 // ---- toolbar --------------------------------------------------------------------------
 
+// "Auto" acts at once: unticked, the attempts of a read end between two of
+// them. Ticked while an exchange has the line, it connects once the line is free.
 void ckauto_Click(MDI* m)
 {
-    if (m->autoChecked()) {
-        if (G.trigger.triggerActive == 1) {
-            G.acq.autoRead = 0;
-            m->setAutoChecked(false);
+    if (!m->autoChecked()) {
+        G.acq.autoRead = 0;
+        return;
+    }
+    if (G.trigger.triggerActive == 1) {
+        G.acq.autoRead = 0;
+        m->setAutoChecked(false);
+        return;
+    }
+    AfterExchange(m, [m] {
+        if (!m->autoChecked())
             return;
-        }
         if (G.link.linkOnline == 0)
             ConnectAnalyzer();
         // A failed connection has unchecked the box again through the failure report.
         if (!m->autoChecked())
             return;
         G.acq.autoRead = 1;
-    } else {
-        G.acq.autoRead = 0;
-    }
+    });
 }
 
 void ckrm_MouseUp(MDI* m)
@@ -171,6 +222,23 @@ void ckrm_MouseUp(MDI* m)
         ConnectAnalyzer();
     else
         DisconnectAnalyzer();
+}
+
+// "RM" acts at once: unticked, what the line is doing ends (the attempts of
+// a read, a read between two traces, the trigger wait, which is disarmed);
+// then, once the line is free, the analyzer goes back to local operation
+// (or, ticked, is connected).
+void ckrm_Toggled(MDI* m)
+{
+    if (!m->remoteChecked() && !LineFree()) {
+        G.ui.lineWorkEnded = 1;
+        if (TriggerMeasurementRunning())
+            G.trigger.triggerActive = 0;
+    }
+    AfterExchange(m, [m] {
+        G.ui.lineWorkEnded = 0;
+        ckrm_MouseUp(m);
+    });
 }
 
 void Command1_Click()
@@ -407,6 +475,7 @@ void InstallHooks(MDI* m)
     UiHooks& h = Hooks();
     h.setToolboxVisible = [m](bool on) { m->setToolboxVisible(on); };
     h.setMainCaption = [m](const QString& c) { m->setWindowTitle(c); };
+    h.mainCaption = [m] { return m->windowTitle(); };
     h.setAutoChecked = [m](bool on) { m->setAutoChecked(on); };
     h.setRemoteChecked = [m](bool on) { m->setRemoteChecked(on); };
     InstallMonitorHooks();
@@ -456,6 +525,11 @@ void InstallHooks(MDI* m)
 
 }  // namespace
 
+void WhenProgramEnds(std::function<void()> end)
+{
+    ProgramEnd() = std::move(end);
+}
+
 FileDialogSpec MeasurementOpenSpec(int mode)
 {
     FileDialogSpec spec;
@@ -485,7 +559,11 @@ void ConnectMainWindow(MDI* m)
     QObject::connect(m, &MDI::destroying, m, [] {
         Hooks() = UiHooks{};
         SetDialogParent(nullptr);
+        RemoveInputGate();
     });
+    // What the user does while the line is in an exchange acts once the line
+    // is free, in order (platform/HeldInput.h).
+    InstallInputGate(QCoreApplication::instance(), [] { return LineInExchange(); }, [] { return LineFree(); });
     QObject::connect(m, &MDI::unloading, m, [m] { MDIForm_Unload(m); });
 
     QObject::connect(m, &MDI::printClicked, m, [] { Command1_Click(); });
@@ -496,7 +574,7 @@ void ConnectMainWindow(MDI* m)
     QObject::connect(m, &MDI::toolboxClicked, m, [m] { Command6_Click(m); });
     QObject::connect(m, &MDI::refreshClicked, m, [m] { Command7_Click(m); });
     QObject::connect(m, &MDI::autoToggled, m, [m] { ckauto_Click(m); });
-    QObject::connect(m, &MDI::remoteToggled, m, [m] { WhenLineFree(m, [m] { ckrm_MouseUp(m); }); });
+    QObject::connect(m, &MDI::remoteToggled, m, [m] { ckrm_Toggled(m); });
     QObject::connect(m, &MDI::toolbarClicked, m, [] { Picture1_Click(); });
 
     QObject::connect(m, &MDI::loadSettingsChosen, m, [] { mnulsettings_Click(); });

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -415,15 +416,16 @@ TEST_F(EmcRun, StopDuringTheDwellOfTheAmbientPassEndsTheRun)
 
 TEST_F(EmcRun, SweepPieceThatWasNotReadIsNotStored)
 {
-    // Bad checksums in every request of every read: the piece is never read,
-    // and the trace still holds the cleared levels, which must not become
-    // results. One fewer is a glitch (AGlitchIsMadeAgainAndTheRunStores...).
+    // Bad checksums in every request of a read taken as a lasting fault at
+    // once: the piece is never read, and the trace still holds the cleared
+    // levels, which must not become results.
     AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
     Online();
-    sim->setChecksumFaults(3 * ReadAttempts);
+    G.service.lastingFaultMs = 0;
+    sim->setChecksumFaults(3);
     StartAndRun();
     ExpectEnded();
-    EXPECT_EQ(Count("#bm1"), 3 * ReadAttempts);
+    EXPECT_EQ(Count("#bm1"), 3);
     // The analyzer still answers: the line garbled its blocks.
     EXPECT_EQ(Messages().filter(QStringLiteral("EMC - Sweep + Step|The line to the analyzer corrupts data (the "
                                                "analyzer answers, but its replies keep failing): Sample read "
@@ -1322,8 +1324,8 @@ TEST_F(EmcRun, LinkLostInTheStepPhaseEndsWithOneMessageSayingWhatIsStored)
 
 // A glitch in a step's exchange (two corrupted echoes of "#ss1", a lost
 // echo, a bad checksum) is made again, as the sweep phase reads a bad block again: the
-// run goes on and stores the step. A fault that outlasts the retries ends
-// the run with its one message, and the analyzer is still left in its
+// run goes on and stores the step. A fault that outlasts the lasting-fault
+// bound ends the run with its one message, and the analyzer is still left in its
 // overview, out of step mode and in local, as after a normal end.
 TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
 {
@@ -1331,6 +1333,11 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
     using rk720sim::Simulator;
     const auto twoBadEchoes = [](Simulator& s) { s.setEchoFault(EchoFault::WrongEcho, 2, 0); };
     const auto badChecksums = [](int n) { return [n](Simulator& s) { s.setChecksumFaults(n); }; };
+    // Bad blocks without end, with a bound of a second.
+    const auto lastingBadChecksums = [](Simulator& s) {
+        G.service.lastingFaultMs = 1000;
+        s.setChecksumFaults(1000000);
+    };
     const struct Case {
         const char* what;
         int mode;  // 0 "Sweep + Step" (critical rows 100 and 102), 1 "Step" (101 .. 104)
@@ -1348,15 +1355,16 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
         {"one bad checksum, stepped run", 1, badChecksums(1), false},
         // The block at 103 MHz is read, then the next centre's echoes are spoiled.
         {"the next centre's two corrupted echoes, stepped run", 1, twoBadEchoes, false, {}, "102.000"},
-        {"bad checksums beyond the retries", 0, badChecksums(ReadAttempts), true},
+        {"bad checksums beyond the bound", 0, lastingBadChecksums, true},
         // The glitch made good before is not what the message names.
-        {"a piece read again, then bad checksums beyond the retries", 0, badChecksums(ReadAttempts), true,
+        {"a piece read again, then bad checksums beyond the bound", 0, lastingBadChecksums, true,
          [](Simulator& s) { s.setBlockByteLoss(1); }},
     };
     config.carriers = {{100.0, -40.0}, {102.0, -40.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EmcState() = EmcEngineState{};
+        G.service.lastingFaultMs = LastingFaultDefaultMs;
         locks.clear();
         home.dialogs().clear();
         QFile::remove(file);
@@ -1441,8 +1449,9 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
     } cases[] = {
         {"clean", sweepAndStep, nullptr, [](Simulator&) {}},
         {"a sweep piece short of a byte", sweepAndStep, nullptr, [](Simulator& s) { s.setBlockByteLoss(1); }},
+        // Seven attempts of three requests each, and two of the eighth.
         {"bad checksums of a piece short of a lasting fault", sweepAndStep, nullptr,
-         [](Simulator& s) { s.setChecksumFaults(3 * ReadAttempts - 1); }},
+         [](Simulator& s) { s.setChecksumFaults(23); }},
         {"a noise byte in the read-back of the sweep set-up", sweepAndStep, nullptr,
          [&](Simulator& s) { s.setReplyNoise(1, noise, "#rl", 4); }},
         {"a noise byte in the read-back of the step set-up", sweepAndStep, nullptr,
@@ -1650,9 +1659,9 @@ TEST_F(EmcRun, LoadingATestWithItsFallBacks)
 
 namespace {
 
-// The edges of the step retry. A step exchange that failed is made again
-// until ReadAttempts exchanges in a row failed: one bad checksum fewer is
-// still a glitch (ReadAttempts end the run, see
+// The step's side of the lasting-fault bound: a step whose blocks keep
+// coming bad for a third of the bound, then whole, is made again until it
+// comes whole and stored (beyond the bound the run ends, see
 // GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun).
 TEST_F(EmcRun, BadStepBlocksShortOfALastingFaultAreStillAGlitch)
 {
@@ -1670,11 +1679,17 @@ TEST_F(EmcRun, BadStepBlocksShortOfALastingFaultAreStillAGlitch)
             AddTest({{"steptime", 1}, {"startfreq", 101.0}, {"stopfreq", 104.0}});
         Online();
         const QString at = mode == 0 ? QStringLiteral("102.000") : QStringLiteral("101.000");
+        constexpr int BoundMs = 3000;
+        G.service.lastingFaultMs = BoundMs;
+        QTimer mended;
+        mended.setSingleShot(true);
+        QObject::connect(&mended, &QTimer::timeout, [this] { sim->setChecksumFaults(0); });
         bool injected = false;
         Hooks().setEmcLabel1 = [&](const QString& t) {
             if (!injected && t == at) {
                 injected = true;
-                sim->setChecksumFaults(ReadAttempts - 1);
+                sim->setChecksumFaults(1000000);
+                mended.start(BoundMs / 3);
             }
         };
         StartAndRun();

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -68,15 +69,7 @@ protected:
             CloseDatabase(conn);
         }
 
-        mdi = std::make_unique<MDI>();
-        ConnectMainWindow(mdi.get());
-        ASSERT_TRUE(MDIForm_Load(mdi.get()));
-        mdi->show();
-        G.service.serialTimeout = 1;
-        ConnectAnalyzer();
-        ASSERT_EQ(G.link.linkOnline, 1);
-        g = Forms().grafik;
-        ASSERT_TRUE(g);
+        ASSERT_NO_FATAL_FAILURE(ShowConnectedMainWindow(mdi, g));
     }
     void TearDown() override
     {
@@ -683,7 +676,9 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
         home.dialogs().clear();
         sim->setSilent(false);
         sim->setLineLoss(0);
+        sim->setChecksumFaults(0);
         sim->setPace(true);
+        G.service.lastingFaultMs = LastingFaultDefaultMs;
         if (G.link.linkOnline == 0)
             ConnectAnalyzer();
         ASSERT_EQ(G.link.linkOnline, 1);
@@ -694,21 +689,42 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
             if (sinceFault.isValid())
                 return;
             sinceFault.start();
-            if (c.silent)
+            if (c.silent) {
                 sim->setSilent(true);
-            else if (c.where == Where::Auto)
+            } else if (c.where == Where::Auto) {
                 sim->setLineLoss(3000, 5);
-            else
-                // Two attempts of a piece fail; every attempt of the first step does.
-                sim->setChecksumFaults(c.where == Where::SweepPhase ? 3 * 2 : ReadAttempts);
+            } else if (c.where == Where::SweepPhase) {
+                sim->setChecksumFaults(3 * 2);  // two attempts of a piece fail
+            } else {
+                // Every attempt of the first step fails, for longer than the bound.
+                G.service.lastingFaultMs = 5000;
+                sim->setChecksumFaults(1000000);
+            }
         };
         const auto told = [&] { return !Told(home.dialogs()).isEmpty(); };
         qint64 toldAfter = -1;
+        // A lossy line: once a read spoiled by it was read again and the
+        // series read whole after it, no notice can come of it. Seen at the
+        // window's turns, which come inside the reads.
+        int wholeAgain = 0;
+        bool again = false;
+        QDateTime readAt;
         std::unique_ptr<WindowTurns> turns;
         if (c.where == Where::Auto) {
             if (G.modeState.mode != 0)
                 SwitchToNormalMode();
-            turns = std::make_unique<WindowTurns>();
+            turns = std::make_unique<WindowTurns>([&] {
+                if (!sinceFault.isValid())
+                    return;
+                if (mdi->windowTitle().contains(QStringLiteral("reading again"))) {
+                    again = true;
+                } else if (again && G.traces.sampleTime != readAt) {
+                    again = false;
+                    ++wholeAgain;
+                }
+                if (!again)
+                    readAt = G.traces.sampleTime;
+            });
             QCheckBox* autoBox = Control<QCheckBox>(MainToolbar(mdi.get()), "ckauto");
             if (!autoBox->isChecked())
                 QTest::mouseClick(autoBox, Qt::LeftButton, {}, QPoint(5, autoBox->height() / 2));
@@ -717,13 +733,14 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
             const bool waited = QTest::qWaitFor([&] {
                 if (toldAfter < 0 && told())
                     toldAfter = sinceFault.elapsed();
-                return c.silent ? told() : sinceFault.elapsed() > 12000;
-            }, 30000);
+                return c.silent ? told() : wholeAgain >= 1 || told();
+            }, 60000);
             EXPECT_TRUE(waited);
             sim->setLineLoss(0);
             if (autoBox->isChecked())
                 QTest::mouseClick(autoBox, Qt::LeftButton, {}, QPoint(5, autoBox->height() / 2));
-            QTest::qWait(1500);  // a tick's read under way ends
+            // The read of a tick under way ends.
+            EXPECT_TRUE(QTest::qWaitFor([] { return G.ui.linkBusy == 0; }, 10000));
         } else {
             if (G.modeState.mode != 1)
                 SwitchToEmcMode();
@@ -782,7 +799,7 @@ TEST_F(EmcWindow, StopPressedWhileAPieceIsReadAgainEndsTheRunAtOnce)
             return;
         // Pressed while the second attempt's first block comes.
         const auto commands = sim->commands();
-        if (mdi->windowTitle().contains(QStringLiteral("reading again (2 of 8)")) &&
+        if (mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)")) &&
             std::count(commands.begin(), commands.end(), "#bm1") == 4) {
             seen = mdi->windowTitle();
             sinceStop.start();
@@ -793,7 +810,7 @@ TEST_F(EmcWindow, StopPressedWhileAPieceIsReadAgainEndsTheRunAtOnce)
     ASSERT_TRUE(sinceStop.isValid()) << "no series of attempts was shown";
     const qint64 endedAfter = sinceStop.elapsed();
     EXPECT_EQ(seen.toStdString(),
-              (ConnectedCaption() + QStringLiteral("       line disturbed, reading again (2 of 8)")).toStdString());
+              (ConnectedCaption() + QStringLiteral("       line disturbed, reading again (attempt 2)")).toStdString());
     EXPECT_EQ(G.ui.emcRunning, 0);
     // The block under way (about 1.1 s at 19200 baud), the drained line and
     // the end; not the two more blocks the attempt would ask for.
@@ -808,8 +825,8 @@ TEST_F(EmcWindow, StopPressedWhileAPieceIsReadAgainEndsTheRunAtOnce)
 }
 
 // The main window closed while a piece is read again: the run ends as a Stop
-// ends it, at once, with nothing more sent; the port closed under it is no
-// lost link to tell of.
+// ends it, at once, with no block more asked for, and returns the analyzer
+// to its overview and to local operation; then the program shuts down.
 TEST_F(EmcWindow, ClosedWhileAPieceIsReadAgainEndsTheRunAsAStop)
 {
     StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
@@ -822,7 +839,7 @@ TEST_F(EmcWindow, ClosedWhileAPieceIsReadAgainEndsTheRunAsAStop)
     WindowTurns turns([&] {
         if (G.ui.emcRunning == 0 || sinceClose.isValid())
             return;
-        if (mdi->windowTitle().contains(QStringLiteral("reading again (2 of 8)"))) {
+        if (mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)"))) {
             const auto commands = sim->commands();
             blocksAtClose = int(std::count(commands.begin(), commands.end(), "#bm1"));
             sinceClose.start();
@@ -833,9 +850,12 @@ TEST_F(EmcWindow, ClosedWhileAPieceIsReadAgainEndsTheRunAsAStop)
     ASSERT_TRUE(sinceClose.isValid()) << "no series of attempts was shown";
     EXPECT_EQ(G.ui.emcRunning, 0);
     EXPECT_LT(sinceClose.elapsed(), 2500);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !LinkPortOpen(); }, 5000));
     const auto commands = sim->commands();
     EXPECT_EQ(int(std::count(commands.begin(), commands.end(), "#bm1")), blocksAtClose);
-    EXPECT_FALSE(LinkPortOpen());
+    EXPECT_EQ(commands.back(), "#kl0");
+    EXPECT_FALSE(sim->state().stepMode);
+    EXPECT_FALSE(sim->state().remote);
     // The closing's own question only.
     EXPECT_EQ(Told(home.dialogs()).join(u'\n').toStdString(), "Exit Program|Save default settings?");
 }

@@ -6,6 +6,7 @@
 #include "core/Hooks.h"
 #include "core/KeyFilter.h"
 #include "core/State.h"
+#include "platform/HeldInput.h"
 #include "platform/UserToggle.h"
 
 #include <QCheckBox>
@@ -111,6 +112,9 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     startButton_ = new QPushButton(QStringLiteral("Start"), this);
     startButton_->setToolTip(QStringLiteral("Wait for a triggersignal"));
     stopButton_ = new QPushButton(QStringLiteral("Stop"), this);
+    // Stop ends the trigger wait at once: it takes the user's input while
+    // the wait holds the line, where every other control waits for it.
+    ActsAtOnce(stopButton_);
     stopButton_->setToolTip(QStringLiteral("Set the analyser back into the normal mode"));
     printAfterTriggerBox_ = new QCheckBox(QStringLiteral("Print after trigger and wait for trigger"), this);
     OnUserToggle(printAfterTriggerBox_, this,
