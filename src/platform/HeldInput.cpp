@@ -66,40 +66,53 @@ bool IsUserInput(QEvent::Type t)
     }
 }
 
-// Where the user was when something was held: the dialog and the menu then
-// open. Held input is given only there: behind a dialog that appeared since
-// (a question of the program) it waits until that dialog has gone.
-struct Place {
-    QPointer<QWidget> modal;
-    QPointer<QWidget> popup;
-    bool hadModal = false;
-    bool hadPopup = false;
+// Keys go to whatever takes them when they are given: the menu a held
+// Alt+D has opened by then, the dialog a held click has opened, the box the
+// focus is in then; as keys typed ahead into a busy program do.
+bool IsKeyInput(QEvent::Type t)
+{
+    return t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::InputMethod;
+}
 
-    static Place Now()
-    {
-        Place p;
-        p.modal = QApplication::activeModalWidget();
-        p.popup = QApplication::activePopupWidget();
-        p.hadModal = p.modal;
-        p.hadPopup = p.popup;
-        return p;
-    }
-    // The user is there now: no dialog or menu has appeared since, and one
-    // that was there and has gone takes nothing with it.
-    bool isNow() const
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        QWidget* popup = QApplication::activePopupWidget();
-        return (!modal || (hadModal && modal == this->modal.data())) &&
-            (!popup || (hadPopup && popup == this->popup.data()));
-    }
-};
+QWidget* KeyTargetNow()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    return QApplication::focusWidget();
+}
+
+// The window of w is behind a dialog that takes all input (a question that
+// appeared since the input was held): the input waits until it has gone.
+bool BehindDialog(const QWidget* w)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !w)
+        return false;
+    for (const QWidget* p = w->window(); p; p = p->parentWidget() ? p->parentWidget()->window() : nullptr)
+        if (p == modal)
+            return false;
+    return true;
+}
 
 struct Waiting {
     QPointer<QObject> receiver;     // the input's receiver, or the call's context
     std::unique_ptr<QEvent> event;  // held input; none for a call
     std::function<void()> call;
-    Place place;
+    // For the own work of what acted at once: the dialog open when it was
+    // asked for; one that appeared since (a question in the middle of a
+    // procedure) is waited for.
+    QPointer<QWidget> modal;
+
+    bool canGoNow() const
+    {
+        if (!event) {
+            QWidget* now = QApplication::activeModalWidget();
+            return call && (!now || now == modal.data());
+        }
+        if (IsKeyInput(event->type()) || event->type() == QEvent::Shortcut)
+            return true;
+        return !BehindDialog(qobject_cast<QWidget*>(receiver.data()));
+    }
 };
 
 class InputGate : public QObject {
@@ -118,19 +131,15 @@ public:
     // A call that comes while held input is given comes from it, and acts in its place.
     bool holdsCall() const { return holdsNow() || (giving_ == 0 && waitingHere()); }
 
-    // Something held where the user is now waits to be given: what the user
-    // does there waits behind it.
-    bool waitingHere() const
-    {
-        for (const Waiting& w : held_)
-            if (w.place.isNow())
-                return true;
-        return false;
-    }
+    // Something held can be given now: what the user does now waits behind
+    // it. (Input behind a question that appeared since waits; the question
+    // takes its answer meanwhile.)
+    bool waitingHere() const { return !held_.empty() && held_.front().canGoNow(); }
 
     void exchangeBegins()
     {
-        before_ = Place::Now();
+        modalBefore_ = QApplication::activeModalWidget();
+        popupBefore_ = QApplication::activePopupWidget();
     }
 
     void exchangeEnds()
@@ -144,7 +153,6 @@ public:
         Waiting w;
         w.receiver = context;
         w.call = std::move(call);
-        w.place = Place::Now();
         held_.push_back(std::move(w));
         timer_.start();
     }
@@ -154,7 +162,7 @@ public:
         Waiting w;
         w.receiver = context;
         w.call = std::move(call);
-        w.place = Place::Now();
+        w.modal = QApplication::activeModalWidget();
         after_.push_back(std::move(w));
         timer_.start();
     }
@@ -187,7 +195,6 @@ protected:
         Waiting w;
         w.receiver = o;
         w.event.reset(e->clone());
-        w.place = Place::Now();
         held_.push_back(std::move(w));
         timer_.start();
         return true;
@@ -221,9 +228,9 @@ private:
         QWidget* top = w->window();
         QWidget* modal = QApplication::activeModalWidget();
         QWidget* popup = QApplication::activePopupWidget();
-        if (modal && top == modal && !(before_.hadModal && before_.modal == modal))
+        if (modal && top == modal && modal != modalBefore_.data())
             return true;
-        if (popup && top == popup && !(before_.hadPopup && before_.popup == popup))
+        if (popup && top == popup && popup != popupBefore_.data())
             return true;
         return false;
     }
@@ -234,18 +241,19 @@ private:
     {
         for (;;) {
             if (holdsNow() || UserInputHeld())
-                return;
+                break;
             std::deque<Waiting>* from = nullptr;
             std::deque<Waiting>::iterator it;
             if (!lineFree || lineFree()) {
-                it = std::find_if(after_.begin(), after_.end(), [](const Waiting& w) { return w.place.isNow(); });
+                it = std::find_if(after_.begin(), after_.end(), [](const Waiting& w) { return w.canGoNow(); });
                 if (it != after_.end())
                     from = &after_;
             }
-            if (!from) {
-                it = std::find_if(held_.begin(), held_.end(), [](const Waiting& w) { return w.place.isNow(); });
-                if (it != held_.end())
-                    from = &held_;
+            // Held input in its order: what cannot go yet (behind a question)
+            // keeps what follows it waiting too.
+            if (!from && !held_.empty() && held_.front().canGoNow()) {
+                it = held_.begin();
+                from = &held_;
             }
             if (!from)
                 break;
@@ -255,6 +263,8 @@ private:
         }
         if (held_.empty() && after_.empty())
             timer_.stop();
+        else
+            timer_.setInterval(10);  // waits for the line or a question: looks again shortly
     }
 
     void giveOne(Waiting& w)
@@ -265,6 +275,10 @@ private:
         if (!w.event) {
             w.call();
             return;
+        }
+        if (IsKeyInput(w.event->type())) {
+            if (QWidget* now = KeyTargetNow())
+                r = now;
         }
         // A control hidden or disabled since does nothing.
         if (auto* widget = qobject_cast<QWidget*>(r); widget && (!widget->isVisible() || !widget->isEnabled()))
@@ -287,7 +301,8 @@ private:
     std::deque<Waiting> held_;
     std::deque<Waiting> after_;
     QTimer timer_;
-    Place before_;
+    QPointer<QWidget> modalBefore_;  // what was modal and popped up when the line was taken
+    QPointer<QWidget> popupBefore_;
     int giving_ = 0;
     const QObject* givingTo_ = nullptr;
     QEvent::Type givingType_ = QEvent::None;

@@ -1309,7 +1309,9 @@ TEST_F(EmcRun, LinkLostInTheStepPhaseEndsWithOneMessageSayingWhatIsStored)
     EXPECT_EQ(G.link.quietErrors, 0);
     EXPECT_EQ(Messages(), (QStringList{QStringLiteral("EMC - Sweep + Step|Set to horizontal / L position"),
                                        QStringLiteral("EMC - Sweep + Step|The link to the analyzer was lost: Data "
-                                                      "send error ( #ss1 ).\rThe run has ended. Detector "
+                                                      "send error ( #ss1 ).\rThe analyzer did not take the end of "
+                                                      "the run: it may still be in step mode and in remote "
+                                                      "operation.\rThe run has ended. Detector "
                                                       "results of the horizontal / L pass are stored up to "
                                                       "100.000 MHz.\rEverything measured before is stored.")}));
     const auto rows = Rows();
@@ -1432,8 +1434,11 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
 // cell: a sweep piece or a step block short of a byte, bad checksums of a
 // piece, a noise byte in the read-back of a phase's set-up (which would leave
 // the analyzer out of step mode), and a line that loses one byte in 10,000
-// either way. Without noise on the sweeps every level is the same in each
-// run. The step's own edge: BadStepBlocksShortOfALastingFaultAreStillAGlitch.
+// either way. An analyzer on a line that delivers in bursts, pausing 0.3 s
+// inside every block or 3 s inside one with the default 4 s time-out, is read
+// whole at once: the same file as a clean run, every block at its first request.
+// Without noise on the sweeps every level is the same in each run. The
+// step's own edge: BadStepBlocksShortOfALastingFaultAreStillAGlitch.
 TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
 {
     using rk720sim::Simulator;
@@ -1441,13 +1446,23 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
                                       {"vertical", -1}, {"ambient", -1}};
     const QVariantMap stepped = {{"steptime", 1}, {"startfreq", 95.0}, {"stopfreq", 110.0}, {"vertical", -1}};
     const std::string noise = "\xb7";
+    using std::chrono::milliseconds;
+    const auto pauses = [](int ms, int blocks) {
+        return [ms, blocks](Simulator& s) {
+            G.service.serialTimeout = 4;
+            s.setBlockPause(milliseconds(ms), 1000, blocks);
+        };
+    };
     const struct Case {
         const char* what;
         const QVariantMap& test;
         const char* at;  // the frequency shown when the fault begins; none: from Start
         std::function<void(Simulator&)> fault;
+        bool readAgain = true;  // something is made again; else every block comes at the first request
     } cases[] = {
         {"clean", sweepAndStep, nullptr, [](Simulator&) {}},
+        {"pauses of 0.3 s inside every block", sweepAndStep, nullptr, pauses(300, -1), false},
+        {"a pause of 3 s inside a block", sweepAndStep, nullptr, pauses(3000, 1), false},
         {"a sweep piece short of a byte", sweepAndStep, nullptr, [](Simulator& s) { s.setBlockByteLoss(1); }},
         // Seven attempts of three requests each, and two of the eighth.
         {"bad checksums of a piece short of a lasting fault", sweepAndStep, nullptr,
@@ -1458,6 +1473,8 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
          [&](Simulator& s) { s.setReplyNoise(1, noise, "#cf", 4); }},
         {"one byte in 10,000 lost", sweepAndStep, nullptr, [](Simulator& s) { s.setLineLoss(10000, 3); }},
         {"clean", stepped, nullptr, [](Simulator&) {}},
+        {"pauses of 0.3 s inside every block", stepped, nullptr, pauses(300, -1), false},
+        {"a pause of 3 s inside a step block", stepped, "101.000", pauses(3000, 1), false},
         {"a noise byte in the read-back of the set-up", stepped, nullptr,
          [&](Simulator& s) { s.setReplyNoise(1, noise, "#cf", 4); }},
         {"a step block short of a byte", stepped, "101.000", [](Simulator& s) { s.setBlockByteLoss(1); }},
@@ -1468,9 +1485,11 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
     std::vector<MeasurementRow> clean;
     QStringList cleanMessages;
     size_t cleanCommands = 0;
+    int cleanBlocks = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + (&c.test == &stepped ? ", Step" : ", Sweep + Step"));
         EmcState() = EmcEngineState{};
+        G.service.serialTimeout = 1;
         locks.clear();
         home.dialogs().clear();
         QFile::remove(file);
@@ -1493,6 +1512,7 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
         ASSERT_TRUE(injected);
         const auto rows = Rows();
         const size_t commands = Commands().size();
+        const int blocks = Count("#bm1") + Count("#ss1");
         const bool lossy = sim->bytesLost() > 0;
         LinkPortClose();
         sim.reset();
@@ -1500,11 +1520,16 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
             clean = rows;
             cleanMessages = Messages();
             cleanCommands = commands;
+            cleanBlocks = blocks;
             ASSERT_GT(clean.size(), 15u);
             continue;
         }
         EXPECT_EQ(Messages(), cleanMessages);
-        EXPECT_GT(commands, cleanCommands);  // something was made again
+        if (c.readAgain) {
+            EXPECT_GT(commands, cleanCommands);  // something was made again
+        } else {
+            EXPECT_EQ(blocks, cleanBlocks);  // no block was asked for again
+        }
         if (std::string(c.what).find("10,000") != std::string::npos) {
             EXPECT_TRUE(lossy);
         }

@@ -1,0 +1,359 @@
+// What the user does while the line is in an exchange acts once the exchange
+// has let the line go, in the order given, on the program as it is then;
+// only Stop, "Auto", "RM" and the close act at once. Against the simulator
+// at 19200 baud, paced, so that a block of "Auto" takes about a second.
+#include "MainWindowControls.h"
+#include "SimulatedMainWindow.h"
+#include "TestHome.h"
+#include "core/State.h"
+#include "files/SaveMeasurement.h"
+#include "link/Serial.h"
+#include "link/Trigger.h"
+#include "link/ui/PortDialog.h"
+#include "link/ui/Toolbox.h"
+#include "mainwin/FormRefs.h"
+#include "platform/Dialogs.h"
+#include "platform/HeldInput.h"
+#include "rk720sim/simulator.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Wire = std::vector<std::string>;
+
+class LineBusy : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        SetDialogs(&home.dialogs());
+        if (mdi && !mdi->unloaded())
+            mdi->close();
+        // The close's own work runs once the line is free.
+        EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0; }, 10000));
+        mdi.reset();
+        sim.reset();
+        qunsetenv("RK720N_PORTS");
+    }
+
+    // A fresh program as a user starts it, "Auto" ticked, one read made: its
+    // commands are those of every clean read.
+    void Begin()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home));
+        ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
+        mdi->show();
+        mdi->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+        G.view.viewsample = 1;
+        G.service.serialTimeout = 4;
+        sim->setPace(true);
+        Box("ckauto")->setChecked(true);
+        ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(u'\n').toStdString();
+        sim->clearLog();
+        mdi->Timer1_Timer();
+        cleanRead = sim->commands();
+        ASSERT_EQ(std::count(cleanRead.begin(), cleanRead.end(), "#bm1"), 1);
+        home.dialogs().clear();
+    }
+
+    QCheckBox* Box(const char* name) { return Control<QCheckBox>(MainToolbar(mdi.get()), name); }
+    QPushButton* Button(const char* name) { return Control<QPushButton>(MainToolbar(mdi.get()), name); }
+    QWidget* Autostore() { return mdi->findChild<QWidget*>(QStringLiteral("autost")); }
+
+    // Keys as a user types them, to whatever has the focus.
+    void Keys(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys)
+    {
+        for (const auto& [key, mods] : keys) {
+            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : mdi.get();
+            QTest::keyClick(to, key, mods);
+        }
+    }
+
+    // One tick's read of "Auto", with `press` made while its block comes:
+    // `read` holds what went to the analyzer until the read had ended.
+    void ReadPressing(const std::function<void()>& press)
+    {
+        auto blockAsked = std::make_shared<std::atomic<bool>>(false);
+        sim->setCommandObserver([blockAsked](const std::string& c) {
+            if (c == "#bm1")
+                *blockAsked = true;
+        });
+        bool pressed = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            if (pressed || !*blockAsked || G.ui.linkBusy == 0)
+                return;
+            pressed = true;
+            press();
+        }));
+        user.start(5);
+        sim->clearLog();
+        const size_t shownBefore = home.dialogs().shown.size();
+        mdi->Timer1_Timer();
+        user.stop();
+        sim->setCommandObserver({});
+        read = sim->commands();
+        shownInRead = home.dialogs().shown.size() - shownBefore;
+        ASSERT_TRUE(pressed) << "the read let no window event run";
+    }
+
+    // What went to the analyzer after the read.
+    Wire After() const
+    {
+        const Wire all = sim->commands();
+        return Wire(all.begin() + std::min(read.size(), all.size()), all.end());
+    }
+    static int Count(const Wire& w, const std::string& c) { return int(std::count(w.begin(), w.end(), c)); }
+
+    TestHome home;
+    std::unique_ptr<rk720sim::Simulator> sim;
+    std::unique_ptr<MDI> mdi;
+    Wire cleanRead;
+    Wire read;
+    size_t shownInRead = 0;
+};
+
+// A file dialog the user keeps open for a while, the main loop running on
+// behind it, then cancels.
+class HeldOpenFileDialog : public Dialogs {
+public:
+    HeldOpenFileDialog(ScriptedDialogs& inner, QTimer* mainLoop, int ms) : inner_(inner), mainLoop_(mainLoop), ms_(ms) {}
+    bool shown = false;
+    MsgResult message(const QString& t, const QString& x, MsgButtons b, MsgIcon i) override
+    {
+        return inner_.message(t, x, b, i);
+    }
+    std::optional<QString> openFile(const FileDialogSpec&) override
+    {
+        mainLoop_->start();
+        QEventLoop loop;
+        QTimer::singleShot(ms_, &loop, &QEventLoop::quit);
+        loop.exec();
+        mainLoop_->stop();
+        shown = true;
+        return std::nullopt;
+    }
+    std::optional<QString> saveFile(const FileDialogSpec& s) override { return inner_.saveFile(s); }
+    std::optional<QString> inputText(const QString& t, const QString& p, const QString& i) override
+    {
+        return inner_.inputText(t, p, i);
+    }
+    std::optional<QColor> chooseColor(const QColor& c) override { return inner_.chooseColor(c); }
+    bool choosePrinter(PrinterOffer& o) override { return inner_.choosePrinter(o); }
+
+private:
+    ScriptedDialogs& inner_;
+    QTimer* mainLoop_;
+    int ms_;
+};
+
+// Each road pressed while the block of an "Auto" read comes: nothing of it
+// happens inside the read (the read sends what a clean read sends, no
+// dialog opens), it acts once after it, on the state the read left, and
+// nothing is dropped.
+TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
+{
+    std::unique_ptr<QTimer> inDialog;
+    std::unique_ptr<HeldOpenFileDialog> heldDialog;
+    bool innerDone = false;
+    Wire innerClean;
+    const auto openAutostore = [&] {
+        Control<QAction>(mdi.get(), "mnuautostore")->trigger();
+        ASSERT_TRUE(Autostore());
+    };
+    const struct Road {
+        const char* what;
+        std::function<void()> before;  // outside any exchange
+        std::function<void()> press;   // inside the block wait
+        std::function<bool()> acted;
+        std::function<void()> check;
+    } roads[] = {
+        {"\"&Data\" > \"&Load\" > \"&Measurements\", by its keys",
+         [&] {
+             const QString path = home.file(QStringLiteral("stored.mes"));
+             ASSERT_TRUE(SaveMeasurementFile(path));
+             home.dialogs().fileAnswers = {path};
+         },
+         [&] { Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_L, {}}, {Qt::Key_M, {}}}); },
+         [&] { return mdi->windowTitle().contains(QStringLiteral("   File: ")); },
+         [&] {
+             // The file is shown as the file: the analyzer back in local, no read after.
+             EXPECT_EQ(After(), Wire{"#kl0"});
+             EXPECT_EQ(G.display.displayFromFile, 1);
+             EXPECT_FALSE(Box("ckauto")->isChecked());
+             EXPECT_FALSE(Box("ckrm")->isChecked());
+             mdi->Timer1_Timer();
+             EXPECT_EQ(After(), Wire{"#kl0"});
+             EXPECT_TRUE(mdi->windowTitle().contains(QStringLiteral("stored.mes")));
+         }},
+        {"\"&Settings\" > \"&Configuration\", and its \"&Ok\" pressed inside a read of its own",
+         [&] {
+             innerDone = false;
+             inDialog = std::make_unique<QTimer>();
+             QObject::connect(inDialog.get(), &QTimer::timeout, Guarded([&] {
+                 PortDialog* d = OpenPortDialog();
+                 if (!d || innerDone)
+                     return;
+                 innerDone = true;
+                 // The dialog is open: a tick of "Auto" reads behind it, and
+                 // "&Ok" is pressed while that read's block comes.
+                 ReadPressing([d] { QTest::mouseClick(Control<QPushButton>(d, "cbok"), Qt::LeftButton); });
+                 innerClean = read;
+             }));
+             inDialog->start(20);
+         },
+         [&] { Keys({{Qt::Key_S, Qt::AltModifier}, {Qt::Key_C, {}}}); },
+         [&] { return innerDone && !OpenPortDialog() && G.link.linkOnline == 1; },
+         [&] {
+             EXPECT_EQ(innerClean, cleanRead);
+             // "&Ok" acted after that read: local first, then connected again.
+             const Wire after = After();
+             ASSERT_FALSE(after.empty());
+             EXPECT_EQ(after.front(), "#kl0");
+             EXPECT_EQ(Count(after, "#kl1"), 1);
+             inDialog.reset();
+         }},
+        {"AutoStore \"&Start\"", openAutostore,
+         [&] { QTest::mouseClick(Control<QPushButton>(Autostore(), "Command2"), Qt::LeftButton); },
+         [&] { return G.autostore.autostoreOn == 1; },
+         [&] {
+             EXPECT_EQ(Control<QPushButton>(Autostore(), "Command2")->text(), QStringLiteral("Pause"));
+             EXPECT_TRUE(G.autostore.autostoreNext.isValid());
+             EXPECT_TRUE(Box("ckauto")->isChecked());
+             EXPECT_GT(After().size(), 5u) << "the settings read back after the read";
+         }},
+        {"AutoStore \"S&top\"",
+         [&] {
+             openAutostore();
+             QTest::mouseClick(Control<QPushButton>(Autostore(), "Command2"), Qt::LeftButton);
+             ASSERT_EQ(G.autostore.autostoreOn, 1);
+             G.autostore.autostoreNext = QDateTime::currentDateTime().addSecs(3600);
+         },
+         [&] { QTest::mouseClick(Control<QPushButton>(Autostore(), "Command4"), Qt::LeftButton); },
+         [&] { return G.autostore.autostoreOn == 0; },
+         [&] {
+             EXPECT_FALSE(Box("ckauto")->isChecked());
+             EXPECT_EQ(G.acq.autoRead, 0);
+             mdi->Timer1_Timer();
+             EXPECT_EQ(Count(After(), "#bm1"), 0) << "the series has stopped";
+         }},
+        {"AutoStore \"E&xit\"", openAutostore,
+         [&] { QTest::mouseClick(Control<QPushButton>(Autostore(), "Command3"), Qt::LeftButton); },
+         [&] { return !Autostore(); },
+         [&] {
+             EXPECT_FALSE(Box("ckauto")->isChecked());
+             EXPECT_EQ(G.autostore.autostoreCounter, 0);
+         }},
+        {"AutoStore \"Select &Filename\"",
+         [&] {
+             openAutostore();
+             home.dialogs().fileAnswers = {home.file(QStringLiteral("night.mes"))};
+         },
+         [&] { QTest::mouseClick(Control<QPushButton>(Autostore(), "Command1"), Qt::LeftButton); },
+         [&] { return G.autostore.autostoreBaseName.trimmed() == home.file(QStringLiteral("night")); },
+         [&] { EXPECT_TRUE(After().empty()); }},
+        {"toolbar \"Set/Read\"", [] {}, [&] { QTest::mouseClick(Button("Command3"), Qt::LeftButton); },
+         [&] { return Count(After(), "#bm1") == 1; },
+         [&] {
+             const Wire after = After();
+             const auto bw = std::find(after.begin(), after.end(), "#bw1000");
+             ASSERT_NE(bw, after.end()) << "the settings were sent";
+             EXPECT_LT(bw - after.begin(), std::find(after.begin(), after.end(), "#bm1") - after.begin());
+         }},
+        {"Toolbox \"Start\"",
+         [&] {
+             QTest::mouseClick(Button("Command6"), Qt::LeftButton);  // "Toolbox": "Auto" off
+             ASSERT_TRUE(setsingle());
+             Box("ckauto")->setChecked(true);
+             // Stopped once the trigger is armed.
+             inDialog = std::make_unique<QTimer>();
+             QObject::connect(inDialog.get(), &QTimer::timeout, Guarded([&] {
+                 if (sim->state().triggerArmed && G.trigger.triggerActive == 1)
+                     QTest::mouseClick(Control<QPushButton>(setsingle(), "Command3"), Qt::LeftButton);
+             }));
+             inDialog->start(20);
+         },
+         [&] { QTest::mouseClick(Control<QPushButton>(setsingle(), "Command2"), Qt::LeftButton); },
+         [&] { return Count(After(), "#tr0") == 1 && !TriggerMeasurementRunning(); },
+         [&] {
+             const Wire after = After();
+             ASSERT_FALSE(after.empty());
+             EXPECT_EQ(after.front(), "#tr-30.0") << "armed after the read";
+             EXPECT_FALSE(Box("ckauto")->isChecked());
+             inDialog.reset();
+         }},
+        {"toolbar \"Erase\", then \"Read\"", [] {},
+         [&] {
+             QTest::mouseClick(Button("Command4"), Qt::LeftButton);
+             QTest::mouseClick(Button("Command2"), Qt::LeftButton);
+         },
+         [&] { return Count(After(), "#bm1") == 1 && G.ui.linkBusy == 0; },
+         [&] {
+             // In that order: the traces of the read after the erase.
+             EXPECT_NE(G.traces.sampleTrace[1000], 0);
+         }},
+        {"\"&Load\" > \"&Measurements\" held open 10 s with the main loop on behind it, from an analyzer that "
+         "pauses 0.4 s inside every block",
+         [&] {
+             sim->setBlockPause(std::chrono::milliseconds(400), 1000);
+             heldDialog = std::make_unique<HeldOpenFileDialog>(home.dialogs(), Control<QTimer>(mdi.get(), "Timer1"),
+                                                               10000);
+             SetDialogs(heldDialog.get());
+         },
+         [&] { Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_L, {}}, {Qt::Key_M, {}}}); },
+         [&] { return heldDialog->shown && G.ui.linkBusy == 0; },
+         [&] {
+             SetDialogs(&home.dialogs());
+             // Read on behind the dialog, healthy all along.
+             EXPECT_GE(Count(After(), "#bm1"), 3);
+             EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
+             EXPECT_EQ(G.link.linkOnline, 1);
+             EXPECT_TRUE(Box("ckauto")->isChecked());
+             sim->setBlockPause(std::chrono::milliseconds(0), 0);
+         }},
+        {"\"&Data\" > \"E&xit\", by its keys", [] {},
+         [&] { Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_X, {}}}); },
+         [&] { return mdi->unloaded() && !LinkPortOpen(); },
+         [&] {
+             EXPECT_EQ(After(), Wire{"#kl0"}) << "the analyzer back in local, after the read";
+             EXPECT_FALSE(sim->state().remote);
+             EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
+         }},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        ASSERT_NO_FATAL_FAILURE(r.before());
+        home.dialogs().clear();
+        ASSERT_NO_FATAL_FAILURE(ReadPressing(r.press));
+        // Nothing of it inside the read.
+        EXPECT_EQ(read, cleanRead);
+        EXPECT_EQ(shownInRead, 0u) << "a dialog opened inside the read";
+        EXPECT_TRUE(sim->rejected().empty());
+        // Once after it.
+        EXPECT_TRUE(QTest::qWaitFor(r.acted, 20000));
+        EXPECT_EQ(HeldInputCount(), 0);
+        r.check();  // a row that fails leaves the next its turn
+        EXPECT_TRUE(home.dialogs().messages().filter(QStringLiteral("Serial - Error")).isEmpty())
+            << home.dialogs().messages().join(u'\n').toStdString();
+        TearDown();
+        home.dialogs().clear();
+    }
+}
+
+}  // namespace
