@@ -265,8 +265,7 @@ struct UiState {
     int linkBusy = 0;
     // The user ended what the line does ("RM" unticked, the main window
     // closed): attempts end between two of them, a read between two traces,
-    // the trigger wait at its next poll; until the own work of what ended it
-    // has run.
+    // the trigger wait at its next poll; until that exchange lets the line go.
     uint8_t lineWorkEnded = 0;
 };
 

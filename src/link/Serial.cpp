@@ -212,6 +212,8 @@ LinkSession::~LinkSession()
     if (ok_ && --G.ui.linkBusy <= 0) {
         G.ui.linkBusy = 0;
         ownerLevel = -1;
+        // What "RM" or the close ended has ended; what the user does next is new work.
+        G.ui.lineWorkEnded = 0;
         ExchangeEnds();
     }
 }

@@ -192,7 +192,8 @@ void MDIForm_Unload(MDI* m)
 // ---- toolbar --------------------------------------------------------------------------
 
 // "Auto" acts at once: unticked, the attempts of a read end between two of
-// them. Ticked while an exchange has the line, it connects once the line is free.
+// them. Ticked while an exchange has the line, it connects once the line is
+// free, in its turn after what the user did before.
 void ckauto_Click(MDI* m)
 {
     if (!m->autoChecked()) {
@@ -204,7 +205,7 @@ void ckauto_Click(MDI* m)
         m->setAutoChecked(false);
         return;
     }
-    AfterExchange(m, [m] {
+    TakeInTurn(m, [m] {
         if (!m->autoChecked())
             return;
         if (G.link.linkOnline == 0)
@@ -226,8 +227,8 @@ void ckrm_MouseUp(MDI* m)
 
 // "RM" acts at once: unticked, what the line is doing ends (the attempts of
 // a read, a read between two traces, the trigger wait, which is disarmed);
-// then, once the line is free, the analyzer goes back to local operation
-// (or, ticked, is connected).
+// then, once the line is free and in its turn after what the user did
+// before, the analyzer goes back to local operation (or, ticked, is connected).
 void ckrm_Toggled(MDI* m)
 {
     if (!m->remoteChecked() && !LineFree()) {
@@ -235,10 +236,7 @@ void ckrm_Toggled(MDI* m)
         if (TriggerMeasurementRunning())
             G.trigger.triggerActive = 0;
     }
-    AfterExchange(m, [m] {
-        G.ui.lineWorkEnded = 0;
-        ckrm_MouseUp(m);
-    });
+    TakeInTurn(m, [m] { ckrm_MouseUp(m); });
 }
 
 void Command1_Click()

@@ -66,19 +66,24 @@ bool IsUserInput(QEvent::Type t)
     }
 }
 
-// Keys go to whatever takes them when they are given: the menu a held
-// Alt+D has opened by then, the dialog a held click has opened, the box the
-// focus is in then; as keys typed ahead into a busy program do.
 bool IsKeyInput(QEvent::Type t)
 {
     return t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::InputMethod;
 }
 
-QWidget* KeyTargetNow()
+bool BehindDialog(const QWidget* w);
+
+// Keys typed ahead go where they would go now, as in a program that was
+// busy: into the menu that held input has opened by the time they are given
+// (Alt+D, then L), into a dialog that has opened meanwhile; otherwise to the
+// control they were typed into (a click since may have moved the focus).
+QObject* KeyTarget(QObject* typedInto)
 {
     if (QWidget* popup = QApplication::activePopupWidget())
         return popup;
-    return QApplication::focusWidget();
+    if (BehindDialog(qobject_cast<QWidget*>(typedInto)) && QApplication::focusWidget())
+        return QApplication::focusWidget();
+    return typedInto;
 }
 
 // The window of w is behind a dialog that takes all input (a question that
@@ -276,10 +281,8 @@ private:
             w.call();
             return;
         }
-        if (IsKeyInput(w.event->type())) {
-            if (QWidget* now = KeyTargetNow())
-                r = now;
-        }
+        if (IsKeyInput(w.event->type()))
+            r = KeyTarget(r);
         // A control hidden or disabled since does nothing.
         if (auto* widget = qobject_cast<QWidget*>(r); widget && (!widget->isVisible() || !widget->isEnabled()))
             return;
@@ -365,11 +368,16 @@ bool InputGateHolds()
     return gate && gate->holding && (gate->holdsNow() || gate->waitingHere());
 }
 
+bool InputGateHoldsCalls()
+{
+    return gate && gate->holding && gate->holdsCall();
+}
+
 void TakeInTurn(QObject* context, std::function<void()> call, const QObject* control)
 {
     if (!call)
         return;
-    if (!ActsAtOnceMarked(control) && gate && gate->holding && gate->holdsCall()) {
+    if (!ActsAtOnceMarked(control) && InputGateHoldsCalls()) {
         gate->takeInTurn(context, std::move(call));
         return;
     }

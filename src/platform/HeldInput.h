@@ -50,6 +50,8 @@ void ExchangeBegins();
 void ExchangeEnds();
 // True while input aimed at an ordinary control is held.
 bool InputGateHolds();
+// True while TakeInTurn would keep a call for later.
+bool InputGateHoldsCalls();
 // Runs `call` now, or, while input is held, in its turn after it: for the
 // roads that bring no input event (the accessibility interface's press of a
 // button, a menu entry chosen through it). A control marked ActsAtOnce runs

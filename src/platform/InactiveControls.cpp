@@ -241,13 +241,18 @@ public:
             return;
         }
         QPointer<QAbstractButton> b = button();
-        TakeInTurn(b, [b, press] {
+        // Taken later, among the clicks held with it, it clicks at once:
+        // an animated click would come after the clicks that follow it.
+        const bool later = !ActsAtOnceMarked(b) && InputGateHoldsCalls();
+        TakeInTurn(b, [b, press, later] {
             if (!b || !b->isEnabled() || !b->isVisible() || BehindModal(b))
                 return;
-            if (press)
-                b->animateClick();
-            else
+            if (!press)
                 b->toggle();
+            else if (later)
+                b->click();
+            else
+                b->animateClick();
         }, b);
     }
 };

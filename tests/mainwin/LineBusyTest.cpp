@@ -18,6 +18,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTest>
@@ -354,6 +358,119 @@ TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
         TearDown();
         home.dialogs().clear();
     }
+}
+
+// Only Stop, "RM" and the close act while the trigger wait holds the line:
+// each ends the wait at once and the trigger is disarmed. A "Read" clicked
+// in the wait before them acts then, in its turn; "RM" then returns the
+// analyzer to local operation, and the close does so first and shuts down.
+TEST_F(LineBusy, StopRmAndTheCloseEndTheTriggerWaitAtOnce)
+{
+    enum class Act { Stop, Remote, Close };
+    const struct Case {
+        const char* what;
+        Act act;
+    } cases[] = {{"Toolbox \"Stop\"", Act::Stop}, {"\"RM\" unticked", Act::Remote}, {"the main window closed", Act::Close}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        QTest::mouseClick(Button("Command6"), Qt::LeftButton);  // "Toolbox"
+        ASSERT_TRUE(setsingle());
+        QPointer<QPushButton> stop = Control<QPushButton>(setsingle(), "Command3");
+        QElapsedTimer sinceAct;
+        bool readClicked = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            if (sinceAct.isValid() || !sim->state().triggerArmed || G.trigger.triggerActive != 1)
+                return;
+            // Held: a click on "Read" in the wait does not end it.
+            if (!readClicked) {
+                readClicked = true;
+                QTest::mouseClick(Button("Command2"), Qt::LeftButton);
+                return;
+            }
+            sinceAct.start();
+            switch (c.act) {
+            case Act::Stop: QTest::mouseClick(stop, Qt::LeftButton); break;
+            case Act::Remote: QTest::mouseClick(Box("ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2)); break;
+            case Act::Close: mdi->close(); break;
+            }
+        }));
+        user.start(20);
+        sim->clearLog();
+        QTest::mouseClick(Control<QPushButton>(setsingle(), "Command2"), Qt::LeftButton);  // "Start": waits
+        const qint64 endedAfter = sinceAct.isValid() ? sinceAct.elapsed() : -1;
+        user.stop();
+        ASSERT_TRUE(readClicked);
+        ASSERT_GE(endedAfter, 0) << "the wait was not ended";
+        EXPECT_LT(endedAfter, 1000);
+        EXPECT_FALSE(TriggerMeasurementRunning());
+        EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+        const Wire wire = sim->commands();
+        ASSERT_GE(wire.size(), 2u);
+        EXPECT_EQ(wire[0], "#tr-30.0");
+        EXPECT_EQ(wire[1], "#tr0") << "disarmed first";
+        EXPECT_FALSE(sim->state().triggerArmed);
+        switch (c.act) {
+        case Act::Stop:
+            EXPECT_EQ(Count(wire, "#bm1"), 1) << "the held \"Read\"";
+            EXPECT_TRUE(sim->state().remote);
+            break;
+        case Act::Remote:
+            EXPECT_EQ(Count(wire, "#bm1"), 1) << "the held \"Read\"";
+            EXPECT_EQ(wire.back(), "#kl0");
+            EXPECT_FALSE(sim->state().remote);
+            EXPECT_FALSE(Box("ckrm")->isChecked());
+            break;
+        case Act::Close:
+            EXPECT_EQ(wire[2], "#kl0");
+            EXPECT_EQ(Count(wire, "#bm1"), 0) << "nothing of the closed window's";
+            EXPECT_FALSE(sim->state().remote);
+            break;
+        }
+        if (c.act == Act::Close) {
+            EXPECT_FALSE(LinkPortOpen());
+            EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
+        }
+        TearDown();
+        home.dialogs().clear();
+    }
+}
+
+// A tick of the main loop that comes while another exchange has the line
+// (the read of "Read") neither reads nor stores the traces that read is
+// still filling; the next tick does.
+TEST_F(LineBusy, ATickInsideAnotherReadReadsAndStoresNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    G.autostore.autostoreBaseName = home.file(QStringLiteral("tick"));
+    G.autostore.autostoreInterval = 5;
+    G.autostore.autostoreOn = 1;
+    G.autostore.autostoreNext = QDateTime::currentDateTime().addSecs(-1);  // due
+    const auto stored = [this] { return QDir(home.path()).entryList({QStringLiteral("tick*.mes")}).size(); };
+    auto blockAsked = std::make_shared<std::atomic<bool>>(false);
+    sim->setCommandObserver([blockAsked](const std::string& c) {
+        if (c == "#bm1")
+            *blockAsked = true;
+    });
+    bool ticked = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, Guarded([&] {
+        if (ticked || !*blockAsked || G.ui.linkBusy == 0)
+            return;
+        ticked = true;
+        mdi->Timer1_Timer();
+    }));
+    tick.start(5);
+    sim->clearLog();
+    Button("Command2")->click();  // "Read"
+    tick.stop();
+    sim->setCommandObserver({});
+    ASSERT_TRUE(ticked);
+    EXPECT_EQ(Count(sim->commands(), "#bm1"), 1) << "one read, the button's";
+    EXPECT_EQ(stored(), 0);
+    mdi->Timer1_Timer();
+    EXPECT_EQ(stored(), 1);
 }
 
 }  // namespace
