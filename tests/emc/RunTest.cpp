@@ -1736,6 +1736,64 @@ TEST_F(EmcRun, BadStepBlocksShortOfALastingFaultAreStillAGlitch)
     }
 }
 
+// An analyzer that falls silent once the last step is stored did not take
+// the end of the run: that is told once, with what it may still be in (step
+// mode; and remote, where the end returns it to local) and what is stored,
+// while everything measured stays in the file.
+TEST_F(EmcRun, AnEndTheAnalyzerDidNotTakeIsTold)
+{
+    const struct Case {
+        const char* what;
+        int mode;
+        const char* still;
+    } cases[] = {
+        {"Step", 1, "The analyzer did not take the end of the run: it may still be in step mode."},
+        {"Sweep + Step", 0,
+         "The analyzer did not take the end of the run: it may still be in step mode and in remote operation."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        config.carriers = {{c.mode == 1 ? 100.0 : 101.0, -40.0}};
+        EmcState() = EmcEngineState{};
+        locks.clear();
+        home.dialogs().clear();
+        QFile::remove(file);
+        QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));
+        AddTest({{"mode", c.mode}, {"steptime", 1}, {"startfreq", 99.0}, {"stopfreq", 101.0}});
+        Online();
+        if (c.mode == 1) {
+            // The step timer stops first thing at the end of the run.
+            Hooks().enableTimer2 = [this](bool on) {
+                timer2 = on;
+                if (!on)
+                    sim->setSilent(true);
+            };
+        } else {
+            // The one critical frequency, 101 MHz (the carrier's), stored in
+            // the step phase.
+            Hooks().setEmcLabel3 = [this](const QString&) {
+                if (label1 == QStringLiteral("101.000") && EmcState().stepModeOn)
+                    sim->setSilent(true);
+            };
+        }
+        StartAndRun();
+        ExpectEnded();
+        Hooks().enableTimer2 = [this](bool on) { timer2 = on; };
+        Hooks().setEmcLabel3 = {};
+        const QStringList told = Messages().filter(QString::fromLatin1(c.still));
+        ASSERT_EQ(told.size(), 1) << Messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("\rData send error ( #es0 )\r"))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral(" are stored up to 101.000 MHz."))) << told[0].toStdString();
+        EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
+        EXPECT_TRUE(sim->state().stepMode);
+        const MeasurementRow* last = RowAt(Rows(), 101);
+        ASSERT_TRUE(last);
+        EXPECT_GT(*last->at(HMaxhold), -1000.0f);
+        LinkPortClose();
+        sim.reset();
+    }
+}
+
 // An analyzer that has fallen silent is not tried again: the step's "#ss1"
 // goes out twice (one time-out, then the short wait of a byte sent again),
 // the run gives the line up and only its close, "#kl0", is tried, twice

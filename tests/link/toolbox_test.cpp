@@ -259,6 +259,8 @@ TEST_F(ToolboxWindow, NothingStartsDuringAnEmcTest)
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(G.trigger.triggerActive, 0);
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral(
+                              "Toolbox|An EMC test is running: the trigger measurement can start once it has ended.")});
 }
 
 TEST_F(ToolboxWindow, ClosingTheWindowStopsTheWait)

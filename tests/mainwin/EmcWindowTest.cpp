@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -781,47 +782,84 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
     }
 }
 
-// "Stop" pressed while a piece is read again ends the run at once, as a Stop
-// ends it: the block under way is the last, nothing of the piece is stored,
-// the analyzer is back in local operation, and the line's fault is not told.
-TEST_F(EmcWindow, StopPressedWhileAPieceIsReadAgainEndsTheRunAtOnce)
+// "Stop" pressed while a piece of the sweep phase, or a step of the step
+// phase, is asked for again ends the run at once, as a Stop ends it: the
+// block under way is the last, nothing of that piece or step is stored, the
+// analyzer is back in its overview and in local operation, and the line's
+// fault is not told.
+TEST_F(EmcWindow, StopPressedWhileAPieceOrAStepIsAskedForAgainEndsTheRunAtOnce)
 {
+    const struct Case {
+        const char* what;
+        const char* block;  // the command of the block asked for again
+    } cases[] = {{"a piece of the sweep phase", "#bm1"}, {"a step of the step phase", "#ss1"}};
     StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
     SwitchToEmcMode();
-    sim->setPace(true);
-    sim->setChecksumFaults(1000);  // every block from the start on
-    G.service.serialTimeout = 4;
-    QString seen;
-    QElapsedTimer sinceStop;
-    WindowTurns turns([&] {
-        QPushButton* stop = Control<QPushButton>(g, "emcCommand2");
-        if (G.ui.emcRunning == 0 || sinceStop.isValid())
-            return;
-        // Pressed while the second attempt's first block comes.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool step = std::string(c.block) == "#ss1";
+        home.dialogs().clear();
+        if (G.link.linkOnline == 0)
+            ConnectAnalyzer();
+        ASSERT_EQ(G.link.linkOnline, 1);
+        sim->setPace(true);
+        sim->clearLog();
+        G.service.serialTimeout = 4;
+        // Every block from the start on, or from the priming sweep of the steps on.
+        if (!step)
+            sim->setChecksumFaults(1000);
+        bool faulted = !step;
+        int blocksAtStop = -1;
+        QString seen;
+        QElapsedTimer sinceStop;
+        WindowTurns turns([&] {
+            if (G.ui.emcRunning == 0 || sinceStop.isValid())
+                return;
+            const auto commands = sim->commands();
+            const int blocks = int(std::count(commands.begin(), commands.end(), c.block));
+            if (!faulted && blocks > 0) {
+                faulted = true;
+                sim->setChecksumFaults(1000);
+            }
+            // Pressed while the second attempt's block comes.
+            if (faulted && mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)")) &&
+                blocks == (step ? 2 : 4)) {
+                seen = mdi->windowTitle();
+                blocksAtStop = blocks;
+                sinceStop.start();
+                QTest::mouseClick(Control<QPushButton>(g, "emcCommand2"), Qt::LeftButton);
+            }
+        });
+        ClickStartAndWait(
+            {}, home.file(QStringLiteral("stopped%1.emc").arg(step ? QStringLiteral("step") : QStringLiteral("piece"))));
+        sim->setChecksumFaults(0);
+        ASSERT_TRUE(sinceStop.isValid()) << "no series of attempts was shown";
+        const qint64 endedAfter = sinceStop.elapsed();
+        EXPECT_EQ(seen.toStdString(),
+                  (ConnectedCaption() + QStringLiteral("       line disturbed, reading again (attempt 2)")).toStdString());
+        EXPECT_EQ(G.ui.emcRunning, 0);
+        // The block under way (about 1.1 s at 19200 baud), the drained line and
+        // the end; not the blocks the attempts would go on asking for.
+        EXPECT_LT(endedAfter, 2500);
         const auto commands = sim->commands();
-        if (mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)")) &&
-            std::count(commands.begin(), commands.end(), "#bm1") == 4) {
-            seen = mdi->windowTitle();
-            sinceStop.start();
-            QTest::mouseClick(stop, Qt::LeftButton);
+        EXPECT_EQ(int(std::count(commands.begin(), commands.end(), c.block)), blocksAtStop);
+        EXPECT_LT(turns.longestMs(), HeldAtMostMs);
+        EXPECT_TRUE(Told(home.dialogs()).isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+        MeasurementFileReader r;
+        ASSERT_TRUE(r.open(home.file(QStringLiteral("stopped%1.emc").arg(step ? QStringLiteral("step")
+                                                                               : QStringLiteral("piece")))));
+        if (step) {
+            // The sweep's levels stay; no step has a result.
+            EXPECT_FALSE(r.rows().empty());
+            for (const auto& row : r.rows())
+                EXPECT_FLOAT_EQ(*row.at(MeasurementFormat::HMaxhold), float(NotMeasuredLevel));
+        } else {
+            EXPECT_TRUE(r.rows().empty());
         }
-    });
-    ClickStartAndWait();
-    ASSERT_TRUE(sinceStop.isValid()) << "no series of attempts was shown";
-    const qint64 endedAfter = sinceStop.elapsed();
-    EXPECT_EQ(seen.toStdString(),
-              (ConnectedCaption() + QStringLiteral("       line disturbed, reading again (attempt 2)")).toStdString());
-    EXPECT_EQ(G.ui.emcRunning, 0);
-    // The block under way (about 1.1 s at 19200 baud), the drained line and
-    // the end; not the two more blocks the attempt would ask for.
-    EXPECT_LT(endedAfter, 2500);
-    EXPECT_LT(turns.longestMs(), HeldAtMostMs);
-    EXPECT_TRUE(Told(home.dialogs()).isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
-    MeasurementFileReader r;
-    ASSERT_TRUE(r.open(file));
-    EXPECT_TRUE(r.rows().empty());
-    EXPECT_EQ(sim->commands().back(), "#kl0");
-    EXPECT_FALSE(mdi->windowTitle().contains(QStringLiteral("reading again"))) << mdi->windowTitle().toStdString();
+        EXPECT_EQ(commands.back(), "#kl0");
+        EXPECT_FALSE(sim->state().stepMode);
+        EXPECT_FALSE(mdi->windowTitle().contains(QStringLiteral("reading again"))) << mdi->windowTitle().toStdString();
+    }
 }
 
 // The main window closed while a piece is read again: the run ends as a Stop
@@ -859,3 +897,87 @@ TEST_F(EmcWindow, ClosedWhileAPieceIsReadAgainEndsTheRunAsAStop)
     // The closing's own question only.
     EXPECT_EQ(Told(home.dialogs()).join(u'\n').toStdString(), "Exit Program|Save default settings?");
 }
+
+namespace {
+
+// "Start" pressed while the analyzer is being connected ("RM" ticked in EMC
+// mode) starts the run once the connection has let the line go: no byte of
+// the run falls into the connection.
+TEST_F(EmcWindow, StartPressedWhileTheAnalyzerIsConnectedStartsOnceItIsConnected)
+{
+    StartProgram({QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Quick', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 101, 0, 0, -6, -1, 0, 0)")});
+    DisconnectAnalyzer();
+    ASSERT_EQ(G.link.linkOnline, 0);
+    sim->clearLog();
+    home.dialogs().fileAnswers = {file};
+    bool pressed = false;
+    bool startedInside = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        const auto commands = sim->commands();
+        if (pressed || G.ui.linkBusy == 0 || std::find(commands.begin(), commands.end(), "#KV") == commands.end())
+            return;
+        pressed = true;
+        QTest::mouseClick(Control<QPushButton>(g, "emcCommand1"), Qt::LeftButton);
+        startedInside = G.ui.emcRunning != 0;
+    }));
+    user.start(5);
+    QCheckBox* rm = Control<QCheckBox>(MainToolbar(mdi.get()), "ckrm");
+    QTest::mouseClick(rm, Qt::LeftButton, {}, QPoint(5, rm->height() / 2));  // connects
+    user.stop();
+    ASSERT_TRUE(pressed) << "the connection let no window event run";
+    EXPECT_FALSE(startedInside);
+    ASSERT_EQ(G.link.linkOnline, 1);
+    const size_t connection = sim->commands().size();
+    ASSERT_TRUE(QTest::qWaitFor([] { return G.ui.emcRunning != 0; }, 5000)) << "Start did not act";
+    ASSERT_TRUE(QTest::qWaitFor([] { return G.ui.emcRunning == 0; }, 30000));
+    const auto commands = sim->commands();
+    EXPECT_EQ(commands[connection - 1], "#VN") << "the connection ended as ever";
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(file));
+    EXPECT_GE(r.rows().size(), 3u);
+    EXPECT_TRUE(home.dialogs().messages().filter(QStringLiteral("Serial - Error")).isEmpty())
+        << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// The measurement window closed while a run goes on comes back (with the
+// run's next redraw) locked as the run left it: "Start" off, "Stop" on; and
+// "Stop" offers "Start" again at once.
+TEST_F(EmcWindow, TheRunsLockComesBackWithItsWindow)
+{
+    StartProgram({QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Long', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 135, 0, 0, -6, -1, 0, 0)")});
+    bool closed = false, cameBack = false, startOff = false, stopOn = false, startOffered = false;
+    QPointer<Grafik> before;
+    ClickStartAndWait([&] {
+        if (!closed && G.ui.emcRunning != 0 && Forms().grafik) {
+            closed = true;
+            before = Forms().grafik.data();
+            Forms().grafik->parentWidget()->close();  // its frame, as the user closes it
+            // Deleted as the main loop deletes it (a test's own loop does not).
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return;
+        }
+        if (closed && !before && !cameBack && G.ui.emcRunning != 0 && Forms().grafik) {
+            cameBack = true;
+            g = Forms().grafik;
+            startOff = !Control<QPushButton>(g, "emcCommand1")->isEnabled();
+            stopOn = Control<QPushButton>(g, "emcCommand2")->isEnabled();
+            QTest::mouseClick(Control<QPushButton>(g, "emcCommand2"), Qt::LeftButton);
+            startOffered = Control<QPushButton>(g, "emcCommand1")->isEnabled();
+        }
+    });
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(cameBack) << "the window did not come back while the run went on";
+    EXPECT_TRUE(startOff);
+    EXPECT_TRUE(stopOn);
+    EXPECT_TRUE(startOffered);
+    EXPECT_EQ(G.ui.emcRunning, 0);
+}
+
+}  // namespace

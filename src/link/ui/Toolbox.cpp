@@ -6,6 +6,7 @@
 #include "core/Hooks.h"
 #include "core/KeyFilter.h"
 #include "core/State.h"
+#include "platform/Dialogs.h"
 #include "platform/HeldInput.h"
 #include "platform/UserToggle.h"
 
@@ -33,10 +34,15 @@ void Command1_MouseUp(Toolbox* w)
 
 void Command2_Click(Toolbox* w, const QString& level)
 {
-    // A second start while one runs, a start from the events of another
-    // exchange, or one during an EMC test (which owns the analyzer) would
-    // send on a line that is not free: refused.
-    if (TriggerMeasurementRunning() || !LinkAvailable() || G.ui.emcRunning != 0)
+    // An EMC test owns the analyzer until it has ended: the user is told.
+    if (G.ui.emcRunning != 0) {
+        dialogs().message(QStringLiteral("Toolbox"),
+                          QStringLiteral("An EMC test is running: the trigger measurement can start once it has ended."));
+        return;
+    }
+    // A second start while one runs refers to that one. (Pressed while the
+    // line is in an exchange, "Start" acts once the exchange has let it go.)
+    if (TriggerMeasurementRunning() || !LinkAvailable())
         return;
     G.acq.autoRead = 0;
     if (Hooks().setAutoChecked)
