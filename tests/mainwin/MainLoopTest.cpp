@@ -955,7 +955,6 @@ TEST_F(MainLoop, ToolbarKeysActAsTheirClicks)
 
     // A disabled control's key does nothing: EMC mode disables "Read".
     SwitchToEmcMode();
-    QTest::qWait(0);
     sim->clearLog();
     g->setFocus();
     auto* read = Control<QPushButton>(MainToolbar(mdi.get()), "Command2");
