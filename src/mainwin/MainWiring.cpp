@@ -81,8 +81,10 @@ void Timer1_Timer(MDI* m, bool& running)
         running = false;
         return;
     }
+    // A run's traces (a stepped run's block is under way between ticks) are
+    // no measurement of "Auto" to store.
     auto& a = G.autostore;
-    if (a.autostoreOn == 1 && G.acq.autoRead == 1 &&
+    if (a.autostoreOn == 1 && G.acq.autoRead == 1 && G.ui.emcRunning == 0 &&
         (!a.autostoreNext.isValid() || QDateTime::currentDateTime().secsTo(a.autostoreNext) <= 0)) {
         AutoSaveMeasurement();
         a.autostoreNext = QDateTime::currentDateTime().addSecs(a.autostoreInterval);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QShortcut>
@@ -229,8 +230,12 @@ private:
         // close ends a trigger wait at once).
         if (qobject_cast<QMdiSubWindow*>(w))
             return true;
-        // A question the exchange itself asks takes its answer.
+        // A question the exchange itself asks takes its answer; a notice
+        // that waits for nobody (a message box that is not modal) can be
+        // read and put away.
         QWidget* top = w->window();
+        if (qobject_cast<QMessageBox*>(top) && !top->isModal() && top->windowModality() == Qt::NonModal)
+            return true;
         QWidget* modal = QApplication::activeModalWidget();
         QWidget* popup = QApplication::activePopupWidget();
         if (modal && top == modal && modal != modalBefore_.data())
@@ -278,7 +283,16 @@ private:
         if (!r)
             return;  // its window has gone
         if (!w.event) {
+            // What the call does (a click, a menu entry) acts in its turn, now.
+            const QObject* givingTo = givingTo_;
+            const QEvent::Type givingType = givingType_;
+            ++giving_;
+            givingTo_ = nullptr;
+            givingType_ = QEvent::None;
             w.call();
+            --giving_;
+            givingTo_ = givingTo;
+            givingType_ = givingType;
             return;
         }
         if (IsKeyInput(w.event->type()))

@@ -30,8 +30,9 @@ bool UserInputHeld();
 //
 // Only these take their input at once: the controls marked with ActsAtOnce
 // (they end what the line is doing: Stop, "Auto", "RM"), the frames of the
-// child windows (moving or closing one), and the message boxes and dialogs
-// that appear after the line was taken (the exchange's own questions).
+// child windows (moving or closing one), the message boxes and dialogs that
+// appear after the line was taken (the exchange's own questions), and the
+// notices that wait for nobody (put away at once).
 //
 // holding: the line is in an exchange whose waits hold the input.
 // lineFree: no exchange has the line (for the work of AfterExchange).

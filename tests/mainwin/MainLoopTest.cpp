@@ -515,11 +515,14 @@ TEST_F(MainLoop, SettingsChangedWhileAReadWaitsReachTheAnalyzerAfterIt)
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
 }
 
-// "RM" unticked while an "Auto" read waits for the analyzer returns it to
-// local once the read is done: the box, the link and the analyzer agree.
+// "RM" unticked while an "Auto" read waits for the analyzer ends the read
+// between two traces (the second is not asked for) and returns the analyzer
+// to local once the read is done: the box, the link and the analyzer agree.
 TEST_F(MainLoop, RemoteUntickedWhileAReadWaitsReturnsTheAnalyzerToLocalAfterIt)
 {
     mdi->show();
+    G.view.viewsample = 1;
+    G.view.viewb = 1;  // two traces a read
     Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
     mdi->Timer1_Timer();
@@ -534,14 +537,17 @@ TEST_F(MainLoop, RemoteUntickedWhileAReadWaitsReturnsTheAnalyzerToLocalAfterIt)
         QTest::mouseClick(rm, Qt::LeftButton, {}, QPoint(5, rm->height() / 2));
     }));
     user.start(0);
+    sim->clearLog();
     mdi->Timer1_Timer();
     user.stop();
     ASSERT_TRUE(pressed) << "the read let no window event run";
+    EXPECT_EQ(count("#bm1"), 1) << "the read ended before its second trace";
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 5000 && sim->state().remote)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(sim->state().remote);
+    EXPECT_EQ(sim->commands().back(), "#kl0");
     EXPECT_EQ(G.link.linkOnline, 0);
     EXPECT_EQ(G.acq.autoRead, 0);
     EXPECT_FALSE(rm->isChecked());

@@ -139,9 +139,9 @@ TEST_F(InputGate, KeysTypedAheadGoToTheMenuOpenedBeforeThemAndNothingOvertakes)
 }
 
 // A question the exchange asks takes its answer at once (else the exchange
-// would wait for ever); a dialog open before the exchange waits like the
-// rest of the window.
-TEST_F(InputGate, AQuestionOfTheExchangeTakesItsAnswerAndADialogOpenBeforeWaits)
+// would wait for ever), a notice that waits for nobody is put away at once;
+// a dialog open before the exchange waits like the rest of the window.
+TEST_F(InputGate, AQuestionOfTheExchangeTakesItsAnswerANoticeIsPutAwayAndADialogOpenBeforeWaits)
 {
     bool asked = false;
     Exchange([&] {
@@ -155,6 +155,20 @@ TEST_F(InputGate, AQuestionOfTheExchangeTakesItsAnswerAndADialogOpenBeforeWaits)
     EXPECT_TRUE(log.isEmpty());
     ASSERT_NO_FATAL_FAILURE(Given());
     EXPECT_EQ(log, QStringList{QStringLiteral("A")});
+
+    // A notice that waits for nobody is put away at once.
+    auto* notice = new QMessageBox(QMessageBox::Warning, QStringLiteral("N"), QStringLiteral("!"), QMessageBox::Ok,
+                                   window.get());
+    notice->setWindowModality(Qt::NonModal);
+    notice->setAttribute(Qt::WA_DeleteOnClose, false);
+    notice->show();
+    bool putAway = false;
+    Exchange([&] {
+        QTest::mouseClick(notice->button(QMessageBox::Ok), Qt::LeftButton);
+        putAway = !notice->isVisible();
+    });
+    EXPECT_TRUE(putAway);
+    delete notice;
 
     // An exchange inside a dialog open before it: the dialog's button waits.
     QMessageBox before(QMessageBox::Question, QStringLiteral("Q"), QStringLiteral("?"), QMessageBox::Ok,
