@@ -9,6 +9,7 @@
 #include "link/Sweeps.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QThread>
 #include <QTimer>
 #include <cmath>
@@ -248,7 +249,11 @@ TEST_F(SimSweep, EveryByteOfABlockHasTheWholeTimeOut)
     } cases[] = {
         {"a pause of 0.3 s", 1, 300, 0},
         {"a pause of 3 s", 4, 3000, 0},
+        // What came while the events ran is read before the time-out is judged.
         {"a pause of 0.5 s outlasted by 1.5 s of events", 1, 500, 1500},
+        // Only the time spent waiting on the port counts: 1.2 s of the 1.6 s
+        // pause ran the window's events, well under 1 s waited on the port.
+        {"a pause of 1.6 s, 1.2 s of it in events, with a 1 s time-out", 1, 1600, 1200},
         {"a block that stops", 1, -1, 0},
     };
     for (const Case& c : cases) {
@@ -285,7 +290,7 @@ TEST_F(SimSweep, EveryByteOfABlockHasTheWholeTimeOut)
             continue;
         }
         EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
-        EXPECT_GE(tookMs, c.pauseMs + c.eventsHoldMs / 2);
+        EXPECT_GE(tookMs, std::max(c.pauseMs, c.eventsHoldMs));
         EXPECT_EQ(Count("#bm1"), 1);
         for (int i : {1, 1000, 2001})
             EXPECT_EQ(G.traces.sampleTrace[size_t(i)], Expected(i)) << i;

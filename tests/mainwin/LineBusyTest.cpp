@@ -381,6 +381,9 @@ TEST_F(LineBusy, StopRmAndTheCloseEndTheTriggerWaitAtOnce)
         bool readClicked = false;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            // A wait that did not end is ended here, so that the test fails instead of waiting on.
+            if (sinceAct.isValid() && sinceAct.elapsed() > 5000 && G.trigger.triggerActive == 1)
+                G.trigger.triggerActive = 0;
             if (sinceAct.isValid() || !sim->state().triggerArmed || G.trigger.triggerActive != 1)
                 return;
             // Held: a click on "Read" in the wait does not end it.
@@ -471,6 +474,25 @@ TEST_F(LineBusy, ATickInsideAnotherReadReadsAndStoresNothing)
     EXPECT_EQ(stored(), 0);
     mdi->Timer1_Timer();
     EXPECT_EQ(stored(), 1);
+}
+
+// The measurement window closed by its frame while a block comes (a child
+// window's frame acts at once): the read ends as a clean read ends, nothing
+// is told, and the next tick's redraw brings the window back.
+TEST_F(LineBusy, TheMeasurementWindowClosedDuringAReadComesBackWithTheNextTick)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    QPointer<Grafik> before = Forms().grafik.data();
+    ASSERT_TRUE(before);
+    ASSERT_NO_FATAL_FAILURE(ReadPressing([&] { before->parentWidget()->close(); }));
+    EXPECT_EQ(read, cleanRead);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as the main loop deletes it
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
+    mdi->Timer1_Timer();
+    ASSERT_TRUE(Forms().grafik);
+    EXPECT_TRUE(Forms().grafik->isVisible());
+    EXPECT_EQ(Count(After(), "#bm1"), 1);
 }
 
 }  // namespace

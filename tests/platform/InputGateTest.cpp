@@ -149,6 +149,8 @@ TEST_F(InputGate, AQuestionOfTheExchangeTakesItsAnswerANoticeIsPutAwayAndADialog
         QMessageBox box(QMessageBox::Question, QStringLiteral("Q"), QStringLiteral("?"), QMessageBox::Ok,
                         window.get());
         QTimer::singleShot(50, Guarded([&] { QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton); }));
+        // Should the answer be held, the box is closed here and the test fails.
+        QTimer::singleShot(3000, &box, [&box] { box.done(QMessageBox::Cancel); });
         asked = box.exec() == QMessageBox::Ok;
     });
     EXPECT_TRUE(asked);
