@@ -39,6 +39,7 @@
 #include "preview/Preview.h"
 #include "preview/ui/Windows.h"
 #include "report/PrintJob.h"
+#include "report/PrintsAtClose.h"
 #include "report/Report.h"
 
 #include <QCoreApplication>
@@ -170,6 +171,8 @@ void EndProgram()
     }
     if (G.link.linkOnline == 1)
         DisconnectAnalyzer();
+    // Reports the print system has not answered for are told before they are left.
+    AwaitPrintsAtClose();
     RunShutdown();
     if (ProgramEnd())
         ProgramEnd()();
