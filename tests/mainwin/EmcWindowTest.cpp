@@ -10,6 +10,7 @@
 #include "link/Commands.h"
 #include "link/Connection.h"
 #include "link/Serial.h"
+#include "link/ui/Toolbox.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
@@ -981,3 +982,39 @@ TEST_F(EmcWindow, TheRunsLockComesBackWithItsWindow)
 }
 
 }  // namespace
+
+// The Toolbox left open from normal mode, its "Start" pressed while a "Sweep
+// + Step" run waits in its dwell: the user is told by a notice that waits for
+// nobody, nothing of a trigger reaches the analyzer, and the run goes on to
+// its end and stores its rows.
+TEST_F(EmcWindow, ToolboxStartDuringARunIsToldAndTheRunGoesOn)
+{
+    StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 1)}, 0);
+    QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command6"), Qt::LeftButton);  // "Toolbox"
+    QPointer<Toolbox> toolbox = setsingle();
+    ASSERT_TRUE(toolbox);
+    SwitchToEmcMode();
+    ASSERT_TRUE(toolbox && toolbox->isVisible());
+    sim->clearLog();
+    bool pressed = false;
+    WindowTurns turns([&] {
+        if (pressed || G.ui.emcRunning == 0 || !toolbox)
+            return;
+        pressed = true;
+        QTest::mouseClick(Control<QPushButton>(toolbox, "Command2"), Qt::LeftButton);
+    });
+    ClickStartAndWait();
+    ASSERT_TRUE(pressed) << "the run let no window event run";
+    EXPECT_EQ(G.ui.emcRunning, 0);
+    const QString running = QStringLiteral("An EMC test is running: the trigger measurement can start once it has ended.");
+    EXPECT_TRUE(home.dialogs().noticeShown(QStringLiteral("Toolbox"), running))
+        << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Told(home.dialogs()), QStringList{QStringLiteral("Toolbox|") + running});
+    const auto commands = sim->commands();
+    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("#tr", 0) == 0; }));
+    EXPECT_EQ(G.trigger.triggerActive, 0);
+    EXPECT_EQ(commands.back(), "#kl0");
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(file));
+    EXPECT_EQ(r.rows().size(), 3u);
+}

@@ -34,10 +34,12 @@ void Command1_MouseUp(Toolbox* w)
 
 void Command2_Click(Toolbox* w, const QString& level)
 {
-    // An EMC test owns the analyzer until it has ended: the user is told.
+    // An EMC test owns the analyzer until it has ended: the user is told, by
+    // a notice that waits for nobody. A box that waited for its "OK" would
+    // hold a "Sweep + Step" run where its dwell lets the click run.
     if (G.ui.emcRunning != 0) {
-        dialogs().message(QStringLiteral("Toolbox"),
-                          QStringLiteral("An EMC test is running: the trigger measurement can start once it has ended."));
+        dialogs().notify(QStringLiteral("Toolbox"),
+                         QStringLiteral("An EMC test is running: the trigger measurement can start once it has ended."));
         return;
     }
     // A second start while one runs refers to that one. (Pressed while the
