@@ -100,6 +100,15 @@ bool BehindDialog(const QWidget* w)
     return true;
 }
 
+// The widget an input is aimed at: the control itself, or the widget that
+// holds the action or shortcut it is for.
+QWidget* OwnerWidget(QObject* o)
+{
+    while (o && !o->isWidgetType())
+        o = o->parent();
+    return static_cast<QWidget*>(o);
+}
+
 struct Waiting {
     QPointer<QObject> receiver;     // the input's receiver, or the call's context
     std::unique_ptr<QEvent> event;  // held input; none for a call
@@ -115,9 +124,11 @@ struct Waiting {
             QWidget* now = QApplication::activeModalWidget();
             return call && (!now || now == modal.data());
         }
-        if (IsKeyInput(event->type()) || event->type() == QEvent::Shortcut)
+        if (IsKeyInput(event->type()))
             return true;
-        return !BehindDialog(qobject_cast<QWidget*>(receiver.data()));
+        // A shortcut is aimed at its control's window, as a click is: one
+        // behind a dialog that has opened since waits until it has gone.
+        return !BehindDialog(OwnerWidget(receiver.data()));
     }
 };
 

@@ -495,4 +495,41 @@ TEST_F(LineBusy, TheMeasurementWindowClosedDuringAReadComesBackWithTheNextTick)
     EXPECT_EQ(Count(After(), "#bm1"), 1);
 }
 
+// Keys typed ahead in one read: "&Settings" > "&Configuration", then the
+// shortcut of "Read" (Alt+R). The dialog opens after the read; while it is
+// open (and "Auto" reads behind it) the shortcut waits, as a click on the
+// window behind it does, and acts once the dialog has gone.
+TEST_F(LineBusy, AShortcutTypedAfterTheKeysOfADialogWaitsForTheDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    int readsWhileOpen = -1;
+    bool opened = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, Guarded([&] {
+        PortDialog* d = OpenPortDialog();
+        if (!d || opened)
+            return;
+        opened = true;
+        sim->clearLog();
+        mdi->Timer1_Timer();  // a tick of "Auto" behind the dialog
+        QTimer::singleShot(400, d, Guarded([this, d, &readsWhileOpen] {
+            readsWhileOpen = Count(sim->commands(), "#bm1");
+            QTest::mouseClick(Control<QPushButton>(d, "cbabbruch"), Qt::LeftButton);
+        }));
+    }));
+    watch.start(10);
+    ASSERT_NO_FATAL_FAILURE(ReadPressing([&] {
+        Keys({{Qt::Key_S, Qt::AltModifier}, {Qt::Key_C, {}}, {Qt::Key_R, Qt::AltModifier}});
+    }));
+    EXPECT_EQ(read, cleanRead);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return readsWhileOpen >= 0 && !OpenPortDialog() && HeldInputCount() == 0 && G.ui.linkBusy == 0; },
+        15000));
+    watch.stop();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(readsWhileOpen, 1) << "only the tick's read while the dialog is open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Count(sim->commands(), "#bm1") == 2; }, 5000))
+        << "the read of \"Read\" after the dialog";
+}
+
 }  // namespace
