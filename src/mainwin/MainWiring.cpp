@@ -165,6 +165,10 @@ std::function<void()>& ProgramEnd()
 // operation, and the program shuts down.
 void EndProgram()
 {
+    // What was held when the window closed (a tick of "Auto" or "RM", an
+    // entry chosen through the accessibility interface) would act on a
+    // program that has ended: connect the analyzer again, open a dialog.
+    DropHeldInput();
     if (G.ui.emcRunning != 0) {
         G.emcRun.stopRequest = 1;
         RunNextStep();

@@ -424,3 +424,9 @@ int HeldInputCount()
 {
     return gate ? gate->count() : 0;
 }
+
+void DropHeldInput()
+{
+    if (gate)
+        gate->clear();
+}

@@ -64,3 +64,5 @@ void TakeInTurn(QObject* context, std::function<void()> call, const QObject* con
 void AfterExchange(QObject* context, std::function<void()> call);
 // How many inputs and calls wait to be given.
 int HeldInputCount();
+// The program ends: what waits to be given has nothing left to act on.
+void DropHeldInput();

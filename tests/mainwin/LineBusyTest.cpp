@@ -16,6 +16,7 @@
 #include "platform/HeldInput.h"
 #include "rk720sim/simulator.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
@@ -530,6 +531,32 @@ TEST_F(LineBusy, AShortcutTypedAfterTheKeysOfADialogWaitsForTheDialog)
     EXPECT_EQ(readsWhileOpen, 1) << "only the tick's read while the dialog is open";
     EXPECT_TRUE(QTest::qWaitFor([&] { return Count(sim->commands(), "#bm1") == 2; }, 5000))
         << "the read of \"Read\" after the dialog";
+}
+
+// An entry chosen through the accessibility interface while a block comes
+// ("&Load" > "&Measurements") is held; the main window closed in the same
+// read ends the program: the analyzer goes back to local, and nothing held
+// acts after that (no file dialog, no file loaded into the ended program).
+TEST_F(LineBusy, WhatIsHeldWhenTheWindowClosesActsNoMore)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const QString path = home.file(QStringLiteral("stored.mes"));
+    ASSERT_TRUE(SaveMeasurementFile(path));
+    home.dialogs().fileAnswers = {path};
+    ASSERT_NO_FATAL_FAILURE(ReadPressing([&] {
+        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();  // as a screen reader presses it
+        ASSERT_EQ(HeldInputCount(), 1);
+        mdi->close();
+    }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+    QTest::qWait(100);
+    EXPECT_EQ(After(), Wire{"#kl0"});
+    EXPECT_FALSE(LinkPortOpen());
+    QStringList asked;
+    for (const auto& s : home.dialogs().shown)
+        asked << s.kind + u'|' + s.title;
+    EXPECT_EQ(asked.join(u'\n').toStdString(), "message|Exit Program");
+    EXPECT_EQ(G.display.displayFromFile, 0);
 }
 
 }  // namespace
