@@ -502,6 +502,10 @@ void InstallHooks(MDI* m)
         m->setRunLocked(locked);
         if (Grafik* g = Forms().grafik)
             g->setRunLocked(locked);
+        // A series of "Auto" has nothing to do in a run, and its file dialog
+        // would open inside the run's wait for the analyzer.
+        if (QWidget* a = autost())
+            a->setEnabled(!locked);
     };
     h.switchToNormalMode = SwitchToNormalMode;
     h.switchToEmcMode = SwitchToEmcMode;

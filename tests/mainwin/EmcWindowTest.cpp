@@ -981,6 +981,43 @@ TEST_F(EmcWindow, TheRunsLockComesBackWithItsWindow)
     EXPECT_EQ(G.ui.emcRunning, 0);
 }
 
+// The "AutoStore" window left open from normal mode is locked with the run:
+// its "Select &Filename" pressed while a step's block comes opens no file
+// dialog inside the run's wait, and the window is usable again after it.
+TEST_F(EmcWindow, TheRunsLockHoldsTheAutostoreWindowLeftOpen)
+{
+    StartProgram({QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Long', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 135, 0, 0, -6, -1, 0, 0)")}, 0);
+    Control<QAction>(mdi.get(), "mnuautostore")->trigger();
+    QPointer<QWidget> autostore = mdi->findChild<QWidget*>(QStringLiteral("autost"));
+    ASSERT_TRUE(autostore);
+    SwitchToEmcMode();
+    ASSERT_TRUE(autostore && autostore->isVisible());
+    QPointer<QPushButton> select = Control<QPushButton>(autostore, "Command1");
+    bool pressed = false;
+    size_t shownInside = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        // Inside a step's exchange, from the events it lets run.
+        if (pressed || G.ui.emcRunning == 0 || G.ui.linkBusy == 0 || !select)
+            return;
+        pressed = true;
+        const size_t before = home.dialogs().shown.size();
+        QTest::mouseClick(select, Qt::LeftButton);
+        shownInside = home.dialogs().shown.size() - before;
+    }));
+    user.start(5);
+    ClickStartAndWait();
+    user.stop();
+    ASSERT_TRUE(pressed) << "the run let no window event run";
+    EXPECT_EQ(shownInside, 0u) << "a dialog opened inside the run's wait";
+    EXPECT_EQ(G.ui.emcRunning, 0);
+    ASSERT_TRUE(select);
+    EXPECT_TRUE(select->isEnabled() && autostore->isEnabled()) << "locked after the run";
+}
+
 }  // namespace
 
 // The Toolbox left open from normal mode, its "Start" pressed while a "Sweep
