@@ -616,7 +616,7 @@ TEST_F(PrintSystem, AStalledPrintSystemHoldsUpNoReadNoStoreAndNotTheWindow)
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("The printer Temp cannot be reached: ") +
                                          socketText("does not answer.") +
                                          QStringLiteral(" The report can be saved as PDF instead."))
-        << Shown(dialogs);
+        << Shown(dialogs) << server.status().toStdString();
     EXPECT_EQ(dialogs.shown[1].kind, QStringLiteral("save"));
     EXPECT_EQ(PdfPages(pdf), 1);
     EXPECT_GE(readsBetween(pressed, told), 2) << "sweeps are read while the print system is waited for";

@@ -64,7 +64,7 @@ public:
                 files += QByteArray("Group ") + gr->gr_name + "\nSystemGroup " + gr->gr_name + "\n";
         }
         const QByteArray conf = "Listen " + QFile::encodeName(socket_) +
-                                "\nLogLevel warn\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                                "\nLogLevel info\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
                                 "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                                 "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n"
                                 "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n";
@@ -165,6 +165,27 @@ public:
     {
         QFile f(dir_.filePath(QStringLiteral("log/error_log")));
         return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll().right(2000)) : QString();
+    }
+    // For a failure message: whether the scheduler runs, is stopped or has
+    // ended (and how), whether its socket and folder are still there, and
+    // the end of its log, which says why it shut down.
+    QString status() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
+        const QByteArray fields = pid() > 0 && stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        const char state = fields.mid(fields.lastIndexOf(')') + 2, 1).append('?').at(0);
+        QString process = state == 'T' ? QStringLiteral("is stopped") : QStringLiteral("runs");
+        if (server_.state() == QProcess::NotRunning)
+            process = server_.exitStatus() == QProcess::CrashExit
+                ? QStringLiteral("was ended by a signal")
+                : QStringLiteral("ended with exit code %1").arg(server_.exitCode());
+        else if (state == 'Z' || fields.isEmpty())
+            process = QStringLiteral("has ended");
+        const auto there = [](const QString& path) {
+            return QFile::exists(path) ? QStringLiteral("there") : QStringLiteral("gone");
+        };
+        return QStringLiteral("\nThe scheduler (%1) %2; its socket is %3, its folder %4. Its log ends:\n%5")
+            .arg(QString::number(pid()), process, there(socket_), there(dir_.path()), log());
     }
 
     // The paper a job asked for, by the print system's own interface.
