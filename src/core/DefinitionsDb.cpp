@@ -453,6 +453,11 @@ bool DefinitionsWriteAllowed(int readGeneration)
         refusal = ReplacedReason(path);
         return false;
     }
+    // SQLite keeps the pages it has read for as long as the file's change
+    // counters stay as they were, and a file copied over this one in place
+    // may carry the same counters: the write, and the check of the record it
+    // writes, read every page from the file as it is now.
+    QSqlQuery(MainDb()).exec(QStringLiteral("pragma shrink_memory"));
     return true;
 }
 

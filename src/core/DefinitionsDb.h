@@ -50,7 +50,9 @@ void CheckDefinitionsFile();
 // Every writer of a definition asks first: false when nothing may be written,
 // because the file at mainDbPath is not the one open or the records the
 // writer acts on were read from a file no longer open (readGeneration, when
-// given, the DefinitionsGeneration() they were read at).
+// given, the DefinitionsGeneration() they were read at). When true, the
+// connection has forgotten the pages it read before: what follows reads the
+// file as it is now, also where another file was copied over it in place.
 bool DefinitionsWriteAllowed(int readGeneration = -1);
 // A statement on the definitions database failed: its reason is recorded.
 void NoteDefinitionsRefusal(const QSqlDatabase& db);

@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SerialPort.h"
+#include "platform/FilePlacing.h"
 #include "platform/TemporaryFiles.h"
 
 #include <QDir>
@@ -55,11 +56,53 @@ bool CheckProgramFolder()
     return false;
 }
 
+namespace {
+
+enum class Copy { Made, MadeElsewhere, Failed };
+
+// The template copied whole under a temporary name beside the default
+// database, which then takes the name as a new file: no half copy ever bears
+// it, and nothing that an earlier default database left beside the name (its
+// journal) goes into the copy. *reason says why it failed.
+Copy CopyTemplate(const QString& templ, const QString& target, QString* reason)
+{
+    const tempfiles::Claim temp =
+        tempfiles::Create(QFileInfo(target).absolutePath(), DefaultDbName, reason, tempfiles::Rights::AsNewFile);
+    if (temp.isNull())
+        return Copy::Failed;
+    {
+        EnglishSystemWords english;
+        QFile source(templ), copy(temp.path());
+        if (!source.open(QIODevice::ReadOnly))
+            *reason = source.errorString();
+        else if (!copy.open(QIODevice::WriteOnly) || copy.write(source.readAll()) != source.size() ||
+                 !copy.flush() || ::fsync(copy.handle()) != 0)
+            *reason = copy.errorString();
+    }
+    Copy result = Copy::Failed;
+    if (reason->isEmpty()) {
+        const int error = fileplace::PlaceDatabase(temp.path(), target, fileplace::Placing::AsNew);
+        if (error == 0)
+            result = Copy::Made;
+        else if (error == EEXIST && FileExists(target))
+            result = Copy::MadeElsewhere;  // by another instance starting at the same moment
+        else
+            *reason = error == EBUSY ? QStringLiteral("another program is still writing the earlier ") +
+                                           DefaultDbName + QStringLiteral(", whose journal lies beside its name")
+                                     : SystemErrorText(error);
+    }
+    QFile::remove(temp.path());  // left only where the name was not taken
+    return result;
+}
+
+}  // namespace
+
 void ProvideDefaultDatabase()
 {
     NoteTemplateProblem(QString());
+    const QString target = ProgramFile(DefaultDbName);
     // A folder of that name counts as present, as for any entry of that name.
-    if (FileExists(ProgramFile(DefaultDbName)))
+    if (FileExists(target))
         return;
     const QString templ = ProgramFile(TemplateDbName);
     if (!FileExists(templ)) {
@@ -67,23 +110,22 @@ void ProvideDefaultDatabase()
         return;
     }
     // A failed copy is reported by the database step that follows.
-    QFile source(templ);
-    bool copied = false;
-    {
-        EnglishSystemWords english;
-        copied = source.copy(ProgramFile(DefaultDbName));
-    }
-    if (!copied) {
-        NoteTemplateProblem(QStringLiteral("The template database ") + templ +
-                            QStringLiteral(" could not be copied: ") + source.errorString());
+    QString why;
+    switch (CopyTemplate(templ, target, &why)) {
+    case Copy::MadeElsewhere:
         return;
+    case Copy::Failed:
+        NoteTemplateProblem(QStringLiteral("The template database ") + templ +
+                            QStringLiteral(" could not be copied: ") + why);
+        return;
+    case Copy::Made:
+        break;
     }
-    QFile::setPermissions(ProgramFile(DefaultDbName),
-                          QFile::permissions(ProgramFile(DefaultDbName)) | QFile::WriteOwner);
+    QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
     // A copy of a broken template holds nothing of the user's: it goes, so
     // the next start copies again, and the database step names the template.
-    if (!IsUsableDefinitionsDatabase(ProgramFile(DefaultDbName))) {
-        QFile::remove(ProgramFile(DefaultDbName));
+    if (!IsUsableDefinitionsDatabase(target)) {
+        QFile::remove(target);
         NoteTemplateProblem(QStringLiteral("The template database is unusable: ") + templ);
     }
 }

@@ -180,6 +180,14 @@ QString RightTrimmed(QString s)
     return s;
 }
 
+// Why a complete file did not take its name, in the user's words.
+QString PlacingErrorText(int error)
+{
+    return error == EBUSY ? QStringLiteral("another program is writing the file of that name at this moment: "
+                                           "try again once it is done, or choose another name")
+                          : SystemErrorText(error);
+}
+
 FileWriteResult WriteWhole(const QString& rawPath, const FillMeasurementFile& fill, const NextFileName* next)
 {
     FileWriteResult result;
@@ -224,12 +232,13 @@ FileWriteResult WriteWhole(const QString& rawPath, const FillMeasurementFile& fi
     if (ok && next) {
         ::chmod(QFile::encodeName(tempPath).constData(), NewFileMode());
         for (;;) {
-            const int error = fileplace::PlaceAsNew(tempPath, targetPath);
+            const int error = fileplace::PlaceDatabase(tempPath, targetPath, fileplace::Placing::AsNew);
             if (error == 0)
                 break;
             ok = false;
-            reason = SystemErrorText(error);
-            if (error != EEXIST)
+            reason = PlacingErrorText(error);
+            // A name whose journal another program still writes is passed over as a taken one.
+            if (error != EEXIST && error != EBUSY)
                 break;
             const std::optional<QString> other = (*next)(targetPath);
             if (!other) {
@@ -245,9 +254,10 @@ FileWriteResult WriteWhole(const QString& rawPath, const FillMeasurementFile& fi
                                 ? mode_t(old.st_mode & 07777)
                                 : NewFileMode();
         ::chmod(QFile::encodeName(tempPath).constData(), mode);
-        // rename() replaces the old file in one step, and only now.
-        if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(targetPath).constData()) != 0) {
-            reason = SystemErrorText(errno);
+        // The old file is replaced in one step, and only now; its journal goes with it.
+        if (const int error = fileplace::PlaceDatabase(tempPath, targetPath, fileplace::Placing::Replace)) {
+            reason = PlacingErrorText(error);
+            result.inUse = error == EBUSY;
             ok = false;
         }
     }
@@ -312,7 +322,8 @@ FileWriteResult CreateEmptyMeasurementFile(const QString& rawPath)
     FileWriteResult r;
     for (int attempt = 0; attempt < 3; ++attempt) {
         r = WriteWholeMeasurementFile(rawPath);
-        if (r.ok || r.badName)
+        // Its writer has been waited for already.
+        if (r.ok || r.badName || r.inUse)
             break;
     }
     return r;

@@ -33,6 +33,7 @@ struct FileWriteResult {
     bool ok = false;
     bool badName = false;  // the folder cannot take a file of that name
     bool taken = false;    // every name it was allowed to take was taken
+    bool inUse = false;    // another program is writing the file at that name
     QString reason;        // the system's reason ("disk full", ...), for the user
     QString path;          // the file written, when done
     explicit operator bool() const { return ok; }

@@ -37,6 +37,7 @@
 #include "preview/Preview.h"
 #include "preview/ui/Windows.h"
 #include "report/PrintJob.h"
+#include "report/PrintsAtClose.h"
 #include "report/Report.h"
 
 #include <QDateTime>
@@ -141,6 +142,8 @@ void Timer4_Timer(MDI* m)
 void MDIForm_Unload(MDI* m)
 {
     m->stopTimers();
+    // Reports the print system has not answered for are told before they are left.
+    AwaitPrintsAtClose();
     RunShutdown();
 }
 

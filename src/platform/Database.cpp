@@ -175,6 +175,16 @@ bool OpenDatabaseFile(const QString& path, const QString& connection, DbMode mod
     return false;
 }
 
+bool SettleDatabase(const QString& path, int busyTimeoutMs)
+{
+    // The first read of a connection that may write undoes a journal whose
+    // writer is gone, and its close writes the log into the file.
+    const QString connection = NewConnectionName(QStringLiteral("settle"));
+    const bool settled = OpenDatabaseFile(path, connection, DbMode::ReadWrite, nullptr, nullptr, busyTimeoutMs);
+    CloseDatabase(connection);
+    return settled;
+}
+
 void CloseDatabase(const QString& connection)
 {
     if (connection.isEmpty() || !QSqlDatabase::contains(connection))

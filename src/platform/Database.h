@@ -23,6 +23,13 @@ bool OpenDatabaseFile(const QString& path, const QString& connection, DbMode mod
                       int busyTimeoutMs = DefaultBusyTimeoutMs);
 // True when the file at path begins as an SQLite database does.
 bool IsDatabaseFile(const QString& path);
+// Brings the database at path to its last committed state where a writer
+// that ended inside its transaction left its journal beside it (undone), or
+// changes in its log not yet in the file (written in), as SQLite's next
+// open would; a live writer's are left to it. False where it cannot be done
+// here: not a database, another program holds it, or the file or its folder
+// cannot be written.
+bool SettleDatabase(const QString& path, int busyTimeoutMs);
 // Closes and removes the connection; a name that is not open is passed over.
 void CloseDatabase(const QString& connection);
 // True when the SQLite driver can be loaded.

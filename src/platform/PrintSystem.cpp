@@ -1,5 +1,6 @@
 #include "PrintSystem.h"
 #include "HeldInput.h"
+#include "PrintDeadlines.h"
 #include "WaitCursor.h"
 
 #include <QCoreApplication>
@@ -27,20 +28,28 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace printsystem {
 namespace {
-using Clock = std::chrono::steady_clock;
+using detail::Clock;
+using detail::Deadlines;
+using detail::MsLeft;
+using detail::Now;
+using Ms = std::chrono::milliseconds;
 
-// Where the print system is, read on the window's thread: the thread that
-// asks keeps no view of its own of the environment.
+// Where the print system is, and where the user's own printer settings
+// are, read on the window's thread: the threads that ask keep no view of
+// their own of the environment.
 struct Place {
     QByteArray server;
     int port = 631;
     http_encryption_t encryption = HTTP_ENCRYPTION_IF_REQUESTED;
+    OptionPlaces options;
     // As the user names it: a socket by its path, a host with its port.
     QString name() const
     {
@@ -51,12 +60,7 @@ struct Place {
 
 Place CurrentPlace()
 {
-    return {QByteArray(cupsServer()), ippPort(), cupsEncryption()};
-}
-
-int MsLeft(Clock::time_point deadline)
-{
-    return int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    return {QByteArray(cupsServer()), ippPort(), cupsEncryption(), CurrentOptionPlaces()};
 }
 
 // ---- answers back to the window's thread ---------------------------------------
@@ -70,14 +74,19 @@ QObject* receiver = nullptr;  // under PostLock
 int outstanding = 0;          // window's thread: questions whose answer has not run
 std::vector<QEventLoop*> waiting;  // window's thread
 bool ending = false;          // window's thread: the program is quitting
+std::atomic<int> followed{0};  // sheets followed whose late answer has not been delivered
 
 class Receiver : public QObject {
 public:
     using QObject::QObject;
     ~Receiver() override
     {
-        std::lock_guard<std::mutex> lock(PostLock());
-        receiver = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(PostLock());
+            receiver = nullptr;
+        }
+        // The application ends: so does every thread of the print system.
+        End();
     }
 };
 
@@ -113,129 +122,43 @@ void Deliver(std::function<void()> f, bool counted = true)
         Qt::QueuedConnection);
 }
 
-// ---- every connection ends at its deadline -----------------------------------------
+// ---- the threads that ask and follow ----------------------------------------------
 
-// The print library checks a deadline only once no byte has come for a
-// while: an answer that trickles in, or one without end, would hold the
-// connection for as long as it lasts. At its deadline a connection is cut
-// here instead: its socket is shut down and its number made to stand for a
-// file that ends at once, so that whatever the library does next with it
-// fails without waiting; the number stays the connection's until it is closed.
-class Deadlines {
-public:
-    static Deadlines& instance()
-    {
-        // Never destroyed: the program may end while a connection waits.
-        static Deadlines* d = new Deadlines;
-        return *d;
-    }
-    // `http` stays open until it is disarmed.
-    int arm(http_t* http, Clock::time_point deadline)
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        const int id = ++last_;
-        armed_.emplace(id, Entry{http, deadline, false});
-        wake_.notify_one();
-        return id;
-    }
-    // No longer watched; true when it was cut.
-    bool disarm(int id)
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        const auto it = armed_.find(id);
-        if (it == armed_.end())
-            return false;
-        const bool cut = it->second.cut;
-        armed_.erase(it);
-        return cut;
-    }
-    bool cut(int id)
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        const auto it = armed_.find(id);
-        return it != armed_.end() && it->second.cut;
-    }
-
-private:
-    struct Entry {
-        http_t* http;
-        Clock::time_point deadline;
-        bool cut;
-    };
-    Deadlines()
-    {
-        std::thread([this] { run(); }).detach();
-    }
-    void run()
-    {
-        std::unique_lock<std::mutex> lock(lock_);
-        for (;;) {
-            Clock::time_point next = Clock::time_point::max();
-            for (auto& [id, e] : armed_) {
-                if (e.cut)
-                    continue;
-                if (e.deadline <= Clock::now()) {
-                    // The number the connection has now: the print library
-                    // may have connected anew (under the same number or
-                    // another), and a number it gave up may be a file of the
-                    // program by now, which is never cut.
-                    const int fd = httpGetFd(e.http);
-                    if (fd >= 0) {
-                        Cut(fd);
-                        e.cut = true;
-                    } else {
-                        // Between two connections: the next one is cut.
-                        next = std::min(next, Clock::now() + std::chrono::milliseconds(10));
-                    }
-                } else {
-                    next = std::min(next, e.deadline);
-                }
-            }
-            if (next == Clock::time_point::max())
-                wake_.wait(lock);
-            else
-                wake_.wait_until(lock, next);
-        }
-    }
-    static void Cut(int fd)
-    {
-        ::shutdown(fd, SHUT_RDWR);
-        const int ended = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (ended >= 0) {
-            ::dup3(ended, fd, O_CLOEXEC);
-            ::close(ended);
-        }
-    }
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::map<int, Entry> armed_;
-    int last_ = 0;
-};
-
-// ---- the thread that asks --------------------------------------------------------
-
-struct Worker {
+// Every thread started here is held here (never destroyed: the program may
+// end without ending them) until End joins it.
+struct Threads {
     std::mutex lock;
     std::condition_variable wake;
-    std::deque<std::function<void()>> tasks;
+    std::deque<std::function<void()>> tasks;  // for the thread that asks, in order
+    std::thread asking;
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> following;
+    bool ending = false;
 };
+Threads& Started()
+{
+    static auto* t = new Threads;
+    return *t;
+}
 
 const char* NoPassword(const char*, http_t*, const char*, const char*, void*)
 {
     return nullptr;
 }
 
-void Run(Worker& w)
+void Run(Threads& t)
 {
+    ::pthread_setname_np(::pthread_self(), "print-ask");
     // Nobody watches a terminal for a password prompt.
     cupsSetPasswordCB2(NoPassword, nullptr);
     for (;;) {
         std::function<void()> task;
         {
-            std::unique_lock<std::mutex> lock(w.lock);
-            w.wake.wait(lock, [&] { return !w.tasks.empty(); });
-            task = std::move(w.tasks.front());
-            w.tasks.pop_front();
+            std::unique_lock<std::mutex> lock(t.lock);
+            t.wake.wait(lock, [&] { return t.ending || !t.tasks.empty(); });
+            if (t.ending)
+                return;
+            task = std::move(t.tasks.front());
+            t.tasks.pop_front();
         }
         task();
     }
@@ -243,26 +166,58 @@ void Run(Worker& w)
 
 void Enqueue(std::function<void()> task)
 {
-    // Never joined nor destroyed: the program may end while a question waits.
-    static Worker* worker = [] {
-        auto* w = new Worker;
-        std::thread([w] { Run(*w); }).detach();
-        return w;
-    }();
     EnsureReceiver();
-    ++outstanding;
+    Threads& t = Started();
     {
-        std::lock_guard<std::mutex> lock(worker->lock);
-        worker->tasks.push_back(std::move(task));
+        std::lock_guard<std::mutex> lock(t.lock);
+        if (t.ending)
+            return;  // nothing is asked once the print system has ended
+        if (!t.asking.joinable())
+            t.asking = std::thread([&t] { Run(t); });
+        t.tasks.push_back(std::move(task));
     }
-    worker->wake.notify_one();
+    ++outstanding;
+    t.wake.notify_one();
+}
+
+// Starts a thread that follows a sheet; false once the print system has ended.
+bool StartFollowing(std::function<void()> follow)
+{
+    Threads& t = Started();
+    std::lock_guard<std::mutex> lock(t.lock);
+    if (t.ending)
+        return false;
+    // Those that ended are joined as new ones start.
+    for (auto it = t.following.begin(); it != t.following.end();) {
+        if (*it->second) {
+            it->first.join();
+            it = t.following.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    t.following.emplace_back(std::thread([follow = std::move(follow), finished] {
+                                 ::pthread_setname_np(::pthread_self(), "print-follow");
+                                 follow();
+                                 *finished = true;
+                             }),
+                             finished);
+    return true;
+}
+
+bool Stopping()
+{
+    Threads& t = Started();
+    std::lock_guard<std::mutex> lock(t.lock);
+    return t.ending;
 }
 
 // ---- one connection for one question ---------------------------------------------
 
 int KeepWaiting(http_t*, void* deadline)
 {
-    return Clock::now() < *static_cast<const Clock::time_point*>(deadline) ? 1 : 0;
+    return Now() < *static_cast<const Clock::time_point*>(deadline) ? 1 : 0;
 }
 
 int ConnectLocal(const QByteArray& path)
@@ -319,10 +274,37 @@ int ConnectError(const Place& place, Clock::time_point deadline)
     return place.server.startsWith('/') ? ConnectLocal(place.server) : ConnectNetwork(place, deadline);
 }
 
-// The last request got no response at all (not a refusal of the print system).
-bool Lost()
+// What the print system said when it refused a request without an answer
+// of IPP (an HTTP status), in words of its own; a value from outside, so
+// only its printable part, cut to a length a message holds.
+QString Said(const QString& text)
 {
-    return cupsLastError() == IPP_STATUS_ERROR_INTERNAL || cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    QString out;
+    for (const QChar c : text.trimmed())
+        if (c.isPrint())
+            out += c;
+    return out.left(200);
+}
+
+// The last request was refused by the print system itself (it answered with
+// an error), not left without an answer.
+bool Refused()
+{
+    const ipp_status_t e = cupsLastError();
+    return e >= IPP_STATUS_ERROR_BAD_REQUEST && e != IPP_STATUS_ERROR_INTERNAL &&
+           e != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+}
+QString RefusalText()
+{
+    const QString text = Said(QString::fromUtf8(cupsLastErrorString()));
+    return !text.isEmpty() ? text : QString::fromUtf8(ippErrorString(cupsLastError()));
+}
+
+// Which socket a descriptor stands for; 0: none.
+ino_t SocketOf(int fd)
+{
+    struct stat st {};
+    return fd >= 0 && ::fstat(fd, &st) == 0 ? st.st_ino : 0;
 }
 
 struct Session {
@@ -333,35 +315,44 @@ struct Session {
     Clock::time_point deadline;
     Answer* answer;
     http_t* http = nullptr;
-    int guard = 0;  // the connection's deadline, watched
+    int watch = 0;        // the connection's deadline, watched
+    ino_t watched = 0;    // the socket watched (a number the library gave up may come back for a new one)
     ~Session() { close(); }
     void close()
     {
-        if (guard)
-            Deadlines::instance().disarm(guard);
-        guard = 0;
+        if (watch)
+            Deadlines::instance().disarm(watch);
+        watch = 0;
         if (http)
             httpClose(http);
         http = nullptr;
     }
-    // The connection, handed on with its deadline watch; the session keeps none.
-    http_t* release(int* watch)
+    // The connection, unwatched, for another thread to take on; the session keeps none.
+    http_t* release()
     {
-        *watch = guard;
-        guard = 0;
+        if (watch)
+            Deadlines::instance().disarm(watch);
+        watch = 0;
         http_t* h = http;
         http = nullptr;
         return h;
     }
-    bool timeUp() const { return MsLeft(deadline) <= 0 || (guard && Deadlines::instance().cut(guard)); }
+    // A connection taken on from another thread, watched from now to the deadline.
+    void adopt(http_t* h)
+    {
+        http = h;
+        httpSetTimeout(http, 0.25, KeepWaiting, &deadline);
+        const int fd = httpGetFd(http);
+        watched = SocketOf(fd);
+        watch = Deadlines::instance().arm(fd, deadline);
+    }
+    bool timeUp() const { return MsLeft(deadline) <= 0 || (watch && Deadlines::instance().cut(watch)); }
 
     bool open()
     {
         answer->server = place.name();
         const int left = MsLeft(deadline);
         if (left <= 0) {
-            // Never asked: the question before it held the print system's
-            // line until this one's time was up.
             answer->reach = Reach::NotAsked;
             return false;
         }
@@ -380,9 +371,38 @@ struct Session {
             return false;
         }
         // Every wait of a request gives up at the deadline, however the answer comes.
-        httpSetTimeout(http, 0.25, KeepWaiting, &deadline);
-        guard = Deadlines::instance().arm(http, deadline);
+        adopt(http);
         return true;
+    }
+    // Before each request: a connection the print system said it ends is
+    // opened anew here, within the time left and watched, so that the print
+    // library never connects anew by itself beyond the watch.
+    bool ready()
+    {
+        if (timeUp()) {
+            answer->reach = Reach::Silent;
+            return false;
+        }
+        const char* connection = httpGetField(http, HTTP_FIELD_CONNECTION);
+        if (httpGetFd(http) >= 0 && !(connection && ::strcasecmp(connection, "close") == 0))
+            return true;
+        httpClearFields(http);
+        int cancel = 0;
+        if (httpReconnect2(http, std::max(1, MsLeft(deadline)), &cancel) != 0) {
+            lost();
+            return false;
+        }
+        rewatch();
+        return true;
+    }
+    // The library may have connected anew inside a request: what follows is watched.
+    void rewatch()
+    {
+        const int fd = httpGetFd(http);
+        if (SocketOf(fd) != watched) {
+            Deadlines::instance().rewatch(watch, fd);
+            watched = SocketOf(fd);
+        }
     }
 
     // A request without an answer: silent when the time ran out; an answer
@@ -394,7 +414,8 @@ struct Session {
             answer->reach = Reach::Silent;
             return;
         }
-        const int error = ConnectError(place, deadline);
+        // Looked for within a question's time at most, also by a sheet followed for minutes.
+        const int error = ConnectError(place, std::min(deadline, Now() + Ms(AnswerTimeMs)));
         if (error == 0 && MsLeft(deadline) <= 0) {
             answer->reach = Reach::Silent;
             return;
@@ -422,23 +443,25 @@ struct Session {
     // The request's response. None: the time ran out or the connection is
     // gone (the reach is then set), or the print system refused the request
     // itself (`refusal` then says why).
-    ipp_t* send(ipp_t* request, const char* resource, const char* file = nullptr)
+    ipp_t* send(ipp_t* request, const char* resource)
     {
-        ipp_t* response = file ? cupsDoFileRequest(http, request, resource, file)
-                               : cupsDoRequest(http, request, resource);
-        if (!response && !Lost())
-            refusal = QString::fromUtf8(cupsLastErrorString()).trimmed();
-        else if (!response)
+        if (!ready()) {
+            ippDelete(request);
+            return nullptr;
+        }
+        ipp_t* response = cupsDoRequest(http, request, resource);
+        rewatch();
+        if (response)
+            return response;
+        // The deadline's own cut is never a refusal.
+        if (!timeUp() && Refused())
+            refusal = RefusalText();
+        else
             lost();
-        return response;
+        return nullptr;
     }
     QString refusal;
 };
-
-QByteArray QueueName(const QString& queue)
-{
-    return queue.section(QLatin1Char('/'), 0, 0).toUtf8();
-}
 
 QByteArray PrinterUri(const Place& place, const QByteArray& name)
 {
@@ -464,7 +487,8 @@ int IntegerOf(ipp_t* collection, const char* name)
     return a ? ippGetInteger(a, 0) : 0;
 }
 
-// The paper a queue takes when a job asks for none, with its margins.
+// The paper a queue takes when a job asks for none, with its margins, as
+// far as it is a paper a report can be drawn on.
 Paper PaperOf(ipp_t* response)
 {
     Paper paper;
@@ -481,38 +505,52 @@ Paper PaperOf(ipp_t* response)
                                   IntegerOf(c, "media-right-margin") / 100.0,
                                   IntegerOf(c, "media-bottom-margin") / 100.0);
     }
-    if (!paper.known() && !paper.media.isEmpty()) {
-        const QByteArray name = paper.media.toUtf8();
-        pwg_media_t* pwg = pwgMediaForPWG(name.constData());
-        if (!pwg)
-            pwg = pwgMediaForLegacy(name.constData());
-        if (pwg)
-            paper.size = QSizeF(pwg->width / 100.0, pwg->length / 100.0);
-    }
-    return paper;
+    return Checked(paper);
 }
 
-// The default printer: the user's own (LPDEST, PRINTER) or the system's.
-bool AskDefault(Session& s)
+// The paper of a destination: its queue's, or the one its own options name.
+Paper PaperOf(const Paper& queue, const Options& options)
 {
-    const char* name = cupsGetDefault2(s.http);
-    if (!name && (Lost() || MsLeft(s.deadline) <= 0)) {
-        s.lost();
-        return false;
+    const QString named = PaperNamed(options);
+    const QSizeF size = SizeOfMedia(named);
+    if (!size.isValid())
+        return queue;
+    const Paper own = Checked(Paper{named, size, queue.margins});
+    return own.known() && !own.media.isEmpty() ? own : queue;
+}
+
+// The default printer: the one the user named (LPDEST, PRINTER, lpoptions),
+// else the print system's.
+bool AskDefault(Session& s, const LocalOptions& local)
+{
+    if (!local.defaultDest.isEmpty()) {
+        s.answer->defaultAsked = true;
+        s.answer->defaultQueue = local.defaultDest;
+        return true;
     }
+    ipp_t* request = NewRequest(IPP_OP_CUPS_GET_DEFAULT);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    ipp_t* response = s.send(request, "/");
+    if (!response && s.refusal.isEmpty())
+        return false;
     s.answer->defaultAsked = true;
-    s.answer->defaultQueue = name ? QString::fromUtf8(name) : QString();
+    s.answer->defaultQueue.clear();
+    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE)
+        if (ipp_attribute_t* name = ippFindAttribute(response, "printer-name", IPP_TAG_NAME))
+            s.answer->defaultQueue = Said(QString::fromUtf8(ippGetString(name, 0, nullptr))).left(127);
+    ippDelete(response);
+    s.refusal.clear();
     return true;
 }
 
-// Whether the queue exists, and its paper.
-bool AskQueue(Session& s, const QByteArray& name)
+// Whether the destination's queue exists, and the paper a job to it gets.
+bool AskQueue(Session& s, const QString& dest, const LocalOptions& local)
 {
     static const char* const wanted[] = {"printer-name", "media-default", "media-col-default"};
-    ipp_t* request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, PrinterUri(s.place, name));
+    ipp_t* request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, PrinterUri(s.place, QueueOf(dest).toUtf8()));
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
     ipp_t* response = s.send(request, "/");
-    s.answer->queue = QString::fromUtf8(name);
+    s.answer->queue = dest;
     if (!response) {
         // Refused to say: the job it is asked to take will tell.
         s.answer->queueExists = !s.refusal.isEmpty();
@@ -520,7 +558,7 @@ bool AskQueue(Session& s, const QByteArray& name)
     }
     s.answer->queueExists = ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
     if (s.answer->queueExists)
-        s.answer->paper = PaperOf(response);
+        s.answer->paper = PaperOf(PaperOf(response), OptionsOf(local, dest));
     ippDelete(response);
     return true;
 }
@@ -590,14 +628,15 @@ Answer AskNow(const Place& place, Clock::time_point deadline, const QString& que
 {
     Answer a;
     Session s{place, deadline, &a};
-    if (!s.open() || !AskDefault(s))
+    if (!s.open())
         return a;
-    QByteArray name = QueueName(queue);
-    if (name.isEmpty())
-        name = a.defaultQueue.toUtf8();
-    if (!name.isEmpty() && !AskQueue(s, name))
+    const LocalOptions local = ReadLocalOptions(place.options);
+    if (!AskDefault(s, local))
         return a;
-    a.anyQueue = a.queueExists || !a.defaultQueue.isEmpty();
+    const QString dest = queue.isEmpty() ? a.defaultQueue : queue;
+    if (!dest.isEmpty() && !AskQueue(s, dest, local))
+        return a;
+    a.anyQueue = a.queueExists;
     if (!a.anyQueue && !AskAnyQueue(s))
         return a;
     a.reach = Reach::Answers;
@@ -605,89 +644,57 @@ Answer AskNow(const Place& place, Clock::time_point deadline, const QString& que
 }
 
 using Later = std::function<void(const Handed&)>;
-Handed Follow(Session& s, const QByteArray& resource, Handed h, const Later& later);
 void Learn(const Answer& a, bool counted);
 
-Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& sheet, const Later& done)
-{
-    Handed h;
-    Session s{place, deadline, &h.about};
-    if (!s.open())
-        return h;
-    QByteArray name = QueueName(sheet.queue);
-    if (name.isEmpty()) {
-        if (!AskDefault(s))
-            return h;
-        name = h.about.defaultQueue.toUtf8();
-        if (name.isEmpty()) {
-            h.about.reach = Reach::Answers;
-            return h;
-        }
-    }
-    if (!AskQueue(s, name))
-        return h;
-    if (!h.about.queueExists) {
-        h.about.reach = Reach::Answers;
-        return h;
-    }
-    h.about.anyQueue = true;
-
-    const QByteArray uri = PrinterUri(place, name);
-    ipp_t* request = NewRequest(IPP_OP_PRINT_JOB, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, sheet.title.toUtf8().constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/pdf");
-    std::vector<cups_option_t> options;
-    for (const auto& [option, value] : sheet.options)
-        options.push_back(cups_option_t{const_cast<char*>(option.constData()), const_cast<char*>(value.constData())});
-    cupsEncodeOptions2(request, int(options.size()), options.data(), IPP_TAG_OPERATION);
-    cupsEncodeOptions2(request, int(options.size()), options.data(), IPP_TAG_JOB);
-    const QByteArray resource = "/printers/" + QUrl::toPercentEncoding(QString::fromUtf8(name));
-    QFile file(sheet.file);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ippDelete(request);
-        h.about.reach = Reach::Answers;
-        h.refusal = QStringLiteral("its sheet cannot be read: ") + file.errorString();
-        return h;
-    }
-    // Sent in parts, so that a sheet handed over whole is known as such.
-    const size_t length = ippLength(request) + size_t(file.size());
-    http_status_t status = cupsSendRequest(s.http, request, resource.constData(), length);
-    while (status == HTTP_STATUS_CONTINUE) {
-        const QByteArray part = file.read(32768);
-        if (part.isEmpty())
-            break;
-        status = cupsWriteRequestData(s.http, part.constData(), size_t(part.size()));
-    }
-    ippDelete(request);
-    if (status != HTTP_STATUS_CONTINUE || !file.atEnd()) {
-        if (status != HTTP_STATUS_ERROR && status != HTTP_STATUS_CONTINUE && !s.timeUp()) {
-            h.about.reach = Reach::Answers;
-            h.refusal = QString::fromUtf8(httpStatus(status));
-        } else {
-            s.lost();  // not handed over whole: the print system has no job
-        }
-        return h;
-    }
-    h.about.reach = Reach::Answers;
-    return Follow(s, resource, h, done);
-}
-
-// ---- a sheet handed over, until its answer comes ---------------------------------
-
-std::atomic<int> followed{0};
-
-// What the print system answered to a sheet handed over whole.
+// What the print system answered to a sheet handed over whole: its number
+// for the job, that the queue is gone, or its refusal in its own words.
 void Read(ipp_t* response, Handed* h)
 {
     const ipp_status_t status = ippGetStatusCode(response);
     ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
-    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE && id) {
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE && id && ippGetInteger(id, 0) > 0) {
         h->jobId = ippGetInteger(id, 0);
+    } else if (status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        // Taken, it says, but with no job: not an answer a print system gives.
+        h->lost = true;
+        h->about.reach = Reach::Unreadable;
+        h->about.fault = QStringLiteral("gave an answer that cannot be read");
     } else if (status == IPP_STATUS_ERROR_NOT_FOUND) {
         h->about.queueExists = false;  // removed after it was asked about
     } else {
-        const QString text = QString::fromUtf8(cupsLastErrorString()).trimmed();
+        QString text;
+        if (ipp_attribute_t* message = ippFindAttribute(response, "status-message", IPP_TAG_TEXT))
+            text = Said(QString::fromUtf8(ippGetString(message, 0, nullptr)));
         h->refusal = !text.isEmpty() ? text : QString::fromUtf8(ippErrorString(status));
+    }
+}
+
+// The outcome of a sheet handed over whole, from the response read for it
+// (none: none came). The session's own deadline, or the follow bound, cut
+// off no refusal: the sheet is then sent and not confirmed, and may print.
+void Settle(Session& s, ipp_t* response, Handed& h)
+{
+    if (response) {
+        Read(response, &h);
+        ippDelete(response);
+        return;
+    }
+    if (s.timeUp()) {
+        h.sent = true;
+        return;
+    }
+    if (Refused()) {
+        h.refusal = RefusalText();
+        return;
+    }
+    // The connection ended before an answer: the print system may have the
+    // job, or not; what became of the print system is looked for.
+    s.lost();
+    if (h.about.reach == Reach::Silent) {
+        h.about.reach = Reach::Answers;
+        h.sent = true;
+    } else {
+        h.lost = true;
     }
 }
 
@@ -701,79 +708,147 @@ struct Following {
 
 // The answer to a sheet handed over whole is read on a thread of its own:
 // the thread that asks goes on at the deadline with the sheet sent and not
-// confirmed, and the answer is followed up to FollowMs.
-Handed Follow(Session& s, const QByteArray& resource, Handed h, const Later& later)
+// confirmed, and the answer is followed up to FollowMs. Beyond MostFollowed
+// sheets followed, a sheet is waited for up to its deadline only.
+Handed Follow(Session& s, const QByteArray& resource, Handed& h, const Later& later)
 {
-    const Clock::time_point deadline = s.deadline;
-    if (followed >= MostFollowed) {
-        // Followed enough already: this one is waited for up to its deadline only.
-        ipp_t* response = cupsGetResponse(s.http, resource.constData());
-        if (response) {
-            Read(response, &h);
-            ippDelete(response);
-        } else if (!Lost()) {
-            h.refusal = QString::fromUtf8(cupsLastErrorString()).trimmed();
-        } else if (s.timeUp()) {
-            h.sent = true;
-        } else {
-            s.lost();
-        }
+    if (!later || followed >= MostFollowed) {
+        Settle(s, cupsGetResponse(s.http, resource.constData()), h);
         return h;
     }
-    int watch = 0;
-    http_t* http = s.release(&watch);
-    Deadlines::instance().disarm(watch);
-    auto f = std::make_shared<Following>();
+    const Clock::time_point deadline = s.deadline;
     const Place place = s.place;
+    http_t* http = s.release();
+    auto f = std::make_shared<Following>();
     ++followed;
-    std::thread([http, f, h, resource, later, place] {
+    const bool started = StartFollowing([http, f, h, resource, later, place] {
         Handed got = h;
-        auto until = std::make_unique<Clock::time_point>(Clock::now() + std::chrono::milliseconds(FollowMs));
-        httpSetTimeout(http, 0.25, KeepWaiting, until.get());
-        const int guard = Deadlines::instance().arm(http, *until);
-        ipp_t* response = cupsGetResponse(http, resource.constData());
-        if (response) {
-            Read(response, &got);
-            ippDelete(response);
-        } else if (!Lost()) {
-            got.refusal = QString::fromUtf8(cupsLastErrorString()).trimmed();
-        } else {
-            Session lost(place, *until, &got.about);
-            lost.http = http;
-            lost.guard = guard;
-            lost.lost();
-            lost.http = nullptr;
-            lost.guard = 0;
-            if (got.about.reach == Reach::Silent) {
-                got.about.reach = Reach::Answers;
-                got.sent = true;  // still not confirmed at the end of the bound
-            }
-        }
-        Deadlines::instance().disarm(guard);
-        httpClose(http);
-        std::unique_lock<std::mutex> lock(f->lock);
+        Session follower(place, Now() + Ms(FollowMs), &got.about);
+        follower.adopt(http);
+        Settle(follower, cupsGetResponse(http, resource.constData()), got);
+        follower.close();
+        std::lock_guard<std::mutex> lock(f->lock);
         if (!f->late) {
             f->handed = got;
             f->done = true;
+            --followed;
             f->answered.notify_all();
-        } else if (later) {
-            got.sent = got.sent && got.jobId == 0 && got.refusal.isEmpty();
-            Deliver(
-                [got, later] {
-                    Learn(got.about, false);
-                    later(got);
-                },
-                false);
+            return;
         }
+        // Counted as followed until the answer has been told.
+        Deliver(
+            [got, later] {
+                Learn(got.about, false);
+                later(got);
+                --followed;
+            },
+            false);
+    });
+    if (!started) {
+        httpClose(http);
         --followed;
-    }).detach();
+        h.sent = true;
+        return h;
+    }
     std::unique_lock<std::mutex> lock(f->lock);
-    if (f->answered.wait_until(lock, deadline, [&] { return f->done; }))
+    while (!f->done && MsLeft(deadline) > 0 && !Stopping())
+        f->answered.wait_for(lock, Ms(std::min(50, MsLeft(deadline))));
+    if (f->done)
         return f->handed;
     f->late = true;
     h.sent = true;
     h.followed = true;
     return h;
+}
+
+// The options a sheet goes with: the user's own for the destination (an
+// instance's among them), under what the sheet asks for itself: its paper,
+// its sides and its orientation are the program's.
+Options JobOptions(const LocalOptions& local, const QString& dest, const Options& sheet)
+{
+    static const char* const programs[] = {"media", "media-col", "PageSize", "PageRegion", "sides",
+                                           "orientation-requested", "landscape"};
+    Options options;
+    for (const auto& [name, value] : OptionsOf(local, dest))
+        if (std::none_of(std::begin(programs), std::end(programs),
+                         [&](const char* p) { return name.compare(p, Qt::CaseInsensitive) == 0; }))
+            options.emplace_back(name, value);
+    options.insert(options.end(), sheet.begin(), sheet.end());
+    return options;
+}
+
+Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& sheet, const Later& later)
+{
+    Handed h;
+    Session s{place, deadline, &h.about};
+    if (!s.open())
+        return h;
+    const LocalOptions local = ReadLocalOptions(place.options);
+    QString dest = sheet.queue;
+    if (dest.isEmpty()) {
+        if (!AskDefault(s, local))
+            return h;
+        dest = h.about.defaultQueue;
+        if (dest.isEmpty()) {
+            h.about.reach = Reach::Answers;
+            return h;
+        }
+    }
+    if (!AskQueue(s, dest, local))
+        return h;
+    if (!h.about.queueExists) {
+        h.about.reach = Reach::Answers;
+        return h;
+    }
+    h.about.anyQueue = true;
+
+    const QByteArray name = QueueOf(dest).toUtf8();
+    ipp_t* request = NewRequest(IPP_OP_PRINT_JOB, PrinterUri(place, name));
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, sheet.title.toUtf8().constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/pdf");
+    const Options chosen = JobOptions(local, dest, sheet.options);
+    std::vector<cups_option_t> options;
+    for (const auto& [option, value] : chosen)
+        options.push_back(cups_option_t{const_cast<char*>(option.constData()), const_cast<char*>(value.constData())});
+    cupsEncodeOptions2(request, int(options.size()), options.data(), IPP_TAG_OPERATION);
+    cupsEncodeOptions2(request, int(options.size()), options.data(), IPP_TAG_JOB);
+    const QByteArray resource = "/printers/" + QUrl::toPercentEncoding(QString::fromUtf8(name));
+    QFile file(sheet.file);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ippDelete(request);
+        h.about.reach = Reach::Answers;
+        h.refusal = QStringLiteral("its sheet cannot be read: ") + file.errorString();
+        return h;
+    }
+    if (!s.ready()) {
+        ippDelete(request);
+        return h;
+    }
+    // Sent in parts, so that a sheet handed over whole is known as such.
+    const size_t length = ippLength(request) + size_t(file.size());
+    http_status_t status = cupsSendRequest(s.http, request, resource.constData(), length);
+    while (status == HTTP_STATUS_CONTINUE) {
+        const QByteArray part = file.read(32768);
+        if (part.isEmpty())
+            break;
+        status = cupsWriteRequestData(s.http, part.constData(), size_t(part.size()));
+    }
+    ippDelete(request);
+    s.rewatch();
+    if (status != HTTP_STATUS_CONTINUE || !file.atEnd()) {
+        // Not handed over whole: the print system has no job.
+        if (s.timeUp()) {
+            h.about.reach = Reach::Silent;
+        } else if (status != HTTP_STATUS_ERROR && status != HTTP_STATUS_CONTINUE) {
+            h.about.reach = Reach::Answers;
+            h.refusal = Said(QString::fromUtf8(httpStatus(status)));
+        } else {
+            s.lost();
+        }
+        return h;
+    }
+    h.about.reach = Reach::Answers;
+    return Follow(s, resource, h, later);
 }
 
 // ---- what was learnt, on the window's thread -------------------------------------
@@ -820,12 +895,28 @@ const Knowledge& Known()
     return knowledge;
 }
 
-void Ask(const QString& queue, std::function<void(const Answer&)> done)
+namespace {
+// How long a question may wait for the print thread: as long as whoever
+// asked it waits for its answer. Not taken up by then, it is not asked.
+constexpr int MostQuestionQueuedMs = AnswerTimeMs + DeliveryMs;
+
+// `takenUp` tells the one who waits whether it was asked.
+void AskQuestion(const QString& queue, std::function<void(const Answer&)> done,
+                 std::shared_ptr<std::atomic<bool>> takenUp)
 {
     const Place place = CurrentPlace();
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(AnswerTimeMs);
-    Enqueue([place, deadline, queue, done = std::move(done)] {
-        const Answer a = AskNow(place, deadline, queue);
+    const Clock::time_point asked = Now();
+    Enqueue([place, asked, queue, done = std::move(done), takenUp] {
+        Answer a;
+        if (MsLeft(asked + Ms(MostQuestionQueuedMs)) <= 0) {
+            a.reach = Reach::NotAsked;
+            a.server = place.name();
+            a.queue = queue;
+        } else {
+            if (takenUp)
+                *takenUp = true;
+            a = AskNow(place, Now() + Ms(AnswerTimeMs), queue);
+        }
         Deliver([a, done] {
             Learn(a, true);
             if (done)
@@ -833,15 +924,23 @@ void Ask(const QString& queue, std::function<void(const Answer&)> done)
         });
     });
 }
+}  // namespace
+
+void Ask(const QString& queue, std::function<void(const Answer&)> done)
+{
+    AskQuestion(queue, std::move(done), nullptr);
+}
 
 Answer AskAndWait(const QString& queue)
 {
     auto got = std::make_shared<std::optional<Answer>>();
-    Ask(queue, [got](const Answer& a) { *got = a; });
+    auto takenUp = std::make_shared<std::atomic<bool>>(false);
+    AskQuestion(queue, [got](const Answer& a) { *got = a; }, takenUp);
     if (WaitWithEvents([&] { return got->has_value(); }, AnswerTimeMs + DeliveryMs))
         return **got;
     Answer silent;
-    silent.reach = Reach::Silent;
+    // Still behind what the print system was given before, or asked and not answered.
+    silent.reach = *takenUp ? Reach::Silent : Reach::NotAsked;
     silent.server = Server();
     silent.queue = queue;
     return silent;
@@ -850,21 +949,28 @@ Answer AskAndWait(const QString& queue)
 void AskPrinters(std::function<void(const Printers&)> done)
 {
     const Place place = CurrentPlace();
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(AnswerTimeMs);
-    Enqueue([place, deadline, done = std::move(done)] {
-        const Printers p = AskPrintersNow(place, deadline);
+    const Clock::time_point asked = Now();
+    Enqueue([place, asked, done = std::move(done)] {
+        Printers p;
+        if (MsLeft(asked + Ms(MostQuestionQueuedMs)) <= 0) {
+            p.about.reach = Reach::NotAsked;
+            p.about.server = place.name();
+        } else {
+            p = AskPrintersNow(place, Now() + Ms(AnswerTimeMs));
+        }
         Deliver([p, done] {
             if (p.about.server == Server() && p.about.reach != Reach::NotAsked) {
                 Known();
                 knowledge.reach = p.about.reach;
                 knowledge.error = p.about.error;
                 if (p.about.reach == Reach::Answers) {
-                    // The whole list: a queue it no longer names is gone.
+                    // The whole list: a queue it no longer names is gone, and
+                    // so is each instance of it.
                     knowledge.queues = p.queues;
                     knowledge.queuesKnown = true;
                     knowledge.anyQueue = !p.queues.empty();
                     for (auto it = knowledge.papers.begin(); it != knowledge.papers.end();)
-                        it = p.papers.count(it->first) ? std::next(it) : knowledge.papers.erase(it);
+                        it = p.papers.count(QueueOf(it->first)) ? std::next(it) : knowledge.papers.erase(it);
                     for (const auto& [queue, paper] : p.papers)
                         knowledge.papers[queue] = paper;
                 }
@@ -884,17 +990,30 @@ int NewGroup()
 void Hand(Sheet sheet, std::function<void(const Handed&)> done, std::function<void(const Handed&)> later)
 {
     const Place place = CurrentPlace();
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(AnswerTimeMs);
-    Enqueue([place, deadline, sheet = std::move(sheet), done = std::move(done), later = std::move(later)] {
-        // The groups whose sheet was not taken; only this thread reads it.
-        static std::set<int> failed;
+    const Clock::time_point handed = Now();
+    Enqueue([place, handed, sheet = std::move(sheet), done = std::move(done), later = std::move(later)] {
+        // The groups whose sheet may print, and those whose sheet does not;
+        // only this thread reads them. Each keeps the last groups only.
+        static std::set<int> begun, failed;
+        for (std::set<int>* groups : {&begun, &failed})
+            while (groups->size() > 64)
+                groups->erase(groups->begin());
         Handed h;
-        if (sheet.group != 0 && failed.count(sheet.group) != 0)
+        const bool first = sheet.group == 0 || begun.count(sheet.group) == 0;
+        if (sheet.group != 0 && failed.count(sheet.group) != 0) {
             h.notTried = true;
-        else
-            h = HandNow(place, deadline, sheet, later);
-        if (h.jobId == 0 && !h.sent && sheet.group != 0)
-            failed.insert(sheet.group);
+        } else if (first && MsLeft(handed + Ms(MostQueuedMs)) <= 0) {
+            // Held so long behind what the print system was given before
+            // that it is not handed over at all.
+            h.about.reach = Reach::NotAsked;
+            h.about.server = place.name();
+            h.about.queue = sheet.queue;
+        } else {
+            // Its own time, from now.
+            h = HandNow(place, Now() + Ms(AnswerTimeMs), sheet, later);
+        }
+        if (sheet.group != 0)
+            (h.mayPrint() ? begun : failed).insert(sheet.group);
         QFile::remove(sheet.file);
         Deliver([h, done] {
             Learn(h.about, false);
@@ -952,6 +1071,32 @@ bool Idle()
 int Followed()
 {
     return followed;
+}
+
+void End()
+{
+    Threads& t = Started();
+    {
+        std::lock_guard<std::mutex> lock(t.lock);
+        if (t.ending)
+            return;
+        t.ending = true;
+        // What waits to be asked is dropped with its sheet.
+        t.tasks.clear();
+    }
+    t.wake.notify_all();
+    // What is asked or followed now ends at once.
+    Deadlines::instance().end();
+    if (t.asking.joinable())
+        t.asking.join();
+    for (auto& [thread, finished] : t.following)
+        thread.join();
+    t.following.clear();
+}
+
+void PassTime(int ms)
+{
+    detail::MoveClock(ms);
 }
 
 }  // namespace printsystem

@@ -6,9 +6,10 @@
 // and whether a job was taken is learnt here, and every question has a time
 // past which the print system counts as not answering. Answers come back on
 // the window's thread; nothing here holds up reading, storing or the window.
+#include "PrintDestinations.h"
+#include "PrintPaper.h"
+
 #include <QByteArray>
-#include <QMarginsF>
-#include <QSizeF>
 #include <QString>
 #include <functional>
 #include <map>
@@ -28,6 +29,10 @@ constexpr int DeliveryMs = 1500;
 constexpr int FollowMs = 120000;
 // How many such sheets are followed at once; any beyond are not followed.
 constexpr int MostFollowed = 8;
+// How long a sheet that begins a print may wait behind others for the print
+// thread; not taken up by then, it is not handed over. The sheets after it in
+// its print wait as long as it takes.
+constexpr int MostQueuedMs = 3 * AnswerTimeMs;
 
 enum class Reach {
     Unknown,      // not asked yet
@@ -38,36 +43,32 @@ enum class Reach {
     NotAsked,     // an earlier question kept the print system busy until this one's time ran out
 };
 
-// A paper as the print system names and measures it.
-struct Paper {
-    QString media;      // its name for the paper, as a job asks for it
-    QSizeF size;        // width x length in millimetres
-    QMarginsF margins;  // what it cannot print on, in millimetres
-    bool known() const { return size.width() > 0 && size.height() > 0; }
-};
-
 struct Answer {
     Reach reach = Reach::Unknown;
     QString server;          // where the print system was looked for
     int error = 0;           // Unreachable: the system's error number (-1: the server's name is not known)
     QString fault;           // Unreadable: what was wrong with the answer
-    QString defaultQueue;    // the user's default printer (empty: none, or not asked)
+    QString defaultQueue;    // the user's default printer, an instance included (empty: none, or not asked)
     bool defaultAsked = false;
     bool anyQueue = false;   // a printer is installed (only a question, not a job, tells none is)
-    QString queue;           // the queue asked about, or the default printer
+    QString queue;           // the printer asked about, or the default one ("Letter/x": an instance of "Letter")
     bool queueExists = false;
-    Paper paper;             // the paper of `queue` when a job asks for none
+    Paper paper;             // the paper of `queue` when a job asks for none (an instance's own, if it names one)
 };
 
 // The server the print system is looked for now, as the user may have set it.
 QString Server();
 
 // Asks about `queue` ("name" or "name/instance"; empty: the default printer).
-// `done` gets the answer on the window's thread.
+// `done` gets the answer on the window's thread. The question has its
+// AnswerTimeMs from the moment the print thread takes it up; one not taken
+// up while the window would still wait for it (AnswerTimeMs and DeliveryMs
+// from the asking) is not asked (NotAsked).
 void Ask(const QString& queue, std::function<void(const Answer&)> done = {});
 // The same, waiting for the answer with timers and window events (not the
 // user's input) running, never longer than AnswerTimeMs and DeliveryMs; an
-// answer that does not come in that time is Silent.
+// answer that does not come in that time is Silent, or NotAsked while the
+// print thread was still busy with what it was given before.
 Answer AskAndWait(const QString& queue);
 
 // What the print system said last, about the server named now.
@@ -76,7 +77,7 @@ struct Knowledge {
     int error = 0;
     QString defaultQueue;  // the default printer last seen; empty: none seen
     bool anyQueue = false;
-    std::map<QString, Paper> papers;  // of the queues seen
+    std::map<QString, Paper> papers;  // of the printers seen (an instance by its own name)
     std::vector<QString> queues;      // every printer it offered when last asked for them
     bool queuesKnown = false;         // it has been asked for them and answered
 };
@@ -91,7 +92,6 @@ struct Printers {
 };
 void AskPrinters(std::function<void(const Printers&)> done);
 
-using Options = std::vector<std::pair<QByteArray, QByteArray>>;
 struct Sheet {
     QString queue;    // empty: the default printer at the moment it is handed over
     QString file;     // a PDF; removed once handed over or given up
@@ -101,21 +101,33 @@ struct Sheet {
 };
 struct Handed {
     Answer about;          // reach, and the queue with its existence and paper
-    int jobId = 0;         // the print system's number of the job it took; 0: not taken
-    QString refusal;       // its reason when it answered but did not take the job
+    int jobId = 0;         // the print system's number of the job it confirmed; 0: not confirmed
+    QString refusal;       // its reason when it answered and did not take the job (never empty then)
     bool notTried = false; // a sheet before it in its group was not taken
-    // Handed over whole, but not confirmed by the deadline: it is followed
-    // (FollowMs) and `later` is told what became of it.
+    // Handed over whole, but not confirmed by the deadline: it may be
+    // printed. It is followed (FollowMs) and `later` is told what became of
+    // it; still unconfirmed at the end of that, nothing more is said.
     bool sent = false;
     // Sent and followed: `later` will be told. A sheet sent while enough
     // others are followed is not, and nobody hears what became of it.
     bool followed = false;
+    // Handed over whole, then the print system ended the connection or went
+    // away before it answered: it may or may not have the job (`about` says
+    // what became of the print system).
+    bool lost = false;
+    // Not taken up by the print thread within MostQueuedMs (`about` says
+    // NotAsked): it never reached the print system.
+    bool taken() const { return jobId > 0; }
+    // The print system may have it.
+    bool mayPrint() const { return jobId > 0 || sent || lost; }
 };
 // A number for the sheets of one print.
 int NewGroup();
 // Hands the sheet over as one job; `done` gets the outcome on the window's
-// thread. A sheet `sent` and not confirmed yet is followed: `later` gets what
-// became of it, once it is known, also on the window's thread.
+// thread. Its AnswerTimeMs starts when the print thread takes it up. A sheet
+// `sent` and not confirmed yet is followed: `later` gets what became of it,
+// once it is known, also on the window's thread. The sheets of a group go in
+// order, and each one follows a sheet the print system may have.
 void Hand(Sheet sheet, std::function<void(const Handed&)> done,
           std::function<void(const Handed&)> later = {});
 
@@ -129,5 +141,15 @@ bool Ending();
 bool Idle();
 // Sheets still followed for their late answer.
 int Followed();
+
+// Ends every thread the print system started and joins it: what is asked or
+// followed is cut off, what waits to be asked is dropped, and no answer is
+// delivered any more. Runs when the application object ends; later calls do
+// nothing, and nothing is asked after it.
+void End();
+
+// Moves the print system's clock on by ms (tests): deadlines and the follow
+// bound pass as if that much time had.
+void PassTime(int ms);
 
 }  // namespace printsystem

@@ -1,5 +1,8 @@
 #include "PrinterChooser.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -8,16 +11,73 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSize>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 const QString ToFile = QStringLiteral("Print to File (PDF)");
 const QString OwnPaper = QStringLiteral("The printer's own paper");
+
+// The chooser's two lists are heard by their captions, "Printer" and
+// "Paper", with the item chosen as their value: on this desktop Qt names a
+// list by the item it shows, which says nothing of what is being chosen.
+// Otherwise as Qt's own list: its items as its child, opened and closed by
+// the same actions.
+class CaptionedList : public QAccessibleWidget {
+public:
+    explicit CaptionedList(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return box()->accessibleName();
+        if (t == QAccessible::Value)
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && child->object() == box()->view() ? 0 : -1;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = box()->view()->isVisible();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name != showMenuAction() && name != pressAction())
+            return;
+        if (box()->view()->isVisible())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+};
+
+QAccessibleInterface* ChooserLists(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("QComboBox") || !qobject_cast<PrinterChooser*>(object->parent()))
+        return nullptr;
+    auto* box = static_cast<QComboBox*>(object);
+    return box->accessibleName().isEmpty() ? nullptr : new CaptionedList(box);
+}
 }  // namespace
 
 PrinterChooser::PrinterChooser(QWidget* parent) : QDialog(parent)
 {
+    static const bool heard = (QAccessible::installFactory(ChooserLists), true);
+    Q_UNUSED(heard);
     setObjectName(QStringLiteral("printerChooser"));
     setWindowTitle(QStringLiteral("Printer setup"));
     auto* v = new QVBoxLayout(this);
@@ -88,6 +148,7 @@ PrinterChooser::PrinterChooser(QWidget* parent) : QDialog(parent)
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(printerBox_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { showTarget(); });
+    connect(paperBox_, QOverload<int>::of(&QComboBox::activated), this, [this] { paperChosen_ = true; });
     connect(fileButton_, &QPushButton::clicked, this, [this] { emit fileWanted(fileBox_->text()); });
 }
 
@@ -109,6 +170,7 @@ void PrinterChooser::showOffer(const PrinterOffer& offer)
                     row = i;
         printerBox_->setCurrentIndex(row);
     }
+    paperChosen_ = false;
     paperBox_->clear();
     paperBox_->addItem(OwnPaper, QString());
     for (const QString& p : offer.papers)
@@ -130,6 +192,18 @@ void PrinterChooser::showTarget()
     const bool toFile = printerBox_->currentIndex() == printerBox_->count() - 1;
     fileBox_->setEnabled(toFile);
     fileButton_->setEnabled(toFile);
+    // A PDF has no paper of its own: it is written on A4 unless another is chosen.
+    const int own = paperBox_->findText(OwnPaper);
+    if (toFile && own >= 0) {
+        const bool shown = paperBox_->currentIndex() == own;
+        paperBox_->removeItem(own);
+        if (shown)
+            paperBox_->setCurrentIndex(std::max(0, paperBox_->findData(QPageSize(QPageSize::A4).key())));
+    } else if (!toFile && own < 0) {
+        paperBox_->insertItem(0, OwnPaper, QString());
+        if (!paperChosen_ && offer_.paper.isEmpty())
+            paperBox_->setCurrentIndex(0);
+    }
 }
 
 PrinterOffer PrinterChooser::choice() const
@@ -138,7 +212,9 @@ PrinterOffer PrinterChooser::choice() const
     c.toFile = printerBox_->currentIndex() == printerBox_->count() - 1;
     if (!c.toFile)
         c.printer = printerBox_->currentData().toString();
-    c.paper = paperBox_->currentData().toString();
+    // A paper not picked stays what it was, whatever the list shows for a PDF.
+    if (paperChosen_)
+        c.paper = paperBox_->currentData().toString();
     return c;
 }
 

@@ -30,6 +30,7 @@ signals:
 private:
     void showTarget();
     PrinterOffer offer_;
+    bool paperChosen_ = false;  // the user picked in the paper list
     QLabel* noteLabel_;
     QComboBox* printerBox_;
     QLineEdit* fileBox_;

@@ -112,7 +112,10 @@ PrintJob::Paper PrintJob::preparePaper()
         // No printer known, the print system not having answered last: the
         // default one is looked for as the sheets are handed over, so that a
         // print system back by now prints, and one still away is told afresh.
-        const auto it = known.papers.find(printer.section(QLatin1Char('/'), 0, 0));
+        // An instance's own paper, else its queue's.
+        auto it = known.papers.find(printer);
+        if (it == known.papers.end())
+            it = known.papers.find(printsystem::QueueOf(printer));
         if (it != known.papers.end())
             paper = it->second;
     }
@@ -142,10 +145,7 @@ PrintJob::Paper PrintJob::preparePaper()
         });
     // Only a user at a printer has a sheet to turn, once the one before is out.
     if (kind_ == PrintJobKind::Interactive)
-        paper_->setSheetTaken([sheets] {
-            // A sheet sent and not confirmed yet is no failure: the user turns the paper.
-            return WaitForAnswers(*sheets, 1) && (sheets->answers[0]->jobId > 0 || sheets->answers[0]->sent);
-        });
+        paper_->setSheetTaken([sheets] { return ChartSheetGoes(*sheets); });
     return Paper::Ready;
 }
 
@@ -302,18 +302,20 @@ bool PrintJob::completePaper()
     const Outcome o = Evaluate(*sheets_);
     if (o.printed) {
         if (o.unconfirmed && kind_ == PrintJobKind::Interactive)
-            dialogs().message(PrintTitle,
-                              QStringLiteral("The ") + what_ + QStringLiteral(" was sent to ") +
-                                  PrinterLabel(sheets_->printer) +
-                                  (o.unfollowed ? QStringLiteral("; the print system has not confirmed it yet.")
-                                                : QStringLiteral("; the print system has not confirmed it yet. Should it "
-                                                                 "refuse or lose it, a notice will say so.")),
-                              MsgButtons::Ok, MsgIcon::Information);
+            dialogs().message(PrintTitle, unconfirmedText(o), MsgButtons::Ok, MsgIcon::Information);
         return true;
     }
     if (o.sheet > 0) {
-        dialogs().message(PrintTitle, NotesSheetText(sheets_->what, sheets_->jobName, o.cause), MsgButtons::Ok,
-                          MsgIcon::Warning);
+        dialogs().message(PrintTitle,
+                          NotesSheetText(sheets_->what, sheets_->jobName, o.cause, o.unsure, o.chartUnconfirmed),
+                          MsgButtons::Ok, MsgIcon::Warning);
+        return false;
+    }
+    if (o.unsure) {
+        // Handed over whole: printing it again may print it twice, which the user decides.
+        const QString text = QStringLiteral("The ") + what_ + QStringLiteral(" may not have been printed: ") + o.cause;
+        if (kind_ == PrintJobKind::Interactive)
+            dialogs().message(PrintTitle, text, MsgButtons::Ok, MsgIcon::Warning);
         return false;
     }
     if (o.down && kind_ == PrintJobKind::Interactive) {
@@ -327,6 +329,20 @@ bool PrintJob::completePaper()
         sheets_->told = true;
     fail(o.cause);
     return false;
+}
+
+QString PrintJob::unconfirmedText(const Outcome& o) const
+{
+    const QString printer = PrinterLabel(sheets_->printer);
+    // Still behind what the print system was given before: not with it yet.
+    if (o.waiting)
+        return QStringLiteral("The ") + what_ + QStringLiteral(" waits to be handed to ") + printer +
+               QStringLiteral(": the print system is still busy with what it was given before. Should it not be "
+                              "printed, a notice will say so.");
+    return QStringLiteral("The ") + what_ + QStringLiteral(" was sent to ") + printer +
+           (o.unfollowed ? QStringLiteral("; the print system has not confirmed it yet.")
+                         : QStringLiteral("; the print system has not confirmed it yet. Should it refuse or lose it, a "
+                                          "notice will say so."));
 }
 
 bool PrintJob::completeFile(bool printed)

@@ -17,6 +17,7 @@ class PaperTarget;
 class PrinterTarget;
 class ReportTarget;
 struct PaperSheets;
+struct Outcome;
 
 // Printing the user started and waits for ("&Print", the support page) or
 // printing the program starts by itself (the analyzer's print key, a
@@ -35,10 +36,11 @@ PrinterChoice& ReportPrinterChoice();
 // The reports the program printed by itself that did not arrive for one
 // cause, in one notice that keeps its size: up to ListedNames are named in
 // its text; beyond, the count, the first and the last, and every name in
-// its details. `key`: the notice it updates.
+// its details. `key`: the notice it updates. `unsure`: the print system may
+// have them (it went away after they were handed to it).
 constexpr int ListedNames = 3;
-QString NotPrintedText(const QString& cause, const QStringList& names);
-void TellNotPrinted(const QString& cause, const QStringList& names, const QString& key);
+QString NotPrintedText(const QString& cause, const QStringList& names, bool unsure = false);
+void TellNotPrinted(const QString& cause, const QStringList& names, const QString& key, bool unsure = false);
 
 // Asks the print system in the background which printer and paper the
 // choice stands for, so that prints the program starts by itself know them.
@@ -100,6 +102,8 @@ private:
     void fail(const QString& reason);
     bool completeFile(bool printed);
     bool completePaper();
+    // What a user is told of a print the print system has not confirmed yet.
+    QString unconfirmedText(const Outcome& o) const;
     // Puts the complete part file in place at the name chosen in the save
     // dialog: 0, or the system's error.
     int placeChosenFile(const QString& part);

@@ -20,15 +20,15 @@ std::map<QString, QStringList>& NotPrintedSeries()
 }
 }  // namespace
 
-void TellSeries(const QString& cause, const QString& name)
+void TellSeries(const QString& cause, const QString& name, bool unsure)
 {
-    const QString key = QStringLiteral("not printed: ") + cause;
-    QStringList& names = NotPrintedSeries()[cause];
+    const QString key = (unsure ? QStringLiteral("may not have been printed: ") : QStringLiteral("not printed: ")) + cause;
+    QStringList& names = NotPrintedSeries()[key];
     // Closed by the user, the notice starts again with the next report.
     if (!dialogs().noticeShown(PrintTitle, key))
         names.clear();
     names.append(name);
-    TellNotPrinted(cause, names, key);
+    TellNotPrinted(cause, names, key, unsure);
 }
 
 QString PrinterLabel(const QString& queue)
@@ -61,25 +61,32 @@ QString WithStop(const QString& text)
 }
 }  // namespace
 
-QString NotesSheetText(const QString& what, const QString& jobName, const QString& cause)
+QString NotesSheetText(const QString& what, const QString& jobName, const QString& cause, bool unsure,
+                       bool chartUnconfirmed)
 {
     return QStringLiteral("The notes sheet of the ") + what + QStringLiteral(" \"") + jobName +
-           QStringLiteral("\" was not printed: ") + WithStop(cause) + QStringLiteral(" Its chart sheet was printed.");
+           (unsure ? QStringLiteral("\" may not have been printed: ") : QStringLiteral("\" was not printed: ")) +
+           WithStop(cause) +
+           (chartUnconfirmed ? QStringLiteral(" Its chart sheet was sent; the print system has not confirmed it yet.")
+                             : QStringLiteral(" Its chart sheet was printed."));
 }
 
-QString NotPrintedText(const QString& cause, const QStringList& names)
+QString NotPrintedText(const QString& cause, const QStringList& names, bool unsure)
 {
+    const QString verb = unsure ? QStringLiteral("may not have been printed: ") : QStringLiteral("not printed: ");
     if (names.size() <= 1)
-        return QStringLiteral("The report was not printed: ") + cause + CR + names.value(0);
-    const QString head = QStringLiteral("These %1 reports were not printed: ").arg(names.size()) + cause + CR;
+        return QStringLiteral("The report ") + (unsure ? verb : QStringLiteral("was ") + verb) + cause + CR +
+               names.value(0);
+    const QString head = QStringLiteral("These %1 reports ").arg(names.size()) +
+                         (unsure ? verb : QStringLiteral("were ") + verb) + cause + CR;
     if (names.size() <= ListedNames)
         return head + names.join(QStringLiteral(", "));
     return head + QStringLiteral("The first was ") + names.first() + QStringLiteral(", the last ") + names.last() +
            QStringLiteral("; the details name every one.");
 }
 
-void TellNotPrinted(const QString& cause, const QStringList& names, const QString& key)
+void TellNotPrinted(const QString& cause, const QStringList& names, const QString& key, bool unsure)
 {
-    dialogs().notify(PrintTitle, NotPrintedText(cause, names), key,
+    dialogs().notify(PrintTitle, NotPrintedText(cause, names, unsure), key,
                      names.size() > ListedNames ? names.join(QLatin1Char('\n')) : QString());
 }

@@ -13,7 +13,11 @@ QString PrinterLabel(const QString& queue);
 // Why the print system gave no answer, in its own words where it has them.
 QString SystemText(const printsystem::Answer& a);
 QString Capitalized(const QString& text);
-QString NotesSheetText(const QString& what, const QString& jobName, const QString& cause);
-// A report printed by itself that did not arrive for `cause`: named in the
-// notice of that cause while it is on the screen, else in a new one.
-void TellSeries(const QString& cause, const QString& name);
+// The notes sheet did not arrive for `cause` (`unsure`: it may have); the
+// chart sheet was printed, or sent and not confirmed yet.
+QString NotesSheetText(const QString& what, const QString& jobName, const QString& cause, bool unsure = false,
+                       bool chartUnconfirmed = false);
+// A report printed by itself that did not arrive for `cause` (`unsure`: that
+// may not have arrived): named in the notice of that cause while it is on
+// the screen, else in a new one.
+void TellSeries(const QString& cause, const QString& name, bool unsure = false);

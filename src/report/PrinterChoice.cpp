@@ -2,6 +2,7 @@
 
 #include "PrintJob.h"
 #include "PrintNotices.h"
+#include "Report.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -110,8 +111,9 @@ bool ChooseReportPrinter()
     } else {
         a.server = printsystem::Server();
         a.queue = c.printerName;
+        a.reach = printsystem::Reach::Silent;
     }
-    if (!answer->has_value() || a.reach == printsystem::Reach::Silent || a.reach == printsystem::Reach::NotAsked) {
+    if (a.reach == printsystem::Reach::Silent || a.reach == printsystem::Reach::NotAsked) {
         a.reach = printsystem::Reach::Silent;
         dialogs().message(QStringLiteral("Printer setup"),
                           QStringLiteral("No printer can be chosen now: ") + SystemText(a) +
@@ -119,44 +121,54 @@ bool ChooseReportPrinter()
                           MsgButtons::Ok, MsgIcon::Warning);
         return false;
     }
-
+    // Answered, or out of reach (its answer says why at once): a print system
+    // out of reach still leaves the file and the paper to choose, and what
+    // it named before.
+    const bool reached = a.reach == printsystem::Reach::Answers;
+    const printsystem::Knowledge& known = printsystem::Known();
     PrinterOffer offer;
     const auto add = [&offer](const QString& queue) {
         if (!queue.isEmpty() && std::find(offer.printers.begin(), offer.printers.end(), queue) == offer.printers.end())
             offer.printers.push_back(queue);
     };
-    if (a.reach == printsystem::Reach::Answers) {
-        const printsystem::Knowledge& known = printsystem::Known();
-        if (printers->has_value() && (*printers)->about.reach == printsystem::Reach::Answers) {
-            for (const QString& q : (*printers)->queues)
-                add(q);
-        } else {
-            // The list was not given now: the one last given stands in.
-            for (const QString& q : known.queues)
-                add(q);
-            offer.note = QStringLiteral("The print system did not name its printers now");
-            offer.note += known.queuesKnown ? QStringLiteral(": these are the ones it named before.")
-                                            : QStringLiteral(": only those known so far are offered.");
-        }
-        add(a.defaultQueue);
-        if (!c.printerName.isEmpty() && a.queueExists)
-            add(c.printerName);
-        // Else another one is shown chosen: OK would change the printer
-        // without the user knowing why.
-        if (!c.printerName.isEmpty() && !a.queueExists && !c.toFile) {
-            if (!offer.note.isEmpty())
-                offer.note += QLatin1Char(' ');
-            offer.note += Capitalized(PrinterLabel(c.printerName)) +
-                          QStringLiteral(" chosen so far is no longer there.");
-        }
+    const auto addNote = [&offer](const QString& note) {
+        offer.note += (offer.note.isEmpty() ? QString() : QStringLiteral(" ")) + note;
+    };
+    if (reached && printers->has_value() && (*printers)->about.reach == printsystem::Reach::Answers) {
+        for (const QString& q : (*printers)->queues)
+            add(q);
+    } else {
+        // The list was not given now: the one last given stands in.
+        for (const QString& q : known.queues)
+            add(q);
+        if (reached)
+            addNote(QStringLiteral("The print system did not name its printers now") +
+                    (known.queuesKnown ? QStringLiteral(": these are the ones it named before.")
+                                       : QStringLiteral(": only those known so far are offered.")));
     }
+    const QString defaultQueue = reached ? a.defaultQueue : known.defaultQueue;
+    add(defaultQueue);
+    // The printer chosen so far stays chosen unless the print system said it is gone.
+    const bool chosenStays = !c.printerName.isEmpty() && (a.queueExists || !reached);
+    if (chosenStays)
+        add(c.printerName);
+    if (!reached)
+        addNote(Capitalized(SystemText(a)) + QStringLiteral(" The printers it named before are offered; the printer "
+                                                            "chosen so far stays unless another is chosen."));
+    // Else another one is shown chosen: OK would change the printer
+    // without the user knowing why. Told so, OK takes the one shown.
+    const bool chosenGone = reached && !c.printerName.isEmpty() && !a.queueExists && !c.toFile;
+    if (chosenGone)
+        addNote(Capitalized(PrinterLabel(c.printerName)) + QStringLiteral(" chosen so far is no longer there."));
     const bool noPrinter = offer.printers.empty();
     offer.toFile = c.toFile || noPrinter;
-    offer.printer = !c.printerName.isEmpty() && a.queueExists ? c.printerName
-                    : !a.defaultQueue.isEmpty()             ? a.defaultQueue
-                    : !noPrinter                             ? offer.printers.front()
-                                                             : QString();
-    offer.pdfFile = !c.pdfFile.isEmpty() ? c.pdfFile : QDir(ProposedFolder()).filePath(QStringLiteral("report.pdf"));
+    offer.printer = chosenStays               ? c.printerName
+                    : !defaultQueue.isEmpty() ? defaultQueue
+                    : !noPrinter              ? offer.printers.front()
+                                              : QString();
+    // The file "Print" would propose, unless one was chosen.
+    offer.pdfFile =
+        !c.pdfFile.isEmpty() ? c.pdfFile : UniquePdfPath(ProposedFolder(), ProposedReportName());
     for (const QPageSize::PageSizeId id : OfferedPapers)
         offer.papers << QPageSize(id).key();
     if (c.layout.isValid()) {
@@ -165,23 +177,33 @@ bool ChooseReportPrinter()
         if (!offer.papers.contains(offer.paper))
             offer.papers << offer.paper;
     }
+    const PrinterOffer offered = offer;
     if (!dialogs().choosePrinter(offer))
         return false;
 
-    c.toFile = offer.toFile || offer.printer.isEmpty();
-    if (c.toFile) {
-        if (!offer.pdfFile.trimmed().isEmpty())
-            c.pdfFile = QFileInfo(offer.pdfFile).absoluteFilePath();
-    } else {
-        c.printerName = offer.printer;
+    // OK changes only what the user changed there (and a printer gone for the one shown).
+    const bool targetChanged = chosenGone || offer.toFile != offered.toFile ||
+                               (!offer.toFile && offer.printer != offered.printer);
+    if (targetChanged) {
+        c.toFile = offer.toFile || offer.printer.isEmpty();
+        if (!c.toFile)
+            c.printerName = offer.printer;
     }
-    // The printer's own paper stays the printer's, whichever it is.
-    const auto own = printsystem::Known().papers.find(c.printerName.section(QLatin1Char('/'), 0, 0));
-    c.layout = offer.paper.isEmpty()
-                   ? QPageLayout()
-                   : ChosenLayout(offer.paper, own != printsystem::Known().papers.end() ? own->second
-                                                                                      : printsystem::Paper(),
-                                  c.toFile);
+    // A file chosen there is what the user prints to.
+    if (offer.toFile && (targetChanged || offer.pdfFile != offered.pdfFile) && !offer.pdfFile.trimmed().isEmpty()) {
+        c.pdfFile = QFileInfo(offer.pdfFile).absoluteFilePath();
+        c.toFile = true;
+    }
+    if (offer.paper != offered.paper || (targetChanged && c.layout.isValid())) {
+        // The printer's own paper stays the printer's, whichever it is.
+        const QString key = offer.paper != offered.paper ? offer.paper : c.layout.pageSize().key();
+        auto own = known.papers.find(c.printerName);
+        if (own == known.papers.end())
+            own = known.papers.find(printsystem::QueueOf(c.printerName));
+        c.layout = key.isEmpty() ? QPageLayout()
+                                 : ChosenLayout(key, own != known.papers.end() ? own->second : printsystem::Paper(),
+                                                c.toFile);
+    }
     LookForPrinters();
     return true;
 }

@@ -3,6 +3,7 @@
 // no other, in place (owner, links and other writers' rows kept), a moved
 // result is told, and a hidden button does nothing by any road.
 #include "GermanSystemWords.h"
+#include "LoadedResult.h"
 #include "LockedElsewhere.h"
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
@@ -89,18 +90,7 @@ protected:
                                       {QStringLiteral("note"), note.leftJustified(800)}}));
         return path;
     }
-    static QString noteOf(const QString& path)
-    {
-        MeasurementFileReader r;
-        return r.open(path) ? r.settings().value(QStringLiteral("note")).toString().trimmed() : QStringLiteral("?");
-    }
-    // Data > Load > Measurements, choosing path.
-    void load(const QString& path)
-    {
-        home.dialogs().fileAnswers = {path};
-        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
-        ASSERT_EQ(G.paths.measFilePath, path);
-    }
+    void load(const QString& path) { LoadResult(mdi.get(), home, path); }
     // The toolbar's "Notes".
     NotesWindow* openNotes()
     {
@@ -134,14 +124,14 @@ TEST_F(NotesRecord, ALoadWhileTheWindowIsOpenShowsTheNewResultsNotes)
         ASSERT_EQ(NotesWindow::instance(), n);
         EXPECT_EQ(box->toPlainText(), QStringLiteral("note of B"));
         confirm(n);
-        EXPECT_EQ(noteOf(b), QStringLiteral("note of B"));
-        EXPECT_EQ(noteOf(a), QStringLiteral("note of A"));
+        EXPECT_EQ(StoredNoteOf(b), QStringLiteral("note of B"));
+        EXPECT_EQ(StoredNoteOf(a), QStringLiteral("note of A"));
 
         n = openNotes();
         QTest::keyClicks(Control<QPlainTextEdit>(n, "Text1"), QStringLiteral(", antenna 3 m"));
         confirm(n);
-        EXPECT_EQ(noteOf(b), QStringLiteral("note of B, antenna 3 m"));
-        EXPECT_EQ(noteOf(a), QStringLiteral("note of A"));
+        EXPECT_EQ(StoredNoteOf(b), QStringLiteral("note of B, antenna 3 m"));
+        EXPECT_EQ(StoredNoteOf(a), QStringLiteral("note of A"));
         EXPECT_EQ(notesMessages(), QStringList());
     }
 }
@@ -222,10 +212,10 @@ TEST_F(NotesRecord, NotesForAResultThatWasMovedOrReplacedAreToldAndWrittenNowher
                   QStringList{QStringLiteral("Notes|The notes could not be written into the measurement file:") + CR +
                               CR + a + CR + CR + QLatin1String(c.reason)});
         if (c.what == Moved || c.what == OtherMovedToItsName) {
-            EXPECT_EQ(noteOf(moved), QStringLiteral("note of A"));
+            EXPECT_EQ(StoredNoteOf(moved), QStringLiteral("note of A"));
         }
         if (c.what == OtherMovedToItsName || c.what == DeletedAndAnotherWritten) {
-            EXPECT_EQ(noteOf(a), QStringLiteral("note of B"));
+            EXPECT_EQ(StoredNoteOf(a), QStringLiteral("note of B"));
         }
         // The notes stay the current ones, and still those of A.
         EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("note of A typed"));
@@ -306,7 +296,7 @@ TEST_F(NotesRecord, ARefusedWriteIsToldInTheProgramsWords)
         EXPECT_EQ(notesMessages(),
                   QStringList{QStringLiteral("Notes|The notes could not be written into the measurement file:") + CR +
                               CR + a + CR + CR + QLatin1String(c.reason)});
-        EXPECT_EQ(noteOf(a), QStringLiteral("note of A"));
+        EXPECT_EQ(StoredNoteOf(a), QStringLiteral("note of A"));
         EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("note of A typed"));
     }
     ::chmod(QFile::encodeName(shared).constData(), 0755);
@@ -387,7 +377,7 @@ TEST_F(NotesRecord, NotesAreWrittenInPlaceBesideASecondWriter)
         EXPECT_EQ(after.st_gid, 4321u);
     }
     EXPECT_EQ(after.st_mode & 07777, 0664u);
-    EXPECT_EQ(noteOf(other), last);
+    EXPECT_EQ(StoredNoteOf(other), last);
     MeasurementFileReader r;
     ASSERT_TRUE(r.open(a));
     QSqlQuery q(r.database());
@@ -444,7 +434,7 @@ TEST_F(NotesRecord, AHiddenButtonDoesNothingByAnyRoad)
         return NotesWindow::instance() != n || Control<QPlainTextEdit>(n, "Text1")->toPlainText().isEmpty();
     }));
     EXPECT_EQ(NotesWindow::instance(), n);
-    EXPECT_EQ(noteOf(a), QStringLiteral("note of A"));
+    EXPECT_EQ(StoredNoteOf(a), QStringLiteral("note of A"));
     EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("note of A"));
 }
 

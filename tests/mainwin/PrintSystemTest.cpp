@@ -19,6 +19,7 @@
 #include "preview/ui/NotesWindow.h"
 #include "preview/ui/PrintWindows.h"
 #include "preview/ui/Windows.h"
+#include "report/PaperSheets.h"
 #include "report/Report.h"
 #include "SimulatedMainWindow.h"
 #include "rk720sim/simulator.h"
@@ -47,6 +48,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <cstring>
+#include <optional>
+#include <map>
+#include <unistd.h>
+#include <sys/un.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -220,7 +227,9 @@ protected:
         dialogs.queue = queue;
         dialogs.printerAnswers.push_back(true);
         Control<QAction>(mdi.get(), "mnuprsetup")->trigger();
-        ASSERT_EQ(ReportPrinterChoice().printerName, queue);
+        // The printer shown chosen and kept is the default one, which stays so.
+        const QString& chosen = ReportPrinterChoice().printerName;
+        ASSERT_EQ(chosen.isEmpty() ? printsystem::Known().defaultQueue : chosen, queue);
     }
     // The toolbar's "Print", then "&Print" in "Printer settings".
     void pressPrint()
@@ -283,6 +292,30 @@ protected:
     {
         return QStringLiteral("no connection to the print system (") + server.socket() + QStringLiteral("): ") +
                SystemErrorText(error) + QStringLiteral(".");
+    }
+
+    // A click on `w` that comes from the window system while the analyzer
+    // is asked for the attenuator, once `armed` is set: just before a sweep
+    // read lets the window's events run. `clicked` once it came.
+    struct HeldClick {
+        std::atomic<bool> armed{false};
+        std::atomic<bool> clicked{false};
+    };
+    void clickWhileTheAttenuatorIsAsked(QWidget* w, HeldClick& click)
+    {
+        QWindow* window = w->window()->windowHandle();
+        ASSERT_NE(window, nullptr);
+        const QPoint onButton = w->rect().center();
+        const QPointF at = w->mapTo(w->window(), onButton);
+        const QPointF global = w->mapToGlobal(onButton);
+        sim->setCommandObserver([&click, window, at, global](const std::string& command) {
+            if (command.rfind("#at", 0) != 0 || !click.armed || click.clicked.exchange(true))
+                return;
+            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+        });
     }
 
     bool setUpPrinter_ = true;  // "Printer setup" chooses "Temp" before the test
@@ -714,25 +747,10 @@ TEST_F(PrintSystem, WhatTheUserDoesWhileAPrintWaitsIsTakenOnceItEnds)
     QCheckBox* autoBox = Control<QCheckBox>(MainToolbar(mdi.get()), "ckauto");
     QTest::mouseClick(autoBox, Qt::LeftButton, {}, QPoint(8, autoBox->height() / 2));
     ASSERT_EQ(G.acq.autoRead, 1) << dialogs.messages().join(u'\n').toStdString();
-    QPushButton* notes = Control<QPushButton>(MainToolbar(mdi.get()), "Command5");
     ASSERT_EQ(NotesWindow::instance(), nullptr);
-    QWindow* window = mdi->windowHandle();
-    const QPoint onButton = notes->rect().center();
-    const QPointF at = notes->mapTo(mdi.get(), onButton);
-    const QPointF global = notes->mapToGlobal(onButton);
-
-    // The click comes from the window system while the analyzer is asked for
-    // the attenuator, just before the read lets the window's events run.
-    std::atomic<bool> waiting{false};
-    std::atomic<bool> clicked{false};
-    sim->setCommandObserver([&](const std::string& command) {
-        if (command.rfind("#at", 0) != 0 || !waiting || clicked.exchange(true))
-            return;
-        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
-        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
-    });
+    HeldClick click;
+    ASSERT_NO_FATAL_FAILURE(
+        clickWhileTheAttenuatorIsAsked(Control<QPushButton>(MainToolbar(mdi.get()), "Command5"), click));
     Control<QTimer>(mdi.get(), "Timer1")->start();
 
     ASSERT_TRUE(server.stall());
@@ -740,12 +758,12 @@ TEST_F(PrintSystem, WhatTheUserDoesWhileAPrintWaitsIsTakenOnceItEnds)
     dialogs.fileAnswers.push_back(home.file(QStringLiteral("held.pdf")));
     bool notesDuringWait = true;
     QObject scope;  // ends the timers below with the test
-    QTimer::singleShot(100, &scope, [&] { waiting = true; });
+    QTimer::singleShot(100, &scope, [&] { click.armed = true; });
     QTimer::singleShot(printsystem::AnswerTimeMs - 500, &scope,
                        [&] { notesDuringWait = NotesWindow::instance() != nullptr; });
     pressPrint();
-    waiting = false;
-    ASSERT_TRUE(clicked) << "no sweep was read while the print waited";
+    click.armed = false;
+    ASSERT_TRUE(click.clicked) << "no sweep was read while the print waited";
     EXPECT_FALSE(notesDuringWait) << "the click was taken while the print waited";
     EXPECT_TRUE(QTest::qWaitFor([] { return NotesWindow::instance() != nullptr; }, 3000)) << "the click was lost";
     sim->setCommandObserver(nullptr);
@@ -862,6 +880,134 @@ TEST_F(PrintSystem, TheReportFollowsThePrintersPaper)
     }
 }
 
+// The user's default printer is an instance of a queue, with options of its
+// own (lpoptions): a report the user prints and one the program prints by
+// itself go to that queue, with the instance's options and its paper (the
+// queue's, unless the instance names another).
+TEST_F(PrintSystemAtStart, ADefaultInstancePrintsOnItsQueueWithItsOptionsAndPaper)
+{
+    ASSERT_TRUE(server.addLetterQueue(QStringLiteral("Letter"))) << server.lastOutput().toStdString();
+    QTemporaryDir userHome;
+    ASSERT_TRUE(QDir(userHome.path()).mkpath(QStringLiteral(".cups")));
+    std::map<QByteArray, std::optional<QByteArray>> kept;
+    for (const char* name : {"HOME", "LPDEST", "PRINTER"})
+        kept[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+    const auto restore = qScopeGuard([&] {
+        for (const auto& [name, value] : kept)
+            value ? qputenv(name.constData(), *value) : qunsetenv(name.constData());
+    });
+    qputenv("HOME", QFile::encodeName(userHome.path()));
+    qunsetenv("LPDEST");
+    qunsetenv("PRINTER");
+    const struct Case {
+        const char* lines;
+        int priority;
+        QSizeF page;
+        QString media;
+    } cases[] = {
+        {"Dest Letter/x job-priority=77\nDefault Letter/x\n", 77, QSizeF(612, 792),
+         QStringLiteral("na_letter_8.5x11in")},
+        {"Dest Letter/y media=A4 job-priority=60 landscape\nDefault Letter/y\n", 60, QSizeF(595, 842),
+         QStringLiteral("A4")},
+    };
+    startAutostore();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        QFile options(userHome.filePath(QStringLiteral(".cups/lpoptions")));
+        ASSERT_TRUE(options.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        options.write(c.lines);
+        options.close();
+        dialogs.forget();
+        const size_t before = server.jobs().size();
+        pressPrint();
+        storeNow();
+        settle();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << Shown(dialogs);
+        const std::vector<PrintServer::Job> jobs = sortedJobs();
+        ASSERT_EQ(jobs.size(), before + 2);
+        for (size_t i = before; i < jobs.size(); ++i) {
+            SCOPED_TRACE(jobs[i].title.toStdString());
+            EXPECT_EQ(jobs[i].queue, QStringLiteral("Letter"));
+            EXPECT_EQ(server.attribute(jobs[i].id, "job-priority"), QString::number(c.priority));
+            EXPECT_EQ(server.media(jobs[i].id), c.media);
+            // The report's own orientation, whatever the instance says.
+            EXPECT_NE(server.attribute(jobs[i].id, "orientation-requested"), QStringLiteral("4"));
+            EXPECT_EQ(server.attribute(jobs[i].id, "landscape"), QString());
+            const QSizeF page = MediaBox(server.document(jobs[i].id));
+            EXPECT_NEAR(page.width(), c.page.width(), 1);
+            EXPECT_NEAR(page.height(), c.page.height(), 1);
+        }
+    }
+}
+
+// "Printer setup" while the print system cannot be reached says why, offers
+// what it named before with the printer chosen so far chosen, and OK
+// changes nothing the user did not change: neither the printer chosen nor,
+// with nothing known of any printer, the default printer for a PDF.
+TEST_F(PrintSystem, PrinterSetupWhileThePrintSystemIsDownKeepsTheChoice)
+{
+    struct Seen {
+        QStringList printers;
+        QString current, note, paper;
+    };
+    const auto setUp = [&](Seen* seen) {
+        dialogs.inChooser = [seen](PrinterChooser* w) {
+            auto* printers = Control<QComboBox>(w, "printerBox");
+            for (int i = 0; i < printers->count(); ++i)
+                seen->printers << printers->itemText(i);
+            seen->current = printers->currentText();
+            seen->note = Control<QLabel>(w, "noteLabel")->isVisibleTo(w) ? Control<QLabel>(w, "noteLabel")->text()
+                                                                        : QString();
+            seen->paper = Control<QComboBox>(w, "paperBox")->currentText();
+            QTest::mouseClick(Control<QPushButton>(w, "okButton"), Qt::LeftButton);
+        };
+        dialogs.forget();
+        Control<QAction>(mdi.get(), "mnuprsetup")->trigger();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << Shown(dialogs);
+    };
+    const QString stays = QStringLiteral(" The printers it named before are offered; the printer chosen so far "
+                                         "stays unless another is chosen.");
+
+    // The print system ended: "Temp", chosen so far, stays chosen.
+    server.stop();
+    Seen ended;
+    ASSERT_NO_FATAL_FAILURE(setUp(&ended));
+    EXPECT_EQ(ended.printers, (QStringList{QStringLiteral("Paper"), QStringLiteral("Temp"),
+                                           QStringLiteral("Print to File (PDF)")}));
+    EXPECT_EQ(ended.current, QStringLiteral("Temp"));
+    EXPECT_EQ(ended.paper, QStringLiteral("The printer's own paper"));
+    EXPECT_EQ(ended.note, QStringLiteral("No connection to the print system (") + server.socket() +
+                              QStringLiteral("): ") + SystemErrorText(ENOENT) + QStringLiteral(".") + stays);
+    EXPECT_EQ(ReportPrinterChoice().printerName, QStringLiteral("Temp"));
+    EXPECT_FALSE(ReportPrinterChoice().toFile);
+    EXPECT_FALSE(ReportPrinterChoice().layout.isValid());
+
+    // A print system never seen, that refuses connections: only a PDF can be
+    // shown chosen, and OK keeps the default printer.
+    QTemporaryDir dir;
+    const QString refusing = dir.filePath(QStringLiteral("refusing.sock"));
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(refusing);
+        std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(fd);  // its file stays, with nobody behind it
+    }
+    qputenv("CUPS_SERVER", QFile::encodeName(refusing));
+    cupsSetServer(nullptr);
+    ReportPrinterChoice() = PrinterChoice{};
+    Seen refused;
+    ASSERT_NO_FATAL_FAILURE(setUp(&refused));
+    EXPECT_EQ(refused.printers, QStringList{QStringLiteral("Print to File (PDF)")});
+    EXPECT_EQ(refused.note, QStringLiteral("No connection to the print system (") + refusing + QStringLiteral("): ") +
+                                SystemErrorText(ECONNREFUSED) + QStringLiteral(".") + stays);
+    EXPECT_TRUE(ReportPrinterChoice().printerName.isEmpty());
+    EXPECT_FALSE(ReportPrinterChoice().toFile) << "OK moved every later print to a PDF";
+    EXPECT_TRUE(ReportPrinterChoice().pdfFile.isEmpty());
+}
+
 // "Printer setup" offers the printers the print system named, a PDF file
 // and the paper, and what the user picks there with mouse and keys is what
 // the next print goes to; Cancel keeps the choice before.
@@ -927,13 +1073,15 @@ TEST_F(PrintSystem, PrinterSetupOffersThePrintersNamedAndTheNextPrintTakesTheCho
         PickItem(Control<QComboBox>(w, "printerBox"), QStringLiteral("Print to File (PDF)"));
         QTest::mouseClick(Control<QPushButton>(w, "fileButton"), Qt::LeftButton);
         EXPECT_EQ(Control<QLineEdit>(w, "fileBox")->text(), QDir::toNativeSeparators(pdf));
-        PickItem(Control<QComboBox>(w, "paperBox"), QStringLiteral("The printer's own paper"));
+        // A PDF has no printer's paper: the one chosen before stays.
+        EXPECT_EQ(items(Control<QComboBox>(w, "paperBox")).indexOf(QStringLiteral("The printer's own paper")), -1);
+        EXPECT_EQ(Control<QComboBox>(w, "paperBox")->currentText(), QStringLiteral("A4"));
         QTest::mouseClick(Control<QPushButton>(w, "okButton"), Qt::LeftButton);
     };
     Control<QAction>(mdi.get(), "mnuprsetup")->trigger();
     EXPECT_TRUE(ReportPrinterChoice().toFile);
     EXPECT_EQ(ReportPrinterChoice().pdfFile, pdf);
-    EXPECT_FALSE(ReportPrinterChoice().layout.isValid());
+    EXPECT_TRUE(ReportPrinterChoice().layout.pageSize().isEquivalentTo(QPageSize(QPageSize::A4)));
     before = server.jobs().size();
     pressPrint();
     settle();
@@ -1054,62 +1202,77 @@ TEST_F(PrintSystem, PrinterSetupNeverHoldsTheWindowOnASilentPrintSystem)
     EXPECT_EQ(ReportPrinterChoice().printerName, QStringLiteral("Temp")) << "the printer chosen so far stays";
 }
 
-// A print server that has a sheet whole but confirms it only after the
-// deadline (an overloaded scheduler): the report is told as sent and not
-// confirmed, never as not printed, and printed once; a store printed by
-// itself is not named.
+// The program looks for the print system at a server of the test's own
+// while this lives; then at the private one again, once nothing is
+// followed there any more (the follow bound passed at once).
+class FakeInPlace {
+public:
+    FakeInPlace(const QString& fake, const QString& back) : back_(back)
+    {
+        qputenv("CUPS_SERVER", QFile::encodeName(fake));
+        cupsSetServer(nullptr);
+    }
+    ~FakeInPlace()
+    {
+        printsystem::PassTime(printsystem::FollowMs);
+        EXPECT_TRUE(QTest::qWaitFor([] { return printsystem::Idle() && printsystem::Followed() == 0; },
+                                    3 * MostWaitMs));
+        qputenv("CUPS_SERVER", QFile::encodeName(back_));
+        cupsSetServer(nullptr);
+    }
+
+private:
+    QString back_;
+};
+
+// Jobs answered as `way` says; every other question after `ms` (`others`).
+FakePrintServer::Script PrintJobs(FakePrintServer::Way way, int ms = 0, int status = 0, int others = 0)
+{
+    return [=](const FakePrintServer::Request& r) {
+        return r.op == int(FakePrintServer::Op::PrintJob) ? FakePrintServer::Reply{way, ms, status}
+                                                          : FakePrintServer::Reply{FakePrintServer::Way::Late, others};
+    };
+}
+
+// A print server that has each sheet whole but confirms it 7 s later, and
+// answers every question after 0.3 s (an overloaded scheduler): a landscape
+// report with notes goes out whole, each sheet in its own time, and is told
+// as sent and not confirmed, never as printed nor as not printed; refused
+// once it answers, a report is named then, once.
 TEST_F(PrintSystem, ASheetConfirmedAfterTheDeadlineIsToldAsSentAndPrintedOnce)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ipp.sock"));
     FakePrintServer slow(path);
     ASSERT_TRUE(slow.ok());
-    slow.setScript([](const FakePrintServer::Request& r) {
-        return r.op == int(FakePrintServer::Op::PrintJob) ? FakePrintServer::Reply{FakePrintServer::Way::Late, 7000}
-                                                          : FakePrintServer::Reply{};
-    });
-    qputenv("CUPS_SERVER", QFile::encodeName(path));
-    cupsSetServer(nullptr);
-    const auto back = qScopeGuard([&] {
-        EXPECT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, 3 * MostWaitMs));
-        qputenv("CUPS_SERVER", QFile::encodeName(server.socket()));
-        cupsSetServer(nullptr);
-    });
+    slow.setScript(PrintJobs(FakePrintServer::Way::Late, 7000, 0, 300));
+    FakeInPlace in(path, server.socket());
+    G.print.printVertical = 0;
+    G.print.printNotes = 1;
 
     dialogs.forget();
     pressPrint();
     EXPECT_EQ(dialogs.messages(),
-              QStringList{QStringLiteral("Print|The report was sent to the printer Temp; the print system has not "
-                                         "confirmed it yet. Should it refuse or lose it, a notice will say so.")})
+              (QStringList{QStringLiteral("Print|Ready to print notes? (Turn the paper)"),
+                           QStringLiteral("Print|The report was sent to the printer Temp; the print system has not "
+                                          "confirmed it yet. Should it refuse or lose it, a notice will say so.")}))
         << Shown(dialogs);
+    EXPECT_EQ(slow.jobs(), 2) << "the chart sheet and the notes sheet";
     EXPECT_EQ(PrinterSettingsWindow::instance(), nullptr) << "closed as after a print";
 
+    // Printed by itself and refused once it answers: named then, once,
+    // though both its sheets are refused.
+    slow.setScript(PrintJobs(FakePrintServer::Way::Late, 7000, 0x0507, 300));
     startAutostore();
     dialogs.forget();
     storeNow();
     settle();
-    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, 3 * MostWaitMs));
-    EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
-    EXPECT_EQ(slow.jobs(), 2) << "each report handed over once";
-
-    // Refused once it answers: the store is named then, and only then, and
-    // once, though both its sheets (chart and notes) are refused.
-    slow.setScript([](const FakePrintServer::Request& r) {
-        return r.op == int(FakePrintServer::Op::PrintJob)
-                   ? FakePrintServer::Reply{FakePrintServer::Way::Late, 7000, 0x0507}
-                   : FakePrintServer::Reply{};
-    });
-    G.print.printVertical = 0;
-    G.print.printNotes = 1;
-    storeNow();
-    settle();
-    EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.notices.empty(); }, 3 * MostWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, 3 * MostWaitMs));
     EXPECT_EQ(slow.jobs(), 4) << "both sheets handed over";
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, 3 * MostWaitMs));
     EXPECT_EQ(oneNotice(), QStringLiteral("The report was not printed: the printer Temp did not take the job: "
                                           "The printer refuses jobs.") +
-                               CR + QStringLiteral("Automess1.mes"));
+                               CR + QStringLiteral("Automess.mes"));
+    EXPECT_EQ(dialogs.notices.size(), 1u);
 
     // "&Print" refused once it answers: told then, the job named once.
     G.print.printVertical = 1;
@@ -1117,12 +1280,135 @@ TEST_F(PrintSystem, ASheetConfirmedAfterTheDeadlineIsToldAsSentAndPrintedOnce)
     dialogs.forget();
     pressPrint();
     ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, 3 * MostWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.notices.empty(); }, 3 * MostWaitMs));
     const QRegularExpression refused(QStringLiteral("^The report \"[^\"]+\" sent to the printer was not "
                                                     "printed: the printer Temp did not take the job: The printer "
                                                     "refuses jobs\\.$"));
     EXPECT_TRUE(refused.match(oneNotice()).hasMatch()) << oneNotice().toStdString();
 }
+
+// Reports the print system has whole and confirms only after the follow
+// bound (20 s later, the clock set on past the bound before) are never named
+// not printed: neither the eight followed when the bound ends nor the
+// ninth, which is not followed.
+TEST_F(PrintSystem, ReportsNeverConfirmedAreNeverNamedNotPrinted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ipp.sock"));
+    FakePrintServer silent(path);
+    ASSERT_TRUE(silent.ok());
+    silent.setScript(PrintJobs(FakePrintServer::Way::Late, 20000));
+    FakeInPlace in(path, server.socket());
+    startAutostore();
+    dialogs.forget();
+    for (int i = 0; i <= printsystem::MostFollowed; ++i) {
+        storeNow();
+        // The sheet's time passes once the print system has it whole.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.jobs() == i + 1; }, MostWaitMs));
+        printsystem::PassTime(printsystem::AnswerTimeMs);
+        settle();
+    }
+    EXPECT_EQ(printsystem::Followed(), printsystem::MostFollowed);
+    printsystem::PassTime(printsystem::FollowMs);
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, MostWaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
+    EXPECT_EQ(silent.jobs(), printsystem::MostFollowed + 1) << "each handed over once";
+}
+
+// The print system goes away while reports it has whole are followed: they
+// are named once, as reports it may have printed, with what became of it;
+// a report stored after that is not printed, for its own reason.
+TEST_F(PrintSystem, APrintSystemThatGoesAwayWithReportsSentNamesThemOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ipp.sock"));
+    auto going = std::make_unique<FakePrintServer>(path);
+    ASSERT_TRUE(going->ok());
+    going->setScript(PrintJobs(FakePrintServer::Way::Silent));
+    FakeInPlace in(path, server.socket());
+    startAutostore();
+    dialogs.forget();
+    for (int i = 0; i < 2; ++i) {
+        storeNow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return going->jobs() == i + 1; }, MostWaitMs));
+        printsystem::PassTime(printsystem::AnswerTimeMs);
+        settle();
+    }
+    ASSERT_EQ(printsystem::Followed(), 2);
+    going.reset();
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, MostWaitMs));
+    // Named as each loss is learnt, in whichever order the two come.
+    const QString told = oneNotice();
+    EXPECT_EQ(Text(told.section(CR, 0, 0)),
+              Text(QStringLiteral("These 2 reports may not have been printed: the print system (") + path +
+                   QStringLiteral(") went away after the job for the printer Temp was handed to it. Look at the "
+                                  "printer, and print it again if it is missing.")));
+    QStringList names = told.section(CR, 1).split(QStringLiteral(", "));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Automess.mes"), QStringLiteral("Automess1.mes")}));
+
+    dialogs.notices.clear();
+    storeNow();
+    settle();
+    ASSERT_EQ(dialogs.notices.size(), 1u);
+    EXPECT_EQ(dialogs.notices[0].text, QStringLiteral("The report was not printed: the printer Temp cannot be "
+                                                      "reached: no connection to the print system (") +
+                                           path + QStringLiteral("): ") + SystemErrorText(ENOENT) +
+                                           QStringLiteral(".") + CR + QStringLiteral("Automess2.mes"));
+}
+
+// Closing the program while a stored report waits for the print system's
+// confirmation: the user is told which, and the close waits for it when
+// asked to, or ends at once.
+struct CloseCase {
+    const char* what;
+    bool wait;
+};
+
+class CloseDuringAPrintWait : public PrintSystem, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseDuringAPrintWait, TellsTheReportAndWaitsOnlyWhenAsked)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ipp.sock"));
+    FakePrintServer slow(path);
+    ASSERT_TRUE(slow.ok());
+    slow.setScript(PrintJobs(FakePrintServer::Way::Late, printsystem::AnswerTimeMs + 2000));
+    FakeInPlace in(path, server.socket());
+    startAutostore();
+    storeNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.jobs() == 1; }, MostWaitMs));
+    dialogs.forget();
+    dialogs.messageAnswers = {GetParam().wait ? MsgResult::Yes : MsgResult::No};
+    QElapsedTimer clock;
+    clock.start();
+    mdi->close();
+    const qint64 closed = clock.elapsed();
+    const QStringList told = dialogs.messages().filter(QStringLiteral("Exit Program|"));
+    ASSERT_GE(told.size(), 1) << Shown(dialogs);
+    EXPECT_EQ(told[0], QStringLiteral("Exit Program|The print system has not yet confirmed the report "
+                                      "Automess.mes.\r\rWait for the print system before the program ends (at most 2 "
+                                      "minutes)?"));
+    EXPECT_EQ(told.filter(QStringLiteral("confirmed")).size(), 1) << "nothing more is left unknown";
+    EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
+    if (GetParam().wait) {
+        EXPECT_GE(closed, 1000) << "closed before the print system confirmed it";
+        EXPECT_TRUE(UnsettledSheets().empty());
+    } else {
+        EXPECT_LT(closed, 1000);
+        EXPECT_FALSE(UnsettledSheets().empty());
+    }
+    EXPECT_EQ(slow.jobs(), 1);
+}
+
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintSystem, CloseDuringAPrintWait,
+                         ::testing::Values(CloseCase{"Waits", true}, CloseCase{"ClosesAtOnce", false}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.what); });
 
 // AutoStore runs, "&Print" waits for a silent print system and ends in a
 // warning: a click on AutoStore's "&Stop" during the wait still stops the
@@ -1133,34 +1419,20 @@ TEST_F(PrintSystem, AStopClickedWhileAPrintWaitsActsThoughTheWaitEndsInAWarning)
     mdi->show();
     mdi->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
-    QPushButton* stop = Control<QPushButton>(Control<QWidget>(mdi.get(), "autost"), "Command4");
-    QWidget* top = stop->window();
-    QWindow* window = top->windowHandle();
-    ASSERT_NE(window, nullptr);
-    const QPoint onButton = stop->rect().center();
-    const QPointF at = stop->mapTo(top, onButton);
-    const QPointF global = stop->mapToGlobal(onButton);
-    std::atomic<bool> waiting{false};
-    std::atomic<bool> clicked{false};
-    sim->setCommandObserver([&](const std::string& command) {
-        if (command.rfind("#at", 0) != 0 || !waiting || clicked.exchange(true))
-            return;
-        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
-        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
-    });
+    HeldClick click;
+    ASSERT_NO_FATAL_FAILURE(clickWhileTheAttenuatorIsAsked(
+        Control<QPushButton>(Control<QWidget>(mdi.get(), "autost"), "Command4"), click));
     Control<QTimer>(mdi.get(), "Timer1")->start();
     ASSERT_TRUE(server.stall());
     dialogs.forget();
     dialogs.modal = true;
     QObject scope;  // ends the timer below with the test
-    QTimer::singleShot(100, &scope, [&] { waiting = true; });
+    QTimer::singleShot(100, &scope, [&] { click.armed = true; });
     pressPrint();  // the warning, then the PDF offered and cancelled
-    waiting = false;
+    click.armed = false;
     dialogs.modal = false;
     sim->setCommandObserver(nullptr);
-    ASSERT_TRUE(clicked) << "no sweep was read while the print waited";
+    ASSERT_TRUE(click.clicked) << "no sweep was read while the print waited";
     ASSERT_FALSE(dialogs.messages().isEmpty());
     EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("does not answer"))) << Shown(dialogs);
     EXPECT_EQ(G.autostore.autostoreOn, 0) << "the click on Stop was lost";

@@ -101,7 +101,10 @@ const NamedTable NamedTables[] = {{"test", "Name"},         {"config", "ConfigNa
                                   {"loshead", "LosName"},   {"knownsignals", "signal"}, {"settings", "name"}};
 
 // What became of default.mdb, and the reason the write is refused with.
-enum class Road { CopiedOver, DeletedAndAdded, Renamed };
+// SQLite trusts the pages it has read while bytes 24 to 39 of the file (its
+// change counter, size and free list) stay as they were: a copy that
+// carries the same ones is the hardest to tell.
+enum class Road { CopiedOver, CopiedOverWithEqualCounters, DeletedAndAdded, Renamed };
 
 // One change through an editor's window.
 struct EditorCase {
@@ -153,6 +156,42 @@ protected:
 
 
 
+    // A colleague's copy of default.mdb as prepared: every record of the
+    // editors' tables under another name ("COLLEAGUE " and its row id).
+    void MakeColleaguesCopy()
+    {
+        QFile::remove(colleague);
+        ASSERT_TRUE(QFile::copy(path, colleague));
+        for (const NamedTable& t : NamedTables)
+            Sql(colleague, {QStringLiteral("update %1 set \"%2\" = 'COLLEAGUE ' || rowid")
+                                .arg(QLatin1String(t.table), QLatin1String(t.nameField))});
+    }
+    // The colleague's copy put over default.mdb in place, as cp writes it:
+    // the same file (inode) with another content. With equalCounters it has
+    // been changed as often as the file open, so its bytes 24 to 39 are the
+    // same.
+    void CopyColleaguesCopyOver(bool equalCounters)
+    {
+        struct stat before {}, after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QFile from(colleague), to(path);
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+        QByteArray copy = from.readAll();
+        if (equalCounters) {
+            QFile open(path);
+            ASSERT_TRUE(open.open(QIODevice::ReadOnly));
+            const QByteArray header = open.read(100);
+            copy.replace(24, 4, header.mid(24, 4));
+            copy.replace(92, 4, header.mid(24, 4));  // the counter its size is valid for
+            ASSERT_EQ(copy.mid(24, 16), header.mid(24, 16));
+        }
+        ASSERT_TRUE(to.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        to.write(copy);
+        to.close();
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+        ASSERT_EQ(before.st_ino, after.st_ino);
+    }
+
     QStringList Told()
     {
         QCoreApplication::processEvents();  // what the program does after the event
@@ -168,6 +207,7 @@ protected:
         case Road::DeletedAndAdded:
             return QStringLiteral("it is no longer in the definitions database");
         case Road::CopiedOver:
+        case Road::CopiedOverWithEqualCounters:
         case Road::Renamed:
             break;
         }
@@ -287,12 +327,7 @@ protected:
             SCOPED_TRACE(c.what);
             CloseMainWindow(mdi);
             ASSERT_NO_FATAL_FAILURE(PrepareDefinitions());
-            const QString colleague = home.file(QStringLiteral("colleague.mdb"));
-            QFile::remove(colleague);
-            ASSERT_TRUE(QFile::copy(path, colleague));
-            for (const NamedTable& t : NamedTables)
-                Sql(colleague, {QStringLiteral("update %1 set \"%2\" = 'COLLEAGUE ' || rowid")
-                                    .arg(QLatin1String(t.table), QLatin1String(t.nameField))});
+            ASSERT_NO_FATAL_FAILURE(MakeColleaguesCopy());
             ASSERT_NO_FATAL_FAILURE(StartProgram());
             c.show();
             const QString name = c.shownName();
@@ -304,19 +339,11 @@ protected:
             ASSERT_TRUE(rowid.isValid());
             QString now;  // the name under that row id now
             switch (road) {
-            case Road::CopiedOver: {
-                struct stat before {}, after {};
-                ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
-                QFile from(colleague), to(path);
-                ASSERT_TRUE(from.open(QIODevice::ReadOnly));
-                ASSERT_TRUE(to.open(QIODevice::ReadWrite | QIODevice::Truncate));  // as cp writes it
-                to.write(from.readAll());
-                to.close();
-                ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
-                ASSERT_EQ(before.st_ino, after.st_ino);
+            case Road::CopiedOver:
+            case Road::CopiedOverWithEqualCounters:
+                ASSERT_NO_FATAL_FAILURE(CopyColleaguesCopyOver(road == Road::CopiedOverWithEqualCounters));
                 now = QStringLiteral("COLLEAGUE ") + rowid.toString();
                 break;
-            }
             case Road::DeletedAndAdded:
                 Sql(path,
                     {QStringLiteral("insert into %1 select * from %1 where rowid = ?").arg(QLatin1String(c.record.table)),
@@ -350,12 +377,42 @@ protected:
     TestHome home;
     std::unique_ptr<MDI> mdi;
     const QString path = home.file(QStringLiteral("default.mdb"));
+    const QString colleague = home.file(QStringLiteral("colleague.mdb"));
 };
 
 // Restored from a colleague's copy with cp: the same file, another content.
 TEST_F(RecordWrites, AnotherDatabaseCopiedOverTheFileIsToldAndTakesNoEdit)
 {
     Walk(Road::CopiedOver);
+}
+
+// The same, the colleague's copy carrying the change counters of the file
+// open: no page read before the copy is written into it.
+TEST_F(RecordWrites, AnotherDatabaseWithTheSameChangeCountersCopiedOverTheFileIsToldAndTakesNoEdit)
+{
+    Walk(Road::CopiedOverWithEqualCounters);
+}
+
+// A new record made after such a copy goes into the copy as it is: every
+// record of the colleague's stays, and no page read before the copy is
+// written into it.
+TEST_F(RecordWrites, ANewKnownBandAfterACopyWithTheSameChangeCountersKeepsEveryRecordOfTheCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareDefinitions());
+    ASSERT_NO_FATAL_FAILURE(MakeColleaguesCopy());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ShowPage(3, 3);
+    ASSERT_NO_FATAL_FAILURE(CopyColleaguesCopyOver(true));
+    const QStringList before = Dump(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QTest::mouseClick(Control<QPushButton>(Control<KnownSignalsEditor>(Forms().grafik, "KnownSignalsEditor"),
+                                           "Command4_0"),
+                      Qt::LeftButton);
+    EXPECT_EQ(Told().filter(QStringLiteral("could not")), QStringList());
+    const QStringList after = Dump(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : before)
+        EXPECT_TRUE(after.contains(line)) << line.toStdString();
+    EXPECT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(Sql(path, {QStringLiteral("pragma integrity_check")}).toString(), QStringLiteral("ok"));
 }
 
 // Another instance deleted the record and added it again under a new row id.
@@ -464,7 +521,6 @@ TEST_F(RecordWrites, AChosenRecordReplacedUnderTheChooserIsToldAndNotStored)
         ASSERT_NO_FATAL_FAILURE(PrepareDefinitions());
         // The colleague's file: the same tests and configurations, other
         // records of the chosen kind under the same numbers.
-        const QString colleague = home.file(QStringLiteral("colleague.mdb"));
         QFile::remove(colleague);
         ASSERT_TRUE(QFile::copy(path, colleague));
         Sql(colleague, {QStringLiteral("update %1 set \"%2\" = 'COLLEAGUE ' || rowid")
@@ -477,12 +533,7 @@ TEST_F(RecordWrites, AChosenRecordReplacedUnderTheChooserIsToldAndNotStored)
                                               .arg(QLatin1String(c.chosen.table), QLatin1String(c.chosen.nameField))},
                                    {c.pick});
         ASSERT_TRUE(rowid.isValid());
-        {
-            QFile from(colleague), to(path);
-            ASSERT_TRUE(from.open(QIODevice::ReadOnly));
-            ASSERT_TRUE(to.open(QIODevice::ReadWrite | QIODevice::Truncate));  // as cp writes it
-            to.write(from.readAll());
-        }
+        ASSERT_NO_FATAL_FAILURE(CopyColleaguesCopyOver(false));
         const QString stored = Dump(path);
         home.dialogs().clear();
         PickItem(c.chooser(), c.pick);

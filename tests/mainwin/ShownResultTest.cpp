@@ -5,6 +5,7 @@
 // mid-write loads as it was last confirmed; an overlay's copy-up is no
 // replacement.
 #include "HelperProcess.h"
+#include "LoadedResult.h"
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
 #include "core/State.h"
@@ -46,8 +47,10 @@ protected:
         OfflineMainWindowTest::TearDown();
     }
 
-    // An EMC result with its own date, peak level and notes.
-    static void makeResult(const QString& path, const QString& date, float peak, const QString& note)
+    // An EMC result with its own date, peak level and notes, and the limit
+    // lines given (none by default).
+    static void makeResult(const QString& path, const QString& date, float peak, const QString& note,
+                           const std::vector<CurvePoint>& line1 = {})
     {
         QFile::remove(path);
         ASSERT_TRUE(CreateMeasurementFileAt(path));
@@ -59,6 +62,7 @@ protected:
             row.value[MeasurementFormat::Maxhold] = peak;
             ASSERT_TRUE(w.appendRow(row));
         }
+        ASSERT_TRUE(w.writeLimitlines(line1, {}));
         ASSERT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), MeasurementFormat::VersionEmc},
                                       {QStringLiteral("Mode"), 1},
                                       {QStringLiteral("dat"), date},
@@ -73,23 +77,19 @@ protected:
     }
     QString resultA() { return home.file(QStringLiteral("a.emc")); }
     QString resultB() { return home.file(QStringLiteral("b.emc")); }
-    void makeBoth()
+    // A and B; B measured at the same time as A and alike but for its limit
+    // line (and its notes, which are no part of a result's identity) when
+    // limitsOnly.
+    void makeBoth(bool limitsOnly = false)
     {
         makeResult(resultA(), QStringLiteral("2026-03-01T10:00:00"), -60, QStringLiteral("note of A"));
-        makeResult(resultB(), QStringLiteral("2026-03-02T11:30:00"), -30, QStringLiteral("note of B"));
+        if (limitsOnly)
+            makeResult(resultB(), QStringLiteral("2026-03-01T10:00:00"), -60, QStringLiteral("note of B"),
+                       {{30.f, -50.f}, {1000.f, -40.f}});
+        else
+            makeResult(resultB(), QStringLiteral("2026-03-02T11:30:00"), -30, QStringLiteral("note of B"));
     }
-    static QString noteOf(const QString& path)
-    {
-        MeasurementFileReader r;
-        return r.open(path) ? r.settings().value(QStringLiteral("note")).toString().trimmed() : QStringLiteral("?");
-    }
-    // Data > Load > Measurements, choosing path.
-    void load(const QString& path)
-    {
-        home.dialogs().fileAnswers = {path};
-        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
-        ASSERT_EQ(G.paths.measFilePath, path);
-    }
+    void load(const QString& path) { LoadResult(mdi.get(), home, path); }
     // The toolbar's "Notes", a few words typed, "&OK".
     void typeAndConfirm(const QString& words)
     {
@@ -132,7 +132,7 @@ protected:
 // (and a second redraw tells nothing more).
 TEST_F(ShownResult, AResultNoLongerTheLoadedOneIsToldAndNothingIsTakenFromTheFileAtItsPath)
 {
-    enum Change { CopiedOverInPlace, OtherMovedToItsName, Deleted };
+    enum Change { CopiedOverInPlace, CopiedOverByOneWithOtherLimitLines, OtherMovedToItsName, Deleted };
     enum Road { NotesOk, Print, Redraw };
     struct Case {
         const char* name;
@@ -143,6 +143,8 @@ TEST_F(ShownResult, AResultNoLongerTheLoadedOneIsToldAndNothingIsTakenFromTheFil
         {"copied over in place, then OK", CopiedOverInPlace, NotesOk, "it has been replaced: load it again"},
         {"copied over in place, then a print", CopiedOverInPlace, Print, "it has been replaced: load it again"},
         {"copied over in place, then a redraw", CopiedOverInPlace, Redraw, "it has been replaced: load it again"},
+        {"copied over in place by one that differs only in its limit line, then a redraw",
+         CopiedOverByOneWithOtherLimitLines, Redraw, "it has been replaced: load it again"},
         {"another moved to its name, then a print", OtherMovedToItsName, Print, "it has been replaced: load it again"},
         {"deleted, then a print", Deleted, Print, "it has been moved or deleted: No such file or directory"},
     };
@@ -150,7 +152,7 @@ TEST_F(ShownResult, AResultNoLongerTheLoadedOneIsToldAndNothingIsTakenFromTheFil
     ReportPrinterChoice().pdfFile = home.file(QStringLiteral("report.pdf"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        makeBoth();
+        makeBoth(c.change == CopiedOverByOneWithOtherLimitLines);
         load(resultA());
         // The loaded result itself: each road works.
         const FileIdentity loaded = IdentityOf(resultA());
@@ -162,6 +164,7 @@ TEST_F(ShownResult, AResultNoLongerTheLoadedOneIsToldAndNothingIsTakenFromTheFil
 
         switch (c.change) {
         case CopiedOverInPlace:
+        case CopiedOverByOneWithOtherLimitLines:
             ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {resultB(), resultA()}), 0);
             {
                 const FileIdentity now = IdentityOf(resultA());
@@ -185,7 +188,7 @@ TEST_F(ShownResult, AResultNoLongerTheLoadedOneIsToldAndNothingIsTakenFromTheFil
             EXPECT_EQ(messagesTitled(QStringLiteral("Notes")),
                       QStringList{QStringLiteral("Notes|The notes could not be written into the measurement file:") +
                                   CR + CR + told});
-            EXPECT_EQ(noteOf(resultA()), QStringLiteral("note of B"));
+            EXPECT_EQ(StoredNoteOf(resultA()), QStringLiteral("note of B"));
             EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("note of A typed for A"));
             break;
         case Print: {
@@ -213,7 +216,7 @@ TEST_F(ShownResult, AResultNoLongerTheLoadedOneIsToldAndNothingIsTakenFromTheFil
             load(resultA());
             EXPECT_GT(peakPixels(), 0);
             typeAndConfirm(QStringLiteral(", checked"));
-            EXPECT_EQ(noteOf(resultA()), QStringLiteral("note of B, checked"));
+            EXPECT_EQ(StoredNoteOf(resultA()), QStringLiteral("note of B, checked"));
             EXPECT_EQ(home.dialogs().messages(), QStringList());
         }
     }
@@ -243,7 +246,7 @@ TEST_F(ShownResult, AResultWhoseRunEndsInAnotherInstanceIsStillTheLoadedOne)
     EXPECT_TRUE(PrintReport(PrintJobKind::Automatic));
     EXPECT_EQ(pdfFiles().size(), pdfs + 1);
     typeAndConfirm(QStringLiteral(", read"));
-    EXPECT_EQ(noteOf(resultA()), QStringLiteral("note of A, read"));
+    EXPECT_EQ(StoredNoteOf(resultA()), QStringLiteral("note of A, read"));
     EXPECT_EQ(home.dialogs().messages(), QStringList());
 }
 
@@ -337,7 +340,7 @@ TEST_F(ShownResult, AResultLeftWithAJournalByAKilledWriterLoadsAsLastConfirmed)
         EXPECT_FALSE(QFile::exists(loadable + QStringLiteral("-journal")));
         EXPECT_GT(peakPixels(), 0);
         typeAndConfirm(QStringLiteral(", confirmed"));
-        EXPECT_EQ(noteOf(loadable), QStringLiteral("note of A, confirmed"));
+        EXPECT_EQ(StoredNoteOf(loadable), QStringLiteral("note of A, confirmed"));
         EXPECT_EQ(home.dialogs().messages(), QStringList());
     }
 }
@@ -365,7 +368,7 @@ TEST_F(ShownResult, AJournalOfAWriterStillAliveIsNotUndone)
     writer.closeWriteChannel();
     ASSERT_TRUE(writer.waitForFinished(30000));
     EXPECT_EQ(writer.exitCode(), 0);
-    EXPECT_EQ(noteOf(a), QStringLiteral("note of A"));
+    EXPECT_EQ(StoredNoteOf(a), QStringLiteral("note of A"));
 }
 
 // On an overlay (the root of containers and live systems) the first write
@@ -401,7 +404,7 @@ TEST_F(ShownResult, OnAnOverlayEveryOkWritesTheNotes)
     EXPECT_EQ(after.inode, before.inode);
     EXPECT_TRUE(after.birthNs != before.birthNs || after.handle != before.handle);
     typeAndConfirm(QStringLiteral(", second"));
-    EXPECT_EQ(noteOf(a), QStringLiteral("note of A, first, second"));
+    EXPECT_EQ(StoredNoteOf(a), QStringLiteral("note of A, first, second"));
     EXPECT_EQ(home.dialogs().messages(), QStringList());
     EXPECT_GT(peakPixels(), 0);
     EXPECT_EQ(home.dialogs().messages(), QStringList());

@@ -1,4 +1,5 @@
 #include "DeadProcess.h"
+#include "HelperProcess.h"
 #include "LockedElsewhere.h"
 #include "TempFileWriter.h"
 #include "TestHome.h"
@@ -20,6 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -179,6 +183,100 @@ TEST_F(StartupTest, ADefaultDatabaseAnotherProgramHoldsLockedIsToldInUseWithTheR
     EXPECT_EQ(shown[1], QStringLiteral("Init Database|Database in use by another program ") + CR + CR +
                             home.file(QStringLiteral("default.mdb")) + CR + CR + QStringLiteral("database is locked"));
     EXPECT_TRUE(shown[2].startsWith(QStringLiteral("Select Database|Use default Database ( ")));
+}
+
+// The names of the tests in the definitions database at path, by row; an
+// empty list when it cannot be read.
+QStringList TestNames(const QString& path)
+{
+    QStringList names;
+    const QString conn = QStringLiteral("test-names");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QStringLiteral("select Name from test order by rowid")))
+            while (q.next())
+                names << q.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return names;
+}
+
+// default.mdb deleted to start afresh while a writer of it was inside its
+// transaction: its journal stays beside the name. The copy of the template
+// takes nothing from it and holds the template's tests. While that writer is
+// still alive, the journal stays its own and its roll-back works; the copy
+// is made at the next start.
+TEST_F(StartupTest, ADefaultDatabaseDeletedBesideItsJournalIsMadeAfreshFromTheTemplate)
+{
+    const QString db = home.file(QStringLiteral("default.mdb"));
+    const QString journal = db + QStringLiteral("-journal");
+    const QString templ = home.file(QStringLiteral("RK720.mdb"));
+    const QStringList templateTests = TestNames(templ);
+    ASSERT_FALSE(templateTests.isEmpty());
+    const QChar CR(13);
+    for (const bool writerAlive : {false, true}) {
+        SCOPED_TRACE(writerAlive ? "its writer alive" : "its writer killed");
+        QFile::remove(db);
+        ASSERT_TRUE(QFile::copy(templ, db));
+        QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            QSqlDatabase user = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("user"));
+            user.setDatabaseName(db);
+            ASSERT_TRUE(user.open());
+            ASSERT_TRUE(QSqlQuery(user).exec(QStringLiteral("insert into test (Name) values ('USER 1')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("user"));
+        QProcess writer;
+        writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {db, QStringLiteral("writing")});
+        ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
+        if (!writerAlive) {
+            writer.kill();
+            ASSERT_TRUE(writer.waitForFinished(30000));
+        }
+        ASSERT_TRUE(QFile::exists(journal));
+        ASSERT_TRUE(QFile::remove(db));
+
+        const QStringList shown = run(MsgResult::No, [&](MDI&) { EXPECT_EQ(MainDbOpen(), !writerAlive); });
+        if (writerAlive) {
+            EXPECT_TRUE(shown.contains(QStringLiteral("Init Database|Database defekt or not found ") + CR + CR + db +
+                                       CR + CR + QStringLiteral("The template database ") + templ +
+                                       QStringLiteral(" could not be copied: another program is still writing the "
+                                                      "earlier default.mdb, whose journal lies beside its name")))
+                << shown.join(u'\n').toStdString();
+            EXPECT_FALSE(QFile::exists(db));
+            EXPECT_TRUE(QFile::exists(journal));
+            writer.closeWriteChannel();
+            ASSERT_TRUE(writer.waitForFinished(30000));
+            EXPECT_EQ(writer.exitCode(), 0);
+            EXPECT_FALSE(QFile::exists(journal));  // its own roll-back took it
+            EXPECT_EQ(run(MsgResult::No, [](MDI&) { EXPECT_TRUE(MainDbOpen()); }).filter(QStringLiteral("Database")),
+                      QStringList());
+        } else {
+            EXPECT_EQ(shown.filter(QStringLiteral("Database")), QStringList());
+            EXPECT_FALSE(QFile::exists(journal));
+        }
+        EXPECT_EQ(TestNames(db), templateTests);
+    }
+}
+
+// A "default.mdb" that is a link to a file no longer there (a share not
+// mounted) is no database to open, and no name the copy takes: the link
+// stays, and the message names it.
+TEST_F(StartupTest, ADefaultDatabaseThatIsALinkToNoFileStaysAndIsNamed)
+{
+    const QString db = home.file(QStringLiteral("default.mdb"));
+    ASSERT_TRUE(QFile::link(home.file(QStringLiteral("share/default.mdb")), db));
+    const QStringList shown = run(std::nullopt, [](MDI&) { EXPECT_FALSE(MainDbOpen()); });
+    const QChar CR(13);
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown[1], QStringLiteral("Init Database|Database defekt or not found ") + CR + CR + db + CR + CR +
+                            QStringLiteral("The template database ") + home.file(QStringLiteral("RK720.mdb")) +
+                            QStringLiteral(" could not be copied: File exists"));
+    EXPECT_TRUE(QFileInfo(db).isSymLink());
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral(".default.mdb*")}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 TEST_F(StartupTest, MissingTemplateStartsWithoutDatabase)

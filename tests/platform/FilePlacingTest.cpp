@@ -1,15 +1,22 @@
 // A complete file put in place under a new name, on each file system the
 // placing has a road for: the rename that refuses to replace, a hard link,
-// an empty file that claims the name.
+// an empty file that claims the name. A database file put at a name takes
+// nothing of what an earlier file's writer left beside it.
 #include "FileSystems.h"
+#include "HelperProcess.h"
+#include "platform/Database.h"
 #include "platform/FilePlacing.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -77,5 +84,118 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, FilePlacing,
                          [](const ::testing::TestParamInfo<FileSystem>& info) {
                              return FileSystemName(info.param).toStdString();
                          });
+
+// A database of the shape the writers below change: a Settings row with a
+// note, and a Measurement table.
+void MakeDatabase(const QString& path, const QString& note)
+{
+    const QString conn = NewConnectionName(QStringLiteral("make"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table Measurement (Frequency REAL)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("create table Settings (note TEXT)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into Settings values ('%1')").arg(note)));
+    }
+    QSqlDatabase::removeDatabase(conn);
+}
+
+// The note of the file at path as SQLite reads it there, or why not.
+QString NoteOf(const QString& path)
+{
+    const QString conn = NewConnectionName(QStringLiteral("note"));
+    QString note, error;
+    if (OpenDatabaseFile(path, conn, DbMode::ReadWrite, &error)) {
+        QSqlQuery q(QSqlDatabase::database(conn, false));
+        note = q.exec(QStringLiteral("pragma integrity_check")) && q.next() && q.value(0).toString() == "ok" &&
+                       q.exec(QStringLiteral("select note from Settings")) && q.next()
+                   ? q.value(0).toString()
+                   : QStringLiteral("(damaged)");
+    } else {
+        note = QStringLiteral("(cannot open: ") + error + QLatin1Char(')');
+    }
+    CloseDatabase(conn);
+    return note;
+}
+
+// An earlier "a.db" left by a writer, killed or still alive, inside its
+// transaction (its journal beside it) or with changes committed only in its
+// log ("-wal", "-shm"); a new file is put at its name. The earlier file is
+// settled first (a second name of it, as a backup's hard link, reads its
+// last committed note), and the new file holds only itself. A live writer
+// keeps its file and its companions; a name still taken is not placed at.
+TEST(DatabasePlacing, ANewFileTakesNothingAnEarlierFilesWriterLeftAtItsName)
+{
+    enum Writer { Killed, Alive, KilledInLog, OpenInLog };
+    struct Case {
+        const char* name;
+        Writer writer;
+        bool deleted;  // the earlier file deleted (its companions stay)
+        fileplace::Placing how;
+        int error;
+        const char* earlier;  // the note its second name reads afterwards; "" when not asked
+    };
+    using fileplace::Placing;
+    const Case cases[] = {
+        {"a killed writer's journal, replaced", Killed, false, Placing::Replace, 0, "confirmed"},
+        {"a live writer's journal, replaced", Alive, false, Placing::Replace, EBUSY, ""},
+        {"a killed writer's log, replaced", KilledInLog, false, Placing::Replace, 0, "in the log"},
+        {"a connection open in log mode, replaced", OpenInLog, false, Placing::Replace, EBUSY, ""},
+        {"a killed writer's journal, its file deleted, as new", Killed, true, Placing::AsNew, 0, ""},
+        {"a live writer's journal, its file deleted, as new", Alive, true, Placing::AsNew, EBUSY, ""},
+        {"a killed writer's journal, its file there, as new", Killed, false, Placing::AsNew, EEXIST, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString earlier = dir.filePath(QStringLiteral("a.db"));
+        const QString second = dir.filePath(QStringLiteral("a-backup.db"));
+        const QString fresh = dir.filePath(QStringLiteral(".a.db.new"));
+        ASSERT_NO_FATAL_FAILURE(MakeDatabase(earlier, QStringLiteral("confirmed")));
+        ASSERT_NO_FATAL_FAILURE(MakeDatabase(fresh, QStringLiteral("new")));
+        const bool inLog = c.writer == KilledInLog || c.writer == OpenInLog;
+        QProcess writer;
+        writer.start(QStringLiteral(EXCLUSIVE_HOLDER),
+                     {earlier, inLog ? QStringLiteral("log") : QStringLiteral("writing")});
+        ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
+        if (c.writer == Killed || c.writer == KilledInLog) {
+            writer.kill();
+            ASSERT_TRUE(writer.waitForFinished(30000));
+        }
+        const QStringList companions =
+            inLog ? QStringList{earlier + QStringLiteral("-wal"), earlier + QStringLiteral("-shm")}
+                  : QStringList{earlier + QStringLiteral("-journal")};
+        for (const QString& f : companions) {
+            ASSERT_TRUE(QFile::exists(f)) << f.toStdString();
+        }
+        ASSERT_EQ(::link(QFile::encodeName(earlier).constData(), QFile::encodeName(second).constData()), 0);
+        if (c.deleted) {
+            ASSERT_TRUE(QFile::remove(earlier));
+        }
+
+        EXPECT_EQ(fileplace::PlaceDatabase(fresh, earlier, c.how), c.error);
+        for (const QString& f : companions) {
+            EXPECT_EQ(QFile::exists(f), c.error != 0) << f.toStdString();
+        }
+        EXPECT_EQ(QFile::exists(fresh), c.error != 0);
+        if (c.error == 0) {
+            EXPECT_EQ(NoteOf(earlier), QStringLiteral("new"));
+        }
+        if (*c.earlier) {
+            EXPECT_EQ(NoteOf(second), QLatin1String(c.earlier));
+        }
+        if (writer.state() != QProcess::NotRunning) {
+            writer.closeWriteChannel();
+            ASSERT_TRUE(writer.waitForFinished(30000));
+            EXPECT_EQ(writer.exitCode(), 0);
+            if (!c.deleted) {
+                EXPECT_EQ(NoteOf(earlier), inLog ? QStringLiteral("in the log") : QStringLiteral("confirmed"));
+            }
+        }
+    }
+}
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QtGui/qpa/qwindowsysteminterface.h>
 #include <algorithm>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,9 @@
 namespace {
 
 using printsystem::Reach;
+
+// The most the window waits for an answer.
+constexpr int MostWaitMs = printsystem::AnswerTimeMs + printsystem::DeliveryMs;
 
 // A Unix socket at `path` that listens (when `listening`) but never reads:
 // the kernel takes the connections, nobody answers them.
@@ -90,19 +94,24 @@ TEST(PrintSystemThread, ASilentPrintSystemIsToldSoInTimeWhileTimersRun)
     ASSERT_TRUE(stalled.ok());
     PrintSystemAt at(path);
 
-    // A sheet handed over just before a question: it is given up at its own
-    // time (the same as the question's here), and the question, never asked,
-    // is told as such, not as unanswered.
+    // A sheet handed over just before a question: each has its own time from
+    // the moment the print thread takes it up. The sheet is given up at its
+    // time; the window waits for the question as long as it may, no longer,
+    // and is told the print system does not answer.
     const QString sheet = dir.filePath(QStringLiteral("sheet.pdf"));
     QFile f(sheet);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("%PDF-1.4\n%%EOF\n");
     f.close();
     std::optional<printsystem::Handed> handed;
+    qint64 handedAt = -1;
     QElapsedTimer clock;
     clock.start();
     printsystem::Hand(printsystem::Sheet{QStringLiteral("Temp"), sheet, QStringLiteral("Report"), {}, 0},
-                      [&](const printsystem::Handed& h) { handed = h; });
+                      [&](const printsystem::Handed& h) {
+                          handed = h;
+                          handedAt = clock.elapsed();
+                      });
 
     int ticks = 0;
     QTimer timer;
@@ -110,22 +119,22 @@ TEST(PrintSystemThread, ASilentPrintSystemIsToldSoInTimeWhileTimersRun)
     timer.start(100);
     const printsystem::Answer a = printsystem::AskAndWait(QStringLiteral("Temp"));
     const qint64 waited = clock.elapsed();
-    // The question's deadline falls a moment after the sheet's: when the
-    // print thread comes to it within that moment (a loaded machine leaves
-    // more of one between the two calls above) it is asked, and silent.
-    // Either way it is never told as answered, nor as out of reach.
-    EXPECT_TRUE(a.reach == Reach::NotAsked || a.reach == Reach::Silent) << int(a.reach);
+    EXPECT_EQ(a.reach, Reach::Silent) << int(a.reach);
     EXPECT_EQ(a.server, path);
-    EXPECT_GE(waited, printsystem::AnswerTimeMs - 100);
-    EXPECT_LE(waited, printsystem::AnswerTimeMs + printsystem::DeliveryMs);
-    EXPECT_GE(ticks, printsystem::AnswerTimeMs / 100 / 2) << "timers run while the answer is waited for";
-
-    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, printsystem::AnswerTimeMs));
-    EXPECT_LE(clock.elapsed(), printsystem::AnswerTimeMs + printsystem::DeliveryMs);
+    EXPECT_GE(waited, MostWaitMs - 100);
+    EXPECT_LE(waited, MostWaitMs + 500);
+    EXPECT_GE(ticks, MostWaitMs / 100 / 2) << "timers run while the answer is waited for";
     ASSERT_TRUE(handed.has_value());
+    EXPECT_GE(handedAt, printsystem::AnswerTimeMs - 100);
+    EXPECT_LE(handedAt, printsystem::AnswerTimeMs + 500);
     EXPECT_EQ(handed->about.reach, Reach::Silent);
     EXPECT_EQ(handed->jobId, 0);
+    EXPECT_FALSE(handed->sent) << "nothing of it was sent";
     EXPECT_FALSE(QFile::exists(sheet)) << "a sheet given up leaves no file";
+
+    // The question, asked once the sheet's time was up, ends at its own.
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, printsystem::AnswerTimeMs));
+    EXPECT_LE(clock.elapsed(), 2 * printsystem::AnswerTimeMs + 500);
     EXPECT_EQ(printsystem::Known().reach, Reach::Silent);
 }
 
@@ -352,13 +361,23 @@ TEST_F(FakeServerTest, AQuestionBehindATrickledAnswerIsAskedInItsOwnTime)
     QElapsedTimer clock;
     clock.start();
     printsystem::Ask(QStringLiteral("Temp"), [&](const printsystem::Answer& a) { first = a; });
-    QTest::qWait(1000);
+    // Asked once the first answer has begun to trickle in.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto asked = server.requests();
+            return std::any_of(asked.begin(), asked.end(),
+                               [](const auto& r) { return r.connection == 1 && r.op == int(Op::GetPrinter); });
+        },
+        printsystem::AnswerTimeMs));
     const printsystem::Answer second = printsystem::AskAndWait(QStringLiteral("Temp"));
+    const qint64 answered = clock.elapsed();
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->reach, Reach::Silent);
     EXPECT_EQ(second.reach, Reach::Answers) << "the second question was asked";
     EXPECT_TRUE(second.queueExists);
-    EXPECT_LE(clock.elapsed(), printsystem::AnswerTimeMs + 500);
+    // Once the first one's time is up, in no time of its own.
+    EXPECT_GE(answered, printsystem::AnswerTimeMs - 100);
+    EXPECT_LE(answered, MostWaitMs);
     EXPECT_EQ(server.requests().back().connection, 2);
 }
 
@@ -500,6 +519,205 @@ TEST_F(FakeServerTest, NoSheetFollowsOneThatWasNotTaken)
     EXPECT_EQ(server.jobs(), 1);
 }
 
+// The paper a printer says it has is taken only where a report can be
+// drawn on it: each side from one inch to 200 inches. Beyond, the printer's
+// paper is not known, and the report is drawn on the paper it asks for.
+TEST_F(FakeServerTest, APaperIsTakenOnlyWithinTheSizesAReportCanBeDrawnOn)
+{
+    const struct Case {
+        int width, length;  // hundredths of a millimetre
+        QByteArray media;
+        QSizeF taken;       // invalid: not taken
+    } cases[] = {
+        // A name that tells no size: only the size said counts.
+        {21000, 29700, "custom_odd", QSizeF(210, 297)},
+        {2540, 2540, "custom_odd", QSizeF(25.4, 25.4)},
+        {2539, 29700, "custom_odd", QSizeF()},
+        {21000, 508000, "custom_odd", QSizeF(210, 5080)},
+        {508001, 29700, "custom_odd", QSizeF()},
+        {2147483647, 2147483647, "custom_odd", QSizeF()},
+        {-21000, 29700, "custom_odd", QSizeF()},
+        // A size that cannot be: the name tells it.
+        {2147483647, 2147483647, "na_letter_8.5x11in", QSizeF(215.9, 279.4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.length) + " " + c.media.toStdString());
+        server.media = c.media;
+        server.mediaWidth = c.width;
+        server.mediaLength = c.length;
+        const printsystem::Answer a = printsystem::AskAndWait(QStringLiteral("Temp"));
+        ASSERT_EQ(a.reach, Reach::Answers);
+        EXPECT_EQ(a.paper.known(), c.taken.isValid());
+        EXPECT_EQ(a.paper.media.isEmpty(), !c.taken.isValid()) << "a job asks for the paper drawn on";
+        if (c.taken.isValid()) {
+            EXPECT_NEAR(a.paper.size.width(), c.taken.width(), 0.01);
+            EXPECT_NEAR(a.paper.size.height(), c.taken.height(), 0.01);
+        }
+        ASSERT_EQ(printsystem::Known().papers.count(QStringLiteral("Temp")), 1u);
+        EXPECT_EQ(printsystem::Known().papers.at(QStringLiteral("Temp")).known(), c.taken.isValid());
+    }
+}
+
+// Sheets the print system has whole and confirms only after the follow bound
+// (20 s later, the clock set on past the bound before): eight are followed,
+// the ninth waits its own time only; none of them is ever named not
+// printed, neither when its time is up nor at the end of the follow bound,
+// and each was handed over once.
+TEST_F(FakeServerTest, ASheetPastTheFollowBoundOrBeyondTheEighthFollowedIsNeverNamed)
+{
+    server.setScript([](const FakePrintServer::Request& r) {
+        return r.op == int(Op::PrintJob) ? FakePrintServer::Reply{Way::Late, 20000} : FakePrintServer::Reply{};
+    });
+    constexpr int Sheets = printsystem::MostFollowed + 1;
+    std::vector<std::optional<printsystem::Handed>> done(Sheets), later(Sheets);
+    for (int i = 0; i < Sheets; ++i) {
+        hand(QStringLiteral("Sheet%1").arg(i), 0, &done[size_t(i)], &later[size_t(i)]);
+        // Its time passes once the print system has it whole.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.jobs() == i + 1; }, printsystem::AnswerTimeMs));
+        printsystem::PassTime(printsystem::AnswerTimeMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done[size_t(i)].has_value(); }, printsystem::AnswerTimeMs));
+        const printsystem::Handed& h = *done[size_t(i)];
+        EXPECT_TRUE(h.sent) << i;
+        EXPECT_EQ(h.followed, i < printsystem::MostFollowed) << i;
+        EXPECT_TRUE(h.refusal.isEmpty()) << i << ": " << h.refusal.toStdString();
+        EXPECT_FALSE(h.lost) << i;
+    }
+    EXPECT_EQ(printsystem::Followed(), printsystem::MostFollowed);
+
+    printsystem::PassTime(printsystem::FollowMs);
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, printsystem::AnswerTimeMs));
+    for (int i = 0; i < Sheets; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(later[size_t(i)].has_value(), i < printsystem::MostFollowed);
+        if (!later[size_t(i)])
+            continue;
+        const printsystem::Handed& h = *later[size_t(i)];
+        EXPECT_TRUE(h.sent) << "still not confirmed: it may be printed";
+        EXPECT_EQ(h.jobId, 0);
+        EXPECT_TRUE(h.refusal.isEmpty()) << h.refusal.toStdString();
+        EXPECT_FALSE(h.lost);
+    }
+    EXPECT_EQ(server.jobs(), Sheets) << "each handed over once";
+}
+
+// The print system goes away while it is followed for sheets it has whole:
+// each is told as such, a loss it may have printed, with what became of
+// the print system; not as a refusal, nor as a printer gone.
+TEST_F(FakeServerTest, APrintSystemThatGoesAwayWhileFollowedIsToldAsGone)
+{
+    const QString other = dir.filePath(QStringLiteral("going.sock"));
+    auto going = std::make_unique<FakePrintServer>(other);
+    ASSERT_TRUE(going->ok());
+    going->setScript([](const FakePrintServer::Request& r) {
+        return r.op == int(Op::PrintJob) ? FakePrintServer::Reply{Way::Silent} : FakePrintServer::Reply{};
+    });
+    PrintSystemAt there(other);
+    std::vector<std::optional<printsystem::Handed>> done(2), later(2);
+    for (size_t i = 0; i < done.size(); ++i) {
+        hand(QStringLiteral("Going%1").arg(i), 0, &done[i], &later[i]);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return going->jobs() == int(i) + 1; }, printsystem::AnswerTimeMs));
+        printsystem::PassTime(printsystem::AnswerTimeMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done[i].has_value(); }, printsystem::AnswerTimeMs));
+        ASSERT_TRUE(done[i]->followed);
+    }
+    going.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later[0] && later[1]; }, printsystem::AnswerTimeMs));
+    for (const auto& h : later) {
+        EXPECT_TRUE(h->lost);
+        EXPECT_FALSE(h->sent);
+        EXPECT_TRUE(h->refusal.isEmpty()) << h->refusal.toStdString();
+        EXPECT_EQ(h->about.reach, Reach::Unreachable);
+        EXPECT_EQ(h->about.error, ENOENT) << std::strerror(h->about.error);
+        EXPECT_TRUE(h->about.queueExists) << "the printer is not said to be gone";
+    }
+}
+
+// A sheet handed over whole whose answer is lost, not refused: the print
+// system may have it, and it is told as such with what became of the
+// answer; a refusal is told with the print system's own words.
+TEST_F(FakeServerTest, ASheetWhoseAnswerIsLostMayHaveBeenPrinted)
+{
+    const struct Case {
+        const char* what;
+        Way way;
+        int status;
+        const char* fault;  // "": a refusal
+    } cases[] = {
+        {"connection dropped", Way::Close, 0, "ended the connection without an answer"},
+        {"cut short", Way::Cut, 0, "ended the connection before its answer was complete"},
+        {"garbage", Way::Garbage, 0, "gave an answer that cannot be read"},
+        {"refused", Way::Answer, 0x0507, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.setScript([&](const FakePrintServer::Request& r) {
+            return r.op == int(Op::PrintJob) ? FakePrintServer::Reply{c.way, 0, c.status} : FakePrintServer::Reply{};
+        });
+        std::optional<printsystem::Handed> done;
+        hand(QStringLiteral("Lost"), 0, &done);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, MostWaitMs));
+        const bool refused = *c.fault == 0;
+        EXPECT_EQ(done->lost, !refused);
+        EXPECT_FALSE(done->sent);
+        EXPECT_EQ(done->jobId, 0);
+        EXPECT_EQ(done->refusal, refused ? QStringLiteral("The printer refuses jobs.") : QString());
+        EXPECT_EQ(done->about.fault, QString::fromLatin1(c.fault));
+        EXPECT_EQ(done->about.reach, refused ? Reach::Answers : Reach::Unreadable);
+    }
+}
+
+// Each sheet and question has its own time from the moment the print thread
+// takes it up. One held behind others longer than it may wait (a sheet that
+// begins a print: MostQueuedMs; a question: as long as the window waits) is
+// not handed over, and said so; a sheet after one of its print the print
+// system may have goes however long it waited.
+TEST_F(FakeServerTest, WhatWaitsTooLongForThePrintThreadIsNotHandedOver)
+{
+    const struct Case {
+        const char* what;
+        bool question;
+        bool sameGroup;  // a sheet of the print whose first sheet was sent before it
+        int waited;      // ms spent behind the first sheet
+        bool asked;
+    } cases[] = {
+        {"a sheet, within its time", false, false, printsystem::MostQueuedMs - 1000, true},
+        {"a sheet, beyond its time", false, false, printsystem::MostQueuedMs + 1000, false},
+        {"a sheet after its print's first, beyond", false, true, printsystem::MostQueuedMs + 1000, true},
+        {"a question, within its time", true, false, MostWaitMs - 1000, true},
+        {"a question, beyond its time", true, false, MostWaitMs + 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The first sheet is taken whole and never answered; the one after it is answered at once.
+        const int before = server.jobs();
+        server.setScript([before, this](const FakePrintServer::Request& r) {
+            return r.op == int(Op::PrintJob) && server.jobs() == before + 1 ? FakePrintServer::Reply{Way::Silent}
+                                                                            : FakePrintServer::Reply{};
+        });
+        const int group = printsystem::NewGroup();
+        std::optional<printsystem::Handed> first, second;
+        std::optional<printsystem::Answer> answer;
+        hand(QStringLiteral("First"), group, &first);
+        if (c.question)
+            printsystem::Ask(QStringLiteral("Temp"), [&](const printsystem::Answer& a) { answer = a; });
+        else
+            hand(QStringLiteral("Second"), c.sameGroup ? group : 0, &second);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.jobs() == before + 1; }, printsystem::AnswerTimeMs));
+        printsystem::PassTime(c.waited);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer || second; }, printsystem::AnswerTimeMs));
+        EXPECT_TRUE(first->sent);
+        const Reach reach = c.question ? answer->reach : second->about.reach;
+        EXPECT_EQ(reach == Reach::NotAsked, !c.asked) << int(reach);
+        if (!c.question) {
+            EXPECT_EQ(second->taken(), c.asked);
+            EXPECT_EQ(server.jobs(), before + (c.asked ? 2 : 1));
+        }
+        printsystem::PassTime(printsystem::FollowMs);  // the first sheet is followed no longer
+        ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle() && printsystem::Followed() == 0; },
+                                    printsystem::AnswerTimeMs));
+    }
+}
+
 // The resident memory of this process, in kB.
 long ResidentKb()
 {
@@ -532,3 +750,65 @@ TEST_F(FakeServerTest, MemoryStaysFlatOverRepeatedStalls)
 }
 
 }  // namespace
+
+namespace {
+// The threads of this process whose name begins so.
+int Threads(const QByteArray& named = QByteArray())
+{
+    int n = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        n += comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith(named);
+    }
+    return n;
+}
+}  // namespace
+
+// At its end the program ends every thread of the print system and joins
+// it at once: the one that asks (while a question waits), the watch of the
+// deadlines and one that follows a sheet; nothing is asked after it.
+TEST(PrintSystemThreadDeathTest, EveryThreadEndsAndIsJoinedAtTheEnd)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(10);  // a thread that does not end keeps the program from ending: no exit code 0
+            const int before = Threads();
+            QTemporaryDir dir;
+            qint64 ended = -1;
+            {
+                const QString path = dir.filePath(QStringLiteral("ipp.sock"));
+                FakePrintServer server(path);
+                server.setScript([](const FakePrintServer::Request& r) {
+                    return FakePrintServer::Reply{r.op == int(Op::PrintJob) || r.connection > 1 ? Way::Silent
+                                                                                                 : Way::Answer};
+                });
+                PrintSystemAt at(path);
+                bool followed = false;
+                printsystem::Hand(printsystem::Sheet{QStringLiteral("Temp"), SheetFile(dir, QStringLiteral("s.pdf")),
+                                                     QStringLiteral("s"), {}, 0},
+                                  [&](const printsystem::Handed& h) { followed = h.followed; }, [](const auto&) {});
+                if (!QTest::qWaitFor([&] { return server.jobs() == 1; }, 3000))
+                    std::exit(2);
+                printsystem::PassTime(printsystem::AnswerTimeMs);
+                if (!QTest::qWaitFor([&] { return followed; }, 3000))
+                    std::exit(3);
+                printsystem::Ask(QStringLiteral("Temp"));  // and a question that waits
+                if (!QTest::qWaitFor([&] { return server.requests().size() >= 3; }, 3000))
+                    std::exit(4);
+                // The one that asks, the watch and the one that follows.
+                if (Threads("print-") != 3)
+                    std::exit(5);
+                QElapsedTimer clock;
+                clock.start();
+                printsystem::End();
+                ended = clock.elapsed();
+                if (Threads("print-") != 0)
+                    std::exit(6);  // one still running: not joined
+                printsystem::Ask(QStringLiteral("Temp"));
+            }
+            std::exit(ended < 1000 && Threads() == before ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

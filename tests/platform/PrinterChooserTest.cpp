@@ -2,6 +2,11 @@
 #include "Controls.h"
 #include "platform/PrinterChooser.h"
 
+#include "Controls.h"
+#include "PickItem.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <gtest/gtest.h>
@@ -32,4 +37,62 @@ TEST(PrinterChooserLook, StaysWithinTheScreenWhateverThePrintersAreNamed)
                   printers.empty() ? QStringLiteral("Print to File (PDF)") : printers.back())
             << "the name itself is kept whole";
     }
+}
+
+namespace {
+QStringList Items(QComboBox* box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+}  // namespace
+
+// The two lists are heard by their captions, the item chosen as their value,
+// and stay lists whose items a reader can walk; a PDF is offered no "printer's
+// own paper", and a paper the user did not pick stays what it was.
+TEST(PrinterChooserLook, ListsAreHeardByTheirCaptionsAndAPdfHasNoPrintersPaper)
+{
+    PrinterOffer offer;
+    offer.printers = {QStringLiteral("Temp"), QStringLiteral("Paper")};
+    offer.papers = QStringList{QStringLiteral("A4"), QStringLiteral("Letter")};
+    offer.pdfFile = QStringLiteral("/home/user/report.pdf");
+    offer.printer = QStringLiteral("Temp");
+    PrinterChooser w;
+    w.showOffer(offer);
+    w.show();
+    QApplication::processEvents();
+    auto* printers = Control<QComboBox>(&w, "printerBox");
+    auto* papers = Control<QComboBox>(&w, "paperBox");
+    const struct {
+        QComboBox* box;
+        const char* name;
+        const char* value;
+    } lists[] = {{printers, "Printer", "Temp"}, {papers, "Paper", "The printer's own paper"}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(l.box);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->role(), QAccessible::ComboBox);
+        EXPECT_EQ(a->text(QAccessible::Name).toStdString(), l.name);
+        EXPECT_EQ(a->text(QAccessible::Value).toStdString(), l.value);
+        ASSERT_EQ(a->childCount(), 1);
+        EXPECT_EQ(a->child(0)->object(), l.box->view()) << "its items are its child";
+        EXPECT_GE(a->parent()->indexOfChild(a), 0);
+    }
+
+    PickItem(printers, QStringLiteral("Print to File (PDF)"));
+    EXPECT_EQ(Items(papers), (QStringList{QStringLiteral("A4"), QStringLiteral("Letter")}));
+    EXPECT_EQ(papers->currentText(), QStringLiteral("A4")) << "what a PDF is written on";
+    EXPECT_EQ(w.choice().paper, QString()) << "a paper not picked stays the printer's own";
+    PickItem(printers, QStringLiteral("Paper"));
+    EXPECT_EQ(papers->currentText(), QStringLiteral("The printer's own paper"));
+
+    PickItem(papers, QStringLiteral("Letter"));
+    PickItem(printers, QStringLiteral("Print to File (PDF)"));
+    EXPECT_EQ(papers->currentText(), QStringLiteral("Letter"));
+    const PrinterOffer chosen = w.choice();
+    EXPECT_TRUE(chosen.toFile);
+    EXPECT_EQ(chosen.paper, QStringLiteral("Letter"));
 }

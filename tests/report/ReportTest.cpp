@@ -17,12 +17,14 @@
 #include "files/SaveMeasurement.h"
 #include "platform/TemporaryFiles.h"
 #include "report/PaperSheets.h"
+#include "report/PrintNotices.h"
 #include "report/PrintJob.h"
 #include "report/Report.h"
 #include "report/ReportRenderer.h"
 #include "report/ReportSurface.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -1267,30 +1269,59 @@ TEST_F(PrintJobs, EveryJobWritesAFileOfItsOwn)
     EXPECT_TRUE(partFiles().isEmpty());
 }
 
+namespace {
+// "Printer setup" where the user picks a PDF file through "File...".
+class FileChoosingDialogs : public ScriptedDialogs {
+public:
+    bool choosePrinter(PrinterOffer& offer) override
+    {
+        const bool ok = ScriptedDialogs::choosePrinter(offer);
+        if (ok && !file.isEmpty())
+            offer.pdfFile = file;
+        return ok;
+    }
+    QString file;
+};
+}  // namespace
+
+// "Printer setup" prints nothing. It proposes the file "&Print" would
+// propose, and OK changes nothing the user did not change; a file chosen
+// there is what the next "&Print" proposes.
 TEST_F(PrintJobs, PrinterSetupPrintsNothingAndItsFileIsProposedNext)
 {
-    home.dialogs().printerAnswers.push_back(true);
+    Dialogs* before = &dialogs();
+    FileChoosingDialogs d;
+    SetDialogs(&d);
+    const auto back = qScopeGuard([before] { SetDialogs(before); });
+    const QRegularExpression proposed(QRegularExpression::escape(home.path()) +
+                                      QStringLiteral("/Report \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.pdf"));
+    d.printerAnswers.push_back(true);
     EXPECT_TRUE(ChooseReportPrinter());
     // No print system here: only the PDF is offered.
-    ASSERT_EQ(home.dialogs().printerOffers.size(), 1u);
-    EXPECT_TRUE(home.dialogs().printerOffers[0].printers.empty());
-    EXPECT_TRUE(home.dialogs().printerOffers[0].toFile);
+    ASSERT_EQ(d.printerOffers.size(), 1u);
+    EXPECT_TRUE(d.printerOffers[0].printers.empty());
+    EXPECT_TRUE(d.printerOffers[0].toFile);
+    EXPECT_TRUE(proposed.match(d.printerOffers[0].pdfFile).hasMatch()) << d.printerOffers[0].pdfFile.toStdString();
     EXPECT_TRUE(pdfFiles().isEmpty());
     EXPECT_TRUE(ReportPrinterChoice().toFile);
-    const QString chosen = ReportPrinterChoice().pdfFile;
-    EXPECT_EQ(QFileInfo(chosen).absolutePath(), QFileInfo(home.path()).absoluteFilePath());
+    EXPECT_TRUE(ReportPrinterChoice().pdfFile.isEmpty()) << "no file was chosen";
 
-    home.dialogs().clear();
-    home.dialogs().fileAnswers.push_back(chosen);
+    const QString chosen = home.file(QStringLiteral("customer.pdf"));
+    d.file = chosen;
+    d.printerAnswers.push_back(true);
+    EXPECT_TRUE(ChooseReportPrinter());
+    EXPECT_EQ(ReportPrinterChoice().pdfFile, chosen);
+    d.clear();
+    d.fileAnswers.push_back(chosen);
     EXPECT_TRUE(PrintReport(PrintJobKind::Interactive));
-    ASSERT_EQ(home.dialogs().shown.size(), 1u);
-    EXPECT_EQ(home.dialogs().shown[0].text, chosen);
+    ASSERT_EQ(d.shown.size(), 1u);
+    EXPECT_EQ(d.shown[0].text, chosen);
     EXPECT_EQ(PdfPages(chosen), 1);
 
     // Cancelled, the setup changes nothing.
-    const PrinterChoice before = ReportPrinterChoice();
+    const PrinterChoice kept = ReportPrinterChoice();
     EXPECT_FALSE(ChooseReportPrinter());
-    EXPECT_EQ(ReportPrinterChoice().pdfFile, before.pdfFile);
+    EXPECT_EQ(ReportPrinterChoice().pdfFile, kept.pdfFile);
 }
 
 TEST_F(PrintJobs, SecondJobPrintsTheSameCleanPage)
@@ -1831,35 +1862,111 @@ TEST_F(Report, EveryWordTypedReachesThePage)
 
 }  // namespace
 
-// A sheet sent and not confirmed is printed; a later notice is promised only
-// for a sheet that is still followed.
+// A sheet sent and not confirmed is printed, and so is one still waiting to
+// be handed over; a later notice is promised only for a sheet that is still
+// followed. A sheet the print system went away with may have been printed:
+// it is told as such, never as a refusal or a printer gone.
 TEST(PaperOutcome, ASheetSentIsPrintedAndUnfollowedOnlyWhereNobodyFollowsIt)
 {
     struct Case {
         const char* name;
+        bool answered;
         bool sent;
         bool followed;
+        bool lost;
+        bool printed;
         bool unconfirmed;
         bool unfollowed;
+        bool waiting;
     };
     const Case cases[] = {
-        {"confirmed", false, false, false, false},
-        {"sent, followed", true, true, true, false},
-        {"sent, enough others followed", true, false, true, true},
+        {"confirmed", true, false, false, false, true, false, false, false},
+        {"sent, followed", true, true, true, false, true, true, false, false},
+        {"sent, enough others followed", true, true, false, false, true, true, true, false},
+        {"still waiting to be handed over", false, false, false, false, true, true, false, true},
+        {"the print system went away with it", true, false, false, true, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PaperSheets s;
+        s.printer = QStringLiteral("Temp");
         printsystem::Handed h;
-        h.about.reach = printsystem::Reach::Answers;
+        h.about.reach = c.lost ? printsystem::Reach::Unreachable : printsystem::Reach::Answers;
+        h.about.server = QStringLiteral("/run/cups.sock");
         h.about.queueExists = true;
-        h.jobId = c.sent ? 0 : 7;
+        h.jobId = c.sent || c.lost ? 0 : 7;
         h.sent = c.sent;
         h.followed = c.followed;
-        s.answers.push_back(h);
+        h.lost = c.lost;
+        s.answers.emplace_back();
+        if (c.answered)
+            s.answers.back() = h;
         const Outcome o = Evaluate(s);
-        EXPECT_TRUE(o.printed);
+        EXPECT_EQ(o.printed, c.printed);
         EXPECT_EQ(o.unconfirmed, c.unconfirmed);
         EXPECT_EQ(o.unfollowed, c.unfollowed);
+        EXPECT_EQ(o.waiting, c.waiting);
+        EXPECT_EQ(o.unsure, c.lost);
+        EXPECT_FALSE(o.down);
+        EXPECT_EQ(o.cause, c.lost ? QStringLiteral("the print system (/run/cups.sock) went away after the job for the "
+                                                   "printer Temp was handed to it. Look at the printer, and print it "
+                                                   "again if it is missing.")
+                                  : QString());
     }
+    // A notes sheet not printed after a chart sheet only sent says so of the chart sheet.
+    PaperSheets s;
+    printsystem::Handed chart;
+    chart.about.reach = printsystem::Reach::Answers;
+    chart.about.queueExists = true;
+    chart.sent = true;
+    printsystem::Handed notes = chart;
+    notes.sent = false;
+    notes.refusal = QStringLiteral("The printer refuses jobs.");
+    s.answers = {chart, notes};
+    const Outcome o = Evaluate(s);
+    EXPECT_EQ(o.sheet, 1);
+    EXPECT_TRUE(o.chartUnconfirmed);
+    EXPECT_TRUE(NotesSheetText(QStringLiteral("report"), QStringLiteral("a.mes"), o.cause, o.unsure, o.chartUnconfirmed)
+                    .endsWith(QStringLiteral("Its chart sheet was sent; the print system has not confirmed it yet.")));
+}
+
+namespace {
+// The dialogs of a user who closes a notice.
+class ClosingDialogs : public ScriptedDialogs {
+public:
+    bool noticeShown(const QString&, const QString& key) const override { return shownKeys.count(key) != 0; }
+    void notify(const QString& title, const QString& text, const QString& key, const QString& details) override
+    {
+        ScriptedDialogs::notify(title, text, key, details);
+        shownKeys.insert(key);
+        texts.push_back(text);
+    }
+    std::set<QString> shownKeys;
+    std::vector<QString> texts;
+};
+}  // namespace
+
+// A notice of reports not printed gathers their names while it is on the
+// screen; closed by the user, it starts again with the next report.
+TEST(NotPrintedNotice, ItsListStartsAgainOnceItIsClosed)
+{
+    Dialogs* before = &dialogs();
+    ClosingDialogs d;
+    SetDialogs(&d);
+    const auto back = qScopeGuard([before] { SetDialogs(before); });
+    const QString cause = QStringLiteral("the printer Temp cannot be reached: the print system (x) does not answer.");
+    TellSeries(cause, QStringLiteral("a.mes"));
+    TellSeries(cause, QStringLiteral("b.mes"));
+    ASSERT_EQ(d.texts.size(), 2u);
+    EXPECT_EQ(d.texts[1], QStringLiteral("These 2 reports were not printed: ") + cause + QChar(13) +
+                              QStringLiteral("a.mes, b.mes"));
+    d.shownKeys.clear();  // the user closed it
+    TellSeries(cause, QStringLiteral("c.mes"));
+    ASSERT_EQ(d.texts.size(), 3u);
+    EXPECT_EQ(d.texts[2], QStringLiteral("The report was not printed: ") + cause + QChar(13) + QStringLiteral("c.mes"));
+    // Reports the print system may have printed have a notice of their own.
+    TellSeries(cause, QStringLiteral("d.mes"), true);
+    ASSERT_EQ(d.texts.size(), 4u);
+    EXPECT_EQ(d.texts[3],
+              QStringLiteral("The report may not have been printed: ") + cause + QChar(13) + QStringLiteral("d.mes"));
 }

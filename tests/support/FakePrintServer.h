@@ -54,6 +54,10 @@ public:
     // Printers it knows; the first is its default. An empty list: none.
     std::vector<QByteArray> printers = {"Temp"};
     QByteArray media = "iso_a4_210x297mm";
+    // The size its printers say their paper has (media-col-default), in
+    // hundredths of a millimetre; 0: they say none. Set before it is asked.
+    int mediaWidth = 0;
+    int mediaLength = 0;
 
     explicit FakePrintServer(const QString& path) : path_(path)
     {
@@ -67,8 +71,19 @@ public:
         if (ok_)
             acceptor_ = std::thread([this] { acceptAll(); });
     }
+    // It goes as a print system ends: it takes no connection any more, its
+    // socket is gone, then the connections it has end.
     ~FakePrintServer()
     {
+        if (ok_) {
+            const char c = 0;
+            (void)!::write(stop_[1], &c, 1);
+            acceptor_.join();
+        }
+        for (int fd : {listen_, stop_[0], stop_[1]})
+            if (fd >= 0)
+                ::close(fd);
+        QFile::remove(path_);
         {
             std::lock_guard<std::mutex> lock(lock_);
             stopping_ = true;
@@ -76,17 +91,8 @@ public:
                 ::shutdown(fd, SHUT_RDWR);
         }
         ended_.notify_all();
-        if (ok_) {
-            const char c = 0;
-            (void)!::write(stop_[1], &c, 1);
-            acceptor_.join();
-        }
         for (Connection& c : connections_)
             c.thread.join();
-        for (int fd : {listen_, stop_[0], stop_[1]})
-            if (fd >= 0)
-                ::close(fd);
-        QFile::remove(path_);
     }
     bool ok() const { return ok_; }
     void setScript(Script s)
@@ -250,6 +256,27 @@ private:
         Put16(b, int(value.size()));
         b.append(value);
     }
+    static QByteArray Int32(int v)
+    {
+        QByteArray b;
+        b.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+        return b;
+    }
+    // media-col-default { media-size { x-dimension, y-dimension } }
+    void mediaCol(QByteArray& b) const
+    {
+        if (mediaWidth == 0 && mediaLength == 0)
+            return;
+        Attribute(b, 0x34, "media-col-default", "");
+        Attribute(b, 0x4A, "", "media-size");
+        Attribute(b, 0x34, "", "");
+        Attribute(b, 0x4A, "", "x-dimension");
+        Attribute(b, 0x21, "", Int32(mediaWidth));
+        Attribute(b, 0x4A, "", "y-dimension");
+        Attribute(b, 0x21, "", Int32(mediaLength));
+        Attribute(b, 0x37, "", "");
+        Attribute(b, 0x37, "", "");
+    }
     QByteArray ipp(const Request& r, int id, int status) const
     {
         QByteArray b;
@@ -278,12 +305,15 @@ private:
                 b.append(char(0x04));
                 Attribute(b, 0x42, "printer-name", p);
                 Attribute(b, 0x44, "media-default", media);
+                mediaCol(b);
             }
         } else if (status == 0 && !printers.empty()) {
             b.append(char(0x04));
             Attribute(b, 0x42, "printer-name", r.printer.isEmpty() ? printers.front() : r.printer);
-            if (r.op == int(Op::GetPrinter))
+            if (r.op == int(Op::GetPrinter)) {
                 Attribute(b, 0x44, "media-default", media);
+                mediaCol(b);
+            }
         }
         b.append(char(0x03));
         return b;

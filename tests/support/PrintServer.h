@@ -189,17 +189,26 @@ public:
     }
 
     // The paper a job asked for, by the print system's own interface.
-    QString media(int id) const
+    QString media(int id) const { return attribute(id, "media"); }
+    // One attribute of a job, as the print system keeps it (a number as its
+    // digits, a truth as "true" or "false"; empty: it has none).
+    QString attribute(int id, const char* name) const
     {
         ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(id);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
         ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-        ipp_attribute_t* a = response ? ippFindAttribute(response, "media", IPP_TAG_ZERO) : nullptr;
-        const QString media = a ? QString::fromUtf8(ippGetString(a, 0, nullptr)) : QString();
+        ipp_attribute_t* a = response ? ippFindAttribute(response, name, IPP_TAG_ZERO) : nullptr;
+        QString value;
+        if (a && (ippGetValueTag(a) == IPP_TAG_INTEGER || ippGetValueTag(a) == IPP_TAG_ENUM))
+            value = QString::number(ippGetInteger(a, 0));
+        else if (a && ippGetValueTag(a) == IPP_TAG_BOOLEAN)
+            value = ippGetBoolean(a, 0) ? QStringLiteral("true") : QStringLiteral("false");
+        else if (a)
+            value = QString::fromUtf8(ippGetString(a, 0, nullptr));
         ippDelete(response);
-        return media;
+        return value;
     }
 
 private:
