@@ -68,6 +68,29 @@ std::optional<QChar> FilterNumericKey(QChar key, NumberKind kind)
     return std::nullopt;
 }
 
+namespace {
+// The signs that do not stand at the start of text.
+qsizetype MisplacedSigns(const QString& text)
+{
+    return text.count(QLatin1Char('-')) - (text.startsWith(QLatin1Char('-')) ? 1 : 0);
+}
+}  // namespace
+
+std::optional<QChar> FilterNumericKeyAt(const QString& text, int start, int length, QChar key, NumberKind kind)
+{
+    const auto take = FilterNumericKey(key, kind);
+    if (!take || *take == QChar(8))
+        return take;
+    start = std::clamp(start, 0, int(text.size()));
+    QString after = text;
+    after.replace(start, std::clamp(length, 0, int(text.size()) - start), *take);
+    // Judged by what the key adds, so a text the program showed is never
+    // what stops the user's typing.
+    if (MisplacedSigns(after) > MisplacedSigns(text))
+        return std::nullopt;
+    return take;
+}
+
 std::optional<QChar> TypedCharacter(const QKeyEvent& key)
 {
     const QString text = key.text();
@@ -89,7 +112,8 @@ bool FilterNumericKeyPress(QLineEdit* box, const QKeyEvent& key, NumberKind kind
     const auto typed = TypedCharacter(key);
     if (!typed)
         return false;
-    const auto take = FilterNumericKey(*typed, kind);
+    const int start = box->hasSelectedText() ? box->selectionStart() : box->cursorPosition();
+    const auto take = FilterNumericKeyAt(box->text(), start, int(box->selectedText().size()), *typed, kind);
     if (!take)
         return true;
     if (*take != *typed) {

@@ -47,11 +47,19 @@ enum class NumberKind {
 // character to take, or nothing when the key is discarded.
 std::optional<QChar> FilterNumericKey(QChar key, NumberKind kind);
 
+// The same filter where the key types: over length characters of text from
+// start (the selection, or the caret when length is 0). A "-" stands only at
+// the start of a level's text and only once, and nothing is typed in front
+// of it, so a box never holds "5-", "--5" or "1-3": the one rule (BoxNumber)
+// reads a number with its sign in front, and a "-" anywhere else makes the
+// text no number at all.
+std::optional<QChar> FilterNumericKeyAt(const QString& text, int start, int length, QChar key, NumberKind kind);
+
 // The printable character a key press types into a box; nothing for a key
 // that types none (Enter, Tab, Backspace, arrows) and for shortcuts.
 std::optional<QChar> TypedCharacter(const QKeyEvent& key);
 
-// Applies FilterNumericKey to a key press on box (Enter is the box's own
+// Applies FilterNumericKeyAt to a key press on box at its caret or selection (Enter is the box's own
 // business and not handled here). True when the key was taken: discarded, or
 // replaced by the character the filter makes of it.
 bool FilterNumericKeyPress(QLineEdit* box, const QKeyEvent& key, NumberKind kind);

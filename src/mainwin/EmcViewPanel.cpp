@@ -3,6 +3,7 @@
 #include "PanelWidgets.h"
 #include "core/KeyFilter.h"
 #include "platform/UserToggle.h"
+#include "platform/ValueInUse.h"
 #include "testdefs/ui/EmcTestTab.h"
 
 #include <QCheckBox>
@@ -79,6 +80,9 @@ EmcViewPanel::EmcViewPanel(QWidget* page) : QFrame(page)
     connect(deleteTestButton_, &QPushButton::clicked, this, &EmcViewPanel::deleteTestClicked);
     ambientDistanceBox_->installEventFilter(this);
     FilterNumericPaste(ambientDistanceBox_, NumberKind::Level);
+    // Only the release of Enter commits the distance: left without it, the
+    // box shows the distance in use again.
+    ShowValueInUseWhenLeft(ambientDistanceBox_);
 }
 
 std::array<QCheckBox*, 8> EmcViewPanel::viewBoxes() const
@@ -97,7 +101,7 @@ void EmcViewPanel::setViewChecked(int box, bool checked)
 
 void EmcViewPanel::setAmbientDistanceText(const QString& text)
 {
-    ambientDistanceBox_->setText(text);
+    ShowValueInUse(ambientDistanceBox_, text, true);
 }
 
 bool EmcViewPanel::eventFilter(QObject* watched, QEvent* e)

@@ -12,7 +12,6 @@
 #include "display/ui/Picture.h"
 #include "platform/Twips.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -34,35 +33,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-// A Tab that goes round the window lands on the tab bar through the window's
-// frame, which tells a screen reader the frame has the focus, after the bar
-// did. Once that has passed, the bar tells the page tab it has the focus.
-class TabBarTellsItsTab : public QObject {
-public:
-    explicit TabBarTellsItsTab(QTabBar* bar) : QObject(bar), bar_(bar) { bar->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::FocusIn)
-            QTimer::singleShot(0, this, [this] {
-                if (!bar_->hasFocus() || bar_->currentIndex() < 0)
-                    return;
-                QAccessibleEvent focus(bar_, QAccessible::Focus);
-                focus.setChild(bar_->currentIndex());
-                QAccessible::updateAccessibility(&focus);
-            });
-        return false;
-    }
-
-private:
-    QTabBar* bar_;
-};
-
-}  // namespace
 
 Grafik::Grafik(QWidget* parent) : QWidget(parent)
 {
@@ -101,8 +71,6 @@ Grafik::Grafik(QWidget* parent) : QWidget(parent)
     buildFrame1();
     wire();
     showKeyCursor();
-    for (QTabWidget* t : {tabs_, findChild<QTabWidget*>(QStringLiteral("equTab"))})
-        new TabBarTellsItsTab(t->tabBar());
 
     resize(TwipsToPixels(MinGrafikWidth), TwipsToPixels(MinGrafikHeight));
 }

@@ -2,6 +2,7 @@
 
 #include "KeyboardRoads.h"
 #include "platform/ButtonKeys.h"
+#include "platform/FocusTelling.h"
 #include "platform/InactiveControls.h"
 #include "platform/UserToggle.h"
 
@@ -71,6 +72,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     PressButtonsOnEnter(QCoreApplication::instance());
     WindowMnemonicsFirst(QCoreApplication::instance());
     InstallAreaAccessibility();
+    TellFocusOnce();
     GuardAccessibleEntry();
     area_ = new QMdiArea(this);
     area_->setObjectName(QStringLiteral("mdiArea"));

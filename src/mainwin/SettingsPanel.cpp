@@ -6,6 +6,7 @@
 #include "core/KeyFilter.h"
 #include "core/ui/ChooserKeys.h"
 #include "platform/UserToggle.h"
+#include "platform/ValueInUse.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -22,16 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// A read-back never writes under the caret: while the box has the keyboard
-// focus and holds text the user has not committed, that text stays until
-// Enter commits it or the user leaves the box.
-void ShowReadBack(QLineEdit* box, const QString& text)
-{
-    if (box->isModified() && (box->hasFocus() || box->window()->focusWidget() == box))
-        return;
-    box->setText(text);
-}
-
 QButtonGroup* Options(QWidget* owner, QGroupBox* box, const QStringList& captions,
                       const QStringList& tips, int columns = 1)
 {
@@ -329,8 +320,11 @@ void SettingsPanel::wire()
 
     for (QObject* o : std::initializer_list<QObject*>{centerFreqBox_, refLevelBox_, trackingLevelBox_, settingMemoryCombo_})
         o->installEventFilter(this);
-    for (QLineEdit* box : {centerFreqBox_, refLevelBox_, trackingLevelBox_})
+    // Only Enter commits these boxes: left without it, they show the value in use again.
+    for (QLineEdit* box : {centerFreqBox_, refLevelBox_, trackingLevelBox_}) {
         FilterNumericPaste(box, numberKind(box));
+        ShowValueInUseWhenLeft(box);
+    }
     for (QComboBox* c : {unitCombo_, configCombo_, maxHoldLimitCombo_, averageLimitCombo_}) {
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
@@ -439,8 +433,9 @@ void SettingsPanel::showMeasure(const MeasurePanelShow& s)
     if (s.distanceVisible)
         distanceLabel_->setText(s.distanceText);
     showNames(unitCombo_, s.unitNames, s.unitText);
-    ShowReadBack(centerFreqBox_, s.centerText);
-    ShowReadBack(refLevelBox_, s.refText);
+    // A read-back never writes under the caret (platform/ValueInUse.h).
+    ShowValueInUse(centerFreqBox_, s.centerText);
+    ShowValueInUse(refLevelBox_, s.refText);
 }
 
 void SettingsPanel::showDetector(const DetectorPanelShow& s)
@@ -470,13 +465,13 @@ void SettingsPanel::showDetector(const DetectorPanelShow& s)
 void SettingsPanel::showTracking(const TrackingPanelShow& s)
 {
     trackingUnitLabel_->setText(s.unit);
-    ShowReadBack(trackingLevelBox_, s.level);
+    ShowValueInUse(trackingLevelBox_, s.level);
     SetQuietly(trackingBox_, s.on);
 }
 
-void SettingsPanel::setCenterText(const QString& text) { centerFreqBox_->setText(text); }
-void SettingsPanel::setRefText(const QString& text) { refLevelBox_->setText(text); }
-void SettingsPanel::setTrackingLevelText(const QString& text) { trackingLevelBox_->setText(text); }
+void SettingsPanel::setCenterText(const QString& text) { ShowValueInUse(centerFreqBox_, text, true); }
+void SettingsPanel::setRefText(const QString& text) { ShowValueInUse(refLevelBox_, text, true); }
+void SettingsPanel::setTrackingLevelText(const QString& text) { ShowValueInUse(trackingLevelBox_, text, true); }
 void SettingsPanel::setLimitViewChecked(int which, bool checked) { SetQuietly(which == 1 ? maxHoldLimitBox_ : averageLimitBox_, checked); }
 void SettingsPanel::setCalculationChecked(bool checked) { SetQuietly(calculationBox_, checked); }
 void SettingsPanel::setCorrectionChecked(bool checked) { SetQuietly(correctionBox_, checked); }

@@ -5,6 +5,7 @@
 // caption is named for what it holds.
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
+#include "core/DefinitionsDb.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/ModeSwitch.h"
@@ -22,7 +23,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 #include <functional>
 #include <set>
@@ -190,7 +193,7 @@ QWidget* OpenPage(const Page& p)
 }
 
 // The controls a user reaches on a page (the point grids excepted: they are
-// named by their column headers).
+// heard by their column headers, ThePointGridsAreHeardWithTheirColumnsCaptions).
 bool IsControl(const QWidget* w)
 {
     if (qobject_cast<const QComboBox*>(w->parentWidget()) || w->objectName().startsWith(QLatin1String("qt_")))
@@ -291,6 +294,77 @@ TEST_F(Accessibility, EveryControlIsFoundByItsOwnCaption)
             if (IsControl(w) && w->isVisible()) {
                 EXPECT_TRUE(listed.count(w)) << w->metaObject()->className() << " " << w->objectName().toStdString()
                                              << " has no row";
+            }
+        }
+    }
+}
+
+// The point grids of the two curve editors: the grid is named for what it
+// holds, its columns by their captions (the entry fields' above them, which
+// its hidden headers carry), and each cell is heard with its column's
+// caption and the number it shows, the empty row too.
+TEST_F(Accessibility, ThePointGridsAreHeardWithTheirColumnsCaptions)
+{
+    const struct {
+        const char* page;
+        int sub;
+        const char* grid;
+        const char* chooser;
+        const char* name;
+    } grids[] = {
+        {"Loss/Gain Components", 0, "LGGrid1", "LGDBCombo1", "Correction points"},
+        {"Limit definition", 1, "limGrid1", "limDBCombo1", "Limit points"},
+    };
+    const QString captions[2] = {QStringLiteral("Freq. in MHz"), QStringLiteral("Level")};
+    for (const char* sql : {"insert into loshead (losnr, LosName, lostyp, Distance) values (7, 'Horn', 0, 3)",
+                            "insert into losdef (losnr, frequency, level_dbmw) values (7, 30, 12.5)",
+                            "insert into losdef (losnr, frequency, level_dbmw) values (7, 0.15, -3)",
+                            "insert into loshead (losnr, LosName, lostyp, Distance) values (8, 'Bare', 1, 0)",
+                            "insert into LimitHead (limitnr, LimitName, Distance, loga) values (70, 'Bare', 3, 0)"})
+        ASSERT_TRUE(QSqlQuery(MainDb()).exec(QLatin1String(sql))) << sql;
+    SwitchToEmcMode();
+    Control<QTabWidget>(grafik(), "grtab")->setCurrentIndex(0);  // reads the definitions again
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.page);
+        QWidget* page = OpenPage({g.page, true, 3, g.sub, {}});
+        auto* view = Control<QTableWidget>(page, g.grid);
+        auto* chooser = Control<QComboBox>(page, g.chooser);
+        // A definition with points, then one without: the grid's empty row.
+        int withPoints = -1, without = -1;
+        for (int i = 0; i < chooser->count(); ++i) {
+            chooser->setCurrentIndex(i);
+            emit chooser->activated(i);
+            QCoreApplication::processEvents();
+            const bool empty = view->rowCount() == 1 && view->item(0, 0) && view->item(0, 0)->text().isEmpty();
+            (empty ? without : withPoints) = i;
+        }
+        ASSERT_GE(withPoints, 0) << "a definition with points";
+        ASSERT_GE(without, 0) << "a definition without";
+        for (const int chosen : {withPoints, without}) {
+            SCOPED_TRACE(chooser->itemText(chosen).toStdString());
+            chooser->setCurrentIndex(chosen);
+            emit chooser->activated(chosen);
+            QCoreApplication::processEvents();
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(view);
+            ASSERT_TRUE(a && a->tableInterface());
+            EXPECT_EQ(a->role(), QAccessible::Table);
+            EXPECT_EQ(a->text(QAccessible::Name).toStdString(), g.name);
+            QAccessibleTableInterface* t = a->tableInterface();
+            ASSERT_EQ(t->columnCount(), 2);
+            ASSERT_EQ(t->rowCount(), view->rowCount());
+            for (int c = 0; c < 2; ++c) {
+                EXPECT_EQ(t->columnDescription(c).toStdString(), captions[c].toStdString());
+                for (int r = 0; r < t->rowCount(); ++r) {
+                    QAccessibleInterface* cell = t->cellAt(r, c);
+                    ASSERT_TRUE(cell);
+                    const QString shown = view->item(r, c)->text();
+                    EXPECT_EQ(cell->text(QAccessible::Name).toStdString(),
+                              (shown.isEmpty() ? captions[c] : captions[c] + QStringLiteral(": ") + shown).toStdString());
+                    ASSERT_TRUE(cell->tableCellInterface());
+                    const QList<QAccessibleInterface*> heads = cell->tableCellInterface()->columnHeaderCells();
+                    ASSERT_EQ(heads.size(), 1);
+                    EXPECT_EQ(heads.front()->text(QAccessible::Name).toStdString(), captions[c].toStdString());
+                }
             }
         }
     }

@@ -1,12 +1,28 @@
 // What the measurement controls send, observed at the analyzer simulator.
 #include "SimFixture.h"
+#include "PickItem.h"
+#include "SimulatedMainWindow.h"
+#include "core/DefinitionsDb.h"
 #include "core/Startup.h"
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
 #include "link/Sweeps.h"
+#include "mainwin/FormRefs.h"
+#include "mainwin/Grafik.h"
 #include "mainwin/MeasureControls.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -184,6 +200,131 @@ TEST_F(ControlsSim, ATraceThatWasNotConvertedIsNotStored)
     ASSERT_EQ(rows.size(), size_t(SweepPoints));
     EXPECT_FLOAT_EQ(*rows[999].at(MeasurementFormat::Sample), float(G.traces.sampleTrace[1000] / 2.5));
     EXPECT_LT(*rows[999].at(MeasurementFormat::Sample), -20.0f) << "the converted noise, not 0.0 dBm";
+}
+
+}  // namespace
+
+namespace {
+
+// The page "Settings-Normal" of the main window, connected to the simulated
+// analyzer (a model with a tracking generator) by a click on "RM".
+class SettingsPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home));
+        ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
+        for (const char* sql : {"insert into loshead (losnr, LosName, lostyp, Distance) values (5, 'Horn', 0, 3)",
+                                "insert into config (ConfigName, DeviceA) values ('Bench', 5)",
+                                "insert into config (ConfigName, DeviceA) values ('Open site', 0)"})
+            ASSERT_TRUE(QSqlQuery(MainDb()).exec(QLatin1String(sql))) << sql;
+        mdi->show();
+        QTest::mouseClick(Control<QCheckBox>(mdi.get(), "ckrm"), Qt::LeftButton);
+        ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+        g = grafik();
+        Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        mdi->close();
+        mdi.reset();
+        sim.reset();
+        qunsetenv("RK720N_PORTS");
+    }
+    // Pressed as the user does: the mouse released over the control.
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2)); }
+    QWidget* option(const char* group, int id) const { return Control<QButtonGroup>(g, group)->button(id); }
+
+    TestHome home;
+    std::unique_ptr<rk720sim::Simulator> sim;
+    std::unique_ptr<MDI> mdi;
+    Grafik* g = nullptr;
+};
+
+// Every control of the page pressed as the user presses it reaches the
+// analyzer, the chart or the values in use, as its caption says: the
+// display mode, the tracking generator, "Save A -> B", "Reset Calculation",
+// and a pick with the mouse from the limit-line, unit and configuration
+// lists. Nothing else is sent for a pick.
+TEST_F(SettingsPage, EachControlPressedReachesTheAnalyzerOrTheValuesInUse)
+{
+    using Sent = std::vector<std::string>;
+    click(Control<QCheckBox>(g, "detecCheck7"));  // "Calculation On": "Average" and "Max. Hold" can be chosen
+    ASSERT_EQ(G.analyzer.calc, 1);
+    const struct {
+        const char* control;
+        std::function<void()> press;
+        Sent sent;  // what the analyzer receives, in this order
+        std::function<bool()> inUse;
+        bool thenReadBack = false;  // and then the queries that read all settings back
+    } rows[] = {
+        {"display mode \"Memory B\"", [this] { click(option("odet", 1)); }, {"#vm1"},
+         [] { return G.analyzer.readmode == 1 && G.view.viewb == 1 && G.view.viewab == 0; }},
+        {"display mode \"Average\"", [this] { click(option("odet", 3)); }, {"#vm3"},
+         [] { return G.analyzer.readmode == 3 && G.view.viewaverage == 1; }},
+        {"display mode \"Max. Hold\"", [this] { click(option("odet", 4)); }, {"#vm4"},
+         [] { return G.analyzer.readmode == 4 && G.view.viewmaxhold == 1; }},
+        {"display mode \"Sample\"", [this] { click(option("odet", 0)); }, {"#vm0"},
+         [] { return G.analyzer.readmode == 0 && G.view.viewsample == 1; }},
+        {"\"Save A -> B\"", [this] { click(Control<QPushButton>(g, "detecCommand1")); }, {"#sa"}, [] { return true; }},
+        {"tracking generator on", [this] { click(Control<QCheckBox>(g, "ctrack")); },
+         {"#tl-50.0", "#tl", "#tg1", "#tl-50.0", "#tl"},
+         [this] { return G.analyzer.tgon == 1 && Control<QCheckBox>(g, "ctrack")->isChecked(); }},
+        {"tracking generator off", [this] { click(Control<QCheckBox>(g, "ctrack")); }, {"#tl-50.0", "#tl", "#tg0"},
+         [] { return G.analyzer.tgon == 0; }},
+        {"\"Reset Calculation\"", [this] { click(Control<QPushButton>(g, "detecCommand4")); }, {"#dm1", "#vm0"},
+         [] { return G.analyzer.calc == 1; }},
+        {"display mode \"Memory A - B\"", [this] { click(option("odet", 2)); }, {"#dm0", "#vm2"},
+         [this] {
+             return G.analyzer.readmode == 2 && G.view.viewab == 1 && G.view.viewb == 0 && G.analyzer.calc == 0 &&
+                    !Control<QCheckBox>(g, "detecCheck7")->isChecked() &&
+                    !Control<QPushButton>(g, "detecCommand4")->isEnabled();
+         },
+         true},
+        {"max. hold limit picked", [this] { PickItemWithTheMouse(Control<QComboBox>(g, "detecDBCombo1"), QStringLiteral("Class B conducted QP")); },
+         {}, [] { return G.limits.maxholdLimitNr == 2 && G.display.displayFromFile == 0; }},
+        {"average limit picked", [this] { PickItemWithTheMouse(Control<QComboBox>(g, "detecDBCombo2"), QStringLiteral("Class B conducted AV")); },
+         {}, [] { return G.limits.averageLimitNr == 3; }},
+        {"unit picked",
+         [this] {
+             G.ui.redrawRequest = 0;
+             PickItemWithTheMouse(Control<QComboBox>(g, "DBmeasur1"), QString::fromUtf8("dB\u00b5V"));
+         },
+         {},
+         [this] {
+             // The levels are shown in the unit chosen; the chart is drawn in it at the next tick.
+             const double shown = G.analyzer.reflevel + 107.0 + G.analyzer.attenuator;
+             return G.analyzer.unitName.trimmed() == QString::fromUtf8("dB\u00b5V") && G.analyzer.unitoffset == 107.0f &&
+                    Control<QLineEdit>(g, "measText2")->text() == QString::number(shown, 'f', 1) &&
+                    G.ui.redrawRequest == 1;
+         }},
+        {"configuration picked", [this] { PickItemWithTheMouse(Control<QComboBox>(g, "DBmeasur2"), QStringLiteral("Bench")); },
+         {},
+         [this] {
+             return G.workplace.configname.trimmed() == QStringLiteral("Bench") && G.workplace.configdist == 3.0f &&
+                    Control<QLabel>(g, "measLabel4")->text() == QStringLiteral("3");
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.control);
+        sim->clearLog();
+        ASSERT_NO_THROW(row.press());
+        QCoreApplication::processEvents();
+        const Sent sent = sim->commands();
+        if (row.sent.empty()) {
+            EXPECT_EQ(sent, Sent{}) << "a pick sends nothing";
+        } else if (row.thenReadBack) {
+            EXPECT_EQ(Sent(sent.begin(), sent.begin() + std::ptrdiff_t(std::min(sent.size(), row.sent.size()))),
+                      row.sent)
+                << "all sent: " << ::testing::PrintToString(sent);
+            EXPECT_GT(sent.size(), row.sent.size()) << "the settings are read back";
+        } else {
+            EXPECT_EQ(sent, row.sent);
+        }
+        EXPECT_TRUE(row.inUse());
+    }
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

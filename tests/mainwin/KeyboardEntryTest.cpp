@@ -28,6 +28,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QKeyEvent>
@@ -588,7 +589,12 @@ TEST_F(KeyboardEntry, OneRuleReadsEveryNumberBoxTypedOrPasted)
 }
 
 // Every number box of the program and whether it holds a level (or dB),
-// the one kind that takes "-": typed at the start and pasted over the text.
+// the one kind that takes "-": typed at the start and pasted over the text,
+// once, and nothing typed in front of it. A text the one rule reads as no
+// number ("5-", "--5", "1-3", and "1e-3", since the rule knows no exponent) is
+// never what a box holds: typed, each key goes through the filter and a "-"
+// that would not stand first is discarded (as the "e" is); pasted, the text
+// is refused as a whole and the box keeps what it held.
 TEST_F(KeyboardEntry, OnlyLevelBoxesTakeTheMinusSign)
 {
     const auto emc = [](const char* name) {
@@ -678,6 +684,109 @@ TEST_F(KeyboardEntry, OnlyLevelBoxesTakeTheMinusSign)
         QApplication::clipboard()->setText(QStringLiteral("-3"));
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(box->text(), row.level ? QStringLiteral("-3") : QStringLiteral("12")) << "pasted";
+
+        const struct {
+            const char* typed;
+            const char* level;     // what a level box then holds
+            const char* unsigned_;  // and every other box
+        } texts[] = {
+            {"5-", "5", "5"}, {"--5", "-5", "5"}, {"1-3", "13", "13"}, {"1e-3", "13", "13"}, {"-5-", "-5", "5"},
+        };
+        for (const auto& t : texts) {
+            SCOPED_TRACE(t.typed);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, QLatin1String(t.typed));
+            EXPECT_EQ(box->text().toStdString(), row.level ? t.level : t.unsigned_) << "typed";
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, QStringLiteral("8"));
+            QApplication::clipboard()->setText(QLatin1String(t.typed));
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(box->text().toStdString(), "8") << "pasted over the text";
+            QTest::keyClick(box, Qt::Key_End);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(box->text().toStdString(), "8") << "pasted after it";
+        }
+        // Nothing stands in front of the sign, typed or pasted; the sign
+        // itself can be typed over.
+        if (row.level) {
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, QStringLiteral("-12"));
+            QTest::keyClick(box, Qt::Key_Home);
+            QTest::keyClicks(box, QStringLiteral("3-"));
+            QApplication::clipboard()->setText(QStringLiteral("4"));
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(box->text().toStdString(), "-12") << "in front of the sign";
+            QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+            QTest::keyClicks(box, QStringLiteral("-"));
+            EXPECT_EQ(box->text().toStdString(), "-12") << "the sign typed over itself";
+            QTest::keyClick(box, Qt::Key_Home);
+            QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+            QTest::keyClicks(box, QStringLiteral("3"));
+            EXPECT_EQ(box->text().toStdString(), "312") << "a digit typed over the sign";
+        }
+    }
+}
+
+// The boxes that only Enter commits (not leaving them): the settings' centre,
+// reference and tracking-generator levels, and the ambient distance. Left
+// with a text typed and not committed, a box shows the value in use again,
+// so what it shows is always what the analyzer and the evaluation take; the
+// value itself stays. Leaving the window for another keeps the typing.
+TEST_F(KeyboardEntry, ABoxLeftWithoutEnterShowsTheValueInUseAgain)
+{
+    const struct {
+        const char* caption;
+        std::function<QLineEdit*()> open;
+        std::function<double()> inUse;
+        const char* committed;  // a value the box commits with Enter first
+        double value;
+        const char* later;  // one typed, left aside, then committed
+    } boxes[] = {
+        {"centre frequency", [] { return Control<QLineEdit>(Page(0, 1), "measText1"); },
+         [] { return double(G.analyzer.centerfreq); }, "123.5", 123.5, "66"},
+        {"reference level", [] { return Control<QLineEdit>(Page(0, 1), "measText2"); },
+         [] { return double(G.analyzer.reflevel + G.analyzer.unitoffset + G.analyzer.attenuator); }, "-40", -40, "-45"},
+        {"tracking generator level",
+         [] {
+             Grafik* g = Page(0, 1);
+             Hooks().setTrackingControlsEnabled(true);  // as connecting a model with a tracking generator does
+             return Control<QLineEdit>(g, "tgText1");
+         },
+         [] { return double(G.analyzer.tglevel + G.analyzer.unitoffset); }, "-20", -20, "-10"},
+        {"ambient distance", [] { return Control<QLineEdit>(Page(1, 2), "emcText1"); },
+         [] { return double(G.ambient.ambidist); }, "7", 7, "66"},
+    };
+    for (const auto& row : boxes) {
+        SCOPED_TRACE(row.caption);
+        QLineEdit* box = row.open();
+        ASSERT_TRUE(box && box->isVisible() && box->isEnabled());
+        Retype(box, QLatin1String(row.committed), Qt::Key_Return);
+        ASSERT_NEAR(row.inUse(), row.value, 1e-4);
+        const QString shown = box->text();
+        for (const char* typed : {"-", "", "1.2.3", "55"}) {
+            SCOPED_TRACE(std::string("typed \"") + typed + "\"");
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClicks(box, QLatin1String(typed));
+            Press(box, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(box->hasFocus()) << "Tab left the box";
+            EXPECT_EQ(box->text().toStdString(), shown.toStdString());
+            EXPECT_NEAR(row.inUse(), row.value, 1e-4);
+        }
+        // Another window of the desktop in front: the typing waits there.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QLatin1String(row.later));
+        QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(box, &away);
+        EXPECT_EQ(box->text().toStdString(), row.later);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(row.inUse(), QByteArray(row.later).toDouble(), 1e-4) << "Enter still commits what was typed";
     }
 }
 

@@ -14,6 +14,7 @@
 #include "mainwin/Grafik.h"
 #include "mainwin/ModeSwitch.h"
 #include "mainwin/AboutWindow.h"
+#include "platform/FocusTelling.h"
 #include "mainwin/ColorDefinition.h"
 #include "files/Autostore.h"
 #include "files/ui/AutostoreWindow.h"
@@ -21,7 +22,9 @@
 #include "link/ui/PortDialog.h"
 #include "link/ui/Toolbox.h"
 #include "preview/ui/NotesWindow.h"
+#include "preview/ui/PrintWindows.h"
 #include "preview/ui/Windows.h"
+#include "tables/ui/Tables.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -56,7 +59,8 @@
 namespace {
 
 // What a screen reader is sent while it lives: each accessibility event with
-// the interface it names, as the desktop's bridge reads it when it arrives.
+// the interface it names, as the desktop's bridge reads it when it arrives
+// (it stands in the bridge's place, after the program's own focus teller).
 class HeardEvents {
 public:
     struct Heard {
@@ -73,11 +77,11 @@ public:
         if (platform_)
             platform_->setActive(true);
         current_ = this;
-        previous_ = QAccessible::installUpdateHandler(&HeardEvents::handle);
+        previous_ = ListenInPlaceOfTheBridge(&HeardEvents::handle);
     }
     ~HeardEvents()
     {
-        QAccessible::installUpdateHandler(previous_);
+        ListenInPlaceOfTheBridge(previous_);
         current_ = nullptr;
         if (platform_)
             platform_->setActive(wasActive_);
@@ -97,7 +101,7 @@ private:
     static inline HeardEvents* current_ = nullptr;
     QPlatformAccessibility* platform_ = nullptr;
     bool wasActive_ = false;
-    QAccessible::UpdateHandler previous_ = nullptr;
+    AccessibilityListener previous_ = nullptr;
 };
 
 class KeyboardRoads : public ::testing::Test {
@@ -741,9 +745,10 @@ TEST_F(KeyboardRoads, ChartKeysMoveTheCursorsAndTheReadOutsFollow)
 namespace {
 
 // The stop of the Tab key that goes round the measurement window is its tab
-// bar: a screen reader hears the page tab shown there as having the focus
-// (not the window's frame, which the way round passes through). After
-// "Recall" on "Settings-Normal", and after "Zoom On" in EMC mode.
+// bar: a screen reader hears the page tab shown there as having the focus,
+// once (not the tab bar as a list, nor the window's frame, which the way
+// round passes through). After "Recall" on "Settings-Normal", and after
+// "Zoom On" in EMC mode.
 TEST_F(KeyboardRoads, TheTabBarIsHeardAsThePageTabWithTheFocus)
 {
     Grafik* g = grafik();
@@ -765,16 +770,21 @@ TEST_F(KeyboardRoads, TheTabBarIsHeardAsThePageTabWithTheFocus)
         tabs->setCurrentIndex(c.tab);
         QCoreApplication::processEvents();
         Control<QWidget>(g, c.last)->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();  // the user is there a while
         HeardEvents events;
         ASSERT_TRUE(events.active());
         press(Qt::Key_Tab);
         ASSERT_TRUE(tabs->tabBar()->hasFocus()) << "the way round ends at the tab bar";
         QCoreApplication::processEvents();
         const HeardEvents::Heard* last = nullptr;
+        int told = 0;
         for (const HeardEvents::Heard& e : events.events)
-            if (e.type == QAccessible::Focus)
+            if (e.type == QAccessible::Focus) {
                 last = &e;
+                ++told;
+            }
         ASSERT_TRUE(last) << "the focus is told";
+        EXPECT_EQ(told, 1) << "once, and the frame not at all";
         EXPECT_EQ(last->role, QAccessible::PageTab);
         EXPECT_EQ(last->name.toStdString(), c.heard);
         EXPECT_EQ(last->parent, QAccessible::queryAccessibleInterface(tabs->tabBar())) << "a tab of that bar";
@@ -790,3 +800,132 @@ TEST_F(KeyboardRoads, TheTabBarIsHeardAsThePageTabWithTheFocus)
 
 }  // namespace
 
+namespace {
+
+// The routine walked through the accessibility interface's events: every
+// step tells the focus once, where it lands, and nothing that does not have
+// it (no frame passing it on, no control losing it, no cell of a table on a
+// page not shown). A window that opens says its title, then the control with
+// the focus; back in a window, its title again.
+TEST_F(KeyboardRoads, EachStepTellsTheFocusOnceWhereItLands)
+{
+    Grafik* g = grafik();
+    auto* tabs = Control<QTabWidget>(g, "grtab");
+    QTabBar* bar = tabs->tabBar();
+    SwitchToNormalMode();
+    tabs->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    Control<QWidget>(g, "detecCommand3")->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    const QString grafikTitle = ChildFrame(g)->windowTitle();
+    auto clickTab = [bar](int i) { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center()); };
+    auto limitPage = [g] { return Control<QWidget>(g, "LimitEditor"); };
+    using Told = std::pair<QAccessible::Role, std::string>;
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        std::vector<Told> told;
+    } steps[] = {
+        {"Tab onto the tab bar", [] { press(Qt::Key_Tab); }, {{QAccessible::PageTab, "Settings-Normal"}}},
+        {"Shift+Tab back", [] { press(Qt::Key_Backtab, Qt::ShiftModifier); }, {{QAccessible::Button, "Recall"}}},
+        {"Tab again", [] { press(Qt::Key_Tab); }, {{QAccessible::PageTab, "Settings-Normal"}}},
+        {"Right along the bar", [] { press(Qt::Key_Right); }, {{QAccessible::PageTab, "Settings-EMC"}}},
+        {"Left", [] { press(Qt::Key_Left); }, {{QAccessible::PageTab, "Settings-Normal"}}},
+        {"Left back to the chart", [] { press(Qt::Key_Left); }, {{QAccessible::PageTab, "Signal-Window"}}},
+        {"a click on EMC-Definitions", [clickTab] { clickTab(3); }, {{QAccessible::PageTab, "EMC-Definitions"}}},
+        {"a click back on the chart", [clickTab] { clickTab(0); }, {{QAccessible::PageTab, "Signal-Window"}}},
+        // A click on the tab shown reads the definitions again behind the
+        // chart: nothing heard changes.
+        {"a click on it again", [clickTab] { clickTab(0); }, {}},
+        {"Ctrl+P",
+         [] {
+             press(Qt::Key_P, Qt::ControlModifier);
+             ASSERT_TRUE(QTest::qWaitFor([] { return PrinterSettingsWindow::instance() != nullptr; }, 5000));
+             ASSERT_TRUE(PrintPreviewWindow::instance());
+         },
+         {{QAccessible::Window, "Printer settings"}, {QAccessible::EditableText, "Headline"}}},
+        {"Escape", [] { press(Qt::Key_Escape); },
+         {{QAccessible::Window, grafikTitle.toStdString()}, {QAccessible::PageTab, "Signal-Window"}}},
+        {"Right to the settings page", [] { press(Qt::Key_Right); }, {{QAccessible::PageTab, "Settings-Normal"}}},
+        {"the limit definitions shown",
+         [tabs, g] {
+             tabs->setCurrentIndex(3);
+             Control<QTabWidget>(g, "equTab")->setCurrentIndex(1);
+         },
+         {{QAccessible::PageTab, "EMC-Definitions"}}},
+        {"New/Copy pressed", [limitPage] { QTest::mousePress(Control<QPushButton>(limitPage()->parentWidget()->parentWidget(), "New1"), Qt::LeftButton); },
+         {{QAccessible::Button, "New/Copy"}}},
+        {"and released: a window opens",
+         [limitPage] { QTest::mouseRelease(Control<QPushButton>(limitPage()->parentWidget()->parentWidget(), "New1"), Qt::LeftButton); },
+         {{QAccessible::Window, "New / Copy Limitdefinition"}, {QAccessible::EditableText, "New definition"}}},
+        {"Escape closes it", [] { press(Qt::Key_Escape); },
+         {{QAccessible::Window, grafikTitle.toStdString()}, {QAccessible::PageTab, "EMC-Definitions"}}},
+        {"the limit points reached",
+         [limitPage] { Control<QWidget>(limitPage(), "limGrid1")->setFocus(Qt::TabFocusReason); },
+         {{QAccessible::Cell, "Freq. in MHz: 0.15"}}},
+        {"Down in the points", [] { press(Qt::Key_Down); }, {{QAccessible::Cell, "Freq. in MHz: 0.5"}}},
+        {"Right in the points", [] { press(Qt::Key_Right); }, {{QAccessible::Cell, "Level: 46.00"}}},
+        // Qt tells each move of a table's current cell, also of one not shown
+        // (as reading its points again moves it).
+        {"the loss/gain points moved behind",
+         [g] { Control<QTableWidget>(g, "LGGrid1")->setCurrentCell(0, 1); }, {}},
+        {"a click on the tab shown", [clickTab] { clickTab(3); }, {{QAccessible::PageTab, "EMC-Definitions"}}},
+        {"EMC mode chosen: the chart's tab in front", [] { SwitchToEmcMode(); },
+         {{QAccessible::PageTab, "Signal-Window"}}},
+        {"normal mode chosen", [] { SwitchToNormalMode(); }, {}},
+        // A menu tells its items as Qt does, and nothing of itself; back from
+        // it, the control is heard again.
+        {"Alt+M opens the Mode menu", [] { press(Qt::Key_M, Qt::AltModifier); },
+         {{QAccessible::MenuItem, "Mode"}, {QAccessible::MenuItem, "Normal"}}},
+        {"Down in the menu", [] { press(Qt::Key_Down); }, {{QAccessible::MenuItem, "EMC"}}},
+        {"Escape closes it", [] { press(Qt::Key_Escape); }, {{QAccessible::MenuItem, "Mode"}}},
+        {"Escape leaves the menu bar", [] { press(Qt::Key_Escape); }, {{QAccessible::PageTab, "Signal-Window"}}},
+        // A list that opens is heard at its row shown.
+        {"Right to the settings page", [] { press(Qt::Key_Right); }, {{QAccessible::PageTab, "Settings-Normal"}}},
+        {"the unit chooser reached",
+         [g] {
+             auto* unit = Control<QComboBox>(g, "DBmeasur1");
+             unit->setCurrentIndex(unit->findText(QStringLiteral("dBmW")));
+             unit->setFocus(Qt::TabFocusReason);
+         },
+         {{QAccessible::ComboBox, "dBmW"}}},
+        {"Alt+Down opens its list", [] { press(Qt::Key_Down, Qt::AltModifier); }, {{QAccessible::ListItem, "dBmW"}}},
+        {"Down in the list", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); },
+         {{QAccessible::ListItem, "dB\u00b5V"}}},
+        {"Enter takes it", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); },
+         {{QAccessible::ComboBox, "dB\u00b5V"}}},
+    };
+    HeardEvents events;
+    ASSERT_TRUE(events.active());
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        events.events.clear();
+        step.act();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        std::vector<Told> told;
+        for (const HeardEvents::Heard& e : events.events) {
+            if (e.type != QAccessible::Focus)
+                continue;
+            told.push_back({e.role, e.name.toStdString()});
+            auto* w = qobject_cast<QWidget*>(e.object);
+            ASSERT_TRUE(w) << e.name.toStdString();
+            EXPECT_TRUE(w->isVisible()) << w->metaObject()->className() << " " << w->objectName().toStdString()
+                                        << " is told but not shown";
+        }
+        EXPECT_EQ(told, step.told);
+        // What was told last is what has the focus (a menu's item aside,
+        // which the menu tells while the focus stays with the menu bar).
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_TRUE(f);
+        const HeardEvents::Heard* last = nullptr;
+        for (const HeardEvents::Heard& e : events.events)
+            if (e.type == QAccessible::Focus)
+                last = &e;
+        if (last && last->role != QAccessible::MenuItem) {
+            EXPECT_EQ(last->object, f);
+        }
+    }
+}
+
+}  // namespace

@@ -530,6 +530,8 @@ TEST(Layout, ThePrintWindowsLeaveEachOthersTitleBarsFree)
         {"1366 x 768 at 125 %", QSize(1093, 540), 0},
         {"1366 x 768 at 125 %, 13 pt", QSize(1093, 540), 13},
         {"1024 x 768 at 125 %, 13 pt", QSize(819, 540), 13},
+        {"1366 x 768 at 150 %", QSize(911, 438), 0},
+        {"1920 x 1080 at 200 %", QSize(960, 466), 0},
     };
     for (const auto& screen : screens) {
         SCOPED_TRACE(screen.name);

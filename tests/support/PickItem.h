@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QTest>
 #include <stdexcept>
@@ -20,6 +21,28 @@ inline void PickItem(QComboBox* box, const QString& text)
         throw std::runtime_error("the list of " + box->objectName().toStdString() + " did not open");
     list->setCurrentIndex(box->model()->index(i, box->modelColumn(), box->rootModelIndex()));
     QTest::keyClick(list, Qt::Key_Return);
+    if (!QTest::qWaitFor([list] { return !list->isVisible(); }, 5000))
+        throw std::runtime_error("the list of " + box->objectName().toStdString() + " did not close");
+}
+
+// Chooses the item named text with the mouse: a click opens the list, and
+// a click on the row (once the list takes clicks: it ignores the release of
+// the click that opened it) takes it.
+inline void PickItemWithTheMouse(QComboBox* box, const QString& text)
+{
+    const int i = box->findText(text, Qt::MatchFixedString);
+    if (i < 0)
+        throw std::runtime_error("no item \"" + text.toStdString() + "\" in " + box->objectName().toStdString());
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() - 8, box->height() / 2));
+    QAbstractItemView* list = box->view();
+    if (!QTest::qWaitFor([list] { return list->isVisible(); }, 5000))
+        throw std::runtime_error("the list of " + box->objectName().toStdString() + " did not open");
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    const QModelIndex row = box->model()->index(i, box->modelColumn(), box->rootModelIndex());
+    list->scrollTo(row);
+    const QPoint at = list->visualRect(row).center();
+    QTest::mouseMove(list->viewport(), at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     if (!QTest::qWaitFor([list] { return !list->isVisible(); }, 5000))
         throw std::runtime_error("the list of " + box->objectName().toStdString() + " did not close");
 }

@@ -126,6 +126,10 @@ void PrintPreviewWindow::Form_Load()
     ShowChildWindowAt(this, 1000, 1600);
     QWidget* f = ChildFrame(this);
     f->resize(TwipsToPixels(8000), TwipsToPixels(5700));
+    // At its full size on a small or scaled screen the window would reach
+    // below the area: it moves up as far as it must (the settings' title bar
+    // is kept free after this, KeepTitleBarsFree).
+    KeepFrameInView(f);
 }
 
 void PrintPreviewWindow::Form_Unload()

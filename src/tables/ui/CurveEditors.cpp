@@ -33,6 +33,19 @@ QLabel* TextLabel(const QString& text, QWidget* parent, QWidget* names = nullptr
     return label;
 }
 
+// The captions of the point grid's columns: the entry fields' above them.
+const QString PointColumns[2] = {QStringLiteral("Freq. in MHz"), QStringLiteral("Level")};
+
+// A cell of the point grid, heard with its column's caption: the grid's
+// headers are hidden, so a screen reader would say a bare number.
+QTableWidgetItem* PointCell(int column, const QString& text = QString())
+{
+    auto* cell = new QTableWidgetItem(text);
+    cell->setData(Qt::AccessibleTextRole,
+                  text.isEmpty() ? PointColumns[column] : PointColumns[column] + QStringLiteral(": ") + text);
+    return cell;
+}
+
 void SetComboItems(QComboBox* box, const QStringList& items, int current)
 {
     const QSignalBlocker block(box);
@@ -124,6 +137,11 @@ QWidget* CurveEditor::buildPointArea()
     freqBox_->setObjectName(prefix + QStringLiteral("Text1"));
     levelBox_->setObjectName(prefix + QStringLiteral("Text2"));
     pointGrid_->setObjectName(prefix + QStringLiteral("Grid1"));
+    // The hidden headers name the columns (and the grid is named for what it
+    // holds) as a screen reader hears them.
+    pointGrid_->setHorizontalHeaderLabels({PointColumns[0], PointColumns[1]});
+    pointGrid_->setAccessibleName(kind_ == DefKind::Limit ? QStringLiteral("Limit points")
+                                                          : QStringLiteral("Correction points"));
     pointGrid_->horizontalHeader()->setVisible(false);
     pointGrid_->verticalHeader()->setVisible(false);
     pointGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -210,8 +228,8 @@ void CurveEditor::FillGrid()
     clearPictures();
     const QSignalBlocker block(pointGrid_);
     pointGrid_->setRowCount(1);
-    pointGrid_->setItem(0, 0, new QTableWidgetItem);
-    pointGrid_->setItem(0, 1, new QTableWidgetItem);
+    pointGrid_->setItem(0, 0, PointCell(0));
+    pointGrid_->setItem(0, 1, PointCell(1));
     if (points_.isEmpty())
         return;
     pointGrid_->setColumnWidth(0, TwipsToPixels(1245));
@@ -219,10 +237,10 @@ void CurveEditor::FillGrid()
     const std::vector<CurvePointRow> pts = CurvePointsOf(points_);
     pointGrid_->setRowCount(int(pts.size()));
     for (int i = 0; i < int(pts.size()); ++i) {
-        auto* f = new QTableWidgetItem(GeneralNumber(pts[size_t(i)].frequency));
+        QTableWidgetItem* f = PointCell(0, GeneralNumber(pts[size_t(i)].frequency));
         f->setData(Qt::UserRole, pts[size_t(i)].rowid);
         pointGrid_->setItem(i, 0, f);
-        pointGrid_->setItem(i, 1, new QTableWidgetItem(Fixed2(shownLevel(pts[size_t(i)].level))));
+        pointGrid_->setItem(i, 1, PointCell(1, Fixed2(shownLevel(pts[size_t(i)].level))));
     }
     emit rangeShown(*ComputeCurveRange(pts));
     emit previewDue();

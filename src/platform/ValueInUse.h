@@ -1,0 +1,17 @@
+#pragma once
+// A box whose entry counts only once it is committed (Enter), and not when
+// the box is left: the program shows in it the value in use. What the user
+// typed and left without committing gives way to that value again, so a box
+// the user has left never shows a number that is not in effect. Leaving the
+// window for another program, a menu or the box's own menu keeps the typing.
+class QLineEdit;
+class QString;
+
+// Installs the rule on box; it lives as long as the box.
+void ShowValueInUseWhenLeft(QLineEdit* box);
+
+// Shows text as the value in use. A read-back (overTyping false) never writes
+// under the caret: while the box has the focus and holds typing not yet
+// committed, it waits until the box is left. A commit's own result (true) is
+// written at once.
+void ShowValueInUse(QLineEdit* box, const QString& text, bool overTyping = false);
