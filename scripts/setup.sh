@@ -16,15 +16,16 @@ esac
 # libcups2-dev: paper jobs are handed to the print system directly, since Qt
 # does not read its answer. libqt6sql6-sqlite: the definitions database, and
 # the build makes its template "RK720.mdb" with it. libgl-dev: Qt's GUI
-# module needs it to be found.
-packages=(cmake make g++ qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev libcups2-dev)
+# module needs it to be found. qt6-base-private-dev: the program tells a
+# screen reader where the focus is through Qt's platform interface.
+packages=(cmake make g++ qt6-base-dev qt6-base-private-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev
+          libcups2-dev)
 if [ "$what" = tests ]; then
   # cups-daemon, cups-client: the tests start a print server of their own (no
   # system service) with queues that take, refuse and vanish. locales: a
   # locale with a decimal comma (de_DE.UTF-8) for the tests that check the
-  # program on such a desktop. qt6-base-private-dev: the tests hand a click
-  # to the window system's queue, as a user's arrives, to see when it is taken.
-  packages+=(qt6-base-private-dev libgtest-dev googletest libbenchmark-dev cups-daemon cups-client locales)
+  # program on such a desktop. libbenchmark-dev: the benchmarks under tools/.
+  packages+=(libgtest-dev googletest libbenchmark-dev cups-daemon cups-client locales)
 fi
 missing=()
 for p in "${packages[@]}"; do
