@@ -1,5 +1,4 @@
 // "Printer setup"'s own chooser as the print system's names make it.
-#include "Controls.h"
 #include "platform/PrinterChooser.h"
 
 #include "Controls.h"

@@ -42,7 +42,7 @@ public:
     {
         const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {"/usr/sbin", "/sbin"});
         if (cupsd.isEmpty() || tool(QStringLiteral("lpadmin")).isEmpty()) {
-            *error = QStringLiteral("cupsd or lpadmin is not installed (scripts/setup.sh installs them)");
+            *error = QStringLiteral("cupsd or lpadmin is not installed (scripts/setup.sh tests installs them)");
             return false;
         }
         if (!dir_.isValid()) {
