@@ -79,7 +79,16 @@ public:
                               dir_.filePath(QStringLiteral("root/cups-files.conf"))});
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // A test that dies leaves no scheduler behind holding its output open.
-        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        // A session of its own: left in the test's process group, a stalled
+        // (stopped) scheduler gets SIGHUP and SIGCONT from the kernel when
+        // that group loses its last parent outside it (the shell or runner
+        // that started the suite ends first), and a SIGHUP makes it reload:
+        // it closes its socket, which resets every waiting connection, and
+        // removes the socket file until it listens again.
+        server_.setChildProcessModifier([] {
+            ::setsid();
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        });
         server_.start();
         if (!server_.waitForStarted(5000)) {
             *error = QStringLiteral("cupsd did not start: ") + server_.errorString();
