@@ -127,6 +127,7 @@ public:
     }
 
     QString socket() const { return socket_; }
+    QString folder() const { return dir_.path(); }
     qint64 pid() const { return server_.processId(); }
 
     // A queue with 12 pt margins that takes jobs and holds them (stopped), so
