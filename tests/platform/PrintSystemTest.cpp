@@ -2,6 +2,7 @@
 // in for one: a socket that takes connections and never answers (a stalled
 // scheduler), a path where nothing is, and one where nothing listens.
 #include "platform/PrintSystem.h"
+#include "platform/PrintFollowers.h"
 #include "FakePrintServer.h"
 
 #include <QCoreApplication>
@@ -598,6 +599,33 @@ TEST_F(FakeServerTest, ASheetPastTheFollowBoundOrBeyondTheEighthFollowedIsNeverN
         EXPECT_FALSE(h.lost);
     }
     EXPECT_EQ(server.jobs(), Sheets) << "each handed over once";
+}
+
+// A sheet's deadline that comes the moment the print system has it whole,
+// before its answer is followed, has cut its connection already: the sheet
+// is told as sent and not followed, never as one the print system ended the
+// connection on, and nothing is told of it later.
+TEST_F(FakeServerTest, ASheetWhoseDeadlineCutItBeforeItIsFollowedIsSentNotLost)
+{
+    namespace d = printsystem::detail;
+    server.setScript([](const FakePrintServer::Request&) { return FakePrintServer::Reply{Way::Silent}; });
+    printsystem::Handed h;
+    h.about.reach = Reach::Answers;
+    d::Session s(d::CurrentPlace(), d::Now() + d::Ms(printsystem::AnswerTimeMs), &h.about);
+    ASSERT_TRUE(s.open());
+    printsystem::PassTime(printsystem::AnswerTimeMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d::Deadlines::instance().cut(s.watch); }, printsystem::AnswerTimeMs));
+    std::optional<printsystem::Handed> later;
+    const printsystem::Handed done =
+        d::Follow(s, "/printers/Temp", h, [&later](const printsystem::Handed& l) { later = l; });
+    EXPECT_TRUE(done.sent);
+    EXPECT_FALSE(done.followed) << "nothing is left to follow";
+    EXPECT_FALSE(done.lost) << done.about.fault.toStdString();
+    EXPECT_EQ(done.about.reach, Reach::Answers);
+    EXPECT_EQ(printsystem::Followed(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, printsystem::AnswerTimeMs));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(later.has_value());
 }
 
 // The print system goes away while it is followed for sheets it has whole:
