@@ -31,13 +31,22 @@ Handed Follow(Session& s, const QByteArray& resource, Handed& h, const Later& la
         return h;
     }
     const Clock::time_point deadline = s.deadline;
+    // Fixed here, not when the follower's thread first runs: a thread held
+    // up on a busy machine follows no longer for it.
+    const Clock::time_point followedUntil = Now() + Ms(FollowMs);
     const Place place = s.place;
     http_t* http = s.release();
+    if (!http) {
+        // Its deadline came as it was handed over whole: sent, and nothing
+        // is left to read what became of it.
+        h.sent = true;
+        return h;
+    }
     auto f = std::make_shared<Following>();
     ++followed;
-    const bool started = StartFollowing([http, f, h, resource, later, place] {
+    const bool started = StartFollowing([http, f, h, resource, later, place, followedUntil] {
         Handed got = h;
-        Session follower(place, Now() + Ms(FollowMs), &got.about);
+        Session follower(place, followedUntil, &got.about);
         follower.adopt(http);
         Settle(follower, cupsGetResponse(http, resource.constData()), got);
         follower.close();

@@ -75,14 +75,20 @@ struct Session {
             httpClose(http);
         http = nullptr;
     }
-    // The connection, unwatched, for another thread to take on; the session keeps none.
+    // The connection, unwatched, for another thread to take on; the session
+    // keeps none. None when its deadline has cut it already: its socket is
+    // shut down, and another thread would read that as the print system
+    // ending the connection.
     http_t* release()
     {
-        if (watch)
-            Deadlines::instance().disarm(watch);
+        const bool cut = watch && Deadlines::instance().disarm(watch);
         watch = 0;
         http_t* h = http;
         http = nullptr;
+        if (cut && h) {
+            httpClose(h);
+            return nullptr;
+        }
         return h;
     }
     // A connection taken on from another thread, watched from now to the deadline.

@@ -1305,8 +1305,11 @@ TEST_F(PrintSystem, ReportsNeverConfirmedAreNeverNamedNotPrinted)
     dialogs.forget();
     for (int i = 0; i <= printsystem::MostFollowed; ++i) {
         storeNow();
-        // The sheet's time passes once the print system has it whole.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.jobs() == i + 1; }, MostWaitMs));
+        // The sheet's time passes once the print system has it whole and its
+        // answer is awaited (followed, for the first eight).
+        const int followed = std::min(i + 1, printsystem::MostFollowed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.jobs() == i + 1 && printsystem::Followed() == followed; },
+                                    MostWaitMs));
         printsystem::PassTime(printsystem::AnswerTimeMs);
         settle();
     }
@@ -1333,7 +1336,8 @@ TEST_F(PrintSystem, APrintSystemThatGoesAwayWithReportsSentNamesThemOnce)
     dialogs.forget();
     for (int i = 0; i < 2; ++i) {
         storeNow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return going->jobs() == i + 1; }, MostWaitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return going->jobs() == i + 1 && printsystem::Followed() == i + 1; }, MostWaitMs));
         printsystem::PassTime(printsystem::AnswerTimeMs);
         settle();
     }

@@ -2,6 +2,7 @@
 // in for one: a socket that takes connections and never answers (a stalled
 // scheduler), a path where nothing is, and one where nothing listens.
 #include "platform/PrintSystem.h"
+#include "platform/PrintFollowers.h"
 #include "FakePrintServer.h"
 
 #include <QCoreApplication>
@@ -572,8 +573,12 @@ TEST_F(FakeServerTest, ASheetPastTheFollowBoundOrBeyondTheEighthFollowedIsNeverN
     std::vector<std::optional<printsystem::Handed>> done(Sheets), later(Sheets);
     for (int i = 0; i < Sheets; ++i) {
         hand(QStringLiteral("Sheet%1").arg(i), 0, &done[size_t(i)], &later[size_t(i)]);
-        // Its time passes once the print system has it whole.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.jobs() == i + 1; }, printsystem::AnswerTimeMs));
+        // Its time passes once the print system has it whole and its answer
+        // is awaited (followed, for the first eight); a deadline that comes
+        // before is another case (below).
+        const int followed = std::min(i + 1, printsystem::MostFollowed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.jobs() == i + 1 && printsystem::Followed() == followed; },
+                                    printsystem::AnswerTimeMs));
         printsystem::PassTime(printsystem::AnswerTimeMs);
         ASSERT_TRUE(QTest::qWaitFor([&] { return done[size_t(i)].has_value(); }, printsystem::AnswerTimeMs));
         const printsystem::Handed& h = *done[size_t(i)];
@@ -600,6 +605,33 @@ TEST_F(FakeServerTest, ASheetPastTheFollowBoundOrBeyondTheEighthFollowedIsNeverN
     EXPECT_EQ(server.jobs(), Sheets) << "each handed over once";
 }
 
+// A sheet's deadline that comes the moment the print system has it whole,
+// before its answer is followed, has cut its connection already: the sheet
+// is told as sent and not followed, never as one the print system ended the
+// connection on, and nothing is told of it later.
+TEST_F(FakeServerTest, ASheetWhoseDeadlineCutItBeforeItIsFollowedIsSentNotLost)
+{
+    namespace d = printsystem::detail;
+    server.setScript([](const FakePrintServer::Request&) { return FakePrintServer::Reply{Way::Silent}; });
+    printsystem::Handed h;
+    h.about.reach = Reach::Answers;
+    d::Session s(d::CurrentPlace(), d::Now() + d::Ms(printsystem::AnswerTimeMs), &h.about);
+    ASSERT_TRUE(s.open());
+    printsystem::PassTime(printsystem::AnswerTimeMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d::Deadlines::instance().cut(s.watch); }, printsystem::AnswerTimeMs));
+    std::optional<printsystem::Handed> later;
+    const printsystem::Handed done =
+        d::Follow(s, "/printers/Temp", h, [&later](const printsystem::Handed& l) { later = l; });
+    EXPECT_TRUE(done.sent);
+    EXPECT_FALSE(done.followed) << "nothing is left to follow";
+    EXPECT_FALSE(done.lost) << done.about.fault.toStdString();
+    EXPECT_EQ(done.about.reach, Reach::Answers);
+    EXPECT_EQ(printsystem::Followed(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, printsystem::AnswerTimeMs));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(later.has_value());
+}
+
 // The print system goes away while it is followed for sheets it has whole:
 // each is told as such, a loss it may have printed, with what became of
 // the print system; not as a refusal, nor as a printer gone.
@@ -615,7 +647,9 @@ TEST_F(FakeServerTest, APrintSystemThatGoesAwayWhileFollowedIsToldAsGone)
     std::vector<std::optional<printsystem::Handed>> done(2), later(2);
     for (size_t i = 0; i < done.size(); ++i) {
         hand(QStringLiteral("Going%1").arg(i), 0, &done[i], &later[i]);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return going->jobs() == int(i) + 1; }, printsystem::AnswerTimeMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return going->jobs() == int(i) + 1 && printsystem::Followed() == int(i) + 1; },
+            printsystem::AnswerTimeMs));
         printsystem::PassTime(printsystem::AnswerTimeMs);
         ASSERT_TRUE(QTest::qWaitFor([&] { return done[i].has_value(); }, printsystem::AnswerTimeMs));
         ASSERT_TRUE(done[i]->followed);
@@ -789,7 +823,7 @@ TEST(PrintSystemThreadDeathTest, EveryThreadEndsAndIsJoinedAtTheEnd)
                 printsystem::Hand(printsystem::Sheet{QStringLiteral("Temp"), SheetFile(dir, QStringLiteral("s.pdf")),
                                                      QStringLiteral("s"), {}, 0},
                                   [&](const printsystem::Handed& h) { followed = h.followed; }, [](const auto&) {});
-                if (!QTest::qWaitFor([&] { return server.jobs() == 1; }, 3000))
+                if (!QTest::qWaitFor([&] { return server.jobs() == 1 && printsystem::Followed() == 1; }, 3000))
                     std::exit(2);
                 printsystem::PassTime(printsystem::AnswerTimeMs);
                 if (!QTest::qWaitFor([&] { return followed; }, 3000))
@@ -797,8 +831,9 @@ TEST(PrintSystemThreadDeathTest, EveryThreadEndsAndIsJoinedAtTheEnd)
                 printsystem::Ask(QStringLiteral("Temp"));  // and a question that waits
                 if (!QTest::qWaitFor([&] { return server.requests().size() >= 3; }, 3000))
                     std::exit(4);
-                // The one that asks, the watch and the one that follows.
-                if (Threads("print-") != 3)
+                // The one that asks, the watch and the one that follows (named
+                // once it runs).
+                if (!QTest::qWaitFor([] { return Threads("print-") == 3; }, 3000))
                     std::exit(5);
                 QElapsedTimer clock;
                 clock.start();
