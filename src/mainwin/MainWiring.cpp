@@ -34,6 +34,7 @@
 #include "link/ui/PortDialog.h"
 #include "link/ui/Toolbox.h"
 #include "platform/Dialogs.h"
+#include "platform/ui/PrinterChooser.h"
 #include "preview/Preview.h"
 #include "preview/ui/Windows.h"
 #include "report/PrintJob.h"
@@ -484,10 +485,10 @@ FileDialogSpec MeasurementSaveSpec()
 void ConnectMainWindow(MDI* m)
 {
     Forms().mdi = m;
-    SetDialogParent(m);
+    SetDialogParent(m, RunPrinterChooser);
     QObject::connect(m, &MDI::destroying, m, [] {
         Hooks() = UiHooks{};
-        SetDialogParent(nullptr);
+        SetDialogParent(nullptr, RunPrinterChooser);
     });
     QObject::connect(m, &MDI::unloading, m, [m] { MDIForm_Unload(m); });
 
