@@ -22,6 +22,7 @@ struct WindowPlacement {
 
 struct UiHooks {
     std::function<void(const QString&)> setMainCaption;
+    std::function<QString()> mainCaption;
     std::function<void(bool)> setAutoChecked;   // toolbar "Auto", runs its click handler
     std::function<void(bool)> setRemoteChecked; // toolbar "RM"
     std::function<void()> bindDataControls;

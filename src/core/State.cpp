@@ -37,6 +37,7 @@ void ApplyDefaults()
     G.link.maxFrequency = 1050.0f;
     G.service.noiseValue = 50;
     G.service.serialTimeout = 4;
+    G.service.lastingFaultMs = LastingFaultDefaultMs;
 
     auto& a = G.analyzer;
     a.reflevel = -30.0f;

@@ -15,6 +15,14 @@
 constexpr int16_t NotMeasuredLevel = -1000;
 constexpr int TraceArraySize = 2049;  // indices 0..2048; a sweep fills 1..2001
 constexpr int SweepPoints = 2001;
+// A part of a read that the line keeps spoiling counts as a lasting fault
+// after this long without coming whole. A spoiled attempt costs a block and
+// a time-out: about 8.6 s at 4800 baud with the default 4 s, 5.3 s at 19200.
+// A line that loses 1 byte in 3,000 spoils every other block; 2 minutes are
+// 14 attempts at 4800 baud, and 14 spoiled blocks in a row come once in
+// 16,000 reads (a day of "Auto"), at 19200 baud (22 attempts) once in four
+// million. A line that delivers nothing whole for 2 minutes is told.
+constexpr int32_t LastingFaultDefaultMs = 120000;
 
 using TraceArray = std::array<int16_t, TraceArraySize>;
 
@@ -45,6 +53,10 @@ struct ServiceSettings {
     uint8_t serialTimeout = 0;
     uint8_t serviceClicks = 0;
     uint8_t transmissionMonitor = 0;
+    // How long a part of a read (a trace's block, the settings read back, a
+    // step of a run) may go on failing while the analyzer answers before the
+    // fault counts as lasting and is told; not in the service dialog.
+    int32_t lastingFaultMs = LastingFaultDefaultMs;
 };
 
 struct AnalyzerSettings {
@@ -251,6 +263,10 @@ struct UiState {
     // Set while any serial exchange (transaction, sweep read, trigger wait) is
     // in progress, so that a timer tick or handler never mixes bytes on the line.
     int linkBusy = 0;
+    // The user ended what the line does ("RM" unticked, the main window
+    // closed): attempts end between two of them, a read between two traces,
+    // the trigger wait at its next poll; until that exchange lets the line go.
+    uint8_t lineWorkEnded = 0;
 };
 
 struct WindowLayout {

@@ -95,10 +95,10 @@ uint8_t SweepsPerStep()
 
 // A step exchange that failed while the analyzer answers is made again, as
 // a sweep piece is read again: one garbled echo, lost byte or checksum must
-// not end a long run. At one lost byte in 10,000 about one block in five
-// fails, so only a fault that outlasts ReadAttempts exchanges does. An
-// exchange in which the analyzer sent nothing at all is not made again.
-constexpr int StepRetries = ReadAttempts - 1;
+// not end a long run, nor a line that spoils many steps but still delivers
+// good ones. Only a step that has not come whole for the lasting-fault bound
+// ends it (FaultLasts). An exchange in which the analyzer sent nothing at
+// all is not made again.
 
 namespace {
 // BytesHeard() when the step sweep now awaited was commanded. A command the
@@ -136,8 +136,10 @@ bool StepSweepAgain()
     auto& e = EmcState();
     bool got = false, shown = false;
     quint64 heard = heardAtStepCommand;
-    for (int retry = 0; retry < StepRetries; ++retry) {
-        if (BytesHeard() == heard || WriteFailed())
+    QElapsedTimer sinceWhole;
+    sinceWhole.start();
+    for (int retry = 0;; ++retry) {
+        if (BytesHeard() == heard || WriteFailed() || FaultLasts(sinceWhole))
             break;
         ShowReadingAgain(retry + 2);
         shown = true;
@@ -177,8 +179,10 @@ bool AgainOnGlitch(void (*part)())
 void SettingAgain(void (*setting)(), quint64 heard)
 {
     bool shown = false;
-    for (int retry = 0; retry < StepRetries && !AnalyzerOnline() && !WriteFailed(); ++retry) {
-        if (BytesHeard() == heard)
+    QElapsedTimer sinceWhole;
+    sinceWhole.start();
+    for (int retry = 0; !AnalyzerOnline() && !WriteFailed(); ++retry) {
+        if (BytesHeard() == heard || FaultLasts(sinceWhole))
             break;
         ShowReadingAgain(retry + 2);
         shown = true;
@@ -204,12 +208,36 @@ void RecoverForTheEnd()
 
 void ResetToOverviewAtTheEnd()
 {
-    ResetToOverview();
     auto& e = EmcState();
+    const QString reasonBefore = G.link.quietErrorText;
+    ResetToOverview();
     // An analyzer that takes the overview after its link failed was there
     // all along: the line garbled what it sent.
     if (e.linkLost)
         e.analyzerAnswered = AnalyzerOnline();
+    // Offline now, the overview was never sent or failed on the way: step
+    // mode may still be on. The failure's own text, when it is a new one.
+    if (!AnalyzerOnline()) {
+        e.endNotReset = true;
+        if (!e.linkLost && e.endFailureReason.isEmpty())
+            e.endFailureReason = (G.link.quietErrorText != reasonBefore && !G.link.quietErrorText.isEmpty()
+                                      ? G.link.quietErrorText
+                                      : G.link.serialErrorText)
+                                     .trimmed();
+    }
+}
+
+void ReturnToLocalAtTheEnd()
+{
+    auto& e = EmcState();
+    const bool wasOnline = AnalyzerOnline();
+    G.link.serialErrorFlag = 0;
+    DisconnectAnalyzer();
+    if (G.link.serialErrorFlag == 1) {
+        e.endNotLocal = true;
+        if (wasOnline && !e.linkLost && e.endFailureReason.isEmpty())
+            e.endFailureReason = G.link.serialErrorText.trimmed();
+    }
 }
 
 QString PassName()
@@ -279,6 +307,35 @@ void ReportWriteFailure(const QString& title, bool onlyLevelWindow)
     Prompt(title, text);
 }
 
+// What the analyzer may still be in when the end of the run did not reach it.
+QString EndNotReachedText()
+{
+    const auto& e = EmcState();
+    QStringList still;
+    if (e.endNotReset)
+        still << (e.stepModeOn ? QStringLiteral("in step mode") : QStringLiteral("away from its overview settings"));
+    if (e.endNotLocal)
+        still << QStringLiteral("in remote operation");
+    if (still.isEmpty())
+        return QString();
+    return QStringLiteral("The analyzer did not take the end of the run: it may still be ") +
+        still.join(QStringLiteral(" and ")) + QLatin1Char('.');
+}
+
+// The one message of a run whose end did not reach an analyzer that the run
+// itself did not lose: the reason, what it may still be in, what is stored.
+void ReportEndFailure(const QString& title)
+{
+    auto& e = EmcState();
+    const QString notReached = EndNotReachedText();
+    if (notReached.isEmpty() || e.linkLost || e.writeReported)
+        return;
+    QString text = notReached;
+    if (!e.endFailureReason.isEmpty())
+        text += QStringLiteral("\r") + e.endFailureReason;
+    Prompt(title, text + QStringLiteral("\r") + StoredSummary());
+}
+
 // A run sees its link fail only as an offline link: the serial layer has
 // kept the first failure's text, as the run holds the boxes back.
 void NoteLinkLoss()
@@ -308,7 +365,10 @@ void ReportLinkLoss(const QString& title)
         : QStringLiteral("The link to the analyzer was lost");
     if (!e.linkLossReason.isEmpty())
         text += QStringLiteral(": ") + e.linkLossReason;
-    Prompt(title, text + QStringLiteral(".\r") + StoredSummary());
+    text += QStringLiteral(".\r");
+    if (const QString still = EndNotReachedText(); !still.isEmpty())
+        text += still + QStringLiteral("\r");
+    Prompt(title, text + StoredSummary());
 }
 
 // Peak, average and quasi-peak of rawTrace at centerfreq, with the
@@ -351,11 +411,12 @@ void EndSequence(const QString& title)
     KnowRunResultByContent();
     RecoverForTheEnd();
     ResetToOverviewAtTheEnd();
-    DisconnectAnalyzer();
+    ReturnToLocalAtTheEnd();
     G.ui.redrawRequest = 1;
     UnlockControls();
     ReportWriteFailure(title, !failedBefore);
     ReportLinkLoss(title);
+    ReportEndFailure(title);
 }
 
 }  // namespace emcrun

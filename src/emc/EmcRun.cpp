@@ -110,6 +110,10 @@ void ResetRunRecord()
     e.storing.clear();
     e.storedUpTo.reset();
     e.storedBefore = false;
+    e.endNotReset = false;
+    e.stepModeOn = false;
+    e.endNotLocal = false;
+    e.endFailureReason.clear();
     e.blockPending = false;
     // A test without a polarisation stores into the vertical columns, as
     // after start-up, whatever the run before measured last.

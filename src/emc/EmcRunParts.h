@@ -35,14 +35,19 @@ bool StepSweepAgain();
 // A part of a run that only talks to the analyzer (the set-up of a phase,
 // the read of a sweep piece), made again once the line is drained while the
 // line garbles it and the analyzer answers, as a step is; false once the
-// fault outlasts ReadAttempts tries, the analyzer falls silent or the link
-// was already given up.
+// fault lasts (FaultLasts), the analyzer falls silent or the link was
+// already given up.
 bool AgainOnGlitch(void (*part)());
 void SettingAgain(void (*setting)(), quint64 heard);
 void RecoverForTheEnd();
 // The analyzer's overview at a run's end; notes whether a run whose link
-// failed finds the analyzer answering.
+// failed finds the analyzer answering, and whether the overview reached it.
 void ResetToOverviewAtTheEnd();
+// "#kl0" at the end of a "Sweep + Step" run; notes whether it reached the analyzer.
+void ReturnToLocalAtTheEnd();
+// Once, after the run's other messages: the end did not reach an analyzer
+// the run did not lose, so it may still be in step mode (or remote).
+void ReportEndFailure(const QString& title);
 // What the run stores, for the report at its end.
 QString PassName();
 void BeginStoring(const QString& what);

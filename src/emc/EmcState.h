@@ -56,6 +56,13 @@ struct EmcEngineState {
     QString storing;
     std::optional<float> storedUpTo;
     bool storedBefore = false;
+    // The end of the run did not reach the analyzer: its overview settings
+    // (step mode off) or, where the run returns it to local operation, "#kl0";
+    // the failure's text. Told once with the run's end.
+    bool endNotReset = false;
+    bool stepModeOn = false;  // a stepped pass or a step phase switched step mode on
+    bool endNotLocal = false;
+    QString endFailureReason;
 };
 
 EmcEngineState& EmcState();

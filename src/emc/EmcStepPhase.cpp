@@ -80,6 +80,7 @@ void RunStepPhase()
     G.ui.redrawRequest = 0;
     int rowCounter = 0;
     BeginStoring(QStringLiteral("detector results of the ") + PassName() + QStringLiteral(" pass"));
+    e.stepModeOn = true;
     if (!AgainOnGlitch(SetupStepMeasurement))
         return;  // out of step mode no step can be measured
     G.display.displayFromFile = 1;

@@ -45,6 +45,7 @@ void StartSteppedPass()
     LinkSession session;
     G.ui.redrawRequest = 0;
     G.modeState.mode = 1;
+    e.stepModeOn = true;
     const bool setUp = AgainOnGlitch(SetupStepMeasurement);
     // stopRequest is not cleared here: a Stop pressed since Start still ends the run.
     EraseTraces();
@@ -109,6 +110,7 @@ void EndOfSteppedPass()
     KnowRunResultByContent();
     ReportWriteFailure(SteppedTitle, !failedBefore);
     ReportLinkLoss(SteppedTitle);
+    ReportEndFailure(SteppedTitle);
 }
 
 void MakeTimeEstimate()

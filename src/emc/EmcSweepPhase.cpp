@@ -128,6 +128,7 @@ void RunSweepPhase()
     auto& s = G.scale;
     LinkSession session;
     G.ui.redrawRequest = 0;
+    e.stepModeOn = false;
 
     std::vector<CurvePoint> limit;
     bool anyLimit = false;

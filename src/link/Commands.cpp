@@ -8,6 +8,7 @@
 #include "core/Numbers.h"
 #include "core/State.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <optional>
 
@@ -264,26 +265,60 @@ void RefreshSettingsPanels()
     G.ui.redrawRequest = 1;
 }
 
+namespace {
+// The caption before a series of attempts, and the one the series shows.
+QString captionBeforeAgain;
+QString captionAgain;
+bool againShown = false;
+}  // namespace
+
 void ShowReadingAgain(int attempt)
 {
-    if (Hooks().setMainCaption)
-        Hooks().setMainCaption(ConnectedCaption() +
-                               QStringLiteral("       line disturbed, reading again (%1 of %2)")
-                                   .arg(attempt)
-                                   .arg(ReadAttempts));
+    const UiHooks& h = Hooks();
+    if (!h.setMainCaption)
+        return;
+    if (!againShown) {
+        captionBeforeAgain = h.mainCaption ? h.mainCaption() : ConnectedCaption();
+        againShown = true;
+    }
+    captionAgain = ConnectedCaption() + QStringLiteral("       line disturbed, reading again (attempt %1)").arg(attempt);
+    h.setMainCaption(captionAgain);
 }
 
 void EndReadingAgain()
 {
-    if (Hooks().setMainCaption)
-        Hooks().setMainCaption(ConnectedCaption());
+    if (!againShown)
+        return;
+    againShown = false;
+    const UiHooks& h = Hooks();
+    // A caption that has replaced the series' own meanwhile (a file loaded,
+    // its name shown) is what the window shows now.
+    if (!h.setMainCaption || (h.mainCaption && h.mainCaption() != captionAgain))
+        return;
+    h.setMainCaption(captionBeforeAgain);
 }
 
 bool ReadingAgainStopped(bool autoSeries)
 {
+    if (G.ui.lineWorkEnded != 0)
+        return true;
     if (G.ui.emcRunning != 0)
         return G.emcRun.stopRequest == 1;
     return autoSeries && G.acq.autoRead == 0;
+}
+
+bool FaultLasts(const QElapsedTimer& sinceWhole)
+{
+    return sinceWhole.isValid() && sinceWhole.elapsed() >= qint64(G.service.lastingFaultMs);
+}
+
+QString LastingFaultSpan()
+{
+    const qint64 ms = G.service.lastingFaultMs;
+    if (ms >= 60000 && ms % 60000 == 0)
+        return ms == 60000 ? QStringLiteral("a minute") : QStringLiteral("%1 minutes").arg(ms / 60000);
+    const qint64 s = (ms + 999) / 1000;
+    return s == 1 ? QStringLiteral("a second") : QStringLiteral("%1 seconds").arg(s);
 }
 
 ReadEnd ReadAgainOnGlitch(void (*part)())
@@ -292,6 +327,8 @@ ReadEnd ReadAgainOnGlitch(void (*part)())
     const bool autoSeries = G.acq.autoRead == 1;
     ReadEnd end = ReadEnd::Read;
     bool shown = false;
+    QElapsedTimer sinceWhole;  // the part was last asked for with none of it failed
+    sinceWhole.start();
     for (int attempt = 1;; ++attempt) {
         const quint64 heard = BytesHeard();
         part();
@@ -310,7 +347,7 @@ ReadEnd ReadAgainOnGlitch(void (*part)())
             end = ReadEnd::Failed;
             break;
         }
-        if (attempt >= ReadAttempts) {
+        if (FaultLasts(sinceWhole)) {
             end = ReadEnd::LineCorrupts;
             break;
         }
@@ -337,8 +374,8 @@ void ReportLastingFault(ReadEnd end, QString heldText)
         return;
     if (end == ReadEnd::LineCorrupts)
         heldText += QStringLiteral("\rThe line to the analyzer corrupts data: the analyzer answers, but this "
-                                   "part of the read failed %1 times in a row.")
-                        .arg(ReadAttempts);
+                                   "part of the read has not come whole for %1.")
+                        .arg(LastingFaultSpan());
     ReportHeldSerialError(heldText);
 }
 

@@ -3,6 +3,8 @@
 
 #include <QString>
 #include <optional>
+
+class QElapsedTimer;
 // One procedure per analyzer setting command or query: each builds its
 // command from a field of the shared state or stores a reply value into one.
 // Setting commands are sent only while linkOnline is 1; a failed transaction
@@ -59,29 +61,36 @@ void ForgetRefusedReply();
 proto::ModelLimits CurrentModelLimits();
 
 // ---- glitches ----------------------------------------------------------------------
-// How a part of a read ended; Stopped: "Stop" (in a run) or an unticked
-// "Auto" ended the attempts, the link taken back, nothing to report.
+// How a part of a read ended; Stopped: "Stop" (in a run), an unticked "Auto",
+// "RM" unticked or the window closed ended the attempts, nothing to report.
 enum class ReadEnd { Read, Failed, LineCorrupts, Stopped };
 // Runs `part` (a trace's block, the settings read back; the caller holds
 // its failures with a HoldSerialErrors) and makes it again, once the line is
-// quiet, while it fails and the analyzer answers: one glitch (a lost byte, a bad checksum, a
-// noise byte in a reply) must not end an unattended series. At one lost byte
-// in 10,000 about one block in five fails, so a part is given up as lasting
-// only after ReadAttempts failures in a row (LineCorrupts); it is given up
-// at once when the analyzer sent nothing at all in an attempt or repeats a
-// refused reply to the letter (Failed). Window events run between the
-// attempts, and the caption says that the line is read again.
+// quiet, while it fails and the analyzer answers: one glitch (a lost byte, a
+// bad checksum, a noise byte in a reply) must not end an unattended series,
+// nor must a line that spoils many blocks but still delivers good ones. The
+// fault counts as lasting (LineCorrupts) once the part has not come whole
+// for G.service.lastingFaultMs (LastingFaultDefaultMs says why 2 minutes);
+// it is given up at once when the analyzer sent nothing at all in an
+// attempt or repeats a refused reply to the letter (Failed). Window events
+// run between the attempts, and the caption says that the line is read again.
 ReadEnd ReadAgainOnGlitch(void (*part)());
-constexpr int ReadAttempts = 8;
-// What the user sees while a part is made again: attempt `attempt` of
-// ReadAttempts in the caption; EndReadingAgain puts the caption back.
+// The part has not come whole for longer than the lasting-fault bound since
+// sinceWhole was started.
+bool FaultLasts(const QElapsedTimer& sinceWhole);
+// The bound in words ("2 minutes"), for the message of a lasting fault.
+QString LastingFaultSpan();
+// What the user sees while a part is made again: the attempt in the
+// caption; EndReadingAgain puts back the caption shown before, unless
+// another (a file's name) has taken the place of the series' own.
 void ShowReadingAgain(int attempt);
 void EndReadingAgain();
-// A Stop pressed in a run, or "Auto" unticked since a series of its reads
-// began (autoSeries), ends the attempts.
+// A Stop pressed in a run, "Auto" unticked since a series of its reads
+// began (autoSeries), "RM" unticked or the window closed (lineWorkEnded)
+// ends the attempts.
 bool ReadingAgainStopped(bool autoSeries);
 // The one report of a lasting fault held back: its text (the last failure),
-// and after eight failures a line that says the line corrupts data.
+// and for a line that kept spoiling the part, a line that says so.
 void ReportLastingFault(ReadEnd end, QString heldText);
 
 // Macros.

@@ -166,8 +166,8 @@ bool ReadLine()
     MonitorClear(false, true);
     QByteArray line;
     for (;;) {
-        // A reply that began and stops is short once the line pauses.
-        if (!(line.isEmpty() ? WaitForInput(1) : WaitForMoreInput(1)))
+        // Every byte has its own wait.
+        if (!WaitForInput(1))
             break;
         const int c = ReadInputByte();
         MonitorReceived(uint8_t(c));
@@ -196,12 +196,15 @@ LinkSession::LinkSession()
 {
     if (!LinkAvailable())
         return;
-    if (G.ui.linkBusy == 0) {
+    const bool begins = G.ui.linkBusy == 0;
+    if (begins) {
         ownerLevel = yieldLevel;
         sinceEvents.start();
     }
     ++G.ui.linkBusy;
     ok_ = true;
+    if (begins)
+        ExchangeBegins();
 }
 
 LinkSession::~LinkSession()
@@ -209,7 +212,20 @@ LinkSession::~LinkSession()
     if (ok_ && --G.ui.linkBusy <= 0) {
         G.ui.linkBusy = 0;
         ownerLevel = -1;
+        // What "RM" or the close ended has ended; what the user does next is new work.
+        G.ui.lineWorkEnded = 0;
+        ExchangeEnds();
     }
+}
+
+bool LineInExchange()
+{
+    return G.ui.linkBusy > 0 && G.ui.emcRunning == 0;
+}
+
+bool LineFree()
+{
+    return G.ui.linkBusy == 0;
 }
 
 EventsRunScope::EventsRunScope()
@@ -364,28 +380,34 @@ QString ReadInputChar()
 
 namespace {
 
-// full: a wait for the analyzer to begin (an echo, a reply, a block); when
-// it hears nothing at all, the analyzer counts as silent until a byte comes.
-bool WaitUpTo(int count, qint64 limit, bool full)
+// A wait judges the analyzer's silence on the time it spent waiting on the
+// port alone: the window's events run inside it (a dialog may hold them for
+// long), and whatever came meanwhile is read before the time-out is judged.
+// When it hears nothing at all, the analyzer counts as silent until a byte
+// comes.
+bool WaitUpTo(int count, qint64 limit)
 {
     G.link.waitStart = SecondsSinceMidnight();
-    QElapsedTimer clock;
-    clock.start();
     const quint64 heardBefore = heardCount;
+    qint64 waited = 0;
     for (;;) {
+        if (!LinkPortOpen())
+            return false;
+        QElapsedTimer poll;
+        poll.start();
+        LinkPortPoll(int(std::clamp<qint64>(limit - waited + 1, 0, 50)));
+        waited += poll.elapsed();
         if (Pending() >= count)
             return true;
-        const qint64 elapsed = clock.elapsed();
-        if (elapsed > limit || !LinkPortOpen()) {
-            if (full && heardCount == heardBefore)
+        // A port that failed on its own (hung up, adapter pulled) will send
+        // nothing more: the wait ends now as it would at its time-out.
+        if (LinkPortFailed())
+            return false;
+        if (waited > limit) {
+            if (heardCount == heardBefore)
                 silent = true;
             return false;
         }
-        LinkPortPoll(int(std::min<qint64>(limit - elapsed + 1, 50)));
-        // A port that failed on its own (hung up, adapter pulled) will send
-        // nothing more: the wait ends now as it would at its time-out.
-        if (Pending() < count && LinkPortFailed())
-            return false;
         EventsWhenDue();
     }
 }
@@ -395,17 +417,13 @@ bool WaitUpTo(int count, qint64 limit, bool full)
 bool WaitForInput(int count)
 {
     EventsWhenDue();
+    if (Pending() >= count)
+        return true;
     const qint64 timeout = qint64(G.service.serialTimeout) * 1000;
     // An analyzer that did not answer the last wait gets no second full
     // time-out: one more byte of it (the echo of a command sent again, say)
     // comes at once when only the line lost the first.
-    return WaitUpTo(count, silent ? std::min<qint64>(timeout, ByteGapMs) : timeout, true);
-}
-
-bool WaitForMoreInput(int count)
-{
-    EventsWhenDue();
-    return WaitUpTo(count, std::min<qint64>(qint64(G.service.serialTimeout) * 1000, ByteGapMs), false);
+    return WaitUpTo(count, silent ? std::min<qint64>(timeout, SilentAgainMs) : timeout);
 }
 
 quint64 BytesHeard()
@@ -420,18 +438,24 @@ bool AnalyzerSilent()
 
 bool DiscardUntilQuiet(int quietMs, int limitMs)
 {
-    QElapsedTimer all;
-    all.start();
-    QElapsedTimer quiet;
-    quiet.start();
+    // Quiet and the limit are counted on the port, as the waits count: time
+    // the window's events took is no quiet of the line.
+    qint64 all = 0;
+    qint64 quiet = 0;
     while (LinkPortOpen() && !LinkPortFailed()) {
         if (Pending() > 0 || Comm1().inBufferCount() > 0) {
             DiscardInput();
-            quiet.restart();
+            quiet = 0;
         }
-        if (quiet.elapsed() >= quietMs || all.elapsed() >= limitMs)
+        if (quiet >= quietMs || all >= limitMs)
             return true;
-        LinkPortPoll(int(std::min<qint64>(quietMs - quiet.elapsed(), 20)) + 1);
+        QElapsedTimer poll;
+        poll.start();
+        LinkPortPoll(int(std::min<qint64>(quietMs - quiet, 20)) + 1);
+        const qint64 took = poll.elapsed();
+        all += took;
+        if (Pending() == 0 && Comm1().inBufferCount() == 0)
+            quiet += took;
         EventsWhenDue();
     }
     return false;

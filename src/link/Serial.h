@@ -46,19 +46,19 @@ QString TakeKeyInput();
 void ReportSerialError();
 
 // Waits until at least `count` bytes are waiting, each wait bounded by the
-// serial time-out (strictly more than serialTimeout seconds is a time-out),
-// measured on a monotonic clock; after a wait that heard nothing, by
-// ByteGapMs until the analyzer is heard again. Window events run every tenth
-// of a second of an exchange (LinkYield), so the link-busy guard holds.
+// serial time-out (strictly more than serialTimeout seconds is a time-out)
+// counted on the time spent waiting on the port alone: the window's events
+// run every tenth of a second of an exchange (LinkYield), and what they take
+// (a dialog held open) is no silence of the analyzer. After a wait that
+// heard nothing, later waits last SilentAgainMs until the analyzer is heard
+// again.
 bool WaitForInput(int count = 1);
-// The rest of a block or a reply that began: bounded by ByteGapMs.
-bool WaitForMoreInput(int count = 1);
-// A pause of the analyzer inside a block or a reply, or after a wait it did
-// not answer, longer than this is an end. At 4800 baud, the slowest rate
-// offered, a byte (start, 8 data, stop bit) takes 2.1 ms: 250 ms are 120
-// byte times, far beyond any pause of a line that still sends, and a sixteenth
-// of the 4 s default time-out.
-constexpr int ByteGapMs = 250;
+// A wait after one the analyzer did not answer at all: an analyzer that is
+// gone is told after one time-out, not one per attempt, while one whose
+// first byte only the line lost answers the next attempt at once. At 4800
+// baud, the slowest rate offered, a byte takes 2.1 ms: 250 ms are 120 byte
+// times.
+constexpr int SilentAgainMs = 250;
 // Bytes taken from the port since the start: an exchange that failed with
 // the count unchanged heard nothing of the analyzer.
 quint64 BytesHeard();
@@ -132,6 +132,14 @@ private:
 };
 // True when a serial entry point may use the line now.
 bool LinkAvailable();
+// The line is in an exchange whose waits hold what the user does (the input
+// gate, platform/HeldInput.h): a transaction, a sweep read, a connection,
+// the trigger wait. Not while an EMC run is on: a run keeps the line for its
+// whole length (hours), its lock decides what the user can reach, and what
+// is left acts at once and sends nothing.
+bool LineInExchange();
+// No exchange has the line.
+bool LineFree();
 // Lets pending window events run once; serial calls from them are skipped.
 void LinkYield();
 // Marks a stretch during which window events run (a modal box) inside an exchange.

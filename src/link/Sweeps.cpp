@@ -44,8 +44,10 @@ BlockResult ReadBlock(bool readLastByte, QString* trailer, int32_t* received, in
     const int samples = std::clamp(G.traces.pointCount, 0, proto::BlockBytes);
     int32_t sum = 0;
     for (int n = 1; n <= proto::BlockBytes; ++n) {
-        // A block that began and stops is short once the line pauses.
-        if (!(n == 1 ? WaitForInput(1) : WaitForMoreInput(1)))
+        // Every byte has its own wait: a line that delivers in bursts (a
+        // fibre modem, a USB adapter, a network serial server) may pause
+        // within the time-out anywhere in the block.
+        if (!WaitForInput(1))
             return BlockResult::TimedOut;
         const int b = ReadInputByte();
         raw[size_t(n)] = int16_t(b);
@@ -54,7 +56,7 @@ BlockResult ReadBlock(bool readLastByte, QString* trailer, int32_t* received, in
         else if (trailer)
             trailer->append(QChar(b));
     }
-    if (!WaitForMoreInput(proto::ChecksumBytes))
+    if (!WaitForInput(proto::ChecksumBytes))
         return BlockResult::TimedOut;
     const int b1 = ReadInputByte(), b2 = ReadInputByte(), b3 = ReadInputByte();
     if (readLastByte)
@@ -251,6 +253,12 @@ void ReadSweeps()
         for (const auto& trace : order) {
             if (!trace.shown)
                 continue;
+            // "RM" unticked or the window closed: the read ends between two
+            // traces, and nothing of it is stored or printed.
+            if (G.ui.lineWorkEnded != 0) {
+                end = ReadEnd::Stopped;
+                break;
+            }
             G.acq.traceSelector = trace.selector;
             end = ReadAgainOnGlitch(ReadSelectedTrace);
             if (end != ReadEnd::Read)

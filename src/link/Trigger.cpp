@@ -223,6 +223,9 @@ void RunTriggerMeasurement()
     // The arming whose answer could not be read: told once the trigger is off.
     QString unreadAnswer;
     for (;;) {
+        // "RM" unticked or the window closed: no further arming.
+        if (G.ui.lineWorkEnded != 0)
+            break;
         if (l.linkOnline == 0)
             ConnectAnalyzer();
         ArmTrigger();

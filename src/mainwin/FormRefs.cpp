@@ -4,6 +4,7 @@
 #include "GrafikWiring.h"
 #include "MDI.h"
 #include "core/ChildWindow.h"
+#include "core/Hooks.h"
 #include "core/State.h"
 
 #include <QEvent>
@@ -55,6 +56,13 @@ Grafik* grafik()
         ArrangeGrafik(g, true);
         if (auto* sub = qobject_cast<QMdiSubWindow*>(g->parentWidget()); sub && sub->mdiArea())
             new ArrangedWithTheArea(g, sub->mdiArea());
+        // A run goes on while its window is closed: the window comes back
+        // locked as the run left it ("Stop" offered; "Start" once it was pressed).
+        if (G.ui.emcRunning != 0) {
+            g->setRunLocked(true);
+            if (G.emcRun.stopRequest == 1 && Hooks().setEmcStartEnabled)
+                Hooks().setEmcStartEnabled(true);
+        }
     }
     return f.grafik;
 }

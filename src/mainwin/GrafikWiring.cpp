@@ -24,9 +24,7 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
 #include <cmath>
-#include <functional>
 
 namespace {
 
@@ -191,28 +189,9 @@ void ConnectEmcViewPanel(EmcViewPanel* view)
 }
 
 // The view ticks, the cursor buttons and "Start"/"Stop" beside the chart,
-// and what the EMC test engine shows there while it runs a test.
-// A read lets the window's events run while it waits for the analyzer, and
-// owns the line meanwhile: a change of the analyzer's settings made then
-// would not reach the analyzer and the read's read-back would write over it.
-// It is made once the read has let the line go, and the panels then show
-// it, not the read-back. A running test keeps the line for its whole length
-// and decides for itself what a change does.
-namespace {
-constexpr int LineFreePollMs = 20;
-}  // namespace
-
-void WhenLineFree(QObject* context, std::function<void()> change, bool waited)
-{
-    if (LinkAvailable() || G.ui.emcRunning != 0) {
-        change();
-        if (waited)
-            RefreshSettingsPanels();
-        return;
-    }
-    QTimer::singleShot(LineFreePollMs, context, [context, change] { WhenLineFree(context, change, true); });
-}
-
+// and what the EMC test engine shows there while it runs a test. What the
+// user does in the panels while the line is in an exchange reaches them
+// once the line is free (the input gate, platform/HeldInput.h).
 void ConnectSidePanel(SidePanel* side)
 {
     QObject::connect(side, &SidePanel::logClicked, side, [](bool on) {
@@ -226,10 +205,8 @@ void ConnectSidePanel(SidePanel* side)
     QObject::connect(side, &SidePanel::cursorToPeakClicked, side, [] { CursorToPeak(); });
     QObject::connect(side, &SidePanel::emcStartClicked, side, [] { StartEmcTest(); });
     QObject::connect(side, &SidePanel::emcStopClicked, side, [] { StopEmcTest(); });
-    QObject::connect(side, &SidePanel::centerToCursorClicked, side,
-                     [side] { WhenLineFree(side, [] { CenterToCursorA(); }); });
-    QObject::connect(side, &SidePanel::doubleCenterClicked, side,
-                     [side] { WhenLineFree(side, [] { DoubleCenter(); }); });
+    QObject::connect(side, &SidePanel::centerToCursorClicked, side, [] { CenterToCursorA(); });
+    QObject::connect(side, &SidePanel::doubleCenterClicked, side, [] { DoubleCenter(); });
     UiHooks& h = Hooks();
     QPointer<SidePanel> self(side);
     h.setEmcStartEnabled = [self](bool on) {
@@ -266,34 +243,26 @@ void ConnectViewFrame(ViewFrame* frame)
 
 void ConnectSettingsPanel(SettingsPanel* p)
 {
-    const auto later = [p](std::function<void()> change) { WhenLineFree(p, std::move(change)); };
     // Analyzer settings.
-    QObject::connect(p, &SettingsPanel::spanChosen, p, [later](int id) { later([id] { ChooseSpan(id); }); });
-    QObject::connect(p, &SettingsPanel::bandwidthChosen, p,
-                     [later](int id) { later([id] { ChooseBandwidth(id); }); });
-    QObject::connect(p, &SettingsPanel::attenuatorChosen, p,
-                     [later](int id) { later([id] { ChooseAttenuator(id); }); });
-    QObject::connect(p, &SettingsPanel::videoFilterToggled, p,
-                     [later](bool on) { later([on] { VideoFilterChanged(on); }); });
-    QObject::connect(p, &SettingsPanel::dbPerDivToggled, p,
-                     [later](bool on) { later([on] { DbPerDivChanged(on); }); });
-    QObject::connect(p, &SettingsPanel::trackingClicked, p,
-                     [later](bool on) { later([on] { TrackingSwitched(on); }); });
-    QObject::connect(p, &SettingsPanel::centerFreqEntered, p, [p, later](const QString& text) {
-        later([p, text] { p->setCenterText(CommitCenterFreq(text)); });
-    });
-    QObject::connect(p, &SettingsPanel::refLevelEntered, p, [p, later](const QString& text) {
+    QObject::connect(p, &SettingsPanel::spanChosen, p, [](int id) { ChooseSpan(id); });
+    QObject::connect(p, &SettingsPanel::bandwidthChosen, p, [](int id) { ChooseBandwidth(id); });
+    QObject::connect(p, &SettingsPanel::attenuatorChosen, p, [](int id) { ChooseAttenuator(id); });
+    QObject::connect(p, &SettingsPanel::videoFilterToggled, p, [](bool on) { VideoFilterChanged(on); });
+    QObject::connect(p, &SettingsPanel::dbPerDivToggled, p, [](bool on) { DbPerDivChanged(on); });
+    QObject::connect(p, &SettingsPanel::trackingClicked, p, [](bool on) { TrackingSwitched(on); });
+    QObject::connect(p, &SettingsPanel::centerFreqEntered, p,
+                     [p](const QString& text) { p->setCenterText(CommitCenterFreq(text)); });
+    QObject::connect(p, &SettingsPanel::refLevelEntered, p, [p](const QString& text) {
         QApplication::beep();
-        later([p, text] { p->setRefText(CommitRefLevel(text)); });
+        p->setRefText(CommitRefLevel(text));
     });
-    QObject::connect(p, &SettingsPanel::trackingLevelEntered, p, [p, later](const QString& text) {
+    QObject::connect(p, &SettingsPanel::trackingLevelEntered, p, [p](const QString& text) {
         QApplication::beep();
-        later([p, text] { p->setTrackingLevelText(CommitTrackingLevel(text)); });
+        p->setTrackingLevelText(CommitTrackingLevel(text));
     });
 
     // Detector, memory, limit lines, unit and configuration.
-    QObject::connect(p, &SettingsPanel::displayModeChosen, p,
-                     [later](int id) { later([id] { ChooseDisplayMode(id); }); });
+    QObject::connect(p, &SettingsPanel::displayModeChosen, p, [](int id) { ChooseDisplayMode(id); });
     QObject::connect(p, &SettingsPanel::memoryViewChosen, p, [](int id) { ChooseMemoryView(id); });
     QObject::connect(p, &SettingsPanel::traceViewClicked, p, [](int box, bool on) {
         const TraceView which[3] = {TraceView::Sample, TraceView::Average, TraceView::Maxhold};
@@ -304,10 +273,10 @@ void ConnectSettingsPanel(SettingsPanel* p)
         p->setLimitViewChecked(which, LimitViewChanged(which, on, name));
     });
     QObject::connect(p, &SettingsPanel::calculationClicked, p,
-                     [p, later](bool on) { later([p, on] { p->setCalculationChecked(CalculationChanged(on)); }); });
-    QObject::connect(p, &SettingsPanel::saveMemoryBClicked, p, [later] { later([] { SaveMemoryB(); }); });
-    QObject::connect(p, &SettingsPanel::saveSettingsClicked, p, [later] { later([] { SaveSettings(); }); });
-    QObject::connect(p, &SettingsPanel::recallSettingsClicked, p, [later] { later([] { RecallSettings(); }); });
+                     [p](bool on) { p->setCalculationChecked(CalculationChanged(on)); });
+    QObject::connect(p, &SettingsPanel::saveMemoryBClicked, p, [] { SaveMemoryB(); });
+    QObject::connect(p, &SettingsPanel::saveSettingsClicked, p, [] { SaveSettings(); });
+    QObject::connect(p, &SettingsPanel::recallSettingsClicked, p, [] { RecallSettings(); });
     QObject::connect(p, &SettingsPanel::resetCalculationClicked, p, [] { ResetCalculation(); });
     QObject::connect(p, &SettingsPanel::settingMemoryChosen, p, [](int i) { ChooseSettingMemory(i); });
     QObject::connect(p, &SettingsPanel::limitNameChosen, p,

@@ -2,21 +2,13 @@
 // The owner's side of the measurement window: what the user does in the
 // window and its panels reaches the procedures here, and the procedures'
 // results are shown through the window's and the panels' setters.
-#include <functional>
-
 class DefinitionsPanel;
-class QObject;
 class EmcViewPanel;
 class Grafik;
 class SettingsPanel;
 class SidePanel;
 class ViewFrame;
 struct WindowPlacement;
-
-// A change of the analyzer's settings (or of the link) the user makes while
-// a read lets the window's events run is made once the line is free; at once
-// otherwise, and while a test runs. Not after context is gone.
-void WhenLineFree(QObject* context, std::function<void()> change, bool waited = false);
 
 // Connects what the user does in the window (tabs, chart, closing) and the
 // measurement window's hooks, and makes it the chart view; returns g.

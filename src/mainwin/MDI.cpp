@@ -3,6 +3,7 @@
 #include "KeyboardRoads.h"
 #include "platform/ButtonKeys.h"
 #include "platform/FocusTelling.h"
+#include "platform/HeldInput.h"
 #include "platform/InactiveControls.h"
 #include "platform/UserToggle.h"
 
@@ -125,6 +126,10 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent)
     InstallToolbarKeys(bar);
     ReachToolbarByKeys(bar);
     bar->installEventFilter(this);
+    // "Auto" and "RM" end what the line is doing: they take the user's input
+    // while it runs, where every other control waits for the line.
+    ActsAtOnce(autoBox_);
+    ActsAtOnce(remoteBox_);
     // "Auto" reacts to values set from code too; "RM" only to the user.
     connect(autoBox_, &QCheckBox::toggled, this, &MDI::autoToggled);
     OnUserToggle(remoteBox_, this, [this] { emit remoteToggled(); });
@@ -159,11 +164,13 @@ MDI::~MDI()
 
 void MDI::buildMenus()
 {
+    // An entry chosen through the accessibility interface while the line is
+    // in an exchange takes its turn as a click does (platform/HeldInput.h).
     auto entry = [this](QMenu* menu, const char* name, const QString& caption, void (MDI::*chosen)()) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(QLatin1String(name));
         if (chosen)
-            connect(a, &QAction::triggered, this, chosen);
+            connect(a, &QAction::triggered, this, [this, chosen] { TakeInTurn(this, [this, chosen] { (this->*chosen)(); }); });
         return a;
     };
     auto submenu = [](QMenu* parent, const char* name, const QString& caption) {
@@ -201,7 +208,8 @@ void MDI::buildMenus()
     entry(settingsMenu_, "mnucolor", QStringLiteral("Color &definition"), &MDI::colorsChosen);
     levelMeterEntry_ = entry(settingsMenu_, "mnulevelmeter", QStringLiteral("&View Levelmeter"), nullptr);
     levelMeterEntry_->setCheckable(true);
-    connect(levelMeterEntry_, &QAction::triggered, this, &MDI::levelMeterToggled);
+    connect(levelMeterEntry_, &QAction::triggered, this,
+            [this](bool checked) { TakeInTurn(this, [this, checked] { emit levelMeterToggled(checked); }); });
     levelMeterEntry_->setEnabled(false);
 
     modeMenu_ = top("mnumode", QStringLiteral("&Mode"));

@@ -30,10 +30,12 @@
 #include "link/Connection.h"
 #include "link/Serial.h"
 #include "link/Sweeps.h"
+#include "link/Trigger.h"
 #include "link/ui/Monitor.h"
 #include "link/ui/PortDialog.h"
 #include "link/ui/Toolbox.h"
 #include "platform/Dialogs.h"
+#include "platform/HeldInput.h"
 #include "platform/ui/PrinterChooser.h"
 #include "preview/Preview.h"
 #include "preview/ui/Windows.h"
@@ -41,7 +43,9 @@
 #include "report/PrintsAtClose.h"
 #include "report/Report.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -57,6 +61,16 @@ void Timer1_Timer(MDI* m, bool& running)
     // earlier one still works: that tick is skipped.
     if (running)
         return;
+    // Inside another exchange (a read of "Read", the trigger wait, a run) the
+    // tick neither reads nor stores the traces that exchange is still
+    // reading, nor asks anything; a requested redraw is made.
+    if (!LinkAvailable()) {
+        if (G.ui.redrawRequest == 1) {
+            DrawDisplay();
+            G.ui.redrawRequest = 0;
+        }
+        return;
+    }
     running = true;
     // EMC mode keeps "Auto" checked (greyed) for the return to normal mode,
     // but reads nothing: a read would switch the analyzer to memory B and
@@ -69,8 +83,10 @@ void Timer1_Timer(MDI* m, bool& running)
         running = false;
         return;
     }
+    // A run's traces (a stepped run's block is under way between ticks) are
+    // no measurement of "Auto" to store.
     auto& a = G.autostore;
-    if (a.autostoreOn == 1 && G.acq.autoRead == 1 &&
+    if (a.autostoreOn == 1 && G.acq.autoRead == 1 && G.ui.emcRunning == 0 &&
         (!a.autostoreNext.isValid() || QDateTime::currentDateTime().secsTo(a.autostoreNext) <= 0)) {
         AutoSaveMeasurement();
         a.autostoreNext = QDateTime::currentDateTime().addSecs(a.autostoreInterval);
@@ -139,34 +155,76 @@ void Timer4_Timer(MDI* m)
     m->startKeyPoll();
 }
 
-// The unload handler: runs whenever the window closes, never cancels the close.
-void MDIForm_Unload(MDI* m)
+std::function<void()>& ProgramEnd()
 {
-    m->stopTimers();
+    static std::function<void()> end;
+    return end;
+}
+
+// What the close does once the line is free: a stepped run (which goes on
+// on its timer) ends as a Stop ends it, the analyzer goes back to local
+// operation, and the program shuts down.
+void EndProgram()
+{
+    // What was held when the window closed (a tick of "Auto" or "RM", an
+    // entry chosen through the accessibility interface) would act on a
+    // program that has ended: connect the analyzer again, open a dialog.
+    DropHeldInput();
+    if (G.ui.emcRunning != 0) {
+        G.emcRun.stopRequest = 1;
+        RunNextStep();
+    }
+    if (G.link.linkOnline == 1)
+        DisconnectAnalyzer();
     // Reports the print system has not answered for are told before they are left.
     AwaitPrintsAtClose();
     RunShutdown();
+    if (ProgramEnd())
+        ProgramEnd()();
+}
+
+// The unload handler: runs whenever the window closes, never cancels the
+// close. Closing acts at once: what the line is doing ends (attempts and a
+// read between two of them, a run as a Stop ends it, the trigger wait at
+// its next poll), and once the line is free the program ends.
+void MDIForm_Unload(MDI* m)
+{
+    m->stopTimers();
+    if (!LineFree()) {
+        G.ui.lineWorkEnded = 1;
+        G.trigger.triggerActive = 0;
+        if (G.ui.emcRunning != 0)
+            G.emcRun.stopRequest = 1;
+    }
+    AfterExchange(m, [] { EndProgram(); });
 }
 
 // ---- toolbar --------------------------------------------------------------------------
 
+// "Auto" acts at once: unticked, the attempts of a read end between two of
+// them. Ticked while an exchange has the line, it connects once the line is
+// free, in its turn after what the user did before.
 void ckauto_Click(MDI* m)
 {
-    if (m->autoChecked()) {
-        if (G.trigger.triggerActive == 1) {
-            G.acq.autoRead = 0;
-            m->setAutoChecked(false);
+    if (!m->autoChecked()) {
+        G.acq.autoRead = 0;
+        return;
+    }
+    if (G.trigger.triggerActive == 1) {
+        G.acq.autoRead = 0;
+        m->setAutoChecked(false);
+        return;
+    }
+    TakeInTurn(m, [m] {
+        if (!m->autoChecked())
             return;
-        }
         if (G.link.linkOnline == 0)
             ConnectAnalyzer();
         // A failed connection has unchecked the box again through the failure report.
         if (!m->autoChecked())
             return;
         G.acq.autoRead = 1;
-    } else {
-        G.acq.autoRead = 0;
-    }
+    });
 }
 
 void ckrm_MouseUp(MDI* m)
@@ -175,6 +233,20 @@ void ckrm_MouseUp(MDI* m)
         ConnectAnalyzer();
     else
         DisconnectAnalyzer();
+}
+
+// "RM" acts at once: unticked, what the line is doing ends (the attempts of
+// a read, a read between two traces, the trigger wait, which is disarmed);
+// then, once the line is free and in its turn after what the user did
+// before, the analyzer goes back to local operation (or, ticked, is connected).
+void ckrm_Toggled(MDI* m)
+{
+    if (!m->remoteChecked() && !LineFree()) {
+        G.ui.lineWorkEnded = 1;
+        if (TriggerMeasurementRunning())
+            G.trigger.triggerActive = 0;
+    }
+    TakeInTurn(m, [m] { ckrm_MouseUp(m); });
 }
 
 void Command1_Click()
@@ -411,6 +483,7 @@ void InstallHooks(MDI* m)
     UiHooks& h = Hooks();
     h.setToolboxVisible = [m](bool on) { m->setToolboxVisible(on); };
     h.setMainCaption = [m](const QString& c) { m->setWindowTitle(c); };
+    h.mainCaption = [m] { return m->windowTitle(); };
     h.setAutoChecked = [m](bool on) { m->setAutoChecked(on); };
     h.setRemoteChecked = [m](bool on) { m->setRemoteChecked(on); };
     InstallMonitorHooks();
@@ -430,6 +503,10 @@ void InstallHooks(MDI* m)
         m->setRunLocked(locked);
         if (Grafik* g = Forms().grafik)
             g->setRunLocked(locked);
+        // A series of "Auto" has nothing to do in a run, and its file dialog
+        // would open inside the run's wait for the analyzer.
+        if (QWidget* a = autost())
+            a->setEnabled(!locked);
     };
     h.switchToNormalMode = SwitchToNormalMode;
     h.switchToEmcMode = SwitchToEmcMode;
@@ -460,6 +537,11 @@ void InstallHooks(MDI* m)
 
 }  // namespace
 
+void WhenProgramEnds(std::function<void()> end)
+{
+    ProgramEnd() = std::move(end);
+}
+
 FileDialogSpec MeasurementOpenSpec(int mode)
 {
     FileDialogSpec spec;
@@ -489,7 +571,11 @@ void ConnectMainWindow(MDI* m)
     QObject::connect(m, &MDI::destroying, m, [] {
         Hooks() = UiHooks{};
         SetDialogParent(nullptr, RunPrinterChooser);
+        RemoveInputGate();
     });
+    // What the user does while the line is in an exchange acts once the line
+    // is free, in order (platform/HeldInput.h).
+    InstallInputGate(QCoreApplication::instance(), [] { return LineInExchange(); }, [] { return LineFree(); });
     QObject::connect(m, &MDI::unloading, m, [m] { MDIForm_Unload(m); });
 
     QObject::connect(m, &MDI::printClicked, m, [] { Command1_Click(); });
@@ -500,7 +586,7 @@ void ConnectMainWindow(MDI* m)
     QObject::connect(m, &MDI::toolboxClicked, m, [m] { Command6_Click(m); });
     QObject::connect(m, &MDI::refreshClicked, m, [m] { Command7_Click(m); });
     QObject::connect(m, &MDI::autoToggled, m, [m] { ckauto_Click(m); });
-    QObject::connect(m, &MDI::remoteToggled, m, [m] { WhenLineFree(m, [m] { ckrm_MouseUp(m); }); });
+    QObject::connect(m, &MDI::remoteToggled, m, [m] { ckrm_Toggled(m); });
     QObject::connect(m, &MDI::toolbarClicked, m, [] { Picture1_Click(); });
 
     QObject::connect(m, &MDI::loadSettingsChosen, m, [] { mnulsettings_Click(); });

@@ -3,6 +3,7 @@
 #include "GrafikLayout.h"
 #include "PanelWidgets.h"
 #include "core/State.h"
+#include "platform/HeldInput.h"
 #include "platform/Twips.h"
 #include "platform/UserToggle.h"
 
@@ -85,6 +86,8 @@ SidePanel::SidePanel(QWidget* page) : QWidget(page)
     doubleCenterButton_->setObjectName(QStringLiteral("Command3"));
     emcStartButton_->setObjectName(QStringLiteral("emcCommand1"));
     emcStopButton_->setObjectName(QStringLiteral("emcCommand2"));
+    // Stop ends a run at once, whatever the line is doing.
+    ActsAtOnce(emcStopButton_);
     emcFreqLabel_->setObjectName(QStringLiteral("emcLabel1"));
     emcTextLabel_->setObjectName(QStringLiteral("emcLabel3"));
     for (int i = 0; i < 6; ++i)

@@ -6,8 +6,11 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The close of the main window ends the program once its unload has run.
+    QApplication::setQuitOnLastWindowClosed(false);
     MDI mdi;
     ConnectMainWindow(&mdi);
+    WhenProgramEnds([] { QCoreApplication::quit(); });
     if (!MDIForm_Load(&mdi))
         return 0;
     mdi.showOnScreen();

@@ -1,5 +1,7 @@
 #include "InactiveControls.h"
 
+#include "HeldInput.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
@@ -227,16 +229,31 @@ public:
                           : QAccessibleActionInterface::pressAction());
         return names + QAccessibleWidget::actionNames();
     }
+    // While the line is in an exchange the press takes its turn after it, as
+    // a click does (HeldInput.h); then only if the control can still act.
     void doAction(const QString& name) override
     {
         if (!usable())
             return;
-        if (name == QAccessibleActionInterface::pressAction())
-            button()->animateClick();
-        else if (name == QAccessibleActionInterface::toggleAction())
-            button()->toggle();
-        else
+        const bool press = name == QAccessibleActionInterface::pressAction();
+        if (!press && name != QAccessibleActionInterface::toggleAction()) {
             QAccessibleWidget::doAction(name);
+            return;
+        }
+        QPointer<QAbstractButton> b = button();
+        // Taken later, among the clicks held with it, it clicks at once:
+        // an animated click would come after the clicks that follow it.
+        const bool later = !ActsAtOnceMarked(b) && InputGateHoldsCalls();
+        TakeInTurn(b, [b, press, later] {
+            if (!b || !b->isEnabled() || !b->isVisible() || BehindModal(b))
+                return;
+            if (!press)
+                b->toggle();
+            else if (later)
+                b->click();
+            else
+                b->animateClick();
+        }, b);
     }
 };
 

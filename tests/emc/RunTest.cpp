@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -415,15 +416,16 @@ TEST_F(EmcRun, StopDuringTheDwellOfTheAmbientPassEndsTheRun)
 
 TEST_F(EmcRun, SweepPieceThatWasNotReadIsNotStored)
 {
-    // Bad checksums in every request of every read: the piece is never read,
-    // and the trace still holds the cleared levels, which must not become
-    // results. One fewer is a glitch (AGlitchIsMadeAgainAndTheRunStores...).
+    // Bad checksums in every request of a read taken as a lasting fault at
+    // once: the piece is never read, and the trace still holds the cleared
+    // levels, which must not become results.
     AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
     Online();
-    sim->setChecksumFaults(3 * ReadAttempts);
+    G.service.lastingFaultMs = 0;
+    sim->setChecksumFaults(3);
     StartAndRun();
     ExpectEnded();
-    EXPECT_EQ(Count("#bm1"), 3 * ReadAttempts);
+    EXPECT_EQ(Count("#bm1"), 3);
     // The analyzer still answers: the line garbled its blocks.
     EXPECT_EQ(Messages().filter(QStringLiteral("EMC - Sweep + Step|The line to the analyzer corrupts data (the "
                                                "analyzer answers, but its replies keep failing): Sample read "
@@ -1307,7 +1309,9 @@ TEST_F(EmcRun, LinkLostInTheStepPhaseEndsWithOneMessageSayingWhatIsStored)
     EXPECT_EQ(G.link.quietErrors, 0);
     EXPECT_EQ(Messages(), (QStringList{QStringLiteral("EMC - Sweep + Step|Set to horizontal / L position"),
                                        QStringLiteral("EMC - Sweep + Step|The link to the analyzer was lost: Data "
-                                                      "send error ( #ss1 ).\rThe run has ended. Detector "
+                                                      "send error ( #ss1 ).\rThe analyzer did not take the end of "
+                                                      "the run: it may still be in step mode and in remote "
+                                                      "operation.\rThe run has ended. Detector "
                                                       "results of the horizontal / L pass are stored up to "
                                                       "100.000 MHz.\rEverything measured before is stored.")}));
     const auto rows = Rows();
@@ -1322,8 +1326,8 @@ TEST_F(EmcRun, LinkLostInTheStepPhaseEndsWithOneMessageSayingWhatIsStored)
 
 // A glitch in a step's exchange (two corrupted echoes of "#ss1", a lost
 // echo, a bad checksum) is made again, as the sweep phase reads a bad block again: the
-// run goes on and stores the step. A fault that outlasts the retries ends
-// the run with its one message, and the analyzer is still left in its
+// run goes on and stores the step. A fault that outlasts the lasting-fault
+// bound ends the run with its one message, and the analyzer is still left in its
 // overview, out of step mode and in local, as after a normal end.
 TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
 {
@@ -1331,6 +1335,11 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
     using rk720sim::Simulator;
     const auto twoBadEchoes = [](Simulator& s) { s.setEchoFault(EchoFault::WrongEcho, 2, 0); };
     const auto badChecksums = [](int n) { return [n](Simulator& s) { s.setChecksumFaults(n); }; };
+    // Bad blocks without end, with a bound of a second.
+    const auto lastingBadChecksums = [](Simulator& s) {
+        G.service.lastingFaultMs = 1000;
+        s.setChecksumFaults(1000000);
+    };
     const struct Case {
         const char* what;
         int mode;  // 0 "Sweep + Step" (critical rows 100 and 102), 1 "Step" (101 .. 104)
@@ -1348,15 +1357,16 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
         {"one bad checksum, stepped run", 1, badChecksums(1), false},
         // The block at 103 MHz is read, then the next centre's echoes are spoiled.
         {"the next centre's two corrupted echoes, stepped run", 1, twoBadEchoes, false, {}, "102.000"},
-        {"bad checksums beyond the retries", 0, badChecksums(ReadAttempts), true},
+        {"bad checksums beyond the bound", 0, lastingBadChecksums, true},
         // The glitch made good before is not what the message names.
-        {"a piece read again, then bad checksums beyond the retries", 0, badChecksums(ReadAttempts), true,
+        {"a piece read again, then bad checksums beyond the bound", 0, lastingBadChecksums, true,
          [](Simulator& s) { s.setBlockByteLoss(1); }},
     };
     config.carriers = {{100.0, -40.0}, {102.0, -40.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EmcState() = EmcEngineState{};
+        G.service.lastingFaultMs = LastingFaultDefaultMs;
         locks.clear();
         home.dialogs().clear();
         QFile::remove(file);
@@ -1424,8 +1434,11 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
 // cell: a sweep piece or a step block short of a byte, bad checksums of a
 // piece, a noise byte in the read-back of a phase's set-up (which would leave
 // the analyzer out of step mode), and a line that loses one byte in 10,000
-// either way. Without noise on the sweeps every level is the same in each
-// run. The step's own edge: BadStepBlocksShortOfALastingFaultAreStillAGlitch.
+// either way. An analyzer on a line that delivers in bursts, pausing 0.3 s
+// inside every block or 3 s inside one with the default 4 s time-out, is read
+// whole at once: the same file as a clean run, every block at its first request.
+// Without noise on the sweeps every level is the same in each run. The
+// step's own edge: BadStepBlocksShortOfALastingFaultAreStillAGlitch.
 TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
 {
     using rk720sim::Simulator;
@@ -1433,22 +1446,35 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
                                       {"vertical", -1}, {"ambient", -1}};
     const QVariantMap stepped = {{"steptime", 1}, {"startfreq", 95.0}, {"stopfreq", 110.0}, {"vertical", -1}};
     const std::string noise = "\xb7";
+    using std::chrono::milliseconds;
+    const auto pauses = [](int ms, int blocks) {
+        return [ms, blocks](Simulator& s) {
+            G.service.serialTimeout = 4;
+            s.setBlockPause(milliseconds(ms), 1000, blocks);
+        };
+    };
     const struct Case {
         const char* what;
         const QVariantMap& test;
         const char* at;  // the frequency shown when the fault begins; none: from Start
         std::function<void(Simulator&)> fault;
+        bool readAgain = true;  // something is made again; else every block comes at the first request
     } cases[] = {
         {"clean", sweepAndStep, nullptr, [](Simulator&) {}},
+        {"pauses of 0.3 s inside every block", sweepAndStep, nullptr, pauses(300, -1), false},
+        {"a pause of 3 s inside a block", sweepAndStep, nullptr, pauses(3000, 1), false},
         {"a sweep piece short of a byte", sweepAndStep, nullptr, [](Simulator& s) { s.setBlockByteLoss(1); }},
+        // Seven attempts of three requests each, and two of the eighth.
         {"bad checksums of a piece short of a lasting fault", sweepAndStep, nullptr,
-         [](Simulator& s) { s.setChecksumFaults(3 * ReadAttempts - 1); }},
+         [](Simulator& s) { s.setChecksumFaults(23); }},
         {"a noise byte in the read-back of the sweep set-up", sweepAndStep, nullptr,
          [&](Simulator& s) { s.setReplyNoise(1, noise, "#rl", 4); }},
         {"a noise byte in the read-back of the step set-up", sweepAndStep, nullptr,
          [&](Simulator& s) { s.setReplyNoise(1, noise, "#cf", 4); }},
         {"one byte in 10,000 lost", sweepAndStep, nullptr, [](Simulator& s) { s.setLineLoss(10000, 3); }},
         {"clean", stepped, nullptr, [](Simulator&) {}},
+        {"pauses of 0.3 s inside every block", stepped, nullptr, pauses(300, -1), false},
+        {"a pause of 3 s inside a step block", stepped, "101.000", pauses(3000, 1), false},
         {"a noise byte in the read-back of the set-up", stepped, nullptr,
          [&](Simulator& s) { s.setReplyNoise(1, noise, "#cf", 4); }},
         {"a step block short of a byte", stepped, "101.000", [](Simulator& s) { s.setBlockByteLoss(1); }},
@@ -1459,9 +1485,11 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
     std::vector<MeasurementRow> clean;
     QStringList cleanMessages;
     size_t cleanCommands = 0;
+    int cleanBlocks = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + (&c.test == &stepped ? ", Step" : ", Sweep + Step"));
         EmcState() = EmcEngineState{};
+        G.service.serialTimeout = 1;
         locks.clear();
         home.dialogs().clear();
         QFile::remove(file);
@@ -1484,6 +1512,7 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
         ASSERT_TRUE(injected);
         const auto rows = Rows();
         const size_t commands = Commands().size();
+        const int blocks = Count("#bm1") + Count("#ss1");
         const bool lossy = sim->bytesLost() > 0;
         LinkPortClose();
         sim.reset();
@@ -1491,11 +1520,16 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
             clean = rows;
             cleanMessages = Messages();
             cleanCommands = commands;
+            cleanBlocks = blocks;
             ASSERT_GT(clean.size(), 15u);
             continue;
         }
         EXPECT_EQ(Messages(), cleanMessages);
-        EXPECT_GT(commands, cleanCommands);  // something was made again
+        if (c.readAgain) {
+            EXPECT_GT(commands, cleanCommands);  // something was made again
+        } else {
+            EXPECT_EQ(blocks, cleanBlocks);  // no block was asked for again
+        }
         if (std::string(c.what).find("10,000") != std::string::npos) {
             EXPECT_TRUE(lossy);
         }
@@ -1650,9 +1684,9 @@ TEST_F(EmcRun, LoadingATestWithItsFallBacks)
 
 namespace {
 
-// The edges of the step retry. A step exchange that failed is made again
-// until ReadAttempts exchanges in a row failed: one bad checksum fewer is
-// still a glitch (ReadAttempts end the run, see
+// The step's side of the lasting-fault bound: a step whose blocks keep
+// coming bad for a third of the bound, then whole, is made again until it
+// comes whole and stored (beyond the bound the run ends, see
 // GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun).
 TEST_F(EmcRun, BadStepBlocksShortOfALastingFaultAreStillAGlitch)
 {
@@ -1670,11 +1704,17 @@ TEST_F(EmcRun, BadStepBlocksShortOfALastingFaultAreStillAGlitch)
             AddTest({{"steptime", 1}, {"startfreq", 101.0}, {"stopfreq", 104.0}});
         Online();
         const QString at = mode == 0 ? QStringLiteral("102.000") : QStringLiteral("101.000");
+        constexpr int BoundMs = 3000;
+        G.service.lastingFaultMs = BoundMs;
+        QTimer mended;
+        mended.setSingleShot(true);
+        QObject::connect(&mended, &QTimer::timeout, [this] { sim->setChecksumFaults(0); });
         bool injected = false;
         Hooks().setEmcLabel1 = [&](const QString& t) {
             if (!injected && t == at) {
                 injected = true;
-                sim->setChecksumFaults(ReadAttempts - 1);
+                sim->setChecksumFaults(1000000);
+                mended.start(BoundMs / 3);
             }
         };
         StartAndRun();
@@ -1691,6 +1731,64 @@ TEST_F(EmcRun, BadStepBlocksShortOfALastingFaultAreStillAGlitch)
         if (mode == 0) {
             EXPECT_NEAR(*RowAt(rows, 102)->at(HMaxhold), -40.0f, 0.5);
         }
+        LinkPortClose();
+        sim.reset();
+    }
+}
+
+// An analyzer that falls silent once the last step is stored did not take
+// the end of the run: that is told once, with what it may still be in (step
+// mode; and remote, where the end returns it to local) and what is stored,
+// while everything measured stays in the file.
+TEST_F(EmcRun, AnEndTheAnalyzerDidNotTakeIsTold)
+{
+    const struct Case {
+        const char* what;
+        int mode;
+        const char* still;
+    } cases[] = {
+        {"Step", 1, "The analyzer did not take the end of the run: it may still be in step mode."},
+        {"Sweep + Step", 0,
+         "The analyzer did not take the end of the run: it may still be in step mode and in remote operation."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        config.carriers = {{c.mode == 1 ? 100.0 : 101.0, -40.0}};
+        EmcState() = EmcEngineState{};
+        locks.clear();
+        home.dialogs().clear();
+        QFile::remove(file);
+        QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));
+        AddTest({{"mode", c.mode}, {"steptime", 1}, {"startfreq", 99.0}, {"stopfreq", 101.0}});
+        Online();
+        if (c.mode == 1) {
+            // The step timer stops first thing at the end of the run.
+            Hooks().enableTimer2 = [this](bool on) {
+                timer2 = on;
+                if (!on)
+                    sim->setSilent(true);
+            };
+        } else {
+            // The one critical frequency, 101 MHz (the carrier's), stored in
+            // the step phase.
+            Hooks().setEmcLabel3 = [this](const QString&) {
+                if (label1 == QStringLiteral("101.000") && EmcState().stepModeOn)
+                    sim->setSilent(true);
+            };
+        }
+        StartAndRun();
+        ExpectEnded();
+        Hooks().enableTimer2 = [this](bool on) { timer2 = on; };
+        Hooks().setEmcLabel3 = {};
+        const QStringList told = Messages().filter(QString::fromLatin1(c.still));
+        ASSERT_EQ(told.size(), 1) << Messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("\rData send error ( #es0 )\r"))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral(" are stored up to 101.000 MHz."))) << told[0].toStdString();
+        EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
+        EXPECT_TRUE(sim->state().stepMode);
+        const MeasurementRow* last = RowAt(Rows(), 101);
+        ASSERT_TRUE(last);
+        EXPECT_GT(*last->at(HMaxhold), -1000.0f);
         LinkPortClose();
         sim.reset();
     }

@@ -2,6 +2,7 @@
 // analyzer hears them.
 #include "SimFixture.h"
 
+#include "core/Hooks.h"
 #include "link/Commands.h"
 #include "link/Connection.h"
 #include "link/Serial.h"
@@ -339,4 +340,33 @@ TEST_F(SimLink, StepMeasurementSetupAndOverview)
                                 "#vf0", "#sp1000", "#bw9", "#at10", "#vm0", "#tl-50.0", "#tl",
                                 "#tg0", "#db10", "#bw1000"}));
     EXPECT_EQ(G.analyzer.bandwith, 9);
+}
+
+// While a part of a read is made again the caption says so; at the end the
+// caption shown before comes back, unless another (a file's name, loaded
+// meanwhile) has taken the place of the series' own: that one stays.
+TEST_F(SimLink, TheEndOfReadingAgainPutsBackOnlyTheCaptionItReplaced)
+{
+    QString caption;
+    Hooks().setMainCaption = [&caption](const QString& c) { caption = c; };
+    Hooks().mainCaption = [&caption] { return caption; };
+    G.link.analyzerModel = QStringLiteral("7323-4");
+    G.link.firmwareVersion = QStringLiteral("1.40");
+    const QString connected = ConnectedCaption();
+    const QString again = connected + QStringLiteral("       line disturbed, reading again (attempt %1)");
+    caption = connected;
+    ShowReadingAgain(2);
+    EXPECT_EQ(caption, again.arg(2));
+    ShowReadingAgain(3);
+    EXPECT_EQ(caption, again.arg(3));
+    EndReadingAgain();
+    EXPECT_EQ(caption, connected);
+
+    ShowReadingAgain(2);
+    const QString file = QStringLiteral("RK720N - V3.00   File: /data/stored.mes");
+    caption = file;
+    EndReadingAgain();
+    EXPECT_EQ(caption, file);
+    Hooks().setMainCaption = nullptr;
+    Hooks().mainCaption = nullptr;
 }

@@ -9,6 +9,9 @@
 #include "link/Sweeps.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <QThread>
+#include <QTimer>
 #include <cmath>
 #include <functional>
 
@@ -119,26 +122,38 @@ TEST_F(SimSweep, BadChecksumRepeatsTheWholeExchange)
 }
 
 // A block or a reply that the line spoiled is read again, and nothing is
-// told; only a fault that outlasts ReadAttempts reads, one the analyzer
-// repeats to the letter or a silent analyzer is told, once, and nothing of
-// that read is kept.
+// told, for as long as the part of the read comes whole within the
+// lasting-fault bound; only a part that has not come whole for the bound,
+// a reply the analyzer repeats to the letter or a silent analyzer is told,
+// once, and nothing of that read is kept.
 TEST_F(SimSweep, AGlitchIsReadAgainAndOnlyALastingFaultIsTold)
 {
-    const int everyRequest = 3 * ReadAttempts;  // three requests in each read of the block
+    constexpr int BoundMs = 3000;
+    G.service.lastingFaultMs = BoundMs;
     const QString corrupts = QStringLiteral("\rThe line to the analyzer corrupts data: the analyzer answers, "
-                                            "but this part of the read failed 8 times in a row.");
+                                            "but this part of the read has not come whole for 3 seconds.");
     const QString checksum = QStringLiteral("checksum");  // the text of the last bad block
+    QTimer mended;  // the line mends itself meanwhile
+    mended.setSingleShot(true);
+    QObject::connect(&mended, &QTimer::timeout, [this] { sim->setChecksumFaults(0); });
+    constexpr int Many = 1000000;
     const struct Case {
         const char* what;
         std::function<void()> fault;
-        int blocks;    // "#bm1" heard
+        int blocks;    // "#bm1" heard; -1: more than three attempts' worth
         QString told;  // empty: read and converted, nothing told
     } cases[] = {
         {"a block short of a byte", [&] { sim->setBlockByteLoss(1); }, 2, {}},
         {"a noise byte in the centre", [&] { sim->setReplyNoise(1, "\xb7", "#cf", 4); }, 1, {}},
         {"one request's three bad checksums", [&] { sim->setChecksumFaults(3); }, 4, {}},
-        {"every request but the last", [&] { sim->setChecksumFaults(everyRequest - 1); }, everyRequest, {}},
-        {"every request", [&] { sim->setChecksumFaults(everyRequest); }, everyRequest, checksum + corrupts},
+        // Spoiled for a third of the bound, then whole; and spoiled for ever.
+        {"bad checksums well within the bound",
+         [&] {
+             sim->setChecksumFaults(Many);
+             mended.start(BoundMs / 3);
+         },
+         -1, {}},
+        {"bad checksums for longer than the bound", [&] { sim->setChecksumFaults(Many); }, -1, checksum + corrupts},
         {"a refused reply the analyzer repeats", [&] { sim->setReplyOverride("#at", "at15"); }, 0,
          QStringLiteral(" Data read error ( #at )")},
         // Silent right after a read: heard a moment before, it is still not asked twice.
@@ -161,7 +176,10 @@ TEST_F(SimSweep, AGlitchIsReadAgainAndOnlyALastingFaultIsTold)
         G.traces.sampleTime = {};
         sim->clearLog();
         c.fault();
+        QElapsedTimer took;
+        took.start();
         ReadSweeps();
+        const qint64 tookMs = took.elapsed();
         // A silent analyzer gets one time-out and the short second wait of the
         // same byte, and no second attempt.
         if (std::string(c.what) == "a silent analyzer") {
@@ -169,7 +187,11 @@ TEST_F(SimSweep, AGlitchIsReadAgainAndOnlyALastingFaultIsTold)
         }
         sim->clearReplyOverride("#at");
         sim->setSilent(false);
-        EXPECT_EQ(Count("#bm1"), c.blocks);
+        sim->setChecksumFaults(0);
+        if (c.blocks >= 0)
+            EXPECT_EQ(Count("#bm1"), c.blocks);
+        else
+            EXPECT_GT(Count("#bm1"), 3 * 3);
         if (c.told.isEmpty()) {
             EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
             EXPECT_EQ(G.link.linkOnline, 1);
@@ -186,6 +208,9 @@ TEST_F(SimSweep, AGlitchIsReadAgainAndOnlyALastingFaultIsTold)
             for (int i = 0; i < proto::BlockSamples; ++i)
                 sum += block[size_t(i)];
             told.replace(checksum, proto::ChecksumErrorText(sum + 1, sum));
+            // Told once the bound has passed, after the attempt under way then.
+            EXPECT_GE(tookMs, BoundMs);
+            EXPECT_LT(tookMs, BoundMs + 2000);
         }
         EXPECT_EQ(Messages(), QStringList{Box(told)});
         EXPECT_EQ(G.link.linkOnline, 0);
@@ -207,29 +232,79 @@ TEST_F(SimSweep, LostEchoOfTheRequestIsReportedOnce)
     EXPECT_EQ(G.link.linkOnline, 0);
 }
 
-// A block that stops is known as short once the line has paused for
-// ByteGapMs, long before the time-out; at 4800 baud, the slowest rate the
-// program offers, the bytes of a block follow each other well within that
-// pause, and the block is read whole.
-TEST_F(SimSweep, ABlockThatStopsIsShortAfterAPauseAndOneAt4800BaudIsReadWhole)
+// Every byte of a block has the whole time-out: an analyzer on a line that
+// delivers in bursts, pausing within the time-out inside a block, is read
+// whole; so is a block whose pause the window's events outlast (a dialog
+// held open), since only the time spent waiting on the port counts. A block
+// that stops is told after one time-out. At 4800 baud, the slowest rate
+// offered, the block is read whole too.
+TEST_F(SimSweep, EveryByteOfABlockHasTheWholeTimeOut)
 {
-    G.service.serialTimeout = 4;
-    sim->setShortBlock(true);
-    QElapsedTimer took;
-    took.start();
-    ReadSweep();
-    const qint64 shortAfter = took.elapsed();
-    EXPECT_EQ(Messages(), QStringList{Box(" Sample read error (#bm1)")});
-    EXPECT_LT(shortAfter, 2000) << "not the 4 s time-out";
-    sim->setShortBlock(false);
+    using std::chrono::milliseconds;
+    const struct Case {
+        const char* what;
+        int timeout;      // s
+        int pauseMs;      // the analyzer's pause after 1,000 bytes; -1: the block stops there
+        int eventsHoldMs; // the window's events hold the thread this long inside the pause
+    } cases[] = {
+        {"a pause of 0.3 s", 1, 300, 0},
+        {"a pause of 3 s", 4, 3000, 0},
+        // What came while the events ran is read before the time-out is judged.
+        {"a pause of 0.5 s outlasted by 1.5 s of events", 1, 500, 1500},
+        // Only the time spent waiting on the port counts: 1.2 s of the 1.6 s
+        // pause ran the window's events, well under 1 s waited on the port.
+        {"a pause of 1.6 s, 1.2 s of it in events, with a 1 s time-out", 1, 1600, 1200},
+        {"a block that stops", 1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        home.dialogs().clear();
+        OpenOnline();
+        sim->clearLog();
+        G.service.serialTimeout = uint8_t(c.timeout);
+        if (c.pauseMs >= 0)
+            sim->setBlockPause(milliseconds(c.pauseMs), 1000, 1);
+        else
+            sim->setShortBlock(true, 1000);
+        QTimer events;
+        events.setSingleShot(true);
+        QObject::connect(&events, &QTimer::timeout, [&] { QThread::msleep(ulong(c.eventsHoldMs)); });
+        if (c.eventsHoldMs > 0) {
+            // Once the first 1,000 bytes are there: inside the analyzer's pause.
+            sim->setCommandObserver([&](const std::string& command) {
+                if (command == "#bm1")
+                    QMetaObject::invokeMethod(&events, [&events] { events.start(100); }, Qt::QueuedConnection);
+            });
+        }
+        QElapsedTimer took;
+        took.start();
+        ReadSweep();
+        const qint64 tookMs = took.elapsed();
+        sim->setCommandObserver({});
+        sim->setShortBlock(false);
+        sim->setBlockPause(milliseconds(0), 0);
+        if (c.pauseMs < 0) {
+            EXPECT_EQ(Messages(), QStringList{Box(" Sample read error (#bm1)")});
+            EXPECT_GE(tookMs, c.timeout * 1000) << "the whole time-out";
+            EXPECT_LT(tookMs, c.timeout * 1000 + 1500);
+            continue;
+        }
+        EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+        EXPECT_GE(tookMs, std::max(c.pauseMs, c.eventsHoldMs));
+        EXPECT_EQ(Count("#bm1"), 1);
+        for (int i : {1, 1000, 2001})
+            EXPECT_EQ(G.traces.sampleTrace[size_t(i)], Expected(i)) << i;
+    }
 
     home.dialogs().clear();
+    G.service.serialTimeout = 4;
     sim->setBaud(4800);
     G.link.baudRate = 4800;
     OpenOnline();
     sim->setPace(true);
     sim->clearLog();
-    took.restart();
+    QElapsedTimer took;
+    took.start();
     ReadSweep();
     EXPECT_GT(took.elapsed(), 4000) << "the block did not come at 4800 baud";
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();

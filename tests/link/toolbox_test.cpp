@@ -259,6 +259,10 @@ TEST_F(ToolboxWindow, NothingStartsDuringAnEmcTest)
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(G.trigger.triggerActive, 0);
     EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 500.0f);
+    // Told by a notice that waits for nobody: a run goes on behind it.
+    const QString running = QStringLiteral("An EMC test is running: the trigger measurement can start once it has ended.");
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Toolbox|") + running});
+    EXPECT_TRUE(home.dialogs().noticeShown(QStringLiteral("Toolbox"), running));
 }
 
 TEST_F(ToolboxWindow, ClosingTheWindowStopsTheWait)

@@ -156,15 +156,16 @@ TEST_F(TriggerLink, PrintAfterTriggerArmsAgainUntilStopped)
 }
 
 // Print after trigger prints no report of traces whose read failed (bad
-// checksums in every request of every attempt): it says why, and the next
-// read that works is printed.
+// checksums in every request of an attempt, a fault taken as lasting at
+// once): it says why, and the next read that works is printed.
 TEST_F(TriggerLink, PrintAfterTriggerPrintsNoTracesThatWereNotRead)
 {
     QTimer firing;
     FireWheneverArmed(firing);
     G.print.printAfterTrigger = 1;
     G.view.viewaverage = 1;
-    sim->setChecksumFaults(3 * ReadAttempts);
+    G.service.lastingFaultMs = 0;
+    sim->setChecksumFaults(3);
     Hooks().printReport = [this] {
         ++prints;
         G.trigger.triggerActive = 0;  // "Stop" after the first report

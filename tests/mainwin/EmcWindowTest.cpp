@@ -10,6 +10,7 @@
 #include "link/Commands.h"
 #include "link/Connection.h"
 #include "link/Serial.h"
+#include "link/ui/Toolbox.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "GrafikControls.h"
@@ -27,12 +28,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -68,15 +71,7 @@ protected:
             CloseDatabase(conn);
         }
 
-        mdi = std::make_unique<MDI>();
-        ConnectMainWindow(mdi.get());
-        ASSERT_TRUE(MDIForm_Load(mdi.get()));
-        mdi->show();
-        G.service.serialTimeout = 1;
-        ConnectAnalyzer();
-        ASSERT_EQ(G.link.linkOnline, 1);
-        g = Forms().grafik;
-        ASSERT_TRUE(g);
+        ASSERT_NO_FATAL_FAILURE(ShowConnectedMainWindow(mdi, g));
     }
     void TearDown() override
     {
@@ -683,7 +678,9 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
         home.dialogs().clear();
         sim->setSilent(false);
         sim->setLineLoss(0);
+        sim->setChecksumFaults(0);
         sim->setPace(true);
+        G.service.lastingFaultMs = LastingFaultDefaultMs;
         if (G.link.linkOnline == 0)
             ConnectAnalyzer();
         ASSERT_EQ(G.link.linkOnline, 1);
@@ -694,21 +691,42 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
             if (sinceFault.isValid())
                 return;
             sinceFault.start();
-            if (c.silent)
+            if (c.silent) {
                 sim->setSilent(true);
-            else if (c.where == Where::Auto)
+            } else if (c.where == Where::Auto) {
                 sim->setLineLoss(3000, 5);
-            else
-                // Two attempts of a piece fail; every attempt of the first step does.
-                sim->setChecksumFaults(c.where == Where::SweepPhase ? 3 * 2 : ReadAttempts);
+            } else if (c.where == Where::SweepPhase) {
+                sim->setChecksumFaults(3 * 2);  // two attempts of a piece fail
+            } else {
+                // Every attempt of the first step fails, for longer than the bound.
+                G.service.lastingFaultMs = 5000;
+                sim->setChecksumFaults(1000000);
+            }
         };
         const auto told = [&] { return !Told(home.dialogs()).isEmpty(); };
         qint64 toldAfter = -1;
+        // A lossy line: once a read spoiled by it was read again and the
+        // series read whole after it, no notice can come of it. Seen at the
+        // window's turns, which come inside the reads.
+        int wholeAgain = 0;
+        bool again = false;
+        QDateTime readAt;
         std::unique_ptr<WindowTurns> turns;
         if (c.where == Where::Auto) {
             if (G.modeState.mode != 0)
                 SwitchToNormalMode();
-            turns = std::make_unique<WindowTurns>();
+            turns = std::make_unique<WindowTurns>([&] {
+                if (!sinceFault.isValid())
+                    return;
+                if (mdi->windowTitle().contains(QStringLiteral("reading again"))) {
+                    again = true;
+                } else if (again && G.traces.sampleTime != readAt) {
+                    again = false;
+                    ++wholeAgain;
+                }
+                if (!again)
+                    readAt = G.traces.sampleTime;
+            });
             QCheckBox* autoBox = Control<QCheckBox>(MainToolbar(mdi.get()), "ckauto");
             if (!autoBox->isChecked())
                 QTest::mouseClick(autoBox, Qt::LeftButton, {}, QPoint(5, autoBox->height() / 2));
@@ -717,13 +735,14 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
             const bool waited = QTest::qWaitFor([&] {
                 if (toldAfter < 0 && told())
                     toldAfter = sinceFault.elapsed();
-                return c.silent ? told() : sinceFault.elapsed() > 12000;
-            }, 30000);
+                return c.silent ? told() : wholeAgain >= 1 || told();
+            }, 60000);
             EXPECT_TRUE(waited);
             sim->setLineLoss(0);
             if (autoBox->isChecked())
                 QTest::mouseClick(autoBox, Qt::LeftButton, {}, QPoint(5, autoBox->height() / 2));
-            QTest::qWait(1500);  // a tick's read under way ends
+            // The read of a tick under way ends.
+            EXPECT_TRUE(QTest::qWaitFor([] { return G.ui.linkBusy == 0; }, 10000));
         } else {
             if (G.modeState.mode != 1)
                 SwitchToEmcMode();
@@ -764,52 +783,89 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
     }
 }
 
-// "Stop" pressed while a piece is read again ends the run at once, as a Stop
-// ends it: the block under way is the last, nothing of the piece is stored,
-// the analyzer is back in local operation, and the line's fault is not told.
-TEST_F(EmcWindow, StopPressedWhileAPieceIsReadAgainEndsTheRunAtOnce)
+// "Stop" pressed while a piece of the sweep phase, or a step of the step
+// phase, is asked for again ends the run at once, as a Stop ends it: the
+// block under way is the last, nothing of that piece or step is stored, the
+// analyzer is back in its overview and in local operation, and the line's
+// fault is not told.
+TEST_F(EmcWindow, StopPressedWhileAPieceOrAStepIsAskedForAgainEndsTheRunAtOnce)
 {
+    const struct Case {
+        const char* what;
+        const char* block;  // the command of the block asked for again
+    } cases[] = {{"a piece of the sweep phase", "#bm1"}, {"a step of the step phase", "#ss1"}};
     StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
     SwitchToEmcMode();
-    sim->setPace(true);
-    sim->setChecksumFaults(1000);  // every block from the start on
-    G.service.serialTimeout = 4;
-    QString seen;
-    QElapsedTimer sinceStop;
-    WindowTurns turns([&] {
-        QPushButton* stop = Control<QPushButton>(g, "emcCommand2");
-        if (G.ui.emcRunning == 0 || sinceStop.isValid())
-            return;
-        // Pressed while the second attempt's first block comes.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool step = std::string(c.block) == "#ss1";
+        home.dialogs().clear();
+        if (G.link.linkOnline == 0)
+            ConnectAnalyzer();
+        ASSERT_EQ(G.link.linkOnline, 1);
+        sim->setPace(true);
+        sim->clearLog();
+        G.service.serialTimeout = 4;
+        // Every block from the start on, or from the priming sweep of the steps on.
+        if (!step)
+            sim->setChecksumFaults(1000);
+        bool faulted = !step;
+        int blocksAtStop = -1;
+        QString seen;
+        QElapsedTimer sinceStop;
+        WindowTurns turns([&] {
+            if (G.ui.emcRunning == 0 || sinceStop.isValid())
+                return;
+            const auto commands = sim->commands();
+            const int blocks = int(std::count(commands.begin(), commands.end(), c.block));
+            if (!faulted && blocks > 0) {
+                faulted = true;
+                sim->setChecksumFaults(1000);
+            }
+            // Pressed while the second attempt's block comes.
+            if (faulted && mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)")) &&
+                blocks == (step ? 2 : 4)) {
+                seen = mdi->windowTitle();
+                blocksAtStop = blocks;
+                sinceStop.start();
+                QTest::mouseClick(Control<QPushButton>(g, "emcCommand2"), Qt::LeftButton);
+            }
+        });
+        ClickStartAndWait(
+            {}, home.file(QStringLiteral("stopped%1.emc").arg(step ? QStringLiteral("step") : QStringLiteral("piece"))));
+        sim->setChecksumFaults(0);
+        ASSERT_TRUE(sinceStop.isValid()) << "no series of attempts was shown";
+        const qint64 endedAfter = sinceStop.elapsed();
+        EXPECT_EQ(seen.toStdString(),
+                  (ConnectedCaption() + QStringLiteral("       line disturbed, reading again (attempt 2)")).toStdString());
+        EXPECT_EQ(G.ui.emcRunning, 0);
+        // The block under way (about 1.1 s at 19200 baud), the drained line and
+        // the end; not the blocks the attempts would go on asking for.
+        EXPECT_LT(endedAfter, 2500);
         const auto commands = sim->commands();
-        if (mdi->windowTitle().contains(QStringLiteral("reading again (2 of 8)")) &&
-            std::count(commands.begin(), commands.end(), "#bm1") == 4) {
-            seen = mdi->windowTitle();
-            sinceStop.start();
-            QTest::mouseClick(stop, Qt::LeftButton);
+        EXPECT_EQ(int(std::count(commands.begin(), commands.end(), c.block)), blocksAtStop);
+        EXPECT_LT(turns.longestMs(), HeldAtMostMs);
+        EXPECT_TRUE(Told(home.dialogs()).isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+        MeasurementFileReader r;
+        ASSERT_TRUE(r.open(home.file(QStringLiteral("stopped%1.emc").arg(step ? QStringLiteral("step")
+                                                                               : QStringLiteral("piece")))));
+        if (step) {
+            // The sweep's levels stay; no step has a result.
+            EXPECT_FALSE(r.rows().empty());
+            for (const auto& row : r.rows())
+                EXPECT_FLOAT_EQ(*row.at(MeasurementFormat::HMaxhold), float(NotMeasuredLevel));
+        } else {
+            EXPECT_TRUE(r.rows().empty());
         }
-    });
-    ClickStartAndWait();
-    ASSERT_TRUE(sinceStop.isValid()) << "no series of attempts was shown";
-    const qint64 endedAfter = sinceStop.elapsed();
-    EXPECT_EQ(seen.toStdString(),
-              (ConnectedCaption() + QStringLiteral("       line disturbed, reading again (2 of 8)")).toStdString());
-    EXPECT_EQ(G.ui.emcRunning, 0);
-    // The block under way (about 1.1 s at 19200 baud), the drained line and
-    // the end; not the two more blocks the attempt would ask for.
-    EXPECT_LT(endedAfter, 2500);
-    EXPECT_LT(turns.longestMs(), HeldAtMostMs);
-    EXPECT_TRUE(Told(home.dialogs()).isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
-    MeasurementFileReader r;
-    ASSERT_TRUE(r.open(file));
-    EXPECT_TRUE(r.rows().empty());
-    EXPECT_EQ(sim->commands().back(), "#kl0");
-    EXPECT_FALSE(mdi->windowTitle().contains(QStringLiteral("reading again"))) << mdi->windowTitle().toStdString();
+        EXPECT_EQ(commands.back(), "#kl0");
+        EXPECT_FALSE(sim->state().stepMode);
+        EXPECT_FALSE(mdi->windowTitle().contains(QStringLiteral("reading again"))) << mdi->windowTitle().toStdString();
+    }
 }
 
 // The main window closed while a piece is read again: the run ends as a Stop
-// ends it, at once, with nothing more sent; the port closed under it is no
-// lost link to tell of.
+// ends it, at once, with no block more asked for, and returns the analyzer
+// to its overview and to local operation; then the program shuts down.
 TEST_F(EmcWindow, ClosedWhileAPieceIsReadAgainEndsTheRunAsAStop)
 {
     StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
@@ -822,7 +878,7 @@ TEST_F(EmcWindow, ClosedWhileAPieceIsReadAgainEndsTheRunAsAStop)
     WindowTurns turns([&] {
         if (G.ui.emcRunning == 0 || sinceClose.isValid())
             return;
-        if (mdi->windowTitle().contains(QStringLiteral("reading again (2 of 8)"))) {
+        if (mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)"))) {
             const auto commands = sim->commands();
             blocksAtClose = int(std::count(commands.begin(), commands.end(), "#bm1"));
             sinceClose.start();
@@ -833,9 +889,169 @@ TEST_F(EmcWindow, ClosedWhileAPieceIsReadAgainEndsTheRunAsAStop)
     ASSERT_TRUE(sinceClose.isValid()) << "no series of attempts was shown";
     EXPECT_EQ(G.ui.emcRunning, 0);
     EXPECT_LT(sinceClose.elapsed(), 2500);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !LinkPortOpen(); }, 5000));
     const auto commands = sim->commands();
     EXPECT_EQ(int(std::count(commands.begin(), commands.end(), "#bm1")), blocksAtClose);
-    EXPECT_FALSE(LinkPortOpen());
+    EXPECT_EQ(commands.back(), "#kl0");
+    EXPECT_FALSE(sim->state().stepMode);
+    EXPECT_FALSE(sim->state().remote);
     // The closing's own question only.
     EXPECT_EQ(Told(home.dialogs()).join(u'\n').toStdString(), "Exit Program|Save default settings?");
+}
+
+namespace {
+
+// "Start" pressed while the analyzer is being connected ("RM" ticked in EMC
+// mode) starts the run once the connection has let the line go: no byte of
+// the run falls into the connection.
+TEST_F(EmcWindow, StartPressedWhileTheAnalyzerIsConnectedStartsOnceItIsConnected)
+{
+    StartProgram({QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Quick', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 101, 0, 0, -6, -1, 0, 0)")});
+    DisconnectAnalyzer();
+    ASSERT_EQ(G.link.linkOnline, 0);
+    sim->clearLog();
+    home.dialogs().fileAnswers = {file};
+    bool pressed = false;
+    bool startedInside = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        const auto commands = sim->commands();
+        if (pressed || G.ui.linkBusy == 0 || std::find(commands.begin(), commands.end(), "#KV") == commands.end())
+            return;
+        pressed = true;
+        QTest::mouseClick(Control<QPushButton>(g, "emcCommand1"), Qt::LeftButton);
+        startedInside = G.ui.emcRunning != 0;
+    }));
+    user.start(5);
+    QCheckBox* rm = Control<QCheckBox>(MainToolbar(mdi.get()), "ckrm");
+    QTest::mouseClick(rm, Qt::LeftButton, {}, QPoint(5, rm->height() / 2));  // connects
+    user.stop();
+    ASSERT_TRUE(pressed) << "the connection let no window event run";
+    EXPECT_FALSE(startedInside);
+    ASSERT_EQ(G.link.linkOnline, 1);
+    const size_t connection = sim->commands().size();
+    ASSERT_TRUE(QTest::qWaitFor([] { return G.ui.emcRunning != 0; }, 5000)) << "Start did not act";
+    ASSERT_TRUE(QTest::qWaitFor([] { return G.ui.emcRunning == 0; }, 30000));
+    const auto commands = sim->commands();
+    EXPECT_EQ(commands[connection - 1], "#VN") << "the connection ended as ever";
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(file));
+    EXPECT_GE(r.rows().size(), 3u);
+    EXPECT_TRUE(home.dialogs().messages().filter(QStringLiteral("Serial - Error")).isEmpty())
+        << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// The measurement window closed while a run goes on comes back (with the
+// run's next redraw) locked as the run left it: "Start" off, "Stop" on; and
+// "Stop" offers "Start" again at once.
+TEST_F(EmcWindow, TheRunsLockComesBackWithItsWindow)
+{
+    StartProgram({QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Long', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 135, 0, 0, -6, -1, 0, 0)")});
+    bool closed = false, cameBack = false, startOff = false, stopOn = false, startOffered = false;
+    QPointer<Grafik> before;
+    ClickStartAndWait([&] {
+        if (!closed && G.ui.emcRunning != 0 && Forms().grafik) {
+            closed = true;
+            before = Forms().grafik.data();
+            Forms().grafik->parentWidget()->close();  // its frame, as the user closes it
+            // Deleted as the main loop deletes it (a test's own loop does not).
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return;
+        }
+        if (closed && !before && !cameBack && G.ui.emcRunning != 0 && Forms().grafik) {
+            cameBack = true;
+            g = Forms().grafik;
+            startOff = !Control<QPushButton>(g, "emcCommand1")->isEnabled();
+            stopOn = Control<QPushButton>(g, "emcCommand2")->isEnabled();
+            QTest::mouseClick(Control<QPushButton>(g, "emcCommand2"), Qt::LeftButton);
+            startOffered = Control<QPushButton>(g, "emcCommand1")->isEnabled();
+        }
+    });
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(cameBack) << "the window did not come back while the run went on";
+    EXPECT_TRUE(startOff);
+    EXPECT_TRUE(stopOn);
+    EXPECT_TRUE(startOffered);
+    EXPECT_EQ(G.ui.emcRunning, 0);
+}
+
+// The "AutoStore" window left open from normal mode is locked with the run:
+// its "Select &Filename" pressed while a step's block comes opens no file
+// dialog inside the run's wait, and the window is usable again after it.
+TEST_F(EmcWindow, TheRunsLockHoldsTheAutostoreWindowLeftOpen)
+{
+    StartProgram({QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Long', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 135, 0, 0, -6, -1, 0, 0)")}, 0);
+    Control<QAction>(mdi.get(), "mnuautostore")->trigger();
+    QPointer<QWidget> autostore = mdi->findChild<QWidget*>(QStringLiteral("autost"));
+    ASSERT_TRUE(autostore);
+    SwitchToEmcMode();
+    ASSERT_TRUE(autostore && autostore->isVisible());
+    QPointer<QPushButton> select = Control<QPushButton>(autostore, "Command1");
+    bool pressed = false;
+    size_t shownInside = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        // Inside a step's exchange, from the events it lets run.
+        if (pressed || G.ui.emcRunning == 0 || G.ui.linkBusy == 0 || !select)
+            return;
+        pressed = true;
+        const size_t before = home.dialogs().shown.size();
+        QTest::mouseClick(select, Qt::LeftButton);
+        shownInside = home.dialogs().shown.size() - before;
+    }));
+    user.start(5);
+    ClickStartAndWait();
+    user.stop();
+    ASSERT_TRUE(pressed) << "the run let no window event run";
+    EXPECT_EQ(shownInside, 0u) << "a dialog opened inside the run's wait";
+    EXPECT_EQ(G.ui.emcRunning, 0);
+    ASSERT_TRUE(select);
+    EXPECT_TRUE(select->isEnabled() && autostore->isEnabled()) << "locked after the run";
+}
+
+}  // namespace
+
+// The Toolbox left open from normal mode, its "Start" pressed while a "Sweep
+// + Step" run waits in its dwell: the user is told by a notice that waits for
+// nobody, nothing of a trigger reaches the analyzer, and the run goes on to
+// its end and stores its rows.
+TEST_F(EmcWindow, ToolboxStartDuringARunIsToldAndTheRunGoesOn)
+{
+    StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 1)}, 0);
+    QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command6"), Qt::LeftButton);  // "Toolbox"
+    QPointer<Toolbox> toolbox = setsingle();
+    ASSERT_TRUE(toolbox);
+    SwitchToEmcMode();
+    ASSERT_TRUE(toolbox && toolbox->isVisible());
+    sim->clearLog();
+    bool pressed = false;
+    WindowTurns turns([&] {
+        if (pressed || G.ui.emcRunning == 0 || !toolbox)
+            return;
+        pressed = true;
+        QTest::mouseClick(Control<QPushButton>(toolbox, "Command2"), Qt::LeftButton);
+    });
+    ClickStartAndWait();
+    ASSERT_TRUE(pressed) << "the run let no window event run";
+    EXPECT_EQ(G.ui.emcRunning, 0);
+    const QString running = QStringLiteral("An EMC test is running: the trigger measurement can start once it has ended.");
+    EXPECT_TRUE(home.dialogs().noticeShown(QStringLiteral("Toolbox"), running))
+        << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Told(home.dialogs()), QStringList{QStringLiteral("Toolbox|") + running});
+    const auto commands = sim->commands();
+    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("#tr", 0) == 0; }));
+    EXPECT_EQ(G.trigger.triggerActive, 0);
+    EXPECT_EQ(commands.back(), "#kl0");
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(file));
+    EXPECT_EQ(r.rows().size(), 3u);
 }

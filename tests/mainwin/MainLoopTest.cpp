@@ -260,7 +260,15 @@ TEST_F(MainLoop, PrintKeyAfterAFailedReadPrintsNothing)
         std::function<void()> fault, mend;
         bool answersLocal;
     } cases[] = {
-        {"bad checksums", [&] { sim->setChecksumFaults(3 * ReadAttempts); }, [&] { sim->setChecksumFaults(0); },
+        {"bad checksums",
+         [&] {
+             G.service.lastingFaultMs = 0;  // lasting at the first attempt
+             sim->setChecksumFaults(3);
+         },
+         [&] {
+             G.service.lastingFaultMs = LastingFaultDefaultMs;
+             sim->setChecksumFaults(0);
+         },
          true},
         {"garbled reply", [&] { sim->setReplyOverride("#rl", "rl1e39"); },
          [&] { sim->clearReplyOverride("#rl"); }, true},
@@ -484,7 +492,7 @@ TEST_F(MainLoop, SettingsChangedWhileAReadWaitsReachTheAnalyzerAfterIt)
             return;
         pressed = true;
         centre->setFocus();
-        centre->selectAll();
+        QTest::keyClick(centre, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(centre, QStringLiteral("123"));
         QTest::keyClick(centre, Qt::Key_Return);
         QTest::mouseClick(video, Qt::LeftButton, {}, QPoint(5, video->height() / 2));
@@ -507,11 +515,14 @@ TEST_F(MainLoop, SettingsChangedWhileAReadWaitsReachTheAnalyzerAfterIt)
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
 }
 
-// "RM" unticked while an "Auto" read waits for the analyzer returns it to
-// local once the read is done: the box, the link and the analyzer agree.
+// "RM" unticked while an "Auto" read waits for the analyzer ends the read
+// between two traces (the second is not asked for) and returns the analyzer
+// to local once the read is done: the box, the link and the analyzer agree.
 TEST_F(MainLoop, RemoteUntickedWhileAReadWaitsReturnsTheAnalyzerToLocalAfterIt)
 {
     mdi->show();
+    G.view.viewsample = 1;
+    G.view.viewb = 1;  // two traces a read
     Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
     mdi->Timer1_Timer();
@@ -526,14 +537,17 @@ TEST_F(MainLoop, RemoteUntickedWhileAReadWaitsReturnsTheAnalyzerToLocalAfterIt)
         QTest::mouseClick(rm, Qt::LeftButton, {}, QPoint(5, rm->height() / 2));
     }));
     user.start(0);
+    sim->clearLog();
     mdi->Timer1_Timer();
     user.stop();
     ASSERT_TRUE(pressed) << "the read let no window event run";
+    EXPECT_EQ(count("#bm1"), 1) << "the read ended before its second trace";
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 5000 && sim->state().remote)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(sim->state().remote);
+    EXPECT_EQ(sim->commands().back(), "#kl0");
     EXPECT_EQ(G.link.linkOnline, 0);
     EXPECT_EQ(G.acq.autoRead, 0);
     EXPECT_FALSE(rm->isChecked());
@@ -700,13 +714,16 @@ protected:
 
 // One glitch in a tick's read (a block short of a byte, a noise byte in the
 // centre's reply: "cf05\xb70.000" is the analyzer's 500 MHz) is read again:
-// the series stores what a clean read stores and tells nothing. So do seven
-// failed reads of a block in a row. The eighth ends the series with its one
-// message, and nothing more is stored.
+// the series stores what a clean read stores and tells nothing. So do bad
+// blocks for a third of the lasting-fault bound. Bad blocks for longer end
+// the series with its one message, and nothing more is stored.
 TEST_F(AutostoreSeries, AGlitchIsReadAgainAndOnlyALastingFaultEndsTheSeries)
 {
     G.view.viewsample = 1;
-    const int everyRequest = 3 * ReadAttempts;  // three requests in each read of a block
+    constexpr int BoundMs = 3000;
+    QTimer mended;
+    mended.setSingleShot(true);
+    QObject::connect(&mended, &QTimer::timeout, [this] { sim->setChecksumFaults(0); });
     const struct Case {
         const char* what;
         std::function<void()> fault;
@@ -714,17 +731,24 @@ TEST_F(AutostoreSeries, AGlitchIsReadAgainAndOnlyALastingFaultEndsTheSeries)
     } cases[] = {
         {"a block short of a byte", [&] { sim->setBlockByteLoss(1); }, false},
         {"a noise byte in the centre", [&] { sim->setReplyNoise(1, "\xb7", "#cf", 4); }, false},
-        {"seven reads of a block in a row", [&] { sim->setChecksumFaults(everyRequest - 1); }, false},
-        {"eight reads of a block in a row", [&] { sim->setChecksumFaults(everyRequest); }, true},
+        {"bad blocks well within the bound",
+         [&] {
+             sim->setChecksumFaults(1000000);
+             mended.start(BoundMs / 3);
+         },
+         false},
+        {"bad blocks beyond the bound", [&] { sim->setChecksumFaults(1000000); }, true},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(Begin(QStringLiteral("series%1-").arg(n++)));
+        G.service.lastingFaultMs = BoundMs;
         Tick();
         c.fault();
         Tick();
         Tick();
+        sim->setChecksumFaults(0);
         if (!c.lasting) {
             EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
             EXPECT_TRUE(Control<QCheckBox>(mdi.get(), "ckauto")->isChecked());
@@ -737,7 +761,8 @@ TEST_F(AutostoreSeries, AGlitchIsReadAgainAndOnlyALastingFaultEndsTheSeries)
         ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
         EXPECT_TRUE(told[0].startsWith(QStringLiteral("Serial - Error| Sample read checksum error KV: ")));
         EXPECT_TRUE(told[0].endsWith(QStringLiteral("\rThe line to the analyzer corrupts data: the analyzer "
-                                                    "answers, but this part of the read failed 8 times in a row.")));
+                                                    "answers, but this part of the read has not come whole for "
+                                                    "3 seconds.")));
         EXPECT_FALSE(Control<QCheckBox>(mdi.get(), "ckauto")->isChecked());
         EXPECT_EQ(G.link.linkOnline, 0);
         EXPECT_EQ(Stored().size(), 1);  // the clean read's
@@ -765,8 +790,8 @@ TEST_F(AutostoreSeries, KeepsStoringThroughALineThatLosesOneByteIn10000)
 }
 
 // The main window closed while a block is read again: the attempts end,
-// nothing more goes to the analyzer, nothing is told or stored, and the port
-// is closed.
+// no block more is asked for, nothing is told or stored; then the analyzer
+// is returned to local operation and the port closed.
 TEST_F(AutostoreSeries, ClosedWhileABlockIsReadAgainEndsTheAttemptsQuietly)
 {
     ASSERT_NO_FATAL_FAILURE(Begin(QStringLiteral("closed")));
@@ -777,7 +802,7 @@ TEST_F(AutostoreSeries, ClosedWhileABlockIsReadAgainEndsTheAttemptsQuietly)
     int bmAtClose = -1;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, Guarded([&] {
-        if (bmAtClose < 0 && mdi->windowTitle().endsWith(QStringLiteral("reading again (2 of 8)"))) {
+        if (bmAtClose < 0 && mdi->windowTitle().endsWith(QStringLiteral("reading again (attempt 2)"))) {
             bmAtClose = count("#bm1");
             mdi->close();
         }
@@ -788,13 +813,15 @@ TEST_F(AutostoreSeries, ClosedWhileABlockIsReadAgainEndsTheAttemptsQuietly)
     Tick();
     const qint64 took = t.elapsed();
     user.stop();
-    sim->setChecksumFaults(0);
     ASSERT_GE(bmAtClose, 0) << "the window was not closed during the attempts";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !LinkPortOpen(); }, 5000));
+    sim->setChecksumFaults(0);
     EXPECT_EQ(count("#bm1"), bmAtClose);
     EXPECT_LT(took, 3000) << "the read went on after the window was closed";
+    EXPECT_EQ(sim->commands().back(), "#kl0");
+    EXPECT_FALSE(sim->state().remote);
     // The closing's own question only.
     EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
-    EXPECT_FALSE(LinkPortOpen());
     EXPECT_EQ(Stored().size(), 1);
 }
 
@@ -817,7 +844,7 @@ TEST_F(AutostoreSeries, AutoUntickedWhileABlockIsReadAgainEndsTheAttempts)
         const QString caption = mdi->windowTitle();
         if (!captions.contains(caption))
             captions << caption;
-        if (caption.endsWith(QStringLiteral("reading again (3 of 8)")) && autoBox->isChecked())
+        if (caption.endsWith(QStringLiteral("reading again (attempt 3)")) && autoBox->isChecked())
             QTest::mouseClick(autoBox, Qt::LeftButton, {}, QPoint(5, autoBox->height() / 2));
     }));
     user.start(10);
@@ -829,7 +856,7 @@ TEST_F(AutostoreSeries, AutoUntickedWhileABlockIsReadAgainEndsTheAttempts)
     EXPECT_FALSE(autoBox->isChecked());
     EXPECT_EQ(G.link.linkOnline, 1);
     EXPECT_EQ(Stored().size(), 1);
-    const QString again = connected + QStringLiteral("       line disturbed, reading again (%1 of 8)");
+    const QString again = connected + QStringLiteral("       line disturbed, reading again (attempt %1)");
     EXPECT_EQ(captions.filter(QStringLiteral("reading again")).join(u'\n').toStdString(),
               (again.arg(2) + u'\n' + again.arg(3)).toStdString());
     EXPECT_EQ(mdi->windowTitle().toStdString(), connected.toStdString());
@@ -934,7 +961,6 @@ TEST_F(MainLoop, ToolbarKeysActAsTheirClicks)
 
     // A disabled control's key does nothing: EMC mode disables "Read".
     SwitchToEmcMode();
-    QTest::qWait(0);
     sim->clearLog();
     g->setFocus();
     auto* read = Control<QPushButton>(MainToolbar(mdi.get()), "Command2");

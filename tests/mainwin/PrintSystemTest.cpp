@@ -649,7 +649,7 @@ TEST_F(PrintSystem, AStalledPrintSystemHoldsUpNoReadNoStoreAndNotTheWindow)
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("The printer Temp cannot be reached: ") +
                                          socketText("does not answer.") +
                                          QStringLiteral(" The report can be saved as PDF instead."))
-        << Shown(dialogs);
+        << Shown(dialogs) << server.status().toStdString();
     EXPECT_EQ(dialogs.shown[1].kind, QStringLiteral("save"));
     EXPECT_EQ(PdfPages(pdf), 1);
     EXPECT_GE(readsBetween(pressed, told), 2) << "sweeps are read while the print system is waited for";
@@ -1500,7 +1500,7 @@ TEST(PrintServerDeathTest, EndsWithTheTestThatStartedIt)
             QString error;
             QFile f(pidFile(getppid()));
             if (server.start(&error) && f.open(QIODevice::WriteOnly))
-                f.write(QByteArray::number(server.pid()));
+                f.write(QByteArray::number(server.pid()) + '\n' + QFile::encodeName(server.folder()));
             f.close();
             std::abort();
         },
@@ -1508,9 +1508,16 @@ TEST(PrintServerDeathTest, EndsWithTheTestThatStartedIt)
     QFile f(pidFile(getpid()));
     if (!f.open(QIODevice::ReadOnly))
         GTEST_SKIP() << "no print server can run here";
-    const pid_t pid = pid_t(f.readAll().toLongLong());
+    const QList<QByteArray> told = f.readAll().split('\n');
     f.remove();
+    const pid_t pid = pid_t(told.value(0).toLongLong());
     ASSERT_GT(pid, 0);
+    // The server's folder, which the test that died could not remove.
+    const QString folder = QFile::decodeName(told.value(1));
+    const auto removeFolder = qScopeGuard([&] {
+        if (folder.startsWith(QDir::tempPath() + QStringLiteral("/rk720n-cups-")))
+            QDir(folder).removeRecursively();
+    });
     // Gone, or ended and not yet collected by whoever adopted it.
     const auto ended = [&] {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));

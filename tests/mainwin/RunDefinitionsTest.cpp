@@ -87,15 +87,8 @@ TEST_F(RunDefinitions, ARunKeepsTheDefinitionsItStartedWithWhenDefaultMdbIsRepla
     // polarisations, another stop.
     ASSERT_TRUE(MakeDefinitions(backup, 20, true, 104));
     ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home, [] { G.modeState.mode = 1; }));
-    mdi = std::make_unique<MDI>();
-    ConnectMainWindow(mdi.get());
-    ASSERT_TRUE(MDIForm_Load(mdi.get()));
-    mdi->show();
-    G.service.serialTimeout = 1;
-    ConnectAnalyzer();
-    ASSERT_EQ(G.link.linkOnline, 1);
-    Grafik* g = Forms().grafik;
-    ASSERT_TRUE(g);
+    Grafik* g = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowConnectedMainWindow(mdi, g));
     ASSERT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("Quick"));
     home.dialogs().clear();
 

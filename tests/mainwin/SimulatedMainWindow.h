@@ -7,6 +7,9 @@
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "core/State.h"
+#include "link/Connection.h"
+#include "mainwin/FormRefs.h"
+#include "mainwin/Grafik.h"
 #include "mainwin/MDI.h"
 #include "mainwin/MainWiring.h"
 #include "rk720sim/simulator.h"
@@ -54,4 +57,20 @@ inline void LoadSimulatedMainWindow(std::unique_ptr<MDI>& mdi)
     Control<QTimer>(mdi.get(), "Timer1")->stop();  // the test ticks by hand
     Control<QTimer>(mdi.get(), "Timer4")->stop();
     G.service.serialTimeout = 1;
+}
+
+// The main window loaded and shown as a user starts it, its timers running,
+// then connected to the analyzer with a short time-out; g is its
+// measurement window. Use under ASSERT_NO_FATAL_FAILURE.
+inline void ShowConnectedMainWindow(std::unique_ptr<MDI>& mdi, Grafik*& g)
+{
+    mdi = std::make_unique<MDI>();
+    ConnectMainWindow(mdi.get());
+    ASSERT_TRUE(MDIForm_Load(mdi.get()));
+    mdi->show();
+    G.service.serialTimeout = 1;
+    ConnectAnalyzer();
+    ASSERT_EQ(G.link.linkOnline, 1);
+    g = Forms().grafik;
+    ASSERT_TRUE(g);
 }

@@ -32,9 +32,8 @@ TEST(PrinterChooserLook, StaysWithinTheScreenWhateverThePrintersAreNamed)
         QApplication::processEvents();
         EXPECT_LE(w.width(), 600) << printers.size() << " printers";
         EXPECT_GE(w.width(), 300) << printers.size() << " printers";
-        auto* box = w.findChild<QComboBox*>(QStringLiteral("printerBox"));
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->currentText(), printers.empty() ? QStringLiteral("Print to File (PDF)") : printers.back())
+        EXPECT_EQ(Control<QComboBox>(&w, "printerBox")->currentText(),
+                  printers.empty() ? QStringLiteral("Print to File (PDF)") : printers.back())
             << "the name itself is kept whole";
     }
 }

@@ -514,6 +514,19 @@ TEST_F(SimTest, LineFaults) {
     line->sendEchoed("#bm1\r");
     EXPECT_EQ(line->read(2048).size(), 2048u);
 
+    // A line that delivers in bursts: the block stops after 1,000 bytes for
+    // the pause, then the rest follows whole; the next block is whole at once.
+    sim->setBlockPause(std::chrono::milliseconds(600), 1000, 1);
+    line->sendEchoed("#bm1\r");
+    EXPECT_EQ(line->read(1000).size(), 1000u);
+    EXPECT_TRUE(line->silent());  // 300 ms of the pause
+    const std::string rest = line->read(1048);
+    EXPECT_EQ(rest.size(), 1048u);
+    const auto paused = sim->lastBlock();
+    EXPECT_EQ(rest, std::string(paused.begin() + 1000, paused.end()));
+    line->sendEchoed("#bm1\r");
+    EXPECT_EQ(line->read(2048).size(), 2048u);
+
     const auto lostIn = [&](unsigned seed) {
         sim->setLineLoss(100, seed);
         const std::size_t before = sim->bytesLost();

@@ -42,7 +42,7 @@ public:
     {
         const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {"/usr/sbin", "/sbin"});
         if (cupsd.isEmpty() || tool(QStringLiteral("lpadmin")).isEmpty()) {
-            *error = QStringLiteral("cupsd or lpadmin is not installed (scripts/setup.sh installs them)");
+            *error = QStringLiteral("cupsd or lpadmin is not installed (scripts/setup.sh tests installs them)");
             return false;
         }
         if (!dir_.isValid()) {
@@ -64,7 +64,7 @@ public:
                 files += QByteArray("Group ") + gr->gr_name + "\nSystemGroup " + gr->gr_name + "\n";
         }
         const QByteArray conf = "Listen " + QFile::encodeName(socket_) +
-                                "\nLogLevel warn\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                                "\nLogLevel info\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
                                 "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                                 "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n"
                                 "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n";
@@ -79,7 +79,16 @@ public:
                               dir_.filePath(QStringLiteral("root/cups-files.conf"))});
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // A test that dies leaves no scheduler behind holding its output open.
-        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        // A session of its own: left in the test's process group, a stalled
+        // (stopped) scheduler gets SIGHUP and SIGCONT from the kernel when
+        // that group loses its last parent outside it (the shell or runner
+        // that started the suite ends first), and a SIGHUP makes it reload:
+        // it closes its socket, which resets every waiting connection, and
+        // removes the socket file until it listens again.
+        server_.setChildProcessModifier([] {
+            ::setsid();
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        });
         server_.start();
         if (!server_.waitForStarted(5000)) {
             *error = QStringLiteral("cupsd did not start: ") + server_.errorString();
@@ -118,6 +127,7 @@ public:
     }
 
     QString socket() const { return socket_; }
+    QString folder() const { return dir_.path(); }
     qint64 pid() const { return server_.processId(); }
 
     // A queue with 12 pt margins that takes jobs and holds them (stopped), so
@@ -165,6 +175,27 @@ public:
     {
         QFile f(dir_.filePath(QStringLiteral("log/error_log")));
         return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll().right(2000)) : QString();
+    }
+    // For a failure message: whether the scheduler runs, is stopped or has
+    // ended (and how), whether its socket and folder are still there, and
+    // the end of its log, which says why it shut down.
+    QString status() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
+        const QByteArray fields = pid() > 0 && stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        const char state = fields.mid(fields.lastIndexOf(')') + 2, 1).append('?').at(0);
+        QString process = state == 'T' ? QStringLiteral("is stopped") : QStringLiteral("runs");
+        if (server_.state() == QProcess::NotRunning)
+            process = server_.exitStatus() == QProcess::CrashExit
+                ? QStringLiteral("was ended by a signal")
+                : QStringLiteral("ended with exit code %1").arg(server_.exitCode());
+        else if (state == 'Z' || fields.isEmpty())
+            process = QStringLiteral("has ended");
+        const auto there = [](const QString& path) {
+            return QFile::exists(path) ? QStringLiteral("there") : QStringLiteral("gone");
+        };
+        return QStringLiteral("\nThe scheduler (%1) %2; its socket is %3, its folder %4. Its log ends:\n%5")
+            .arg(QString::number(pid()), process, there(socket_), there(dir_.path()), log());
     }
 
     // The paper a job asked for, by the print system's own interface.

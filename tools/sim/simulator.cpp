@@ -122,6 +122,13 @@ struct Simulator::Impl {
     int replyNoisePosition = -1;
     int blockByteLossCount = 0;
     std::size_t blockByteLossIndex = 1000;
+    // A line that delivers in bursts: blocks stop after blockPauseAfter
+    // bytes for blockPause, then go on.
+    int blockPauseCount = 0;
+    std::size_t blockPauseAfter = 1000;
+    std::chrono::milliseconds blockPause{0};
+    // Where in the output now composed the pause falls (npos: none).
+    std::size_t pauseAt = std::string::npos;
     int lossOneIn = 0;
     // One stream per direction, so what is lost does not hang on how the
     // bytes were split into reads and writes.
@@ -311,6 +318,8 @@ struct Simulator::Impl {
 
     void handleInput(const std::string& onLine) {
         std::string out;
+        std::chrono::milliseconds pause{0};
+        std::size_t at = std::string::npos;
         {
             std::lock_guard<std::mutex> lk(m);
             const std::string bytes = crossLineLocked(onLine, lossRngIn);
@@ -322,6 +331,17 @@ struct Simulator::Impl {
                 if (silent || !ratesMatch(client)) continue;
                 handleByte(c, out);
             }
+            pause = blockPause;
+            at = pauseAt;
+            pauseAt = std::string::npos;
+        }
+        if (at < out.size()) {
+            writeOut(out.substr(0, at));
+            const auto until = Clock::now() + pause;
+            while (!stopping && Clock::now() < until)
+                std::this_thread::sleep_for(std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(20)));
+            nextSlot = std::max(nextSlot, Clock::now());
+            out.erase(0, at);
         }
         writeOut(out);
     }
@@ -526,6 +546,11 @@ struct Simulator::Impl {
             --blockByteLossCount;
             bytes.erase(blockByteLossIndex, 1);
         }
+        if (blockPauseCount != 0 && blockPauseAfter < bytes.size() && pauseAt == std::string::npos) {
+            if (blockPauseCount > 0)
+                --blockPauseCount;
+            pauseAt = out.size() + blockPauseAfter;
+        }
         out += bytes;
         if (thenRd) rd(out);
     }
@@ -716,6 +741,13 @@ void Simulator::setBlockByteLoss(int n, std::size_t index) {
     std::lock_guard<std::mutex> lk(d->m);
     d->blockByteLossCount = n;
     d->blockByteLossIndex = index;
+}
+
+void Simulator::setBlockPause(std::chrono::milliseconds pause, std::size_t afterBytes, int n) {
+    std::lock_guard<std::mutex> lk(d->m);
+    d->blockPause = pause;
+    d->blockPauseAfter = afterBytes;
+    d->blockPauseCount = pause.count() > 0 ? n : 0;
 }
 
 void Simulator::setLineLoss(int oneIn, unsigned seed) {

@@ -6,6 +6,8 @@
 #include "core/Hooks.h"
 #include "core/KeyFilter.h"
 #include "core/State.h"
+#include "platform/Dialogs.h"
+#include "platform/HeldInput.h"
 #include "platform/UserToggle.h"
 
 #include <QCheckBox>
@@ -32,10 +34,17 @@ void Command1_MouseUp(Toolbox* w)
 
 void Command2_Click(Toolbox* w, const QString& level)
 {
-    // A second start while one runs, a start from the events of another
-    // exchange, or one during an EMC test (which owns the analyzer) would
-    // send on a line that is not free: refused.
-    if (TriggerMeasurementRunning() || !LinkAvailable() || G.ui.emcRunning != 0)
+    // An EMC test owns the analyzer until it has ended: the user is told, by
+    // a notice that waits for nobody. A box that waited for its "OK" would
+    // hold a "Sweep + Step" run where its dwell lets the click run.
+    if (G.ui.emcRunning != 0) {
+        dialogs().notify(QStringLiteral("Toolbox"),
+                         QStringLiteral("An EMC test is running: the trigger measurement can start once it has ended."));
+        return;
+    }
+    // A second start while one runs refers to that one. (Pressed while the
+    // line is in an exchange, "Start" acts once the exchange has let it go.)
+    if (TriggerMeasurementRunning() || !LinkAvailable())
         return;
     G.acq.autoRead = 0;
     if (Hooks().setAutoChecked)
@@ -111,6 +120,9 @@ Toolbox::Toolbox(QWidget* parent) : QWidget(parent)
     startButton_ = new QPushButton(QStringLiteral("Start"), this);
     startButton_->setToolTip(QStringLiteral("Wait for a triggersignal"));
     stopButton_ = new QPushButton(QStringLiteral("Stop"), this);
+    // Stop ends the trigger wait at once: it takes the user's input while
+    // the wait holds the line, where every other control waits for it.
+    ActsAtOnce(stopButton_);
     stopButton_->setToolTip(QStringLiteral("Set the analyser back into the normal mode"));
     printAfterTriggerBox_ = new QCheckBox(QStringLiteral("Print after trigger and wait for trigger"), this);
     OnUserToggle(printAfterTriggerBox_, this,

@@ -169,6 +169,11 @@ public:
     // The next n sweep blocks arrive without their byte at `index` (0-based);
     // everything after it, the checksum included, follows as ever.
     void setBlockByteLoss(int n, std::size_t index = 1000);
+    // A line that delivers in bursts (a fibre modem, a USB adapter, a
+    // network serial server): the next n sweep blocks (-1: every block, until
+    // changed; a zero pause ends it) stop for `pause` after `afterBytes`
+    // bytes, then the rest follows whole.
+    void setBlockPause(std::chrono::milliseconds pause, std::size_t afterBytes, int n = -1);
     // A lossy line: from now on each byte that crosses it, either way, is
     // lost with the chance 1 in oneIn (0: none lost), drawn from `seed` so
     // that a run can be repeated. Lost bytes are not in received() or sent().

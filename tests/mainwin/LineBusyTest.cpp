@@ -1,0 +1,562 @@
+// What the user does while the line is in an exchange acts once the exchange
+// has let the line go, in the order given, on the program as it is then;
+// only Stop, "Auto", "RM" and the close act at once. Against the simulator
+// at 19200 baud, paced, so that a block of "Auto" takes about a second.
+#include "MainWindowControls.h"
+#include "SimulatedMainWindow.h"
+#include "TestHome.h"
+#include "core/State.h"
+#include "files/SaveMeasurement.h"
+#include "link/Serial.h"
+#include "link/Trigger.h"
+#include "link/ui/PortDialog.h"
+#include "link/ui/Toolbox.h"
+#include "mainwin/FormRefs.h"
+#include "platform/Dialogs.h"
+#include "platform/HeldInput.h"
+#include "rk720sim/simulator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Wire = std::vector<std::string>;
+
+class LineBusy : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        SetDialogs(&home.dialogs());
+        if (mdi && !mdi->unloaded())
+            mdi->close();
+        // The close's own work runs once the line is free.
+        EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0; }, 10000));
+        mdi.reset();
+        sim.reset();
+        qunsetenv("RK720N_PORTS");
+    }
+
+    // A fresh program as a user starts it, "Auto" ticked, one read made: its
+    // commands are those of every clean read.
+    void Begin()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home));
+        ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
+        mdi->show();
+        mdi->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+        G.view.viewsample = 1;
+        G.service.serialTimeout = 4;
+        sim->setPace(true);
+        Box("ckauto")->setChecked(true);
+        ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(u'\n').toStdString();
+        sim->clearLog();
+        mdi->Timer1_Timer();
+        cleanRead = sim->commands();
+        ASSERT_EQ(std::count(cleanRead.begin(), cleanRead.end(), "#bm1"), 1);
+        home.dialogs().clear();
+    }
+
+    QCheckBox* Box(const char* name) { return Control<QCheckBox>(MainToolbar(mdi.get()), name); }
+    QPushButton* Button(const char* name) { return Control<QPushButton>(MainToolbar(mdi.get()), name); }
+    QWidget* Autostore() { return mdi->findChild<QWidget*>(QStringLiteral("autost")); }
+
+    // Keys as a user types them, to whatever has the focus.
+    void Keys(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys)
+    {
+        for (const auto& [key, mods] : keys) {
+            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : mdi.get();
+            QTest::keyClick(to, key, mods);
+        }
+    }
+
+    // One tick's read of "Auto", with `press` made while its block comes:
+    // `read` holds what went to the analyzer until the read had ended.
+    void ReadPressing(const std::function<void()>& press)
+    {
+        auto blockAsked = std::make_shared<std::atomic<bool>>(false);
+        sim->setCommandObserver([blockAsked](const std::string& c) {
+            if (c == "#bm1")
+                *blockAsked = true;
+        });
+        bool pressed = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            if (pressed || !*blockAsked || G.ui.linkBusy == 0)
+                return;
+            pressed = true;
+            press();
+        }));
+        user.start(5);
+        sim->clearLog();
+        const size_t shownBefore = home.dialogs().shown.size();
+        mdi->Timer1_Timer();
+        user.stop();
+        sim->setCommandObserver({});
+        read = sim->commands();
+        shownInRead = home.dialogs().shown.size() - shownBefore;
+        ASSERT_TRUE(pressed) << "the read let no window event run";
+    }
+
+    // What went to the analyzer after the read.
+    Wire After() const
+    {
+        const Wire all = sim->commands();
+        return Wire(all.begin() + std::min(read.size(), all.size()), all.end());
+    }
+    static int Count(const Wire& w, const std::string& c) { return int(std::count(w.begin(), w.end(), c)); }
+
+    TestHome home;
+    std::unique_ptr<rk720sim::Simulator> sim;
+    std::unique_ptr<MDI> mdi;
+    Wire cleanRead;
+    Wire read;
+    size_t shownInRead = 0;
+};
+
+// A file dialog the user keeps open for a while, the main loop running on
+// behind it, then cancels.
+class HeldOpenFileDialog : public Dialogs {
+public:
+    HeldOpenFileDialog(ScriptedDialogs& inner, QTimer* mainLoop, int ms) : inner_(inner), mainLoop_(mainLoop), ms_(ms) {}
+    bool shown = false;
+    MsgResult message(const QString& t, const QString& x, MsgButtons b, MsgIcon i) override
+    {
+        return inner_.message(t, x, b, i);
+    }
+    std::optional<QString> openFile(const FileDialogSpec&) override
+    {
+        mainLoop_->start();
+        QEventLoop loop;
+        QTimer::singleShot(ms_, &loop, &QEventLoop::quit);
+        loop.exec();
+        mainLoop_->stop();
+        shown = true;
+        return std::nullopt;
+    }
+    std::optional<QString> saveFile(const FileDialogSpec& s) override { return inner_.saveFile(s); }
+    std::optional<QString> inputText(const QString& t, const QString& p, const QString& i) override
+    {
+        return inner_.inputText(t, p, i);
+    }
+    std::optional<QColor> chooseColor(const QColor& c) override { return inner_.chooseColor(c); }
+    bool choosePrinter(PrinterOffer& o) override { return inner_.choosePrinter(o); }
+
+private:
+    ScriptedDialogs& inner_;
+    QTimer* mainLoop_;
+    int ms_;
+};
+
+// Each road pressed while the block of an "Auto" read comes: nothing of it
+// happens inside the read (the read sends what a clean read sends, no
+// dialog opens), it acts once after it, on the state the read left, and
+// nothing is dropped.
+TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
+{
+    std::unique_ptr<QTimer> inDialog;
+    std::unique_ptr<HeldOpenFileDialog> heldDialog;
+    bool innerDone = false;
+    Wire innerClean;
+    const auto openAutostore = [&] {
+        Control<QAction>(mdi.get(), "mnuautostore")->trigger();
+        ASSERT_TRUE(Autostore());
+    };
+    const struct Road {
+        const char* what;
+        std::function<void()> before;  // outside any exchange
+        std::function<void()> press;   // inside the block wait
+        std::function<bool()> acted;
+        std::function<void()> check;
+    } roads[] = {
+        {"\"&Data\" > \"&Load\" > \"&Measurements\", by its keys",
+         [&] {
+             const QString path = home.file(QStringLiteral("stored.mes"));
+             ASSERT_TRUE(SaveMeasurementFile(path));
+             home.dialogs().fileAnswers = {path};
+         },
+         [&] { Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_L, {}}, {Qt::Key_M, {}}}); },
+         [&] { return mdi->windowTitle().contains(QStringLiteral("   File: ")); },
+         [&] {
+             // The file is shown as the file: the analyzer back in local, no read after.
+             EXPECT_EQ(After(), Wire{"#kl0"});
+             EXPECT_EQ(G.display.displayFromFile, 1);
+             EXPECT_FALSE(Box("ckauto")->isChecked());
+             EXPECT_FALSE(Box("ckrm")->isChecked());
+             mdi->Timer1_Timer();
+             EXPECT_EQ(After(), Wire{"#kl0"});
+             EXPECT_TRUE(mdi->windowTitle().contains(QStringLiteral("stored.mes")));
+         }},
+        {"\"&Settings\" > \"&Configuration\", and its \"&Ok\" pressed inside a read of its own",
+         [&] {
+             innerDone = false;
+             inDialog = std::make_unique<QTimer>();
+             QObject::connect(inDialog.get(), &QTimer::timeout, Guarded([&] {
+                 PortDialog* d = OpenPortDialog();
+                 if (!d || innerDone)
+                     return;
+                 innerDone = true;
+                 // The dialog is open: a tick of "Auto" reads behind it, and
+                 // "&Ok" is pressed while that read's block comes.
+                 ReadPressing([d] { QTest::mouseClick(Control<QPushButton>(d, "cbok"), Qt::LeftButton); });
+                 innerClean = read;
+             }));
+             inDialog->start(20);
+         },
+         [&] { Keys({{Qt::Key_S, Qt::AltModifier}, {Qt::Key_C, {}}}); },
+         [&] { return innerDone && !OpenPortDialog() && G.link.linkOnline == 1; },
+         [&] {
+             EXPECT_EQ(innerClean, cleanRead);
+             // "&Ok" acted after that read: local first, then connected again.
+             const Wire after = After();
+             ASSERT_FALSE(after.empty());
+             EXPECT_EQ(after.front(), "#kl0");
+             EXPECT_EQ(Count(after, "#kl1"), 1);
+             inDialog.reset();
+         }},
+        {"AutoStore \"&Start\"", openAutostore,
+         [&] { QTest::mouseClick(Control<QPushButton>(Autostore(), "Command2"), Qt::LeftButton); },
+         [&] { return G.autostore.autostoreOn == 1; },
+         [&] {
+             EXPECT_EQ(Control<QPushButton>(Autostore(), "Command2")->text(), QStringLiteral("Pause"));
+             EXPECT_TRUE(G.autostore.autostoreNext.isValid());
+             EXPECT_TRUE(Box("ckauto")->isChecked());
+             EXPECT_GT(After().size(), 5u) << "the settings read back after the read";
+         }},
+        {"AutoStore \"S&top\"",
+         [&] {
+             openAutostore();
+             QTest::mouseClick(Control<QPushButton>(Autostore(), "Command2"), Qt::LeftButton);
+             ASSERT_EQ(G.autostore.autostoreOn, 1);
+             G.autostore.autostoreNext = QDateTime::currentDateTime().addSecs(3600);
+         },
+         [&] { QTest::mouseClick(Control<QPushButton>(Autostore(), "Command4"), Qt::LeftButton); },
+         [&] { return G.autostore.autostoreOn == 0; },
+         [&] {
+             EXPECT_FALSE(Box("ckauto")->isChecked());
+             EXPECT_EQ(G.acq.autoRead, 0);
+             mdi->Timer1_Timer();
+             EXPECT_EQ(Count(After(), "#bm1"), 0) << "the series has stopped";
+         }},
+        {"AutoStore \"E&xit\"", openAutostore,
+         [&] { QTest::mouseClick(Control<QPushButton>(Autostore(), "Command3"), Qt::LeftButton); },
+         [&] { return !Autostore(); },
+         [&] {
+             EXPECT_FALSE(Box("ckauto")->isChecked());
+             EXPECT_EQ(G.autostore.autostoreCounter, 0);
+         }},
+        {"AutoStore \"Select &Filename\"",
+         [&] {
+             openAutostore();
+             home.dialogs().fileAnswers = {home.file(QStringLiteral("night.mes"))};
+         },
+         [&] { QTest::mouseClick(Control<QPushButton>(Autostore(), "Command1"), Qt::LeftButton); },
+         [&] { return G.autostore.autostoreBaseName.trimmed() == home.file(QStringLiteral("night")); },
+         [&] { EXPECT_TRUE(After().empty()); }},
+        {"toolbar \"Set/Read\"", [] {}, [&] { QTest::mouseClick(Button("Command3"), Qt::LeftButton); },
+         [&] { return Count(After(), "#bm1") == 1; },
+         [&] {
+             const Wire after = After();
+             const auto bw = std::find(after.begin(), after.end(), "#bw1000");
+             ASSERT_NE(bw, after.end()) << "the settings were sent";
+             EXPECT_LT(bw - after.begin(), std::find(after.begin(), after.end(), "#bm1") - after.begin());
+         }},
+        {"Toolbox \"Start\"",
+         [&] {
+             QTest::mouseClick(Button("Command6"), Qt::LeftButton);  // "Toolbox": "Auto" off
+             ASSERT_TRUE(setsingle());
+             Box("ckauto")->setChecked(true);
+             // Stopped once the trigger is armed.
+             inDialog = std::make_unique<QTimer>();
+             QObject::connect(inDialog.get(), &QTimer::timeout, Guarded([&] {
+                 if (sim->state().triggerArmed && G.trigger.triggerActive == 1)
+                     QTest::mouseClick(Control<QPushButton>(setsingle(), "Command3"), Qt::LeftButton);
+             }));
+             inDialog->start(20);
+         },
+         [&] { QTest::mouseClick(Control<QPushButton>(setsingle(), "Command2"), Qt::LeftButton); },
+         [&] { return Count(After(), "#tr0") == 1 && !TriggerMeasurementRunning(); },
+         [&] {
+             const Wire after = After();
+             ASSERT_FALSE(after.empty());
+             EXPECT_EQ(after.front(), "#tr-30.0") << "armed after the read";
+             EXPECT_FALSE(Box("ckauto")->isChecked());
+             inDialog.reset();
+         }},
+        {"toolbar \"Erase\", then \"Read\"", [] {},
+         [&] {
+             QTest::mouseClick(Button("Command4"), Qt::LeftButton);
+             QTest::mouseClick(Button("Command2"), Qt::LeftButton);
+         },
+         [&] { return Count(After(), "#bm1") == 1 && G.ui.linkBusy == 0; },
+         [&] {
+             // In that order: the traces of the read after the erase.
+             EXPECT_NE(G.traces.sampleTrace[1000], 0);
+         }},
+        {"\"&Load\" > \"&Measurements\" held open 10 s with the main loop on behind it, from an analyzer that "
+         "pauses 0.4 s inside every block",
+         [&] {
+             sim->setBlockPause(std::chrono::milliseconds(400), 1000);
+             heldDialog = std::make_unique<HeldOpenFileDialog>(home.dialogs(), Control<QTimer>(mdi.get(), "Timer1"),
+                                                               10000);
+             SetDialogs(heldDialog.get());
+         },
+         [&] { Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_L, {}}, {Qt::Key_M, {}}}); },
+         [&] { return heldDialog->shown && G.ui.linkBusy == 0; },
+         [&] {
+             SetDialogs(&home.dialogs());
+             // Read on behind the dialog, healthy all along.
+             EXPECT_GE(Count(After(), "#bm1"), 3);
+             EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
+             EXPECT_EQ(G.link.linkOnline, 1);
+             EXPECT_TRUE(Box("ckauto")->isChecked());
+             sim->setBlockPause(std::chrono::milliseconds(0), 0);
+         }},
+        {"\"&Data\" > \"E&xit\", by its keys", [] {},
+         [&] { Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_X, {}}}); },
+         [&] { return mdi->unloaded() && !LinkPortOpen(); },
+         [&] {
+             EXPECT_EQ(After(), Wire{"#kl0"}) << "the analyzer back in local, after the read";
+             EXPECT_FALSE(sim->state().remote);
+             EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
+         }},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        ASSERT_NO_FATAL_FAILURE(r.before());
+        home.dialogs().clear();
+        ASSERT_NO_FATAL_FAILURE(ReadPressing(r.press));
+        // Nothing of it inside the read.
+        EXPECT_EQ(read, cleanRead);
+        EXPECT_EQ(shownInRead, 0u) << "a dialog opened inside the read";
+        EXPECT_TRUE(sim->rejected().empty());
+        // Once after it.
+        EXPECT_TRUE(QTest::qWaitFor(r.acted, 20000));
+        EXPECT_EQ(HeldInputCount(), 0);
+        r.check();  // a row that fails leaves the next its turn
+        EXPECT_TRUE(home.dialogs().messages().filter(QStringLiteral("Serial - Error")).isEmpty())
+            << home.dialogs().messages().join(u'\n').toStdString();
+        TearDown();
+        home.dialogs().clear();
+    }
+}
+
+// Only Stop, "RM" and the close act while the trigger wait holds the line:
+// each ends the wait at once and the trigger is disarmed. A "Read" clicked
+// in the wait before them acts then, in its turn; "RM" then returns the
+// analyzer to local operation, and the close does so first and shuts down.
+TEST_F(LineBusy, StopRmAndTheCloseEndTheTriggerWaitAtOnce)
+{
+    enum class Act { Stop, Remote, Close };
+    const struct Case {
+        const char* what;
+        Act act;
+    } cases[] = {{"Toolbox \"Stop\"", Act::Stop}, {"\"RM\" unticked", Act::Remote}, {"the main window closed", Act::Close}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        QTest::mouseClick(Button("Command6"), Qt::LeftButton);  // "Toolbox"
+        ASSERT_TRUE(setsingle());
+        QPointer<QPushButton> stop = Control<QPushButton>(setsingle(), "Command3");
+        QElapsedTimer sinceAct;
+        bool readClicked = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            // A wait that did not end is ended here, so that the test fails instead of waiting on.
+            if (sinceAct.isValid() && sinceAct.elapsed() > 5000 && G.trigger.triggerActive == 1)
+                G.trigger.triggerActive = 0;
+            if (sinceAct.isValid() || !sim->state().triggerArmed || G.trigger.triggerActive != 1)
+                return;
+            // Held: a click on "Read" in the wait does not end it.
+            if (!readClicked) {
+                readClicked = true;
+                QTest::mouseClick(Button("Command2"), Qt::LeftButton);
+                return;
+            }
+            sinceAct.start();
+            switch (c.act) {
+            case Act::Stop: QTest::mouseClick(stop, Qt::LeftButton); break;
+            case Act::Remote: QTest::mouseClick(Box("ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2)); break;
+            case Act::Close: mdi->close(); break;
+            }
+        }));
+        user.start(20);
+        sim->clearLog();
+        QTest::mouseClick(Control<QPushButton>(setsingle(), "Command2"), Qt::LeftButton);  // "Start": waits
+        const qint64 endedAfter = sinceAct.isValid() ? sinceAct.elapsed() : -1;
+        user.stop();
+        ASSERT_TRUE(readClicked);
+        ASSERT_GE(endedAfter, 0) << "the wait was not ended";
+        EXPECT_LT(endedAfter, 1000);
+        EXPECT_FALSE(TriggerMeasurementRunning());
+        EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+        const Wire wire = sim->commands();
+        ASSERT_GE(wire.size(), 2u);
+        EXPECT_EQ(wire[0], "#tr-30.0");
+        EXPECT_EQ(wire[1], "#tr0") << "disarmed first";
+        EXPECT_FALSE(sim->state().triggerArmed);
+        switch (c.act) {
+        case Act::Stop:
+            EXPECT_EQ(Count(wire, "#bm1"), 1) << "the held \"Read\"";
+            EXPECT_TRUE(sim->state().remote);
+            break;
+        case Act::Remote:
+            EXPECT_EQ(Count(wire, "#bm1"), 1) << "the held \"Read\"";
+            EXPECT_EQ(wire.back(), "#kl0");
+            EXPECT_FALSE(sim->state().remote);
+            EXPECT_FALSE(Box("ckrm")->isChecked());
+            break;
+        case Act::Close:
+            EXPECT_EQ(wire[2], "#kl0");
+            EXPECT_EQ(Count(wire, "#bm1"), 0) << "nothing of the closed window's";
+            EXPECT_FALSE(sim->state().remote);
+            break;
+        }
+        if (c.act == Act::Close) {
+            EXPECT_FALSE(LinkPortOpen());
+            EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
+        }
+        TearDown();
+        home.dialogs().clear();
+    }
+}
+
+// A tick of the main loop that comes while another exchange has the line
+// (the read of "Read") neither reads nor stores the traces that read is
+// still filling; the next tick does.
+TEST_F(LineBusy, ATickInsideAnotherReadReadsAndStoresNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    G.autostore.autostoreBaseName = home.file(QStringLiteral("tick"));
+    G.autostore.autostoreInterval = 5;
+    G.autostore.autostoreOn = 1;
+    G.autostore.autostoreNext = QDateTime::currentDateTime().addSecs(-1);  // due
+    const auto stored = [this] { return QDir(home.path()).entryList({QStringLiteral("tick*.mes")}).size(); };
+    auto blockAsked = std::make_shared<std::atomic<bool>>(false);
+    sim->setCommandObserver([blockAsked](const std::string& c) {
+        if (c == "#bm1")
+            *blockAsked = true;
+    });
+    bool ticked = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, Guarded([&] {
+        if (ticked || !*blockAsked || G.ui.linkBusy == 0)
+            return;
+        ticked = true;
+        mdi->Timer1_Timer();
+    }));
+    tick.start(5);
+    sim->clearLog();
+    Button("Command2")->click();  // "Read"
+    tick.stop();
+    sim->setCommandObserver({});
+    ASSERT_TRUE(ticked);
+    EXPECT_EQ(Count(sim->commands(), "#bm1"), 1) << "one read, the button's";
+    EXPECT_EQ(stored(), 0);
+    mdi->Timer1_Timer();
+    EXPECT_EQ(stored(), 1);
+}
+
+// The measurement window closed by its frame while a block comes (a child
+// window's frame acts at once): the read ends as a clean read ends, nothing
+// is told, and the next tick's redraw brings the window back.
+TEST_F(LineBusy, TheMeasurementWindowClosedDuringAReadComesBackWithTheNextTick)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    QPointer<Grafik> before = Forms().grafik.data();
+    ASSERT_TRUE(before);
+    ASSERT_NO_FATAL_FAILURE(ReadPressing([&] { before->parentWidget()->close(); }));
+    EXPECT_EQ(read, cleanRead);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as the main loop deletes it
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
+    mdi->Timer1_Timer();
+    ASSERT_TRUE(Forms().grafik);
+    EXPECT_TRUE(Forms().grafik->isVisible());
+    EXPECT_EQ(Count(After(), "#bm1"), 1);
+}
+
+// Keys typed ahead in one read: "&Settings" > "&Configuration", then the
+// shortcut of "Read" (Alt+R). The dialog opens after the read; while it is
+// open (and "Auto" reads behind it) the shortcut waits, as a click on the
+// window behind it does, and acts once the dialog has gone.
+TEST_F(LineBusy, AShortcutTypedAfterTheKeysOfADialogWaitsForTheDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    int readsWhileOpen = -1;
+    bool opened = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, Guarded([&] {
+        PortDialog* d = OpenPortDialog();
+        if (!d || opened)
+            return;
+        opened = true;
+        sim->clearLog();
+        mdi->Timer1_Timer();  // a tick of "Auto" behind the dialog
+        QTimer::singleShot(400, d, Guarded([this, d, &readsWhileOpen] {
+            readsWhileOpen = Count(sim->commands(), "#bm1");
+            QTest::mouseClick(Control<QPushButton>(d, "cbabbruch"), Qt::LeftButton);
+        }));
+    }));
+    watch.start(10);
+    ASSERT_NO_FATAL_FAILURE(ReadPressing([&] {
+        Keys({{Qt::Key_S, Qt::AltModifier}, {Qt::Key_C, {}}, {Qt::Key_R, Qt::AltModifier}});
+    }));
+    EXPECT_EQ(read, cleanRead);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return readsWhileOpen >= 0 && !OpenPortDialog() && HeldInputCount() == 0 && G.ui.linkBusy == 0; },
+        15000));
+    watch.stop();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(readsWhileOpen, 1) << "only the tick's read while the dialog is open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Count(sim->commands(), "#bm1") == 2; }, 5000))
+        << "the read of \"Read\" after the dialog";
+}
+
+// An entry chosen through the accessibility interface while a block comes
+// ("&Load" > "&Measurements") is held; the main window closed in the same
+// read ends the program: the analyzer goes back to local, and nothing held
+// acts after that (no file dialog, no file loaded into the ended program).
+TEST_F(LineBusy, WhatIsHeldWhenTheWindowClosesActsNoMore)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const QString path = home.file(QStringLiteral("stored.mes"));
+    ASSERT_TRUE(SaveMeasurementFile(path));
+    home.dialogs().fileAnswers = {path};
+    ASSERT_NO_FATAL_FAILURE(ReadPressing([&] {
+        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();  // as a screen reader presses it
+        ASSERT_EQ(HeldInputCount(), 1);
+        mdi->close();
+    }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+    QTest::qWait(100);
+    EXPECT_EQ(After(), Wire{"#kl0"});
+    EXPECT_FALSE(LinkPortOpen());
+    QStringList asked;
+    for (const auto& s : home.dialogs().shown)
+        asked << s.kind + u'|' + s.title;
+    EXPECT_EQ(asked.join(u'\n').toStdString(), "message|Exit Program");
+    EXPECT_EQ(G.display.displayFromFile, 0);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// The input gate on its own: while the line is in an exchange what the user
+// does is held, and given once the line is free, in order, each as if done
+// then; marked controls and the questions the exchange itself asks take
+// their input at once.
+#include "Controls.h"
+#include "platform/HeldInput.h"
+#include "platform/InactiveControls.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class InputGate : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The program's own accessibility of buttons, as its windows have it.
+        GuardAccessibleEntry();
+        InstallInputGate(QCoreApplication::instance(), [this] { return busy; }, [this] { return !busy; });
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        for (const char* name : {"A", "B", "C", "Stop"}) {
+            auto* b = new QPushButton(QString::fromLatin1(name), window.get());
+            b->setObjectName(QString::fromLatin1(name));
+            layout->addWidget(b);
+            QObject::connect(b, &QPushButton::clicked, [this, name] { log << QString::fromLatin1(name); });
+        }
+        ActsAtOnce(Control<QPushButton>(window.get(), "Stop"));
+        for (const char* name : {"first", "second"}) {
+            auto* e = new QLineEdit(window.get());
+            e->setObjectName(QString::fromLatin1(name));
+            layout->addWidget(e);
+        }
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override
+    {
+        busy = false;
+        RemoveInputGate();
+        window.reset();
+    }
+    // An exchange: `inside` runs while the line is taken, as the window's
+    // events run inside its waits.
+    void Exchange(const std::function<void()>& inside)
+    {
+        busy = true;
+        ExchangeBegins();
+        inside();
+        busy = false;
+        ExchangeEnds();
+    }
+    void Click(const char* name) { QTest::mouseClick(Control<QPushButton>(window.get(), name), Qt::LeftButton); }
+    void Given() { ASSERT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0; }, 5000)); }
+
+    bool busy = false;
+    std::unique_ptr<QWidget> window;
+    QStringList log;
+};
+
+TEST_F(InputGate, WhatIsDoneInsideIsGivenAfterInOrderAndOnlyStopActsAtOnce)
+{
+    QLineEdit* first = Control<QLineEdit>(window.get(), "first");
+    first->setFocus();
+    QStringList inside;
+    Exchange([&] {
+        Click("A");
+        QTest::keyClicks(first, QStringLiteral("xy"));
+        Click("B");
+        Click("Stop");
+        Click("C");
+        // A control hidden before it is given does nothing.
+        Control<QPushButton>(window.get(), "C")->hide();
+        inside = log;
+    });
+    EXPECT_EQ(inside, QStringList{QStringLiteral("Stop")});
+    EXPECT_TRUE(first->text().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(Given());
+    EXPECT_EQ(log, (QStringList{QStringLiteral("Stop"), QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(first->text(), QStringLiteral("xy"));
+    // Free again: a click acts at once.
+    log.clear();
+    Click("A");
+    EXPECT_EQ(log, QStringList{QStringLiteral("A")});
+}
+
+// Keys typed ahead go to the menu that held input before them has opened
+// by the time they are given (Alt+F, then O); otherwise to where they were
+// typed. Input given while held input waits is held behind it.
+TEST_F(InputGate, KeysTypedAheadGoToTheMenuOpenedBeforeThemAndNothingOvertakes)
+{
+    QMainWindow main;
+    QMenu* file = main.menuBar()->addMenu(QStringLiteral("&File"));
+    bool opened = false;
+    QObject::connect(file->addAction(QStringLiteral("&Open")), &QAction::triggered, [&] { opened = true; });
+    auto* box = new QLineEdit(&main);
+    main.setCentralWidget(box);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    box->setFocus();
+    Exchange([&] {
+        QTest::keyClick(box, Qt::Key_F, Qt::AltModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O);
+        QTest::keyClicks(box, QStringLiteral("ab"));
+    });
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(file->isVisible());
+    ASSERT_NO_FATAL_FAILURE(Given());
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(box->text(), QStringLiteral("ab"));
+
+    // Held input waiting: a click now comes behind it.
+    QLineEdit* first = Control<QLineEdit>(window.get(), "first");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Exchange([&] { QTest::keyClicks(first, QStringLiteral("xy")); });
+    Click("A");
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(first->text().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(Given());
+    EXPECT_EQ(first->text(), QStringLiteral("xy"));
+    EXPECT_EQ(log, QStringList{QStringLiteral("A")});
+}
+
+// A question the exchange asks takes its answer at once (else the exchange
+// would wait for ever), a notice that waits for nobody is put away at once;
+// a dialog open before the exchange waits like the rest of the window.
+TEST_F(InputGate, AQuestionOfTheExchangeTakesItsAnswerANoticeIsPutAwayAndADialogOpenBeforeWaits)
+{
+    bool asked = false;
+    Exchange([&] {
+        Click("A");
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Q"), QStringLiteral("?"), QMessageBox::Ok,
+                        window.get());
+        QTimer::singleShot(50, Guarded([&] { QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton); }));
+        // Should the answer be held, the box is closed here and the test fails.
+        QTimer::singleShot(3000, &box, [&box] { box.done(QMessageBox::Cancel); });
+        asked = box.exec() == QMessageBox::Ok;
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(log.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(Given());
+    EXPECT_EQ(log, QStringList{QStringLiteral("A")});
+
+    // A notice that waits for nobody is put away at once.
+    auto* notice = new QMessageBox(QMessageBox::Warning, QStringLiteral("N"), QStringLiteral("!"), QMessageBox::Ok,
+                                   window.get());
+    notice->setWindowModality(Qt::NonModal);
+    notice->setAttribute(Qt::WA_DeleteOnClose, false);
+    notice->show();
+    bool putAway = false;
+    Exchange([&] {
+        QTest::mouseClick(notice->button(QMessageBox::Ok), Qt::LeftButton);
+        putAway = !notice->isVisible();
+    });
+    EXPECT_TRUE(putAway);
+    delete notice;
+
+    // An exchange inside a dialog open before it: the dialog's button waits.
+    QMessageBox before(QMessageBox::Question, QStringLiteral("Q"), QStringLiteral("?"), QMessageBox::Ok,
+                       window.get());
+    bool clickedInside = false, closedInside = false;
+    QTimer::singleShot(50, Guarded([&] {
+        Exchange([&] {
+            QTest::mouseClick(before.button(QMessageBox::Ok), Qt::LeftButton);
+            clickedInside = true;
+            closedInside = !before.isVisible();
+        });
+    }));
+    EXPECT_EQ(before.exec(), QMessageBox::Ok);
+    EXPECT_TRUE(clickedInside);
+    EXPECT_FALSE(closedInside);
+}
+
+// The accessibility interface's press brings no input event: it takes its
+// turn among the clicks. What acted at once does its own work first, once
+// the line is free.
+TEST_F(InputGate, AnAccessiblePressTakesItsTurnAndWorkAfterTheExchangeComesFirst)
+{
+    const auto press = [this](const char* name) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Control<QPushButton>(window.get(), name));
+        ASSERT_TRUE(a && a->actionInterface());
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    Exchange([&] {
+        press("A");
+        Click("B");
+        AfterExchange(window.get(), [this] { log << QStringLiteral("after"); });
+    });
+    EXPECT_TRUE(log.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(Given());
+    EXPECT_EQ(log, (QStringList{QStringLiteral("after"), QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+}  // namespace
