@@ -1,13 +1,15 @@
 # Logic links and includes no window. rk720n_logic_only(target) fails the
 # configuration when the target, a logic library or a test of logic only,
 #  - links a window library (marked RK720N_WINDOWS), directly or through other
-#    libraries, or
+#    libraries,
 #  - has a file that includes a header of a window library or of QtWidgets,
 #    directly or through the project's own headers; a header's inline code
-#    needs no link, so the link graph alone does not see it.
+#    needs no link, so the link graph alone does not see it, or
+#  - has a file that declares a window: a class derived from Qt's widget,
+#    dialog or window classes.
 # The libraries that hold the widget helpers every window shares (dialogs,
 # key filters, child-window frames), and their tests, are marked
-# RK720N_WIDGET_HELPERS and may include QtWidgets. Every file read is a
+# RK720N_WIDGET_HELPERS and may include QtWidgets, but hold no window. Every file read is a
 # dependency of the configuration, so an edit runs the check again.
 # RK720N_WIDGETS_INCLUDE_DIR is the folder of the QtWidgets headers (from
 # Qt6::Widgets when not set).
@@ -85,11 +87,18 @@ function(rk720n_logic_only target)
   get_target_property(sources ${target} SOURCES)
   set(violations)
   set(read)
+  set(windows)
   foreach(source IN LISTS sources)
     if(source MATCHES "\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx|h|hpp)$")
       continue()
     endif()
     get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+    _rk720n_windows_declared("${source}" declared)
+    foreach(window IN LISTS declared)
+      file(RELATIVE_PATH shown "${CMAKE_SOURCE_DIR}" "${source}")
+      string(REPLACE "|" ", a " window "${window}")
+      list(APPEND windows "${shown} declares ${window}")
+    endforeach()
     # Depth first through the project's headers; each entry is a file and
     # the headers it was reached through.
     set(stack "${source}")
@@ -163,6 +172,10 @@ function(rk720n_logic_only target)
       endif()
     endforeach()
     message(SEND_ERROR "${target} is logic only but includes window code:${text}")
+  endif()
+  if(windows)
+    list(JOIN windows "\n  " text)
+    message(SEND_ERROR "${target} is logic only but holds a window:\n  ${text}")
   endif()
 endfunction()
 
@@ -252,5 +265,33 @@ function(_rk720n_includes file roots out)
     endif()
   endforeach()
   set_property(GLOBAL PROPERTY "RK720N_INCLUDES_${key}" "${result}")
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# The windows one file declares, each as "Class|Base": a class derived from
+# Qt's widget, dialog or window classes. A screen reader's view of a widget
+# (QAccessibleWidget) or an event filter is no window.
+function(_rk720n_windows_declared file out)
+  set(result)
+  file(READ "${file}" text)
+  string(REGEX MATCHALL "(class|struct)[ \t\r\n]+[A-Za-z_][A-Za-z_0-9]*([ \t\r\n]+final)?[ \t\r\n]*:[^:{;][^{;]*[{]"
+         declarations "${text}")
+  foreach(declaration IN LISTS declarations)
+    string(REGEX MATCH "^(class|struct)[ \t\r\n]+([A-Za-z_][A-Za-z_0-9]*)" _ "${declaration}")
+    set(name "${CMAKE_MATCH_2}")
+    string(FIND "${declaration}" ":" colon)
+    math(EXPR colon "${colon} + 1")
+    string(SUBSTRING "${declaration}" ${colon} -1 bases)
+    string(REPLACE "{" "" bases "${bases}")
+    string(REPLACE "," ";" bases "${bases}")
+    foreach(base IN LISTS bases)
+      string(REGEX REPLACE "(public|protected|private|virtual)[ \t\r\n]" "" base "${base}")
+      string(STRIP "${base}" base)
+      if(base MATCHES "^Q([A-Za-z]*(Dialog|Window|Widget)|Frame|Wizard|MessageBox)$"
+         AND NOT base MATCHES "^QAccessible")
+        list(APPEND result "${name}|${base}")
+      endif()
+    endforeach()
+  endforeach()
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()

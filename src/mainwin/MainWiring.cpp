@@ -36,6 +36,7 @@
 #include "link/ui/Toolbox.h"
 #include "platform/Dialogs.h"
 #include "platform/HeldInput.h"
+#include "platform/ui/PrinterChooser.h"
 #include "preview/Preview.h"
 #include "preview/ui/Windows.h"
 #include "report/PrintJob.h"
@@ -566,10 +567,10 @@ FileDialogSpec MeasurementSaveSpec()
 void ConnectMainWindow(MDI* m)
 {
     Forms().mdi = m;
-    SetDialogParent(m);
+    SetDialogParent(m, RunPrinterChooser);
     QObject::connect(m, &MDI::destroying, m, [] {
         Hooks() = UiHooks{};
-        SetDialogParent(nullptr);
+        SetDialogParent(nullptr, RunPrinterChooser);
         RemoveInputGate();
     });
     // What the user does while the line is in an exchange acts once the line

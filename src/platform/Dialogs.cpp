@@ -1,5 +1,4 @@
 #include "Dialogs.h"
-#include "PrinterChooser.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -17,6 +16,7 @@
 namespace {
 
 QPointer<QWidget> parentWidget;
+PrinterChooserRun printerChooser = nullptr;
 
 QString WithLineBreaks(QString text)
 {
@@ -102,7 +102,12 @@ public:
         return c;
     }
 
-    bool choosePrinter(PrinterOffer& offer) override { return RunPrinterChooser(offer, parentWidget); }
+    bool choosePrinter(PrinterOffer& offer) override
+    {
+        if (!printerChooser)
+            qFatal("\"Printer setup\" has no chooser: SetDialogParent was never given one");
+        return printerChooser(offer, parentWidget);
+    }
 
     void notify(const QString& title, const QString& text, const QString& key, const QString& details) override
     {
@@ -171,9 +176,10 @@ void SetDialogs(Dialogs* d)
     current = d;
 }
 
-void SetDialogParent(QWidget* parent)
+void SetDialogParent(QWidget* parent, PrinterChooserRun chooser)
 {
     parentWidget = parent;
+    printerChooser = chooser;
 }
 
 MsgResult ScriptedDialogs::message(const QString& title, const QString& text, MsgButtons buttons,

@@ -78,8 +78,14 @@ public:
 Dialogs& dialogs();
 // Installs d (not owned); nullptr restores the GUI implementation.
 void SetDialogs(Dialogs* d);
-// Parent window for the GUI dialogs.
-void SetDialogParent(QWidget* parent);
+// Shows "Printer setup" modal over parent; true when accepted, `offer` then
+// holds the choice. The chooser is a window, above this library.
+using PrinterChooserRun = bool (*)(PrinterOffer& offer, QWidget* parent);
+// Parent window for the GUI dialogs, and the chooser they show for "Printer
+// setup": given together, so that the program cannot wire the one without
+// the other. The GUI dialogs asked to choose a printer before any chooser was
+// given stop the program with that reason rather than choose nothing.
+void SetDialogParent(QWidget* parent, PrinterChooserRun chooser);
 
 // Answers from a script and records every call. A call with no scripted
 // answer left gets the harmless default: Ok / No / Cancel / nothing chosen.

@@ -15,13 +15,15 @@ foreach(expected
     "widgets is logic only but includes window code:"
     "src/logic/Widgets.cpp includes <QWidget>, a header of QtWidgets"
     "src/logic/Widgets.cpp includes <QtWidgets/QWidget>, a header of QtWidgets"
-    "logic_test is logic only but links the window library window")
+    "logic_test is logic only but links the window library window"
+    "helperwindow is logic only but holds a window:"
+    "src/logic/HelperWindow.h declares Chooser, a QDialog")
   string(FIND "${said}" "${expected}" at)
   if(at EQUAL -1)
     list(APPEND failures "not said: ${expected}")
   endif()
 endforeach()
-foreach(clean "base is logic only" "helpers is logic only" "Clean.h" "QString" "moc_")
+foreach(clean "base is logic only" "helpers is logic only" "declares Filter" "declares Heard" "Clean.h" "QString" "moc_")
   string(FIND "${said}" "${clean}" at)
   if(NOT at EQUAL -1)
     list(APPEND failures "said of a clean case: ${clean}")

@@ -14,7 +14,7 @@
 #include "link/ui/Toolbox.h"
 #include "mainwin/MDI.h"
 #include "platform/PrintSystem.h"
-#include "platform/PrinterChooser.h"
+#include "platform/ui/PrinterChooser.h"
 #include "platform/SystemError.h"
 #include "preview/ui/NotesWindow.h"
 #include "preview/ui/PrintWindows.h"

@@ -1,5 +1,5 @@
 // "Printer setup"'s own chooser as the print system's names make it.
-#include "platform/PrinterChooser.h"
+#include "platform/ui/PrinterChooser.h"
 
 #include "Controls.h"
 #include "PickItem.h"

@@ -2,7 +2,7 @@
 // "Printer setup": the printers the print system named beforehand, a PDF file
 // and the paper. It asks the print system nothing, so it opens at once
 // whatever the print system does.
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QDialog>
 
