@@ -362,9 +362,10 @@ TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
 }
 
 // Only Stop, "RM" and the close act while the trigger wait holds the line:
-// each ends the wait at once and the trigger is disarmed. A "Read" clicked
-// in the wait before them acts then, in its turn; "RM" then returns the
-// analyzer to local operation, and the close does so first and shuts down.
+// each ends the wait at once. Stop and "RM" disarm the trigger, and a
+// "Read" clicked in the wait before them acts then, in its turn; "RM" then
+// returns the analyzer to local operation. The close sends nothing more:
+// the analyzer stays armed and in remote operation, and the program ends.
 TEST_F(LineBusy, StopRmAndTheCloseEndTheTriggerWaitAtOnce)
 {
     enum class Act { Stop, Remote, Close };
@@ -411,10 +412,13 @@ TEST_F(LineBusy, StopRmAndTheCloseEndTheTriggerWaitAtOnce)
         EXPECT_FALSE(TriggerMeasurementRunning());
         EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
         const Wire wire = sim->commands();
-        ASSERT_GE(wire.size(), 2u);
+        ASSERT_GE(wire.size(), 1u);
         EXPECT_EQ(wire[0], "#tr-30.0");
-        EXPECT_EQ(wire[1], "#tr0") << "disarmed first";
-        EXPECT_FALSE(sim->state().triggerArmed);
+        if (c.act != Act::Close) {
+            ASSERT_GE(wire.size(), 2u);
+            EXPECT_EQ(wire[1], "#tr0") << "disarmed first";
+            EXPECT_FALSE(sim->state().triggerArmed);
+        }
         switch (c.act) {
         case Act::Stop:
             EXPECT_EQ(Count(wire, "#bm1"), 1) << "the held \"Read\"";
@@ -427,9 +431,9 @@ TEST_F(LineBusy, StopRmAndTheCloseEndTheTriggerWaitAtOnce)
             EXPECT_FALSE(Box("ckrm")->isChecked());
             break;
         case Act::Close:
-            EXPECT_EQ(wire[2], "#kl0");
-            EXPECT_EQ(Count(wire, "#bm1"), 0) << "nothing of the closed window's";
-            EXPECT_FALSE(sim->state().remote);
+            EXPECT_EQ(sim->received(), "#tr-30.0\r") << "nothing after the arming";
+            EXPECT_TRUE(sim->state().triggerArmed);
+            EXPECT_TRUE(sim->state().remote);
             break;
         }
         if (c.act == Act::Close) {
@@ -535,8 +539,8 @@ TEST_F(LineBusy, AShortcutTypedAfterTheKeysOfADialogWaitsForTheDialog)
 
 // An entry chosen through the accessibility interface while a block comes
 // ("&Load" > "&Measurements") is held; the main window closed in the same
-// read ends the program: the analyzer goes back to local, and nothing held
-// acts after that (no file dialog, no file loaded into the ended program).
+// read ends the program: nothing more is sent to the analyzer, and nothing
+// held acts after that (no file dialog, no file loaded into the ended program).
 TEST_F(LineBusy, WhatIsHeldWhenTheWindowClosesActsNoMore)
 {
     ASSERT_NO_FATAL_FAILURE(Begin());
@@ -550,7 +554,8 @@ TEST_F(LineBusy, WhatIsHeldWhenTheWindowClosesActsNoMore)
     }));
     EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
     QTest::qWait(100);
-    EXPECT_EQ(After(), Wire{"#kl0"});
+    EXPECT_EQ(After(), Wire{});
+    EXPECT_TRUE(sim->state().remote);
     EXPECT_FALSE(LinkPortOpen());
     QStringList asked;
     for (const auto& s : home.dialogs().shown)
