@@ -366,13 +366,18 @@ TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
 // "Read" clicked in the wait before them acts then, in its turn; "RM" then
 // returns the analyzer to local operation. The close sends nothing more:
 // the analyzer stays armed and in remote operation, and the program ends.
+// "E&xit" chosen in the wait acts after the Stop that ends it: the
+// analyzer is disarmed and back in local operation before the program ends.
 TEST_F(LineBusy, StopRmAndTheCloseEndTheTriggerWaitAtOnce)
 {
-    enum class Act { Stop, Remote, Close };
+    enum class Act { Stop, Remote, Close, ExitThenStop };
     const struct Case {
         const char* what;
         Act act;
-    } cases[] = {{"Toolbox \"Stop\"", Act::Stop}, {"\"RM\" unticked", Act::Remote}, {"the main window closed", Act::Close}};
+    } cases[] = {{"Toolbox \"Stop\"", Act::Stop},
+                 {"\"RM\" unticked", Act::Remote},
+                 {"the main window closed", Act::Close},
+                 {"\"&Data\" > \"E&xit\" by its keys, then \"Stop\"", Act::ExitThenStop}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(Begin());
@@ -399,6 +404,10 @@ TEST_F(LineBusy, StopRmAndTheCloseEndTheTriggerWaitAtOnce)
             case Act::Stop: QTest::mouseClick(stop, Qt::LeftButton); break;
             case Act::Remote: QTest::mouseClick(Box("ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2)); break;
             case Act::Close: mdi->close(); break;
+            case Act::ExitThenStop:
+                Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_X, {}}});
+                QTest::mouseClick(stop, Qt::LeftButton);
+                break;
             }
         }));
         user.start(20);
@@ -435,8 +444,14 @@ TEST_F(LineBusy, StopRmAndTheCloseEndTheTriggerWaitAtOnce)
             EXPECT_TRUE(sim->state().triggerArmed);
             EXPECT_TRUE(sim->state().remote);
             break;
+        case Act::ExitThenStop:
+            EXPECT_TRUE(QTest::qWaitFor([&] { return mdi->unloaded() && !LinkPortOpen(); }, 10000));
+            EXPECT_EQ(Count(sim->commands(), "#bm1"), 1) << "the held \"Read\", in its turn";
+            EXPECT_EQ(sim->commands().back(), "#kl0");
+            EXPECT_FALSE(sim->state().remote);
+            break;
         }
-        if (c.act == Act::Close) {
+        if (c.act == Act::Close || c.act == Act::ExitThenStop) {
             EXPECT_FALSE(LinkPortOpen());
             EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
         }
