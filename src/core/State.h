@@ -267,6 +267,10 @@ struct UiState {
     // closed): attempts end between two of them, a read between two traces,
     // the trigger wait at its next poll; until that exchange lets the line go.
     uint8_t lineWorkEnded = 0;
+    // The main window is closing other than through "E&xit": the analyzer
+    // is left as it is, so nothing more is sent to it (no disarming, no
+    // overview, no local operation).
+    uint8_t windowClosing = 0;
 };
 
 struct WindowLayout {

@@ -409,9 +409,12 @@ void EndSequence(const QString& title)
     const bool failedBefore = WriteFailed();
     UpdateEmcLevelRange();
     KnowRunResultByContent();
-    RecoverForTheEnd();
-    ResetToOverviewAtTheEnd();
-    ReturnToLocalAtTheEnd();
+    // The main window closed: the analyzer stays as the run left it.
+    if (G.ui.windowClosing == 0) {
+        RecoverForTheEnd();
+        ResetToOverviewAtTheEnd();
+        ReturnToLocalAtTheEnd();
+    }
     G.ui.redrawRequest = 1;
     UnlockControls();
     ReportWriteFailure(title, !failedBefore);

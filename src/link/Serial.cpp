@@ -31,7 +31,11 @@ QByteArray keyInput;
 
 QElapsedTimer lastByte;  // restarted by every byte taken from the port
 quint64 heardCount = 0;  // bytes taken from the port since the program started
-// The last full wait heard nothing, and nothing came since (AnalyzerSilent).
+// heardCount when a byte was last written: a wait that runs out with bytes
+// heard since then met a pause of a talking analyzer, not its silence.
+quint64 heardAtSend = 0;
+// A full wait ran out with nothing heard since the last byte was sent, and
+// nothing came since (AnalyzerSilent).
 bool silent = false;
 
 // Window events run inside an exchange at least this often: a wait for a
@@ -259,6 +263,7 @@ void LinkPortClose()
     keyInput.clear();
     lastByte.invalidate();
     silent = false;
+    heardAtSend = heardCount;
     if (Comm1().isOpen())
         Comm1().close();
 }
@@ -278,6 +283,7 @@ bool LinkPortOpenAt(int comPort, int baud, QString* error)
 
 bool LinkPortWrite(char c)
 {
+    heardAtSend = heardCount;
     return Comm1().writeByte(c);
 }
 
@@ -383,12 +389,12 @@ namespace {
 // A wait judges the analyzer's silence on the time it spent waiting on the
 // port alone: the window's events run inside it (a dialog may hold them for
 // long), and whatever came meanwhile is read before the time-out is judged.
-// When it hears nothing at all, the analyzer counts as silent until a byte
-// comes.
+// When nothing at all was heard since the last byte sent, the analyzer
+// counts as silent until a byte comes; a pause inside a reply it has begun
+// (a line that delivers in bursts) is no silence.
 bool WaitUpTo(int count, qint64 limit)
 {
     G.link.waitStart = SecondsSinceMidnight();
-    const quint64 heardBefore = heardCount;
     qint64 waited = 0;
     for (;;) {
         if (!LinkPortOpen())
@@ -404,7 +410,7 @@ bool WaitUpTo(int count, qint64 limit)
         if (LinkPortFailed())
             return false;
         if (waited > limit) {
-            if (heardCount == heardBefore)
+            if (heardCount == heardAtSend)
                 silent = true;
             return false;
         }
@@ -420,9 +426,9 @@ bool WaitForInput(int count)
     if (Pending() >= count)
         return true;
     const qint64 timeout = qint64(G.service.serialTimeout) * 1000;
-    // An analyzer that did not answer the last wait gets no second full
-    // time-out: one more byte of it (the echo of a command sent again, say)
-    // comes at once when only the line lost the first.
+    // An analyzer that said nothing to what was last sent gets no second
+    // full time-out: one more byte of it (the echo of a command sent again,
+    // say) comes at once when only the line lost the first.
     return WaitUpTo(count, silent ? std::min<qint64>(timeout, SilentAgainMs) : timeout);
 }
 

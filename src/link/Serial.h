@@ -49,9 +49,11 @@ void ReportSerialError();
 // serial time-out (strictly more than serialTimeout seconds is a time-out)
 // counted on the time spent waiting on the port alone: the window's events
 // run every tenth of a second of an exchange (LinkYield), and what they take
-// (a dialog held open) is no silence of the analyzer. After a wait that
-// heard nothing, later waits last SilentAgainMs until the analyzer is heard
-// again.
+// (a dialog held open) is no silence of the analyzer. After a wait that ran
+// out with nothing heard since the last byte was sent, later waits last
+// SilentAgainMs until the analyzer is heard again; a wait that runs out
+// inside a reply the analyzer has begun (a pause of a line that delivers in
+// bursts) leaves the next ones their whole time-out.
 bool WaitForInput(int count = 1);
 // A wait after one the analyzer did not answer at all: an analyzer that is
 // gone is told after one time-out, not one per attempt, while one whose
@@ -62,7 +64,8 @@ constexpr int SilentAgainMs = 250;
 // Bytes taken from the port since the start: an exchange that failed with
 // the count unchanged heard nothing of the analyzer.
 quint64 BytesHeard();
-// The last full wait heard nothing, and nothing came since.
+// A full wait ran out with nothing heard since the last byte was sent, and
+// nothing came since.
 bool AnalyzerSilent();
 
 // Milliseconds since the last byte came from the port; -1 when none came

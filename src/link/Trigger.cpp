@@ -172,7 +172,7 @@ void ArmTrigger()
 
 void DisarmTrigger()
 {
-    if (LinkAvailable() && G.link.linkOnline == 1) {
+    if (LinkAvailable() && G.link.linkOnline == 1 && G.ui.windowClosing == 0) {
         G.link.serialCommand = QStringLiteral("#tr0");
         SendCommand();
     }

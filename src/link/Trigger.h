@@ -45,7 +45,8 @@ QString TriggerLevelFromCursorA();
 // ---- the measurement ------------------------------------------------------------
 // "#tr" with triggerLevel while online; nothing otherwise.
 void ArmTrigger();
-// "#tr0" while online; triggerActive := 0 in any case.
+// "#tr0" while online, unless the main window is closing (the analyzer is
+// left as it is then); triggerActive := 0 in any case.
 void DisarmTrigger();
 // Arms, waits (window events run), reads settings and traces when the trigger
 // fires; with printAfterTrigger the report is printed and the trigger armed

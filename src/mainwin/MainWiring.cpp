@@ -162,8 +162,9 @@ std::function<void()>& ProgramEnd()
 }
 
 // What the close does once the line is free: a stepped run (which goes on
-// on its timer) ends as a Stop ends it, the analyzer goes back to local
-// operation, and the program shuts down.
+// on its timer) ends as a Stop ends it, and the program shuts down. The
+// analyzer is not told: it stays as it was (remote, unless "E&xit" has
+// returned it to local operation before it closed the window).
 void EndProgram()
 {
     // What was held when the window closed (a tick of "Auto" or "RM", an
@@ -174,8 +175,6 @@ void EndProgram()
         G.emcRun.stopRequest = 1;
         RunNextStep();
     }
-    if (G.link.linkOnline == 1)
-        DisconnectAnalyzer();
     // Reports the print system has not answered for are told before they are left.
     AwaitPrintsAtClose();
     RunShutdown();
@@ -186,10 +185,12 @@ void EndProgram()
 // The unload handler: runs whenever the window closes, never cancels the
 // close. Closing acts at once: what the line is doing ends (attempts and a
 // read between two of them, a run as a Stop ends it, the trigger wait at
-// its next poll), and once the line is free the program ends.
+// its next poll), and once the line is free the program ends; nothing more
+// is sent to the analyzer.
 void MDIForm_Unload(MDI* m)
 {
     m->stopTimers();
+    G.ui.windowClosing = 1;
     if (!LineFree()) {
         G.ui.lineWorkEnded = 1;
         G.trigger.triggerActive = 0;

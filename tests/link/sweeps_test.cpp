@@ -313,6 +313,75 @@ TEST_F(SimSweep, EveryByteOfABlockHasTheWholeTimeOut)
         EXPECT_EQ(G.traces.sampleTrace[size_t(i)], Expected(i)) << i;
 }
 
+// A block that stops for longer than the time-out (here it stops after
+// 1,000 bytes, so that no rest of it can meet the next command) is a pause
+// of an analyzer that talks, not its silence: the block is read again, and
+// the answer to the next command keeps the whole time-out (here its echo
+// comes 0.4 s late, within a 1 s time-out). An analyzer that says nothing at
+// all to that command is silent: told after that one time-out and the short
+// wait of the "#" sent again, not one time-out per attempt.
+TEST_F(SimSweep, APauseInsideABlockIsNoSilence)
+{
+    using std::chrono::milliseconds;
+    const struct Case {
+        const char* what;
+        bool silentAfter;  // the analyzer says nothing more after the pause
+        int timeout;       // s
+    } cases[] = {{"the next answer 0.4 s late", false, 1}, {"then silent", true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        home.dialogs().clear();
+        sim->setSilent(false);
+        OpenOnline();
+        sim->clearLog();
+        G.service.serialTimeout = uint8_t(c.timeout);
+        sim->setShortBlock(true, 1000);
+        // Once the block has begun: the blocks after it are whole, and only
+        // the command after the pause is answered late (or never).
+        QTimer afterPause;
+        afterPause.setSingleShot(true);
+        QObject::connect(&afterPause, &QTimer::timeout, [&] {
+            sim->setShortBlock(false);
+            if (c.silentAfter)
+                sim->setSilent(true);
+            else
+                sim->setEchoDelay(milliseconds(400), 1);
+        });
+        sim->setCommandObserver([&](const std::string& command) {
+            if (command == "#bm1")
+                QMetaObject::invokeMethod(&afterPause, [&afterPause] { afterPause.start(0); }, Qt::QueuedConnection);
+        });
+        QElapsedTimer took;
+        took.start();
+        ReadSweeps();
+        const qint64 tookMs = took.elapsed();
+        sim->setCommandObserver({});
+        sim->setShortBlock(false);
+        sim->setEchoDelay(milliseconds(0));
+        sim->setSilent(false);
+        const std::string wire = sim->received();
+        const std::size_t request = wire.find("#bm1\r");
+        ASSERT_NE(request, std::string::npos);
+        const std::string afterRequest = wire.substr(request + 5);
+        if (c.silentAfter) {
+            EXPECT_EQ(afterRequest, "##") << "one time-out, then the short wait of the \"#\" sent again";
+            EXPECT_EQ(Messages().size(), 1) << Messages().join('\n').toStdString();
+            EXPECT_EQ(G.link.linkOnline, 0);
+            // The block's time-out, the drained line, the command's time-out
+            // and the short wait: not a second whole time-out.
+            EXPECT_GE(tookMs, 2 * c.timeout * 1000);
+            EXPECT_LT(tookMs, 3 * c.timeout * 1000 - 500);
+            continue;
+        }
+        EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+        EXPECT_EQ(G.link.linkOnline, 1);
+        EXPECT_EQ(afterRequest.find("##"), std::string::npos) << "a command begun again: " << afterRequest;
+        EXPECT_EQ(Count("#bm1"), 2) << "read again once";
+        for (int i : {1, 1000, 2001})
+            EXPECT_EQ(G.traces.sampleTrace[size_t(i)], Expected(i)) << i;
+    }
+}
+
 TEST_F(SimSweep, OfflineReadersDoNothing)
 {
     G.link.linkOnline = 0;

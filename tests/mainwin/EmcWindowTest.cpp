@@ -864,8 +864,8 @@ TEST_F(EmcWindow, StopPressedWhileAPieceOrAStepIsAskedForAgainEndsTheRunAtOnce)
 }
 
 // The main window closed while a piece is read again: the run ends as a Stop
-// ends it, at once, with no block more asked for, and returns the analyzer
-// to its overview and to local operation; then the program shuts down.
+// ends it, at once, with no block more asked for, and the program shuts
+// down; the analyzer is not told (no overview, no local operation).
 TEST_F(EmcWindow, ClosedWhileAPieceIsReadAgainEndsTheRunAsAStop)
 {
     StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
@@ -892,9 +892,10 @@ TEST_F(EmcWindow, ClosedWhileAPieceIsReadAgainEndsTheRunAsAStop)
     EXPECT_TRUE(QTest::qWaitFor([] { return !LinkPortOpen(); }, 5000));
     const auto commands = sim->commands();
     EXPECT_EQ(int(std::count(commands.begin(), commands.end(), "#bm1")), blocksAtClose);
-    EXPECT_EQ(commands.back(), "#kl0");
-    EXPECT_FALSE(sim->state().stepMode);
-    EXPECT_FALSE(sim->state().remote);
+    // No byte after the request the close found under way.
+    const std::string received = sim->received();
+    EXPECT_EQ(received.substr(received.size() - 5), "#bm1\r");
+    EXPECT_TRUE(sim->state().remote);
     // The closing's own question only.
     EXPECT_EQ(Told(home.dialogs()).join(u'\n').toStdString(), "Exit Program|Save default settings?");
 }

@@ -362,16 +362,22 @@ TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
 }
 
 // Only Stop, "RM" and the close act while the trigger wait holds the line:
-// each ends the wait at once and the trigger is disarmed. A "Read" clicked
-// in the wait before them acts then, in its turn; "RM" then returns the
-// analyzer to local operation, and the close does so first and shuts down.
+// each ends the wait at once. Stop and "RM" disarm the trigger, and a
+// "Read" clicked in the wait before them acts then, in its turn; "RM" then
+// returns the analyzer to local operation. The close sends nothing more:
+// the analyzer stays armed and in remote operation, and the program ends.
+// "E&xit" chosen in the wait acts after the Stop that ends it: the
+// analyzer is disarmed and back in local operation before the program ends.
 TEST_F(LineBusy, StopRmAndTheCloseEndTheTriggerWaitAtOnce)
 {
-    enum class Act { Stop, Remote, Close };
+    enum class Act { Stop, Remote, Close, ExitThenStop };
     const struct Case {
         const char* what;
         Act act;
-    } cases[] = {{"Toolbox \"Stop\"", Act::Stop}, {"\"RM\" unticked", Act::Remote}, {"the main window closed", Act::Close}};
+    } cases[] = {{"Toolbox \"Stop\"", Act::Stop},
+                 {"\"RM\" unticked", Act::Remote},
+                 {"the main window closed", Act::Close},
+                 {"\"&Data\" > \"E&xit\" by its keys, then \"Stop\"", Act::ExitThenStop}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(Begin());
@@ -398,6 +404,10 @@ TEST_F(LineBusy, StopRmAndTheCloseEndTheTriggerWaitAtOnce)
             case Act::Stop: QTest::mouseClick(stop, Qt::LeftButton); break;
             case Act::Remote: QTest::mouseClick(Box("ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2)); break;
             case Act::Close: mdi->close(); break;
+            case Act::ExitThenStop:
+                Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_X, {}}});
+                QTest::mouseClick(stop, Qt::LeftButton);
+                break;
             }
         }));
         user.start(20);
@@ -411,10 +421,13 @@ TEST_F(LineBusy, StopRmAndTheCloseEndTheTriggerWaitAtOnce)
         EXPECT_FALSE(TriggerMeasurementRunning());
         EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
         const Wire wire = sim->commands();
-        ASSERT_GE(wire.size(), 2u);
+        ASSERT_GE(wire.size(), 1u);
         EXPECT_EQ(wire[0], "#tr-30.0");
-        EXPECT_EQ(wire[1], "#tr0") << "disarmed first";
-        EXPECT_FALSE(sim->state().triggerArmed);
+        if (c.act != Act::Close) {
+            ASSERT_GE(wire.size(), 2u);
+            EXPECT_EQ(wire[1], "#tr0") << "disarmed first";
+            EXPECT_FALSE(sim->state().triggerArmed);
+        }
         switch (c.act) {
         case Act::Stop:
             EXPECT_EQ(Count(wire, "#bm1"), 1) << "the held \"Read\"";
@@ -427,12 +440,18 @@ TEST_F(LineBusy, StopRmAndTheCloseEndTheTriggerWaitAtOnce)
             EXPECT_FALSE(Box("ckrm")->isChecked());
             break;
         case Act::Close:
-            EXPECT_EQ(wire[2], "#kl0");
-            EXPECT_EQ(Count(wire, "#bm1"), 0) << "nothing of the closed window's";
+            EXPECT_EQ(sim->received(), "#tr-30.0\r") << "nothing after the arming";
+            EXPECT_TRUE(sim->state().triggerArmed);
+            EXPECT_TRUE(sim->state().remote);
+            break;
+        case Act::ExitThenStop:
+            EXPECT_TRUE(QTest::qWaitFor([&] { return mdi->unloaded() && !LinkPortOpen(); }, 10000));
+            EXPECT_EQ(Count(sim->commands(), "#bm1"), 1) << "the held \"Read\", in its turn";
+            EXPECT_EQ(sim->commands().back(), "#kl0");
             EXPECT_FALSE(sim->state().remote);
             break;
         }
-        if (c.act == Act::Close) {
+        if (c.act == Act::Close || c.act == Act::ExitThenStop) {
             EXPECT_FALSE(LinkPortOpen());
             EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
         }
@@ -535,8 +554,8 @@ TEST_F(LineBusy, AShortcutTypedAfterTheKeysOfADialogWaitsForTheDialog)
 
 // An entry chosen through the accessibility interface while a block comes
 // ("&Load" > "&Measurements") is held; the main window closed in the same
-// read ends the program: the analyzer goes back to local, and nothing held
-// acts after that (no file dialog, no file loaded into the ended program).
+// read ends the program: nothing more is sent to the analyzer, and nothing
+// held acts after that (no file dialog, no file loaded into the ended program).
 TEST_F(LineBusy, WhatIsHeldWhenTheWindowClosesActsNoMore)
 {
     ASSERT_NO_FATAL_FAILURE(Begin());
@@ -550,7 +569,8 @@ TEST_F(LineBusy, WhatIsHeldWhenTheWindowClosesActsNoMore)
     }));
     EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
     QTest::qWait(100);
-    EXPECT_EQ(After(), Wire{"#kl0"});
+    EXPECT_EQ(After(), Wire{});
+    EXPECT_TRUE(sim->state().remote);
     EXPECT_FALSE(LinkPortOpen());
     QStringList asked;
     for (const auto& s : home.dialogs().shown)

@@ -790,8 +790,8 @@ TEST_F(AutostoreSeries, KeepsStoringThroughALineThatLosesOneByteIn10000)
 }
 
 // The main window closed while a block is read again: the attempts end,
-// no block more is asked for, nothing is told or stored; then the analyzer
-// is returned to local operation and the port closed.
+// no block more is asked for, nothing is told or stored, and the port is
+// closed with nothing more sent: the analyzer stays in remote operation.
 TEST_F(AutostoreSeries, ClosedWhileABlockIsReadAgainEndsTheAttemptsQuietly)
 {
     ASSERT_NO_FATAL_FAILURE(Begin(QStringLiteral("closed")));
@@ -818,8 +818,10 @@ TEST_F(AutostoreSeries, ClosedWhileABlockIsReadAgainEndsTheAttemptsQuietly)
     sim->setChecksumFaults(0);
     EXPECT_EQ(count("#bm1"), bmAtClose);
     EXPECT_LT(took, 3000) << "the read went on after the window was closed";
-    EXPECT_EQ(sim->commands().back(), "#kl0");
-    EXPECT_FALSE(sim->state().remote);
+    // No byte after the request the close found under way.
+    const std::string received = sim->received();
+    EXPECT_EQ(received.substr(received.size() - 5), "#bm1\r");
+    EXPECT_TRUE(sim->state().remote);
     // The closing's own question only.
     EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
     EXPECT_EQ(Stored().size(), 1);

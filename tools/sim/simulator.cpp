@@ -129,6 +129,11 @@ struct Simulator::Impl {
     std::chrono::milliseconds blockPause{0};
     // Where in the output now composed the pause falls (npos: none).
     std::size_t pauseAt = std::string::npos;
+    // A slow answer: the next echoDelayCount commands (-1: every one) have
+    // the echo of their "#" leave echoDelay after the "#" came.
+    int echoDelayCount = 0;
+    std::chrono::milliseconds echoDelay{0};
+    std::size_t echoDelayAt = std::string::npos;
     int lossOneIn = 0;
     // One stream per direction, so what is lost does not hang on how the
     // bytes were split into reads and writes.
@@ -320,6 +325,8 @@ struct Simulator::Impl {
         std::string out;
         std::chrono::milliseconds pause{0};
         std::size_t at = std::string::npos;
+        std::chrono::milliseconds delay{0};
+        std::size_t delayAt = std::string::npos;
         {
             std::lock_guard<std::mutex> lk(m);
             const std::string bytes = crossLineLocked(onLine, lossRngIn);
@@ -334,20 +341,41 @@ struct Simulator::Impl {
             pause = blockPause;
             at = pauseAt;
             pauseAt = std::string::npos;
+            delay = echoDelay;
+            delayAt = echoDelayAt;
+            echoDelayAt = std::string::npos;
+        }
+        // The client sends the next byte only after an echo: a delayed echo
+        // is the first byte of what this input gives back.
+        if (delayAt < out.size() && (at == std::string::npos || delayAt <= at)) {
+            writeOut(out.substr(0, delayAt));
+            sleepFor(delay);
+            out.erase(0, delayAt);
+            if (at != std::string::npos)
+                at -= delayAt;
         }
         if (at < out.size()) {
             writeOut(out.substr(0, at));
-            const auto until = Clock::now() + pause;
-            while (!stopping && Clock::now() < until)
-                std::this_thread::sleep_for(std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(20)));
-            nextSlot = std::max(nextSlot, Clock::now());
+            sleepFor(pause);
             out.erase(0, at);
         }
         writeOut(out);
     }
 
+    void sleepFor(std::chrono::milliseconds pause) {
+        const auto until = Clock::now() + pause;
+        while (!stopping && Clock::now() < until)
+            std::this_thread::sleep_for(std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(20)));
+        nextSlot = std::max(nextSlot, Clock::now());
+    }
+
     void handleByte(char c, std::string& out) {
         const std::size_t position = c == '#' ? 0 : line.size();
+        if (c == '#' && echoDelayCount != 0 && echoDelayAt == std::string::npos) {
+            if (echoDelayCount > 0)
+                --echoDelayCount;
+            echoDelayAt = out.size();
+        }
         echo(c, position, out);
         if (c == '#') line.clear();  // a new command starts; a broken one is dropped
         if (c == '\r') {
@@ -668,6 +696,12 @@ int Simulator::clientBaud() const {
 void Simulator::setPace(bool on) {
     std::lock_guard<std::mutex> lk(d->m);
     d->pace = on;
+}
+
+void Simulator::setEchoDelay(std::chrono::milliseconds delay, int n) {
+    std::lock_guard<std::mutex> lk(d->m);
+    d->echoDelay = delay;
+    d->echoDelayCount = delay.count() > 0 ? n : 0;
 }
 
 void Simulator::setEchoFault(EchoFault fault, int count, int position) {

@@ -174,6 +174,10 @@ public:
     // changed; a zero pause ends it) stop for `pause` after `afterBytes`
     // bytes, then the rest follows whole.
     void setBlockPause(std::chrono::milliseconds pause, std::size_t afterBytes, int n = -1);
+    // A slow answer (a busy analyzer, a network serial server on the way):
+    // the next n commands (-1: every command, until changed; a zero delay
+    // ends it) have the echo of their "#" leave `delay` after the "#" came.
+    void setEchoDelay(std::chrono::milliseconds delay, int n = -1);
     // A lossy line: from now on each byte that crosses it, either way, is
     // lost with the chance 1 in oneIn (0: none lost), drawn from `seed` so
     // that a run can be repeated. Lost bytes are not in received() or sent().
