@@ -2,6 +2,7 @@
 // run on a narrow range, Stop, a serial failure, the start's edge cases and
 // the loading of a test.
 #include "FileSizeLimit.h"
+#include "ForwardingDialogs.h"
 #include "SimFixture.h"
 
 #include "core/DefinitionsDb.h"
@@ -34,9 +35,9 @@ namespace {
 
 // The scripted dialogs, with something done while a message is open (the
 // user presses Stop, the analyzer's input changes).
-class PromptHooks : public Dialogs {
+class PromptHooks : public ForwardingDialogs {
 public:
-    explicit PromptHooks(ScriptedDialogs& inner) : inner_(inner) { SetDialogs(this); }
+    explicit PromptHooks(ScriptedDialogs& inner) : ForwardingDialogs(inner) { SetDialogs(this); }
     ~PromptHooks() override { SetDialogs(&inner_); }
     std::function<void(const QString&)> onMessage;
 
@@ -46,17 +47,6 @@ public:
             onMessage(text);
         return inner_.message(title, text, buttons, icon);
     }
-    std::optional<QString> openFile(const FileDialogSpec& s) override { return inner_.openFile(s); }
-    std::optional<QString> saveFile(const FileDialogSpec& s) override { return inner_.saveFile(s); }
-    std::optional<QString> inputText(const QString& t, const QString& p, const QString& i) override
-    {
-        return inner_.inputText(t, p, i);
-    }
-    std::optional<QColor> chooseColor(const QColor& c) override { return inner_.chooseColor(c); }
-    bool choosePrinter(PrinterOffer& o) override { return inner_.choosePrinter(o); }
-
-private:
-    ScriptedDialogs& inner_;
 };
 
 class EmcRun : public SimLink {

@@ -2,6 +2,7 @@
 // has let the line go, in the order given, on the program as it is then;
 // only Stop, "Auto", "RM" and the close act at once. Against the simulator
 // at 19200 baud, paced, so that a block of "Auto" takes about a second.
+#include "ForwardingDialogs.h"
 #include "MainWindowControls.h"
 #include "SimulatedMainWindow.h"
 #include "TestHome.h"
@@ -135,14 +136,10 @@ protected:
 
 // A file dialog the user keeps open for a while, the main loop running on
 // behind it, then cancels.
-class HeldOpenFileDialog : public Dialogs {
+class HeldOpenFileDialog : public ForwardingDialogs {
 public:
-    HeldOpenFileDialog(ScriptedDialogs& inner, QTimer* mainLoop, int ms) : inner_(inner), mainLoop_(mainLoop), ms_(ms) {}
+    HeldOpenFileDialog(ScriptedDialogs& inner, QTimer* mainLoop, int ms) : ForwardingDialogs(inner), mainLoop_(mainLoop), ms_(ms) {}
     bool shown = false;
-    MsgResult message(const QString& t, const QString& x, MsgButtons b, MsgIcon i) override
-    {
-        return inner_.message(t, x, b, i);
-    }
     std::optional<QString> openFile(const FileDialogSpec&) override
     {
         mainLoop_->start();
@@ -153,16 +150,8 @@ public:
         shown = true;
         return std::nullopt;
     }
-    std::optional<QString> saveFile(const FileDialogSpec& s) override { return inner_.saveFile(s); }
-    std::optional<QString> inputText(const QString& t, const QString& p, const QString& i) override
-    {
-        return inner_.inputText(t, p, i);
-    }
-    std::optional<QColor> chooseColor(const QColor& c) override { return inner_.chooseColor(c); }
-    bool choosePrinter(PrinterOffer& o) override { return inner_.choosePrinter(o); }
 
 private:
-    ScriptedDialogs& inner_;
     QTimer* mainLoop_;
     int ms_;
 };
