@@ -122,6 +122,17 @@ bool Ending()
     return ending;
 }
 
+void DeliverPending()
+{
+    QObject* r = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(PostLock());
+        r = receiver;
+    }
+    if (r)
+        QCoreApplication::sendPostedEvents(r, QEvent::MetaCall);
+}
+
 bool Idle()
 {
     return outstanding == 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Apart because a sheet not confirmed by its deadline is followed on a thread of its own.
+// Apart because the answers to the sheets handed over are read on one thread of their own.
 #include "PrintSession.h"
 
 #include <functional>
@@ -8,10 +8,11 @@ namespace printsystem::detail {
 
 using Later = std::function<void(const Handed&)>;
 
-// The answer to a sheet handed over whole is read on a thread of its own:
-// the thread that asks goes on at the deadline with the sheet sent and not
-// confirmed, and the answer is followed up to FollowMs. Beyond MostFollowed
-// sheets followed, a sheet is waited for up to its deadline only.
+// The answer to a sheet handed over whole is read by the one thread that
+// follows every such sheet, for as long as FollowMs: the thread that asks
+// waits for it up to the sheet's deadline, then goes on with the sheet sent
+// and not confirmed, and `later` gets what became of it (its answer, or
+// that it is still sent once the follow ends).
 Handed Follow(Session& s, const QByteArray& resource, Handed& h, const Later& later);
 
 }  // namespace printsystem::detail

@@ -1,4 +1,5 @@
 #include "PrintHandOver.h"
+#include "PrintDelivery.h"
 #include "PrintRequests.h"
 
 #include <QFile>
@@ -35,8 +36,10 @@ void Read(ipp_t* response, Handed* h)
 
 // The options a sheet goes with: the user's own for the destination (an
 // instance's among them), under what the sheet asks for itself: its paper,
-// its sides and its orientation are the program's.
-Options JobOptions(const LocalOptions& local, const QString& dest, const Options& sheet)
+// its sides and its orientation are the program's. A sheet on the queue's
+// paper asks for the paper the queue has now, which its question has just
+// learnt, whatever paper was known when it was drawn.
+Options JobOptions(const LocalOptions& local, const QString& dest, const Options& sheet, const Paper* queuePaper)
 {
     static const char* const programs[] = {"media", "media-col", "PageSize", "PageRegion", "sides",
                                            "orientation-requested", "landscape"};
@@ -45,7 +48,12 @@ Options JobOptions(const LocalOptions& local, const QString& dest, const Options
         if (std::none_of(std::begin(programs), std::end(programs),
                          [&](const char* p) { return name.compare(p, Qt::CaseInsensitive) == 0; }))
             options.emplace_back(name, value);
-    options.insert(options.end(), sheet.begin(), sheet.end());
+    for (const auto& [name, value] : sheet) {
+        if (queuePaper && name == "media" && !queuePaper->media.isEmpty())
+            options.emplace_back(name, queuePaper->media.toUtf8());
+        else
+            options.emplace_back(name, value);
+    }
     return options;
 }
 
@@ -62,7 +70,7 @@ void Settle(Session& s, ipp_t* response, Handed& h)
         h.sent = true;
         return;
     }
-    if (Refused()) {
+    if (Refused(s.http)) {
         h.refusal = RefusalText();
         return;
     }
@@ -77,7 +85,8 @@ void Settle(Session& s, ipp_t* response, Handed& h)
     }
 }
 
-Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& sheet, const Later& later)
+Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& sheet, const Later& later,
+               const std::function<void()>& whole)
 {
     Handed h;
     Session s{place, deadline, &h.about};
@@ -106,7 +115,7 @@ Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& shee
     ipp_t* request = NewRequest(IPP_OP_PRINT_JOB, PrinterUri(place, name));
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, sheet.title.toUtf8().constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/pdf");
-    const Options chosen = JobOptions(local, dest, sheet.options);
+    const Options chosen = JobOptions(local, dest, sheet.options, sheet.queuePaper ? &h.about.paper : nullptr);
     std::vector<cups_option_t> options;
     for (const auto& [option, value] : chosen)
         options.push_back(cups_option_t{const_cast<char*>(option.constData()), const_cast<char*>(value.constData())});
@@ -148,6 +157,8 @@ Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& shee
         return h;
     }
     h.about.reach = Reach::Answers;
+    if (whole)
+        Deliver(whole, false);
     return Follow(s, resource, h, later);
 }
 

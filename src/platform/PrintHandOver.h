@@ -8,6 +8,8 @@ namespace printsystem::detail {
 // (none: none came). The session's own deadline, or the follow bound, cut
 // off no refusal: the sheet is then sent and not confirmed, and may print.
 void Settle(Session& s, ipp_t* response, Handed& h);
-Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& sheet, const Later& later);
+// `whole` is delivered the moment the print system has the sheet whole.
+Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& sheet, const Later& later,
+               const std::function<void()>& whole = {});
 
 }  // namespace printsystem::detail

@@ -83,8 +83,10 @@ QString Said(const QString& text)
     return out.left(200);
 }
 
-bool Refused()
+bool Refused(http_t* http)
 {
+    if (!http || httpGetStatus(http) == HTTP_STATUS_ERROR)
+        return false;
     const ipp_status_t e = cupsLastError();
     return e >= IPP_STATUS_ERROR_BAD_REQUEST && e != IPP_STATUS_ERROR_INTERNAL &&
            e != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;

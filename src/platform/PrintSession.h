@@ -47,13 +47,19 @@ int ConnectError(const Place& place, Clock::time_point deadline);
 // only its printable part, cut to a length a message holds.
 QString Said(const QString& text);
 
-// The last request was refused by the print system itself (it answered with
-// an error), not left without an answer.
-bool Refused();
+// The last request on `http` was refused by the print system itself (it
+// answered with an error), not left without an answer. The print library
+// keeps its last error for the thread, and leaves an earlier request's there
+// when a connection ends without an answer: so only a request that got an
+// answer is asked about it.
+bool Refused(http_t* http);
 QString RefusalText();
 
 // Which socket a descriptor stands for; 0: none.
 ino_t SocketOf(int fd);
+
+// What a print system that ended a connection without a byte of its answer did.
+inline const QString NoAnswerFault = QStringLiteral("ended the connection without an answer");
 
 struct Session {
     Session(const Place& p, Clock::time_point d, Answer* a) : place(p), deadline(d), answer(a) {}
@@ -179,7 +185,7 @@ struct Session {
             if (httpGetRemaining(http) > 0)
                 answer->fault = QStringLiteral("ended the connection before its answer was complete");
             else if (!answerBegun())
-                answer->fault = QStringLiteral("ended the connection without an answer");
+                answer->fault = NoAnswerFault;
             else
                 answer->fault = QStringLiteral("gave an answer that cannot be read");
             return;
@@ -208,7 +214,7 @@ struct Session {
         if (response)
             return response;
         // The deadline's own cut is never a refusal.
-        if (!timeUp() && Refused())
+        if (!timeUp() && Refused(http))
             refusal = RefusalText();
         else
             lost();

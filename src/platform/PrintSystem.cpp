@@ -92,11 +92,13 @@ int NewGroup()
     return ++last;
 }
 
-void Hand(Sheet sheet, std::function<void(const Handed&)> done, std::function<void(const Handed&)> later)
+void Hand(Sheet sheet, std::function<void(const Handed&)> done, std::function<void(const Handed&)> later,
+          std::function<void()> whole)
 {
     const Place place = CurrentPlace();
     const Clock::time_point handed = Now();
-    Enqueue([place, handed, sheet = std::move(sheet), done = std::move(done), later = std::move(later)] {
+    Enqueue([place, handed, sheet = std::move(sheet), done = std::move(done), later = std::move(later),
+             whole = std::move(whole)] {
         // The groups whose sheet may print, and those whose sheet does not;
         // only this thread reads them. Each keeps the last groups only.
         static std::set<int> begun, failed;
@@ -115,7 +117,7 @@ void Hand(Sheet sheet, std::function<void(const Handed&)> done, std::function<vo
             h.about.queue = sheet.queue;
         } else {
             // Its own time, from now.
-            h = HandNow(place, Now() + Ms(AnswerTimeMs), sheet, later);
+            h = HandNow(place, Now() + Ms(AnswerTimeMs), sheet, later, whole);
         }
         if (sheet.group != 0)
             (h.mayPrint() ? begun : failed).insert(sheet.group);

@@ -25,10 +25,9 @@ constexpr int AnswerTimeMs = 4000;
 constexpr int DeliveryMs = 1500;
 // How long a sheet handed over whole but not confirmed by its deadline is
 // followed for its late answer; past it, the print system has it or not,
-// and nothing more is said.
+// and nothing more is said. Every such sheet is followed, however many:
+// stores come at most every 5 s, so the bound keeps their number small.
 constexpr int FollowMs = 120000;
-// How many such sheets are followed at once; any beyond are not followed.
-constexpr int MostFollowed = 8;
 // How long a sheet that begins a print may wait behind others for the print
 // thread; not taken up by then, it is not handed over. The sheets after it in
 // its print wait as long as it takes.
@@ -98,6 +97,9 @@ struct Sheet {
     QString title;    // the job's name
     Options options;
     int group = 0;    // the sheets of one print: none follows a sheet not taken
+    // Its paper is the one the queue has when it is handed over (the options'
+    // "media" is what it was drawn for, asked when the queue names none).
+    bool queuePaper = false;
 };
 struct Handed {
     Answer about;          // reach, and the queue with its existence and paper
@@ -106,10 +108,11 @@ struct Handed {
     bool notTried = false; // a sheet before it in its group was not taken
     // Handed over whole, but not confirmed by the deadline: it may be
     // printed. It is followed (FollowMs) and `later` is told what became of
-    // it; still unconfirmed at the end of that, nothing more is said.
+    // it: its answer, or, at the end of the follow, that it is still sent.
     bool sent = false;
-    // Sent and followed: `later` will be told. A sheet sent while enough
-    // others are followed is not, and nobody hears what became of it.
+    // Sent and followed: `later` will be told. Not followed only when its
+    // deadline cut the connection as it was handed over (nothing is left to
+    // read an answer from) or the program is ending.
     bool followed = false;
     // Handed over whole, then the print system ended the connection or went
     // away before it answered: it may or may not have the job (`about` says
@@ -126,16 +129,21 @@ int NewGroup();
 // Hands the sheet over as one job; `done` gets the outcome on the window's
 // thread. Its AnswerTimeMs starts when the print thread takes it up. A sheet
 // `sent` and not confirmed yet is followed: `later` gets what became of it,
-// once it is known, also on the window's thread. The sheets of a group go in
-// order, and each one follows a sheet the print system may have.
+// once it is known, also on the window's thread. `whole` is told, before
+// any of these, the moment the print system has the sheet whole. The sheets
+// of a group go in order, and each one follows a sheet the print system may
+// have.
 void Hand(Sheet sheet, std::function<void(const Handed&)> done,
-          std::function<void(const Handed&)> later = {});
+          std::function<void(const Handed&)> later = {}, std::function<void()> whole = {});
 
 // Runs timers and window events (not the user's input) until `ready` holds
 // or ms have passed, or the program is quitting; true when it holds.
 bool WaitWithEvents(const std::function<bool()>& ready, int ms);
 // The program is quitting: a print that waited says nothing more.
 bool Ending();
+// What the print threads have told and the window has not heard yet is heard
+// now (window's thread), so that what is known of each sheet is current.
+void DeliverPending();
 // Nothing is being asked or handed over, and every answer has been delivered
 // (a sheet still followed for its late answer does not count).
 bool Idle();

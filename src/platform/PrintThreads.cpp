@@ -3,14 +3,11 @@
 #include "PrintDelivery.h"
 #include "PrintSystem.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include <cups/cups.h>
 #include <pthread.h>
@@ -25,7 +22,8 @@ struct Threads {
     std::condition_variable wake;
     std::deque<std::function<void()>> tasks;  // for the thread that asks, in order
     std::thread asking;
-    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> following;
+    std::thread following;
+    std::function<void()> wakeFollower;
     bool ending = false;
 };
 Threads& Started()
@@ -76,28 +74,19 @@ void Enqueue(std::function<void()> task)
     t.wake.notify_one();
 }
 
-bool StartFollowing(std::function<void()> follow)
+bool StartFollower(std::function<void()> run, std::function<void()> wake)
 {
     Threads& t = Started();
     std::lock_guard<std::mutex> lock(t.lock);
     if (t.ending)
         return false;
-    // Those that ended are joined as new ones start.
-    for (auto it = t.following.begin(); it != t.following.end();) {
-        if (*it->second) {
-            it->first.join();
-            it = t.following.erase(it);
-        } else {
-            ++it;
-        }
+    if (!t.following.joinable()) {
+        t.wakeFollower = std::move(wake);
+        t.following = std::thread([run = std::move(run)] {
+            ::pthread_setname_np(::pthread_self(), "print-follow");
+            run();
+        });
     }
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    t.following.emplace_back(std::thread([follow = std::move(follow), finished] {
-                                 ::pthread_setname_np(::pthread_self(), "print-follow");
-                                 follow();
-                                 *finished = true;
-                             }),
-                             finished);
     return true;
 }
 
@@ -127,11 +116,12 @@ void End()
     t.wake.notify_all();
     // What is asked or followed now ends at once.
     Deadlines::instance().end();
+    if (t.wakeFollower)
+        t.wakeFollower();
     if (t.asking.joinable())
         t.asking.join();
-    for (auto& [thread, finished] : t.following)
-        thread.join();
-    t.following.clear();
+    if (t.following.joinable())
+        t.following.join();
 }
 
 }  // namespace printsystem

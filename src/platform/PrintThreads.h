@@ -7,8 +7,10 @@ namespace printsystem::detail {
 // Queues a task for the thread that asks, started on first use; nothing once
 // the print system has ended.
 void Enqueue(std::function<void()> task);
-// Starts a thread that follows a sheet; false once the print system has ended.
-bool StartFollowing(std::function<void()> follow);
+// Starts the one thread that follows the sheets handed over, unless it runs;
+// `wake` gets it out of its wait once the print system ends. False once the
+// print system has ended.
+bool StartFollower(std::function<void()> run, std::function<void()> wake);
 // The print system is ending: what is asked or followed gives up.
 bool Stopping();
 

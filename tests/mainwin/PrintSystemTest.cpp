@@ -1291,8 +1291,7 @@ TEST_F(PrintSystem, ASheetConfirmedAfterTheDeadlineIsToldAsSentAndPrintedOnce)
 
 // Reports the print system has whole and confirms only after the follow
 // bound (20 s later, the clock set on past the bound before) are never named
-// not printed: neither the eight followed when the bound ends nor the
-// ninth, which is not followed.
+// not printed: however many are followed when the bound ends.
 TEST_F(PrintSystem, ReportsNeverConfirmedAreNeverNamedNotPrinted)
 {
     QTemporaryDir dir;
@@ -1303,22 +1302,22 @@ TEST_F(PrintSystem, ReportsNeverConfirmedAreNeverNamedNotPrinted)
     FakeInPlace in(path, server.socket());
     startAutostore();
     dialogs.forget();
-    for (int i = 0; i <= printsystem::MostFollowed; ++i) {
+    constexpr int Stores = 10;
+    for (int i = 0; i < Stores; ++i) {
         storeNow();
         // The sheet's time passes once the print system has it whole and its
-        // answer is awaited (followed, for the first eight).
-        const int followed = std::min(i + 1, printsystem::MostFollowed);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.jobs() == i + 1 && printsystem::Followed() == followed; },
+        // answer is awaited.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.jobs() == i + 1 && printsystem::Followed() == i + 1; },
                                     MostWaitMs));
         printsystem::PassTime(printsystem::AnswerTimeMs);
         settle();
     }
-    EXPECT_EQ(printsystem::Followed(), printsystem::MostFollowed);
+    EXPECT_EQ(printsystem::Followed(), Stores);
     printsystem::PassTime(printsystem::FollowMs);
     ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, MostWaitMs));
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
-    EXPECT_EQ(silent.jobs(), printsystem::MostFollowed + 1) << "each handed over once";
+    EXPECT_EQ(silent.jobs(), Stores) << "each handed over once";
 }
 
 // The print system goes away while reports it has whole are followed: they

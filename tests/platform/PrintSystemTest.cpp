@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtGui/qpa/qwindowsysteminterface.h>
 #include <algorithm>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <cstdlib>
@@ -26,6 +28,10 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <ctime>
+#include <atomic>
+#include <sys/syscall.h>
+#include <csignal>
 
 namespace {
 
@@ -458,6 +464,71 @@ TEST_F(FakeServerTest, WhatIsLearntIsWhatThePrintSystemSaid)
     EXPECT_TRUE(printsystem::Known().defaultQueue.isEmpty());
 }
 
+// The default printer, as every program of the print system reads it:
+// LPDEST, then PRINTER (but not "lp", the old default of shells), then the
+// "Default" line of the user's lpoptions over the system's, then the print
+// system's own; an instance's options over its queue's, the user's over the
+// system's. The printer asked about is the queue.
+TEST_F(FakeServerTest, TheDefaultPrinterIsTheOneTheUserNamed)
+{
+    server.printers = {"Served", "Lpdest", "Printer", "User", "System", "Letter"};
+    QTemporaryDir places;
+    ASSERT_TRUE(QDir(places.path()).mkpath(QStringLiteral("home/.cups")));
+    ASSERT_TRUE(QDir(places.path()).mkpath(QStringLiteral("etc")));
+    std::map<QByteArray, std::optional<QByteArray>> kept;
+    for (const char* name : {"HOME", "LPDEST", "PRINTER", "CUPS_SERVERROOT"})
+        kept[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+    const auto restore = qScopeGuard([&] {
+        for (const auto& [name, value] : kept)
+            value ? qputenv(name.constData(), *value) : qunsetenv(name.constData());
+    });
+    qputenv("HOME", QFile::encodeName(places.filePath(QStringLiteral("home"))));
+    qputenv("CUPS_SERVERROOT", QFile::encodeName(places.filePath(QStringLiteral("etc"))));
+    const auto write = [&](const QString& file, const char* lines) {
+        QFile f(places.filePath(file));
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(lines) == qint64(std::strlen(lines));
+    };
+    const struct Case {
+        const char* what;
+        const char* lpdest;   // nullptr: not set
+        const char* printer;
+        const char* user;     // the user's lpoptions
+        const char* system;   // the system's
+        const char* dest;     // the default printer
+        const char* media;    // its paper, as the job asks for it
+    } cases[] = {
+        {"LPDEST first", "Lpdest", "Printer", "Default User\n", "Default System\n", "Lpdest", "iso_a4_210x297mm"},
+        {"then PRINTER", nullptr, "Printer", "Default User\n", "Default System\n", "Printer", "iso_a4_210x297mm"},
+        {"PRINTER=lp is no choice", nullptr, "lp", "Default User\n", "Default System\n", "User", "iso_a4_210x297mm"},
+        {"PRINTER=lp and nothing else", nullptr, "lp", "", "", "Served", "iso_a4_210x297mm"},
+        {"the user's lpoptions over the system's", nullptr, nullptr, "Default User\nDest User media=Letter\n",
+         "Default System\nDest User media=A3\n", "User", "Letter"},
+        {"the system's lpoptions alone", nullptr, nullptr, "Dest User media=Letter\n", "Default System\n", "System",
+         "iso_a4_210x297mm"},
+        {"an instance, its options over its queue's", nullptr, nullptr,
+         "Dest Letter media=A3\nDest Letter/x media=Letter\nDefault Letter/x\n", "", "Letter/x", "Letter"},
+        {"none named", nullptr, nullptr, "", "", "Served", "iso_a4_210x297mm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.lpdest ? qputenv("LPDEST", c.lpdest) : qunsetenv("LPDEST");
+        c.printer ? qputenv("PRINTER", c.printer) : qunsetenv("PRINTER");
+        ASSERT_TRUE(write(QStringLiteral("home/.cups/lpoptions"), c.user));
+        ASSERT_TRUE(write(QStringLiteral("etc/lpoptions"), c.system));
+        const size_t before = server.requests().size();
+        const printsystem::Answer a = printsystem::AskAndWait(QString());
+        ASSERT_EQ(a.reach, Reach::Answers);
+        EXPECT_EQ(a.defaultQueue, QString::fromLatin1(c.dest));
+        EXPECT_EQ(a.queue, QString::fromLatin1(c.dest));
+        EXPECT_TRUE(a.queueExists);
+        EXPECT_EQ(a.paper.media, QString::fromLatin1(c.media));
+        const std::vector<FakePrintServer::Request> asked = server.requests();
+        ASSERT_GT(asked.size(), before);
+        EXPECT_EQ(asked.back().op, int(Op::GetPrinter));
+        EXPECT_EQ(asked.back().printer, printsystem::QueueOf(QString::fromLatin1(c.dest)).toUtf8());
+    }
+}
+
 // An answer about the server the program looked at before is not learnt
 // for the one it looks at now.
 TEST_F(FakeServerTest, AnAnswerAboutAFormerServerIsNotLearnt)
@@ -560,42 +631,39 @@ TEST_F(FakeServerTest, APaperIsTakenOnlyWithinTheSizesAReportCanBeDrawnOn)
 }
 
 // Sheets the print system has whole and confirms only after the follow bound
-// (20 s later, the clock set on past the bound before): eight are followed,
-// the ninth waits its own time only; none of them is ever named not
-// printed, neither when its time is up nor at the end of the follow bound,
-// and each was handed over once.
-TEST_F(FakeServerTest, ASheetPastTheFollowBoundOrBeyondTheEighthFollowedIsNeverNamed)
+// (20 s later, the clock set on past the bound before), more of them than a
+// series of stores ever has followed at once: every one is followed, none of
+// them is ever named not printed, neither when its time is up nor at the end
+// of the follow bound, where each is told as still sent, and each was handed
+// over once.
+TEST_F(FakeServerTest, EverySheetIsFollowedToTheBoundAndNeverNamed)
 {
     server.setScript([](const FakePrintServer::Request& r) {
         return r.op == int(Op::PrintJob) ? FakePrintServer::Reply{Way::Late, 20000} : FakePrintServer::Reply{};
     });
-    constexpr int Sheets = printsystem::MostFollowed + 1;
+    constexpr int Sheets = 13;
     std::vector<std::optional<printsystem::Handed>> done(Sheets), later(Sheets);
     for (int i = 0; i < Sheets; ++i) {
         hand(QStringLiteral("Sheet%1").arg(i), 0, &done[size_t(i)], &later[size_t(i)]);
         // Its time passes once the print system has it whole and its answer
-        // is awaited (followed, for the first eight); a deadline that comes
-        // before is another case (below).
-        const int followed = std::min(i + 1, printsystem::MostFollowed);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.jobs() == i + 1 && printsystem::Followed() == followed; },
+        // is awaited; a deadline that comes before is another case (below).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.jobs() == i + 1 && printsystem::Followed() == i + 1; },
                                     printsystem::AnswerTimeMs));
         printsystem::PassTime(printsystem::AnswerTimeMs);
         ASSERT_TRUE(QTest::qWaitFor([&] { return done[size_t(i)].has_value(); }, printsystem::AnswerTimeMs));
         const printsystem::Handed& h = *done[size_t(i)];
         EXPECT_TRUE(h.sent) << i;
-        EXPECT_EQ(h.followed, i < printsystem::MostFollowed) << i;
+        EXPECT_TRUE(h.followed) << i;
         EXPECT_TRUE(h.refusal.isEmpty()) << i << ": " << h.refusal.toStdString();
         EXPECT_FALSE(h.lost) << i;
     }
-    EXPECT_EQ(printsystem::Followed(), printsystem::MostFollowed);
+    EXPECT_EQ(printsystem::Followed(), Sheets);
 
     printsystem::PassTime(printsystem::FollowMs);
     ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, printsystem::AnswerTimeMs));
     for (int i = 0; i < Sheets; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(later[size_t(i)].has_value(), i < printsystem::MostFollowed);
-        if (!later[size_t(i)])
-            continue;
+        ASSERT_TRUE(later[size_t(i)].has_value()) << "what became of it is told";
         const printsystem::Handed& h = *later[size_t(i)];
         EXPECT_TRUE(h.sent) << "still not confirmed: it may be printed";
         EXPECT_EQ(h.jobId, 0);
@@ -666,6 +734,101 @@ TEST_F(FakeServerTest, APrintSystemThatGoesAwayWhileFollowedIsToldAsGone)
     }
 }
 
+// A print system that goes away ends the connections of every sheet it has
+// whole and has not answered for, then (a moment later, or never) takes no
+// connection any more: each sheet is told with one and the same reason,
+// whenever in that moment the follower looks.
+TEST_F(FakeServerTest, OneOutageGivesEverySheetItEndsOneReason)
+{
+    const struct Case {
+        const char* what;
+        int goneAfterMs;  // -1: it takes connections still
+        std::optional<Reach> reach;  // none: either, as long as it is one
+    } cases[] = {
+        {"gone at once", 50, Reach::Unreachable},
+        {"gone a moment later", 600, std::nullopt},
+        {"taking connections still", -1, Reach::Unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString other = dir.filePath(QStringLiteral("outage.sock"));
+        auto going = std::make_unique<FakePrintServer>(other);
+        ASSERT_TRUE(going->ok());
+        going->setScript([](const FakePrintServer::Request& r) {
+            return r.op == int(Op::PrintJob) ? FakePrintServer::Reply{Way::Silent} : FakePrintServer::Reply{};
+        });
+        PrintSystemAt there(other);
+        constexpr size_t Sheets = 4;
+        std::vector<std::optional<printsystem::Handed>> done(Sheets), later(Sheets);
+        for (size_t i = 0; i < Sheets; ++i) {
+            hand(QStringLiteral("Outage%1").arg(i), 0, &done[i], &later[i]);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return going->jobs() == int(i) + 1 && printsystem::Followed() == int(i) + 1; },
+                printsystem::AnswerTimeMs));
+            printsystem::PassTime(printsystem::AnswerTimeMs);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return done[i].has_value(); }, printsystem::AnswerTimeMs));
+            ASSERT_TRUE(done[i]->followed);
+        }
+        QObject scope;
+        going->endConnections();
+        if (c.goneAfterMs >= 0)
+            QTimer::singleShot(c.goneAfterMs, &scope, [&] { going.reset(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(later.begin(), later.end(), [](const auto& h) {
+                                                     return h.has_value();
+                                                 }); },
+                                    3 * printsystem::AnswerTimeMs));
+        const printsystem::Answer& first = later[0]->about;
+        if (c.reach)
+            EXPECT_EQ(first.reach, *c.reach);
+        EXPECT_EQ(first.reach == Reach::Unreachable ? first.error : 0,
+                  first.reach == Reach::Unreachable ? ENOENT : 0);
+        EXPECT_EQ(first.fault, first.reach == Reach::Unreadable ? QStringLiteral("ended the connection without an "
+                                                                                 "answer")
+                                                                : QString());
+        for (const auto& h : later) {
+            EXPECT_TRUE(h->lost);
+            EXPECT_TRUE(h->refusal.isEmpty()) << h->refusal.toStdString();
+            EXPECT_EQ(h->about.reach, first.reach);
+            EXPECT_EQ(h->about.error, first.error);
+            EXPECT_EQ(h->about.fault, first.fault);
+        }
+        going.reset();
+    }
+}
+
+// The print library may open a connection anew inside a request: one cut at
+// its deadline is cut again on its new socket the moment that is watched;
+// one watched before its deadline is not.
+TEST(PrintDeadlines, ASocketOpenedAnewAfterTheCutIsCutToo)
+{
+    namespace d = printsystem::detail;
+    int sockets[4][2];
+    for (auto& pair : sockets)
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const auto closeAll = qScopeGuard([&] {
+        for (auto& pair : sockets)
+            for (int fd : pair)
+                ::close(fd);
+    });
+    const auto shutDown = [](int fd) {
+        char c;
+        return ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+    };
+    d::Deadlines& watch = d::Deadlines::instance();
+    const int past = watch.arm(sockets[0][0], d::Now());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.cut(past); }, 2000));
+    EXPECT_TRUE(shutDown(sockets[0][0]));
+    watch.rewatch(past, sockets[1][0]);
+    EXPECT_TRUE(shutDown(sockets[1][0])) << "the socket opened anew after the cut";
+    watch.disarm(past);
+
+    const int ahead = watch.arm(sockets[2][0], d::Now() + d::Ms(60000));
+    watch.rewatch(ahead, sockets[3][0]);
+    EXPECT_FALSE(watch.cut(ahead));
+    EXPECT_FALSE(shutDown(sockets[3][0]));
+    watch.disarm(ahead);
+}
+
 // A sheet handed over whole whose answer is lost, not refused: the print
 // system may have it, and it is told as such with what became of the
 // answer; a refusal is told with the print system's own words.
@@ -677,10 +840,12 @@ TEST_F(FakeServerTest, ASheetWhoseAnswerIsLostMayHaveBeenPrinted)
         int status;
         const char* fault;  // "": a refusal
     } cases[] = {
+        // A refusal first: the print library keeps it as its last word,
+        // which is no word on the connections ended after it.
+        {"refused", Way::Answer, 0x0507, ""},
         {"connection dropped", Way::Close, 0, "ended the connection without an answer"},
         {"cut short", Way::Cut, 0, "ended the connection before its answer was complete"},
         {"garbage", Way::Garbage, 0, "gave an answer that cannot be read"},
-        {"refused", Way::Answer, 0x0507, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -797,11 +962,33 @@ int Threads(const QByteArray& named = QByteArray())
     }
     return n;
 }
+// The system's number of the thread of that name; 0: none.
+pid_t ThreadNamed(const QByteArray& name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return pid_t(task.toInt());
+    }
+    return 0;
+}
+// A thread that gets this signal is busy with it for a while: one ended then
+// and joined has ended by the time the join returns; one let go has not.
+std::atomic<bool> held{false};
+void HoldAWhile(int)
+{
+    held = true;
+    const timespec pause{0, 300 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+}
 }  // namespace
 
 // At its end the program ends every thread of the print system and joins
 // it at once: the one that asks (while a question waits), the watch of the
-// deadlines and one that follows a sheet; nothing is asked after it.
+// deadlines and the one that follows sheets, joined even while it is still
+// busy as the end comes; nothing is asked after it, and a connection watched
+// after it is cut at once.
 TEST(PrintSystemThreadDeathTest, EveryThreadEndsAndIsJoinedAtTheEnd)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -831,17 +1018,33 @@ TEST(PrintSystemThreadDeathTest, EveryThreadEndsAndIsJoinedAtTheEnd)
                 printsystem::Ask(QStringLiteral("Temp"));  // and a question that waits
                 if (!QTest::qWaitFor([&] { return server.requests().size() >= 3; }, 3000))
                     std::exit(4);
-                // The one that asks, the watch and the one that follows (named
-                // once it runs).
+                // The one that asks, the watch and the one that follows.
                 if (!QTest::qWaitFor([] { return Threads("print-") == 3; }, 3000))
                     std::exit(5);
+                // The follower is busy as the end comes.
+                struct sigaction hold {};
+                hold.sa_handler = HoldAWhile;
+                ::sigaction(SIGUSR1, &hold, nullptr);
+                const pid_t follower = ThreadNamed("print-follow");
+                if (follower == 0 || ::syscall(SYS_tgkill, ::getpid(), follower, SIGUSR1) != 0 ||
+                    !QTest::qWaitFor([] { return held.load(); }, 3000))
+                    std::exit(6);
                 QElapsedTimer clock;
                 clock.start();
                 printsystem::End();
                 ended = clock.elapsed();
                 if (Threads("print-") != 0)
-                    std::exit(6);  // one still running: not joined
+                    std::exit(7);  // one still running: not joined
                 printsystem::Ask(QStringLiteral("Temp"));
+                // A connection watched from now on is cut at once.
+                int pair[2];
+                if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
+                    std::exit(8);
+                namespace d = printsystem::detail;
+                const int id = d::Deadlines::instance().arm(pair[0], d::Now() + d::Ms(60000));
+                char c;
+                if (!d::Deadlines::instance().cut(id) || ::recv(pair[0], &c, 1, MSG_DONTWAIT) != 0)
+                    std::exit(9);
             }
             std::exit(ended < 1000 && Threads() == before ? 0 : 1);
         },

@@ -95,6 +95,14 @@ public:
             c.thread.join();
     }
     bool ok() const { return ok_; }
+    // Ends every connection it has, as a print system that goes away does
+    // first; it takes new ones until it is destroyed.
+    void endConnections()
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        for (const auto& [n, fd] : open_)
+            ::shutdown(fd, SHUT_RDWR);
+    }
     void setScript(Script s)
     {
         std::lock_guard<std::mutex> lock(lock_);
