@@ -2,7 +2,10 @@
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
+#include <QTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -109,6 +112,39 @@ public:
         return printerChooser(offer, parentWidget);
     }
 
+    bool waitOrEnd(const QString& title, const std::function<QString()>& text, const std::function<bool()>& over,
+                   int ms, const QString& endButton) override
+    {
+        if (over())
+            return false;
+        QMessageBox box(parentWidget);
+        box.setWindowTitle(title);
+        box.setTextFormat(Qt::PlainText);
+        box.setIcon(QMessageBox::Information);
+        box.setText(WithLineBreaks(text()));
+        QPushButton* end = box.addButton(endButton, QMessageBox::RejectRole);
+        end->setObjectName(QStringLiteral("endWaitButton"));
+        box.setDefaultButton(end);
+        QElapsedTimer clock;
+        clock.start();
+        bool byItself = false;
+        QTimer look;
+        look.setInterval(100);
+        QObject::connect(&look, &QTimer::timeout, &box, [&] {
+            if (over() || clock.elapsed() >= ms) {
+                byItself = true;
+                box.done(QDialog::Accepted);
+                return;
+            }
+            const QString now = WithLineBreaks(text());
+            if (now != box.text())
+                box.setText(now);
+        });
+        look.start();
+        box.exec();
+        return !byItself;
+    }
+
     void notify(const QString& title, const QString& text, const QString& key, const QString& details) override
     {
         // One box per title; a second notice while it is shown joins it, so
@@ -117,6 +153,14 @@ public:
         QPointer<QMessageBox>& box = boxes_[title];
         if (!box) {
             box = new QMessageBox(parentWidget);
+            // Put away, it takes no more: it is deleted only once the event
+            // loop that closed it returns, and the next notice meanwhile (one
+            // delivered inside a read's wait) opens a box of its own.
+            QObject::connect(box, &QDialog::finished, box, [this, title, closed = box.data()] {
+                const auto it = boxes_.find(title);
+                if (it != boxes_.end() && it->second == closed)
+                    it->second.clear();
+            });
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setIcon(QMessageBox::Warning);
             box->setStandardButtons(QMessageBox::Ok);
@@ -255,6 +299,33 @@ bool ScriptedDialogs::choosePrinter(PrinterOffer& offer)
     const bool r = printerAnswers.front();
     printerAnswers.pop_front();
     return r;
+}
+
+bool ScriptedDialogs::waitOrEnd(const QString& title, const std::function<QString()>& text,
+                                const std::function<bool()>& over, int ms, const QString&)
+{
+    lastWaitText = text();
+    shown.push_back({QStringLiteral("wait"), title, lastWaitText});
+    const bool endNow = !waitAnswers.empty() && waitAnswers.front();
+    if (!waitAnswers.empty())
+        waitAnswers.pop_front();
+    if (endNow)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        lastWaitText = text();
+        if (over() || clock.elapsed() >= ms)
+            loop.quit();
+    });
+    look.start();
+    if (!over())
+        loop.exec();
+    lastWaitText = text();
+    return false;
 }
 
 void ScriptedDialogs::notify(const QString& title, const QString& text, const QString& key, const QString& details)

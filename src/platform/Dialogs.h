@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,13 @@ public:
     // and the paper, without printing and without asking the print system.
     // True when accepted; `offer` then holds the choice.
     virtual bool choosePrinter(PrinterOffer& offer) = 0;
+    // A wait the user sees and may end: a box with `text()` (shown anew as
+    // it changes) and one button, `endButton`, that ends the wait at once,
+    // as Escape and the box's close do. It ends by itself once `over()`
+    // holds or `ms` have passed; the program's timers and events run
+    // meanwhile. True when the user ended it.
+    virtual bool waitOrEnd(const QString& title, const std::function<QString()>& text,
+                           const std::function<bool()>& over, int ms, const QString& endButton) = 0;
     // A message that does not wait for the user, for what the program does by
     // itself (automatic printing): while one of the same title is shown, the
     // text joins it instead of opening another. A notice of the same `key`
@@ -103,6 +111,8 @@ public:
     std::deque<std::optional<QString>> inputAnswers;
     std::deque<std::optional<QColor>> colorAnswers;
     std::deque<bool> printerAnswers;  // true: accepted as offered
+    std::deque<bool> waitAnswers;     // true: the user ends the wait at once
+    QString lastWaitText;
     std::vector<PrinterOffer> printerOffers;  // what "Printer setup" offered, each time
     // The keys of the notices given (none is ever closed here), by title.
     std::vector<std::pair<QString, QString>> noticeKeys;
@@ -115,6 +125,10 @@ public:
                                      const QString& initial) override;
     std::optional<QColor> chooseColor(const QColor& initial) override;
     bool choosePrinter(PrinterOffer& offer) override;
+    // Shown as "wait" with its first text; ended at once when the next of
+    // `waitAnswers` is true, else run to its end (`lastWaitText`: its last text).
+    bool waitOrEnd(const QString& title, const std::function<QString()>& text, const std::function<bool()>& over,
+                   int ms, const QString& endButton) override;
     void notify(const QString& title, const QString& text, const QString& key = QString(),
                 const QString& details = QString()) override;
     bool noticeShown(const QString& title, const QString& key) const override;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPageSize>
+#include <algorithm>
 
 QTemporaryDir& Spool()
 {
@@ -21,10 +22,10 @@ QTemporaryDir& Spool()
 }
 
 namespace {
-// Every paper job handed over, for as long as it is not settled.
-std::vector<std::weak_ptr<PaperSheets>>& Handed()
+// The paper jobs whose outcome may still be open, for as long as it is.
+std::vector<std::shared_ptr<PaperSheets>>& Jobs()
 {
-    static std::vector<std::weak_ptr<PaperSheets>> jobs;
+    static std::vector<std::shared_ptr<PaperSheets>> jobs;
     return jobs;
 }
 
@@ -43,10 +44,15 @@ printsystem::Options SheetOptions(const QString& media, const QPageLayout& layou
     return options;
 }
 
-bool Answered(const PaperSheets& s)
+bool Failed(SheetState state)
 {
-    for (const auto& a : s.answers)
-        if (!a)
+    return state == SheetState::NotPrinted || state == SheetState::MayNotBe;
+}
+
+bool AllAnswered(const PaperSheets& s)
+{
+    for (const SheetRecord& r : s.sheets)
+        if (!r.handed)
             return false;
     return true;
 }
@@ -99,81 +105,85 @@ QString CauseOf(const PaperSheets& s, const printsystem::Handed& h, bool* down, 
 
 }  // namespace
 
+SheetState StateOf(const printsystem::Handed& h, bool late)
+{
+    if (h.taken())
+        return SheetState::Printed;
+    if (h.sent)
+        return late || !h.followed ? SheetState::Unconfirmed : SheetState::Sent;
+    if (h.lost)
+        return SheetState::MayNotBe;
+    return SheetState::NotPrinted;
+}
+
 Outcome Evaluate(const PaperSheets& s)
 {
     Outcome o;
-    for (size_t i = 0; i < s.answers.size(); ++i) {
-        // Not answered yet: the sheet waits behind what the print system was given before.
-        if (!s.answers[i])
+    const auto chartUnconfirmed = [&](size_t i) {
+        return i > 0 && s.sheets[0].state != SheetState::Printed;
+    };
+    for (size_t i = 0; i < s.sheets.size(); ++i) {
+        const SheetRecord& r = s.sheets[i];
+        if (!Failed(r.state) || !r.handed)
             continue;
-        const QString cause = CauseOf(s, *s.answers[i], &o.down, &o.unsure);
-        if (!cause.isEmpty()) {
-            o.sheet = int(i);
-            o.cause = cause;
-            o.chartUnconfirmed = i > 0 && (!s.answers[0] || !s.answers[0]->taken());
-            return o;
-        }
-    }
-    if (!s.spoolFailure.isEmpty()) {
-        o.sheet = int(s.answers.size());
-        o.cause = QStringLiteral("no spool file can be written: ") + s.spoolFailure;
-        o.chartUnconfirmed = o.sheet > 0 && (!s.answers[0] || !s.answers[0]->taken());
+        o.sheet = int(i);
+        o.cause = CauseOf(s, *r.handed, &o.down, &o.unsure);
+        o.chartUnconfirmed = chartUnconfirmed(i);
         return o;
     }
-    o.printed = !s.answers.empty();
-    for (const auto& a : s.answers) {
-        o.waiting = o.waiting || !a;
-        o.unconfirmed = o.unconfirmed || !a || a->sent;
-        o.unfollowed = o.unfollowed || (a && a->sent && !a->followed);
+    if (!s.spoolFailure.isEmpty()) {
+        o.sheet = int(s.sheets.size());
+        o.cause = QStringLiteral("no spool file can be written: ") + s.spoolFailure;
+        o.chartUnconfirmed = chartUnconfirmed(s.sheets.size());
+        return o;
+    }
+    o.printed = !s.sheets.empty();
+    for (const SheetRecord& r : s.sheets) {
+        o.waiting = o.waiting || r.state == SheetState::Waiting;
+        o.unconfirmed = o.unconfirmed || r.state != SheetState::Printed;
+        o.unfollowed = o.unfollowed || r.state == SheetState::Unconfirmed;
     }
     if (!o.printed)
         o.cause = QStringLiteral("no page was drawn.");
     return o;
 }
 
-void TellWhenAnswered(const std::shared_ptr<PaperSheets>& s)
+void TellWhatBecameOf(const std::shared_ptr<PaperSheets>& s)
 {
-    // A job a late answer named is not named again.
-    if (s->kind != PrintJobKind::Automatic || s->told || s->namedLate || !s->ended || !Answered(*s))
+    if (s->named || s->atClose)
         return;
-    s->told = true;
     const Outcome o = Evaluate(*s);
     if (o.printed)
         return;
-    if (o.sheet > 0) {
-        dialogs().notify(PrintTitle, NotesSheetText(s->what, s->jobName, o.cause, o.unsure, o.chartUnconfirmed));
+    if (s->kind == PrintJobKind::Automatic) {
+        // Told once every sheet has said its word: a notes sheet that failed
+        // while its chart sheet still waits may yet be the whole report.
+        // With no sheet handed over, the job itself has said why.
+        if (!s->ended || s->sheets.empty() || !AllAnswered(*s))
+            return;
+        s->named = true;
+        if (o.sheet > 0)
+            dialogs().notify(PrintTitle, NotesSheetText(s->what, s->jobName, o.cause, o.unsure, o.chartUnconfirmed));
+        else
+            TellSeries(o.cause, s->jobName, o.unsure);
         return;
     }
-    TellSeries(o.cause, s->jobName, o.unsure);
-}
-
-namespace {
-// What became of a sheet once the print system said it after the job had
-// been told (a sheet sent and not confirmed by its deadline, or one that
-// waited behind others while the user was told): told only when it was not
-// printed or may not be, and once for the job, whichever of its sheets it is.
-// `sent`: the job was told as sent to the printer.
-void TellLate(PaperSheets& s, const printsystem::Handed& late, bool sent)
-{
-    if (late.taken() || late.sent || s.namedLate)
-        return;  // taken, or still not confirmed when it was followed no longer: it may be printed
-    s.namedLate = true;
+    // The print the user waits for says it itself; after that, a notice.
+    if (!s->told || size_t(o.sheet) >= s->sheets.size())
+        return;
+    s->named = true;
+    const SheetRecord& r = s->sheets[size_t(o.sheet)];
     bool down = false, unsure = false;
-    const QString cause = CauseOf(s, late, &down, &unsure, true);
-    if (s.kind == PrintJobKind::Automatic)
-        TellSeries(cause, s.jobName, unsure);
-    else
-        dialogs().notify(PrintTitle, QStringLiteral("The ") + s.what + QStringLiteral(" \"") + s.jobName +
-                                         (sent ? QStringLiteral("\" sent to the printer") : QStringLiteral("\"")) +
-                                         (unsure ? QStringLiteral(" may not have been printed: ")
-                                                 : QStringLiteral(" was not printed: ")) +
-                                         cause);
+    const QString cause = CauseOf(*s, *r.handed, &down, &unsure, true);
+    dialogs().notify(PrintTitle, QStringLiteral("The ") + s->what + QStringLiteral(" \"") + s->jobName +
+                                     (r.wasSent ? QStringLiteral("\" sent to the printer") : QStringLiteral("\"")) +
+                                     (unsure ? QStringLiteral(" may not have been printed: ")
+                                             : QStringLiteral(" was not printed: ")) +
+                                     cause);
 }
-
-}  // namespace
 
 bool HandSheet(const std::shared_ptr<PaperSheets>& s, const QString& queue, const QString& media,
-               const QPageLayout& layout, const QString& file, bool portrait, bool written)
+               const QPageLayout& layout, const QString& file, bool portrait, bool written, bool queuePaper)
 {
     if (!written || !EndsLikeAPdf(file)) {
         QFile::remove(file);
@@ -181,32 +191,36 @@ bool HandSheet(const std::shared_ptr<PaperSheets>& s, const QString& queue, cons
                           QDir::toNativeSeparators(Spool().path()) + QStringLiteral(".");
         return false;
     }
-    const size_t index = s->answers.size();
-    if (index == 0)
-        Handed().push_back(s);
-    s->answers.emplace_back();
+    const size_t index = s->sheets.size();
+    if (index == 0) {
+        OpenPrints();  // what is settled is let go
+        Jobs().push_back(s);
+    }
+    s->sheets.emplace_back();
     printsystem::Hand(
-        printsystem::Sheet{queue, file, s->jobName, SheetOptions(media, layout, portrait), s->group},
+        printsystem::Sheet{queue, file, s->jobName, SheetOptions(media, layout, portrait), s->group, queuePaper},
         [s, index](const printsystem::Handed& h) {
+            SheetRecord& r = s->sheets[index];
             // Its late answer may have come the moment before: it holds.
-            const bool lateFirst = s->answers[index].has_value();
-            if (!lateFirst) {
-                s->answers[index] = h;
-                if (h.sent && h.followed)
-                    ++s->followedOpen;
+            if (!r.final) {
+                r.handed = h;
+                r.state = StateOf(h, false);
+                r.wasSent = r.wasSent || h.sent;
             }
-            // A print the user was told of before this answer came.
-            if (s->kind == PrintJobKind::Interactive && s->told)
-                TellLate(*s, *s->answers[index], false);
-            else
-                TellWhenAnswered(s);
+            TellWhatBecameOf(s);
         },
         [s, index](const printsystem::Handed& late) {
-            if (s->answers[index])
-                --s->followedOpen;
-            // What became of it, for whoever looks at the job again (a close).
-            s->answers[index] = late;
-            TellLate(*s, late, true);
+            SheetRecord& r = s->sheets[index];
+            r.handed = late;
+            r.state = StateOf(late, true);
+            r.final = true;
+            TellWhatBecameOf(s);
+        },
+        [s, index] {
+            SheetRecord& r = s->sheets[index];
+            if (r.state == SheetState::Waiting)
+                r.state = SheetState::Sent;
+            r.wasSent = true;
         });
     return true;
 }
@@ -215,10 +229,10 @@ bool WaitForAnswers(const PaperSheets& s, size_t count)
 {
     return printsystem::WaitWithEvents(
         [&] {
-            if (s.answers.size() < count)
+            if (s.sheets.size() < count)
                 return false;
             for (size_t i = 0; i < count; ++i)
-                if (!s.answers[i])
+                if (!s.sheets[i].handed)
                     return false;
             return true;
         },
@@ -230,29 +244,30 @@ bool ChartSheetGoes(const PaperSheets& s)
     // A sheet sent and not confirmed yet is no failure, nor one still waiting
     // to be handed over: the user turns the paper, and the notes sheet follows.
     WaitForAnswers(s, 1);
-    if (s.answers.empty())
+    return !s.sheets.empty() && !Failed(s.sheets[0].state);
+}
+
+bool NotHandedOver(const PaperSheets& s)
+{
+    for (const SheetRecord& r : s.sheets)
+        if (r.state == SheetState::Waiting)
+            return true;
+    return false;
+}
+
+bool Open(const PaperSheets& s)
+{
+    if (s.named)
         return false;
-    const auto& chart = s.answers[0];
-    return !chart || chart->taken() || chart->sent;
+    for (const SheetRecord& r : s.sheets)
+        if (r.state == SheetState::Waiting || r.state == SheetState::Sent)
+            return true;
+    return false;
 }
 
-bool Settled(const PaperSheets& s)
+std::vector<std::shared_ptr<PaperSheets>> OpenPrints()
 {
-    return Answered(s) && s.followedOpen == 0;
-}
-
-std::vector<std::shared_ptr<PaperSheets>> UnsettledSheets()
-{
-    std::vector<std::shared_ptr<PaperSheets>> open;
-    auto& jobs = Handed();
-    for (auto it = jobs.begin(); it != jobs.end();) {
-        const std::shared_ptr<PaperSheets> s = it->lock();
-        if (!s || Settled(*s)) {
-            it = jobs.erase(it);
-        } else {
-            open.push_back(s);
-            ++it;
-        }
-    }
-    return open;
+    auto& jobs = Jobs();
+    jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [](const auto& s) { return !Open(*s); }), jobs.end());
+    return jobs;
 }

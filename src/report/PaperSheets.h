@@ -1,6 +1,8 @@
 #pragma once
-// The sheets of a paper job: handed to the print system one by one, and
-// what it said of each, told when a job the program started is answered.
+// The sheets of the paper jobs and what became of each: the one place that
+// knows whether a sheet is with the print system, confirmed, refused or lost,
+// and whether its report has been named to the user. The notices, the
+// message of a print the user waits for and the close's question all read it.
 #include "PrintJob.h"
 #include "platform/PrintSystem.h"
 
@@ -11,20 +13,37 @@
 #include <optional>
 #include <vector>
 
-// What the print system said of each sheet of a paper job; it outlives the
-// job object, since a job the program started is told when the answers come.
+// What the program knows of one sheet.
+enum class SheetState {
+    Waiting,      // given to the print thread; the print system does not have it whole yet
+    Sent,         // the print system has it whole; its answer is awaited or followed
+    Unconfirmed,  // no answer by the end of its follow: it may be printed, and nothing more will be known
+    Printed,      // the print system took it (its job number)
+    NotPrinted,   // refused, not reached, its printer gone, not handed over, or not written
+    MayNotBe,     // handed over whole, then the print system ended the connection before it answered
+};
+
+struct SheetRecord {
+    SheetState state = SheetState::Waiting;
+    std::optional<printsystem::Handed> handed;  // its outcome, once the print thread has said it
+    bool wasSent = false;  // the print system had it whole at some time
+    bool final = false;    // its late answer, or the end of its follow, has come
+};
+
+// A paper job; it outlives the job object, since what the print system says
+// comes after it.
 struct PaperSheets {
     PrintJobKind kind = PrintJobKind::Automatic;
     QString what;
     QString jobName;
     QString printer;  // the printer as known when the job started; empty: not known
     int group = 0;
-    std::vector<std::optional<printsystem::Handed>> answers;
+    std::vector<SheetRecord> sheets;
     QString spoolFailure;  // a sheet that could not be written
-    bool ended = false;    // every sheet handed over
-    bool told = false;       // what became of it has been told (or a print a user waits for has said its word)
-    bool namedLate = false;  // a late answer named it as not printed
-    int followedOpen = 0;    // sheets sent and followed whose late answer has not come
+    bool ended = false;    // every sheet drawn and handed over
+    bool told = false;     // a print the user waited for has said its word: what comes later is a notice
+    bool named = false;    // the user has been told it was not printed, or may not have been: never again
+    bool atClose = false;  // named in the close's question: the close tells what becomes of it
 };
 
 struct Outcome {
@@ -33,7 +52,7 @@ struct Outcome {
     bool printed = false;
     bool unconfirmed = false;  // printed: a sheet sent and not confirmed yet, or still waiting
     bool unfollowed = false;   // of those, one whose outcome nobody will hear
-    bool waiting = false;      // of those, one not yet handed over (the print system is busy)
+    bool waiting = false;      // of those, one the print system does not have yet (it is busy)
     int sheet = 0;       // the first sheet not printed
     QString cause;
     bool down = false;
@@ -41,18 +60,28 @@ struct Outcome {
     bool chartUnconfirmed = false;  // sheet > 0: the chart sheet is not confirmed yet
 };
 
+// What a sheet is, by the print thread's word on it; `late`: a word that came
+// after its deadline, or at the end of its follow.
+SheetState StateOf(const printsystem::Handed& h, bool late);
+
 // The folder the sheets wait in until the print system has them.
 QTemporaryDir& Spool();
 Outcome Evaluate(const PaperSheets& s);
-// Tells the outcome of a job the program started, once every sheet answered.
-void TellWhenAnswered(const std::shared_ptr<PaperSheets>& s);
-// Hands an ended sheet over; false when no sheet may follow it.
+// Tells what the user has not been told yet and must be: a report printed by
+// itself that did not print (once its sheets are all drawn), or a print the
+// user was told of before a sheet of it failed. Each report is named once,
+// and not at all once the close names it.
+void TellWhatBecameOf(const std::shared_ptr<PaperSheets>& s);
+// Hands an ended sheet over; false when no sheet may follow it. `queuePaper`:
+// the paper asked is the queue's when it is handed over.
 bool HandSheet(const std::shared_ptr<PaperSheets>& s, const QString& queue, const QString& media,
-               const QPageLayout& layout, const QString& file, bool portrait, bool written);
-// The paper jobs the print system has not yet answered for, or whose sheets
-// it still confirms late: what a close leaves unknown.
-std::vector<std::shared_ptr<PaperSheets>> UnsettledSheets();
-bool Settled(const PaperSheets& s);
+               const QPageLayout& layout, const QString& file, bool portrait, bool written, bool queuePaper);
+// The paper jobs whose outcome is still open: a sheet the print system does
+// not have yet, or has and has not answered for, and none failed.
+std::vector<std::shared_ptr<PaperSheets>> OpenPrints();
+bool Open(const PaperSheets& s);
+// A sheet of it the print system does not have yet.
+bool NotHandedOver(const PaperSheets& s);
 // Waits, a few seconds at most, for the first `count` sheets' answers.
 bool WaitForAnswers(const PaperSheets& s, size_t count);
 // The chart sheet of a print a user waits for may be followed by its notes

@@ -140,8 +140,9 @@ PrintJob::Paper PrintJob::preparePaper()
         [folder, sheets](int n) {
             return QDir(folder).filePath(QStringLiteral("sheet-%1-%2.pdf").arg(sheets->group).arg(n));
         },
-        [sheets, queue, media, layout](const QString& file, bool portrait, bool written) {
-            return HandSheet(sheets, queue, media, layout, file, portrait, written);
+        [sheets, queue, media, layout, queuePaper = !c.layout.isValid()](const QString& file, bool portrait,
+                                                                         bool written) {
+            return HandSheet(sheets, queue, media, layout, file, portrait, written, queuePaper);
         });
     // Only a user at a printer has a sheet to turn, once the one before is out.
     if (kind_ == PrintJobKind::Interactive)
@@ -289,12 +290,14 @@ bool PrintJob::completePaper()
     paper_->finish();
     sheets_->ended = true;
     if (kind_ == PrintJobKind::Automatic) {
-        TellWhenAnswered(sheets_);
-        if (!sheets_->answers.empty())
-            return true;  // handed over; what the print system says is told when it says it
+        if (!sheets_->sheets.empty()) {
+            // Handed over; what the print system says is told when it says it.
+            TellWhatBecameOf(sheets_);
+            return true;
+        }
     } else {
         // The user waits for the answer, a few seconds at most.
-        WaitForAnswers(*sheets_, sheets_->answers.size());
+        WaitForAnswers(*sheets_, sheets_->sheets.size());
         sheets_->told = true;
         if (printsystem::Ending())
             return false;
@@ -305,6 +308,8 @@ bool PrintJob::completePaper()
             dialogs().message(PrintTitle, unconfirmedText(o), MsgButtons::Ok, MsgIcon::Information);
         return true;
     }
+    // Said here, once: nothing said later names it again.
+    sheets_->named = true;
     if (o.sheet > 0) {
         dialogs().message(PrintTitle,
                           NotesSheetText(sheets_->what, sheets_->jobName, o.cause, o.unsure, o.chartUnconfirmed),
@@ -325,8 +330,6 @@ bool PrintJob::completePaper()
         offerPdf_ = true;
         return false;
     }
-    if (kind_ == PrintJobKind::Automatic)
-        sheets_->told = true;
     fail(o.cause);
     return false;
 }

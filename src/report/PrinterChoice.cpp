@@ -187,9 +187,13 @@ bool ChooseReportPrinter()
     if (!dialogs().choosePrinter(offer))
         return false;
 
-    // OK changes only what the user changed there (and a printer gone for the one shown).
+    // A printer accepted among those the print system names now is the one
+    // chosen, the default one shown included: a default changed later, or a
+    // printer gone, never takes the report elsewhere unasked. Out of reach,
+    // OK changes only what the user changed there (and a printer gone for
+    // the one shown).
     const bool targetChanged = chosenGone || offer.toFile != offered.toFile ||
-                               (!offer.toFile && offer.printer != offered.printer);
+                               (!offer.toFile && (offer.printer != offered.printer || reached));
     if (targetChanged) {
         c.toFile = offer.toFile || offer.printer.isEmpty();
         if (!c.toFile)

@@ -6,6 +6,8 @@
 #include "platform/PrintSystem.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <vector>
 
 static_assert(MostCloseWaitMs == printsystem::FollowMs + printsystem::AnswerTimeMs, "the close waits as long as a sheet may");
 
@@ -21,46 +23,146 @@ QString Named(const QStringList& names)
     return QStringLiteral("%1 reports, the first %2, the last %3").arg(names.size()).arg(names.first(), names.last());
 }
 
-QStringList NamesOf(const std::vector<std::shared_ptr<PaperSheets>>& jobs)
+// The name of a report as the close tells it: a report whose chart sheet the
+// print system has and whose notes sheet it has not is named with that sheet.
+QString LabelOf(const PaperSheets& s)
 {
-    QStringList names;
-    for (const auto& s : jobs)
-        names << s->jobName;
-    return names;
+    if (NotHandedOver(s) && !s.sheets.empty() && s.sheets[0].state != SheetState::Waiting)
+        return s.jobName + QStringLiteral(" (its notes sheet)");
+    return s.jobName;
+}
+
+// The reports the close named, by what is known of each now: every one in
+// exactly one list.
+struct Standing {
+    QStringList unconfirmed;  // the print system has them and has not answered for them
+    QStringList waiting;      // the print system does not have them yet
+    // Not printed, or may not have been: one entry per reason.
+    struct Failed {
+        bool unsure;
+        bool notesSheet;
+        QString cause;
+        QStringList names;
+    };
+    std::vector<Failed> failed;
+};
+
+Standing Look(const std::vector<std::shared_ptr<PaperSheets>>& named)
+{
+    Standing now;
+    for (const auto& s : named) {
+        const Outcome o = Evaluate(*s);
+        if (!o.printed) {
+            const bool notes = o.sheet > 0;
+            auto same = std::find_if(now.failed.begin(), now.failed.end(), [&](const Standing::Failed& f) {
+                return f.unsure == o.unsure && f.notesSheet == notes && f.cause == o.cause;
+            });
+            if (same == now.failed.end())
+                same = now.failed.insert(now.failed.end(), Standing::Failed{o.unsure, notes, o.cause, {}});
+            same->names << s->jobName;
+        } else if (NotHandedOver(*s)) {
+            now.waiting << LabelOf(*s);
+        } else if (o.unconfirmed) {
+            now.unconfirmed << s->jobName;
+        }
+    }
+    return now;
+}
+
+bool Settled(const std::vector<std::shared_ptr<PaperSheets>>& named)
+{
+    for (const auto& s : named)
+        if (Open(*s))
+            return false;
+    return true;
+}
+
+QString Question(const Standing& now)
+{
+    QStringList lines;
+    if (!now.unconfirmed.isEmpty())
+        lines << QStringLiteral("The print system has not yet confirmed ") +
+                     (now.unconfirmed.size() == 1 ? QStringLiteral("the report ") : QStringLiteral("these reports: ")) +
+                     Named(now.unconfirmed) + QStringLiteral(".");
+    if (now.waiting.size() == 1)
+        lines << QStringLiteral("The report ") + now.waiting.first() +
+                     QStringLiteral(" has not yet been handed to the print system: it will not be printed if the "
+                                    "program ends now.");
+    else if (!now.waiting.isEmpty())
+        lines << QStringLiteral("These reports have not yet been handed to the print system and will not be printed "
+                                "if the program ends now: ") +
+                     Named(now.waiting) + QStringLiteral(".");
+    return lines.join(QString(CR)) + CR + CR +
+           QStringLiteral("Wait for the print system before the program ends (at most 2 minutes)?");
+}
+
+// What the wait shows: what it waits for, what became of the others so
+// far, and what ending it now leaves.
+QString Waiting(const Standing& now)
+{
+    QStringList lines{QStringLiteral("Waiting for the print system (at most 2 minutes).")};
+    if (!now.unconfirmed.isEmpty())
+        lines << QStringLiteral("Not yet confirmed: ") + Named(now.unconfirmed) + QStringLiteral(".");
+    if (!now.waiting.isEmpty())
+        lines << QStringLiteral("Not yet handed to the print system: ") + Named(now.waiting) + QStringLiteral(".");
+    for (const Standing::Failed& f : now.failed) {
+        const QString what = f.unsure ? QStringLiteral("may not have been printed: ") : QStringLiteral("not printed: ");
+        lines << (f.notesSheet ? QStringLiteral("Notes sheet ") + what : Capitalized(what)) + Named(f.names) +
+                     QStringLiteral(" (") + f.cause + QStringLiteral(")");
+    }
+    if (now.waiting.isEmpty() && now.unconfirmed.isEmpty())
+        return lines.join(QString(CR));
+    QString end = QStringLiteral("\"Close now\" ends the wait: ");
+    if (!now.waiting.isEmpty())
+        end += Named(now.waiting) + QStringLiteral(" will not be printed");
+    if (!now.waiting.isEmpty() && !now.unconfirmed.isEmpty())
+        end += QStringLiteral("; ");
+    if (!now.unconfirmed.isEmpty())
+        end += QStringLiteral("the print system may still print ") + Named(now.unconfirmed);
+    return lines.join(QString(CR)) + CR + CR + end + QStringLiteral(".");
+}
+
+// The last word on each, once the wait has ended by itself.
+QString Summary(const Standing& now)
+{
+    QStringList lines;
+    if (!now.unconfirmed.isEmpty())
+        lines << QStringLiteral("The print system has still not confirmed ") + Named(now.unconfirmed) +
+                     QStringLiteral("; it may print them still.");
+    if (!now.waiting.isEmpty())
+        lines << Named(now.waiting) + (now.waiting.size() == 1 ? QStringLiteral(" was") : QStringLiteral(" were")) +
+                     QStringLiteral(" not handed to the print system in time: ") +
+                     (now.waiting.size() == 1 ? QStringLiteral("it") : QStringLiteral("they")) +
+                     QStringLiteral(" will not be printed.");
+    for (const Standing::Failed& f : now.failed)
+        for (const QString& name : f.names)
+            lines << (f.notesSheet ? QStringLiteral("The notes sheet of ") + name : name) +
+                         (f.unsure ? QStringLiteral(" may not have been printed: ")
+                                   : QStringLiteral(" was not printed: ")) +
+                         f.cause;
+    return lines.join(QString(CR));
 }
 }  // namespace
 
 void AwaitPrintsAtClose()
 {
-    const std::vector<std::shared_ptr<PaperSheets>> open = UnsettledSheets();
-    if (open.empty())
+    // What the print threads have said already counts.
+    printsystem::DeliverPending();
+    const std::vector<std::shared_ptr<PaperSheets>> named = OpenPrints();
+    if (named.empty())
         return;
-    const MsgResult wait = dialogs().message(
-        ExitTitle,
-        QStringLiteral("The print system has not yet confirmed ") +
-            (open.size() == 1 ? QStringLiteral("the report ") : QStringLiteral("these reports: ")) +
-            Named(NamesOf(open)) + QStringLiteral(".") + CR + CR +
-            QStringLiteral("Wait for the print system before the program ends (at most 2 minutes)?"),
-        MsgButtons::YesNo, MsgIcon::Question);
-    if (wait != MsgResult::Yes)
+    // From here on, the close tells what becomes of them, and no notice.
+    for (const auto& s : named)
+        s->atClose = true;
+    const MsgResult wait = dialogs().message(ExitTitle, Question(Look(named)), MsgButtons::YesNo, MsgIcon::Question);
+    if (wait != MsgResult::Yes || printsystem::Ending())
         return;
-    printsystem::WaitWithEvents([] { return UnsettledSheets().empty(); }, MostCloseWaitMs);
-    if (printsystem::Ending())
+    const bool ended = dialogs().waitOrEnd(
+        ExitTitle, [&named] { return Waiting(Look(named)); }, [&named] { return Settled(named); }, MostCloseWaitMs,
+        QStringLiteral("Close now"));
+    if (ended || printsystem::Ending())
         return;
-    // The last word on each: notices given meanwhile end with the program.
-    QStringList unknown, lines;
-    for (const auto& s : open) {
-        const Outcome o = Evaluate(*s);
-        if (!Settled(*s) || (o.printed && o.unconfirmed))
-            unknown << s->jobName;
-        else if (!o.printed)
-            lines << s->jobName + (o.unsure ? QStringLiteral(" may not have been printed: ")
-                                            : QStringLiteral(" was not printed: ")) +
-                         o.cause;
-    }
-    if (!unknown.isEmpty())
-        lines.prepend(QStringLiteral("The print system has still not confirmed ") + Named(unknown) +
-                      QStringLiteral("; it may print them still."));
-    if (!lines.isEmpty())
-        dialogs().message(ExitTitle, lines.join(QString(CR)), MsgButtons::Ok, MsgIcon::Warning);
+    const QString summary = Summary(Look(named));
+    if (!summary.isEmpty())
+        dialogs().message(ExitTitle, summary, MsgButtons::Ok, MsgIcon::Warning);
 }

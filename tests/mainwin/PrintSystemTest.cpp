@@ -37,10 +37,13 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QAbstractButton>
 #include <QPageSize>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <QtGui/qpa/qwindowsysteminterface.h>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -115,7 +118,14 @@ public:
     {
         if (title == QStringLiteral("Print"))
             notices.push_back({text, key.isEmpty() ? text.section(CR, 0, 0) : key, details});
-        ScriptedDialogs::notify(title, text, key, details);
+        if (shownNotices)
+            shownNotices->notify(title, text, key, details);
+        else
+            ScriptedDialogs::notify(title, text, key, details);
+    }
+    bool noticeShown(const QString& title, const QString& key) const override
+    {
+        return shownNotices ? shownNotices->noticeShown(title, key) : ScriptedDialogs::noticeShown(title, key);
     }
     void forget()
     {
@@ -134,7 +144,19 @@ public:
     std::function<void()> whilePromptWaits;
     // When set, "Printer setup" is the real chooser, and this acts in it.
     std::function<void(PrinterChooser*)> inChooser;
+    // When set, notices are shown in the boxes the user sees (and kept here).
+    Dialogs* shownNotices = nullptr;
 };
+
+// The notice boxes on the screen, of that title.
+std::vector<QMessageBox*> NoticeBoxes(const QString& title)
+{
+    std::vector<QMessageBox*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible() && b->windowTitle() == title)
+            out.push_back(b);
+    return out;
+}
 
 // The page size of a spooled PDF, in points.
 QSizeF MediaBox(const QString& path)
@@ -412,6 +434,93 @@ TEST_F(PrintSystem, AVanishedPrinterIsNeverReplacedInSilence)
                                          QStringLiteral(" The report can be saved as PDF instead."));
     EXPECT_EQ(dialogs.shown[1].kind, QStringLiteral("save"));
     EXPECT_EQ(PdfPages(pdf), 1);
+}
+
+// A printer chosen in "Printer setup", then removed from the print system,
+// whose default is another printer: the report goes nowhere else and the user
+// is told, whether the printer was chosen as the default one shown or not,
+// and whether the user prints or a store does.
+TEST_F(PrintSystem, AChosenPrinterThatIsGoneIsToldAndNeverReplaced)
+{
+    const struct Case {
+        const char* what;
+        bool chosenAsDefault;
+        bool store;
+    } cases[] = {
+        {"chosen, printed by the user", false, false},
+        {"chosen as the default shown, printed by the user", true, false},
+        {"chosen, stored", false, true},
+        {"chosen as the default shown, stored", true, true},
+    };
+    startAutostore();
+    int stores = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(server.addQueue(QStringLiteral("Temp"))) << server.lastOutput().toStdString();
+        if (c.chosenAsDefault)
+            ASSERT_TRUE(server.makeDefault(QStringLiteral("Temp"))) << server.lastOutput().toStdString();
+        ReportPrinterChoice() = PrinterChoice{};
+        ASSERT_NO_FATAL_FAILURE(chooseInPrinterSetup(QStringLiteral("Temp")));
+        ASSERT_TRUE(server.makeDefault(QStringLiteral("Paper"))) << server.lastOutput().toStdString();
+        ASSERT_TRUE(server.remove(QStringLiteral("Temp"))) << server.lastOutput().toStdString();
+        dialogs.forget();
+        if (c.store) {
+            storeNow();
+            settle();
+            const QString name = stores == 0 ? QStringLiteral("Automess.mes") : QStringLiteral("Automess%1.mes").arg(stores);
+            ++stores;
+            ASSERT_EQ(dialogs.notices.size(), 1u) << Shown(dialogs);
+            const QString told = dialogs.notices[0].text;
+            EXPECT_TRUE(told.section(CR, 0, 0).endsWith(QStringLiteral(" not printed: the printer Temp is no longer "
+                                                                       "there. Choose a printer in \"Printer setup\".")))
+                << told.toStdString();
+            EXPECT_TRUE(told.endsWith(name)) << told.toStdString();
+        } else {
+            dialogs.printerAnswers = {false};
+            pressPrint();
+            EXPECT_EQ(dialogs.messages().value(0),
+                      QStringLiteral("Print|The report was not printed: the printer Temp is no longer there. Choose "
+                                     "the printer to print on."))
+                << Shown(dialogs);
+        }
+        EXPECT_TRUE(titles(QStringLiteral("Paper")).isEmpty()) << "printed on another printer";
+        if (PrinterSettingsWindow::instance())
+            Control<QPushButton>(PrinterSettingsWindow::instance(), "Command2")->click();
+    }
+}
+
+// The default printer's queue is made again with another paper between two
+// stores: the next report asks for the paper the queue has now (on the page
+// drawn for the paper known before), and the one after is drawn on it too.
+TEST_F(PrintSystem, AReportAsksForThePaperItsQueueHasWhenItIsPrinted)
+{
+    ReportPrinterChoice() = PrinterChoice{};
+    startAutostore();
+    const QSizeF a4(595, 842), letter(612, 792);
+    const auto printedOn = [&](const QString& media, const QSizeF& page) {
+        const std::vector<PrintServer::Job> jobs = sortedJobs();
+        ASSERT_FALSE(jobs.empty());
+        const PrintServer::Job& last = jobs.back();
+        SCOPED_TRACE(last.title.toStdString());
+        EXPECT_EQ(last.queue, QStringLiteral("Paper"));
+        EXPECT_EQ(server.media(last.id), media);
+        const QSizeF drawn = MediaBox(server.document(last.id));
+        EXPECT_NEAR(drawn.width(), page.width(), 1);
+        EXPECT_NEAR(drawn.height(), page.height(), 1);
+    };
+    storeNow();
+    settle();
+    printedOn(QStringLiteral("iso_a4_210x297mm"), a4);
+    ASSERT_TRUE(server.remove(QStringLiteral("Paper"))) << server.lastOutput().toStdString();
+    ASSERT_TRUE(server.addLetterQueue(QStringLiteral("Paper"))) << server.lastOutput().toStdString();
+    ASSERT_TRUE(server.makeDefault(QStringLiteral("Paper"))) << server.lastOutput().toStdString();
+    storeNow();
+    settle();
+    printedOn(QStringLiteral("na_letter_8.5x11in"), a4);
+    storeNow();
+    settle();
+    printedOn(QStringLiteral("na_letter_8.5x11in"), letter);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << Shown(dialogs);
 }
 
 // A machine without a print system: with no printer ever chosen "&Print"
@@ -1320,9 +1429,11 @@ TEST_F(PrintSystem, ReportsNeverConfirmedAreNeverNamedNotPrinted)
     EXPECT_EQ(silent.jobs(), Stores) << "each handed over once";
 }
 
-// The print system goes away while reports it has whole are followed: they
-// are named once, as reports it may have printed, with what became of it;
-// a report stored after that is not printed, for its own reason.
+// A series the print system takes whole and never answers for, more of it
+// than any bound of sheets followed, then the print system goes away: every
+// store is named once, in one notice with one reason (it may have printed
+// them), its details naming each; a report stored after that is not
+// printed, for its own reason.
 TEST_F(PrintSystem, APrintSystemThatGoesAwayWithReportsSentNamesThemOnce)
 {
     QTemporaryDir dir;
@@ -1333,25 +1444,30 @@ TEST_F(PrintSystem, APrintSystemThatGoesAwayWithReportsSentNamesThemOnce)
     FakeInPlace in(path, server.socket());
     startAutostore();
     dialogs.forget();
-    for (int i = 0; i < 2; ++i) {
+    constexpr int Stores = 13;
+    QStringList stored;
+    for (int i = 0; i < Stores; ++i) {
         storeNow();
+        stored << (i == 0 ? QStringLiteral("Automess.mes") : QStringLiteral("Automess%1.mes").arg(i));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return going->jobs() == i + 1 && printsystem::Followed() == i + 1; }, MostWaitMs));
         printsystem::PassTime(printsystem::AnswerTimeMs);
         settle();
     }
-    ASSERT_EQ(printsystem::Followed(), 2);
+    ASSERT_EQ(printsystem::Followed(), Stores);
+    EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
     going.reset();
     ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, MostWaitMs));
-    // Named as each loss is learnt, in whichever order the two come.
+    ASSERT_EQ(dialogs.notices.size(), size_t(Stores)) << "one update for each store";
     const QString told = oneNotice();
     EXPECT_EQ(Text(told.section(CR, 0, 0)),
-              Text(QStringLiteral("These 2 reports may not have been printed: the print system (") + path +
+              Text(QStringLiteral("These 13 reports may not have been printed: the print system (") + path +
                    QStringLiteral(") went away after the job for the printer Temp was handed to it. Look at the "
                                   "printer, and print it again if it is missing.")));
-    QStringList names = told.section(CR, 1).split(QStringLiteral(", "));
-    names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Automess.mes"), QStringLiteral("Automess1.mes")}));
+    QStringList named = dialogs.notices.back().details.split(u'\n');
+    named.sort();
+    stored.sort();
+    EXPECT_EQ(named, stored) << "each store named once";
 
     dialogs.notices.clear();
     storeNow();
@@ -1360,51 +1476,131 @@ TEST_F(PrintSystem, APrintSystemThatGoesAwayWithReportsSentNamesThemOnce)
     EXPECT_EQ(dialogs.notices[0].text, QStringLiteral("The report was not printed: the printer Temp cannot be "
                                                       "reached: no connection to the print system (") +
                                            path + QStringLiteral("): ") + SystemErrorText(ENOENT) +
-                                           QStringLiteral(".") + CR + QStringLiteral("Automess2.mes"));
+                                           QStringLiteral(".") + CR + QStringLiteral("Automess13.mes"));
 }
 
-// Closing the program while a stored report waits for the print system's
-// confirmation: the user is told which, and the close waits for it when
-// asked to, or ends at once.
+// A refusal between printed reports. The user puts the notice of the first
+// refused report away at the very moment the answer to the next one is on
+// its way to the window (the window has not run its events since): that
+// report is named in a notice on the screen, never added to the box put
+// away, which goes once the window's events run.
+TEST_F(PrintSystem, ARefusalToldAsItsNoticeIsPutAwayIsNamed)
+{
+    SetDialogs(nullptr);
+    Dialogs& shown = ::dialogs();
+    SetDialogs(&dialogs);
+    dialogs.shownNotices = &shown;
+    const auto putAway = qScopeGuard([&] {
+        dialogs.shownNotices = nullptr;
+        for (QMessageBox* b : NoticeBoxes(QStringLiteral("Print")))
+            b->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    startAutostore();
+    storeNow();
+    settle();
+    ASSERT_EQ(titles(QStringLiteral("Temp")), QStringList{QStringLiteral("Automess.mes")});
+
+    ASSERT_TRUE(server.refuse(QStringLiteral("Temp")));
+    storeNow();
+    settle();
+    ASSERT_EQ(NoticeBoxes(QStringLiteral("Print")).size(), 1u);
+    QPointer<QMessageBox> first = NoticeBoxes(QStringLiteral("Print")).front();
+    EXPECT_EQ(first->text().section(u'\n', 1), QStringLiteral("Automess1.mes")) << first->text().toStdString();
+
+    storeNow();
+    // Its sheet is let go the moment its answer is sent to the window; the
+    // window runs no events meanwhile.
+    const QDir spool(Spool().path());
+    QElapsedTimer clock;
+    clock.start();
+    while (!spool.entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty() && clock.elapsed() < MostWaitMs)
+        QThread::msleep(5);
+    ASSERT_TRUE(spool.entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty()) << "the answer did not come";
+    QThread::msleep(20);
+    QTest::mouseClick(first->button(QMessageBox::Ok), Qt::LeftButton);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first) << "the box put away stays";
+    const std::vector<QMessageBox*> boxes = NoticeBoxes(QStringLiteral("Print"));
+    ASSERT_EQ(boxes.size(), 1u) << "the report refused as its notice was put away is on no screen";
+    EXPECT_EQ(boxes.front()->text().section(u'\n', 1), QStringLiteral("Automess2.mes"))
+        << boxes.front()->text().toStdString();
+    EXPECT_EQ(titles(QStringLiteral("Temp")), QStringList{QStringLiteral("Automess.mes")});
+}
+
+// Closing the program while a stored report is not yet confirmed, or not
+// yet handed to the print system: the question names it and what ending now
+// leaves unprinted; the wait shows what it waits for and ends at once on
+// "Close now"; once it ends by itself, each report is named once with what
+// became of it, and no notice names it besides.
 struct CloseCase {
     const char* what;
-    bool wait;
+    FakePrintServer::Way job;  // how the print system answers the job
+    int jobMs;
+    int status;
+    int questionMs;            // how late it answers every question (the sheet's among them)
+    bool handedOver;           // the close comes once the print system has the sheet whole
+    MsgResult answer;          // to the question
+    bool closeNow;             // "Close now" pressed the moment the wait shows
+    bool boundPasses;          // the follow bound passes during the wait
+    const char* question;      // its text before the last two lines
+    const char* waiting;       // the wait's text; empty: no wait
+    const char* summary;       // the last word; empty: none
+    bool atOnce;               // the window closes within a second
 };
 
 class CloseDuringAPrintWait : public PrintSystem, public ::testing::WithParamInterface<CloseCase> {};
 
-TEST_P(CloseDuringAPrintWait, TellsTheReportAndWaitsOnlyWhenAsked)
+TEST_P(CloseDuringAPrintWait, TellsWhatIsUnknownAndTheWaitEndsOnRequest)
 {
+    const CloseCase& c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ipp.sock"));
     FakePrintServer slow(path);
     ASSERT_TRUE(slow.ok());
-    slow.setScript(PrintJobs(FakePrintServer::Way::Late, printsystem::AnswerTimeMs + 2000));
+    slow.setScript(PrintJobs(c.job, c.jobMs, c.status, c.questionMs));
     FakeInPlace in(path, server.socket());
     startAutostore();
     storeNow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.jobs() == 1; }, MostWaitMs));
+    if (c.handedOver)
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slow.jobs() == 1; }, MostWaitMs));
     dialogs.forget();
-    dialogs.messageAnswers = {GetParam().wait ? MsgResult::Yes : MsgResult::No};
+    dialogs.messageAnswers = {c.answer};
+    dialogs.waitAnswers = {c.closeNow};
+    QObject scope;
+    if (c.boundPasses)
+        QTimer::singleShot(500, &scope, [] { printsystem::PassTime(printsystem::FollowMs); });
     QElapsedTimer clock;
     clock.start();
     mdi->close();
     const qint64 closed = clock.elapsed();
-    const QStringList told = dialogs.messages().filter(QStringLiteral("Exit Program|"));
-    ASSERT_GE(told.size(), 1) << Shown(dialogs);
-    EXPECT_EQ(told[0], QStringLiteral("Exit Program|The print system has not yet confirmed the report "
-                                      "Automess.mes.\r\rWait for the print system before the program ends (at most 2 "
-                                      "minutes)?"));
-    EXPECT_EQ(told.filter(QStringLiteral("confirmed")).size(), 1) << "nothing more is left unknown";
-    EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
-    if (GetParam().wait) {
-        EXPECT_GE(closed, 1000) << "closed before the print system confirmed it";
-        EXPECT_TRUE(UnsettledSheets().empty());
-    } else {
-        EXPECT_LT(closed, 1000);
-        EXPECT_FALSE(UnsettledSheets().empty());
+    std::vector<ScriptedDialogs::Shown> told;
+    for (const auto& s : dialogs.shown)
+        if (s.title == QStringLiteral("Exit Program") && !s.text.startsWith(QStringLiteral("Save default settings?")))
+            told.push_back(s);
+    ASSERT_GE(told.size(), 1u) << Shown(dialogs);
+    EXPECT_EQ(Text(told[0].text), Text(QString::fromUtf8(c.question) +
+                                       QStringLiteral("\r\rWait for the print system before the program ends (at "
+                                                      "most 2 minutes)?")));
+    size_t next = 1;
+    if (*c.waiting) {
+        ASSERT_GT(told.size(), next) << Shown(dialogs);
+        EXPECT_EQ(told[next].kind, QStringLiteral("wait"));
+        EXPECT_EQ(Text(told[next].text), c.waiting);
+        ++next;
     }
-    EXPECT_EQ(slow.jobs(), 1);
+    if (*c.summary) {
+        ASSERT_GT(told.size(), next) << Shown(dialogs);
+        EXPECT_EQ(Text(told[next].text), c.summary);
+        ++next;
+    }
+    EXPECT_EQ(told.size(), next) << Shown(dialogs);
+    EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
+    if (c.atOnce)
+        EXPECT_LT(closed, 1000);
+    else
+        EXPECT_GE(closed, 1000) << "closed before the print system said it";
 }
 
 void PrintTo(const CloseCase& c, std::ostream* os)
@@ -1412,9 +1608,45 @@ void PrintTo(const CloseCase& c, std::ostream* os)
     *os << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(PrintSystem, CloseDuringAPrintWait,
-                         ::testing::Values(CloseCase{"Waits", true}, CloseCase{"ClosesAtOnce", false}),
-                         [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.what); });
+constexpr int LateMs = printsystem::AnswerTimeMs + 1000;
+INSTANTIATE_TEST_SUITE_P(
+    PrintSystem, CloseDuringAPrintWait,
+    ::testing::Values(
+        CloseCase{"Waits", FakePrintServer::Way::Late, LateMs, 0, 0, true, MsgResult::Yes, false, false,
+                  "The print system has not yet confirmed the report Automess.mes.",
+                  "Waiting for the print system (at most 2 minutes).\rNot yet confirmed: Automess.mes.\r\r\"Close "
+                  "now\" ends the wait: the print system may still print Automess.mes.",
+                  "", false},
+        CloseCase{"ClosesAtOnce", FakePrintServer::Way::Late, LateMs, 0, 0, true, MsgResult::No, false, false,
+                  "The print system has not yet confirmed the report Automess.mes.", "", "", true},
+        CloseCase{"ClosesNowWhileItWaits", FakePrintServer::Way::Silent, 0, 0, 0, true, MsgResult::Yes, true, false,
+                  "The print system has not yet confirmed the report Automess.mes.",
+                  "Waiting for the print system (at most 2 minutes).\rNot yet confirmed: Automess.mes.\r\r\"Close "
+                  "now\" ends the wait: the print system may still print Automess.mes.",
+                  "", true},
+        CloseCase{"NotHandedOver", FakePrintServer::Way::Answer, 0, 0, 3000, false, MsgResult::No, false, false,
+                  "The report Automess.mes has not yet been handed to the print system: it will not be printed if "
+                  "the program ends now.",
+                  "", "", true},
+        CloseCase{"NotHandedOverClosesNow", FakePrintServer::Way::Answer, 0, 0, 3000, false, MsgResult::Yes, true,
+                  false,
+                  "The report Automess.mes has not yet been handed to the print system: it will not be printed if "
+                  "the program ends now.",
+                  "Waiting for the print system (at most 2 minutes).\rNot yet handed to the print system: "
+                  "Automess.mes.\r\r\"Close now\" ends the wait: Automess.mes will not be printed.",
+                  "", true},
+        CloseCase{"StillUnconfirmedAtTheBound", FakePrintServer::Way::Silent, 0, 0, 0, true, MsgResult::Yes, false,
+                  true, "The print system has not yet confirmed the report Automess.mes.",
+                  "Waiting for the print system (at most 2 minutes).\rNot yet confirmed: Automess.mes.\r\r\"Close "
+                  "now\" ends the wait: the print system may still print Automess.mes.",
+                  "The print system has still not confirmed Automess.mes; it may print them still.", true},
+        CloseCase{"RefusedWhileItWaits", FakePrintServer::Way::Late, LateMs, 0x0507, 0, true, MsgResult::Yes, false,
+                  false, "The print system has not yet confirmed the report Automess.mes.",
+                  "Waiting for the print system (at most 2 minutes).\rNot yet confirmed: Automess.mes.\r\r\"Close "
+                  "now\" ends the wait: the print system may still print Automess.mes.",
+                  "Automess.mes was not printed: the printer Temp did not take the job: The printer refuses jobs.",
+                  false}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.what); });
 
 // AutoStore runs, "&Print" waits for a silent print system and ends in a
 // warning: a click on AutoStore's "&Stop" during the wait still stops the

@@ -3,8 +3,12 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +74,36 @@ TEST_F(Notices, AnotherTitleHasItsOwnBoxAndAClosedBoxStartsAfresh)
     dialogs().notify(QStringLiteral("Print"), QStringLiteral("second"));
     ASSERT_TRUE(NoticeTitled(QStringLiteral("Print")));
     EXPECT_EQ(NoticeTitled(QStringLiteral("Print"))->text(), QStringLiteral("second"));
+}
+
+// The user puts a notice away while a wait lets the window's events run (a
+// sweep read), and the next notice of its kind comes inside a wait within
+// that one: it is shown in a box of its own, never added to the box put
+// away, which goes once that wait is over.
+TEST_F(Notices, OnePutAwayInsideAWaitTakesNoMore)
+{
+    dialogs().notify(QStringLiteral("Print"), QStringLiteral("first"), QStringLiteral("series"));
+    QPointer<QMessageBox> first = NoticeTitled(QStringLiteral("Print"));
+    ASSERT_TRUE(first);
+    QEventLoop read;
+    QTimer::singleShot(0, first, [&] {
+        QTest::mouseClick(first->button(QMessageBox::Ok), Qt::LeftButton);
+        EXPECT_FALSE(dialogs().noticeShown(QStringLiteral("Print"), QStringLiteral("series")));
+        QEventLoop inner;
+        QTimer::singleShot(0, &inner, [&] {
+            dialogs().notify(QStringLiteral("Print"), QStringLiteral("second"), QStringLiteral("series"));
+            inner.quit();
+        });
+        inner.exec();
+        read.quit();
+    });
+    read.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first) << "the box put away stays";
+    QMessageBox* shown = NoticeTitled(QStringLiteral("Print"));
+    ASSERT_TRUE(shown) << "the second notice went with the box put away";
+    EXPECT_EQ(shown->text(), QStringLiteral("second"));
+    EXPECT_TRUE(dialogs().noticeShown(QStringLiteral("Print"), QStringLiteral("series")));
 }
 
 }  // namespace

@@ -1882,7 +1882,7 @@ TEST(PaperOutcome, ASheetSentIsPrintedAndUnfollowedOnlyWhereNobodyFollowsIt)
     const Case cases[] = {
         {"confirmed", true, false, false, false, true, false, false, false},
         {"sent, followed", true, true, true, false, true, true, false, false},
-        {"sent, enough others followed", true, true, false, false, true, true, true, false},
+        {"sent, its connection cut as it was handed over", true, true, false, false, true, true, true, false},
         {"still waiting to be handed over", false, false, false, false, true, true, false, true},
         {"the print system went away with it", true, false, false, true, false, false, false, false},
     };
@@ -1898,9 +1898,9 @@ TEST(PaperOutcome, ASheetSentIsPrintedAndUnfollowedOnlyWhereNobodyFollowsIt)
         h.sent = c.sent;
         h.followed = c.followed;
         h.lost = c.lost;
-        s.answers.emplace_back();
+        s.sheets.emplace_back();
         if (c.answered)
-            s.answers.back() = h;
+            s.sheets.back() = SheetRecord{StateOf(h, false), h};
         const Outcome o = Evaluate(s);
         EXPECT_EQ(o.printed, c.printed);
         EXPECT_EQ(o.unconfirmed, c.unconfirmed);
@@ -1922,7 +1922,7 @@ TEST(PaperOutcome, ASheetSentIsPrintedAndUnfollowedOnlyWhereNobodyFollowsIt)
     printsystem::Handed notes = chart;
     notes.sent = false;
     notes.refusal = QStringLiteral("The printer refuses jobs.");
-    s.answers = {chart, notes};
+    s.sheets = {SheetRecord{StateOf(chart, false), chart}, SheetRecord{StateOf(notes, false), notes}};
     const Outcome o = Evaluate(s);
     EXPECT_EQ(o.sheet, 1);
     EXPECT_TRUE(o.chartUnconfirmed);

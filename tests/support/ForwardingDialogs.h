@@ -22,6 +22,11 @@ public:
     }
     std::optional<QColor> chooseColor(const QColor& c) override { return inner_.chooseColor(c); }
     bool choosePrinter(PrinterOffer& o) override { return inner_.choosePrinter(o); }
+    bool waitOrEnd(const QString& t, const std::function<QString()>& text, const std::function<bool()>& over, int ms,
+                   const QString& end) override
+    {
+        return inner_.waitOrEnd(t, text, over, ms, end);
+    }
 
 protected:
     ScriptedDialogs& inner_;
