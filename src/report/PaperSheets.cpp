@@ -220,7 +220,6 @@ bool HandSheet(const std::shared_ptr<PaperSheets>& s, const QString& queue, cons
             SheetRecord& r = s->sheets[index];
             if (r.state == SheetState::Waiting)
                 r.state = SheetState::Sent;
-            r.wasSent = true;
         });
     return true;
 }

@@ -26,7 +26,7 @@ enum class SheetState {
 struct SheetRecord {
     SheetState state = SheetState::Waiting;
     std::optional<printsystem::Handed> handed;  // its outcome, once the print thread has said it
-    bool wasSent = false;  // the print system had it whole at some time
+    bool wasSent = false;  // told as sent and not confirmed by its deadline
     bool final = false;    // its late answer, or the end of its follow, has come
 };
 

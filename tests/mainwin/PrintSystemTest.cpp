@@ -53,6 +53,8 @@
 #include <mutex>
 #include <cstring>
 #include <optional>
+#include <cstdio>
+#include <random>
 #include <map>
 #include <unistd.h>
 #include <sys/un.h>
@@ -1718,6 +1720,197 @@ TEST_F(PrintSystem, TwoHundredStoresNotPrintedAreOneNoticeWithinTheScreen)
     EXPECT_EQ(box->detailedText().split(u'\n'), names);
     const QRect screen = box->screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(box->frameGeometry())) << box->frameGeometry().height() << " px tall";
+}
+
+// A long run as a night of automatic storage meets a print system that
+// stalls, restarts and refuses at random, the user putting notices away,
+// pressing Escape and opening "Printer setup" meanwhile; then the close.
+// Every store is printed once or named once (in a notice or at the close),
+// none twice, none neither, and nothing named not printed was printed.
+// Disabled by default: RK720N_SOAK_S sets its length (600 s), RK720N_SOAK_SEED
+// its chance.
+TEST_F(PrintSystem, DISABLED_SoakEveryStoreIsPrintedOrNamedOnce)
+{
+    const int seconds = qEnvironmentVariableIsSet("RK720N_SOAK_S") ? qEnvironmentVariableIntValue("RK720N_SOAK_S")
+                                                                   : 600;
+    const unsigned seed = qEnvironmentVariableIsSet("RK720N_SOAK_SEED")
+                              ? unsigned(qEnvironmentVariableIntValue("RK720N_SOAK_SEED"))
+                              : unsigned(QDateTime::currentMSecsSinceEpoch());
+    std::mt19937 chance(seed);
+    const auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(chance); };
+    SetDialogs(nullptr);
+    Dialogs& shown = ::dialogs();
+    SetDialogs(&dialogs);
+    dialogs.shownNotices = &shown;
+    const auto putAway = qScopeGuard([&] {
+        dialogs.shownNotices = nullptr;
+        for (QMessageBox* b : NoticeBoxes(QStringLiteral("Print")))
+            b->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    startAutostore();
+    mdi->show();
+    G.autostore.autostoreInterval = 5;
+    G.autostore.autostoreNext = QDateTime::currentDateTime().addSecs(5);
+    QElapsedTimer clock;
+    clock.start();
+    std::mutex readsLock;
+    std::vector<qint64> reads;
+    sim->setCommandObserver([&](const std::string& command) {
+        if (command == "#bm1") {
+            std::lock_guard<std::mutex> lock(readsLock);
+            reads.push_back(clock.elapsed());
+        }
+    });
+    Control<QTimer>(mdi.get(), "Timer1")->start();
+
+    int stalls = 0, restarts = 0, refusals = 0, putAways = 0, escapes = 0, setups = 0;
+    qint64 stalledUntil = -1, refusingUntil = -1;
+    QObject scope;
+    QTimer troubles;
+    QObject::connect(&troubles, &QTimer::timeout, &scope, [&] {
+        const qint64 now = clock.elapsed();
+        if (stalledUntil >= 0) {
+            if (now >= stalledUntil) {
+                server.resume();
+                stalledUntil = -1;
+            }
+            return;
+        }
+        if (refusingUntil >= 0 && now >= refusingUntil) {
+            server.accept(QStringLiteral("Temp"));
+            refusingUntil = -1;
+        }
+        const int roll = between(0, 99);
+        if (roll < 6) {
+            ASSERT_TRUE(server.stall());
+            stalledUntil = now + between(2000, 25000);
+            ++stalls;
+        } else if (roll < 9) {
+            server.stop();
+            QString error;
+            ASSERT_TRUE(server.start(&error)) << error.toStdString();
+            ++restarts;
+        } else if (roll < 15 && refusingUntil < 0) {
+            server.refuse(QStringLiteral("Temp"));
+            refusingUntil = now + between(3000, 20000);
+            ++refusals;
+        }
+    });
+    troubles.start(1000);
+    QTimer user;
+    user.setSingleShot(true);
+    QObject::connect(&user, &QTimer::timeout, &scope, [&] {
+        const int roll = between(0, 99);
+        const std::vector<QMessageBox*> boxes = NoticeBoxes(QStringLiteral("Print"));
+        if (roll < 35 && !boxes.empty()) {
+            QTest::mouseClick(boxes.front()->button(QMessageBox::Ok), Qt::LeftButton);
+            ++putAways;
+        } else if (roll < 60 && QApplication::activeWindow()) {
+            QTest::keyClick(QApplication::activeWindow(), Qt::Key_Escape);
+            ++escapes;
+        } else if (roll >= 60 && roll < 64) {
+            Control<QAction>(mdi.get(), "mnuprsetup")->trigger();
+            ++setups;
+        }
+        user.start(between(300, 2000));
+    });
+    user.start(500);
+    QTest::qWait(seconds * 1000);
+    user.stop();
+    troubles.stop();
+    Control<QTimer>(mdi.get(), "Timer1")->stop();
+    sim->setCommandObserver(nullptr);
+    server.resume();
+    server.accept(QStringLiteral("Temp"));
+
+    // A last store, and the close at once, waiting for the print system.
+    storeNow();
+    printsystem::DeliverPending();
+    QStringList open;
+    for (const auto& s : OpenPrints())
+        open << s->jobName;
+    const std::vector<PrintDialogs::Notice> notices = dialogs.notices;
+    dialogs.forget();
+    dialogs.messageAnswers = {MsgResult::Yes};
+    dialogs.waitAnswers = {false};
+    QElapsedTimer closing;
+    closing.start();
+    mdi->close();
+    const qint64 closeMs = closing.elapsed();
+    QStringList closeTexts;
+    for (const auto& sh : dialogs.shown)
+        if (sh.title == QStringLiteral("Exit Program"))
+            closeTexts << sh.text;
+    closeTexts << dialogs.lastWaitText;
+
+    // What became of each store.
+    const int stores = G.autostore.autostoreCounter;
+    const QRegularExpression name(QStringLiteral("Automess\\d*\\.mes"));
+    const auto namesIn = [&](const QString& text) {
+        QStringList out;
+        for (auto it = name.globalMatch(text); it.hasNext();)
+            out << it.next().captured(0);
+        return out;
+    };
+    std::map<QString, int> printed, named, namedNotPrinted;
+    for (const PrintServer::Job& j : server.jobs()) {
+        const int state = server.attribute(j.id, "job-state").toInt();
+        if (state != 7 && state != 8)  // neither canceled nor aborted
+            ++printed[j.title];
+    }
+    std::map<QString, QStringList> lists;  // by notice, the names it holds
+    std::map<std::string, int> reasons;
+    for (const PrintDialogs::Notice& n : notices) {
+        const QStringList now = namesIn(n.details.isEmpty() ? n.text : n.details);
+        QStringList& before = lists[n.key];
+        const bool goesOn = now.mid(0, before.size()) == before;
+        for (const QString& nm : goesOn ? now.mid(before.size()) : now) {
+            ++named[nm];
+            ++reasons[n.key.contains(QStringLiteral("did not take"))       ? "refused"
+                      : n.key.contains(QStringLiteral("cannot be reached")) ? "not reached"
+                      : n.key.startsWith(QStringLiteral("may not"))         ? "may not have been printed"
+                                                                            : "other"];
+            if (n.key.startsWith(QStringLiteral("not printed:")))
+                ++namedNotPrinted[nm];
+        }
+        before = now;
+    }
+    for (const QString& nm : open)
+        ++named[nm];
+    int good = 0, printedOnce = 0, namedOnce = 0, atClose = int(open.size());
+    QStringList wrong;
+    for (int i = 0; i < stores; ++i) {
+        const QString nm = i == 0 ? QStringLiteral("Automess.mes") : QStringLiteral("Automess%1.mes").arg(i);
+        const int p = printed[nm], n = named[nm];
+        if (p > 1 || n > 1 || (p == 0 && n == 0) || (p > 0 && namedNotPrinted[nm] > 0)) {
+            wrong << QStringLiteral("%1: printed %2, named %3").arg(nm).arg(p).arg(n);
+            continue;
+        }
+        ++good;
+        printedOnce += p == 1 && n == 0;
+        namedOnce += n == 1 && !open.contains(nm);
+    }
+    qint64 longestGap = 0;
+    {
+        std::lock_guard<std::mutex> lock(readsLock);
+        for (size_t i = 1; i < reads.size(); ++i)
+            longestGap = std::max(longestGap, reads[i] - reads[i - 1]);
+    }
+    std::printf("soak: %d s, seed %u: %d stores; %d printed once, %d named once in a notice, %d named at the close; "
+                "%d wrong\n  troubles: %d stalls, %d restarts, %d refusals; user: %d notices put away, %d Escapes, "
+                "%d \"Printer setup\"\n  the close took %lld ms; the longest gap between reads %lld ms\n",
+                seconds, seed, stores, printedOnce, namedOnce, atClose, int(wrong.size()), stalls, restarts, refusals,
+                putAways, escapes, setups, closeMs, longestGap);
+    for (const auto& [why, count] : reasons)
+        std::printf("  named %s: %d\n", why.c_str(), count);
+    for (const QString& t : closeTexts)
+        std::printf("  close: %s\n", Text(t).c_str());
+    EXPECT_TRUE(wrong.isEmpty()) << Text(wrong.join(u'\n'));
+    EXPECT_EQ(good, stores);
+    for (const QString& nm : open)
+        EXPECT_TRUE(closeTexts.join(u' ').contains(nm) || closeTexts.join(u' ').contains(QStringLiteral(" reports, the first")))
+            << Text(nm);
 }
 
 // A test that dies takes its print server with it: none is left running,
