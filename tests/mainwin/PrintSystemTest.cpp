@@ -1774,6 +1774,13 @@ TEST_F(PrintSystem, DISABLED_SoakEveryStoreIsPrintedOrNamedOnce)
             if (now >= stalledUntil) {
                 server.resume();
                 stalledUntil = -1;
+            } else if (between(0, 99) < 4) {
+                // Restarted while it stalls: the connections it holds end unanswered.
+                server.stop();
+                QString error;
+                ASSERT_TRUE(server.start(&error)) << error.toStdString();
+                stalledUntil = -1;
+                ++restarts;
             }
             return;
         }
