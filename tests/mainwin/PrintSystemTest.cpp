@@ -1727,12 +1727,21 @@ TEST_F(PrintSystem, TwoHundredStoresNotPrintedAreOneNoticeWithinTheScreen)
 // pressing Escape and opening "Printer setup" meanwhile; then the close.
 // Every store is printed once or named once (in a notice or at the close),
 // none twice, none neither, and nothing named not printed was printed.
-// Disabled by default: RK720N_SOAK_S sets its length (600 s), RK720N_SOAK_SEED
-// its chance.
-TEST_F(PrintSystem, DISABLED_SoakEveryStoreIsPrintedOrNamedOnce)
+// Run only when RK720N_SOAK_S sets its length in seconds (600 for the night
+// in short); RK720N_SOAK_SEED sets its chance.
+class PrintSoak : public PrintSystem {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIntValue("RK720N_SOAK_S") <= 0)
+            GTEST_SKIP() << "a long run: RK720N_SOAK_S sets its length in seconds";
+        PrintSystem::SetUp();
+    }
+};
+
+TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
 {
-    const int seconds = qEnvironmentVariableIsSet("RK720N_SOAK_S") ? qEnvironmentVariableIntValue("RK720N_SOAK_S")
-                                                                   : 600;
+    const int seconds = qEnvironmentVariableIntValue("RK720N_SOAK_S");
     const unsigned seed = qEnvironmentVariableIsSet("RK720N_SOAK_SEED")
                               ? unsigned(qEnvironmentVariableIntValue("RK720N_SOAK_SEED"))
                               : unsigned(QDateTime::currentMSecsSinceEpoch());
