@@ -24,6 +24,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/FileIdentity.h"
+#include "platform/LeftJournal.h"
 #include "platform/SystemError.h"
 
 #include <QDateTime>
@@ -232,6 +233,8 @@ bool CreateRunFile()
         conn->clear();
     }
     const FileWriteResult r = CreateEmptyMeasurementFile(MeasurementFilePath());
+    // The file replaced may have had a journal beside it that was not its own.
+    leftjournal::TellSetAside(QStringLiteral("Select Measurement"));
     if (r.ok)
         return true;
     Prompt(QStringLiteral("Select Measurement"),

@@ -9,6 +9,7 @@
 #include "link/Commands.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/LeftJournal.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
@@ -216,6 +217,11 @@ QString MeasurementFileProblem(const QString& path)
     return Examine(TrimmedRight(path)).problem;
 }
 
+void TellJournalsSetAside()
+{
+    leftjournal::TellSetAside(Title);
+}
+
 bool LoadMeasurementFileAt(const QString& rawPath)
 {
     const QString path = TrimmedRight(rawPath);
@@ -223,6 +229,7 @@ bool LoadMeasurementFileAt(const QString& rawPath)
     // then told from the one read, never written as if it were that one.
     FileIdentity identity = IdentityOf(path);
     const Examined e = Examine(path);
+    TellJournalsSetAside();
     if (!e.problem.isEmpty()) {
         dialogs().message(Title, e.problem);
         return false;

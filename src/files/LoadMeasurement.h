@@ -14,8 +14,12 @@
 bool LoadMeasurementFileAt(const QString& path);
 
 // The text of the message for a refused file, or empty when the file at
-// path can be loaded. Changes nothing.
+// path can be loaded. Changes nothing but a journal beside the file that is
+// not the file's own, which it sets aside (see platform/LeftJournal.h).
 QString MeasurementFileProblem(const QString& path);
+// Tells the user of the journals set aside since, one message each
+// ("Select Measurement"). A load tells them itself.
+void TellJournalsSetAside();
 
 // The level unit of that name (compared without case) from table unit of
 // the definitions database: its stored name and offset. False when there

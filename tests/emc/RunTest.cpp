@@ -2,6 +2,7 @@
 // run on a narrow range, Stop, a serial failure, the start's edge cases and
 // the loading of a test.
 #include "FileSizeLimit.h"
+#include "HelperProcess.h"
 #include "ForwardingDialogs.h"
 #include "SimFixture.h"
 
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -606,6 +608,49 @@ TEST_F(EmcRun, FileThatStopsTakingRowsEndsTheSteppedRunWithOneMessage)
     ASSERT_TRUE(r.open(file));
     EXPECT_TRUE(r.rows().empty());
     EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString(), QStringLiteral("its own"));
+}
+
+// The run's chosen name holds a result restored (as cp does) beside the
+// journal of a writer killed there: the journal is set aside and told, and
+// the run's new file takes its place and its results.
+TEST_F(EmcRun, ARunOverAFileBesideAJournalNotItsOwnSetsItAsideAndSaysSo)
+{
+    AddTest();
+    Online();
+    const QString other = home.file(QStringLiteral("other.emc"));
+    for (const QString& path : {file, other}) {
+        ASSERT_TRUE(CreateMeasurementFileAt(path));
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(path));
+        ASSERT_TRUE(w.begin());
+        for (int i = 0; i < (path == other ? 2000 : 3); ++i) {
+            MeasurementRow row;
+            row.value[Frequency] = 30.f + float(i);
+            ASSERT_TRUE(w.appendRow(row));
+        }
+        ASSERT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), VersionEmc}}));
+        ASSERT_TRUE(w.commit());
+    }
+    QProcess writer;
+    writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {file, QStringLiteral("writing")});
+    ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
+    writer.kill();
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    {
+        QFile from(other), to(file);
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(to.write(from.readAll()), from.size());
+    }
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_EQ(Messages().filter(QStringLiteral("Select Measurement")),
+              QStringList{QStringLiteral("Select Measurement|A program ended while writing to this name, but the "
+                                         "file has been replaced or changed since, so its unfinished changes were "
+                                         "not played into it and now lie beside it as \"run.emc-journal.not-this-file\".") +
+                          QChar(13) + QChar(13) + file});
+    EXPECT_TRUE(QFile::exists(file + QStringLiteral("-journal.not-this-file")));
+    EXPECT_EQ(Rows().size(), 3u);  // 99, 100 and 101 MHz of this run
 }
 
 TEST_F(EmcRun, FullDiskEndsTheRunAndSaysTheDiskIsFull)

@@ -1,10 +1,13 @@
 // The main window's menus: their tree and enabled states per mode, saving
 // and loading measurements through them, the mode questions, the colour
 // definition, the manuals and the about window.
+#include "HelperProcess.h"
 #include "OfflineMainWindow.h"
 #include "PipeAtName.h"
 #include "TestHome.h"
 #include "core/Hooks.h"
+#include "files/MeasurementFile.h"
+#include "files/SaveMeasurement.h"
 #include "core/Startup.h"
 #include "core/State.h"
 #include "platform/Twips.h"
@@ -29,6 +32,7 @@
 #include "testdefs/ui/EmcTestTab.h"
 #include "tables/ui/CurveEditors.h"
 #include "core/DefinitionsDb.h"
+#include <QProcess>
 #include <cmath>
 #include <functional>
 
@@ -302,6 +306,43 @@ TEST_F(Menus, APipeAtTheChosenNameIsNotWaitedOn)
         }
         EXPECT_EQ(G.ui.busy, 0);
     }
+}
+
+// A save over a result that was restored (as cp does) beside the journal of
+// a writer killed there: the earlier file takes nothing of that journal
+// before it is replaced, the journal is set aside, and the user is told.
+TEST_F(Menus, ASaveOverAFileBesideAJournalNotItsOwnSetsItAsideAndSaysSo)
+{
+    const QString path = home.file(QStringLiteral("r.mes"));
+    const QString monday = home.file(QStringLiteral("monday.mes"));
+    G.traces.pointCount = 2001;
+    ASSERT_TRUE(SaveMeasurementFile(monday));
+    G.traces.pointCount = 3;
+    ASSERT_TRUE(SaveMeasurementFile(path));
+    QProcess writer;
+    writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {path, QStringLiteral("writing")});
+    ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
+    writer.kill();
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    {
+        QFile from(monday), to(path);
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(to.write(from.readAll()), from.size());
+    }
+    home.dialogs().clear();
+    home.dialogs().fileAnswers = {path};
+    action("mnusmeasurement")->trigger();
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Select Measurement|A program ended while writing to this name, but the "
+                                         "file has been replaced or changed since, so its unfinished changes were "
+                                         "not played into it and now lie beside it as \"r.mes-journal.not-this-file\".") +
+                          CR + CR + path});
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral("-journal.not-this-file")));
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(path));
+    EXPECT_EQ(r.rows().size(), 3u);
 }
 
 TEST_F(Menus, FailedSaveIsReportedAndKeepsTheCurrentFile)
