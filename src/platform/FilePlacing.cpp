@@ -192,7 +192,15 @@ int PlaceDatabase(const QString& from, const QString& to, Placing how)
     if (held >= 0)
         ::close(held);
     ::close(fresh);
+    if (error == 0 && AfterPlacing())
+        AfterPlacing()(to);
     return error;
+}
+
+std::function<void(const QString& to)>& AfterPlacing()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
 }
 
 }  // namespace fileplace

@@ -14,6 +14,7 @@
 #include "files/MeasurementFile.h"
 #include "link/Commands.h"
 #include "link/Serial.h"
+#include "platform/FilePlacing.h"
 
 #include <QDir>
 #include <QFile>
@@ -608,6 +609,48 @@ TEST_F(EmcRun, FileThatStopsTakingRowsEndsTheSteppedRunWithOneMessage)
     ASSERT_TRUE(r.open(file));
     EXPECT_TRUE(r.rows().empty());
     EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString(), QStringLiteral("its own"));
+}
+
+// Two writers at one name: another instance (or a sync tool) puts its own
+// result at the name the very moment the run has placed its file there. The
+// run knows its file by the file it placed, so it writes nothing into the
+// other one, and says so.
+TEST_F(EmcRun, AFileAnotherWriterPutsAtTheNameOnceTheRunPlacedItsOwnGetsNothingOfTheRun)
+{
+    AddTest();
+    Online();
+    int placed = 0;
+    fileplace::AfterPlacing() = [&](const QString& to) {
+        if (to != file || placed++)
+            return;
+        // The other writer's whole file, placed as the run placed its own.
+        const QString other = home.file(QStringLiteral("run-b.emc"));
+        ASSERT_TRUE(CreateMeasurementFileAt(other));
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(other));
+        ASSERT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), VersionEmc}, {QStringLiteral("headline"), "RUN B"}}));
+        w.close();
+        ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+    };
+    G.print.note = QStringLiteral("Typed for run A");
+    StartAndRun();
+    fileplace::AfterPlacing() = nullptr;
+    ExpectEnded();
+    EXPECT_EQ(placed, 1);
+    EXPECT_EQ(Messages().filter(QStringLiteral("Writing to")),
+              QStringList{QStringLiteral("EMC - Stepped|Writing to \"%1\" failed: another file has taken its place.\r"
+                                         "The run has ended before it stored anything; the file there now is "
+                                         "left as it is.")
+                              .arg(file)});
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(file));
+    EXPECT_TRUE(r.rows().empty());
+    QSqlQuery q(r.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select headline, note from Settings")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("RUN B"));
+    EXPECT_TRUE(q.value(1).isNull());
+    EXPECT_FALSE(q.next());  // its one row: nothing of run A's header
 }
 
 // The run's chosen name holds a result restored (as cp does) beside the
