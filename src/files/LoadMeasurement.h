@@ -4,7 +4,9 @@
 // display is told to draw the file from then on.
 #include <QString>
 
-// Loads the file at path (trailing blanks removed). A file that cannot be
+// Loads the file at path (trailing blanks removed). A file of the three
+// tables without a row in any (a run's that stored nothing) is shown as
+// such, with no point and nothing taken from it. A file that cannot be
 // opened as a measurement file, has no Settings row or carries an unknown
 // version is refused with a message ("Select Measurement") before anything
 // changes; false then, and the current file stays in place: measFilePath
