@@ -64,6 +64,12 @@ struct Playback {
     quint32 originalPages = 0;
     bool pagesChange = false;  // a page played differs from the file's
     QByteArray firstPage;      // the journal's page 1, when it is played
+    // Its writer wrote into the file before its commit: its cache overflowed
+    // (a further header begun after the first part), or it did not sync and
+    // so counted no records. Such a writer goes on writing pages it has
+    // journaled and pages past the original end into the file without a
+    // word to its journal, for as long as its transaction lasts.
+    bool writtenAhead = false;
 };
 
 Playback ReadPlayback(int journal, qint64 journalSize, int file, quint32 filePageSize)
@@ -92,8 +98,10 @@ Playback ReadPlayback(int journal, qint64 journalSize, int file, quint32 filePag
     QByteArray record(int(recordSize), '\0');
     QByteArray now(int(pageSize), '\0');
     qint64 offset = sector;
-    if (records == 0xffffffff)  // a writer that did not sync: its records run to the end
+    if (records == 0xffffffff) {  // a writer that did not sync: its records run to the end
         records = quint32((journalSize - sector) / recordSize);
+        p.writtenAhead = true;
+    }
     for (;;) {
         for (quint32 i = 0; i < records; ++i) {
             if (!ReadAt(journal, offset, record.data(), recordSize))
@@ -115,12 +123,20 @@ Playback ReadPlayback(int journal, qint64 journalSize, int file, quint32 filePag
             if (page == 1)
                 p.firstPage = QByteArray(original.constData(), original.size());
         }
-        // A writer whose cache overflowed wrote further headers, each at a sector's start.
+        // A writer whose cache overflowed wrote further headers, each at a
+        // sector's start: the last one begun with neither magic nor count
+        // until that part was synced, the rest as the first one.
         offset = ((offset - 1) / sector + 1) * sector;
-        if (offset + sector > journalSize || !ReadAt(journal, offset, h, 16) || std::memcmp(h, JournalMagic, 8) != 0)
+        char next[28];
+        if (offset + sector > journalSize || !ReadAt(journal, offset, next, sizeof next))
             return p;
-        records = Get32(h + 8);
-        nonce = Get32(h + 12);
+        if (std::memcmp(next + 16, h + 16, 12) == 0 &&
+            (std::memcmp(next, JournalMagic, 8) == 0 || std::memcmp(next, "\0\0\0\0\0\0\0\0\0\0\0\0", 12) == 0))
+            p.writtenAhead = true;
+        if (std::memcmp(next, JournalMagic, 8) != 0)
+            return p;
+        records = Get32(next + 8);
+        nonce = Get32(next + 12);
         offset += sector;
     }
 }
@@ -172,7 +188,20 @@ bool PlaysIntoItsOwn(int file, const struct stat& fileStat, int journal, const s
         // (written with the change counter it stands for).
         return false;
     }
-    return LastChange(fileStat) <= LastChange(journalStat) + WriterSlackMs * 1000000;
+    if (p.writtenAhead)
+        return true;  // its writer may have written the file at any time since its journal
+    // Its writer wrote the file only in its commit, the moment after it last
+    // wrote its journal. A later write is another's (a copy over it); a later
+    // change of the file's status alone (its rights, links, times) is
+    // another's where the content bears another time too (a copy that kept
+    // its source's times, another file moved to its name), not where it
+    // bears its writer's (the file made writable, so that it can be rolled back).
+    const qint64 slack = WriterSlackMs * 1000000;
+    const qint64 journalChange = LastChange(journalStat);
+    const qint64 written = Nanoseconds(fileStat.st_mtim);
+    return written <= journalChange + slack &&
+           (Nanoseconds(fileStat.st_ctim) <= journalChange + slack ||
+            written >= Nanoseconds(journalStat.st_mtim) - slack);
 }
 
 std::mutex& QueueLock()
@@ -206,8 +235,27 @@ Judgement Judge(const QString& path, int busyTimeoutMs)
     const QByteArray name = QFile::encodeName(path);
     const QByteArray journalName = name + "-journal";
     struct stat journalStat {};
-    if (::lstat(journalName.constData(), &journalStat) != 0 || !S_ISREG(journalStat.st_mode) ||
-        journalStat.st_size == 0)
+    if (::lstat(journalName.constData(), &journalStat) != 0)
+        return {};
+    if (!S_ISREG(journalStat.st_mode)) {
+        // SQLite takes whatever bears the name for a journal to play, follows
+        // no link to it, and waits without end to read a named pipe: the
+        // file is not opened while that stays there.
+        struct stat reached {};
+        if (::stat(journalName.constData(), &reached) != 0 || (S_ISREG(reached.st_mode) && reached.st_size == 0))
+            return {};  // a link to nothing (or to nothing to play): SQLite finds no journal
+        const QString what = S_ISLNK(journalStat.st_mode)  ? QStringLiteral("a link")
+                             : S_ISDIR(journalStat.st_mode) ? QStringLiteral("a folder")
+                             : S_ISFIFO(journalStat.st_mode) ? QStringLiteral("a named pipe")
+                                                            : QStringLiteral("a device or socket");
+        Judgement j;
+        j.verdict = Verdict::Stays;
+        j.reason = QStringLiteral("\"%1\" beside it is %2, not a file, and the database keeps its journal under "
+                                  "that name: it can be opened once that is moved away.")
+                       .arg(QFileInfo(QFile::decodeName(journalName)).fileName(), what);
+        return j;
+    }
+    if (journalStat.st_size == 0)
         return {};
     // A live writer, of this process or another, holds its journal open.
     if (filelocks::HeldOpen(journalName))

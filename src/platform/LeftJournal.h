@@ -14,9 +14,14 @@
 // the journal's copy of it, or that copy as its writer's commit wrote it
 // (change counter one higher, the fixed part of the header unchanged), or,
 // where the journal holds no first page, the file's header still gives the
-// journal's original size; and the file has not been written, copied over,
-// moved or changed in any way later than the journal was last written. A
-// journal whose playing changes nothing is played, whichever file it was for.
+// journal's original size; and, where its writer wrote the file only in its
+// commit, the file has not been written later than the journal was last
+// written, nor had its status changed later while its content bears another
+// time than its writer's (a copy that kept its source's times, another file
+// moved to its name). A writer whose cache overflowed writes the file
+// whenever it overflows again, without a word to its journal: for its
+// journal the times tell nothing. A journal whose playing changes nothing is
+// played, whichever file it was for.
 #include <QString>
 #include <QtGlobal>
 #include <vector>
@@ -36,13 +41,13 @@ enum class Verdict {
     None,      // no journal that a connection would play now (none, empty, a live writer's)
     Plays,     // the file's own, or changing nothing: the next connection rolls it back
     SetAside,  // not the file's own: renamed; the file opens as it is
-    Stays,     // not the file's own, and it could not be renamed: the file must not be opened
+    Stays,     // not the file's own and it could not be renamed, or no file at all: the file must not be opened
 };
 
 struct Judgement {
     Verdict verdict = Verdict::None;
     QString aside;   // SetAside: the journal's new path
-    QString reason;  // Stays: why it could not be renamed, in the user's words
+    QString reason;  // Stays: why, in the user's words
 };
 
 // Judges the journal beside the database file at path (the name as SQLite

@@ -259,7 +259,9 @@ TEST_F(Menus, SavedMeasurementLoadsBackThroughTheMenus)
 
 // A named pipe at the chosen name (an odd entry of a folder) is no file to
 // wait on: a load tells it is no measurement file at once, and a save puts
-// the result in its place at once, the journal beside it gone as well.
+// the result in its place at once, the journal beside it gone as well. So
+// is one at the name of a result's journal: the load tells why it cannot
+// read the result, the save replaces the result and the pipe goes.
 TEST_F(Menus, APipeAtTheChosenNameIsNotWaitedOn)
 {
     constexpr int LimitMs = 5000;  // the pipe is opened from its other end from then on
@@ -267,15 +269,21 @@ TEST_F(Menus, APipeAtTheChosenNameIsNotWaitedOn)
         const char* name;
         const char* action;
         bool journalBeside;
+        bool atJournal;  // the pipe at the journal's name, a result at the chosen one
     } cases[] = {
-        {"loaded", "mnulmeasure", false},
-        {"saved over, a journal beside it", "mnusmeasurement", true},
+        {"loaded", "mnulmeasure", false, false},
+        {"saved over, a journal beside it", "mnusmeasurement", true, false},
+        {"a result loaded, the pipe at its journal's name", "mnulmeasure", false, true},
+        {"a result saved over, the pipe at its journal's name", "mnusmeasurement", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = home.file(QStringLiteral("pipe.mes"));
         QFile::remove(path);
         QFile::remove(path + QStringLiteral("-journal"));
+        if (c.atJournal) {
+            ASSERT_TRUE(SaveMeasurementFile(path));
+        }
         if (c.journalBeside) {
             QFile journal(path + QStringLiteral("-journal"));
             ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
@@ -286,14 +294,23 @@ TEST_F(Menus, APipeAtTheChosenNameIsNotWaitedOn)
         home.dialogs().clear();
         QElapsedTimer waited;
         {
-            PipeAtName pipe(path, LimitMs);
+            PipeAtName pipe(c.atJournal ? path + QStringLiteral("-journal") : path, LimitMs);
             ASSERT_TRUE(pipe.made());
             home.dialogs().fileAnswers = {path};
             waited.start();
             action(c.action)->trigger();
             EXPECT_LT(waited.elapsed(), LimitMs / 2) << "the pipe was waited on";
         }
-        if (c.journalBeside) {
+        if (c.atJournal && QString::fromLatin1(c.action) == QStringLiteral("mnulmeasure")) {
+            EXPECT_EQ(home.dialogs().messages(),
+                      QStringList{QStringLiteral("Select Measurement|This measurement file cannot be read:") + CR +
+                                  CR + path + CR + CR +
+                                  QStringLiteral("\"pipe.mes-journal\" beside it is a named pipe, not a file, and "
+                                                 "the database keeps its journal under that name: it can be opened "
+                                                 "once that is moved away.")});
+            EXPECT_EQ(G.paths.measFilePath, QStringLiteral("/some/current.mes"));
+            QFile::remove(path + QStringLiteral("-journal"));
+        } else if (c.journalBeside || c.atJournal) {
             EXPECT_EQ(home.dialogs().messages(), QStringList());
             EXPECT_EQ(G.paths.measFilePath, path);
             EXPECT_TRUE(QFileInfo(path).isFile());

@@ -4,10 +4,12 @@
 // changed or cut short since is set aside under a name that says so, and
 // the file opens as it is.
 #include "HelperProcess.h"
+#include "PipeAtName.h"
 #include "platform/Database.h"
 #include "platform/LeftJournal.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -38,8 +40,9 @@ void MakeResult(const QString& path, const QString& note, int rows, int notesCon
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        if (pageSize)
+        if (pageSize) {
             ASSERT_TRUE(q.exec(QStringLiteral("pragma page_size=%1").arg(pageSize)));
+        }
         ASSERT_TRUE(q.exec(QStringLiteral("create table Measurement (Frequency REAL)")));
         ASSERT_TRUE(q.exec(QStringLiteral("create table Settings (note TEXT)")));
         ASSERT_TRUE(q.exec(QStringLiteral("insert into Settings values ('%1')")
@@ -112,12 +115,6 @@ qint64 LastChangeMs(const QString& path)
     return std::max(ms(st.st_mtim), ms(st.st_ctim));
 }
 
-quint32 Get32(const QByteArray& b, int at)
-{
-    return quint32(uchar(b[at])) << 24 | quint32(uchar(b[at + 1])) << 16 | quint32(uchar(b[at + 2])) << 8 |
-           uchar(b[at + 3]);
-}
-
 void Put32(QByteArray& b, int at, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
@@ -127,8 +124,13 @@ void Put32(QByteArray& b, int at, quint32 v)
 // The journal of a writer that took the file from before to what it holds
 // now and was killed once its commit had written the file, before the
 // journal went: the original of every page it changed, page 1 among them
-// (the commit counts itself there), made safe on the disk.
-void LeaveJournalOfACommit(const QString& before, const QString& file)
+// (the commit counts itself there), made safe on the disk. Or a writer
+// whose cache overflowed instead: it wrote every changed page but the
+// first into the file (page 1 goes in with the commit only) and began the
+// next part of its journal (Begun), or had synced that part as well
+// (Synced), or it synced nothing and so counted no records (Unsynced).
+enum class Overflow { None, Begun, Synced, Unsynced };
+void LeaveJournalOfACommit(const QString& before, const QString& file, Overflow overflow = Overflow::None)
 {
     const QByteArray was = Bytes(before), now = Bytes(file);
     const int pageSize = int(uchar(was[16])) << 8 | uchar(was[17]);
@@ -155,10 +157,43 @@ void LeaveJournalOfACommit(const QString& before, const QString& file)
         journal += record;
         ++records;
     }
-    Put32(journal, 8, records);
+    Put32(journal, 8, overflow == Overflow::Unsynced ? 0xffffffff : records);
+    if (overflow == Overflow::Begun || overflow == Overflow::Synced) {
+        // The next part's header: begun without its magic and count, which
+        // the sync of that part writes.
+        QByteArray next(512, '\0');
+        if (overflow == Overflow::Synced)
+            next.replace(0, 8, journal.left(8));
+        Put32(next, 12, nonce + 1);
+        next.replace(16, 12, journal.mid(16, 12));
+        journal += QByteArray((512 - journal.size() % 512) % 512, '\0') + next;
+    }
+    if (overflow != Overflow::None) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(was.left(pageSize)), pageSize);
+    }
     QFile f(file + QStringLiteral("-journal"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(journal), journal.size());
+}
+
+// The file at path as its writer writes it again: the same bytes, now.
+void WriteAgain(const QString& path)
+{
+    const QByteArray bytes = Bytes(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// The times of the file at path set to ageMs ago, as a backup made then keeps them.
+void MadeAgo(const QString& path, qint64 ageMs)
+{
+    const qint64 at = QDateTime::currentMSecsSinceEpoch() - ageMs;
+    const struct timespec t = {time_t(at / 1000), long(at % 1000) * 1000000};
+    const struct timespec times[2] = {t, t};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
 // The file at path with a note confirmed once more, as a writer commits it.
@@ -184,12 +219,23 @@ TEST(LeftJournal, OnlyTheFilesOwnJournalIsPlayedAnyOtherIsSetAsideAndTheFileOpen
     ASSERT_NO_FATAL_FAILURE(MakeResult(monday, QStringLiteral("MONDAY"), 2000, 1));
     ASSERT_NO_FATAL_FAILURE(MakeResult(sameSize, QStringLiteral("MONDAY"), 20, 3));
     ASSERT_NO_FATAL_FAILURE(MakeResult(alike, QStringLiteral("MONDAY!"), 20));
+    ASSERT_NO_FATAL_FAILURE(MadeAgo(alike, 24 * 3600 * 1000));  // a backup of Monday's
     ASSERT_NO_FATAL_FAILURE(MakeResult(largePages, QStringLiteral("MONDAY"), 5, 0, 8192));
 
     // How the writer of "r.db" (note TUESDAY, 20 rows) ended: killed while it
-    // wrote (its cache overflowed into the file), killed after its commit
-    // wrote the file, or still at work.
-    enum Writer { KilledWriting, KilledAfterCommit, Alive };
+    // wrote (its cache overflowed into the file), killed while it wrote on
+    // into the file alone after the case's wait, killed after its commit
+    // wrote the file, killed once its cache had overflowed (see
+    // LeaveJournalOfACommit), or still at work.
+    enum Writer {
+        KilledWriting,
+        KilledWritingOnLater,
+        KilledAfterCommit,
+        KilledAfterOverflow,
+        KilledAfterSyncedOverflow,
+        KilledUnsynced,
+        Alive
+    };
     enum When { AtOnce, LaterThanTheWriter };
     struct Case {
         const char* name;
@@ -202,6 +248,10 @@ TEST(LeftJournal, OnlyTheFilesOwnJournalIsPlayedAnyOtherIsSetAsideAndTheFileOpen
         std::string held;  // what the opened file then holds; "": none of it is readable, and it stays as it is
     };
     const auto asLeft = [](const QString& file, const QString&) { return file; };
+    const auto writeAgain = [](const QString& file, const QString&) {
+        WriteAgain(file);
+        return file;
+    };
     const auto copyOver = [](const QString& from) {
         return [from](const QString& file, const QString&) {
             CopyOver(from, file);
@@ -233,14 +283,42 @@ TEST(LeftJournal, OnlyTheFilesOwnJournalIsPlayedAnyOtherIsSetAsideAndTheFileOpen
              return file;
          },
          true, ""},
-        {"another result alike in its first page copied over it later, its times kept", KilledWriting,
+        {"another result alike in its first page copied over it later, its times kept", KilledAfterCommit,
          LaterThanTheWriter,
-         [&](const QString& file, const QString&) {
-             EXPECT_EQ(Bytes(alike, 4096), Bytes(file, 4096));  // only the time tells them apart
+         [&](const QString& file, const QString& before) {
+             EXPECT_EQ(Bytes(alike, 4096), Bytes(before, 4096));  // only the time tells them apart
              CopyOver(alike, file, true);
              return file;
          },
          true, "MONDAY!/20"},
+        {"another result alike in its first page copied over it later", KilledAfterCommit, LaterThanTheWriter,
+         copyOver(alike), true, "MONDAY!/20"},
+        {"its own writer's journal, the writer having written on into the file alone later", KilledWritingOnLater,
+         LaterThanTheWriter, asLeft, false, "TUESDAY/20"},
+        {"its own writer's journal, its cache having overflowed once, the file written again later",
+         KilledAfterOverflow, LaterThanTheWriter, writeAgain, false, "TUESDAY/20"},
+        {"its own writer's journal, its cache having overflowed twice, the file written again later",
+         KilledAfterSyncedOverflow, LaterThanTheWriter, writeAgain, false, "TUESDAY/20"},
+        {"its own writer's journal, the writer syncing nothing, the file written again later", KilledUnsynced,
+         LaterThanTheWriter, writeAgain, false, "TUESDAY/20"},
+        {"its own writer's journal, the file's rights changed later (made writable)", KilledAfterCommit,
+         LaterThanTheWriter,
+         [](const QString& file, const QString&) {
+             EXPECT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+             return file;
+         },
+         false, "TUESDAY/20"},
+        {"its own writer's journal, judged later once and not rolled back then", KilledAfterCommit,
+         LaterThanTheWriter,
+         [](const QString& file, const QString&) {
+             // The judging marks the start of a roll-back that did not come
+             // (the folder could not be written, another program held the file).
+             const int fd = ::open(QFile::encodeName(file + QStringLiteral("-journal")).constData(), O_RDONLY);
+             EXPECT_EQ(::futimens(fd, nullptr), 0);
+             ::close(fd);
+             return file;
+         },
+         false, "TUESDAY/20"},
         {"the file as it was before its writer began, copied back later", KilledWriting, LaterThanTheWriter,
          [](const QString& file, const QString& before) {
              CopyOver(before, file);
@@ -260,16 +338,20 @@ TEST(LeftJournal, OnlyTheFilesOwnJournalIsPlayedAnyOtherIsSetAsideAndTheFileOpen
         const QString before = folder + QStringLiteral("/before.db");
         ASSERT_NO_FATAL_FAILURE(MakeResult(file, QStringLiteral("TUESDAY"), 20));
         ASSERT_TRUE(QFile::copy(file, before));
-        if (c.writer == KilledAfterCommit) {
+        const Overflow overflow = c.writer == KilledAfterOverflow         ? Overflow::Begun
+                                  : c.writer == KilledAfterSyncedOverflow ? Overflow::Synced
+                                  : c.writer == KilledUnsynced            ? Overflow::Unsynced
+                                                                          : Overflow::None;
+        if (c.writer == KilledAfterCommit || overflow != Overflow::None) {
             ASSERT_NO_FATAL_FAILURE(ConfirmNote(file, QStringLiteral("not confirmed")));
-            ASSERT_NO_FATAL_FAILURE(LeaveJournalOfACommit(before, file));
+            ASSERT_NO_FATAL_FAILURE(LeaveJournalOfACommit(before, file, overflow));
             return;
         }
         writers[i] = std::make_unique<QProcess>();
         writers[i]->start(QStringLiteral(EXCLUSIVE_HOLDER), {file, QStringLiteral("writing")});
         ASSERT_EQ(FirstLineOf(*writers[i], 30000), QByteArray("held"))
             << writers[i]->readAllStandardError().toStdString();
-        if (c.writer == KilledWriting) {
+        if (c.writer != Alive && c.writer != KilledWritingOnLater) {
             writers[i]->kill();
             ASSERT_TRUE(writers[i]->waitForFinished(30000));
         }
@@ -292,6 +374,13 @@ TEST(LeftJournal, OnlyTheFilesOwnJournalIsPlayedAnyOtherIsSetAsideAndTheFileOpen
         } else if (const qint64 wait = lastLater + leftjournal::WriterSlackMs + 50 - QDateTime::currentMSecsSinceEpoch();
                    wait > 0) {
             QThread::msleep(unsigned(wait));
+        }
+        if (c.writer == KilledWritingOnLater) {
+            writers[i]->write("more\n");
+            ASSERT_EQ(FirstLineOf(*writers[i], 30000), QByteArray("more"))
+                << writers[i]->readAllStandardError().toStdString();
+            writers[i]->kill();
+            ASSERT_TRUE(writers[i]->waitForFinished(30000));
         }
         const QString folder = dir.filePath(QString::number(i));
         const QString opened = c.change(folder + QStringLiteral("/r.db"), folder + QStringLiteral("/before.db"));
@@ -323,6 +412,70 @@ TEST(LeftJournal, OnlyTheFilesOwnJournalIsPlayedAnyOtherIsSetAsideAndTheFileOpen
             EXPECT_EQ(writers[i]->exitCode(), 0);
             EXPECT_EQ(Held(opened), "TUESDAY/20");
         }
+    }
+}
+
+// Something at the journal's name that is no file (a folder, a named pipe,
+// a link to a journal) is what SQLite would take for a journal and stumble
+// on, or wait on without end: the file is not opened, the user is told why
+// at once, and both stay as they are. A link to nothing is no journal.
+TEST(LeftJournal, AnEntryAtTheJournalsNameThatIsNoFileKeepsTheFileUnopenedAndSaysWhy)
+{
+    constexpr int LimitMs = 5000;  // the pipe is opened from its other end from then on
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("r.db"));
+    const QString journal = file + QStringLiteral("-journal");
+    const QString other = dir.filePath(QStringLiteral("other-journal"));
+    ASSERT_NO_FATAL_FAILURE(MakeResult(file, QStringLiteral("TUESDAY"), 20));
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, '\x01'));
+    }
+    const auto refused = [](const char* what) {
+        return QStringLiteral("(cannot open: \"r.db-journal\" beside it is %1, not a file, and the database keeps "
+                              "its journal under that name: it can be opened once that is moved away.)")
+            .arg(QLatin1String(what))
+            .toStdString();
+    };
+    enum Entry { Pipe, Folder, Link, LinkToNothing };
+    const struct {
+        const char* name;
+        Entry entry;
+        std::string held;
+    } cases[] = {
+        {"a named pipe", Pipe, refused("a named pipe")},
+        {"a folder", Folder, refused("a folder")},
+        {"a link to a journal", Link, refused("a link")},
+        {"a link to nothing", LinkToNothing, "TUESDAY/20"},
+    };
+    const QByteArray bytes = Bytes(file);
+    leftjournal::TakeSetAside();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<PipeAtName> pipe;
+        if (c.entry == Pipe) {
+            pipe = std::make_unique<PipeAtName>(journal, LimitMs);
+            ASSERT_TRUE(pipe->made());
+        } else if (c.entry == Folder) {
+            ASSERT_TRUE(QDir().mkdir(journal));
+        } else {
+            ASSERT_TRUE(QFile::link(c.entry == Link ? other : dir.filePath(QStringLiteral("nothing")), journal));
+        }
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_EQ(Held(file), c.held);
+        EXPECT_LT(waited.elapsed(), LimitMs / 2) << "the entry was waited on";
+        EXPECT_TRUE(Bytes(file) == bytes);
+        const QFileInfo left(journal);
+        EXPECT_TRUE(left.isSymLink() || left.exists());
+        EXPECT_TRUE(leftjournal::TakeSetAside().empty());
+        pipe.reset();
+        if (c.entry == Folder)
+            ASSERT_TRUE(QDir().rmdir(journal));
+        else
+            ASSERT_TRUE(QFile::remove(journal));
     }
 }
 
