@@ -270,7 +270,9 @@ bool LoadMeasurementFileAt(const QString& rawPath)
     if (e.emptyRun) {
         // Nothing to take from it: the mode in use is set up again, which
         // clears the traces, and the file is shown with no point. The notes
-        // stay with the result they belong to.
+        // stay with the result they belong to; an open notes window turns
+        // to the file shown, as at every load, so that nothing confirmed
+        // there goes into the result shown before.
         if (G.modeState.mode != 0 ? bool(h.switchToEmcMode) : bool(h.switchToNormalMode))
             (G.modeState.mode != 0 ? h.switchToEmcMode : h.switchToNormalMode)();
         else
@@ -279,6 +281,8 @@ bool LoadMeasurementFileAt(const QString& rawPath)
         G.paths.measFileIdentity = identity;
         NewShownResult();
         G.traces.pointCount = 0;
+        if (h.notesReplaced)
+            h.notesReplaced();
         G.ui.redrawRequest = 1;
         dialogs().message(Title, QStringLiteral("The run that made this file was interrupted before it stored "
                                                 "anything: the file holds no results.") +

@@ -414,6 +414,32 @@ TEST_F(ShownResult, ABackupCopiedOverAResultBesideAKilledWritersJournalLoadsAsIt
     }
 }
 
+// A run's file that stored nothing, loaded while the notes window of the
+// result before is open: notes confirmed there now are for the file shown,
+// which has no place for them, and never go into the result shown before.
+TEST_F(ShownResult, NotesConfirmedWhileARunThatStoredNothingIsShownGoIntoNoOtherResult)
+{
+    makeBoth();
+    const QString empty = home.file(QStringLiteral("stopped.emc"));
+    ASSERT_TRUE(CreateMeasurementFileAt(empty));  // as a run stopped at once leaves it
+    load(resultA());
+    QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command5"), Qt::LeftButton);
+    NotesWindow* n = NotesWindow::instance();
+    ASSERT_NE(n, nullptr);
+    load(empty);
+    home.dialogs().clear();
+    QTest::keyClicks(Control<QPlainTextEdit>(n, "Text1"), QStringLiteral(" typed while it is shown"));
+    QTest::mouseClick(Control<QPushButton>(n, "Command3"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Notes|The notes could not be written into the measurement file:") + CR + CR +
+                          empty + CR + CR + QStringLiteral("the file holds no settings row")});
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(resultA()));
+    const QVariantMap settings = r.settings();
+    EXPECT_EQ(settings.value(QStringLiteral("note")).toString().trimmed(), QStringLiteral("note of A"));
+}
+
 // A writer still alive in its transaction leaves the same journal beside the
 // result, but it is no one's to undo: the load waits for it or says the file
 // is in use, and the writer's own rollback or commit stays its own.
