@@ -2,6 +2,7 @@
 
 #include "PanelWidgets.h"
 #include "core/KeyFilter.h"
+#include "platform/ValueInUse.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -120,8 +121,9 @@ void ViewFrame::setZoomSwitchEnabled(bool enabled) { zoomBox_->setEnabled(enable
 
 void ViewFrame::setZoomTexts(const QString& start, const QString& span)
 {
-    zoomStartBox_->setText(start);
-    zoomSpanBox_->setText(span);
+    // Every redraw shows them: only a change is written, under no one's caret.
+    ShowReadBack(zoomStartBox_, start);
+    ShowReadBack(zoomSpanBox_, span);
 }
 
 void ViewFrame::setZoomStart(const QString& start) { zoomStartBox_->setText(start); }

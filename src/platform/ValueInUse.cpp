@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <algorithm>
+
 namespace {
 
 class ValueInUse : public QObject {
@@ -22,9 +24,16 @@ public:
     void show(const QString& text, bool overTyping)
     {
         inUse_ = text;
-        if (!overTyping && typing())
+        if (overTyping) {
+            // The commit's own result: the box is no longer being typed in.
+            if (box_->text() == text)
+                box_->setModified(false);
+            else
+                box_->setText(text);
             return;
-        box_->setText(text);
+        }
+        if (!typing())
+            ShowReadBack(box_, text);
     }
 
 protected:
@@ -56,6 +65,33 @@ private:
 
 }  // namespace
 
+void ShowReadBack(QLineEdit* box, const QString& text)
+{
+    if (!box || box->text() == text)
+        return;
+    if (!box->hasFocus() && box->window()->focusWidget() != box) {
+        box->setText(text);
+        return;
+    }
+    const int caret = box->cursorPosition();
+    const bool all = box->hasSelectedText() && box->selectionLength() == int(box->text().size());
+    const int start = box->selectionStart();
+    const int length = box->selectionLength();
+    box->setText(text);
+    const int end = int(text.size());
+    if (all) {
+        box->selectAll();
+    } else if (length > 0 && start < end) {
+        const int stop = std::min(start + length, end);
+        if (caret == start)
+            box->setSelection(stop, start - stop);  // selected leftwards: the caret at its start
+        else
+            box->setSelection(start, stop - start);
+    } else {
+        box->setCursorPosition(std::min(caret, end));
+    }
+}
+
 void ShowValueInUseWhenLeft(QLineEdit* box)
 {
     if (box && !ValueInUse::of(box))
@@ -70,5 +106,5 @@ void ShowValueInUse(QLineEdit* box, const QString& text, bool overTyping)
         v->show(text, overTyping);
         return;
     }
-    box->setText(text);
+    ShowReadBack(box, text);
 }

@@ -10,6 +10,12 @@ class QString;
 // Installs the rule on box; it lives as long as the box.
 void ShowValueInUseWhenLeft(QLineEdit* box);
 
+// Shows text as a refresh does: a box that shows it already is not written at
+// all (a screen reader would hear every rewrite as news, and the caret would
+// jump), and in a box with the focus the caret and the selection stay where
+// the user put them.
+void ShowReadBack(QLineEdit* box, const QString& text);
+
 // Shows text as the value in use. A read-back (overTyping false) never writes
 // under the caret: while the box has the focus and holds typing not yet
 // committed, it waits until the box is left. A commit's own result (true) is

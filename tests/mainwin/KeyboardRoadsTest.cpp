@@ -14,6 +14,7 @@
 #include "mainwin/Grafik.h"
 #include "mainwin/ModeSwitch.h"
 #include "mainwin/AboutWindow.h"
+#include "HeardEvents.h"
 #include "platform/FocusTelling.h"
 #include "mainwin/ColorDefinition.h"
 #include "files/Autostore.h"
@@ -61,52 +62,6 @@
 #include <vector>
 
 namespace {
-
-// What a screen reader is sent while it lives: each accessibility event with
-// the interface it names, as the desktop's bridge reads it when it arrives
-// (it stands in the bridge's place, after the program's own focus teller).
-class HeardEvents {
-public:
-    struct Heard {
-        QAccessible::Event type;
-        QObject* object;
-        QAccessible::Role role;
-        QString name;
-        QAccessibleInterface* parent;
-    };
-    HeardEvents()
-    {
-        platform_ = QGuiApplicationPrivate::platformIntegration()->accessibility();
-        wasActive_ = QAccessible::isActive();
-        if (platform_)
-            platform_->setActive(true);
-        current_ = this;
-        previous_ = ListenInPlaceOfTheBridge(&HeardEvents::handle);
-    }
-    ~HeardEvents()
-    {
-        ListenInPlaceOfTheBridge(previous_);
-        current_ = nullptr;
-        if (platform_)
-            platform_->setActive(wasActive_);
-    }
-    bool active() const { return QAccessible::isActive(); }
-    std::vector<Heard> events;
-
-private:
-    static void handle(QAccessibleEvent* e)
-    {
-        if (!current_)
-            return;
-        QAccessibleInterface* a = e->accessibleInterface();
-        current_->events.push_back({e->type(), e->object(), a ? a->role() : QAccessible::NoRole,
-                                    a ? a->text(QAccessible::Name) : QString(), a ? a->parent() : nullptr});
-    }
-    static inline HeardEvents* current_ = nullptr;
-    QPlatformAccessibility* platform_ = nullptr;
-    bool wasActive_ = false;
-    AccessibilityListener previous_ = nullptr;
-};
 
 class KeyboardRoads : public ::testing::Test {
 protected:

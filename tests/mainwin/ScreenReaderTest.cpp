@@ -1,0 +1,190 @@
+// What a screen reader hears while the program reads the analyzer: nothing
+// of a read that changed nothing, and nothing under the caret the user put.
+#include "GrafikControls.h"
+#include "HeardEvents.h"
+#include "SimulatedMainWindow.h"
+#include "TestHome.h"
+#include "core/State.h"
+#include "mainwin/Grafik.h"
+#include "mainwin/MDI.h"
+#include "mainwin/ModeSwitch.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ScreenReader : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home));
+        ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
+        mdi->show();
+        mdi->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+        Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);  // connects
+        ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+        mdi->Timer1_Timer();
+    }
+    void TearDown() override
+    {
+        G.autostore.autostoreOn = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetDialogs(&home.dialogs());
+        mdi->close();
+        mdi.reset();
+        sim.reset();
+        qunsetenv("RK720N_PORTS");
+    }
+    // One tick of the main timer, and the moment after it.
+    void Tick()
+    {
+        mdi->Timer1_Timer();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    // Where the caret and the selection of a box are, as "caret/start/length".
+    static std::string Place(QLineEdit* box)
+    {
+        return std::to_string(box->cursorPosition()) + "/" + std::to_string(box->selectionStart()) + "/" +
+               std::to_string(box->selectionLength());
+    }
+
+    TestHome home;
+    std::unique_ptr<rk720sim::Simulator> sim;
+    std::unique_ptr<MDI> mdi;
+};
+
+// Four reads that change nothing are not heard at all, whatever control the
+// user is in, and the caret and selection stay where the user put them.
+TEST_F(ScreenReader, ReadsThatChangeNothingAreNotHeardAndLeaveTheCaret)
+{
+    Grafik* g = grafik();
+    auto* tabs = Control<QTabWidget>(g, "grtab");
+    const struct {
+        const char* place;
+        bool emc;
+        int page;
+        const char* control;
+        std::function<void(QWidget*)> put;  // what the user does there first
+    } places[] = {
+        {"the setting memory list", false, 1, "cset", [](QWidget*) {}},
+        {"Ref. level A, the caret put at its start", false, 1, "measText2",
+         [](QWidget* w) { QTest::keyClick(w, Qt::Key_Home); }},
+        {"Centerfreq. with two digits selected", false, 1, "measText1",
+         [](QWidget* w) { static_cast<QLineEdit*>(w)->setSelection(1, 2); }},
+        {"the unit chooser, the caret inside its name", false, 1, "DBmeasur1",
+         [](QWidget* w) {
+             QTest::keyClick(w, Qt::Key_Home);
+             QTest::keyClick(w, Qt::Key_Right);
+         }},
+        // In EMC mode the chart is drawn again for each sweep of a run.
+        {"the zoom start, zoom on, in EMC mode", true, 0, "Text2",
+         [](QWidget* w) {
+             QTest::keyClick(w, Qt::Key_Home);
+             QTest::keyClick(w, Qt::Key_Right);
+         }},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.place);
+        if (p.emc)
+            SwitchToEmcMode();
+        tabs->setCurrentIndex(p.page);
+        QCoreApplication::processEvents();
+        if (p.emc && !Control<QCheckBox>(g, "Check6")->isChecked())
+            QTest::mouseClick(Control<QCheckBox>(g, "Check6"), Qt::LeftButton, {}, QPoint(5, 5));
+        Tick();
+        auto* control = Control<QWidget>(g, p.control);
+        control->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        auto* box = qobject_cast<QLineEdit*>(control);
+        if (auto* chooser = qobject_cast<QComboBox*>(control))
+            box = chooser->lineEdit();
+        p.put(box ? static_cast<QWidget*>(box) : control);
+        ASSERT_TRUE(control->hasFocus());
+        const std::string place = box ? Place(box) : std::string();
+        const QString shown = box ? box->text() : Control<QComboBox>(g, p.control)->currentText();
+        HeardEvents events;
+        ASSERT_TRUE(events.active());
+        for (int read = 0; read < 4; ++read) {
+            G.ui.redrawRequest = 1;
+            Tick();
+        }
+        for (const HeardEvents::Heard& e : events.events)
+            ADD_FAILURE() << "heard 0x" << std::hex << e.type << " of "
+                          << (e.object ? e.object->objectName().toStdString() : std::string()) << " \""
+                          << e.name.toStdString() << "\"";
+        EXPECT_TRUE(control->hasFocus());
+        if (box) {
+            EXPECT_EQ(box->text(), shown);
+            EXPECT_EQ(Place(box), place);
+        } else {
+            EXPECT_EQ(Control<QComboBox>(g, p.control)->currentText(), shown);
+        }
+    }
+}
+
+// A value the analyzer changed is shown in the box the user is in, with the
+// caret where the user put it.
+TEST_F(ScreenReader, AChangedValueIsShownUnderTheCaretTheUserPut)
+{
+    Grafik* g = grafik();
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+    Tick();
+    auto* refLevel = Control<QLineEdit>(g, "measText2");
+    ASSERT_EQ(refLevel->text(), QStringLiteral("-20.0"));
+    refLevel->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(refLevel, Qt::Key_Home);
+    QTest::keyClick(refLevel, Qt::Key_Right);
+    rk720sim::State changed = sim->state();
+    changed.refLevelDbm = -35.0;
+    sim->setState(changed);
+    Tick();
+    EXPECT_EQ(refLevel->text(), QStringLiteral("-25.0"));
+    EXPECT_EQ(Place(refLevel), "1/-1/0");
+    // A selection over the whole value covers the new one, shorter or longer.
+    refLevel->selectAll();
+    changed.attenuatorDb = 40.0;
+    sim->setState(changed);
+    Tick();
+    EXPECT_EQ(refLevel->text(), QStringLiteral("5.0"));
+    EXPECT_EQ(refLevel->selectedText(), QStringLiteral("5.0"));
+    changed.attenuatorDb = 10.0;
+    sim->setState(changed);
+    Tick();
+    EXPECT_EQ(refLevel->text(), QStringLiteral("-25.0"));
+    EXPECT_EQ(refLevel->selectedText(), QStringLiteral("-25.0"));
+    // A part selected stays on the same characters.
+    refLevel->setSelection(1, 2);
+    changed.refLevelDbm = -45.0;
+    sim->setState(changed);
+    Tick();
+    EXPECT_EQ(refLevel->text(), QStringLiteral("-35.0"));
+    EXPECT_EQ(Place(refLevel), "3/1/2");
+    // So does one selected leftwards, the caret at its start.
+    QTest::keyClick(refLevel, Qt::Key_End);
+    QTest::keyClick(refLevel, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(refLevel, Qt::Key_Left, Qt::ShiftModifier);
+    changed.refLevelDbm = -55.0;
+    sim->setState(changed);
+    Tick();
+    EXPECT_EQ(refLevel->text(), QStringLiteral("-45.0"));
+    EXPECT_EQ(Place(refLevel), "3/3/2");
+}
+
+}  // namespace
