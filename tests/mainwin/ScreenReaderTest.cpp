@@ -1,5 +1,7 @@
-// What a screen reader hears while the program reads the analyzer: nothing
-// of a read that changed nothing, and nothing under the caret the user put.
+// What a screen reader hears while the program reads the analyzer and works
+// by itself: nothing of a read that changed nothing, nothing under the caret
+// the user put, and each notice as it appears, with the keyboard left where
+// the user is.
 #include "GrafikControls.h"
 #include "HeardEvents.h"
 #include "SimulatedMainWindow.h"
@@ -185,6 +187,51 @@ TEST_F(ScreenReader, AChangedValueIsShownUnderTheCaretTheUserPut)
     Tick();
     EXPECT_EQ(refLevel->text(), QStringLiteral("-45.0"));
     EXPECT_EQ(Place(refLevel), "3/3/2");
+}
+
+// A store that fails is heard the moment its notice appears, with its title
+// and text, while the keyboard stays in the box the user is in; the same
+// failure again is not heard again.
+TEST_F(ScreenReader, AFailedStoreIsHeardOnceAndTheKeyboardStaysWhereTheUserIs)
+{
+    Grafik* g = grafik();
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+    Tick();
+    SetDialogs(nullptr);  // the program's own notices
+    // A folder chosen for the series and removed since.
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("series")));
+    G.autostore.autostoreBaseName = home.file(QStringLiteral("series/run"));
+    ASSERT_TRUE(QDir(home.file(QStringLiteral("series"))).removeRecursively());
+    G.autostore.autostoreCounter = 0;
+    G.autostore.autostoreInterval = 5;
+    G.autostore.autostoreOn = 1;
+    auto* refLevel = Control<QLineEdit>(g, "measText2");
+    refLevel->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(refLevel, Qt::Key_Home);
+    QCoreApplication::processEvents();  // the focus is told
+    HeardEvents events;
+    ASSERT_TRUE(events.active());
+    std::vector<std::string> heard;
+    for (int store = 0; store < 3; ++store) {
+        events.events.clear();
+        G.autostore.autostoreNext = QDateTime::currentDateTime().addSecs(-1);  // due
+        Tick();
+        for (const HeardEvents::Heard& e : events.events) {
+            if (e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification) {
+                EXPECT_EQ(e.name, QStringLiteral("Auto Save"));
+                heard.push_back(e.value.toStdString());
+            }
+            EXPECT_NE(e.type, QAccessible::Focus) << "store " << store << " moved the focus to \""
+                                                  << e.name.toStdString() << "\"";
+        }
+        EXPECT_EQ(QApplication::activeWindow(), mdi.get()) << "store " << store;
+        EXPECT_TRUE(refLevel->hasFocus()) << "store " << store;
+        EXPECT_EQ(Place(refLevel), "0/-1/0") << "store " << store;
+    }
+    ASSERT_EQ(heard.size(), 1u) << "heard once";
+    EXPECT_EQ(QString::fromStdString(heard[0]).section(QLatin1Char('\n'), 0, 0), QStringLiteral("Bad Filename"));
+    EXPECT_TRUE(QString::fromStdString(heard[0]).contains(home.file(QStringLiteral("series/run.mes"))))
+        << heard[0];
 }
 
 }  // namespace
