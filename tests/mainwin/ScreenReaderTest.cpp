@@ -89,7 +89,12 @@ TEST_F(ScreenReader, ReadsThatChangeNothingAreNotHeardAndLeaveTheCaret)
         {"Ref. level A, the caret put at its start", false, 1, "measText2",
          [](QWidget* w) { QTest::keyClick(w, Qt::Key_Home); }},
         {"Centerfreq. with two digits selected", false, 1, "measText1",
-         [](QWidget* w) { static_cast<QLineEdit*>(w)->setSelection(1, 2); }},
+         [](QWidget* w) {
+             QTest::keyClick(w, Qt::Key_Home);
+             QTest::keyClick(w, Qt::Key_Right);
+             QTest::keyClick(w, Qt::Key_Right, Qt::ShiftModifier);
+             QTest::keyClick(w, Qt::Key_Right, Qt::ShiftModifier);
+         }},
         {"the unit chooser, the caret inside its name", false, 1, "DBmeasur1",
          [](QWidget* w) {
              QTest::keyClick(w, Qt::Key_Home);
@@ -160,7 +165,7 @@ TEST_F(ScreenReader, AChangedValueIsShownUnderTheCaretTheUserPut)
     EXPECT_EQ(refLevel->text(), QStringLiteral("-25.0"));
     EXPECT_EQ(Place(refLevel), "1/-1/0");
     // A selection over the whole value covers the new one, shorter or longer.
-    refLevel->selectAll();
+    QTest::keyClick(refLevel, Qt::Key_A, Qt::ControlModifier);
     changed.attenuatorDb = 40.0;
     sim->setState(changed);
     Tick();
@@ -172,7 +177,10 @@ TEST_F(ScreenReader, AChangedValueIsShownUnderTheCaretTheUserPut)
     EXPECT_EQ(refLevel->text(), QStringLiteral("-25.0"));
     EXPECT_EQ(refLevel->selectedText(), QStringLiteral("-25.0"));
     // A part selected stays on the same characters.
-    refLevel->setSelection(1, 2);
+    QTest::keyClick(refLevel, Qt::Key_Home);
+    QTest::keyClick(refLevel, Qt::Key_Right);
+    QTest::keyClick(refLevel, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(refLevel, Qt::Key_Right, Qt::ShiftModifier);
     changed.refLevelDbm = -45.0;
     sim->setState(changed);
     Tick();
