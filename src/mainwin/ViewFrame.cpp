@@ -92,6 +92,9 @@ bool ViewFrame::eventFilter(QObject* watched, QEvent* e)
     if (watched != zoomStartBox_ && watched != zoomSpanBox_)
         return QFrame::eventFilter(watched, e);
     auto commit = [&] {
+        // Taken: what the commit shows (and every redraw after it) is written
+        // over it, which no typing waits for now.
+        static_cast<QLineEdit*>(watched)->setModified(false);
         if (watched == zoomStartBox_)
             emit zoomStartEntered(zoomStartBox_->text());
         else
@@ -121,7 +124,8 @@ void ViewFrame::setZoomSwitchEnabled(bool enabled) { zoomBox_->setEnabled(enable
 
 void ViewFrame::setZoomTexts(const QString& start, const QString& span)
 {
-    // Every redraw shows them: only a change is written, under no one's caret.
+    // Every redraw shows them: only a change is written, under no one's
+    // caret, and never over what the user is typing in one.
     ShowReadBack(zoomStartBox_, start);
     ShowReadBack(zoomSpanBox_, span);
 }

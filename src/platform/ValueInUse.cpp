@@ -9,6 +9,13 @@
 
 namespace {
 
+// Typing not yet committed, in the box the user is in (also while another
+// window or a menu is in front of it).
+bool TypedIn(const QLineEdit* box)
+{
+    return box->isModified() && (box->hasFocus() || box->window()->focusWidget() == box);
+}
+
 class ValueInUse : public QObject {
 public:
     explicit ValueInUse(QLineEdit* box) : QObject(box), box_(box)
@@ -32,8 +39,7 @@ public:
                 box_->setText(text);
             return;
         }
-        if (!typing())
-            ShowReadBack(box_, text);
+        ShowReadBack(box_, text);
     }
 
 protected:
@@ -45,7 +51,6 @@ protected:
     }
 
 private:
-    bool typing() const { return box_->isModified() && (box_->hasFocus() || box_->window()->focusWidget() == box_); }
     static bool leftByUser(const QEvent& e)
     {
         switch (static_cast<const QFocusEvent&>(e).reason()) {
@@ -67,7 +72,7 @@ private:
 
 void ShowReadBack(QLineEdit* box, const QString& text)
 {
-    if (!box || box->text() == text)
+    if (!box || box->text() == text || TypedIn(box))
         return;
     if (!box->hasFocus() && box->window()->focusWidget() != box) {
         box->setText(text);

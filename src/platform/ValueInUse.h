@@ -12,8 +12,10 @@ void ShowValueInUseWhenLeft(QLineEdit* box);
 
 // Shows text as a refresh does: a box that shows it already is not written at
 // all (a screen reader would hear every rewrite as news, and the caret would
-// jump), and in a box with the focus the caret and the selection stay where
-// the user put them.
+// jump), a box the user is typing in (it has the focus and typing not yet
+// written over) waits, and in a box with the focus the caret and the
+// selection stay where the user put them. A box whose typing is taken (its
+// commit) is to be marked unmodified before its result is shown this way.
 void ShowReadBack(QLineEdit* box, const QString& text);
 
 // Shows text as the value in use. A read-back (overTyping false) never writes

@@ -197,6 +197,52 @@ TEST_F(ScreenReader, AChangedValueIsShownUnderTheCaretTheUserPut)
     EXPECT_EQ(Place(refLevel), "3/3/2");
 }
 
+// What the user types in a box waits through every read and redraw, also
+// one that brings a new value, until the user commits it with Enter; then
+// the box shows the value taken, as the program writes it.
+TEST_F(ScreenReader, TypingWaitsThroughReadsUntilEnterTakesIt)
+{
+    Grafik* g = grafik();
+    const struct {
+        const char* box;
+        bool emc;  // in EMC mode, zoom on: each read draws the chart again
+        const char* typed;
+        const char* taken;
+    } boxes[] = {
+        {"measText2", false, "-30", "-30.0"},  // the analyzer's reference level changes meanwhile
+        {"Text2", true, "12", "12.000"},
+        {"Text4", true, "5", "5.000"},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.box);
+        if (b.emc) {
+            SwitchToEmcMode();
+            Control<QTabWidget>(g, "grtab")->setCurrentIndex(0);
+            QCoreApplication::processEvents();
+            if (!Control<QCheckBox>(g, "Check6")->isChecked())
+                QTest::mouseClick(Control<QCheckBox>(g, "Check6"), Qt::LeftButton, {}, QPoint(5, 5));
+        } else {
+            Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+        }
+        Tick();
+        auto* box = Control<QLineEdit>(g, b.box);
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QString::fromLatin1(b.typed));
+        rk720sim::State changed = sim->state();
+        changed.refLevelDbm -= 5.0;
+        sim->setState(changed);
+        for (int read = 0; read < 3; ++read) {
+            G.ui.redrawRequest = 1;
+            Tick();
+            ASSERT_EQ(box->text().toStdString(), b.typed) << "read " << read;
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+        Tick();
+        EXPECT_EQ(box->text().toStdString(), b.taken);
+    }
+}
+
 // A store that fails is heard the moment its notice appears, with its title
 // and text, while the keyboard stays in the box the user is in; the same
 // failure again is not heard again.
@@ -243,3 +289,4 @@ TEST_F(ScreenReader, AFailedStoreIsHeardOnceAndTheKeyboardStaysWhereTheUserIs)
 }
 
 }  // namespace
+
