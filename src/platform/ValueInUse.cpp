@@ -79,6 +79,7 @@ void ShowReadBack(QLineEdit* box, const QString& text)
         return;
     }
     const int caret = box->cursorPosition();
+    const bool atEnd = caret == int(box->text().size());
     const bool all = box->hasSelectedText() && box->selectionLength() == int(box->text().size());
     const int start = box->selectionStart();
     const int length = box->selectionLength();
@@ -93,7 +94,8 @@ void ShowReadBack(QLineEdit* box, const QString& text)
         else
             box->setSelection(start, stop - start);
     } else {
-        box->setCursorPosition(std::min(caret, end));
+        // A caret put after the value stays after it, however long it grows.
+        box->setCursorPosition(atEnd ? end : std::min(caret, end));
     }
 }
 

@@ -14,7 +14,8 @@ void ShowValueInUseWhenLeft(QLineEdit* box);
 // all (a screen reader would hear every rewrite as news, and the caret would
 // jump), a box the user is typing in (it has the focus and typing not yet
 // written over) waits, and in a box with the focus the caret and the
-// selection stay where the user put them. A box whose typing is taken (its
+// selection stay where the user put them (a caret after the text stays
+// after it, the text longer or shorter). A box whose typing is taken (its
 // commit) is to be marked unmodified before its result is shown this way.
 void ShowReadBack(QLineEdit* box, const QString& text);
 

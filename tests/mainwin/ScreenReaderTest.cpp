@@ -195,6 +195,19 @@ TEST_F(ScreenReader, AChangedValueIsShownUnderTheCaretTheUserPut)
     Tick();
     EXPECT_EQ(refLevel->text(), QStringLiteral("-45.0"));
     EXPECT_EQ(Place(refLevel), "3/3/2");
+    // A caret after the value stays after it, the value shorter or longer.
+    QTest::keyClick(refLevel, Qt::Key_End);
+    changed.refLevelDbm = -35.0;
+    changed.attenuatorDb = 40.0;
+    sim->setState(changed);
+    Tick();
+    EXPECT_EQ(refLevel->text(), QStringLiteral("5.0"));
+    EXPECT_EQ(Place(refLevel), "3/-1/0");
+    changed.attenuatorDb = 0.0;
+    sim->setState(changed);
+    Tick();
+    EXPECT_EQ(refLevel->text(), QStringLiteral("-35.0"));
+    EXPECT_EQ(Place(refLevel), "5/-1/0");
 }
 
 // What the user types in a box waits through every read and redraw, also
