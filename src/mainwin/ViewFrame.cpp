@@ -6,6 +6,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -100,9 +101,12 @@ bool ViewFrame::eventFilter(QObject* watched, QEvent* e)
         else
             emit zoomSpanEntered(zoomSpanBox_->text());
     };
-    // The zoom boxes take their entry also when the user leaves them.
+    // The zoom boxes take their entry also when the user leaves them; a
+    // window that comes in front (a notice), or a menu, leaves the typing
+    // as it is, to go on.
     if (e->type() == QEvent::FocusOut) {
-        commit();
+        if (LeftByUser(*static_cast<QFocusEvent*>(e)))
+            commit();
         return false;
     }
     const bool press = e->type() == QEvent::KeyPress;

@@ -45,30 +45,31 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (watched == box_ && e->type() == QEvent::FocusOut && box_->isModified() && leftByUser(*e))
+        if (watched == box_ && e->type() == QEvent::FocusOut && box_->isModified() &&
+            LeftByUser(static_cast<const QFocusEvent&>(*e)))
             box_->setText(inUse_);
         return false;
     }
 
 private:
-    static bool leftByUser(const QEvent& e)
-    {
-        switch (static_cast<const QFocusEvent&>(e).reason()) {
-        case Qt::ActiveWindowFocusReason:  // another program or window of the desktop in front
-        case Qt::PopupFocusReason:         // the box's own menu, an open list
-        case Qt::MenuBarFocusReason:
-        case Qt::NoFocusReason:
-            return false;
-        default:
-            return true;
-        }
-    }
-
     QLineEdit* box_;
     QString inUse_;
 };
 
 }  // namespace
+
+bool LeftByUser(const QFocusEvent& e)
+{
+    switch (e.reason()) {
+    case Qt::ActiveWindowFocusReason:  // another program or window of the desktop in front
+    case Qt::PopupFocusReason:         // the box's own menu, an open list
+    case Qt::MenuBarFocusReason:
+    case Qt::NoFocusReason:
+        return false;
+    default:
+        return true;
+    }
+}
 
 void ShowReadBack(QLineEdit* box, const QString& text)
 {

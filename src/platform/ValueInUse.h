@@ -4,8 +4,14 @@
 // typed and left without committing gives way to that value again, so a box
 // the user has left never shows a number that is not in effect. Leaving the
 // window for another program, a menu or the box's own menu keeps the typing.
+class QFocusEvent;
 class QLineEdit;
 class QString;
+
+// Whether a box that loses the focus was left by the user (Tab, a click
+// elsewhere), not only put behind another window, a menu or its own menu, to
+// which the typing in it goes on after.
+bool LeftByUser(const QFocusEvent& e);
 
 // Installs the rule on box; it lives as long as the box.
 void ShowValueInUseWhenLeft(QLineEdit* box);

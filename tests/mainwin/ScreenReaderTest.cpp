@@ -211,20 +211,22 @@ TEST_F(ScreenReader, AChangedValueIsShownUnderTheCaretTheUserPut)
 }
 
 // What the user types in a box waits through every read and redraw, also
-// one that brings a new value, until the user commits it with Enter; then
-// the box shows the value taken, as the program writes it.
-TEST_F(ScreenReader, TypingWaitsThroughReadsUntilEnterTakesIt)
+// one that brings a new value, and through a notice that appears meanwhile
+// (the rest of the typing goes on in the box), until the user commits it
+// with Enter; then the box shows the value taken, as the program writes it.
+TEST_F(ScreenReader, TypingWaitsThroughReadsAndNoticesUntilEnterTakesIt)
 {
     Grafik* g = grafik();
+    SetDialogs(nullptr);  // the program's own notices
     const struct {
         const char* box;
         bool emc;  // in EMC mode, zoom on: each read draws the chart again
-        const char* typed;
+        const char* typed[2];  // a notice appears between the two
         const char* taken;
     } boxes[] = {
-        {"measText2", false, "-30", "-30.0"},  // the analyzer's reference level changes meanwhile
-        {"Text2", true, "12", "12.000"},
-        {"Text4", true, "5", "5.000"},
+        {"measText2", false, {"-3", "0"}, "-30.0"},  // the analyzer's reference level changes meanwhile
+        {"Text2", true, {"1", "2"}, "12.000"},
+        {"Text4", true, {"1", "5"}, "15.000"},
     };
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.box);
@@ -241,18 +243,28 @@ TEST_F(ScreenReader, TypingWaitsThroughReadsUntilEnterTakesIt)
         auto* box = Control<QLineEdit>(g, b.box);
         box->setFocus(Qt::TabFocusReason);
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, QString::fromLatin1(b.typed));
+        QTest::keyClicks(box, QString::fromLatin1(b.typed[0]));
+        dialogs().notify(QStringLiteral("Print"), QStringLiteral("The report was not printed: the printer Temp is gone."));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(box->hasFocus());
+        QTest::keyClicks(box, QString::fromLatin1(b.typed[1]));
+        const std::string typed = std::string(b.typed[0]) + b.typed[1];
         rk720sim::State changed = sim->state();
         changed.refLevelDbm -= 5.0;
         sim->setState(changed);
         for (int read = 0; read < 3; ++read) {
             G.ui.redrawRequest = 1;
             Tick();
-            ASSERT_EQ(box->text().toStdString(), b.typed) << "read " << read;
+            ASSERT_EQ(box->text().toStdString(), typed) << "read " << read;
         }
         QTest::keyClick(box, Qt::Key_Return);
         Tick();
         EXPECT_EQ(box->text().toStdString(), b.taken);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* notice = qobject_cast<QMessageBox*>(w))
+                notice->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
