@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QThread>
 #include <QTimer>
+#include <QtCore/private/qthread_p.h>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -42,6 +43,15 @@ int CurrentCellOf(QAbstractItemView* view)
         return -1;
     QAccessibleInterface* cell = a->tableInterface()->cellAt(current.row(), current.column());
     return cell ? a->indexOfChild(cell) : -1;
+}
+
+// How deep the event being handled now lies in others still being handled:
+// a wait that lets the window's events run (a dialog's loop, or an exchange
+// that runs them itself) handles each one deeper than the event that began
+// the wait.
+int HandlingDepth()
+{
+    return QThreadData::get2(QThread::currentThread())->scopeLevel;
 }
 
 // The window of the main window's area that w lies in (or is), if any.
@@ -135,6 +145,7 @@ private:
         if (IsMenu(from) && !IsMenu(to)) {
             backFromMenu_ = to;
             menuLevel_ = QThread::currentThread()->loopLevel();
+            menuDepth_ = HandlingDepth();  // the key or click that closed the menu runs its command
         }
         due();
     }
@@ -163,10 +174,13 @@ private:
             return;
         }
         // Back from a menu, the control the focus returned to is heard once
-        // the menu's command is done: while it still runs (the event loop of
-        // its wait or of the dialog it opens), a dialog may come, and is
-        // heard before anything behind it.
-        if (w == backFromMenu_ && QThread::currentThread()->loopLevel() > menuLevel_) {
+        // the menu's command is done: while it still runs (the events of its
+        // wait, or of the dialog it opens, handled within it), a dialog may
+        // come, and is heard before anything behind it. A dialog's own loop
+        // tells it also where the closing key was handed to the menu straight,
+        // not as an event among others (depth 0).
+        if (w == backFromMenu_ && (QThread::currentThread()->loopLevel() > menuLevel_ ||
+                                   (menuDepth_ > 0 && HandlingDepth() > menuDepth_))) {
             stillRunning_.start();
             return;
         }
@@ -206,6 +220,7 @@ private:
     QPointer<QMdiSubWindow> toldWindow_;
     QPointer<QWidget> backFromMenu_;
     int menuLevel_ = 0;
+    int menuDepth_ = 0;
     QTimer stillRunning_;
 };
 

@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -265,6 +267,69 @@ TEST_F(ScreenReader, TypingWaitsThroughReadsAndNoticesUntilEnterTakesIt)
             if (auto* notice = qobject_cast<QMessageBox*>(w))
                 notice->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Menu commands on a slow line (the window's events run while the command
+// talks to the analyzer): the box the menu gave the focus back to is heard
+// once the command is done, after the question it asks and nothing behind
+// that question in between.
+TEST_F(ScreenReader, AMenuCommandThatWaitsForTheAnalyzerIsHeardWhenDone)
+{
+    Grafik* g = grafik();
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+    Tick();
+    auto* refLevel = Control<QLineEdit>(g, "measText2");
+    SetDialogs(nullptr);  // the program's own question
+    sim->setEchoDelay(std::chrono::milliseconds(150));
+    const struct {
+        const char* road;
+        Qt::Key menu, entry;
+        std::vector<std::string> told;  // until the command is done, or its question answered
+    } roads[] = {
+        {"Mode > Normal, asks nothing", Qt::Key_M, Qt::Key_N, {"Ref. level A"}},
+        // Last: the program ends once the question is answered.
+        {"Data > Exit", Qt::Key_D, Qt::Key_X, {"alert Exit Program", "Yes"}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        refLevel->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        HeardEvents events;
+        ASSERT_TRUE(events.active());
+        size_t heardUntilAnswered = 0;
+        int activeFor = 0;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || QApplication::activeWindow() != box || ++activeFor < 3)
+                return;
+            heardUntilAnswered = events.events.size();
+            answer.stop();
+            box->reject();
+        });
+        answer.start(20);
+        // The keys come as the window system brings them, to the window in front.
+        QTest::keyClick(mdi->windowHandle(), road.menu, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget()->windowHandle(), road.entry);
+        std::vector<std::string> told;
+        auto heard = [&](size_t until) {
+            told.clear();
+            for (size_t i = 0; i < until; ++i) {
+                const HeardEvents::Heard& e = events.events[i];
+                if (e.type == QAccessible::Alert)
+                    told.push_back("alert " + e.name.toStdString());
+                else if (e.type == QAccessible::Focus && e.role != QAccessible::MenuItem)
+                    told.push_back(e.name.toStdString());
+            }
+            return told;
+        };
+        if (heardUntilAnswered == 0)  // no question: the command is done
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !heard(events.events.size()).empty(); }, 5000));
+        EXPECT_EQ(heard(heardUntilAnswered ? heardUntilAnswered : events.events.size()), road.told);
     }
 }
 
