@@ -197,7 +197,8 @@ void MDIForm_Unload(MDI* m)
         if (G.ui.emcRunning != 0)
             G.emcRun.stopRequest = 1;
     }
-    AfterExchange(m, [] { EndProgram(); });
+    // A print the user waits for says what became of its report first.
+    AfterExchange(m, [] { EndAfterUserPrint([] { EndProgram(); }); });
 }
 
 // ---- toolbar --------------------------------------------------------------------------

@@ -11,14 +11,42 @@
 #include "platform/SystemError.h"
 #include "platform/TemporaryFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfWriter>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 #include <sys/stat.h>
+
+namespace {
+bool userPrinting = false;
+
+std::function<void()>& EndAfterPrint()
+{
+    static std::function<void()> end;
+    return end;
+}
+
+// The user has closed the window while the print waited for the print system.
+bool Closing()
+{
+    return bool(EndAfterPrint());
+}
+}  // namespace
+
+void EndAfterUserPrint(std::function<void()> end)
+{
+    if (!userPrinting) {
+        end();
+        return;
+    }
+    EndAfterPrint() = std::move(end);
+}
 
 PrintJob::PrintJob(PrintJobKind kind, QString what, QString proposedBase, PdfNaming naming)
     : kind_(kind), what_(std::move(what)), proposedBase_(std::move(proposedBase)), naming_(naming),
@@ -65,6 +93,10 @@ PrintJob::Paper PrintJob::preparePaper()
             if (chosen.isEmpty() && a.reach == printsystem::Reach::Unreachable &&
                 printsystem::Known().defaultQueue.isEmpty())
                 return Paper::NotPaper;
+            if (Closing()) {
+                fail(PrinterLabel(printer) + QStringLiteral(" cannot be reached: ") + SystemText(a));
+                return Paper::Failed;
+            }
             // Said before the file dialog offers a PDF in its place.
             dialogs().message(PrintTitle,
                               Capitalized(PrinterLabel(printer) + QStringLiteral(" cannot be reached: ") +
@@ -78,7 +110,7 @@ PrintJob::Paper PrintJob::preparePaper()
                                          PrinterLabel(chosen) +
                                          QStringLiteral(" is no longer there. Choose the printer to print on."),
                               MsgButtons::Ok, MsgIcon::Warning);
-            return Paper::ChooseAgain;
+            return Closing() ? Paper::Failed : Paper::ChooseAgain;
         }
         if (chosen.isEmpty()) {
             if (a.defaultQueue.isEmpty() && !a.anyQueue)
@@ -154,10 +186,16 @@ bool PrintJob::print(const std::function<void(ReportTarget&)>& draw)
 {
     // A press that reaches a window while the user's print waits for the
     // print system starts no second print.
-    static bool userPrinting = false;
     if (kind_ == PrintJobKind::Interactive && userPrinting)
         return false;
     const QScopedValueRollback<bool> printing(userPrinting, userPrinting || kind_ == PrintJobKind::Interactive);
+    // The end that waited for it comes once the print's own calls are done.
+    const auto thenEnd = qScopeGuard([interactive = kind_ == PrintJobKind::Interactive] {
+        if (!interactive || !Closing())
+            return;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::exchange(EndAfterPrint(), nullptr),
+                                  Qt::QueuedConnection);
+    });
     if (!prepare())
         return false;
     draw(target());
@@ -189,6 +227,10 @@ bool PrintJob::prepare()
     }
 
     PrinterChoice& c = ReportPrinterChoice();
+    if (kind_ == PrintJobKind::Interactive && Closing()) {
+        fail(QStringLiteral("the window was closed before it could be saved as PDF."));
+        return false;
+    }
     if (kind_ == PrintJobKind::Interactive) {
         FileDialogSpec spec;
         spec.title = QStringLiteral("Save the ") + what_ + QStringLiteral(" as PDF");
@@ -304,7 +346,8 @@ bool PrintJob::completePaper()
     }
     const Outcome o = Evaluate(*sheets_);
     if (o.printed) {
-        if (o.unconfirmed && kind_ == PrintJobKind::Interactive)
+        // Closing, the close's question names it with the rest.
+        if (o.unconfirmed && kind_ == PrintJobKind::Interactive && !(Closing() && Open(*sheets_)))
             dialogs().message(PrintTitle, unconfirmedText(o), MsgButtons::Ok, MsgIcon::Information);
         return true;
     }
@@ -323,7 +366,7 @@ bool PrintJob::completePaper()
             dialogs().message(PrintTitle, text, MsgButtons::Ok, MsgIcon::Warning);
         return false;
     }
-    if (o.down && kind_ == PrintJobKind::Interactive) {
+    if (o.down && kind_ == PrintJobKind::Interactive && !Closing()) {
         dialogs().message(PrintTitle, Capitalized(o.cause) + QStringLiteral(" The ") + what_ +
                                      QStringLiteral(" can be saved as PDF instead."),
                           MsgButtons::Ok, MsgIcon::Warning);

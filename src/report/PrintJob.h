@@ -63,6 +63,12 @@ QString UniquePdfPath(const QString& folder, const QString& base);
 // date and time added (and a number when that exists too).
 QString AutomaticPdfPath(const QString& chosen);
 
+// The program's end, asked for while a print the user waits for runs, comes
+// once that print has returned: meanwhile the print tells what became of its
+// report and offers nothing more (no file dialog, no "Printer setup"), and
+// what is still unknown of it is left to the close. At once with no such print.
+void EndAfterUserPrint(std::function<void()> end);
+
 class PrintJob {
 public:
     // what: the job's words in messages ("report", "support page");

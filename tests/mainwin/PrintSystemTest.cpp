@@ -13,6 +13,8 @@
 #include "link/Trigger.h"
 #include "link/ui/Toolbox.h"
 #include "mainwin/MDI.h"
+#include "mainwin/MainWiring.h"
+#include "platform/HeldInput.h"
 #include "platform/PrintSystem.h"
 #include "platform/ui/PrinterChooser.h"
 #include "platform/SystemError.h"
@@ -2023,5 +2025,87 @@ INSTANTIATE_TEST_SUITE_P(
                               s.socket() + QStringLiteral("): ") + SystemErrorText(ENOENT) + QStringLiteral(".");
                    }}),
     [](const ::testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.what); });
+
+
+// The window closed while "&Print" waits for the print system: the print
+// says what became of its report (and offers no PDF, the window being
+// gone) or leaves it to the close's question, and only then does the
+// program end; nothing is shown after its end.
+struct PrintCloseCase {
+    const char* what;
+    bool stalled;       // the print system takes nothing; else it has the job and never answers
+    const char* told;   // what the user is told before "Save default settings?", in order
+};
+
+class CloseWhileThePrintWaits : public PrintSystem, public ::testing::WithParamInterface<PrintCloseCase> {};
+
+TEST_P(CloseWhileThePrintWaits, TellsTheReportOnceAndEndsAfterThePrint)
+{
+    const PrintCloseCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ipp.sock"));
+    FakePrintServer silent(path);
+    ASSERT_TRUE(silent.ok());
+    silent.setScript(PrintJobs(FakePrintServer::Way::Silent));
+    std::optional<FakeInPlace> in;
+    if (c.stalled)
+        ASSERT_TRUE(server.stall());
+    else
+        in.emplace(path, server.socket());
+    mdi->show();
+    dialogs.forget();
+    dialogs.messageAnswers = {c.stalled ? MsgResult::Ok : MsgResult::No, MsgResult::No};
+    bool printing = false, ended = false, endedInsidePrint = false;
+    size_t shownAtEnd = 0;
+    QString name;  // the report's, as the print system has it
+    WhenProgramEnds([&] {
+        ended = true;
+        endedInsidePrint = printing;
+        shownAtEnd = dialogs.shown.size();
+    });
+    const auto noEnd = qScopeGuard([] { WhenProgramEnds(nullptr); });
+    // Closed as the window system closes it, once the print system has
+    // been asked (and, when it takes jobs, has the report).
+    QObject scope;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, &scope, [&] {
+        if (!printsystem::Idle() && (c.stalled || silent.jobs() == 1)) {
+            closer.stop();
+            if (!OpenPrints().empty())
+                name = OpenPrints().front()->jobName;
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(mdi->windowHandle());
+        }
+    });
+    closer.start();
+    printing = true;
+    pressPrint();
+    printing = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, MostWaitMs)) << Shown(dialogs);
+    EXPECT_FALSE(endedInsidePrint) << "the program ended inside the print";
+    EXPECT_EQ(shownAtEnd, dialogs.shown.size()) << "shown after the end:\n" << Shown(dialogs);
+    QStringList told;
+    for (const auto& s : dialogs.shown)
+        told << s.kind + QLatin1Char('|') + s.title + QLatin1Char('|') + s.text;
+    QString expected = QString::fromUtf8(c.told);
+    expected.replace(QStringLiteral("<socket>"), server.socket());
+    expected.replace(QStringLiteral("<name>"), name);
+    expected += QStringLiteral("\nmessage|Exit Program|Save default settings?");
+    EXPECT_EQ(Text(told.join(u'\n')), Text(expected));
+    EXPECT_EQ(silent.jobs(), c.stalled ? 0 : 1);
+    server.resume();
+    EXPECT_TRUE(titles(QStringLiteral("Temp")).isEmpty()) << "printed after the close";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PrintSystem, CloseWhileThePrintWaits,
+    ::testing::Values(PrintCloseCase{"PrintSystemStalled", true,
+                                     "message|Print|The report was not printed: the printer Temp cannot be reached: "
+                                     "the print system (<socket>) does not answer."},
+                      PrintCloseCase{"SentNotConfirmed", false,
+                                     "message|Exit Program|The print system has not yet confirmed the report "
+                                     "<name>.\r\rWait for the print system before the program ends (at most 2 "
+                                     "minutes)?"}),
+    [](const ::testing::TestParamInfo<PrintCloseCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
