@@ -86,7 +86,7 @@ void Settle(Session& s, ipp_t* response, Handed& h)
 }
 
 Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& sheet, const Later& later,
-               const std::function<void()>& whole)
+               const std::function<void()>& whole, const std::function<bool()>& dropped)
 {
     Handed h;
     Session s{place, deadline, &h.about};
@@ -110,6 +110,10 @@ Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& shee
         return h;
     }
     h.about.anyQueue = true;
+    if (dropped && dropped()) {
+        h.about.reach = Reach::NotAsked;
+        return h;
+    }
 
     const QByteArray name = QueueOf(dest).toUtf8();
     ipp_t* request = NewRequest(IPP_OP_PRINT_JOB, PrinterUri(place, name));

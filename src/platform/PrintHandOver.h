@@ -9,7 +9,9 @@ namespace printsystem::detail {
 // off no refusal: the sheet is then sent and not confirmed, and may print.
 void Settle(Session& s, ipp_t* response, Handed& h);
 // `whole` is delivered the moment the print system has the sheet whole.
+// `dropped`, asked once the queue is known and before the job is sent: the
+// sheet is no longer wanted, and is not sent (NotAsked).
 Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& sheet, const Later& later,
-               const std::function<void()>& whole = {});
+               const std::function<void()>& whole = {}, const std::function<bool()>& dropped = {});
 
 }  // namespace printsystem::detail

@@ -16,6 +16,19 @@ namespace printsystem {
 using namespace detail;
 
 namespace {
+// The sheets given to Hand, counted on the window's thread; those up to
+// DroppedUpTo are not sent once the print thread comes to them.
+std::atomic<int>& SheetsGiven()
+{
+    static std::atomic<int> given{0};
+    return given;
+}
+std::atomic<int>& DroppedUpTo()
+{
+    static std::atomic<int> dropped{0};
+    return dropped;
+}
+
 // How long a question may wait for the print thread: as long as whoever
 // asked it waits for its answer. Not taken up by then, it is not asked.
 constexpr int MostQuestionQueuedMs = AnswerTimeMs + DeliveryMs;
@@ -97,7 +110,8 @@ void Hand(Sheet sheet, std::function<void(const Handed&)> done, std::function<vo
 {
     const Place place = CurrentPlace();
     const Clock::time_point handed = Now();
-    Enqueue([place, handed, sheet = std::move(sheet), done = std::move(done), later = std::move(later),
+    const int given = ++SheetsGiven();
+    Enqueue([place, handed, given, sheet = std::move(sheet), done = std::move(done), later = std::move(later),
              whole = std::move(whole)] {
         // The groups whose sheet may print, and those whose sheet does not;
         // only this thread reads them. Each keeps the last groups only.
@@ -117,7 +131,8 @@ void Hand(Sheet sheet, std::function<void(const Handed&)> done, std::function<vo
             h.about.queue = sheet.queue;
         } else {
             // Its own time, from now.
-            h = HandNow(place, Now() + Ms(AnswerTimeMs), sheet, later, whole);
+            h = HandNow(place, Now() + Ms(AnswerTimeMs), sheet, later, whole,
+                        [given] { return given <= DroppedUpTo(); });
         }
         if (sheet.group != 0)
             (h.mayPrint() ? begun : failed).insert(sheet.group);
@@ -128,6 +143,11 @@ void Hand(Sheet sheet, std::function<void(const Handed&)> done, std::function<vo
                 done(h);
         });
     });
+}
+
+void DropUnhanded()
+{
+    DroppedUpTo() = SheetsGiven().load();
 }
 
 void PassTime(int ms)

@@ -136,6 +136,12 @@ int NewGroup();
 void Hand(Sheet sheet, std::function<void(const Handed&)> done,
           std::function<void(const Handed&)> later = {}, std::function<void()> whole = {});
 
+// The program ends without waiting for them: the sheets given to Hand so
+// far whose job is not being sent yet are not sent (their `done` says
+// NotAsked), so that a report the user was told will not be printed is not
+// printed. Sheets given later go as before.
+void DropUnhanded();
+
 // Runs timers and window events (not the user's input) until `ready` holds
 // or ms have passed, or the program is quitting; true when it holds.
 bool WaitWithEvents(const std::function<bool()>& ready, int ms);

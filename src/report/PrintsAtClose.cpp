@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/PrintSystem.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
 #include <vector>
@@ -154,6 +155,8 @@ void AwaitPrintsAtClose()
     // From here on, the close tells what becomes of them, and no notice.
     for (const auto& s : named)
         s->atClose = true;
+    // Whatever the close ends in, what it told will not be printed is not.
+    const auto noMore = qScopeGuard([] { printsystem::DropUnhanded(); });
     const MsgResult wait = dialogs().message(ExitTitle, Question(Look(named)), MsgButtons::YesNo, MsgIcon::Question);
     if (wait != MsgResult::Yes || printsystem::Ending())
         return;
@@ -163,6 +166,7 @@ void AwaitPrintsAtClose()
     if (ended || printsystem::Ending())
         return;
     const QString summary = Summary(Look(named));
+    printsystem::DropUnhanded();
     if (!summary.isEmpty())
         dialogs().message(ExitTitle, summary, MsgButtons::Ok, MsgIcon::Warning);
 }

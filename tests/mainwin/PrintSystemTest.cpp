@@ -2108,4 +2108,41 @@ INSTANTIATE_TEST_SUITE_P(
                                      "minutes)?"}),
     [](const ::testing::TestParamInfo<PrintCloseCase>& info) { return std::string(info.param.what); });
 
+
+// Stores printed by themselves wait behind a stalled print system as the
+// window closes; the user is told they will not be printed and does not
+// wait (No, or "Close now"): the print system, back before the program
+// has ended, prints none of them.
+TEST_F(PrintSystem, ReportsToldAtTheCloseThatTheyWillNotBePrintedAreNot)
+{
+    const struct Case {
+        const char* what;
+        MsgResult answer;
+    } cases[] = {{"not waited for", MsgResult::No}, {"the wait ended at once", MsgResult::Yes}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!mdi)
+            ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
+        ASSERT_NO_FATAL_FAILURE(startAutostore());
+        const int before = int(titles(QStringLiteral("Temp")).size());
+        ASSERT_TRUE(server.stall());
+        for (int i = 0; i < 3; ++i)
+            storeNow();
+        dialogs.forget();
+        dialogs.messageAnswers = {c.answer, MsgResult::No};
+        dialogs.waitAnswers = {true};
+        mdi->close();
+        const QString question = dialogs.messages().value(0);
+        ASSERT_TRUE(question.contains(QStringLiteral("will not be printed if the program ends now"))) << Shown(dialogs);
+        server.resume();
+        settle();
+        const QStringList printed = titles(QStringLiteral("Temp")).mid(before);
+        for (const QString& name : printed)
+            EXPECT_FALSE(question.section(QStringLiteral("handed to the print system"), 1).contains(name))
+                << Text(name) << " printed after: " << Text(question);
+        EXPECT_TRUE(dialogs.notices.empty()) << Shown(dialogs);
+        mdi.reset();
+    }
+}
+
 }  // namespace
