@@ -16,15 +16,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfWriter>
-#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <sys/stat.h>
 
 namespace {
-bool userPrinting = false;
+int userPrints = 0;  // the user's print and "Printer setup", as they run (one inside the other)
 
 std::function<void()>& EndAfterPrint()
 {
@@ -39,9 +39,27 @@ bool Closing()
 }
 }  // namespace
 
+UserPrintRuns::UserPrintRuns()
+{
+    ++userPrints;
+}
+
+UserPrintRuns::~UserPrintRuns()
+{
+    // The end that waited comes once the print's own calls are done.
+    if (--userPrints == 0 && Closing())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::exchange(EndAfterPrint(), nullptr),
+                                  Qt::QueuedConnection);
+}
+
+bool EndAwaitsUserPrint()
+{
+    return Closing();
+}
+
 void EndAfterUserPrint(std::function<void()> end)
 {
-    if (!userPrinting) {
+    if (userPrints == 0) {
         end();
         return;
     }
@@ -186,16 +204,13 @@ bool PrintJob::print(const std::function<void(ReportTarget&)>& draw)
 {
     // A press that reaches a window while the user's print waits for the
     // print system starts no second print.
+    static bool userPrinting = false;
     if (kind_ == PrintJobKind::Interactive && userPrinting)
         return false;
     const QScopedValueRollback<bool> printing(userPrinting, userPrinting || kind_ == PrintJobKind::Interactive);
-    // The end that waited for it comes once the print's own calls are done.
-    const auto thenEnd = qScopeGuard([interactive = kind_ == PrintJobKind::Interactive] {
-        if (!interactive || !Closing())
-            return;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::exchange(EndAfterPrint(), nullptr),
-                                  Qt::QueuedConnection);
-    });
+    std::optional<UserPrintRuns> runs;
+    if (kind_ == PrintJobKind::Interactive)
+        runs.emplace();
     if (!prepare())
         return false;
     draw(target());

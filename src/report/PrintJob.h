@@ -63,11 +63,22 @@ QString UniquePdfPath(const QString& folder, const QString& base);
 // date and time added (and a number when that exists too).
 QString AutomaticPdfPath(const QString& chosen);
 
-// The program's end, asked for while a print the user waits for runs, comes
-// once that print has returned: meanwhile the print tells what became of its
-// report and offers nothing more (no file dialog, no "Printer setup"), and
-// what is still unknown of it is left to the close. At once with no such print.
+// The program's end, asked for while a print the user waits for (or
+// "Printer setup") runs, comes once that has returned: meanwhile the print
+// tells what became of its report and offers nothing more (no file dialog,
+// no "Printer setup"), and what is still unknown of it is left to the close;
+// "Printer setup" opens nothing. At once when neither runs.
 void EndAfterUserPrint(std::function<void()> end);
+// Held while one of them runs.
+class UserPrintRuns {
+public:
+    UserPrintRuns();
+    ~UserPrintRuns();
+    UserPrintRuns(const UserPrintRuns&) = delete;
+    UserPrintRuns& operator=(const UserPrintRuns&) = delete;
+};
+// The end waits for it: the window has been closed.
+bool EndAwaitsUserPrint();
 
 class PrintJob {
 public:

@@ -93,6 +93,7 @@ bool ChooseReportPrinter()
         return false;
     choosing = true;
     const auto done = qScopeGuard([] { choosing = false; });
+    const UserPrintRuns runs;
     PrinterChoice& c = ReportPrinterChoice();
     // Both questions go to the print thread at once, each with its deadline;
     // the chooser then opens from their answers and asks nothing itself, so
@@ -103,7 +104,8 @@ bool ChooseReportPrinter()
     printsystem::AskPrinters([printers](const printsystem::Printers& p) { *printers = p; });
     printsystem::WaitWithEvents([&] { return answer->has_value() && printers->has_value(); },
                                 printsystem::AnswerTimeMs + printsystem::DeliveryMs);
-    if (printsystem::Ending())
+    // The window closed meanwhile: nothing to choose, the choice stays.
+    if (printsystem::Ending() || EndAwaitsUserPrint())
         return false;
     printsystem::Answer a;
     if (answer->has_value()) {

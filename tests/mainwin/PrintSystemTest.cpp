@@ -2034,8 +2034,11 @@ INSTANTIATE_TEST_SUITE_P(
 struct PrintCloseCase {
     const char* what;
     bool stalled;       // the print system takes nothing; else it has the job and never answers
-    const char* told;   // what the user is told before "Save default settings?", in order
+    bool setup;         // "Printer setup" waits, not "&Print"
+    const char* told;   // what the user is told, in order
 };
+
+#define SaveDefaults "message|Exit Program|Save default settings?"
 
 class CloseWhileThePrintWaits : public PrintSystem, public ::testing::WithParamInterface<PrintCloseCase> {};
 
@@ -2079,7 +2082,10 @@ TEST_P(CloseWhileThePrintWaits, TellsTheReportOnceAndEndsAfterThePrint)
     });
     closer.start();
     printing = true;
-    pressPrint();
+    if (c.setup)
+        Control<QAction>(mdi.get(), "mnuprsetup")->trigger();
+    else
+        pressPrint();
     printing = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, MostWaitMs)) << Shown(dialogs);
     EXPECT_FALSE(endedInsidePrint) << "the program ended inside the print";
@@ -2090,7 +2096,6 @@ TEST_P(CloseWhileThePrintWaits, TellsTheReportOnceAndEndsAfterThePrint)
     QString expected = QString::fromUtf8(c.told);
     expected.replace(QStringLiteral("<socket>"), server.socket());
     expected.replace(QStringLiteral("<name>"), name);
-    expected += QStringLiteral("\nmessage|Exit Program|Save default settings?");
     EXPECT_EQ(Text(told.join(u'\n')), Text(expected));
     EXPECT_EQ(silent.jobs(), c.stalled ? 0 : 1);
     server.resume();
@@ -2099,13 +2104,14 @@ TEST_P(CloseWhileThePrintWaits, TellsTheReportOnceAndEndsAfterThePrint)
 
 INSTANTIATE_TEST_SUITE_P(
     PrintSystem, CloseWhileThePrintWaits,
-    ::testing::Values(PrintCloseCase{"PrintSystemStalled", true,
+    ::testing::Values(PrintCloseCase{"PrintSystemStalled", true, false,
                                      "message|Print|The report was not printed: the printer Temp cannot be reached: "
-                                     "the print system (<socket>) does not answer."},
-                      PrintCloseCase{"SentNotConfirmed", false,
+                                     "the print system (<socket>) does not answer.\n" SaveDefaults},
+                      PrintCloseCase{"SentNotConfirmed", false, false,
                                      "message|Exit Program|The print system has not yet confirmed the report "
                                      "<name>.\r\rWait for the print system before the program ends (at most 2 "
-                                     "minutes)?"}),
+                                     "minutes)?\n" SaveDefaults},
+                      PrintCloseCase{"PrinterSetupOnAStalledPrintSystem", true, true, SaveDefaults}),
     [](const ::testing::TestParamInfo<PrintCloseCase>& info) { return std::string(info.param.what); });
 
 
