@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 
 namespace {
 
@@ -106,9 +107,10 @@ void IdentifyAnalyzer()
         if (!echoed)
             return;
     }
-    // The whole reply is bounded by one time-out from the end of the echo.
-    QElapsedTimer clock;
-    clock.start();
+    // The whole reply is bounded by one time-out from the end of the echo,
+    // counted on the time spent waiting on the port: the window's events run
+    // in between.
+    qint64 waited = 0;
     const qint64 limit = qint64(G.service.serialTimeout) * 1000;
     MonitorClear(false, true);
     QByteArray line;
@@ -126,10 +128,13 @@ void IdentifyAnalyzer()
             }
             continue;
         }
-        const qint64 elapsed = clock.elapsed();
-        if (elapsed > limit || LinkPortFailed())
+        if (waited > limit || !LinkPortOpen() || LinkPortFailed())
             break;
-        LinkPortPoll(int(std::min<qint64>(limit - elapsed + 1, 50)));
+        QElapsedTimer poll;
+        poll.start();
+        LinkPortPoll(int(std::min<qint64>(limit - waited + 1, 50)));
+        waited += poll.elapsed();
+        LinkYieldWhenDue();
     }
     l.serialReply = QString::fromLatin1(line);
     if (!complete) {
@@ -201,11 +206,14 @@ void ConnectAnalyzer()
     OpenSerialPort();
     if (Failed())
         return EndFailedConnect();
-    // The analyzer needs a moment at its new rate before it listens again.
+    // The analyzer needs a moment at its new rate before it listens again;
+    // the window's events run meanwhile.
     QElapsedTimer pause;
     pause.start();
-    while (pause.elapsed() < 1000)
-        QThread::msleep(ulong(std::max<qint64>(1, 1000 - pause.elapsed())));
+    while (pause.elapsed() < 1000) {
+        QThread::msleep(ulong(std::clamp<qint64>(1000 - pause.elapsed(), 1, 20)));
+        LinkYieldWhenDue();
+    }
 
     l.serialCommand = proto::cmd::Remote;
     if (!SendCommand())

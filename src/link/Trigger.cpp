@@ -184,6 +184,11 @@ bool TriggerMeasurementRunning()
     return running;
 }
 
+QString WaitingForTriggerText()
+{
+    return QStringLiteral("The trigger measurement is waiting for the analyzer: press Stop first.");
+}
+
 std::function<void(const QString&)>& TriggerStatusDisplay()
 {
     static std::function<void(const QString&)> display;
@@ -237,7 +242,13 @@ void RunTriggerMeasurement()
         MonitorClear(false, true);
         SetBusy();
         ShowStatus(trigger::StatusWaiting);
-        const WaitEnd end = WaitForTrigger();
+        WaitEnd end;
+        {
+            // The wait may last for hours: the window stays usable meanwhile,
+            // and what needs the line is refused with the reason.
+            WaitWithoutEnd waiting(QStringLiteral("Toolbox"), WaitingForTriggerText());
+            end = WaitForTrigger();
+        }
         if (end == WaitEnd::LineLost) {
             // No answer can come any more: say so once and go offline, as
             // any reply that cannot be read is reported.

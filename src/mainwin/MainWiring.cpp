@@ -247,6 +247,12 @@ void ckrm_Toggled(MDI* m)
         if (TriggerMeasurementRunning())
             G.trigger.triggerActive = 0;
     }
+    // The trigger wait holds no input, but the analyzer is told only once
+    // the wait has let the line go.
+    if (LineWaitsWithoutEnd()) {
+        AfterExchange(m, [m] { ckrm_MouseUp(m); });
+        return;
+    }
     TakeInTurn(m, [m] { ckrm_MouseUp(m); });
 }
 
@@ -388,6 +394,14 @@ void mnuseldata_Click()
 
 void mnuBeenden_Click(MDI* m)
 {
+    // Chosen while the trigger waits: the wait ends as "Stop" ends it (the
+    // trigger switched off), then the analyzer goes back to local operation
+    // and the program ends.
+    if (LineWaitsWithoutEnd()) {
+        G.trigger.triggerActive = 0;
+        AfterExchange(m, [m] { mnuBeenden_Click(m); });
+        return;
+    }
     if (G.link.linkOnline == 1)
         DisconnectAnalyzer();
     m->close();

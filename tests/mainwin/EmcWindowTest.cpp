@@ -863,6 +863,42 @@ TEST_F(EmcWindow, StopPressedWhileAPieceOrAStepIsAskedForAgainEndsTheRunAtOnce)
     }
 }
 
+// "Stop" pressed while a block that stopped coming is awaited (a line that
+// cuts blocks short) ends the run within a second, not at the time-out: as
+// a Stop ends it, the analyzer in local operation, the line's fault not told.
+TEST_F(EmcWindow, StopPressedWhileAShortBlockIsAwaitedEndsTheRunWithinASecond)
+{
+    StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
+    SwitchToEmcMode();
+    if (G.link.linkOnline == 0)
+        ConnectAnalyzer();
+    ASSERT_EQ(G.link.linkOnline, 1);
+    sim->setPace(true);
+    sim->clearLog();
+    G.service.serialTimeout = 4;
+    sim->setShortBlock(true, 1000);
+    QElapsedTimer sinceStop;
+    WindowTurns turns([&] {
+        if (G.ui.emcRunning == 0 || sinceStop.isValid())
+            return;
+        const auto commands = sim->commands();
+        if (std::count(commands.begin(), commands.end(), "#bm1") == 1 && MsSinceLastByte() > 300) {
+            sinceStop.start();
+            QTest::mouseClick(Control<QPushButton>(g, "emcCommand2"), Qt::LeftButton);
+        }
+    });
+    ClickStartAndWait({}, home.file(QStringLiteral("short.emc")));
+    sim->setShortBlock(false);
+    ASSERT_TRUE(sinceStop.isValid()) << "no block was cut short";
+    EXPECT_LT(sinceStop.elapsed(), 1000);
+    EXPECT_EQ(G.ui.emcRunning, 0);
+    const auto commands = sim->commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "#bm1"), 1) << "asked again";
+    EXPECT_EQ(commands.back(), "#kl0");
+    EXPECT_TRUE(Told(home.dialogs()).isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(mdi->windowTitle().contains(QStringLiteral("reading again"))) << mdi->windowTitle().toStdString();
+}
+
 // The main window closed while a piece is read again: the run ends as a Stop
 // ends it, at once, with no block more asked for, and the program shuts
 // down; the analyzer is not told (no overview, no local operation).
@@ -992,7 +1028,7 @@ TEST_F(EmcWindow, TheRunsLockHoldsTheAutostoreWindowLeftOpen)
         " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
         " values ('Long', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 135, 0, 0, -6, -1, 0, 0)")}, 0);
     Control<QAction>(mdi.get(), "mnuautostore")->trigger();
-    QPointer<QWidget> autostore = mdi->findChild<QWidget*>(QStringLiteral("autost"));
+    QPointer<QWidget> autostore = Control<QWidget>(mdi.get(), "autost");
     ASSERT_TRUE(autostore);
     SwitchToEmcMode();
     ASSERT_TRUE(autostore && autostore->isVisible());

@@ -79,8 +79,8 @@ TEST_F(InputGate, WhatIsDoneInsideIsGivenAfterInOrderAndOnlyStopActsAtOnce)
     first->setFocus();
     QStringList inside;
     Exchange([&] {
-        Click("A");
         QTest::keyClicks(first, QStringLiteral("xy"));
+        Click("A");
         Click("B");
         Click("Stop");
         Click("C");
@@ -129,6 +129,7 @@ TEST_F(InputGate, KeysTypedAheadGoToTheMenuOpenedBeforeThemAndNothingOvertakes)
     QLineEdit* first = Control<QLineEdit>(window.get(), "first");
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    first->setFocus();
     Exchange([&] { QTest::keyClicks(first, QStringLiteral("xy")); });
     Click("A");
     EXPECT_TRUE(log.isEmpty());
@@ -138,25 +139,77 @@ TEST_F(InputGate, KeysTypedAheadGoToTheMenuOpenedBeforeThemAndNothingOvertakes)
     EXPECT_EQ(log, QStringList{QStringLiteral("A")});
 }
 
-// A question the exchange asks takes its answer at once (else the exchange
-// would wait for ever), a notice that waits for nobody is put away at once;
-// a dialog open before the exchange waits like the rest of the window.
+// Keys typed ahead act as if typed when they are given: once a Tab (or a
+// click into a box) given before them has moved the focus on, they land in
+// the box that has the focus then. A click held keeps the focus where it was
+// until it is given, and stays with the control clicked.
+TEST_F(InputGate, KeysTypedAheadGoWhereTheFocusIsWhenTheyAreGiven)
+{
+    QLineEdit* first = Control<QLineEdit>(window.get(), "first");
+    QLineEdit* second = Control<QLineEdit>(window.get(), "second");
+    first->setFocus();
+    // Typed where the focus is, as the keyboard does.
+    const auto type = [](Qt::Key key, const QString& text = QString()) {
+        if (text.isEmpty())
+            QTest::keyClick(QApplication::focusWidget(), key);
+        else
+            QTest::keyClicks(QApplication::focusWidget(), text);
+    };
+    QWidget* focusAfterClick = nullptr;
+    Exchange([&] {
+        type(Qt::Key_Tab);
+        type(Qt::Key_unknown, QStringLiteral("xy"));
+        type(Qt::Key_Backtab);
+        QTest::mouseClick(second, Qt::LeftButton);
+        focusAfterClick = QApplication::focusWidget();
+        type(Qt::Key_unknown, QStringLiteral("z"));
+        Click("B");
+    });
+    EXPECT_EQ(focusAfterClick, first) << "a click held took the focus";
+    EXPECT_TRUE(first->text().isEmpty() && second->text().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(Given());
+    EXPECT_EQ(second->text(), QStringLiteral("xyz"));
+    EXPECT_EQ(first->text(), QString());
+    EXPECT_EQ(log, QStringList{QStringLiteral("B")});
+}
+
+// A question the exchange asks takes its answer at once, by the mouse, by
+// its keys and through the accessibility interface (else the exchange would
+// wait for ever); a notice that waits for nobody is put away at once; a
+// dialog open before the exchange waits like the rest of the window.
 TEST_F(InputGate, AQuestionOfTheExchangeTakesItsAnswerANoticeIsPutAwayAndADialogOpenBeforeWaits)
 {
-    bool asked = false;
-    Exchange([&] {
-        Click("A");
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Q"), QStringLiteral("?"), QMessageBox::Ok,
-                        window.get());
-        QTimer::singleShot(50, Guarded([&] { QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton); }));
-        // Should the answer be held, the box is closed here and the test fails.
-        QTimer::singleShot(3000, &box, [&box] { box.done(QMessageBox::Cancel); });
-        asked = box.exec() == QMessageBox::Ok;
-    });
-    EXPECT_TRUE(asked);
-    EXPECT_TRUE(log.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(Given());
-    EXPECT_EQ(log, QStringList{QStringLiteral("A")});
+    const struct Road {
+        const char* what;
+        std::function<void(QMessageBox&)> answer;
+    } roads[] = {
+        {"the mouse", [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton); }},
+        {"Return", [](QMessageBox& box) { QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return); }},
+        {"the accessibility interface's press",
+         [](QMessageBox& box) {
+             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box.button(QMessageBox::Ok));
+             ASSERT_TRUE(a && a->actionInterface());
+             a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         }},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.what);
+        log.clear();
+        bool asked = false;
+        Exchange([&] {
+            Click("A");
+            QMessageBox box(QMessageBox::Question, QStringLiteral("Q"), QStringLiteral("?"), QMessageBox::Ok,
+                            window.get());
+            QTimer::singleShot(50, &box, Guarded([&] { r.answer(box); }));
+            // Should the answer be held, the box is closed here and the test fails.
+            QTimer::singleShot(3000, &box, [&box] { box.done(QMessageBox::Cancel); });
+            asked = box.exec() == QMessageBox::Ok;
+        });
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(log.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(Given());
+        EXPECT_EQ(log, QStringList{QStringLiteral("A")});
+    }
 
     // A notice that waits for nobody is put away at once.
     auto* notice = new QMessageBox(QMessageBox::Warning, QStringLiteral("N"), QStringLiteral("!"), QMessageBox::Ok,
@@ -206,6 +259,24 @@ TEST_F(InputGate, AnAccessiblePressTakesItsTurnAndWorkAfterTheExchangeComesFirst
     EXPECT_TRUE(log.isEmpty());
     ASSERT_NO_FATAL_FAILURE(Given());
     EXPECT_EQ(log, (QStringList{QStringLiteral("after"), QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+// What acted at once does its own work once the line is free, but never
+// behind a question that has appeared since: it waits for the answer.
+TEST_F(InputGate, WorkAfterTheExchangeWaitsForAQuestionThatAppearedSince)
+{
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Q"), QStringLiteral("?"), QMessageBox::Ok,
+                         window.get());
+    question.setWindowModality(Qt::ApplicationModal);
+    QObject::connect(&question, &QDialog::finished, [this] { log << QStringLiteral("answered"); });
+    Exchange([&] {
+        AfterExchange(window.get(), [this] { log << QStringLiteral("after"); });
+        question.show();
+    });
+    QTimer::singleShot(50, &question,
+                       Guarded([&] { QTest::mouseClick(question.button(QMessageBox::Ok), Qt::LeftButton); }));
+    ASSERT_NO_FATAL_FAILURE(Given());
+    EXPECT_EQ(log, (QStringList{QStringLiteral("answered"), QStringLiteral("after")}));
 }
 
 }  // namespace
