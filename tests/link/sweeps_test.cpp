@@ -2,6 +2,7 @@
 // readers and the self-sent block of step mode.
 #include "SimFixture.h"
 
+#include "core/Hooks.h"
 #include "core/Startup.h"
 #include "link/Commands.h"
 #include "link/Protocol.h"
@@ -409,6 +410,8 @@ TEST_F(SimSweep, WhatEndsTheReadEndsTheWaitForABlockThatStopped)
         sim->setPace(c.flows);
         if (!c.flows)
             sim->setShortBlock(true, 1000);
+        QStringList captions;
+        Hooks().setMainCaption = [&captions](const QString& shown) { captions << shown; };
         QElapsedTimer sinceEnd;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
@@ -427,6 +430,7 @@ TEST_F(SimSweep, WhatEndsTheReadEndsTheWaitForABlockThatStopped)
         // A block flowing at 19200 baud takes about 1.07 s in all.
         EXPECT_LT(sinceEnd.elapsed(), c.flows ? 1500 : 1000);
         EXPECT_EQ(Count("#bm1"), 1) << "asked again";
+        EXPECT_TRUE(captions.isEmpty()) << "an attempt was shown: " << captions.join('\n').toStdString();
         EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
         EXPECT_EQ(G.link.linkOnline, 1);
         EXPECT_EQ(G.traces.readFailed, !c.flows);
