@@ -328,6 +328,10 @@ void mnulsettings_Click()
 
 void mnulmeasure_Click(MDI* m)
 {
+    // The file is shown with the analyzer back in local operation: while the
+    // trigger waits that cannot be, and the user is told before choosing.
+    if (m->remoteChecked() && LineWaitsWithoutEnd() && !LinkUsable())
+        return;
     const std::optional<QString> chosen = dialogs().openFile(MeasurementOpenSpec(G.modeState.mode));
     if (!chosen || chosen->isEmpty()) {
         ClearBusy();

@@ -497,9 +497,11 @@ TEST_F(LineBusy, EveryWayOutOfTheTriggerWaitActsAtOnce)
 // While the trigger waits the window is the user's: "Notes" opens, the
 // cursor keys move the cursor on the chart, a tab of the measurement window
 // comes up, and "Print after trigger and wait for trigger" ticked applies
-// to the trigger it was ticked for, each at once; "Read", which needs the
-// line, is refused with the reason at once and sends nothing. The trigger
-// then fires: read, printed, armed again.
+// to the trigger it was ticked for, each at once; "Read" and "Load" >
+// "Measurements" (which returns the analyzer to local operation), which
+// need the line, are refused with the reason at once, before any file is
+// chosen, and send nothing. The trigger then fires: read, printed, armed
+// again.
 TEST_F(LineBusy, TheWindowStaysTheUsersWhileTheTriggerWaits)
 {
     ASSERT_NO_FATAL_FAILURE(Begin(false));
@@ -510,33 +512,40 @@ TEST_F(LineBusy, TheWindowStaysTheUsersWhileTheTriggerWaits)
     Control<QTabWidget>(g, "grtab")->setCurrentIndex(0);
     Picture* chart = Control<Picture>(g, "Picture1");
     const QString reason = QStringLiteral("Toolbox|") + WaitingForTriggerText();
-    bool acted = false;
+    int turn = 0;  // each a turn of the window's events of its own, as the user's doings are
     const qint64 endedAfter = TriggerWait([&] {
-        if (acted) {
+        switch (turn++) {
+        case 0: {
+            QTest::mouseClick(Button("Command5"), Qt::LeftButton);  // "Notes"
+            EXPECT_TRUE(NotesWindow::instance() && NotesWindow::instance()->isVisible());
+            const QString before = Control<QLabel>(g, "freqa")->text();
+            chart->setFocus();
+            QTest::keyClick(chart, Qt::Key_Right);
+            EXPECT_NE(Control<QLabel>(g, "freqa")->text(), before) << "the cursor did not move";
+            QTabBar* tabs = Control<QTabWidget>(g, "grtab")->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            EXPECT_EQ(Control<QTabWidget>(g, "grtab")->currentIndex(), 1);
+            QCheckBox* print = Control<QCheckBox>(setsingle(), "Check1");
+            QTest::mouseClick(print, Qt::LeftButton, {}, QPoint(5, print->height() / 2));
+            EXPECT_EQ(G.print.printAfterTrigger, 1);
+            QTest::mouseClick(Button("Command2"), Qt::LeftButton);  // "Read"
+            EXPECT_EQ(home.dialogs().messages(), QStringList{reason});
+            return false;
+        }
+        case 1:
+            Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_L, {}}, {Qt::Key_M, {}}});
+            EXPECT_EQ(home.dialogs().messages(), (QStringList{reason, reason}));
+            EXPECT_EQ(home.dialogs().shown.size(), 2u) << "a file dialog opened";
+            EXPECT_EQ(sim->commands(), Wire{"#tr-30.0"}) << "nothing sent in the wait";
+            EXPECT_TRUE(sim->fireTrigger());
+            return false;
+        default:
             // Fired, read, printed and armed again: the test stops it.
             if (Count(sim->commands(), "#tr-30.0") < 2)
                 return false;
             QTest::mouseClick(Control<QPushButton>(setsingle(), "Command3"), Qt::LeftButton);
             return true;
         }
-        acted = true;
-        QTest::mouseClick(Button("Command5"), Qt::LeftButton);  // "Notes"
-        EXPECT_TRUE(NotesWindow::instance() && NotesWindow::instance()->isVisible());
-        const QString before = Control<QLabel>(g, "freqa")->text();
-        chart->setFocus();
-        QTest::keyClick(chart, Qt::Key_Right);
-        EXPECT_NE(Control<QLabel>(g, "freqa")->text(), before) << "the cursor did not move";
-        QTabBar* tabs = Control<QTabWidget>(g, "grtab")->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-        EXPECT_EQ(Control<QTabWidget>(g, "grtab")->currentIndex(), 1);
-        QCheckBox* print = Control<QCheckBox>(setsingle(), "Check1");
-        QTest::mouseClick(print, Qt::LeftButton, {}, QPoint(5, print->height() / 2));
-        EXPECT_EQ(G.print.printAfterTrigger, 1);
-        QTest::mouseClick(Button("Command2"), Qt::LeftButton);  // "Read"
-        EXPECT_EQ(home.dialogs().messages(), QStringList{reason});
-        EXPECT_EQ(sim->commands(), Wire{"#tr-30.0"}) << "nothing sent in the wait";
-        EXPECT_TRUE(sim->fireTrigger());
-        return false;
     });
     ASSERT_GE(endedAfter, 0) << "the wait was not ended";
     EXPECT_EQ(HeldInputCount(), 0);
@@ -544,7 +553,8 @@ TEST_F(LineBusy, TheWindowStaysTheUsersWhileTheTriggerWaits)
     EXPECT_EQ(Count(wire, "#bm1"), 1) << "the trigger's read, and no other";
     EXPECT_EQ(prints, 1);
     EXPECT_EQ(wire.back(), "#tr0");
-    EXPECT_EQ(home.dialogs().messages(), QStringList{reason}) << "told once";
+    EXPECT_EQ(home.dialogs().messages(), (QStringList{reason, reason})) << "told once for each";
+    EXPECT_EQ(G.display.displayFromFile, 0);
 }
 
 // The question an exchange itself asks takes its answer through the
