@@ -242,10 +242,16 @@ protected:
         // typed before the click go where they were aimed, those typed
         // after it follow it. So does the focus of a control that acts at
         // once (Stop, "Auto", "RM"); a question's and a frame's stay.
-        const bool atOnce = passesAtOnce(o, e);
+        bool atOnce = passesAtOnce(o, e);
+        // A frame acts at once unless input is held before it: bringing its
+        // window up would take the focus from the keys typed before it.
+        if (atOnce && !held_.empty() && qobject_cast<QMdiSubWindow*>(o) && e->type() != QEvent::MouseMove)
+            atOnce = false;
         if (atOnce && !ActsAtOnceMarked(o))
             return false;
-        if (clickFocus.taken && clickFocus.taken == QApplication::focusWidget() &&
+        // (A frame passes the focus on to its window's control.)
+        QWidget* focus = QApplication::focusWidget();
+        if (clickFocus.taken && focus && (focus == clickFocus.taken || clickFocus.taken->isAncestorOf(focus)) &&
             (clickFocus.taken == o || IsAncestor(clickFocus.taken, o))) {
             if (clickFocus.lost)
                 clickFocus.lost->setFocus(Qt::OtherFocusReason);
@@ -358,12 +364,28 @@ private:
                 break;
             Waiting w = std::move(*it);
             from->erase(it);
+            // What is given may open a dialog and wait in its event loop:
+            // what was typed after it goes there. A timer does not fire
+            // again inside its own handler, so that pass comes from another.
+            if (!held_.empty() || !after_.empty())
+                passInside();
             giveOne(w);
         }
         if (held_.empty() && after_.empty())
             timer_.stop();
         else
             timer_.setInterval(10);  // waits for the line or a question: looks again shortly
+    }
+
+    void passInside()
+    {
+        if (passInside_)
+            return;
+        passInside_ = true;
+        QTimer::singleShot(10, this, [this] {
+            passInside_ = false;
+            give();
+        });
     }
 
     void giveOne(Waiting& w)
@@ -410,6 +432,7 @@ private:
     std::deque<Waiting> held_;
     std::deque<Waiting> after_;
     QTimer timer_;
+    bool passInside_ = false;  // a pass is due that can run inside a given event's own loop
     ClickFocus clickFocus_;  // what the last click did to the focus, until its press is seen
     QPointer<QWidget> modalBefore_;  // what was modal and popped up when the line was taken
     QPointer<QWidget> popupBefore_;

@@ -9,12 +9,16 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -171,6 +175,111 @@ TEST_F(InputGate, KeysTypedAheadGoWhereTheFocusIsWhenTheyAreGiven)
     EXPECT_EQ(second->text(), QStringLiteral("xyz"));
     EXPECT_EQ(first->text(), QString());
     EXPECT_EQ(log, QStringList{QStringLiteral("B")});
+}
+
+// Keys typed ahead, then a press on the frame of another child window, then
+// keys: those before the press go where they were typed, those after it
+// into the window it brought up. The frame takes its turn behind the keys
+// (at once it would take their focus); with nothing held before it, it
+// acts at once.
+TEST_F(InputGate, KeysTypedBeforeAFramePressStayWhereTheyWereTyped)
+{
+    QMdiArea area;
+    QLineEdit* boxes[2] = {new QLineEdit, new QLineEdit};
+    QMdiSubWindow* frames[2];
+    for (int i = 0; i < 2; ++i)
+        frames[i] = area.addSubWindow(boxes[i]);
+    area.resize(600, 400);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    frames[1]->move(300, 0);
+    // On the title bar, away from its buttons.
+    const auto pressFrame = [](QMdiSubWindow* f) {
+        const QPoint title(f->width() / 3, f->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, f) / 2);
+        QTest::mouseClick(f, Qt::LeftButton, {}, title);
+    };
+    area.setActiveSubWindow(frames[0]);
+    boxes[0]->setFocus();
+    QMdiSubWindow* activeInside = nullptr;
+    Exchange([&] {
+        QTest::keyClicks(boxes[0], QStringLiteral("ab"));
+        pressFrame(frames[1]);
+        activeInside = area.activeSubWindow();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cd"));
+    });
+    EXPECT_EQ(activeInside, frames[0]);
+    ASSERT_NO_FATAL_FAILURE(Given());
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("ab"));
+    EXPECT_EQ(boxes[1]->text(), QStringLiteral("cd"));
+    EXPECT_EQ(area.activeSubWindow(), frames[1]);
+
+    // Nothing held before it: the frame acts at once.
+    Exchange([&] {
+        pressFrame(frames[0]);
+        activeInside = area.activeSubWindow();
+    });
+    EXPECT_EQ(activeInside, frames[0]);
+    EXPECT_EQ(HeldInputCount(), 0);
+}
+
+// Keys typed ahead of a dialog that held input opens (a click, a key or an
+// accessibility press on its button) reach the dialog once it has the
+// focus: typed into its box, and Escape closes it; none is left for the
+// window behind it.
+TEST_F(InputGate, KeysTypedAheadReachTheDialogThatHeldInputOpens)
+{
+    auto* opener = new QPushButton(QStringLiteral("Dialog"), window.get());
+    opener->setObjectName(QStringLiteral("opener"));
+    window->layout()->addWidget(opener);
+    opener->show();
+    QString typed;
+    bool putAwayByTest = false;
+    QObject::connect(opener, &QPushButton::clicked, [&] {
+        QDialog dialog(window.get());
+        auto* box = new QLineEdit(&dialog);
+        box->setObjectName(QStringLiteral("inDialog"));
+        new QVBoxLayout(&dialog);
+        dialog.layout()->addWidget(box);
+        box->setFocus();
+        // Should the keys not come, the dialog is put away here and the test fails.
+        QTimer::singleShot(3000, &dialog, [&] {
+            putAwayByTest = true;
+            dialog.reject();
+        });
+        dialog.exec();
+        typed = box->text();
+    });
+    const struct Road {
+        const char* what;
+        std::function<void()> open;
+    } roads[] = {
+        {"a click", [&] { QTest::mouseClick(opener, Qt::LeftButton); }},
+        {"Space on the button", [&] { QTest::keyClick(opener, Qt::Key_Space); }},
+        {"the accessibility interface's press",
+         [&] {
+             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(opener);
+             ASSERT_TRUE(a && a->actionInterface());
+             a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         }},
+    };
+    QLineEdit* first = Control<QLineEdit>(window.get(), "first");
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.what);
+        typed.clear();
+        putAwayByTest = false;
+        first->clear();
+        opener->setFocus();
+        Exchange([&] {
+            r.open();
+            QTest::keyClicks(opener, QStringLiteral("xy"));
+            QTest::keyClick(opener, Qt::Key_Escape);
+        });
+        ASSERT_NO_FATAL_FAILURE(Given());
+        EXPECT_FALSE(putAwayByTest) << "the dialog did not take the keys";
+        EXPECT_EQ(typed, QStringLiteral("xy"));
+        EXPECT_EQ(first->text(), QString());
+    }
 }
 
 // A question the exchange asks takes its answer at once, by the mouse, by
