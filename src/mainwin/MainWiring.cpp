@@ -321,6 +321,14 @@ void Picture1_Click()
 
 // ---- menus ------------------------------------------------------------------------------
 
+// Entries that change what the trigger measurement works with (the
+// port, the mode and its view, the database): while it waits they are
+// refused with the reason, never dropped without a word.
+bool RefusedWhileTriggerWaits()
+{
+    return LineWaitsWithoutEnd() && !LinkUsable();
+}
+
 void mnulsettings_Click()
 {
     ShowLoadSettingsDialog();
@@ -394,6 +402,8 @@ void mnuprsetup_Click()
 
 void mnuseldata_Click()
 {
+    if (RefusedWhileTriggerWaits())
+        return;
     UnloadGrafik();
     SelectDatabase();
     SetupModeUi();
@@ -416,6 +426,8 @@ void mnuBeenden_Click(MDI* m)
 
 void mnuconf_Click(MDI* m)
 {
+    if (RefusedWhileTriggerWaits())
+        return;
     if (G.ui.busy != 1)
         ShowPortDialog(m);
 }
@@ -454,6 +466,10 @@ void mnunormal_Click(MDI* m)
 
 void mnuemc_Click(MDI* m)
 {
+    if (RefusedWhileTriggerWaits()) {
+        m->setModeChecks(G.modeState.mode != 0);
+        return;
+    }
     grafik();
     m->setModeChecks(G.modeState.mode != 0);
     if (G.modeState.mode != 0)
@@ -469,6 +485,8 @@ void mnuemc_Click(MDI* m)
 
 void mnuautostore_Click()
 {
+    if (RefusedWhileTriggerWaits())
+        return;
     if (G.modeState.mode != 0) {
         // Setting mode 0 under the EMC user interface would leave "Auto"
         // disabled (nothing could be stored) and "Normal" refusing to switch.

@@ -557,6 +557,85 @@ TEST_F(LineBusy, TheWindowStaysTheUsersWhileTheTriggerWaits)
     EXPECT_EQ(G.display.displayFromFile, 0);
 }
 
+// While the trigger waits, what would change what it works with (the port,
+// the mode and the traces it reads, the database) or needs the line (the
+// start of a series of AutoStore) is refused with the reason, by the keys,
+// the mouse and as a screen reader presses it, and changes nothing; what needs no line (AutoStore's file
+// name and its "E&xit") acts. The trigger then fires and its read reads
+// memory B as the measurement set it.
+TEST_F(LineBusy, WhatTheTriggerWaitCannotServeIsRefusedWithTheReason)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(false));
+    Keys({{Qt::Key_M, Qt::AltModifier}, {Qt::Key_A, {}}});  // "&Mode" > "&Autostore"
+    ASSERT_TRUE(Autostore());
+    home.dialogs().clear();
+    home.dialogs().fileAnswers = {home.file(QStringLiteral("night.mes"))};
+    const QString reason = QStringLiteral("Toolbox|") + WaitingForTriggerText();
+    const auto asked = [this](const QString& title) {
+        return std::any_of(home.dialogs().shown.begin(), home.dialogs().shown.end(),
+                           [&](const ScriptedDialogs::Shown& s) { return s.title == title; });
+    };
+    const struct Turn {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> acted;  // besides the notice, or in its place
+        bool refused;
+    } turns[] = {
+        {"\"&Settings\" > \"&Configuration\"", [&] { Keys({{Qt::Key_S, Qt::AltModifier}, {Qt::Key_C, {}}}); },
+         [] { return OpenPortDialog() != nullptr; }, true},
+        {"\"&Mode\" > \"&EMC\"", [&] { Control<QAction>(mdi.get(), "mnuemc")->trigger(); },
+         [&] { return G.modeState.mode != 0 || asked(QStringLiteral("Select EMC-Mode")); }, true},
+        {"\"&Mode\" > \"&Autostore\"", [&] { Control<QAction>(mdi.get(), "mnuautostore")->trigger(); },
+         [] { return G.view.viewb != 1 || G.view.viewsample != 0; }, true},
+        {"\"&Data\" > \"D&atabase selection\"", [&] { Control<QAction>(mdi.get(), "mnuseldata")->trigger(); },
+         [&] { return asked(QStringLiteral("Select Database")); }, true},
+        {"AutoStore \"&Start\"", [&] { QTest::mouseClick(Control<QPushButton>(Autostore(), "Command2"), Qt::LeftButton); },
+         [&] {
+             return G.autostore.autostoreOn != 0 ||
+                    Control<QPushButton>(Autostore(), "Command2")->text().remove(u'&') != QStringLiteral("Start");
+         },
+         true},
+        {"AutoStore \"Select &Filename\"",
+         [&] { QTest::mouseClick(Control<QPushButton>(Autostore(), "Command1"), Qt::LeftButton); },
+         [&] { return G.autostore.autostoreBaseName.trimmed() == home.file(QStringLiteral("night")); }, false},
+        {"AutoStore \"E&xit\"", [&] { QTest::mouseClick(Control<QPushButton>(Autostore(), "Command3"), Qt::LeftButton); },
+         [&] { return !Autostore() || !Autostore()->isVisible(); }, false},
+    };
+    QStringList told;
+    size_t turn = 0;
+    // Each turn is judged on the next, once its events have run.
+    const auto judge = [&](const Turn& t) {
+        SCOPED_TRACE(t.what);
+        if (t.refused)
+            told << reason;
+        EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), told.join(u'\n').toStdString());
+        EXPECT_NE(t.acted(), t.refused);
+        EXPECT_TRUE(LineWaitsWithoutEnd()) << "the wait has ended";
+    };
+    const qint64 endedAfter = TriggerWait([&] {
+        if (turn > 0)
+            judge(turns[turn - 1]);
+        if (turn < std::size(turns)) {
+            turns[turn++].act();
+            return false;
+        }
+        EXPECT_EQ(sim->commands(), Wire{"#tr-30.0"}) << "nothing sent in the wait";
+        return sim->fireTrigger();
+    });
+    ASSERT_GE(endedAfter, 0) << "the wait was not ended";
+    EXPECT_EQ(turn, std::size(turns));
+    // The trigger's read reads memory B, as the measurement set it.
+    const Wire wire = sim->commands();
+    const auto block = std::find(wire.begin(), wire.end(), "#bm1");
+    ASSERT_NE(block, wire.end());
+    const auto mode = std::find_if(std::make_reverse_iterator(block), wire.rend(),
+                                   [](const std::string& c) { return c.rfind("#vm", 0) == 0 && c.size() == 4; });
+    ASSERT_NE(mode, wire.rend());
+    EXPECT_EQ(*mode, "#vm1");
+    EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), told.join(u'\n').toStdString())
+        << "told once for each";
+}
+
 // The question an exchange itself asks takes its answer through the
 // accessibility interface as it does by the mouse and the keys: "Serial -
 // Error", shown from inside the read of "Read" (the analyzer has fallen
