@@ -44,6 +44,24 @@ bool Failed()
     return G.link.serialErrorFlag == 1;
 }
 
+// "RM" unticked or the window closed (or a run's Stop) ends a connection
+// under way: no time-out and no other rate is waited for.
+bool Ended()
+{
+    return ReadingAgainStopped(false);
+}
+
+// A connection so ended is no failure: nothing is told, and the analyzer,
+// not taken into remote operation, is not connected.
+void EndConnectCut()
+{
+    if (Hooks().setRemoteChecked)
+        Hooks().setRemoteChecked(false);
+    if (Hooks().setAutoChecked)
+        Hooks().setAutoChecked(false);
+    ClearBusy();
+}
+
 // The port's own reason below the message, so the user learns which device
 // failed and why (missing, in use, locked, no permission).
 QString WithReason(const QString& reason)
@@ -92,11 +110,11 @@ void IdentifyAnalyzer()
     // which is no failure to report, only "not identified here".
     for (char ch : proto::WireBytes(l.serialCommand)) {
         bool echoed = false;
-        for (int attempt = 0; attempt < 2 && !echoed; ++attempt) {
+        for (int attempt = 0; attempt < 2 && !echoed && !Ended(); ++attempt) {
             DiscardInput();
             LinkPortWrite(ch);
             MonitorSent(uint8_t(ch));
-            if (!WaitForInput(1))
+            if (!WaitForInputUnless(1, Ended))
                 continue;
             const int c = ReadInputByte();
             MonitorReceived(uint8_t(c));
@@ -104,7 +122,7 @@ void IdentifyAnalyzer()
             if (!echoed)
                 KeepUnexpectedByte(c);
         }
-        if (!echoed)
+        if (!echoed || Ended())
             return;
     }
     // The whole reply is bounded by one time-out from the end of the echo,
@@ -128,7 +146,7 @@ void IdentifyAnalyzer()
             }
             continue;
         }
-        if (waited > limit || !LinkPortOpen() || LinkPortFailed())
+        if (waited > limit || !LinkPortOpen() || LinkPortFailed() || Ended())
             break;
         QElapsedTimer poll;
         poll.start();
@@ -137,6 +155,10 @@ void IdentifyAnalyzer()
         LinkYieldWhenDue();
     }
     l.serialReply = QString::fromLatin1(line);
+    if (!complete && Ended()) {
+        EnableTimer4(true);
+        return;
+    }
     if (!complete) {
         ReportSerialError();
         EnableTimer4(true);
@@ -177,6 +199,8 @@ void ConnectAnalyzer()
     QString reason;
     if (l.analyzerIdentified != 1) {
         for (int rate : proto::BaudRates) {
+            if (Ended())
+                break;
             if (!LinkPortOpenAt(l.comPort, rate, &reason)) {
                 portLost = true;
                 break;
@@ -188,6 +212,8 @@ void ConnectAnalyzer()
     }
     l.quietErrors = quiet;
     l.serialErrorFlag = 0;
+    if (Ended())
+        return EndConnectCut();
     if (portLost) {
         l.serialErrorText = QStringLiteral(" Unit not found ") + WithReason(reason);
         ReportSerialError();
@@ -210,10 +236,12 @@ void ConnectAnalyzer()
     // the window's events run meanwhile.
     QElapsedTimer pause;
     pause.start();
-    while (pause.elapsed() < 1000) {
+    while (pause.elapsed() < 1000 && !Ended()) {
         QThread::msleep(ulong(std::clamp<qint64>(1000 - pause.elapsed(), 1, 20)));
         LinkYieldWhenDue();
     }
+    if (Ended())
+        return EndConnectCut();
 
     l.serialCommand = proto::cmd::Remote;
     if (!SendCommand())

@@ -202,6 +202,9 @@ void MDIForm_Unload(MDI* m)
 
 // ---- toolbar --------------------------------------------------------------------------
 
+// A connection "Auto" has started: unticking "Auto" ends it.
+bool connectingForAuto = false;
+
 // "Auto" acts at once: unticked, the attempts of a read end between two of
 // them. Ticked while an exchange has the line, it connects once the line is
 // free, in its turn after what the user did before.
@@ -209,6 +212,8 @@ void ckauto_Click(MDI* m)
 {
     if (!m->autoChecked()) {
         G.acq.autoRead = 0;
+        if (connectingForAuto)
+            G.ui.lineWorkEnded = 1;
         return;
     }
     if (G.trigger.triggerActive == 1) {
@@ -219,8 +224,11 @@ void ckauto_Click(MDI* m)
     TakeInTurn(m, [m] {
         if (!m->autoChecked())
             return;
-        if (G.link.linkOnline == 0)
+        if (G.link.linkOnline == 0) {
+            connectingForAuto = true;
             ConnectAnalyzer();
+            connectingForAuto = false;
+        }
         // A failed connection has unchecked the box again through the failure report.
         if (!m->autoChecked())
             return;
@@ -232,7 +240,9 @@ void ckrm_MouseUp(MDI* m)
 {
     if (m->remoteChecked())
         ConnectAnalyzer();
-    else
+    // A connection "RM" cut short never took the analyzer into remote
+    // operation: there is nothing to return.
+    else if (G.link.linkOnline == 1)
         DisconnectAnalyzer();
 }
 

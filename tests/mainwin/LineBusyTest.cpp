@@ -69,7 +69,7 @@ protected:
 
     // A fresh program as a user starts it, "Auto" ticked, one read made: its
     // commands are those of every clean read.
-    void Begin(bool read = true)
+    void Begin(bool read = true, bool connect = true)
     {
         ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home));
         ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
@@ -79,6 +79,8 @@ protected:
         G.view.viewsample = 1;
         G.service.serialTimeout = 4;
         sim->setPace(true);
+        if (!connect)
+            return;
         Box("ckauto")->setChecked(true);
         ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(u'\n').toStdString();
         if (!read) {
@@ -634,6 +636,83 @@ TEST_F(LineBusy, WhatTheTriggerWaitCannotServeIsRefusedWithTheReason)
     EXPECT_EQ(*mode, "#vm1");
     EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), told.join(u'\n').toStdString())
         << "told once for each";
+}
+
+// "RM" or "Auto" unticked (the box that started it) or the window closed
+// while a connection awaits an analyzer that is silent, echoes 3 s late or
+// leaves the model unanswered, or while the analyzer settles at its new
+// rate, ends the connection at once, not after its time-outs and the search
+// of every rate: nothing told, not a byte more sent (no other rate tried,
+// no "#kl0" for an analyzer never taken into remote operation), "RM" and
+// "Auto" unticked, the program ended by the close.
+TEST_F(LineBusy, UntickingTheBoxThatConnectsOrTheCloseEndsAConnectionUnderWay)
+{
+    enum class Analyzer { Silent, Late, Unanswered, Settling };
+    const struct Case {
+        const char* what;
+        Analyzer analyzer;
+        const char* startedBy;  // and ended by, unless the window is closed
+        bool close;
+    } cases[] = {
+        {"a silent analyzer, \"RM\" unticked", Analyzer::Silent, "ckrm", false},
+        {"a silent analyzer, the window closed", Analyzer::Silent, "ckrm", true},
+        {"an analyzer 3 s late, \"Auto\" unticked", Analyzer::Late, "ckauto", false},
+        {"an analyzer 3 s late, the window closed", Analyzer::Late, "ckrm", true},
+        {"the model unanswered, \"RM\" unticked", Analyzer::Unanswered, "ckrm", false},
+        {"an analyzer settling at its new rate, \"RM\" unticked", Analyzer::Settling, "ckrm", false},
+    };
+    const auto tick = [this](const char* box) {
+        QTest::mouseClick(Box(box), Qt::LeftButton, {}, QPoint(5, Box(box)->height() / 2));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Begin(false, false));
+        ASSERT_EQ(G.link.linkOnline, 0);
+        if (c.analyzer == Analyzer::Silent)
+            sim->setSilent(true);
+        else if (c.analyzer == Analyzer::Late)
+            sim->setEchoDelay(std::chrono::milliseconds(3000), 1);
+        else if (c.analyzer == Analyzer::Unanswered)
+            sim->setSuppressReplies(1);
+        auto rateSet = std::make_shared<std::atomic<bool>>(false);
+        sim->setCommandObserver([rateSet](const std::string& command) {
+            if (command.rfind("#br", 0) == 0)
+                *rateSet = true;
+        });
+        QElapsedTimer sinceStart, sinceAct;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            const bool due = c.analyzer == Analyzer::Settling ? bool(*rateSet) : sinceStart.elapsed() > 300;
+            if (sinceAct.isValid() || G.ui.linkBusy == 0 || !due)
+                return;
+            sinceAct.start();
+            sim->clearLog();
+            if (c.close)
+                mdi->close();
+            else
+                tick(c.startedBy);
+        }));
+        user.start(20);
+        sinceStart.start();
+        tick(c.startedBy);
+        user.stop();
+        sim->setCommandObserver({});
+        ASSERT_TRUE(sinceAct.isValid()) << "the connection let no window event run";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+        EXPECT_LT(sinceAct.elapsed(), 600);
+        if (c.close)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !LinkPortOpen(); }, 5000)) << "the program did not end";
+        EXPECT_EQ(sim->received(), "");
+        EXPECT_EQ(G.link.linkOnline, 0);
+        if (!c.close) {
+            EXPECT_FALSE(Box("ckrm")->isChecked());
+            EXPECT_FALSE(Box("ckauto")->isChecked());
+        }
+        EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(),
+                  c.close ? "Exit Program|Save default settings?" : "");
+        TearDown();
+        home.dialogs().clear();
+    }
 }
 
 // The question an exchange itself asks takes its answer through the
