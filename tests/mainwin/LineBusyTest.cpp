@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -636,6 +637,65 @@ TEST_F(LineBusy, WhatTheTriggerWaitCannotServeIsRefusedWithTheReason)
     EXPECT_EQ(*mode, "#vm1");
     EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), told.join(u'\n').toStdString())
         << "told once for each";
+}
+
+// A setting of the analyzer changed while the trigger waits (typed into a
+// box and taken by Enter, an option or a tick pressed) is refused with the
+// reason, sends nothing, and the page goes on showing the setting the
+// analyzer keeps, as the program goes on holding it.
+TEST_F(LineBusy, ASettingChangedWhileTheTriggerWaitsIsRefusedAndShownAsTheAnalyzerKeepsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(false));
+    Grafik* g = Forms().grafik;
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);  // "Settings-Normal"
+    const auto typed = [&](const char* box, std::initializer_list<Qt::Key> keys) {
+        Control<QLineEdit>(g, box)->setFocus();
+        Keys({{Qt::Key_A, Qt::ControlModifier}});
+        for (Qt::Key k : keys)
+            Keys({{k, {}}});
+        Keys({{Qt::Key_Return, {}}});
+    };
+    const auto press = [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); };
+    const auto text = [&](const char* box) { return Control<QLineEdit>(g, box)->text(); };
+    const QString centre = text("measText1"), level = text("measText2");
+    const float centreMHz = G.analyzer.centerfreq, refLevel = G.analyzer.reflevel;
+    const int span = G.analyzer.span, spanOption = Control<QButtonGroup>(g, "ospan")->checkedId();
+    const bool video = Control<QCheckBox>(g, "CVideo")->isChecked();
+    const struct Turn {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> kept;
+    } turns[] = {
+        {"\"77\" in \"Centerfreq. in MHz\"", [&] { typed("measText1", {Qt::Key_7, Qt::Key_7}); },
+         [&] { return text("measText1") == centre && G.analyzer.centerfreq == centreMHz; }},
+        {"\"-50\" in the reference level", [&] { typed("measText2", {Qt::Key_Minus, Qt::Key_5, Qt::Key_0}); },
+         [&] { return text("measText2") == level && G.analyzer.reflevel == refLevel; }},
+        {"another span", [&] { press(Control<QButtonGroup>(g, "ospan")->button(spanOption == 11 ? 10 : 11)); },
+         [&] { return Control<QButtonGroup>(g, "ospan")->checkedId() == spanOption && G.analyzer.span == span; }},
+        {"\"Video Filter\"", [&] { press(Control<QCheckBox>(g, "CVideo")); },
+         [&] { return Control<QCheckBox>(g, "CVideo")->isChecked() == video && (G.analyzer.videofilter != 0) == video; }},
+    };
+    const QString reason = QStringLiteral("Toolbox|") + WaitingForTriggerText();
+    QStringList told;
+    size_t turn = 0;
+    const qint64 endedAfter = TriggerWait([&] {
+        if (turn > 0) {
+            SCOPED_TRACE(turns[turn - 1].what);
+            told << reason;
+            EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), told.join(u'\n').toStdString());
+            EXPECT_TRUE(turns[turn - 1].kept());
+        }
+        if (turn < std::size(turns)) {
+            turns[turn++].act();
+            return false;
+        }
+        EXPECT_EQ(sim->commands(), Wire{"#tr-30.0"}) << "nothing sent in the wait";
+        QTest::mouseClick(Control<QPushButton>(setsingle(), "Command3"), Qt::LeftButton);  // "Stop"
+        return true;
+    });
+    ASSERT_GE(endedAfter, 0) << "the wait was not ended";
+    EXPECT_EQ(turn, std::size(turns));
+    EXPECT_EQ(sim->state().centerMHz, centreMHz);
 }
 
 // "RM" or "Auto" unticked (the box that started it) or the window closed
