@@ -497,6 +497,71 @@ TEST_F(LineBusy, EveryWayOutOfTheTriggerWaitActsAtOnce)
     }
 }
 
+// The trigger firing just as "Stop" or "E&xit" switches it off (its "RD"
+// comes before "#tr0" is sent, or meets the command's echo) is no failure
+// of the line: nothing is told, nothing armed again, the analyzer stays
+// connected ("Stop") or is returned to local operation ("E&xit"). An
+// analyzer fallen silent instead is told once, and the link goes offline.
+TEST_F(LineBusy, TheTriggerFiringAsItIsSwitchedOffIsNoError)
+{
+    enum class Analyzer { FiresJustBefore, FiresDuringTheEcho, FallsSilent };
+    const struct Case {
+        const char* what;
+        bool exit;
+        Analyzer analyzer;
+    } cases[] = {
+        {"\"Stop\", fired just before", false, Analyzer::FiresJustBefore},
+        {"\"Stop\", fired during the echo of \"#tr0\"", false, Analyzer::FiresDuringTheEcho},
+        {"\"E&xit\", fired just before", true, Analyzer::FiresJustBefore},
+        {"\"E&xit\", fired during the echo of \"#tr0\"", true, Analyzer::FiresDuringTheEcho},
+        {"\"Stop\", the analyzer fallen silent", false, Analyzer::FallsSilent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Begin(false));
+        G.service.serialTimeout = 1;
+        QTimer fire;
+        fire.setSingleShot(true);
+        QObject::connect(&fire, &QTimer::timeout, [&] { sim->fireTrigger(); });
+        const qint64 endedAfter = TriggerWait([&] {
+            if (c.analyzer == Analyzer::FiresDuringTheEcho) {
+                sim->setEchoDelay(std::chrono::milliseconds(300), 1);
+                fire.start(100);
+            } else if (c.analyzer == Analyzer::FiresJustBefore) {
+                sim->fireTrigger();
+            } else {
+                sim->setSilent(true);
+            }
+            if (c.exit)
+                Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_X, {}}});
+            else
+                QTest::mouseClick(Control<QPushButton>(setsingle(), "Command3"), Qt::LeftButton);
+            return true;
+        });
+        ASSERT_GE(endedAfter, 0) << "the wait was not ended";
+        EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+        if (c.exit)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return mdi->unloaded() && !LinkPortOpen(); }, 10000));
+        const Wire wire = sim->commands();
+        EXPECT_EQ(std::count(wire.begin(), wire.end(), "#tr-30.0"), 1) << "armed again";
+        const bool fired = c.analyzer != Analyzer::FallsSilent;
+        if (fired) {
+            EXPECT_FALSE(sim->state().triggerArmed);
+            EXPECT_EQ(sim->state().remote, !c.exit);
+        }
+        EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(),
+                  c.exit ? "Exit Program|Save default settings?"
+                  : fired ? ""
+                          : "Serial - Error| Data send error ( #tr0 )");
+        if (!c.exit) {
+            EXPECT_EQ(G.link.linkOnline, fired ? 1 : 0);
+            EXPECT_EQ(Box("ckrm")->isChecked(), fired);
+        }
+        TearDown();
+        home.dialogs().clear();
+    }
+}
+
 // While the trigger waits the window is the user's: "Notes" opens, the
 // cursor keys move the cursor on the chart, a tab of the measurement window
 // comes up, and "Print after trigger and wait for trigger" ticked applies
