@@ -66,6 +66,16 @@ QString refusalTitle;
 QString refusalText;
 bool refusalTold = false;  // for what the current doing asked
 
+// The exchange that has the line began as a read of the "Auto" series.
+bool autoSeriesExchange = false;
+
+// The user has ended the work under way: "RM" unticked or the window
+// closed, or "Auto" unticked during a read of its series.
+bool WorkEndedByUser()
+{
+    return G.ui.lineWorkEnded != 0 || (autoSeriesExchange && G.acq.autoRead == 0);
+}
+
 // Failures held back while a glitch may still be made good (HoldSerialErrors).
 int holdLevel = 0;
 QString heldFailureText;
@@ -226,6 +236,7 @@ LinkSession::LinkSession()
     if (begins) {
         ownerLevel = yieldLevel;
         sinceEvents.start();
+        autoSeriesExchange = G.acq.autoRead == 1;
     }
     ++G.ui.linkBusy;
     ok_ = true;
@@ -478,7 +489,7 @@ bool WaitUpTo(int count, qint64 limit, const std::function<bool()>& ended)
 
 bool WaitForInput(int count)
 {
-    return WaitForInputUnless(count, nullptr);
+    return WaitForInputUnless(count, WorkEndedByUser);
 }
 
 bool WaitForInputUnless(int count, const std::function<bool()>& ended)
@@ -738,7 +749,9 @@ bool RecoverLink()
         return false;
     G.link.linkOnline = 1;
     G.link.serialErrorFlag = 0;
-    if (Hooks().setRemoteChecked)
+    // "RM" the user has unticked meanwhile stays unticked: the analyzer is
+    // returned to local operation next, never connected again.
+    if (Hooks().setRemoteChecked && G.ui.lineWorkEnded == 0)
         Hooks().setRemoteChecked(true);
     return true;
 }

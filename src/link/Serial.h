@@ -54,7 +54,9 @@ void ReportSerialError();
 // out with nothing heard since the last byte was sent, later waits last
 // SilentAgainMs until the analyzer is heard again; a wait that runs out
 // inside a reply the analyzer has begun (a pause of a line that delivers in
-// bursts) leaves the next ones their whole time-out.
+// bursts) leaves the next ones their whole time-out. Once the user has ended
+// the work under way ("RM" unticked, the window closed, "Auto" unticked
+// during a read of its series) it is cut short as WaitForInputUnless is.
 bool WaitForInput(int count = 1);
 // The same wait, cut short once `ended` says the user ended the work under
 // way (Stop, "Auto" unticked, "RM", the close) and the line has been quiet

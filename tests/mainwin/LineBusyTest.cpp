@@ -840,6 +840,65 @@ TEST_F(LineBusy, UntickingTheBoxThatConnectsOrTheCloseEndsAConnectionUnderWay)
     }
 }
 
+// An analyzer that falls silent in the middle of a read (after "#cf", its
+// commands and answers awaited in turn): unticking "Auto" or "RM" or closing
+// the window ends the read within a second, not after a time-out. "Auto"
+// tells nothing; "RM" stays unticked and the analyzer is sent back to local
+// operation ("#kl0", which it does not answer, is told once), never
+// searched for again; the close ends the program.
+TEST_F(LineBusy, AReadAnAnalyzerFellSilentInEndsAtOnceByAutoRmOrTheClose)
+{
+    enum class Act { Auto, Remote, Close };
+    const struct Case {
+        const char* what;
+        Act act;
+        const char* told;
+    } cases[] = {
+        {"\"Auto\" unticked", Act::Auto, ""},
+        {"\"RM\" unticked", Act::Remote, "Serial - Error| Data send error ( #kl0 )"},
+        {"the window closed", Act::Close, "Exit Program|Save default settings?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        G.service.serialTimeout = 2;
+        auto centreSent = std::make_shared<std::atomic<bool>>(false);
+        sim->setCommandObserver([centreSent](const std::string& command) {
+            if (command == "#cf")
+                *centreSent = true;
+        });
+        QElapsedTimer sinceAct;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            if (sinceAct.isValid() || !*centreSent || G.ui.linkBusy == 0)
+                return;
+            sim->setSilent(true);
+            sinceAct.start();
+            if (c.act == Act::Close)
+                mdi->close();
+            else
+                QTest::mouseClick(Box(c.act == Act::Auto ? "ckauto" : "ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2));
+        }));
+        user.start(5);
+        mdi->Timer1_Timer();
+        const qint64 readEnded = sinceAct.isValid() ? sinceAct.elapsed() : -1;
+        user.stop();
+        sim->setCommandObserver({});
+        ASSERT_GE(readEnded, 0) << "the read let no window event run";
+        EXPECT_LT(readEnded, 1000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+        if (c.act == Act::Close)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return mdi->unloaded() && !LinkPortOpen(); }, 10000));
+        EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), c.told);
+        if (c.act == Act::Remote) {
+            EXPECT_FALSE(Box("ckrm")->isChecked());
+            EXPECT_EQ(G.link.linkOnline, 0);
+        }
+        TearDown();
+        home.dialogs().clear();
+    }
+}
+
 // The question an exchange itself asks takes its answer through the
 // accessibility interface as it does by the mouse and the keys: "Serial -
 // Error", shown from inside the read of "Read" (the analyzer has fallen
