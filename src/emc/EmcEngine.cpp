@@ -141,6 +141,11 @@ bool StepSweepAgain()
     for (int retry = 0;; ++retry) {
         if (BytesHeard() == heard || WriteFailed() || FaultLasts(sinceWhole))
             break;
+        // A Stop that cut the block short: the line is taken back, no attempt shown.
+        if (ReadingAgainStopped(false)) {
+            RecoverLink();
+            break;
+        }
         ShowReadingAgain(retry + 2);
         shown = true;
         if (!RecoverLink() || ReadingAgainStopped(false))

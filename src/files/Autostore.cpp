@@ -6,6 +6,7 @@
 #include "core/State.h"
 #include "link/Commands.h"
 #include "link/Connection.h"
+#include "link/Serial.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -95,11 +96,28 @@ void Open()
     G.autostore.autostoreCounter = 0;
 }
 
+namespace {
+// The hourglass holds the buttons, but not for the trigger wait's hours:
+// then what needs no line acts, and the start of a series is refused with
+// the reason.
+bool Busy()
+{
+    return G.ui.busy && !LineWaitsWithoutEnd();
+}
+}  // namespace
+
+bool ButtonsHeld()
+{
+    return Busy();
+}
+
 ButtonCaption StartOrPause()
 {
-    if (G.ui.busy)
+    if (Busy())
         return ButtonCaption::Unchanged;
     auto& a = G.autostore;
+    if (a.autostoreOn == 0 && LineWaitsWithoutEnd() && !LinkUsable())
+        return ButtonCaption::Unchanged;
     ButtonCaption caption;
     if (a.autostoreOn != 0) {
         a.autostoreOn = 0;
@@ -125,7 +143,7 @@ ButtonCaption StartOrPause()
 
 ButtonCaption Stop()
 {
-    if (G.ui.busy)
+    if (Busy())
         return ButtonCaption::Unchanged;
     G.autostore.autostoreOn = 0;
     G.autostore.autostoreCounter = 0;
@@ -135,7 +153,7 @@ ButtonCaption Stop()
 
 bool Exit()
 {
-    if (G.ui.busy)
+    if (Busy())
         return false;
     G.autostore.autostoreCounter = 0;
     CheckAuto(false);

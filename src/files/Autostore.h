@@ -41,8 +41,12 @@ LinkServices& AnalyzerLink();
 
 // The window's commands on the shared state. Each returns the caption of
 // the Start/Pause button after it, or nothing when it changes none. The
-// buttons do nothing while the application is busy (hourglass).
+// buttons do nothing while the application is busy (hourglass), except
+// during the trigger wait, which holds nothing: then only the start of a
+// series, which needs the line, is refused, and the user told why.
 enum class ButtonCaption { Unchanged, Start, Pause };
+// The hourglass holds the buttons now.
+bool ButtonsHeld();
 void Open();                      // running number to 0
 ButtonCaption StartOrPause();     // "&Start" / "Pause"
 ButtonCaption Stop();             // "S&top"

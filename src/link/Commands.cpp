@@ -18,7 +18,7 @@ using namespace proto;
 
 void Setting(const QString& command)
 {
-    if (!LinkAvailable() || G.link.linkOnline != 1)
+    if (!LinkUsable() || G.link.linkOnline != 1)
         return;
     G.link.serialCommand = command;
     SendCommand();
@@ -58,7 +58,7 @@ bool RefusedReplyRepeated()
 std::optional<double> QueryValue(const QString& command)
 {
     // Offline nothing is asked, and the last refusal stays the last.
-    if (!LinkAvailable() || G.link.linkOnline == 0)
+    if (!LinkUsable() || G.link.linkOnline == 0)
         return std::nullopt;
     G.link.serialCommand = command;
     refusedTwice = false;
@@ -150,7 +150,7 @@ void SetZeroSpan() { Setting(cmd::Span + QStringLiteral("0")); }
 
 void SetRefLevel()
 {
-    if (!LinkAvailable())
+    if (!LinkUsable())
         return;
     Setting(RefLevelCommand());
     QueryRefLevel();
@@ -168,7 +168,7 @@ void SetTraceSelector() { Setting(Plain(cmd::ReadMode, G.acq.traceSelector)); }
 
 void SetTrackingGenerator()
 {
-    if (!LinkAvailable() || !TrackingGeneratorCommandsAllowed())
+    if (!LinkUsable() || !TrackingGeneratorCommandsAllowed())
         return;
     SetTrackingLevel();
     Setting(Plain(cmd::TrackingOn, G.analyzer.tgon));
@@ -178,7 +178,7 @@ void SetTrackingGenerator()
 
 void SetTrackingLevel()
 {
-    if (!LinkAvailable() || !TrackingGeneratorCommandsAllowed())
+    if (!LinkUsable() || !TrackingGeneratorCommandsAllowed())
         return;
     Setting(TrackingLevelCommand());
     QueryTrackingLevel();
@@ -190,7 +190,7 @@ void RecallSettingMemory() { Setting(Plain(cmd::RecallMemory, G.analyzer.setting
 
 void SetCalculationOn()
 {
-    if (!LinkAvailable())
+    if (!LinkUsable())
         return;
     Setting(cmd::Calculation + QStringLiteral("1"));
     SetReadMode();
@@ -203,7 +203,7 @@ void SetStepModeOn() { Setting(cmd::StepMode + QStringLiteral("1")); }
 
 void StartStepSweep()
 {
-    if (!LinkAvailable() || !AnalyzerOnline())
+    if (!LinkUsable() || !AnalyzerOnline())
         return;
     G.link.serialCommand = cmd::StepSweep;
     TransmitCommand();
@@ -221,7 +221,7 @@ void QuerySpan() { QueryInteger(cmd::Span, G.analyzer.span); }
 
 void QueryRefLevel()
 {
-    if (!LinkAvailable())
+    if (!LinkUsable())
         return;
     G.acq.traceSelector = 0;
     SetTraceSelector();
@@ -339,6 +339,12 @@ ReadEnd ReadAgainOnGlitch(void (*part)())
         // ends, and there is nothing to tell.
         if (!LinkPortOpen()) {
             end = ReadEnd::Stopped;
+            break;
+        }
+        // Ended while the part was under way (a block Stop cut short): the
+        // line is taken back as for an attempt, but none is made or shown.
+        if (ReadingAgainStopped(autoSeries) && BytesHeard() != heard) {
+            end = RecoverLink() || !LinkPortOpen() ? ReadEnd::Stopped : ReadEnd::Failed;
             break;
         }
         // An analyzer that sent nothing at all is not asked again: it is

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +42,24 @@ void EndFailedConnect()
 bool Failed()
 {
     return G.link.serialErrorFlag == 1;
+}
+
+// "RM" unticked or the window closed (or a run's Stop) ends a connection
+// under way: no time-out and no other rate is waited for.
+bool Ended()
+{
+    return ReadingAgainStopped(false);
+}
+
+// A connection so ended is no failure: nothing is told, and the analyzer,
+// not taken into remote operation, is not connected.
+void EndConnectCut()
+{
+    if (Hooks().setRemoteChecked)
+        Hooks().setRemoteChecked(false);
+    if (Hooks().setAutoChecked)
+        Hooks().setAutoChecked(false);
+    ClearBusy();
 }
 
 // The port's own reason below the message, so the user learns which device
@@ -91,11 +110,11 @@ void IdentifyAnalyzer()
     // which is no failure to report, only "not identified here".
     for (char ch : proto::WireBytes(l.serialCommand)) {
         bool echoed = false;
-        for (int attempt = 0; attempt < 2 && !echoed; ++attempt) {
+        for (int attempt = 0; attempt < 2 && !echoed && !Ended(); ++attempt) {
             DiscardInput();
             LinkPortWrite(ch);
             MonitorSent(uint8_t(ch));
-            if (!WaitForInput(1))
+            if (!WaitForInputUnless(1, Ended))
                 continue;
             const int c = ReadInputByte();
             MonitorReceived(uint8_t(c));
@@ -103,12 +122,13 @@ void IdentifyAnalyzer()
             if (!echoed)
                 KeepUnexpectedByte(c);
         }
-        if (!echoed)
+        if (!echoed || Ended())
             return;
     }
-    // The whole reply is bounded by one time-out from the end of the echo.
-    QElapsedTimer clock;
-    clock.start();
+    // The whole reply is bounded by one time-out from the end of the echo,
+    // counted on the time spent waiting on the port: the window's events run
+    // in between.
+    qint64 waited = 0;
     const qint64 limit = qint64(G.service.serialTimeout) * 1000;
     MonitorClear(false, true);
     QByteArray line;
@@ -126,12 +146,19 @@ void IdentifyAnalyzer()
             }
             continue;
         }
-        const qint64 elapsed = clock.elapsed();
-        if (elapsed > limit || LinkPortFailed())
+        if (waited > limit || !LinkPortOpen() || LinkPortFailed() || Ended())
             break;
-        LinkPortPoll(int(std::min<qint64>(limit - elapsed + 1, 50)));
+        QElapsedTimer poll;
+        poll.start();
+        LinkPortPoll(int(std::min<qint64>(limit - waited + 1, 50)));
+        waited += poll.elapsed();
+        LinkYieldWhenDue();
     }
     l.serialReply = QString::fromLatin1(line);
+    if (!complete && Ended()) {
+        EnableTimer4(true);
+        return;
+    }
     if (!complete) {
         ReportSerialError();
         EnableTimer4(true);
@@ -172,6 +199,8 @@ void ConnectAnalyzer()
     QString reason;
     if (l.analyzerIdentified != 1) {
         for (int rate : proto::BaudRates) {
+            if (Ended())
+                break;
             if (!LinkPortOpenAt(l.comPort, rate, &reason)) {
                 portLost = true;
                 break;
@@ -183,6 +212,8 @@ void ConnectAnalyzer()
     }
     l.quietErrors = quiet;
     l.serialErrorFlag = 0;
+    if (Ended())
+        return EndConnectCut();
     if (portLost) {
         l.serialErrorText = QStringLiteral(" Unit not found ") + WithReason(reason);
         ReportSerialError();
@@ -201,11 +232,16 @@ void ConnectAnalyzer()
     OpenSerialPort();
     if (Failed())
         return EndFailedConnect();
-    // The analyzer needs a moment at its new rate before it listens again.
+    // The analyzer needs a moment at its new rate before it listens again;
+    // the window's events run meanwhile.
     QElapsedTimer pause;
     pause.start();
-    while (pause.elapsed() < 1000)
-        QThread::msleep(ulong(std::max<qint64>(1, 1000 - pause.elapsed())));
+    while (pause.elapsed() < 1000 && !Ended()) {
+        QThread::msleep(ulong(std::clamp<qint64>(1000 - pause.elapsed(), 1, 20)));
+        LinkYieldWhenDue();
+    }
+    if (Ended())
+        return EndConnectCut();
 
     l.serialCommand = proto::cmd::Remote;
     if (!SendCommand())

@@ -59,6 +59,23 @@ void EventsWhenDue()
         LinkYield();
 }
 
+// The wait with no end of its own that has the line, and what the user is
+// told when asking for the line meanwhile.
+int waitsWithoutEnd = 0;
+QString refusalTitle;
+QString refusalText;
+bool refusalTold = false;  // for what the current doing asked
+
+// The exchange that has the line began as a read of the "Auto" series.
+bool autoSeriesExchange = false;
+
+// The user has ended the work under way: "RM" unticked or the window
+// closed, or "Auto" unticked during a read of its series.
+bool WorkEndedByUser()
+{
+    return G.ui.lineWorkEnded != 0 || (autoSeriesExchange && G.acq.autoRead == 0);
+}
+
 // Failures held back while a glitch may still be made good (HoldSerialErrors).
 int holdLevel = 0;
 QString heldFailureText;
@@ -196,14 +213,30 @@ bool LinkAvailable()
     return G.ui.linkBusy == 0 || yieldLevel == ownerLevel;
 }
 
+bool LinkUsable()
+{
+    if (LinkAvailable())
+        return true;
+    if (waitsWithoutEnd > 0 && !refusalTold) {
+        // One notice for all that one doing asks for (a read asks for many
+        // settings): told again for the next one.
+        refusalTold = true;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] { refusalTold = false; }, Qt::QueuedConnection);
+        dialogs().notify(refusalTitle, refusalText);
+    }
+    return false;
+}
+
 LinkSession::LinkSession()
 {
-    if (!LinkAvailable())
+    if (!LinkUsable())
         return;
     const bool begins = G.ui.linkBusy == 0;
     if (begins) {
         ownerLevel = yieldLevel;
         sinceEvents.start();
+        autoSeriesExchange = G.acq.autoRead == 1;
     }
     ++G.ui.linkBusy;
     ok_ = true;
@@ -224,7 +257,29 @@ LinkSession::~LinkSession()
 
 bool LineInExchange()
 {
-    return G.ui.linkBusy > 0 && G.ui.emcRunning == 0;
+    return G.ui.linkBusy > 0 && G.ui.emcRunning == 0 && waitsWithoutEnd == 0;
+}
+
+WaitWithoutEnd::WaitWithoutEnd(QString title, QString reason)
+{
+    if (waitsWithoutEnd++ == 0) {
+        refusalTitle = std::move(title);
+        refusalText = std::move(reason);
+        refusalTold = false;
+        // What was held during the exchange before the wait is given now.
+        ExchangeEnds();
+    }
+}
+
+WaitWithoutEnd::~WaitWithoutEnd()
+{
+    if (--waitsWithoutEnd == 0)
+        ExchangeBegins();
+}
+
+bool LineWaitsWithoutEnd()
+{
+    return waitsWithoutEnd > 0;
 }
 
 bool LineFree()
@@ -247,6 +302,11 @@ void LinkYield()
     EventsRunScope scope;
     QCoreApplication::processEvents(UserInputHeld() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     sinceEvents.start();
+}
+
+void LinkYieldWhenDue()
+{
+    EventsWhenDue();
 }
 
 // ---- port -------------------------------------------------------------------
@@ -392,7 +452,7 @@ namespace {
 // When nothing at all was heard since the last byte sent, the analyzer
 // counts as silent until a byte comes; a pause inside a reply it has begun
 // (a line that delivers in bursts) is no silence.
-bool WaitUpTo(int count, qint64 limit)
+bool WaitUpTo(int count, qint64 limit, const std::function<bool()>& ended)
 {
     G.link.waitStart = SecondsSinceMidnight();
     qint64 waited = 0;
@@ -415,12 +475,24 @@ bool WaitUpTo(int count, qint64 limit)
             return false;
         }
         EventsWhenDue();
+        // Looked at after the port was read: what came meanwhile (while a
+        // dialog held the events) is no quiet of the line.
+        if (ended && ended()) {
+            const qint64 quiet = MsSinceLastByte();
+            if ((quiet < 0 || quiet >= EndedQuietMs) && Pending() < count && Comm1().inBufferCount() == 0)
+                return false;
+        }
     }
 }
 
 }  // namespace
 
 bool WaitForInput(int count)
+{
+    return WaitForInputUnless(count, WorkEndedByUser);
+}
+
+bool WaitForInputUnless(int count, const std::function<bool()>& ended)
 {
     EventsWhenDue();
     if (Pending() >= count)
@@ -429,7 +501,7 @@ bool WaitForInput(int count)
     // An analyzer that said nothing to what was last sent gets no second
     // full time-out: one more byte of it (the echo of a command sent again,
     // say) comes at once when only the line lost the first.
-    return WaitUpTo(count, silent ? std::min<qint64>(timeout, SilentAgainMs) : timeout);
+    return WaitUpTo(count, silent ? std::min<qint64>(timeout, SilentAgainMs) : timeout, ended);
 }
 
 quint64 BytesHeard()
@@ -677,7 +749,9 @@ bool RecoverLink()
         return false;
     G.link.linkOnline = 1;
     G.link.serialErrorFlag = 0;
-    if (Hooks().setRemoteChecked)
+    // "RM" the user has unticked meanwhile stays unticked: the analyzer is
+    // returned to local operation next, never connected again.
+    if (Hooks().setRemoteChecked && G.ui.lineWorkEnded == 0)
         Hooks().setRemoteChecked(true);
     return true;
 }

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <cstdint>
+#include <functional>
 
 // The serial transaction layer: echo-checked transmission of a command, the
 // "RD" acknowledgement of a setting, the reply line of a query, the one
@@ -53,8 +54,17 @@ void ReportSerialError();
 // out with nothing heard since the last byte was sent, later waits last
 // SilentAgainMs until the analyzer is heard again; a wait that runs out
 // inside a reply the analyzer has begun (a pause of a line that delivers in
-// bursts) leaves the next ones their whole time-out.
+// bursts) leaves the next ones their whole time-out. Once the user has ended
+// the work under way ("RM" unticked, the window closed, "Auto" unticked
+// during a read of its series) it is cut short as WaitForInputUnless is.
 bool WaitForInput(int count = 1);
+// The same wait, cut short once `ended` says the user ended the work under
+// way (Stop, "Auto" unticked, "RM", the close) and the line has been quiet
+// for EndedQuietMs: an analyzer that stopped sending halfway is not waited
+// for until the time-out, while bytes that still flow are read to their end,
+// so none of them is left to meet the next command's echo.
+bool WaitForInputUnless(int count, const std::function<bool()>& ended);
+constexpr int EndedQuietMs = 200;
 // A wait after one the analyzer did not answer at all: an analyzer that is
 // gone is told after one time-out, not one per attempt, while one whose
 // first byte only the line lost answers the next attempt at once. At 4800
@@ -137,14 +147,35 @@ private:
 bool LinkAvailable();
 // The line is in an exchange whose waits hold what the user does (the input
 // gate, platform/HeldInput.h): a transaction, a sweep read, a connection,
-// the trigger wait. Not while an EMC run is on: a run keeps the line for its
-// whole length (hours), its lock decides what the user can reach, and what
-// is left acts at once and sends nothing.
+// the trigger's arming and read. Not while a wait with no end of its own
+// (the trigger wait) has the line, nor while an EMC run is on: a run keeps
+// the line for its whole length (hours), its lock decides what the user can
+// reach, and what is left acts at once and sends nothing.
 bool LineInExchange();
 // No exchange has the line.
 bool LineFree();
 // Lets pending window events run once; serial calls from them are skipped.
 void LinkYield();
+// LinkYield, when the window's events are due again inside an exchange.
+void LinkYieldWhenDue();
+// A wait with no end of its own (the trigger wait, which may last for hours)
+// keeps the line but holds none of the user's input: the window stays
+// usable, held input is given, and what asks for the line meanwhile is
+// refused and the user told `reason` (a notice titled `title`). The exchange
+// around it holds input again once the wait ends.
+class WaitWithoutEnd {
+public:
+    WaitWithoutEnd(QString title, QString reason);
+    ~WaitWithoutEnd();
+    WaitWithoutEnd(const WaitWithoutEnd&) = delete;
+    WaitWithoutEnd& operator=(const WaitWithoutEnd&) = delete;
+};
+// A wait with no end of its own has the line now.
+bool LineWaitsWithoutEnd();
+// LinkAvailable for a use of the line that someone asked for: refused while
+// a wait with no end of its own has the line, the user is told why (once
+// for all that one doing asked).
+bool LinkUsable();
 // Marks a stretch during which window events run (a modal box) inside an exchange.
 class EventsRunScope {
 public:

@@ -42,12 +42,16 @@ BlockResult ReadBlock(bool readLastByte, QString* trailer, int32_t* received, in
 {
     auto& raw = G.traces.rawTrace;
     const int samples = std::clamp(G.traces.pointCount, 0, proto::BlockBytes);
+    // Stop, "Auto" unticked (for a read of "Auto"), "RM" or the close end the
+    // wait for a block that has stopped coming, not its time-out later.
+    const bool autoSeries = G.acq.autoRead == 1;
+    const auto ended = [autoSeries] { return ReadingAgainStopped(autoSeries); };
     int32_t sum = 0;
     for (int n = 1; n <= proto::BlockBytes; ++n) {
         // Every byte has its own wait: a line that delivers in bursts (a
         // fibre modem, a USB adapter, a network serial server) may pause
         // within the time-out anywhere in the block.
-        if (!WaitForInput(1))
+        if (!WaitForInputUnless(1, ended))
             return BlockResult::TimedOut;
         const int b = ReadInputByte();
         raw[size_t(n)] = int16_t(b);
@@ -56,7 +60,7 @@ BlockResult ReadBlock(bool readLastByte, QString* trailer, int32_t* received, in
         else if (trailer)
             trailer->append(QChar(b));
     }
-    if (!WaitForInput(proto::ChecksumBytes))
+    if (!WaitForInputUnless(proto::ChecksumBytes, ended))
         return BlockResult::TimedOut;
     const int b1 = ReadInputByte(), b2 = ReadInputByte(), b3 = ReadInputByte();
     if (readLastByte)

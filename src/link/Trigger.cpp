@@ -87,6 +87,29 @@ WaitEnd WaitForTrigger()
     }
 }
 
+// The trigger may fire just as it is switched off: its "RD" then meets the
+// echo or the answer of "#tr0". That is no fault of the line: once the line
+// has gone quiet the command is sent once more, and only a second failure
+// is told. An analyzer that said nothing at all is told at once.
+void SwitchTriggerOff()
+{
+    auto& l = G.link;
+    QString failure;
+    {
+        HoldSerialErrors hold;
+        const quint64 heard = BytesHeard();
+        l.serialCommand = QStringLiteral("#tr0");
+        if (!SendCommand() && l.serialErrorFlag == 1 && BytesHeard() != heard && RecoverLink()) {
+            l.serialCommand = QStringLiteral("#tr0");
+            SendCommand();
+        }
+        if (l.serialErrorFlag == 1)
+            failure = hold.heldText();
+    }
+    if (!failure.isEmpty())
+        ReportHeldSerialError(failure);
+}
+
 }  // namespace
 
 // ---- texts and numbers --------------------------------------------------------
@@ -172,16 +195,19 @@ void ArmTrigger()
 
 void DisarmTrigger()
 {
-    if (LinkAvailable() && G.link.linkOnline == 1 && G.ui.windowClosing == 0) {
-        G.link.serialCommand = QStringLiteral("#tr0");
-        SendCommand();
-    }
+    if (LinkAvailable() && G.link.linkOnline == 1 && G.ui.windowClosing == 0)
+        SwitchTriggerOff();
     G.trigger.triggerActive = 0;
 }
 
 bool TriggerMeasurementRunning()
 {
     return running;
+}
+
+QString WaitingForTriggerText()
+{
+    return QStringLiteral("The trigger measurement is waiting for the analyzer: press Stop first.");
 }
 
 std::function<void(const QString&)>& TriggerStatusDisplay()
@@ -237,7 +263,13 @@ void RunTriggerMeasurement()
         MonitorClear(false, true);
         SetBusy();
         ShowStatus(trigger::StatusWaiting);
-        const WaitEnd end = WaitForTrigger();
+        WaitEnd end;
+        {
+            // The wait may last for hours: the window stays usable meanwhile,
+            // and what needs the line is refused with the reason.
+            WaitWithoutEnd waiting(QStringLiteral("Toolbox"), WaitingForTriggerText());
+            end = WaitForTrigger();
+        }
         if (end == WaitEnd::LineLost) {
             // No answer can come any more: say so once and go offline, as
             // any reply that cannot be read is reported.
@@ -259,8 +291,7 @@ void RunTriggerMeasurement()
             // The print key asks for a report of what the analyzer shows now.
             // The trigger is off while it is read, so that its answer cannot
             // fall into the read, and is armed again after the report.
-            l.serialCommand = QStringLiteral("#tr0");
-            SendCommand();
+            SwitchTriggerOff();
             if (l.linkOnline != 1)
                 break;
         } else if (end != WaitEnd::Fired) {

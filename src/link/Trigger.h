@@ -57,6 +57,8 @@ void DisarmTrigger();
 void RunTriggerMeasurement();
 // True while RunTriggerMeasurement runs (a second start is refused).
 bool TriggerMeasurementRunning();
+// What the user is told when something needs the line while the trigger waits.
+QString WaitingForTriggerText();
 // Where the measurement shows its status; the Toolbox's owner installs it.
 std::function<void(const QString&)>& TriggerStatusDisplay();
 

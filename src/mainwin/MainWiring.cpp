@@ -203,6 +203,9 @@ void MDIForm_Unload(MDI* m)
 
 // ---- toolbar --------------------------------------------------------------------------
 
+// A connection "Auto" has started: unticking "Auto" ends it.
+bool connectingForAuto = false;
+
 // "Auto" acts at once: unticked, the attempts of a read end between two of
 // them. Ticked while an exchange has the line, it connects once the line is
 // free, in its turn after what the user did before.
@@ -210,6 +213,8 @@ void ckauto_Click(MDI* m)
 {
     if (!m->autoChecked()) {
         G.acq.autoRead = 0;
+        if (connectingForAuto)
+            G.ui.lineWorkEnded = 1;
         return;
     }
     if (G.trigger.triggerActive == 1) {
@@ -220,8 +225,11 @@ void ckauto_Click(MDI* m)
     TakeInTurn(m, [m] {
         if (!m->autoChecked())
             return;
-        if (G.link.linkOnline == 0)
+        if (G.link.linkOnline == 0) {
+            connectingForAuto = true;
             ConnectAnalyzer();
+            connectingForAuto = false;
+        }
         // A failed connection has unchecked the box again through the failure report.
         if (!m->autoChecked())
             return;
@@ -233,7 +241,9 @@ void ckrm_MouseUp(MDI* m)
 {
     if (m->remoteChecked())
         ConnectAnalyzer();
-    else
+    // A connection "RM" cut short never took the analyzer into remote
+    // operation: there is nothing to return.
+    else if (G.link.linkOnline == 1)
         DisconnectAnalyzer();
 }
 
@@ -247,6 +257,12 @@ void ckrm_Toggled(MDI* m)
         G.ui.lineWorkEnded = 1;
         if (TriggerMeasurementRunning())
             G.trigger.triggerActive = 0;
+    }
+    // The trigger wait holds no input, but the analyzer is told only once
+    // the wait has let the line go.
+    if (LineWaitsWithoutEnd()) {
+        AfterExchange(m, [m] { ckrm_MouseUp(m); });
+        return;
     }
     TakeInTurn(m, [m] { ckrm_MouseUp(m); });
 }
@@ -316,6 +332,14 @@ void Picture1_Click()
 
 // ---- menus ------------------------------------------------------------------------------
 
+// Entries that change what the trigger measurement works with (the
+// port, the mode and its view, the database): while it waits they are
+// refused with the reason, never dropped without a word.
+bool RefusedWhileTriggerWaits()
+{
+    return LineWaitsWithoutEnd() && !LinkUsable();
+}
+
 void mnulsettings_Click()
 {
     ShowLoadSettingsDialog();
@@ -323,6 +347,10 @@ void mnulsettings_Click()
 
 void mnulmeasure_Click(MDI* m)
 {
+    // The file is shown with the analyzer back in local operation: while the
+    // trigger waits that cannot be, and the user is told before choosing.
+    if (m->remoteChecked() && LineWaitsWithoutEnd() && !LinkUsable())
+        return;
     const std::optional<QString> chosen = dialogs().openFile(MeasurementOpenSpec(G.modeState.mode));
     if (!chosen || chosen->isEmpty()) {
         ClearBusy();
@@ -385,6 +413,8 @@ void mnuprsetup_Click()
 
 void mnuseldata_Click()
 {
+    if (RefusedWhileTriggerWaits())
+        return;
     UnloadGrafik();
     SelectDatabase();
     SetupModeUi();
@@ -392,6 +422,14 @@ void mnuseldata_Click()
 
 void mnuBeenden_Click(MDI* m)
 {
+    // Chosen while the trigger waits: the wait ends as "Stop" ends it (the
+    // trigger switched off), then the analyzer goes back to local operation
+    // and the program ends.
+    if (LineWaitsWithoutEnd()) {
+        G.trigger.triggerActive = 0;
+        AfterExchange(m, [m] { mnuBeenden_Click(m); });
+        return;
+    }
     if (G.link.linkOnline == 1)
         DisconnectAnalyzer();
     m->close();
@@ -399,6 +437,8 @@ void mnuBeenden_Click(MDI* m)
 
 void mnuconf_Click(MDI* m)
 {
+    if (RefusedWhileTriggerWaits())
+        return;
     if (G.ui.busy != 1)
         ShowPortDialog(m);
 }
@@ -437,6 +477,10 @@ void mnunormal_Click(MDI* m)
 
 void mnuemc_Click(MDI* m)
 {
+    if (RefusedWhileTriggerWaits()) {
+        m->setModeChecks(G.modeState.mode != 0);
+        return;
+    }
     grafik();
     m->setModeChecks(G.modeState.mode != 0);
     if (G.modeState.mode != 0)
@@ -452,6 +496,8 @@ void mnuemc_Click(MDI* m)
 
 void mnuautostore_Click()
 {
+    if (RefusedWhileTriggerWaits())
+        return;
     if (G.modeState.mode != 0) {
         // Setting mode 0 under the EMC user interface would leave "Auto"
         // disabled (nothing could be stored) and "Normal" refusing to switch.

@@ -12,6 +12,7 @@
 #include "display/KnownBands.h"
 #include "link/Commands.h"
 #include "link/Connection.h"
+#include "link/Serial.h"
 #include "link/ui/Monitor.h"
 #include "link/Sweeps.h"
 #include "platform/Dialogs.h"
@@ -21,6 +22,20 @@
 #include <cmath>
 
 namespace {
+// While the trigger measurement waits, the analyzer keeps the settings it
+// was armed with: a change is refused with the reason (told by the link),
+// and the panels show the settings as they still are, so that no box claims
+// a value the analyzer never got and the trigger's read is not shown on it.
+bool SettingRefused()
+{
+    if (!LineWaitsWithoutEnd() || LinkUsable())
+        return false;
+    RefreshMeasurePanel();
+    RefreshDetectorPanel();
+    RefreshTrackingPanel();
+    return true;
+}
+
 void CalculationAgain()
 {
     if (G.analyzer.calc == 1)
@@ -59,6 +74,8 @@ DataView& LimitView(int line)
 
 void ChooseSpan(int index)
 {
+    if (SettingRefused())
+        return;
     if (index < 0 || index >= 12)
         return;
     G.analyzer.span = int16_t(SpanOptions[index]);
@@ -69,6 +86,8 @@ void ChooseSpan(int index)
 
 void ChooseBandwidth(int index)
 {
+    if (SettingRefused())
+        return;
     if (index < 0 || index >= 3)
         return;
     G.analyzer.bandwith = int16_t(BandwidthOptions[index]);
@@ -78,6 +97,8 @@ void ChooseBandwidth(int index)
 
 void ChooseAttenuator(int index)
 {
+    if (SettingRefused())
+        return;
     if (index < 0 || index >= 5)
         return;
     G.analyzer.attenuator = float(AttenuatorOptions[index]);
@@ -88,6 +109,8 @@ void ChooseAttenuator(int index)
 
 void VideoFilterChanged(bool checked)
 {
+    if (SettingRefused())
+        return;
     G.analyzer.videofilter = checked ? 1 : 0;
     SetVideoFilter();
     CalculationAgain();
@@ -95,6 +118,8 @@ void VideoFilterChanged(bool checked)
 
 void DbPerDivChanged(bool checked)
 {
+    if (SettingRefused())
+        return;
     G.analyzer.dbPerDiv = checked ? 5 : 10;
     SetDbPerDiv();
     CalculationAgain();
@@ -102,12 +127,16 @@ void DbPerDivChanged(bool checked)
 
 void TrackingSwitched(bool checked)
 {
+    if (SettingRefused())
+        return;
     G.analyzer.tgon = checked ? 1 : 0;
     SetTrackingGenerator();
 }
 
 QString CommitCenterFreq(const QString& text)
 {
+    if (SettingRefused())
+        return FreqText(SingleValue(G.analyzer.centerfreq));
     auto& a = G.analyzer;
     // A text that is no number keeps the centre: shown again, nothing sent.
     const auto n = BoxNumber(text);
@@ -124,6 +153,8 @@ QString CommitCenterFreq(const QString& text)
 
 QString CommitRefLevel(const QString& text)
 {
+    if (SettingRefused())
+        return LevelText(SingleValue(G.analyzer.reflevel + G.analyzer.unitoffset + G.analyzer.attenuator));
     auto& a = G.analyzer;
     const auto n = BoxNumber(text);
     if (!n)
@@ -138,6 +169,8 @@ QString CommitRefLevel(const QString& text)
 
 QString CommitTrackingLevel(const QString& text)
 {
+    if (SettingRefused())
+        return LevelText(SingleValue(G.analyzer.tglevel + G.analyzer.unitoffset));
     auto& a = G.analyzer;
     const auto n = BoxNumber(text);
     if (!n)
@@ -150,6 +183,8 @@ QString CommitTrackingLevel(const QString& text)
 
 void CenterToCursorA()
 {
+    if (SettingRefused())
+        return;
     // The frequency cursor A's read-out shows, zoom window included.
     G.analyzer.centerfreq = float(CurrentChartMapping().freqAt(G.cursor.cursorAX));
     SetCenterFreq();
@@ -159,6 +194,8 @@ void CenterToCursorA()
 
 void DoubleCenter()
 {
+    if (SettingRefused())
+        return;
     G.analyzer.centerfreq = 2.0f * G.analyzer.centerfreq;
     SetCenterFreq();
     CalculationAgain();
@@ -169,6 +206,8 @@ void DoubleCenter()
 
 void ChooseDisplayMode(int index)
 {
+    if (SettingRefused())
+        return;
     if (index < 0 || index > 4)
         return;
     auto& a = G.analyzer;
@@ -233,6 +272,8 @@ bool LimitViewChanged(int line, bool checked, const QString& comboText)
 
 bool CalculationChanged(bool checked)
 {
+    if (SettingRefused())
+        return G.analyzer.calc == 1;
     auto& a = G.analyzer;
     if (checked && a.readmode == 2)
         return false;
@@ -272,6 +313,8 @@ void RecallSettings()
 
 void ResetCalculation()
 {
+    if (SettingRefused())
+        return;
     if (G.analyzer.calc == 0) {
         G.analyzer.calc = 1;
         RefreshDetectorPanel();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <utility>
 
 namespace {
 int heldInput = 0;
@@ -72,18 +74,41 @@ bool IsKeyInput(QEvent::Type t)
     return t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::InputMethod;
 }
 
-bool BehindDialog(const QWidget* w);
+bool IsPress(QEvent::Type t)
+{
+    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick;
+}
+
+// What Qt does for a click made by the user: the control clicked, or the
+// nearest of its parents that takes the focus by a click, takes it.
+void GiveClickFocus(QWidget* clicked)
+{
+    for (QWidget* w = clicked; w; w = w->parentWidget()) {
+        QWidget* proxy = w;
+        while (proxy->focusProxy())
+            proxy = proxy->focusProxy();
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus &&
+            (proxy->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+            w->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        if (w->isWindow() || proxy->hasFocus())
+            return;
+    }
+}
 
 // Keys typed ahead go where they would go now, as in a program that was
 // busy: into the menu that held input has opened by the time they are given
-// (Alt+D, then L), into a dialog that has opened meanwhile; otherwise to the
-// control they were typed into (a click since may have moved the focus).
+// (Alt+D, then L), into a dialog that has opened meanwhile, to the control
+// that has the focus after the keys before them have acted (a Tab moves on
+// to the next box, and what follows is typed there). Only a window without
+// any focus leaves them with the control they were typed into.
 QObject* KeyTarget(QObject* typedInto)
 {
     if (QWidget* popup = QApplication::activePopupWidget())
         return popup;
-    if (BehindDialog(qobject_cast<QWidget*>(typedInto)) && QApplication::focusWidget())
-        return QApplication::focusWidget();
+    if (QWidget* focus = QApplication::focusWidget())
+        return focus;
     return typedInto;
 }
 
@@ -196,6 +221,10 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
+        if (e->type() == QEvent::FocusOut || e->type() == QEvent::FocusIn) {
+            noteClickFocus(o, static_cast<QFocusEvent*>(e));
+            return false;
+        }
         if (!IsUserInput(e->type()))
             return false;
         // Input to a window comes on to its widgets: held there, where it is
@@ -205,9 +234,36 @@ protected:
         // What is given now, and its way up to the parents, passes.
         if (giving_ > 0 && e->type() == givingType_ && (o == givingTo_ || IsAncestor(o, givingTo_)))
             return false;
+        const ClickFocus clickFocus = IsPress(e->type()) ? std::exchange(clickFocus_, {}) : ClickFocus{};
         if (!holdsNow() && !waitingHere())
             return false;
-        if (passesAtOnce(o, e))
+        // The focus a click has taken already (Qt gives it before the click
+        // is delivered) goes back, and the click takes it in its turn: keys
+        // typed before the click go where they were aimed, those typed
+        // after it follow it. So does the focus of a control that acts at
+        // once (Stop, "Auto", "RM"); a question's and a frame's stay.
+        bool atOnce = passesAtOnce(o, e);
+        // A frame acts at once unless input is held before it: bringing its
+        // window up would take the focus from the keys typed before it.
+        if (atOnce && !held_.empty() && qobject_cast<QMdiSubWindow*>(o) && e->type() != QEvent::MouseMove)
+            atOnce = false;
+        if (atOnce && !ActsAtOnceMarked(o))
+            return false;
+        // (A frame passes the focus on to its window's control.)
+        QWidget* focus = QApplication::focusWidget();
+        if (clickFocus.taken && focus && (focus == clickFocus.taken || clickFocus.taken->isAncestorOf(focus)) &&
+            (clickFocus.taken == o || IsAncestor(clickFocus.taken, o))) {
+            if (clickFocus.lost)
+                clickFocus.lost->setFocus(Qt::OtherFocusReason);
+            else
+                clickFocus.taken->clearFocus();
+            if (atOnce)
+                takeInTurn(o, [clicked = QPointer<QWidget>(static_cast<QWidget*>(o))] {
+                    if (clicked && clicked->isVisible())
+                        GiveClickFocus(clicked);
+                });
+        }
+        if (atOnce)
             return false;
         Waiting w;
         w.receiver = o;
@@ -218,6 +274,26 @@ protected:
     }
 
 private:
+    // The focus a click moved: from `lost` (none: no control had it) to `taken`.
+    struct ClickFocus {
+        QPointer<QWidget> lost;
+        QPointer<QWidget> taken;
+    };
+
+    void noteClickFocus(QObject* o, const QFocusEvent* e)
+    {
+        // The focus moved by what the gate gives is no click of the user's now.
+        if (e->reason() != Qt::MouseFocusReason || !o->isWidgetType() || giving_ > 0)
+            return;
+        if (e->type() == QEvent::FocusOut) {
+            clickFocus_ = {static_cast<QWidget*>(o), nullptr};
+        } else {
+            if (clickFocus_.taken)
+                clickFocus_.lost = nullptr;
+            clickFocus_.taken = static_cast<QWidget*>(o);
+        }
+    }
+
     static bool IsAncestor(const QObject* o, const QObject* of)
     {
         for (const QObject* p = of ? of->parent() : nullptr; p; p = p->parent())
@@ -228,24 +304,31 @@ private:
 
     bool passesAtOnce(QObject* o, QEvent* e) const
     {
-        if (ActsAtOnceMarked(o))
-            return true;
         // Moving the pointer over the window is no doing of the user's; a
         // drag (a button held) is.
         if (e->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(e)->buttons() == Qt::NoButton)
             return true;
-        auto* w = qobject_cast<QWidget*>(o);
+        return takesAtOnce(o);
+    }
+
+public:
+    // What is aimed at o acts at once, by whatever road it comes.
+    bool takesAtOnce(const QObject* o) const
+    {
+        if (ActsAtOnceMarked(o))
+            return true;
+        auto* w = qobject_cast<const QWidget*>(o);
         if (!w)
             return false;
         // The frame of a child window: moving it, or closing it (the Toolbox's
         // close ends a trigger wait at once).
-        if (qobject_cast<QMdiSubWindow*>(w))
+        if (qobject_cast<const QMdiSubWindow*>(w))
             return true;
         // A question the exchange itself asks takes its answer; a notice
         // that waits for nobody (a message box that is not modal) can be
         // read and put away.
-        QWidget* top = w->window();
-        if (qobject_cast<QMessageBox*>(top) && !top->isModal() && top->windowModality() == Qt::NonModal)
+        const QWidget* top = w->window();
+        if (qobject_cast<const QMessageBox*>(top) && !top->isModal() && top->windowModality() == Qt::NonModal)
             return true;
         QWidget* modal = QApplication::activeModalWidget();
         QWidget* popup = QApplication::activePopupWidget();
@@ -256,6 +339,7 @@ private:
         return false;
     }
 
+private:
     // Gives what waits, in order, where the user is now; what acted at once
     // does its own work first.
     void give()
@@ -280,12 +364,28 @@ private:
                 break;
             Waiting w = std::move(*it);
             from->erase(it);
+            // What is given may open a dialog and wait in its event loop:
+            // what was typed after it goes there. A timer does not fire
+            // again inside its own handler, so that pass comes from another.
+            if (!held_.empty() || !after_.empty())
+                passInside();
             giveOne(w);
         }
         if (held_.empty() && after_.empty())
             timer_.stop();
         else
             timer_.setInterval(10);  // waits for the line or a question: looks again shortly
+    }
+
+    void passInside()
+    {
+        if (passInside_)
+            return;
+        passInside_ = true;
+        QTimer::singleShot(10, this, [this] {
+            passInside_ = false;
+            give();
+        });
     }
 
     void giveOne(Waiting& w)
@@ -320,6 +420,9 @@ private:
         ++giving_;
         givingTo_ = r;
         givingType_ = w.event->type();
+        if (IsPress(w.event->type()))
+            if (auto* clicked = qobject_cast<QWidget*>(r))
+                GiveClickFocus(clicked);
         QCoreApplication::sendEvent(r, w.event.get());
         --giving_;
         givingTo_ = givingTo;
@@ -329,6 +432,8 @@ private:
     std::deque<Waiting> held_;
     std::deque<Waiting> after_;
     QTimer timer_;
+    bool passInside_ = false;  // a pass is due that can run inside a given event's own loop
+    ClickFocus clickFocus_;  // what the last click did to the focus, until its press is seen
     QPointer<QWidget> modalBefore_;  // what was modal and popped up when the line was taken
     QPointer<QWidget> popupBefore_;
     int giving_ = 0;
@@ -398,11 +503,18 @@ bool InputGateHoldsCalls()
     return gate && gate->holding && gate->holdsCall();
 }
 
+bool TakesInputAtOnce(const QObject* control)
+{
+    if (!control)
+        return false;
+    return gate ? gate->takesAtOnce(control) : ActsAtOnceMarked(control);
+}
+
 void TakeInTurn(QObject* context, std::function<void()> call, const QObject* control)
 {
     if (!call)
         return;
-    if (!ActsAtOnceMarked(control) && InputGateHoldsCalls()) {
+    if (!TakesInputAtOnce(control) && InputGateHoldsCalls()) {
         gate->takeInTurn(context, std::move(call));
         return;
     }

@@ -49,14 +49,18 @@ void ExchangeBegins();
 // The line has been let go: what is held is given as soon as the window's
 // events run outside any exchange.
 void ExchangeEnds();
+// Input aimed at `control` acts at once, whatever holds the rest: a control
+// marked ActsAtOnce, a child window's frame, a notice, or a control of a
+// question the exchange under way has asked.
+bool TakesInputAtOnce(const QObject* control);
 // True while input aimed at an ordinary control is held.
 bool InputGateHolds();
 // True while TakeInTurn would keep a call for later.
 bool InputGateHoldsCalls();
 // Runs `call` now, or, while input is held, in its turn after it: for the
 // roads that bring no input event (the accessibility interface's press of a
-// button, a menu entry chosen through it). A control marked ActsAtOnce runs
-// at once. Nothing runs once `context` is gone.
+// button, a menu entry chosen through it). Input to `control` that acts at
+// once (TakesInputAtOnce) runs at once. Nothing runs once `context` is gone.
 void TakeInTurn(QObject* context, std::function<void()> call, const QObject* control = nullptr);
 // Runs `call` once the line is free, before any held input is given: the
 // own work of what acted at once ("RM" connecting or returning the analyzer

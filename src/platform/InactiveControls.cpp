@@ -243,7 +243,7 @@ public:
         QPointer<QAbstractButton> b = button();
         // Taken later, among the clicks held with it, it clicks at once:
         // an animated click would come after the clicks that follow it.
-        const bool later = !ActsAtOnceMarked(b) && InputGateHoldsCalls();
+        const bool later = !TakesInputAtOnce(b) && InputGateHoldsCalls();
         TakeInTurn(b, [b, press, later] {
             if (!b || !b->isEnabled() || !b->isVisible() || BehindModal(b))
                 return;

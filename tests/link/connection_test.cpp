@@ -8,7 +8,10 @@
 #include "link/Serial.h"
 #include "platform/SerialPort.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
+#include <QTimer>
+#include <algorithm>
 #include <QSerialPort>
 #include <QPushButton>
 
@@ -84,6 +87,30 @@ TEST_F(SimLink, ModelQueryLeftUnansweredIsReportedOnceForTheWholeSearch)
     ConnectAnalyzer();
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(G.link.linkOnline, 1);
+}
+
+// The window's events run all through a connection: while the model's
+// reply is awaited (here one the line lost, awaited to its time-out) and
+// while the analyzer settles at its new rate.
+TEST_F(SimLink, AConnectionNeverHoldsTheWindow)
+{
+    config.baud = 0;
+    StartSim();
+    G.service.serialTimeout = 2;
+    sim->setSuppressReplies(1);
+    qint64 longest = 0;
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] { longest = std::max(longest, sinceTurn.restart()); });
+    turns.start(20);
+    QElapsedTimer took;
+    took.start();
+    ConnectAnalyzer();
+    turns.stop();
+    EXPECT_EQ(G.link.linkOnline, 1);
+    EXPECT_GT(took.elapsed(), 3000) << "the lost reply's time-out and the settling were waited";
+    EXPECT_LT(longest, 500);
 }
 
 TEST_F(SimLink, MissingPortIsReportedOnce)

@@ -2,6 +2,7 @@
 // readers and the self-sent block of step mode.
 #include "SimFixture.h"
 
+#include "core/Hooks.h"
 #include "core/Startup.h"
 #include "link/Commands.h"
 #include "link/Protocol.h"
@@ -379,6 +380,63 @@ TEST_F(SimSweep, APauseInsideABlockIsNoSilence)
         EXPECT_EQ(Count("#bm1"), 2) << "read again once";
         for (int i : {1, 1000, 2001})
             EXPECT_EQ(G.traces.sampleTrace[size_t(i)], Expected(i)) << i;
+    }
+}
+
+// "Auto" unticked during a read of "Auto", or "RM" unticked (the window
+// closed sets the same) while a block that stopped coming is awaited: the
+// wait ends within a second, not at its time-out, and the read ends as
+// stopped: nothing told, nothing asked again, the link kept. A block that
+// still flows is read whole, so that none of it meets the next command.
+TEST_F(SimSweep, WhatEndsTheReadEndsTheWaitForABlockThatStopped)
+{
+    const struct Case {
+        const char* what;
+        std::function<void()> end;
+        bool autoRead;
+        bool flows;  // the block comes on, paced at the line rate
+    } cases[] = {
+        {"\"Auto\" unticked, a read of \"Auto\"", [] { G.acq.autoRead = 0; }, true, false},
+        {"\"RM\" unticked", [] { G.ui.lineWorkEnded = 1; }, false, false},
+        {"\"RM\" unticked while the block flows", [] { G.ui.lineWorkEnded = 1; }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        home.dialogs().clear();
+        OpenOnline();
+        sim->clearLog();
+        G.service.serialTimeout = 4;
+        G.acq.autoRead = c.autoRead ? 1 : 0;
+        sim->setPace(c.flows);
+        if (!c.flows)
+            sim->setShortBlock(true, 1000);
+        QStringList captions;
+        Hooks().setMainCaption = [&captions](const QString& shown) { captions << shown; };
+        QElapsedTimer sinceEnd;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            const bool due = c.flows ? sim->sent().size() > 200 : MsSinceLastByte() > 300;
+            if (!sinceEnd.isValid() && Count("#bm1") == 1 && due) {
+                sinceEnd.start();
+                c.end();
+            }
+        });
+        user.start(20);
+        ReadSweeps();
+        user.stop();
+        sim->setShortBlock(false);
+        sim->setPace(false);
+        ASSERT_TRUE(sinceEnd.isValid()) << "the read let no window event run";
+        // A block flowing at 19200 baud takes about 1.07 s in all.
+        EXPECT_LT(sinceEnd.elapsed(), c.flows ? 1500 : 1000);
+        EXPECT_EQ(Count("#bm1"), 1) << "asked again";
+        EXPECT_TRUE(captions.isEmpty()) << "an attempt was shown: " << captions.join('\n').toStdString();
+        EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+        EXPECT_EQ(G.link.linkOnline, 1);
+        EXPECT_EQ(G.traces.readFailed, !c.flows);
+        if (c.flows)
+            EXPECT_EQ(G.traces.sampleTrace[1000], Expected(1000));
+        EXPECT_EQ(G.ui.lineWorkEnded, 0) << "over with the read";
     }
 }
 

@@ -213,8 +213,9 @@ TEST_F(TriggerLink, APrintWaitedOnDuringTheWaitLeavesTheHourglassOn)
 }
 
 // While the trigger waits, window events run; whatever they try to send
-// (panels, the sweep read of the main loop, a raw query) is skipped, so the
-// trigger's "RD" is never taken by another exchange.
+// (panels, the sweep read of the main loop, a raw query) is refused, so the
+// trigger's "RD" is never taken by another exchange, and the user is told
+// why once for all that one doing asked.
 TEST_F(TriggerLink, NothingElseSendsWhileTheTriggerWaits)
 {
     Wire heardWhileWaiting;
@@ -236,7 +237,7 @@ TEST_F(TriggerLink, NothingElseSendsWhileTheTriggerWaits)
     EXPECT_EQ(status, QStringList({"Init", "Wait for trigger", "Read Datas", "Not activ"}));
     EXPECT_GE(Count("#bm1"), 1);
     ExpectEndedCleanly();
-    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+    EXPECT_EQ(Messages(), QStringList{"Toolbox|" + WaitingForTriggerText()});
 }
 
 // Anything but "RD" and the key messages in place of the trigger's answer

@@ -5,6 +5,7 @@
 // caption is named for what it holds.
 #include "HeardEvents.h"
 #include "OfflineMainWindow.h"
+#include "PickItem.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
 #include "mainwin/FormRefs.h"
@@ -333,8 +334,7 @@ TEST_F(Accessibility, ThePointGridsAreHeardWithTheirColumnsCaptions)
         // A definition with points, then one without: the grid's empty row.
         int withPoints = -1, without = -1;
         for (int i = 0; i < chooser->count(); ++i) {
-            chooser->setCurrentIndex(i);
-            emit chooser->activated(i);
+            ChooseItemByKeysAt(chooser, i);
             QCoreApplication::processEvents();
             const bool empty = view->rowCount() == 1 && view->item(0, 0) && view->item(0, 0)->text().isEmpty();
             (empty ? without : withPoints) = i;
@@ -343,8 +343,7 @@ TEST_F(Accessibility, ThePointGridsAreHeardWithTheirColumnsCaptions)
         ASSERT_GE(without, 0) << "a definition without";
         for (const int chosen : {withPoints, without}) {
             SCOPED_TRACE(chooser->itemText(chosen).toStdString());
-            chooser->setCurrentIndex(chosen);
-            emit chooser->activated(chosen);
+            ChooseItemByKeysAt(chooser, chosen);
             QCoreApplication::processEvents();
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(view);
             ASSERT_TRUE(a && a->tableInterface());

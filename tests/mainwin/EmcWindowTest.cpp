@@ -863,6 +863,55 @@ TEST_F(EmcWindow, StopPressedWhileAPieceOrAStepIsAskedForAgainEndsTheRunAtOnce)
     }
 }
 
+// "Stop" pressed while a block that stopped coming is awaited (a line that
+// cuts blocks short), in the sweep phase or the step phase, ends the run
+// within a second, not at the time-out: as a Stop ends it, the analyzer in
+// local operation, no attempt shown, the line's fault not told.
+TEST_F(EmcWindow, StopPressedWhileAShortBlockIsAwaitedEndsTheRunWithinASecond)
+{
+    StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
+    SwitchToEmcMode();
+    const struct Case {
+        const char* block;
+        int whole;  // blocks asked for before the line cuts them short (the step phase's priming sweep)
+    } cases[] = {{"#bm1", 0}, {"#ss1", 1}};
+    for (const auto& [block, whole] : cases) {
+        SCOPED_TRACE(block);
+        home.dialogs().clear();
+        if (G.link.linkOnline == 0)
+            ConnectAnalyzer();
+        ASSERT_EQ(G.link.linkOnline, 1);
+        sim->setPace(true);
+        sim->clearLog();
+        G.service.serialTimeout = 4;
+        QElapsedTimer sinceStop;
+        bool attemptShown = false;
+        WindowTurns turns([&] {
+            attemptShown = attemptShown || mdi->windowTitle().contains(QStringLiteral("reading again"));
+            if (G.ui.emcRunning == 0 || sinceStop.isValid())
+                return;
+            const auto commands = sim->commands();
+            const auto asked = std::count(commands.begin(), commands.end(), block);
+            if (asked == whole)
+                sim->setShortBlock(true, 1000);
+            else if (asked == whole + 1 && MsSinceLastByte() > 300) {
+                sinceStop.start();
+                QTest::mouseClick(Control<QPushButton>(g, "emcCommand2"), Qt::LeftButton);
+            }
+        });
+        ClickStartAndWait({}, home.file(QStringLiteral("short%1.emc").arg(QLatin1String(block + 1))));
+        sim->setShortBlock(false);
+        ASSERT_TRUE(sinceStop.isValid()) << "no block was cut short";
+        EXPECT_LT(sinceStop.elapsed(), 1000);
+        EXPECT_EQ(G.ui.emcRunning, 0);
+        const auto commands = sim->commands();
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), block), whole + 1) << "asked again";
+        EXPECT_EQ(commands.back(), "#kl0");
+        EXPECT_FALSE(attemptShown);
+        EXPECT_TRUE(Told(home.dialogs()).isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 // The main window closed while a piece is read again: the run ends as a Stop
 // ends it, at once, with no block more asked for, and the program shuts
 // down; the analyzer is not told (no overview, no local operation).
@@ -992,7 +1041,7 @@ TEST_F(EmcWindow, TheRunsLockHoldsTheAutostoreWindowLeftOpen)
         " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
         " values ('Long', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 135, 0, 0, -6, -1, 0, 0)")}, 0);
     Control<QAction>(mdi.get(), "mnuautostore")->trigger();
-    QPointer<QWidget> autostore = mdi->findChild<QWidget*>(QStringLiteral("autost"));
+    QPointer<QWidget> autostore = Control<QWidget>(mdi.get(), "autost");
     ASSERT_TRUE(autostore);
     SwitchToEmcMode();
     ASSERT_TRUE(autostore && autostore->isVisible());

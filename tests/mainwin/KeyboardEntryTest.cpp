@@ -2,6 +2,7 @@
 // size: Tab and Shift+Tab reach every box, "select all, type, Enter" stores
 // the new value, and a text that is no number keeps the stored value.
 #include "GrafikControls.h"
+#include "PickItem.h"
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
@@ -205,8 +206,8 @@ LimitEditor* LimitLines(Grafik* g)
     Control<QTabWidget>(g, "equTab")->setCurrentIndex(1);
     auto* e = Control<LimitEditor>(g, "LimitEditor");
     auto* chooser = Control<QComboBox>(e, "limDBCombo1");
-    chooser->setCurrentIndex(chooser->findText(QStringLiteral("Class B radiated 10 m QP")));
-    emit chooser->activated(chooser->currentIndex());  // as a pick from the open list tells it
+    ChooseItemByKeys(chooser, QStringLiteral("Class B radiated 10 m QP"));
+    qWarning() << "afterL" << QApplication::activeWindow() << QApplication::focusWidget() << QApplication::activePopupWidget();
     return e;
 }
 
@@ -320,8 +321,8 @@ TEST_F(KeyboardEntry, AnEditorsDistanceBeyondASingleKeepsTheStoredOne)
              Grafik* g = Page(1, 3);
              Control<QTabWidget>(g, "equTab")->setCurrentIndex(0);
              auto* chooser = Control<QComboBox>(g, "LGDBCombo1");
-             chooser->setCurrentIndex(chooser->findText(QStringLiteral("Horn")));
-             emit chooser->activated(chooser->currentIndex());
+             ChooseItemByKeys(chooser, QStringLiteral("Horn"));
+             qWarning() << "after" << QApplication::activeWindow() << QApplication::focusWidget() << QApplication::activePopupWidget();
              return Control<QLineEdit>(g, "LGText3");
          },
          lossGainDistance},
@@ -335,7 +336,9 @@ TEST_F(KeyboardEntry, AnEditorsDistanceBeyondASingleKeepsTheStoredOne)
         Retype(box, QStringLiteral("3.5"), Qt::Key_Tab);
         ASSERT_NEAR(row.stored(), 3.5, 1e-6);
         const QString shown = box->text();
+        qWarning() << "before beyond" << QApplication::activeWindow() << QApplication::focusWidget() << box->text();
         Retype(box, beyond, Qt::Key_Tab);
+        qWarning() << "after beyond" << QApplication::activeWindow() << QApplication::focusWidget() << box->text();
         EXPECT_NEAR(row.stored(), 3.5, 1e-6);
         EXPECT_EQ(box->text().toStdString(), shown.toStdString());
         Retype(box, within, Qt::Key_Tab);

@@ -15,11 +15,23 @@
 #include "mainwin/FormRefs.h"
 #include "platform/Dialogs.h"
 #include "platform/HeldInput.h"
+#include "display/ui/Picture.h"
+#include "mainwin/Grafik.h"
+#include "core/Hooks.h"
+#include "preview/ui/NotesWindow.h"
 #include "rk720sim/simulator.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QLabel>
+#include <QMessageBox>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,7 +70,7 @@ protected:
 
     // A fresh program as a user starts it, "Auto" ticked, one read made: its
     // commands are those of every clean read.
-    void Begin()
+    void Begin(bool read = true, bool connect = true)
     {
         ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home));
         ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
@@ -68,8 +80,14 @@ protected:
         G.view.viewsample = 1;
         G.service.serialTimeout = 4;
         sim->setPace(true);
+        if (!connect)
+            return;
         Box("ckauto")->setChecked(true);
         ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(u'\n').toStdString();
+        if (!read) {
+            home.dialogs().clear();
+            return;
+        }
         sim->clearLog();
         mdi->Timer1_Timer();
         cleanRead = sim->commands();
@@ -79,13 +97,15 @@ protected:
 
     QCheckBox* Box(const char* name) { return Control<QCheckBox>(MainToolbar(mdi.get()), name); }
     QPushButton* Button(const char* name) { return Control<QPushButton>(MainToolbar(mdi.get()), name); }
-    QWidget* Autostore() { return mdi->findChild<QWidget*>(QStringLiteral("autost")); }
+    QWidget* Autostore() { return HasControl<QWidget>(mdi.get(), "autost") ? Control<QWidget>(mdi.get(), "autost") : nullptr; }
 
-    // Keys as a user types them, to whatever has the focus.
+    // Keys as a user types them, to the menu that is open or whatever has the focus.
     void Keys(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys)
     {
         for (const auto& [key, mods] : keys) {
-            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : mdi.get();
+            QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                          : QApplication::focusWidget()   ? QApplication::focusWidget()
+                                                          : mdi.get();
             QTest::keyClick(to, key, mods);
         }
     }
@@ -117,6 +137,8 @@ protected:
         shownInRead = home.dialogs().shown.size() - shownBefore;
         ASSERT_TRUE(pressed) << "the read let no window event run";
     }
+
+    qint64 TriggerWait(const std::function<bool()>& during, bool byKeys = false);
 
     // What went to the analyzer after the read.
     Wire After() const
@@ -320,6 +342,27 @@ TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
              EXPECT_TRUE(Box("ckauto")->isChecked());
              sim->setBlockPause(std::chrono::milliseconds(0), 0);
          }},
+        {"Tab, Ctrl+A, \"-25\", Enter typed in \"Centerfreq. in MHz\": the keys after the Tab go where it went",
+         [&] {
+             Control<QTabWidget>(Forms().grafik, "grtab")->setCurrentIndex(1);  // "Settings-Normal"
+             Control<QLineEdit>(Forms().grafik, "measText1")->setFocus();
+         },
+         [&] {
+             Keys({{Qt::Key_Tab, {}}, {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Minus, {}}, {Qt::Key_2, {}},
+                   {Qt::Key_5, {}}, {Qt::Key_Return, {}}});
+         },
+         [&] {
+             const Wire after = After();
+             return std::any_of(after.begin(), after.end(), [](const std::string& c) { return c.rfind("#rl-", 0) == 0; });
+         },
+         [&] {
+             EXPECT_NEAR(G.analyzer.reflevel + G.analyzer.unitoffset + G.analyzer.attenuator, -25, 1e-4);
+             const Wire after = After();
+             EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const std::string& c) {
+                 return c.rfind("#cf", 0) == 0 && c.size() > 3;
+             })) << "the centre was not set";
+             EXPECT_TRUE(Control<QLineEdit>(Forms().grafik, "measText2")->hasFocus());
+         }},
         {"\"&Data\" > \"E&xit\", by its keys", [] {},
          [&] { Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_X, {}}}); },
          [&] { return mdi->unloaded() && !LinkPortOpen(); },
@@ -350,103 +393,555 @@ TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
     }
 }
 
-// Only Stop, "RM" and the close act while the trigger wait holds the line:
-// each ends the wait at once. Stop and "RM" disarm the trigger, and a
-// "Read" clicked in the wait before them acts then, in its turn; "RM" then
-// returns the analyzer to local operation. The close sends nothing more:
-// the analyzer stays armed and in remote operation, and the program ends.
-// "E&xit" chosen in the wait acts after the Stop that ends it: the
-// analyzer is disarmed and back in local operation before the program ends.
-TEST_F(LineBusy, StopRmAndTheCloseEndTheTriggerWaitAtOnce)
+// A trigger measurement started with "Start" clicked (or pressed with Space
+// where it has the focus); `during` runs from the window events of its wait,
+// once the trigger is armed, every 20 ms until it returns true. The wait
+// that has not ended 5 s after that is ended here, so that the test fails
+// instead of waiting on. Returns how long the wait went on after it.
+qint64 LineBusy::TriggerWait(const std::function<bool()>& during, bool byKeys)
 {
-    enum class Act { Stop, Remote, Close, ExitThenStop };
+    QTest::mouseClick(Button("Command6"), Qt::LeftButton);  // "Toolbox"
+    if (!setsingle()) {
+        ADD_FAILURE() << "no Toolbox";
+        return -1;
+    }
+    QElapsedTimer sinceAct;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        if (sinceAct.isValid() && sinceAct.elapsed() > 5000 && G.trigger.triggerActive == 1)
+            G.trigger.triggerActive = 0;
+        if (sinceAct.isValid() || !sim->state().triggerArmed || G.trigger.triggerActive != 1 || !LineWaitsWithoutEnd())
+            return;
+        if (during())
+            sinceAct.start();
+    }));
+    user.start(20);
+    sim->clearLog();
+    QPushButton* start = Control<QPushButton>(setsingle(), "Command2");
+    if (byKeys) {
+        start->setFocus();
+        Keys({{Qt::Key_Space, {}}});
+    } else {
+        QTest::mouseClick(start, Qt::LeftButton);
+    }
+    const qint64 endedAfter = sinceAct.isValid() ? sinceAct.elapsed() : -1;
+    user.stop();
+    EXPECT_FALSE(TriggerMeasurementRunning());
+    return endedAfter;
+}
+
+// The trigger wait, which may last for hours, holds none of the user's
+// input: every way out acts at once, by the mouse and by the keys. Stop
+// (clicked, or reached with Tab and pressed with Space) and the Toolbox's
+// frame switch the trigger off once and arm nothing after; "RM" unticked
+// switches it off and returns the analyzer to local operation; "E&xit" ends
+// the wait as Stop does, returns the analyzer to local operation and ends
+// the program; the main window closed ends the program and sends nothing
+// more (the analyzer stays armed and in remote operation).
+TEST_F(LineBusy, EveryWayOutOfTheTriggerWaitActsAtOnce)
+{
+    enum class Ends { Wait, Remote, Program, ProgramAsItIs };
     const struct Case {
         const char* what;
-        Act act;
-    } cases[] = {{"Toolbox \"Stop\"", Act::Stop},
-                 {"\"RM\" unticked", Act::Remote},
-                 {"the main window closed", Act::Close},
-                 {"\"&Data\" > \"E&xit\" by its keys, then \"Stop\"", Act::ExitThenStop}};
+        bool startByKeys;
+        std::function<void()> act;
+        Ends ends;
+    } cases[] = {
+        {"Toolbox \"Stop\" clicked", false,
+         [&] { QTest::mouseClick(Control<QPushButton>(setsingle(), "Command3"), Qt::LeftButton); }, Ends::Wait},
+        {"\"Start\" pressed with Space, then Tab and Space", true,
+         [&] { Keys({{Qt::Key_Tab, {}}, {Qt::Key_Space, {}}}); }, Ends::Wait},
+        {"the Toolbox's frame closed", false, [&] { CloseByItsFrame(setsingle()); }, Ends::Wait},
+        {"\"RM\" unticked", false,
+         [&] { QTest::mouseClick(Box("ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2)); },
+         Ends::Remote},
+        {"\"&Data\" > \"E&xit\" by its keys", false, [&] { Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_X, {}}}); },
+         Ends::Program},
+        {"the main window closed", false, [&] { mdi->close(); }, Ends::ProgramAsItIs},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(Begin());
-        QTest::mouseClick(Button("Command6"), Qt::LeftButton);  // "Toolbox"
-        ASSERT_TRUE(setsingle());
-        QPointer<QPushButton> stop = Control<QPushButton>(setsingle(), "Command3");
-        QElapsedTimer sinceAct;
-        bool readClicked = false;
-        QTimer user;
-        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
-            // A wait that did not end is ended here, so that the test fails instead of waiting on.
-            if (sinceAct.isValid() && sinceAct.elapsed() > 5000 && G.trigger.triggerActive == 1)
-                G.trigger.triggerActive = 0;
-            if (sinceAct.isValid() || !sim->state().triggerArmed || G.trigger.triggerActive != 1)
-                return;
-            // Held: a click on "Read" in the wait does not end it.
-            if (!readClicked) {
-                readClicked = true;
-                QTest::mouseClick(Button("Command2"), Qt::LeftButton);
-                return;
-            }
-            sinceAct.start();
-            switch (c.act) {
-            case Act::Stop: QTest::mouseClick(stop, Qt::LeftButton); break;
-            case Act::Remote: QTest::mouseClick(Box("ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2)); break;
-            case Act::Close: mdi->close(); break;
-            case Act::ExitThenStop:
-                Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_X, {}}});
-                QTest::mouseClick(stop, Qt::LeftButton);
-                break;
-            }
-        }));
-        user.start(20);
-        sim->clearLog();
-        QTest::mouseClick(Control<QPushButton>(setsingle(), "Command2"), Qt::LeftButton);  // "Start": waits
-        const qint64 endedAfter = sinceAct.isValid() ? sinceAct.elapsed() : -1;
-        user.stop();
-        ASSERT_TRUE(readClicked);
+        ASSERT_NO_FATAL_FAILURE(Begin(false));
+        const qint64 endedAfter = TriggerWait([&] { c.act(); return true; }, c.startByKeys);
         ASSERT_GE(endedAfter, 0) << "the wait was not ended";
         EXPECT_LT(endedAfter, 1000);
-        EXPECT_FALSE(TriggerMeasurementRunning());
         EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
-        const Wire wire = sim->commands();
-        ASSERT_GE(wire.size(), 1u);
-        EXPECT_EQ(wire[0], "#tr-30.0");
-        if (c.act != Act::Close) {
-            ASSERT_GE(wire.size(), 2u);
-            EXPECT_EQ(wire[1], "#tr0") << "disarmed first";
-            EXPECT_FALSE(sim->state().triggerArmed);
-        }
-        switch (c.act) {
-        case Act::Stop:
-            EXPECT_EQ(Count(wire, "#bm1"), 1) << "the held \"Read\"";
-            EXPECT_TRUE(sim->state().remote);
-            break;
-        case Act::Remote:
-            EXPECT_EQ(Count(wire, "#bm1"), 1) << "the held \"Read\"";
-            EXPECT_EQ(wire.back(), "#kl0");
-            EXPECT_FALSE(sim->state().remote);
-            EXPECT_FALSE(Box("ckrm")->isChecked());
-            break;
-        case Act::Close:
-            EXPECT_EQ(sim->received(), "#tr-30.0\r") << "nothing after the arming";
-            EXPECT_TRUE(sim->state().triggerArmed);
-            EXPECT_TRUE(sim->state().remote);
-            break;
-        case Act::ExitThenStop:
+        if (c.ends == Ends::Program || c.ends == Ends::ProgramAsItIs)
             EXPECT_TRUE(QTest::qWaitFor([&] { return mdi->unloaded() && !LinkPortOpen(); }, 10000));
-            EXPECT_EQ(Count(sim->commands(), "#bm1"), 1) << "the held \"Read\", in its turn";
-            EXPECT_EQ(sim->commands().back(), "#kl0");
+        const Wire wire = sim->commands();
+        switch (c.ends) {
+        case Ends::Wait:
+            EXPECT_EQ(wire, (Wire{"#tr-30.0", "#tr0"})) << "switched off once, armed no more";
+            EXPECT_TRUE(sim->state().remote);
+            break;
+        case Ends::Remote:
+        case Ends::Program:
+            EXPECT_EQ(wire, (Wire{"#tr-30.0", "#tr0", "#kl0"}));
             EXPECT_FALSE(sim->state().remote);
             break;
+        case Ends::ProgramAsItIs:
+            EXPECT_EQ(sim->received(), "#tr-30.0\r") << "nothing after the arming";
+            EXPECT_TRUE(sim->state().remote);
+            break;
         }
-        if (c.act == Act::Close || c.act == Act::ExitThenStop) {
-            EXPECT_FALSE(LinkPortOpen());
-            EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
+        EXPECT_EQ(sim->state().triggerArmed, c.ends == Ends::ProgramAsItIs);
+        if (c.ends == Ends::Remote)
+            EXPECT_FALSE(Box("ckrm")->isChecked());
+        const std::string told = home.dialogs().messages().join(u'\n').toStdString();
+        if (c.ends == Ends::Program || c.ends == Ends::ProgramAsItIs)
+            EXPECT_EQ(told, "Exit Program|Save default settings?");
+        else
+            EXPECT_EQ(told, "");
+        TearDown();
+        home.dialogs().clear();
+    }
+}
+
+// The trigger firing just as "Stop" or "E&xit" switches it off (its "RD"
+// comes before "#tr0" is sent, or meets the command's echo) is no failure
+// of the line: nothing is told, nothing armed again, the analyzer stays
+// connected ("Stop") or is returned to local operation ("E&xit"). An
+// analyzer fallen silent instead is told once, and the link goes offline.
+TEST_F(LineBusy, TheTriggerFiringAsItIsSwitchedOffIsNoError)
+{
+    enum class Analyzer { FiresJustBefore, FiresDuringTheEcho, FallsSilent };
+    const struct Case {
+        const char* what;
+        bool exit;
+        Analyzer analyzer;
+    } cases[] = {
+        {"\"Stop\", fired just before", false, Analyzer::FiresJustBefore},
+        {"\"Stop\", fired during the echo of \"#tr0\"", false, Analyzer::FiresDuringTheEcho},
+        {"\"E&xit\", fired just before", true, Analyzer::FiresJustBefore},
+        {"\"E&xit\", fired during the echo of \"#tr0\"", true, Analyzer::FiresDuringTheEcho},
+        {"\"Stop\", the analyzer fallen silent", false, Analyzer::FallsSilent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Begin(false));
+        G.service.serialTimeout = 1;
+        QTimer fire;
+        fire.setSingleShot(true);
+        QObject::connect(&fire, &QTimer::timeout, [&] { sim->fireTrigger(); });
+        const qint64 endedAfter = TriggerWait([&] {
+            if (c.analyzer == Analyzer::FiresDuringTheEcho) {
+                sim->setEchoDelay(std::chrono::milliseconds(300), 1);
+                fire.start(100);
+            } else if (c.analyzer == Analyzer::FiresJustBefore) {
+                sim->fireTrigger();
+            } else {
+                sim->setSilent(true);
+            }
+            if (c.exit)
+                Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_X, {}}});
+            else
+                QTest::mouseClick(Control<QPushButton>(setsingle(), "Command3"), Qt::LeftButton);
+            return true;
+        });
+        ASSERT_GE(endedAfter, 0) << "the wait was not ended";
+        EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+        if (c.exit)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return mdi->unloaded() && !LinkPortOpen(); }, 10000));
+        const Wire wire = sim->commands();
+        EXPECT_EQ(std::count(wire.begin(), wire.end(), "#tr-30.0"), 1) << "armed again";
+        const bool fired = c.analyzer != Analyzer::FallsSilent;
+        if (fired) {
+            EXPECT_FALSE(sim->state().triggerArmed);
+            EXPECT_EQ(sim->state().remote, !c.exit);
+        }
+        EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(),
+                  c.exit ? "Exit Program|Save default settings?"
+                  : fired ? ""
+                          : "Serial - Error| Data send error ( #tr0 )");
+        if (!c.exit) {
+            EXPECT_EQ(G.link.linkOnline, fired ? 1 : 0);
+            EXPECT_EQ(Box("ckrm")->isChecked(), fired);
         }
         TearDown();
         home.dialogs().clear();
     }
+}
+
+// While the trigger waits the window is the user's: "Notes" opens, the
+// cursor keys move the cursor on the chart, a tab of the measurement window
+// comes up, and "Print after trigger and wait for trigger" ticked applies
+// to the trigger it was ticked for, each at once; "Read" and "Load" >
+// "Measurements" (which returns the analyzer to local operation), which
+// need the line, are refused with the reason at once, before any file is
+// chosen, and send nothing. The trigger then fires: read, printed, armed
+// again.
+TEST_F(LineBusy, TheWindowStaysTheUsersWhileTheTriggerWaits)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(false));
+    int prints = 0;
+    Hooks().printReport = [&prints] { ++prints; };
+    Grafik* g = Forms().grafik;
+    ASSERT_TRUE(g);
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(0);
+    Picture* chart = Control<Picture>(g, "Picture1");
+    const QString reason = QStringLiteral("Toolbox|") + WaitingForTriggerText();
+    int turn = 0;  // each a turn of the window's events of its own, as the user's doings are
+    const qint64 endedAfter = TriggerWait([&] {
+        switch (turn++) {
+        case 0: {
+            QTest::mouseClick(Button("Command5"), Qt::LeftButton);  // "Notes"
+            EXPECT_TRUE(NotesWindow::instance() && NotesWindow::instance()->isVisible());
+            const QString before = Control<QLabel>(g, "freqa")->text();
+            chart->setFocus();
+            QTest::keyClick(chart, Qt::Key_Right);
+            EXPECT_NE(Control<QLabel>(g, "freqa")->text(), before) << "the cursor did not move";
+            QTabBar* tabs = Control<QTabWidget>(g, "grtab")->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            EXPECT_EQ(Control<QTabWidget>(g, "grtab")->currentIndex(), 1);
+            QCheckBox* print = Control<QCheckBox>(setsingle(), "Check1");
+            QTest::mouseClick(print, Qt::LeftButton, {}, QPoint(5, print->height() / 2));
+            EXPECT_EQ(G.print.printAfterTrigger, 1);
+            QTest::mouseClick(Button("Command2"), Qt::LeftButton);  // "Read"
+            EXPECT_EQ(home.dialogs().messages(), QStringList{reason});
+            return false;
+        }
+        case 1:
+            Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_L, {}}, {Qt::Key_M, {}}});
+            EXPECT_EQ(home.dialogs().messages(), (QStringList{reason, reason}));
+            EXPECT_EQ(home.dialogs().shown.size(), 2u) << "a file dialog opened";
+            EXPECT_EQ(sim->commands(), Wire{"#tr-30.0"}) << "nothing sent in the wait";
+            EXPECT_TRUE(sim->fireTrigger());
+            return false;
+        default:
+            // Fired, read, printed and armed again: the test stops it.
+            if (Count(sim->commands(), "#tr-30.0") < 2)
+                return false;
+            QTest::mouseClick(Control<QPushButton>(setsingle(), "Command3"), Qt::LeftButton);
+            return true;
+        }
+    });
+    ASSERT_GE(endedAfter, 0) << "the wait was not ended";
+    EXPECT_EQ(HeldInputCount(), 0);
+    const Wire wire = sim->commands();
+    EXPECT_EQ(Count(wire, "#bm1"), 1) << "the trigger's read, and no other";
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(wire.back(), "#tr0");
+    EXPECT_EQ(home.dialogs().messages(), (QStringList{reason, reason})) << "told once for each";
+    EXPECT_EQ(G.display.displayFromFile, 0);
+}
+
+// While the trigger waits, what would change what it works with (the port,
+// the mode and the traces it reads, the database) or needs the line (the
+// start of a series of AutoStore) is refused with the reason, by the keys,
+// the mouse and as a screen reader presses it, and changes nothing; what needs no line (AutoStore's file
+// name and its "E&xit") acts. The trigger then fires and its read reads
+// memory B as the measurement set it.
+TEST_F(LineBusy, WhatTheTriggerWaitCannotServeIsRefusedWithTheReason)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(false));
+    Keys({{Qt::Key_M, Qt::AltModifier}, {Qt::Key_A, {}}});  // "&Mode" > "&Autostore"
+    ASSERT_TRUE(Autostore());
+    home.dialogs().clear();
+    home.dialogs().fileAnswers = {home.file(QStringLiteral("night.mes"))};
+    const QString reason = QStringLiteral("Toolbox|") + WaitingForTriggerText();
+    const auto asked = [this](const QString& title) {
+        return std::any_of(home.dialogs().shown.begin(), home.dialogs().shown.end(),
+                           [&](const ScriptedDialogs::Shown& s) { return s.title == title; });
+    };
+    const struct Turn {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> acted;  // besides the notice, or in its place
+        bool refused;
+    } turns[] = {
+        {"\"&Settings\" > \"&Configuration\"", [&] { Keys({{Qt::Key_S, Qt::AltModifier}, {Qt::Key_C, {}}}); },
+         [] { return OpenPortDialog() != nullptr; }, true},
+        {"\"&Mode\" > \"&EMC\"", [&] { Control<QAction>(mdi.get(), "mnuemc")->trigger(); },
+         [&] { return G.modeState.mode != 0 || asked(QStringLiteral("Select EMC-Mode")); }, true},
+        {"\"&Mode\" > \"&Autostore\"", [&] { Control<QAction>(mdi.get(), "mnuautostore")->trigger(); },
+         [] { return G.view.viewb != 1 || G.view.viewsample != 0; }, true},
+        {"\"&Data\" > \"D&atabase selection\"", [&] { Control<QAction>(mdi.get(), "mnuseldata")->trigger(); },
+         [&] { return asked(QStringLiteral("Select Database")); }, true},
+        {"AutoStore \"&Start\"", [&] { QTest::mouseClick(Control<QPushButton>(Autostore(), "Command2"), Qt::LeftButton); },
+         [&] {
+             return G.autostore.autostoreOn != 0 ||
+                    Control<QPushButton>(Autostore(), "Command2")->text().remove(u'&') != QStringLiteral("Start");
+         },
+         true},
+        {"AutoStore \"Select &Filename\"",
+         [&] { QTest::mouseClick(Control<QPushButton>(Autostore(), "Command1"), Qt::LeftButton); },
+         [&] { return G.autostore.autostoreBaseName.trimmed() == home.file(QStringLiteral("night")); }, false},
+        {"AutoStore \"E&xit\"", [&] { QTest::mouseClick(Control<QPushButton>(Autostore(), "Command3"), Qt::LeftButton); },
+         [&] { return !Autostore() || !Autostore()->isVisible(); }, false},
+    };
+    QStringList told;
+    size_t turn = 0;
+    // Each turn is judged on the next, once its events have run.
+    const auto judge = [&](const Turn& t) {
+        SCOPED_TRACE(t.what);
+        if (t.refused)
+            told << reason;
+        EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), told.join(u'\n').toStdString());
+        EXPECT_NE(t.acted(), t.refused);
+        EXPECT_TRUE(LineWaitsWithoutEnd()) << "the wait has ended";
+    };
+    const qint64 endedAfter = TriggerWait([&] {
+        if (turn > 0)
+            judge(turns[turn - 1]);
+        if (turn < std::size(turns)) {
+            turns[turn++].act();
+            return false;
+        }
+        EXPECT_EQ(sim->commands(), Wire{"#tr-30.0"}) << "nothing sent in the wait";
+        return sim->fireTrigger();
+    });
+    ASSERT_GE(endedAfter, 0) << "the wait was not ended";
+    EXPECT_EQ(turn, std::size(turns));
+    // The trigger's read reads memory B, as the measurement set it.
+    const Wire wire = sim->commands();
+    const auto block = std::find(wire.begin(), wire.end(), "#bm1");
+    ASSERT_NE(block, wire.end());
+    const auto mode = std::find_if(std::make_reverse_iterator(block), wire.rend(),
+                                   [](const std::string& c) { return c.rfind("#vm", 0) == 0 && c.size() == 4; });
+    ASSERT_NE(mode, wire.rend());
+    EXPECT_EQ(*mode, "#vm1");
+    EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), told.join(u'\n').toStdString())
+        << "told once for each";
+}
+
+// A setting of the analyzer changed while the trigger waits (typed into a
+// box and taken by Enter, an option or a tick pressed) is refused with the
+// reason, sends nothing, and the page goes on showing the setting the
+// analyzer keeps, as the program goes on holding it.
+TEST_F(LineBusy, ASettingChangedWhileTheTriggerWaitsIsRefusedAndShownAsTheAnalyzerKeepsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(false));
+    Grafik* g = Forms().grafik;
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);  // "Settings-Normal"
+    const auto typed = [&](const char* box, std::initializer_list<Qt::Key> keys) {
+        Control<QLineEdit>(g, box)->setFocus();
+        Keys({{Qt::Key_A, Qt::ControlModifier}});
+        for (Qt::Key k : keys)
+            Keys({{k, {}}});
+        Keys({{Qt::Key_Return, {}}});
+    };
+    const auto press = [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); };
+    const auto text = [&](const char* box) { return Control<QLineEdit>(g, box)->text(); };
+    const QString centre = text("measText1"), level = text("measText2");
+    const float centreMHz = G.analyzer.centerfreq, refLevel = G.analyzer.reflevel;
+    const int span = G.analyzer.span, spanOption = Control<QButtonGroup>(g, "ospan")->checkedId();
+    const bool video = Control<QCheckBox>(g, "CVideo")->isChecked();
+    const struct Turn {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> kept;
+    } turns[] = {
+        {"\"77\" in \"Centerfreq. in MHz\"", [&] { typed("measText1", {Qt::Key_7, Qt::Key_7}); },
+         [&] { return text("measText1") == centre && G.analyzer.centerfreq == centreMHz; }},
+        {"\"-50\" in the reference level", [&] { typed("measText2", {Qt::Key_Minus, Qt::Key_5, Qt::Key_0}); },
+         [&] { return text("measText2") == level && G.analyzer.reflevel == refLevel; }},
+        {"another span", [&] { press(Control<QButtonGroup>(g, "ospan")->button(spanOption == 11 ? 10 : 11)); },
+         [&] { return Control<QButtonGroup>(g, "ospan")->checkedId() == spanOption && G.analyzer.span == span; }},
+        {"\"Video Filter\"", [&] { press(Control<QCheckBox>(g, "CVideo")); },
+         [&] { return Control<QCheckBox>(g, "CVideo")->isChecked() == video && (G.analyzer.videofilter != 0) == video; }},
+    };
+    const QString reason = QStringLiteral("Toolbox|") + WaitingForTriggerText();
+    QStringList told;
+    size_t turn = 0;
+    const qint64 endedAfter = TriggerWait([&] {
+        if (turn > 0) {
+            SCOPED_TRACE(turns[turn - 1].what);
+            told << reason;
+            EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), told.join(u'\n').toStdString());
+            EXPECT_TRUE(turns[turn - 1].kept());
+        }
+        if (turn < std::size(turns)) {
+            turns[turn++].act();
+            return false;
+        }
+        EXPECT_EQ(sim->commands(), Wire{"#tr-30.0"}) << "nothing sent in the wait";
+        QTest::mouseClick(Control<QPushButton>(setsingle(), "Command3"), Qt::LeftButton);  // "Stop"
+        return true;
+    });
+    ASSERT_GE(endedAfter, 0) << "the wait was not ended";
+    EXPECT_EQ(turn, std::size(turns));
+    EXPECT_EQ(sim->state().centerMHz, centreMHz);
+}
+
+// "RM" or "Auto" unticked (the box that started it) or the window closed
+// while a connection awaits an analyzer that is silent, echoes 3 s late or
+// leaves the model unanswered, or while the analyzer settles at its new
+// rate, ends the connection at once, not after its time-outs and the search
+// of every rate: nothing told, not a byte more sent (no other rate tried,
+// no "#kl0" for an analyzer never taken into remote operation), "RM" and
+// "Auto" unticked, the program ended by the close.
+TEST_F(LineBusy, UntickingTheBoxThatConnectsOrTheCloseEndsAConnectionUnderWay)
+{
+    enum class Analyzer { Silent, Late, Unanswered, Settling };
+    const struct Case {
+        const char* what;
+        Analyzer analyzer;
+        const char* startedBy;  // and ended by, unless the window is closed
+        bool close;
+    } cases[] = {
+        {"a silent analyzer, \"RM\" unticked", Analyzer::Silent, "ckrm", false},
+        {"a silent analyzer, the window closed", Analyzer::Silent, "ckrm", true},
+        {"an analyzer 3 s late, \"Auto\" unticked", Analyzer::Late, "ckauto", false},
+        {"an analyzer 3 s late, the window closed", Analyzer::Late, "ckrm", true},
+        {"the model unanswered, \"RM\" unticked", Analyzer::Unanswered, "ckrm", false},
+        {"an analyzer settling at its new rate, \"RM\" unticked", Analyzer::Settling, "ckrm", false},
+    };
+    const auto tick = [this](const char* box) {
+        QTest::mouseClick(Box(box), Qt::LeftButton, {}, QPoint(5, Box(box)->height() / 2));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Begin(false, false));
+        ASSERT_EQ(G.link.linkOnline, 0);
+        if (c.analyzer == Analyzer::Silent)
+            sim->setSilent(true);
+        else if (c.analyzer == Analyzer::Late)
+            sim->setEchoDelay(std::chrono::milliseconds(3000), 1);
+        else if (c.analyzer == Analyzer::Unanswered)
+            sim->setSuppressReplies(1);
+        auto rateSet = std::make_shared<std::atomic<bool>>(false);
+        sim->setCommandObserver([rateSet](const std::string& command) {
+            if (command.rfind("#br", 0) == 0)
+                *rateSet = true;
+        });
+        QElapsedTimer sinceStart, sinceAct;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            const bool due = c.analyzer == Analyzer::Settling ? bool(*rateSet) : sinceStart.elapsed() > 300;
+            if (sinceAct.isValid() || G.ui.linkBusy == 0 || !due)
+                return;
+            sinceAct.start();
+            sim->clearLog();
+            if (c.close)
+                mdi->close();
+            else
+                tick(c.startedBy);
+        }));
+        user.start(20);
+        sinceStart.start();
+        tick(c.startedBy);
+        user.stop();
+        sim->setCommandObserver({});
+        ASSERT_TRUE(sinceAct.isValid()) << "the connection let no window event run";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+        EXPECT_LT(sinceAct.elapsed(), 600);
+        if (c.close)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !LinkPortOpen(); }, 5000)) << "the program did not end";
+        EXPECT_EQ(sim->received(), "");
+        EXPECT_EQ(G.link.linkOnline, 0);
+        if (!c.close) {
+            EXPECT_FALSE(Box("ckrm")->isChecked());
+            EXPECT_FALSE(Box("ckauto")->isChecked());
+        }
+        EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(),
+                  c.close ? "Exit Program|Save default settings?" : "");
+        TearDown();
+        home.dialogs().clear();
+    }
+}
+
+// An analyzer that falls silent in the middle of a read (after "#cf", its
+// commands and answers awaited in turn): unticking "Auto" or "RM" or closing
+// the window ends the read within a second, not after a time-out. "Auto"
+// tells nothing; "RM" stays unticked and the analyzer is sent back to local
+// operation ("#kl0", which it does not answer, is told once), never
+// searched for again; the close ends the program.
+TEST_F(LineBusy, AReadAnAnalyzerFellSilentInEndsAtOnceByAutoRmOrTheClose)
+{
+    enum class Act { Auto, Remote, Close };
+    const struct Case {
+        const char* what;
+        Act act;
+        const char* told;
+    } cases[] = {
+        {"\"Auto\" unticked", Act::Auto, ""},
+        {"\"RM\" unticked", Act::Remote, "Serial - Error| Data send error ( #kl0 )"},
+        {"the window closed", Act::Close, "Exit Program|Save default settings?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        G.service.serialTimeout = 2;
+        auto centreSent = std::make_shared<std::atomic<bool>>(false);
+        sim->setCommandObserver([centreSent](const std::string& command) {
+            if (command == "#cf")
+                *centreSent = true;
+        });
+        QElapsedTimer sinceAct;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            if (sinceAct.isValid() || !*centreSent || G.ui.linkBusy == 0)
+                return;
+            sim->setSilent(true);
+            sinceAct.start();
+            if (c.act == Act::Close)
+                mdi->close();
+            else
+                QTest::mouseClick(Box(c.act == Act::Auto ? "ckauto" : "ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2));
+        }));
+        user.start(5);
+        mdi->Timer1_Timer();
+        const qint64 readEnded = sinceAct.isValid() ? sinceAct.elapsed() : -1;
+        user.stop();
+        sim->setCommandObserver({});
+        ASSERT_GE(readEnded, 0) << "the read let no window event run";
+        EXPECT_LT(readEnded, 1000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+        if (c.act == Act::Close)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return mdi->unloaded() && !LinkPortOpen(); }, 10000));
+        EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), c.told);
+        if (c.act == Act::Remote) {
+            EXPECT_FALSE(Box("ckrm")->isChecked());
+            EXPECT_EQ(G.link.linkOnline, 0);
+        }
+        TearDown();
+        home.dialogs().clear();
+    }
+}
+
+// The question an exchange itself asks takes its answer through the
+// accessibility interface as it does by the mouse and the keys: "Serial -
+// Error", shown from inside the read of "Read" (the analyzer has fallen
+// silent), is put away at once by the press of its "OK", and the read ends.
+TEST_F(LineBusy, TheExchangesOwnQuestionIsAnsweredThroughTheAccessibilityInterface)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(false));
+    G.service.serialTimeout = 1;
+    sim->setSilent(true);
+    QStringList asked;
+    QElapsedTimer sincePress;
+    qint64 answeredAfter = -1;
+    QPointer<QMessageBox> pressed;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == pressed)
+            return;
+        asked << box->windowTitle();
+        if (pressed) {  // a second box: not expected, put away so that the test ends
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        pressed = box;
+        sincePress.start();
+        QObject::connect(box, &QDialog::finished, [&] { answeredAfter = sincePress.elapsed(); });
+        QAccessibleInterface* ok = QAccessible::queryAccessibleInterface(box->button(QMessageBox::Ok));
+        ASSERT_TRUE(ok && ok->actionInterface());
+        ok->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        // Held, it would wait for ever: it is put away here and the test fails.
+        QTimer::singleShot(3000, box, [box] { box->done(QMessageBox::Ok); });
+    }));
+    user.start(20);
+    SetDialogs(nullptr);  // the program's own message box
+    QTest::mouseClick(Button("Command2"), Qt::LeftButton);  // "Read"
+    SetDialogs(&home.dialogs());
+    user.stop();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Serial - Error")});
+    EXPECT_GE(answeredAfter, 0);
+    EXPECT_LT(answeredAfter, 1000);
+    EXPECT_EQ(G.link.linkOnline, 0);
+    EXPECT_FALSE(Box("ckrm")->isChecked());
+    EXPECT_EQ(G.ui.linkBusy, 0);
 }
 
 // A tick of the main loop that comes while another exchange has the line
@@ -556,11 +1051,11 @@ TEST_F(LineBusy, WhatIsHeldWhenTheWindowClosesActsNoMore)
         ASSERT_EQ(HeldInputCount(), 1);
         mdi->close();
     }));
-    EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
-    QTest::qWait(100);
+    // Once the program has ended (its port closed) nothing can act any more.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return HeldInputCount() == 0 && G.ui.linkBusy == 0 && mdi->unloaded() && !LinkPortOpen(); },
+                                10000));
     EXPECT_EQ(After(), Wire{});
     EXPECT_TRUE(sim->state().remote);
-    EXPECT_FALSE(LinkPortOpen());
     QStringList asked;
     for (const auto& s : home.dialogs().shown)
         asked << s.kind + u'|' + s.title;

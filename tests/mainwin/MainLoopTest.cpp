@@ -1,5 +1,6 @@
 // The main loop of the main window against the analyzer simulator.
 #include "GrafikControls.h"
+#include "PickItem.h"
 #include "TestDefinitions.h"
 #include "TestHome.h"
 #include "core/Hooks.h"
@@ -391,8 +392,7 @@ TEST_F(MainLoop, AutoLeftCheckedInEmcModeReadsNothing)
 TEST_F(MainLoop, RecallWhileOfflineConnectsThenRecallsThenReadsBack)
 {
     Grafik* g = grafik();
-    Control<QComboBox>(g, "cset")->setCurrentIndex(3);
-    emit Control<QComboBox>(g, "cset")->activated(3);
+    ChooseItemByKeysAt(Control<QComboBox>(g, "cset"), 3);
     ASSERT_EQ(G.analyzer.settingMemory, 3);
     rk720sim::State stored = sim->state();
     stored.centerMHz = 250.0;

@@ -3,6 +3,7 @@
 // definition, the manuals and the about window.
 #include "HelperProcess.h"
 #include "OfflineMainWindow.h"
+#include "PickItem.h"
 #include "PipeAtName.h"
 #include "TestHome.h"
 #include "core/Hooks.h"
@@ -744,8 +745,10 @@ TEST(ReadmeRoads, AShortTestOfYourOwn)
     const QString conducted = QStringLiteral("Conducted 0.15 - 30 MHz");
     const int source = Control<QComboBox>(d, "DBCombo1")->findText(conducted);
     ASSERT_GE(source, 0);
-    Control<QComboBox>(d, "DBCombo1")->setCurrentIndex(source);
-    emit Control<QComboBox>(d, "DBCombo1")->activated(source);
+    QObject::connect(Control<QComboBox>(d, "DBCombo1"), QOverload<int>::of(&QComboBox::activated), [](int i){ qWarning() << "activated" << i; });
+    qWarning() << "pick" << source << Control<QComboBox>(d, "DBCombo1")->currentIndex();
+    ChooseItemByKeysAt(Control<QComboBox>(d, "DBCombo1"), source);
+    qWarning() << "picked" << Control<QComboBox>(d, "DBCombo1")->currentIndex() << Control<QComboBox>(d, "DBCombo1")->currentText();
     ASSERT_EQ(Control<QPushButton>(d, "Command2")->text(), QStringLiteral("Copy"));
     QTest::mouseClick(Control<QPushButton>(d, "Command2"), Qt::LeftButton);
     ChildFrame(d)->close();
@@ -755,8 +758,7 @@ TEST(ReadmeRoads, AShortTestOfYourOwn)
     ASSERT_TRUE(tab);
     const int mine = Control<QComboBox>(tab, "testDBCombo1")->findText(QStringLiteral("Short try"));
     ASSERT_GE(mine, 0);
-    Control<QComboBox>(tab, "testDBCombo1")->setCurrentIndex(mine);
-    emit Control<QComboBox>(tab, "testDBCombo1")->activated(mine);
+    ChooseItemByKeysAt(Control<QComboBox>(tab, "testDBCombo1"), mine);
     for (const auto& [box, text] : {std::pair{Control<QLineEdit>(tab, "testText1"), "0.15"}, std::pair{Control<QLineEdit>(tab, "testText2"), "1"}}) {
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Home);

@@ -225,14 +225,12 @@ protected:
         auto chooseLine = [limits] {
             ShowPage(3, 1);
             QComboBox* chooser = Control<QComboBox>(limits(), "limDBCombo1");
-            chooser->setCurrentIndex(chooser->findText(Line));
-            emit chooser->activated(chooser->currentIndex());  // as a pick from the open list tells it
+            ChooseItemByKeys(chooser, Line);
         };
         auto chooseCable = [components] {
             ShowPage(3, 0);
             QComboBox* chooser = Control<QComboBox>(components(), "LGDBCombo1");
-            chooser->setCurrentIndex(chooser->findText(QStringLiteral("Cable")));
-            emit chooser->activated(chooser->currentIndex());
+            ChooseItemByKeys(chooser, QStringLiteral("Cable"));
         };
         const QString tail = QStringLiteral(" ): ");
         return {
@@ -610,8 +608,7 @@ TEST_F(RecordWrites, AResultShownKeepsItsViewWhenTheWindowsReadTheDefinitionsAne
     // change in the editor is refused.
     ShowPage(3, 1);
     QComboBox* chooser = Control<QComboBox>(Control<LimitEditor>(Forms().grafik, "LimitEditor"), "limDBCombo1");
-    chooser->setCurrentIndex(chooser->findText(Line));
-    emit chooser->activated(chooser->currentIndex());
+    ChooseItemByKeys(chooser, Line);
     Sql(path, {QStringLiteral("update LimitHead set LimitName = LimitName || ' (renamed)' where LimitName = ?")},
         {Line});
     Retype(Control<QLineEdit>(Control<LimitEditor>(Forms().grafik, "LimitEditor"), "limText3"), QStringLiteral("3.5"),

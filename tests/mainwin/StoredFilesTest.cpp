@@ -3,6 +3,7 @@
 // be written, or that is replaced while the program runs. Every refused
 // change is told once with its reason, and the window shows what is stored.
 #include "GrafikControls.h"
+#include "PickItem.h"
 #include "LockedElsewhere.h"
 #include "OfflineMainWindow.h"
 #include "EmcResultFile.h"
@@ -370,8 +371,7 @@ TEST_F(StoredFiles, EveryOtherStoreOfADefinitionIsToldAsWell)
     // The radiated line, whose distance can be entered.
     const QString line = QStringLiteral("Class B radiated 10 m QP");
     QComboBox* limitChooser = Control<QComboBox>(limits, "limDBCombo1");
-    limitChooser->setCurrentIndex(limitChooser->findText(line));
-    emit limitChooser->activated(limitChooser->currentIndex());  // as a pick from the open list tells it
+    ChooseItemByKeys(limitChooser, line);
     ASSERT_TRUE(Control<QLineEdit>(limits, "limText3")->isEnabled());
     ShowPage(3, 3);
     auto* bands = Control<KnownSignalsEditor>(g, "KnownSignalsEditor");
@@ -656,8 +656,7 @@ TEST_F(StoredFiles, ACopyChosenBeforeTheDatabaseWasReplacedIsToldAndThenMadeOnTh
              return static_cast<QWidget*>(nullptr);
          },
          [&](QComboBox* source) {
-             source->setCurrentIndex(source->findText(limitLine));
-             emit source->activated(source->currentIndex());  // as a pick from the open list tells it
+             ChooseItemByKeys(source, limitLine);
          },
          QStringLiteral("update LimitHead set Memo = 'from the backup' where LimitName = '%1'").arg(limitLine),
          QStringLiteral("select ifnull(Memo, '') from LimitHead where LimitName = 'Fresh'"),

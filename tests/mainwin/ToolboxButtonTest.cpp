@@ -46,7 +46,7 @@ TEST(ToolboxButton, OpensTheToolboxWithAutoOff)
 
     // Closing its window in the main window stops a trigger measurement.
     G.trigger.triggerActive = 1;
-    sub->close();
+    CloseByItsFrame(tb);
     EXPECT_EQ(G.trigger.triggerActive, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(setsingle(), nullptr);

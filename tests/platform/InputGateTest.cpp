@@ -9,12 +9,16 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,8 +83,8 @@ TEST_F(InputGate, WhatIsDoneInsideIsGivenAfterInOrderAndOnlyStopActsAtOnce)
     first->setFocus();
     QStringList inside;
     Exchange([&] {
-        Click("A");
         QTest::keyClicks(first, QStringLiteral("xy"));
+        Click("A");
         Click("B");
         Click("Stop");
         Click("C");
@@ -129,6 +133,7 @@ TEST_F(InputGate, KeysTypedAheadGoToTheMenuOpenedBeforeThemAndNothingOvertakes)
     QLineEdit* first = Control<QLineEdit>(window.get(), "first");
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    first->setFocus();
     Exchange([&] { QTest::keyClicks(first, QStringLiteral("xy")); });
     Click("A");
     EXPECT_TRUE(log.isEmpty());
@@ -138,25 +143,182 @@ TEST_F(InputGate, KeysTypedAheadGoToTheMenuOpenedBeforeThemAndNothingOvertakes)
     EXPECT_EQ(log, QStringList{QStringLiteral("A")});
 }
 
-// A question the exchange asks takes its answer at once (else the exchange
-// would wait for ever), a notice that waits for nobody is put away at once;
-// a dialog open before the exchange waits like the rest of the window.
+// Keys typed ahead act as if typed when they are given: once a Tab (or a
+// click into a box) given before them has moved the focus on, they land in
+// the box that has the focus then. A click held keeps the focus where it was
+// until it is given, and stays with the control clicked.
+TEST_F(InputGate, KeysTypedAheadGoWhereTheFocusIsWhenTheyAreGiven)
+{
+    QLineEdit* first = Control<QLineEdit>(window.get(), "first");
+    QLineEdit* second = Control<QLineEdit>(window.get(), "second");
+    first->setFocus();
+    // Typed where the focus is, as the keyboard does.
+    const auto type = [](Qt::Key key, const QString& text = QString()) {
+        if (text.isEmpty())
+            QTest::keyClick(QApplication::focusWidget(), key);
+        else
+            QTest::keyClicks(QApplication::focusWidget(), text);
+    };
+    QWidget* focusAfterClick = nullptr;
+    Exchange([&] {
+        type(Qt::Key_Tab);
+        type(Qt::Key_unknown, QStringLiteral("xy"));
+        type(Qt::Key_Backtab);
+        QTest::mouseClick(second, Qt::LeftButton);
+        focusAfterClick = QApplication::focusWidget();
+        type(Qt::Key_unknown, QStringLiteral("z"));
+        Click("B");
+    });
+    EXPECT_EQ(focusAfterClick, first) << "a click held took the focus";
+    EXPECT_TRUE(first->text().isEmpty() && second->text().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(Given());
+    EXPECT_EQ(second->text(), QStringLiteral("xyz"));
+    EXPECT_EQ(first->text(), QString());
+    EXPECT_EQ(log, QStringList{QStringLiteral("B")});
+}
+
+// Keys typed ahead, then a press on the frame of another child window, then
+// keys: those before the press go where they were typed, those after it
+// into the window it brought up. The frame takes its turn behind the keys
+// (at once it would take their focus); with nothing held before it, it
+// acts at once.
+TEST_F(InputGate, KeysTypedBeforeAFramePressStayWhereTheyWereTyped)
+{
+    QMdiArea area;
+    QLineEdit* boxes[2] = {new QLineEdit, new QLineEdit};
+    QMdiSubWindow* frames[2];
+    for (int i = 0; i < 2; ++i)
+        frames[i] = area.addSubWindow(boxes[i]);
+    area.resize(600, 400);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    frames[1]->move(300, 0);
+    // On the title bar, away from its buttons.
+    const auto pressFrame = [](QMdiSubWindow* f) {
+        const QPoint title(f->width() / 3, f->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, f) / 2);
+        QTest::mouseClick(f, Qt::LeftButton, {}, title);
+    };
+    area.setActiveSubWindow(frames[0]);
+    boxes[0]->setFocus();
+    QMdiSubWindow* activeInside = nullptr;
+    Exchange([&] {
+        QTest::keyClicks(boxes[0], QStringLiteral("ab"));
+        pressFrame(frames[1]);
+        activeInside = area.activeSubWindow();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cd"));
+    });
+    EXPECT_EQ(activeInside, frames[0]);
+    ASSERT_NO_FATAL_FAILURE(Given());
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("ab"));
+    EXPECT_EQ(boxes[1]->text(), QStringLiteral("cd"));
+    EXPECT_EQ(area.activeSubWindow(), frames[1]);
+
+    // Nothing held before it: the frame acts at once.
+    Exchange([&] {
+        pressFrame(frames[0]);
+        activeInside = area.activeSubWindow();
+    });
+    EXPECT_EQ(activeInside, frames[0]);
+    EXPECT_EQ(HeldInputCount(), 0);
+}
+
+// Keys typed ahead of a dialog that held input opens (a click, a key or an
+// accessibility press on its button) reach the dialog once it has the
+// focus: typed into its box, and Escape closes it; none is left for the
+// window behind it.
+TEST_F(InputGate, KeysTypedAheadReachTheDialogThatHeldInputOpens)
+{
+    auto* opener = new QPushButton(QStringLiteral("Dialog"), window.get());
+    opener->setObjectName(QStringLiteral("opener"));
+    window->layout()->addWidget(opener);
+    opener->show();
+    QString typed;
+    bool putAwayByTest = false;
+    QObject::connect(opener, &QPushButton::clicked, [&] {
+        QDialog dialog(window.get());
+        auto* box = new QLineEdit(&dialog);
+        box->setObjectName(QStringLiteral("inDialog"));
+        new QVBoxLayout(&dialog);
+        dialog.layout()->addWidget(box);
+        box->setFocus();
+        // Should the keys not come, the dialog is put away here and the test fails.
+        QTimer::singleShot(3000, &dialog, [&] {
+            putAwayByTest = true;
+            dialog.reject();
+        });
+        dialog.exec();
+        typed = box->text();
+    });
+    const struct Road {
+        const char* what;
+        std::function<void()> open;
+    } roads[] = {
+        {"a click", [&] { QTest::mouseClick(opener, Qt::LeftButton); }},
+        {"Space on the button", [&] { QTest::keyClick(opener, Qt::Key_Space); }},
+        {"the accessibility interface's press",
+         [&] {
+             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(opener);
+             ASSERT_TRUE(a && a->actionInterface());
+             a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         }},
+    };
+    QLineEdit* first = Control<QLineEdit>(window.get(), "first");
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.what);
+        typed.clear();
+        putAwayByTest = false;
+        first->clear();
+        opener->setFocus();
+        Exchange([&] {
+            r.open();
+            QTest::keyClicks(opener, QStringLiteral("xy"));
+            QTest::keyClick(opener, Qt::Key_Escape);
+        });
+        ASSERT_NO_FATAL_FAILURE(Given());
+        EXPECT_FALSE(putAwayByTest) << "the dialog did not take the keys";
+        EXPECT_EQ(typed, QStringLiteral("xy"));
+        EXPECT_EQ(first->text(), QString());
+    }
+}
+
+// A question the exchange asks takes its answer at once, by the mouse, by
+// its keys and through the accessibility interface (else the exchange would
+// wait for ever); a notice that waits for nobody is put away at once; a
+// dialog open before the exchange waits like the rest of the window.
 TEST_F(InputGate, AQuestionOfTheExchangeTakesItsAnswerANoticeIsPutAwayAndADialogOpenBeforeWaits)
 {
-    bool asked = false;
-    Exchange([&] {
-        Click("A");
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Q"), QStringLiteral("?"), QMessageBox::Ok,
-                        window.get());
-        QTimer::singleShot(50, Guarded([&] { QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton); }));
-        // Should the answer be held, the box is closed here and the test fails.
-        QTimer::singleShot(3000, &box, [&box] { box.done(QMessageBox::Cancel); });
-        asked = box.exec() == QMessageBox::Ok;
-    });
-    EXPECT_TRUE(asked);
-    EXPECT_TRUE(log.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(Given());
-    EXPECT_EQ(log, QStringList{QStringLiteral("A")});
+    const struct Road {
+        const char* what;
+        std::function<void(QMessageBox&)> answer;
+    } roads[] = {
+        {"the mouse", [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton); }},
+        {"Return", [](QMessageBox& box) { QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return); }},
+        {"the accessibility interface's press",
+         [](QMessageBox& box) {
+             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box.button(QMessageBox::Ok));
+             ASSERT_TRUE(a && a->actionInterface());
+             a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         }},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.what);
+        log.clear();
+        bool asked = false;
+        Exchange([&] {
+            Click("A");
+            QMessageBox box(QMessageBox::Question, QStringLiteral("Q"), QStringLiteral("?"), QMessageBox::Ok,
+                            window.get());
+            QTimer::singleShot(50, &box, Guarded([&] { r.answer(box); }));
+            // Should the answer be held, the box is closed here and the test fails.
+            QTimer::singleShot(3000, &box, [&box] { box.done(QMessageBox::Cancel); });
+            asked = box.exec() == QMessageBox::Ok;
+        });
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(log.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(Given());
+        EXPECT_EQ(log, QStringList{QStringLiteral("A")});
+    }
 
     // A notice that waits for nobody is put away at once.
     auto* notice = new QMessageBox(QMessageBox::Warning, QStringLiteral("N"), QStringLiteral("!"), QMessageBox::Ok,
@@ -206,6 +368,24 @@ TEST_F(InputGate, AnAccessiblePressTakesItsTurnAndWorkAfterTheExchangeComesFirst
     EXPECT_TRUE(log.isEmpty());
     ASSERT_NO_FATAL_FAILURE(Given());
     EXPECT_EQ(log, (QStringList{QStringLiteral("after"), QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+// What acted at once does its own work once the line is free, but never
+// behind a question that has appeared since: it waits for the answer.
+TEST_F(InputGate, WorkAfterTheExchangeWaitsForAQuestionThatAppearedSince)
+{
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Q"), QStringLiteral("?"), QMessageBox::Ok,
+                         window.get());
+    question.setWindowModality(Qt::ApplicationModal);
+    QObject::connect(&question, &QDialog::finished, [this] { log << QStringLiteral("answered"); });
+    Exchange([&] {
+        AfterExchange(window.get(), [this] { log << QStringLiteral("after"); });
+        question.show();
+    });
+    QTimer::singleShot(50, &question,
+                       Guarded([&] { QTest::mouseClick(question.button(QMessageBox::Ok), Qt::LeftButton); }));
+    ASSERT_NO_FATAL_FAILURE(Given());
+    EXPECT_EQ(log, (QStringList{QStringLiteral("answered"), QStringLiteral("after")}));
 }
 
 }  // namespace

@@ -46,3 +46,28 @@ inline void PickItemWithTheMouse(QComboBox* box, const QString& text)
     if (!QTest::qWaitFor([list] { return !list->isVisible(); }, 5000))
         throw std::runtime_error("the list of " + box->objectName().toStdString() + " did not close");
 }
+
+// Chooses the row i (or the item named text) from the keyboard, as the user
+// does in a list that is closed: the arrow keys step to it, each step taken
+// as a choice. The row already chosen needs no key.
+inline void ChooseItemByKeysAt(QComboBox* box, int i)
+{
+    if (i < 0 || i >= box->count())
+        throw std::runtime_error("no item " + std::to_string(i) + " in " + box->objectName().toStdString());
+    const Qt::Key step = i > box->currentIndex() ? Qt::Key_Down : Qt::Key_Up;
+    while (box->currentIndex() != i) {
+        const int before = box->currentIndex();
+        QTest::keyClick(box, step);
+        if (box->currentIndex() == before)
+            throw std::runtime_error("the keys do not reach item " + std::to_string(i) + " of " +
+                                     box->objectName().toStdString());
+    }
+}
+
+inline void ChooseItemByKeys(QComboBox* box, const QString& text)
+{
+    const int i = box->findText(text, Qt::MatchFixedString);
+    if (i < 0)
+        throw std::runtime_error("no item \"" + text.toStdString() + "\" in " + box->objectName().toStdString());
+    ChooseItemByKeysAt(box, i);
+}

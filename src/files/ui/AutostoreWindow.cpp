@@ -78,7 +78,7 @@ void Check1_Click(AutostoreWindow*, bool on)
 
 void Command1_Click(AutostoreWindow* w)
 {
-    if (G.ui.busy)
+    if (autostore::ButtonsHeld())
         return;
     FileDialogSpec spec;
     spec.title = QStringLiteral("Save Data");
