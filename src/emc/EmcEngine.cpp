@@ -233,7 +233,8 @@ void ReturnToLocalAtTheEnd()
     const bool wasOnline = AnalyzerOnline();
     G.link.serialErrorFlag = 0;
     DisconnectAnalyzer();
-    if (G.link.serialErrorFlag == 1) {
+    // A port let go as gone took nothing to the analyzer: it is as the run left it.
+    if (G.link.serialErrorFlag == 1 || LinkPortLost()) {
         e.endNotLocal = true;
         if (wasOnline && !e.linkLost && e.endFailureReason.isEmpty())
             e.endFailureReason = G.link.serialErrorText.trimmed();
@@ -344,7 +345,7 @@ void NoteLinkLoss()
     if (AnalyzerOnline() || e.linkLost)
         return;
     // Shut-down stopped the run and closed the port.
-    if (G.emcRun.stopRequest == 1 && !LinkPortOpen())
+    if (G.emcRun.stopRequest == 1 && !LinkPortOpen() && !LinkPortLost())
         return;
     e.linkLost = true;
     const QString reason = G.link.quietErrorText.trimmed();

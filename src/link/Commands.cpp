@@ -335,10 +335,10 @@ ReadEnd ReadAgainOnGlitch(void (*part)())
         if (G.link.serialErrorFlag != 1 && G.link.linkOnline == 1)
             break;
         // The window closed from the events the attempt let run (the port is
-        // closed then; one that failed on its own stays open): the program
-        // ends, and there is nothing to tell.
+        // closed then): the program ends, and there is nothing to tell. A
+        // port let go as gone is told at once, whatever the bound.
         if (!LinkPortOpen()) {
-            end = ReadEnd::Stopped;
+            end = LinkPortLost() ? ReadEnd::Failed : ReadEnd::Stopped;
             break;
         }
         // An analyzer that sent nothing at all is not asked again: it is
@@ -355,7 +355,7 @@ ReadEnd ReadAgainOnGlitch(void (*part)())
         shown = true;
         // Window events run while the line is drained.
         if (!RecoverLink()) {
-            end = LinkPortOpen() ? ReadEnd::Failed : ReadEnd::Stopped;
+            end = LinkPortOpen() || LinkPortLost() ? ReadEnd::Failed : ReadEnd::Stopped;
             break;
         }
         if (ReadingAgainStopped(autoSeries)) {
