@@ -355,7 +355,8 @@ ReadEnd ReadAgainOnGlitch(void (*part)())
         shown = true;
         // Window events run while the line is drained.
         if (!RecoverLink()) {
-            end = LinkPortOpen() || LinkPortLost() ? ReadEnd::Failed : ReadEnd::Stopped;
+            end = !ReadingAgainStopped(autoSeries) && (LinkPortOpen() || LinkPortLost()) ? ReadEnd::Failed
+                                                                                       : ReadEnd::Stopped;
             break;
         }
         if (ReadingAgainStopped(autoSeries)) {

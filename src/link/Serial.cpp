@@ -749,6 +749,10 @@ bool RecoverLink()
         return false;
     if (!DiscardUntilQuiet(RecoverQuietMs, RecoverDrainLimitMs))
         return false;
+    // "RM" unticked or the window closed while the line was drained: the
+    // link stays given up, so nothing more is sent.
+    if (G.ui.lineWorkEnded != 0)
+        return false;
     G.link.linkOnline = 1;
     G.link.serialErrorFlag = 0;
     if (Hooks().setRemoteChecked)

@@ -104,7 +104,7 @@ bool AnalyzerHeardLately();
 // made again: the line drained until quiet (the rest of a block or a late
 // "RD" must not meet the next command's echo), online again. False when the
 // port is gone or the analyzer has fallen silent, so a dead line costs one
-// retry at most.
+// retry at most, and when "RM" was unticked or the window closed meanwhile.
 bool RecoverLink();
 constexpr int RecoverQuietMs = 250;
 constexpr int RecoverDrainLimitMs = 3000;

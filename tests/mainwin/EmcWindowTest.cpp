@@ -900,6 +900,45 @@ TEST_F(EmcWindow, ClosedWhileAPieceIsReadAgainEndsTheRunAsAStop)
     EXPECT_EQ(Told(home.dialogs()).join(u'\n').toStdString(), "Exit Program|Save default settings?");
 }
 
+// The main window closed while a step's setting (the next centre, its "RD"
+// spoiled by the line) is made again: the attempts end at once, not at the
+// lasting-fault bound, no setting more is sent, and the program shuts down.
+TEST_F(EmcWindow, ClosedWhileAStepSettingIsMadeAgainEndsTheRunAtOnce)
+{
+    StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
+    SwitchToEmcMode();
+    // Far below two minutes, so that a close that waits for the bound fails here.
+    G.service.lastingFaultMs = 20000;
+    // The third step's centre; no piece of the sweep phase has it.
+    sim->setGarbageInsteadOfRd(-1, "XX", "#cf0101.000");
+    const auto settings = [this] {
+        const auto commands = sim->commands();
+        return int(std::count(commands.begin(), commands.end(), "#cf0101.000"));
+    };
+    QElapsedTimer sinceClose;
+    int settingsAtClose = -1;
+    size_t receivedAtClose = 0;
+    WindowTurns turns([&] {
+        if (G.ui.emcRunning == 0 || sinceClose.isValid())
+            return;
+        if (mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)"))) {
+            settingsAtClose = settings();
+            receivedAtClose = sim->received().size();
+            sinceClose.start();
+            mdi->close();
+        }
+    });
+    ClickStartAndWait();
+    ASSERT_TRUE(sinceClose.isValid()) << "no series of attempts was shown";
+    EXPECT_EQ(G.ui.emcRunning, 0);
+    EXPECT_LT(sinceClose.elapsed(), 1000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !LinkPortOpen(); }, 5000));
+    EXPECT_GE(settingsAtClose, 3) << "the setting was sent three times before it failed";
+    EXPECT_EQ(settings(), settingsAtClose);
+    EXPECT_EQ(sim->received().substr(receivedAtClose), "") << "nothing is sent after the close";
+    EXPECT_EQ(Told(home.dialogs()).join(u'\n').toStdString(), "Exit Program|Save default settings?");
+}
+
 namespace {
 
 // "Start" pressed while the analyzer is being connected ("RM" ticked in EMC
