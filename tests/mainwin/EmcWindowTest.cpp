@@ -686,6 +686,9 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
         ASSERT_EQ(G.link.linkOnline, 1);
         G.service.serialTimeout = Timeout;
         sim->clearLog();
+        QTimer mends;
+        mends.setSingleShot(true);
+        QObject::connect(&mends, &QTimer::timeout, [this] { sim->setChecksumFaults(0); });
         QElapsedTimer sinceFault;
         const auto fault = [&] {
             if (sinceFault.isValid())
@@ -698,9 +701,12 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
             } else if (c.where == Where::SweepPhase) {
                 sim->setChecksumFaults(3 * 2);  // two attempts of a piece fail
             } else {
-                // Every attempt of the first step fails, for longer than the bound.
+                // Every attempt of the first step fails, for longer than the
+                // bound; a bound that does not hold reads the step when the
+                // line mends long after it.
                 G.service.lastingFaultMs = 5000;
                 sim->setChecksumFaults(1000000);
+                mends.start(20000);
             }
         };
         const auto told = [&] { return !Told(home.dialogs()).isEmpty(); };
