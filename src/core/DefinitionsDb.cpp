@@ -7,6 +7,7 @@
 #include "State.h"
 #include "StoredNumber.h"
 #include "platform/Database.h"
+#include "platform/LeftJournal.h"
 #include "platform/Dialogs.h"
 #include "platform/FileIdentity.h"
 #include "platform/ProgramFolder.h"
@@ -287,6 +288,7 @@ namespace {
 VersionVerdict TryDatabase(const QString& path)
 {
     const QString candidate = OpenCandidate(path);
+    leftjournal::TellSetAside(title);
     const VersionVerdict v =
         candidate.isEmpty() ? VersionVerdict::Unusable
                             : TestDatabaseVersion(QSqlDatabase::database(candidate, false));

@@ -301,8 +301,11 @@ void ReportWriteFailure(const QString& title, bool onlyLevelWindow)
     if (!QFileInfo::exists(path))
         text += QStringLiteral("The run has ended. The file no longer exists: no result of the run is kept.");
     else if (!own.isNull() && own.path == path && StandingOf(own) == FileStanding::Replaced)
-        text += QStringLiteral("The run has ended. Its results so far went into the file that had this "
-                               "name before; the file there now is left as it is.");
+        text += e.storedUpTo || e.storedBefore
+                    ? QStringLiteral("The run has ended. Its results so far went into the file that had this "
+                                     "name before; the file there now is left as it is.")
+                    : QStringLiteral("The run has ended before it stored anything; the file there now is left "
+                                     "as it is.");
     else if (onlyLevelWindow)
         text += QStringLiteral("Every result of the run is stored; the level window of the chart is not.");
     else

@@ -24,6 +24,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/FileIdentity.h"
+#include "platform/LeftJournal.h"
 #include "platform/SystemError.h"
 
 #include <QDateTime>
@@ -218,10 +219,10 @@ bool ChooseRunFile()
     return true;
 }
 
-// The empty file with its tables, the measurement files closed first.
-// Without its file every result of the run would be lost unseen, so a
-// failure is told with the file and the reason.
-bool CreateRunFile()
+// The empty file with its tables, the measurement files closed first;
+// *placed: that file, known by itself. Without its file every result of the
+// run would be lost unseen, so a failure is told with the file and the reason.
+bool CreateRunFile(FileIdentity* placed)
 {
     SetBusy();
     if (Hooks().setCursorToPeakEnabled)
@@ -232,6 +233,9 @@ bool CreateRunFile()
         conn->clear();
     }
     const FileWriteResult r = CreateEmptyMeasurementFile(MeasurementFilePath());
+    *placed = r.identity;
+    // The file replaced may have had a journal beside it that was not its own.
+    leftjournal::TellSetAside(QStringLiteral("Select Measurement"));
     if (r.ok)
         return true;
     Prompt(QStringLiteral("Select Measurement"),
@@ -397,14 +401,16 @@ void StartEmcTest()
         UnlockControls();
         return;
     }
-    if (!CreateRunFile()) {
+    FileIdentity placed;
+    if (!CreateRunFile(&placed)) {
         link.undo();
         UnlockControls();
         return;
     }
-    // The new result is the notes' record from here on, this very file.
+    // The new result is the notes' record from here on, this very file: the
+    // one the run placed, whatever another program puts at its name since.
     TakeNotesAnswer(notesAnswer);
-    G.paths.measFileIdentity = IdentityOf(MeasurementFilePath());
+    G.paths.measFileIdentity = placed;
     NewShownResult();
     if (Hooks().notesReplaced)
         Hooks().notesReplaced();

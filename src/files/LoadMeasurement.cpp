@@ -9,9 +9,12 @@
 #include "link/Commands.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/LeftJournal.h"
 #include "platform/SystemError.h"
+#include "platform/TemporaryFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <fcntl.h>
 #include <functional>
@@ -134,7 +137,29 @@ struct Examined {
     unsigned version = 0;
     std::optional<MeasurementFileReader::FrequencyRange> range;
     QByteArray content;  // what tells this result from another, read with the rest
+    bool emptyRun = false;  // the three tables, and nothing in any of them
 };
+
+// How many rows the table holds; nothing when it cannot be read.
+std::optional<int> RowCount(const QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!HasTable(db, table) || !q.exec(QStringLiteral("select count(*) from \"%1\"").arg(table)) || !q.next())
+        return std::nullopt;
+    return q.value(0).toInt();
+}
+
+// A run writes its file's header before any result, in one transaction with
+// the limit lines: a file of the three tables that holds no row at all is a
+// run's that ended before it stored anything.
+bool NothingStored(const QSqlDatabase& db)
+{
+    for (const char* table : {"Settings", "Measurement", "Limitlines"})
+        if (RowCount(db, QLatin1String(table)) != std::optional<int>(0))
+            return false;
+    return true;
+}
 
 Examined Examine(const QString& path)
 {
@@ -166,7 +191,10 @@ Examined Examine(const QString& path)
     }
     e.settings = r.settings();
     if (e.settings.isEmpty()) {
-        e.problem = notAFile;
+        if (NothingStored(r.database()))
+            e.emptyRun = true;
+        else
+            e.problem = notAFile;
         return e;
     }
     const QVariant vernr = Field(e.settings, "Vernr");
@@ -216,24 +244,56 @@ QString MeasurementFileProblem(const QString& path)
     return Examine(TrimmedRight(path)).problem;
 }
 
+void TellJournalsSetAside()
+{
+    leftjournal::TellSetAside(Title);
+}
+
 bool LoadMeasurementFileAt(const QString& rawPath)
 {
     const QString path = TrimmedRight(rawPath);
+    // Where the program finds a results folder, it takes away what a save
+    // killed there left (never a file another running save still writes).
+    if (!path.isEmpty())
+        tempfiles::RemoveLeftovers(QFileInfo(path).absolutePath());
     // Taken before the file is read: a file put at its name meanwhile is
     // then told from the one read, never written as if it were that one.
     FileIdentity identity = IdentityOf(path);
     const Examined e = Examine(path);
+    TellJournalsSetAside();
     if (!e.problem.isEmpty()) {
         dialogs().message(Title, e.problem);
         return false;
     }
     G.paths.measFilePath = path;
+    const auto& h = Hooks();
+    if (e.emptyRun) {
+        // Nothing to take from it: the mode in use is set up again, which
+        // clears the traces, and the file is shown with no point. The notes
+        // stay with the result they belong to; an open notes window turns
+        // to the file shown, as at every load, so that nothing confirmed
+        // there goes into the result shown before.
+        if (G.modeState.mode != 0 ? bool(h.switchToEmcMode) : bool(h.switchToNormalMode))
+            (G.modeState.mode != 0 ? h.switchToEmcMode : h.switchToNormalMode)();
+        else
+            EraseTraces();
+        G.display.displayFromFile = 1;
+        G.paths.measFileIdentity = identity;
+        NewShownResult();
+        G.traces.pointCount = 0;
+        if (h.notesReplaced)
+            h.notesReplaced();
+        G.ui.redrawRequest = 1;
+        dialogs().message(Title, QStringLiteral("The run that made this file was interrupted before it stored "
+                                                "anything: the file holds no results.") +
+                                     CR + CR + path);
+        return true;
+    }
 
     // The mode first: the switch sets up that mode's user interface and
     // clears the traces; every value the file holds then replaces what the
     // switch set.
     TakeMode(Field(e.settings, "Mode"));
-    const auto& h = Hooks();
     if (G.modeState.mode != 0 ? bool(h.switchToEmcMode) : bool(h.switchToNormalMode))
         (G.modeState.mode != 0 ? h.switchToEmcMode : h.switchToNormalMode)();
     else

@@ -4,7 +4,9 @@
 // display is told to draw the file from then on.
 #include <QString>
 
-// Loads the file at path (trailing blanks removed). A file that cannot be
+// Loads the file at path (trailing blanks removed). A file of the three
+// tables without a row in any (a run's that stored nothing) is shown as
+// such, with no point and nothing taken from it. A file that cannot be
 // opened as a measurement file, has no Settings row or carries an unknown
 // version is refused with a message ("Select Measurement") before anything
 // changes; false then, and the current file stays in place: measFilePath
@@ -14,8 +16,12 @@
 bool LoadMeasurementFileAt(const QString& path);
 
 // The text of the message for a refused file, or empty when the file at
-// path can be loaded. Changes nothing.
+// path can be loaded. Changes nothing but a journal beside the file that is
+// not the file's own, which it sets aside (see platform/LeftJournal.h).
 QString MeasurementFileProblem(const QString& path);
+// Tells the user of the journals set aside since, one message each
+// ("Select Measurement"). A load tells them itself.
+void TellJournalsSetAside();
 
 // The level unit of that name (compared without case) from table unit of
 // the definitions database: its stored name and offset. False when there

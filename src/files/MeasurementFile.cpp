@@ -4,6 +4,7 @@
 #include "core/StoredNumber.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/FileIdentity.h"
 #include "platform/FilePlacing.h"
 #include "platform/TemporaryFiles.h"
 
@@ -229,6 +230,8 @@ FileWriteResult WriteWhole(const QString& rawPath, const FillMeasurementFile& fi
     bool ok = BuildInto(tempPath, &reason);
     if (ok && fill)
         ok = fill(tempPath, &reason);
+    // Taken of the complete file before it takes its name: a rename keeps it.
+    FileIdentity identity = ok ? IdentityOf(tempPath) : FileIdentity{};
     if (ok && next) {
         ::chmod(QFile::encodeName(tempPath).constData(), NewFileMode());
         for (;;) {
@@ -270,6 +273,9 @@ FileWriteResult WriteWhole(const QString& rawPath, const FillMeasurementFile& fi
     SyncFolder(folder);
     result.ok = true;
     result.path = targetPath;
+    if (!identity.isNull())
+        identity.path = next ? targetPath : path;
+    result.identity = identity;
     return result;
 }
 

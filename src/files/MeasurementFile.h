@@ -36,6 +36,10 @@ struct FileWriteResult {
     bool inUse = false;    // another program is writing the file at that name
     QString reason;        // the system's reason ("disk full", ...), for the user
     QString path;          // the file written, when done
+    // The file written, known by the file itself as it took its name (its
+    // path the one given, or the name taken): never by what bears the name
+    // afterwards, which another program may have put there the next moment.
+    FileIdentity identity;
     explicit operator bool() const { return ok; }
 };
 

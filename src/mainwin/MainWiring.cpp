@@ -336,6 +336,7 @@ void mnulmeasure_Click(MDI* m)
     const QString problem = MeasurementFileProblem(*chosen);
     if (!problem.isEmpty()) {
         ClearBusy();
+        TellJournalsSetAside();
         dialogs().message(MeasurementTitle, problem);
         return;
     }
@@ -367,6 +368,8 @@ void mnusmeasurement_Click()
     if (saved)
         G.paths.measFilePath = *chosen;
     ClearBusy();
+    // The file replaced may have had a journal beside it that was not its own.
+    TellJournalsSetAside();
     if (!saved)
         dialogs().message(MeasurementTitle,
                           SaveFailureText(QStringLiteral("The measurement could not be saved:"), *chosen, saved),

@@ -1,10 +1,13 @@
 #include "Database.h"
 #include "SystemError.h"
+#include "FilePlacing.h"
+#include "LeftJournal.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QUrl>
 #include <QSqlDriver>
 #include <atomic>
@@ -130,6 +133,22 @@ bool OpenDatabaseFile(const QString& path, const QString& connection, DbMode mod
         if (error)
             *error = QStringLiteral("File not found");
         return false;
+    }
+    // The first connection plays a journal left beside the file into it:
+    // only the file's own, never one another file's writer left at its name.
+    // SQLite names the journal after the file at the end of the links.
+    QStringList names{fileplace::EndOfLinks(info.absoluteFilePath())};
+    if (names.first() != info.absoluteFilePath())
+        names << info.absoluteFilePath();
+    for (const QString& name : names) {
+        if (name.isEmpty())
+            continue;
+        const leftjournal::Judgement j = leftjournal::Judge(name, busyTimeoutMs);
+        if (j.verdict == leftjournal::Verdict::Stays) {
+            if (error)
+                *error = j.reason;
+            return false;
+        }
     }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);

@@ -1,5 +1,6 @@
 #include "FilePlacing.h"
 #include "Database.h"
+#include "FileLocks.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 namespace fileplace {
+
+using namespace filelocks;
 
 int PlaceAsNew(const QString& from, const QString& to)
 {
@@ -60,28 +63,10 @@ QString EndOfLinks(const QString& path, int* error)
 
 namespace {
 
-// Where SQLite's unix layer locks a database file: the pending byte (taken
-// by a writer on its way to commit and by the roll-back of a journal), the
-// reserved byte (held by a writer from its first change), then the range
-// readers share.
-constexpr off_t PendingByte = 0x40000000;
-constexpr off_t LockedBytes = 2 + 510;
 // Every connection of a database in write-ahead-log mode holds a read lock
 // on this byte of the "-shm" file for as long as it is open.
 constexpr off_t ShmOpenByte = 128;
 const char* const Companions[] = {"-journal", "-wal", "-shm"};
-
-// Open-file-description locks: they meet SQLite's own locks from any process,
-// this one included, and closing their descriptor drops no lock of SQLite's.
-int Lock(int fd, short type, off_t start, off_t length)
-{
-    struct flock l {};
-    l.l_type = type;
-    l.l_whence = SEEK_SET;
-    l.l_start = start;
-    l.l_len = length;
-    return ::fcntl(fd, F_OFD_SETLK, &l) == 0 ? 0 : errno;
-}
 
 bool Exists(const QByteArray& path)
 {
@@ -148,20 +133,6 @@ int HoldAgainstWriters(const QByteArray& target, int* held)
     return 0;
 }
 
-// True when a process, this one included, has the file at path open: a
-// write lease is refused then. Where none can be asked for (a file system
-// without leases, another user's file), false.
-bool HeldOpen(const QByteArray& path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool open = ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0 && errno == EAGAIN;
-    ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    ::close(fd);
-    return open;
-}
-
 }  // namespace
 
 int PlaceDatabase(const QString& from, const QString& to, Placing how)
@@ -221,7 +192,15 @@ int PlaceDatabase(const QString& from, const QString& to, Placing how)
     if (held >= 0)
         ::close(held);
     ::close(fresh);
+    if (error == 0 && AfterPlacing())
+        AfterPlacing()(to);
     return error;
+}
+
+std::function<void(const QString& to)>& AfterPlacing()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
 }
 
 }  // namespace fileplace

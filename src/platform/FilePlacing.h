@@ -2,6 +2,7 @@
 // The one way every writer of whole files puts a new file in place and
 // follows a link to the file it names.
 #include <QString>
+#include <functional>
 
 namespace fileplace {
 
@@ -37,5 +38,10 @@ enum class Placing { Replace, AsNew };
 // taken whose journal a live process still holds open, its file gone from
 // there: EBUSY, and nothing is placed or removed. 0, or the system's error.
 int PlaceDatabase(const QString& from, const QString& to, Placing how);
+
+// Called with the name a database file has just taken through PlaceDatabase,
+// before its writer goes on (empty: nothing is called). Another program may
+// put its own file at that name the very next moment; tests do so here.
+std::function<void(const QString& to)>& AfterPlacing();
 
 }  // namespace fileplace

@@ -2,6 +2,7 @@
 // run on a narrow range, Stop, a serial failure, the start's edge cases and
 // the loading of a test.
 #include "FileSizeLimit.h"
+#include "HelperProcess.h"
 #include "ForwardingDialogs.h"
 #include "SimFixture.h"
 
@@ -13,11 +14,13 @@
 #include "files/MeasurementFile.h"
 #include "link/Commands.h"
 #include "link/Serial.h"
+#include "platform/FilePlacing.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -607,6 +610,91 @@ TEST_F(EmcRun, FileThatStopsTakingRowsEndsTheSteppedRunWithOneMessage)
     ASSERT_TRUE(r.open(file));
     EXPECT_TRUE(r.rows().empty());
     EXPECT_EQ(r.settings().value(QStringLiteral("note")).toString(), QStringLiteral("its own"));
+}
+
+// Two writers at one name: another instance (or a sync tool) puts its own
+// result at the name the very moment the run has placed its file there. The
+// run knows its file by the file it placed, so it writes nothing into the
+// other one, and says so.
+TEST_F(EmcRun, AFileAnotherWriterPutsAtTheNameOnceTheRunPlacedItsOwnGetsNothingOfTheRun)
+{
+    AddTest();
+    Online();
+    int placed = 0;
+    fileplace::AfterPlacing() = [&](const QString& to) {
+        if (to != file || placed++)
+            return;
+        // The other writer's whole file, placed as the run placed its own.
+        const QString other = home.file(QStringLiteral("run-b.emc"));
+        ASSERT_TRUE(CreateMeasurementFileAt(other));
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(other));
+        ASSERT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), VersionEmc}, {QStringLiteral("headline"), "RUN B"}}));
+        w.close();
+        ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+    };
+    G.print.note = QStringLiteral("Typed for run A");
+    StartAndRun();
+    fileplace::AfterPlacing() = nullptr;
+    ExpectEnded();
+    EXPECT_EQ(placed, 1);
+    EXPECT_EQ(Messages().filter(QStringLiteral("Writing to")),
+              QStringList{QStringLiteral("EMC - Stepped|Writing to \"%1\" failed: another file has taken its place.\r"
+                                         "The run has ended before it stored anything; the file there now is "
+                                         "left as it is.")
+                              .arg(file)});
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(file));
+    EXPECT_TRUE(r.rows().empty());
+    QSqlQuery q(r.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select headline, note from Settings")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("RUN B"));
+    EXPECT_TRUE(q.value(1).isNull());
+    EXPECT_FALSE(q.next());  // its one row: nothing of run A's header
+}
+
+// The run's chosen name holds a result restored (as cp does) beside the
+// journal of a writer killed there: the journal is set aside and told, and
+// the run's new file takes its place and its results.
+TEST_F(EmcRun, ARunOverAFileBesideAJournalNotItsOwnSetsItAsideAndSaysSo)
+{
+    AddTest();
+    Online();
+    const QString other = home.file(QStringLiteral("other.emc"));
+    for (const QString& path : {file, other}) {
+        ASSERT_TRUE(CreateMeasurementFileAt(path));
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(path));
+        ASSERT_TRUE(w.begin());
+        for (int i = 0; i < (path == other ? 2000 : 3); ++i) {
+            MeasurementRow row;
+            row.value[Frequency] = 30.f + float(i);
+            ASSERT_TRUE(w.appendRow(row));
+        }
+        ASSERT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), VersionEmc}}));
+        ASSERT_TRUE(w.commit());
+    }
+    QProcess writer;
+    writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {file, QStringLiteral("writing")});
+    ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
+    writer.kill();
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    {
+        QFile from(other), to(file);
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(to.write(from.readAll()), from.size());
+    }
+    StartAndRun();
+    ExpectEnded();
+    EXPECT_EQ(Messages().filter(QStringLiteral("Select Measurement")),
+              QStringList{QStringLiteral("Select Measurement|A program ended while writing to this name, but the "
+                                         "file has been replaced or changed since, so its unfinished changes were "
+                                         "not played into it and now lie beside it as \"run.emc-journal.not-this-file\".") +
+                          QChar(13) + QChar(13) + file});
+    EXPECT_TRUE(QFile::exists(file + QStringLiteral("-journal.not-this-file")));
+    EXPECT_EQ(Rows().size(), 3u);  // 99, 100 and 101 MHz of this run
 }
 
 TEST_F(EmcRun, FullDiskEndsTheRunAndSaysTheDiskIsFull)

@@ -1,12 +1,17 @@
 #include "FilesFixture.h"
 #include "Controls.h"
+#include "DeadProcess.h"
+#include "TempFileWriter.h"
 #include "LockedElsewhere.h"
 #include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
 #include "platform/Database.h"
+#include "platform/TemporaryFiles.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSqlDatabase>
@@ -222,6 +227,69 @@ TEST_F(LoadMeasurementTest, FilesThatAreNoMeasurementAreRefusedAndChangeNothing)
         EXPECT_EQ(G.modeState.mode, 0);
         EXPECT_FLOAT_EQ(G.analyzer.centerfreq, 123.f);
     }
+}
+
+// A run stopped or killed before it wrote its header leaves its file with
+// the three tables and nothing in them: it loads as a run that stored
+// nothing, in the mode in use, and takes nothing from the file.
+TEST_F(LoadMeasurementTest, ARunFileWithoutItsHeaderLoadsAsARunThatStoredNothing)
+{
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode ? "in EMC mode" : "in normal mode");
+        const QString path = home.file(QStringLiteral("run%1.emc").arg(mode));
+        ASSERT_TRUE(CreateMeasurementFileAt(path));  // as the run makes it
+        switches.clear();
+        home.dialogs().clear();
+        G.modeState.mode = uint8_t(mode);
+        G.display.displayFromFile = 0;
+        G.traces.pointCount = 2001;
+        G.traces.sampleTrace[5] = -80;
+        G.scale.startfreq = 30;
+        G.scale.stopfreq = 1000;
+        G.print.note = QStringLiteral("notes of the result before");
+        G.print.headline = QStringLiteral("HEADLINE BEFORE");
+        EXPECT_EQ(MeasurementFileProblem(path), QString());
+        EXPECT_TRUE(LoadMeasurementFileAt(path));
+        const QChar CR(13);
+        EXPECT_EQ(home.dialogs().messages(),
+                  QStringList{QStringLiteral("Select Measurement|The run that made this file was interrupted before "
+                                             "it stored anything: the file holds no results.") +
+                              CR + CR + path});
+        EXPECT_EQ(switches, QStringList{mode ? QStringLiteral("emc") : QStringLiteral("normal")});
+        EXPECT_EQ(G.modeState.mode, mode);
+        EXPECT_EQ(G.paths.measFilePath, path);
+        EXPECT_EQ(G.display.displayFromFile, 1);
+        EXPECT_EQ(G.traces.pointCount, 0);
+        EXPECT_EQ(G.traces.sampleTrace[5], 0);
+        EXPECT_FLOAT_EQ(G.scale.startfreq, 30.f);
+        EXPECT_FLOAT_EQ(G.scale.stopfreq, 1000.f);
+        EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("notes of the result before"));
+        EXPECT_EQ(G.print.headline.trimmed(), QStringLiteral("HEADLINE BEFORE"));
+        EXPECT_EQ(G.paths.measFileIdentity.path, path);
+        EXPECT_EQ(G.ui.redrawRequest, 1);
+    }
+}
+
+// Where the program finds a results folder (a file loaded from it), what a
+// save killed there left goes; a file another running save writes stays.
+TEST_F(LoadMeasurementTest, ALoadTakesAwayWhatAKilledSaveLeftInTheFilesFolder)
+{
+    const QString folder = home.file(QStringLiteral("results"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/saved.mes");
+    ASSERT_TRUE(SaveMeasurementFile(path));
+    const QString killed = tempfiles::NameFor(QStringLiteral("other.mes"), DeadProcessId(), QStringLiteral("k1LLed"));
+    for (const QString& name : {killed, killed + QStringLiteral("-journal")}) {
+        QFile f(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    TempFileWriter other(folder, QStringLiteral("running.mes"));
+    ASSERT_FALSE(other.path().isEmpty()) << other.failure().toStdString();
+    EXPECT_TRUE(LoadMeasurementFileAt(path));
+    EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + killed));
+    EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + killed + QStringLiteral("-journal")));
+    EXPECT_TRUE(QFileInfo::exists(other.path()));
 }
 
 TEST_F(LoadMeasurementTest, AFileAnotherProgramHoldsLockedIsToldInUseNotWrong)

@@ -1,10 +1,13 @@
 // The main window's menus: their tree and enabled states per mode, saving
 // and loading measurements through them, the mode questions, the colour
 // definition, the manuals and the about window.
+#include "HelperProcess.h"
 #include "OfflineMainWindow.h"
 #include "PipeAtName.h"
 #include "TestHome.h"
 #include "core/Hooks.h"
+#include "files/MeasurementFile.h"
+#include "files/SaveMeasurement.h"
 #include "core/Startup.h"
 #include "core/State.h"
 #include "platform/Twips.h"
@@ -29,6 +32,7 @@
 #include "testdefs/ui/EmcTestTab.h"
 #include "tables/ui/CurveEditors.h"
 #include "core/DefinitionsDb.h"
+#include <QProcess>
 #include <cmath>
 #include <functional>
 
@@ -255,7 +259,9 @@ TEST_F(Menus, SavedMeasurementLoadsBackThroughTheMenus)
 
 // A named pipe at the chosen name (an odd entry of a folder) is no file to
 // wait on: a load tells it is no measurement file at once, and a save puts
-// the result in its place at once, the journal beside it gone as well.
+// the result in its place at once, the journal beside it gone as well. So
+// is one at the name of a result's journal: the load tells why it cannot
+// read the result, the save replaces the result and the pipe goes.
 TEST_F(Menus, APipeAtTheChosenNameIsNotWaitedOn)
 {
     constexpr int LimitMs = 5000;  // the pipe is opened from its other end from then on
@@ -263,15 +269,21 @@ TEST_F(Menus, APipeAtTheChosenNameIsNotWaitedOn)
         const char* name;
         const char* action;
         bool journalBeside;
+        bool atJournal;  // the pipe at the journal's name, a result at the chosen one
     } cases[] = {
-        {"loaded", "mnulmeasure", false},
-        {"saved over, a journal beside it", "mnusmeasurement", true},
+        {"loaded", "mnulmeasure", false, false},
+        {"saved over, a journal beside it", "mnusmeasurement", true, false},
+        {"a result loaded, the pipe at its journal's name", "mnulmeasure", false, true},
+        {"a result saved over, the pipe at its journal's name", "mnusmeasurement", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = home.file(QStringLiteral("pipe.mes"));
         QFile::remove(path);
         QFile::remove(path + QStringLiteral("-journal"));
+        if (c.atJournal) {
+            ASSERT_TRUE(SaveMeasurementFile(path));
+        }
         if (c.journalBeside) {
             QFile journal(path + QStringLiteral("-journal"));
             ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
@@ -282,14 +294,23 @@ TEST_F(Menus, APipeAtTheChosenNameIsNotWaitedOn)
         home.dialogs().clear();
         QElapsedTimer waited;
         {
-            PipeAtName pipe(path, LimitMs);
+            PipeAtName pipe(c.atJournal ? path + QStringLiteral("-journal") : path, LimitMs);
             ASSERT_TRUE(pipe.made());
             home.dialogs().fileAnswers = {path};
             waited.start();
             action(c.action)->trigger();
             EXPECT_LT(waited.elapsed(), LimitMs / 2) << "the pipe was waited on";
         }
-        if (c.journalBeside) {
+        if (c.atJournal && QString::fromLatin1(c.action) == QStringLiteral("mnulmeasure")) {
+            EXPECT_EQ(home.dialogs().messages(),
+                      QStringList{QStringLiteral("Select Measurement|This measurement file cannot be read:") + CR +
+                                  CR + path + CR + CR +
+                                  QStringLiteral("\"pipe.mes-journal\" beside it is a named pipe, not a file, and "
+                                                 "the database keeps its journal under that name: it can be opened "
+                                                 "once that is moved away.")});
+            EXPECT_EQ(G.paths.measFilePath, QStringLiteral("/some/current.mes"));
+            QFile::remove(path + QStringLiteral("-journal"));
+        } else if (c.journalBeside || c.atJournal) {
             EXPECT_EQ(home.dialogs().messages(), QStringList());
             EXPECT_EQ(G.paths.measFilePath, path);
             EXPECT_TRUE(QFileInfo(path).isFile());
@@ -302,6 +323,43 @@ TEST_F(Menus, APipeAtTheChosenNameIsNotWaitedOn)
         }
         EXPECT_EQ(G.ui.busy, 0);
     }
+}
+
+// A save over a result that was restored (as cp does) beside the journal of
+// a writer killed there: the earlier file takes nothing of that journal
+// before it is replaced, the journal is set aside, and the user is told.
+TEST_F(Menus, ASaveOverAFileBesideAJournalNotItsOwnSetsItAsideAndSaysSo)
+{
+    const QString path = home.file(QStringLiteral("r.mes"));
+    const QString monday = home.file(QStringLiteral("monday.mes"));
+    G.traces.pointCount = 2001;
+    ASSERT_TRUE(SaveMeasurementFile(monday));
+    G.traces.pointCount = 3;
+    ASSERT_TRUE(SaveMeasurementFile(path));
+    QProcess writer;
+    writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {path, QStringLiteral("writing")});
+    ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
+    writer.kill();
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    {
+        QFile from(monday), to(path);
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(to.write(from.readAll()), from.size());
+    }
+    home.dialogs().clear();
+    home.dialogs().fileAnswers = {path};
+    action("mnusmeasurement")->trigger();
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Select Measurement|A program ended while writing to this name, but the "
+                                         "file has been replaced or changed since, so its unfinished changes were "
+                                         "not played into it and now lie beside it as \"r.mes-journal.not-this-file\".") +
+                          CR + CR + path});
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral("-journal.not-this-file")));
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(path));
+    EXPECT_EQ(r.rows().size(), 3u);
 }
 
 TEST_F(Menus, FailedSaveIsReportedAndKeepsTheCurrentFile)

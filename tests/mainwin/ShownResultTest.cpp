@@ -345,6 +345,101 @@ TEST_F(ShownResult, AResultLeftWithAJournalByAKilledWriterLoadsAsLastConfirmed)
     }
 }
 
+// After such a kill the user restores another result (a backup of Monday's,
+// with its own limit line) over the file, as cp does: it loads as itself,
+// none of the dead writer's pages played into it, and the user is told
+// where the journal now lies. So is a file that is no result at all, which
+// is then refused as such.
+TEST_F(ShownResult, ABackupCopiedOverAResultBesideAKilledWritersJournalLoadsAsItselfAndIsTold)
+{
+    const QString a = resultA();
+    const QString monday = home.file(QStringLiteral("monday.emc"));
+    const QString text = home.file(QStringLiteral("notes.txt"));
+    std::vector<CurvePoint> line;
+    for (int i = 0; i < 400; ++i)
+        line.push_back({30.f + 2.f * float(i), -50.f});
+    makeResult(monday, QStringLiteral("2026-03-02T11:30:00"), -30, QStringLiteral("note of Monday"), line);
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("a text of the user's\n").repeated(2000));
+    }
+    const QString told = QStringLiteral("Select Measurement|A program ended while writing to this name, but the "
+                                        "file has been replaced or changed since, so its unfinished changes were "
+                                        "not played into it and now lie beside it as "
+                                        "\"a.emc-journal.not-this-file\".") +
+                         CR + CR + a;
+    for (const bool result : {true, false}) {
+        SCOPED_TRACE(result ? "a result copied over it" : "a text copied over it");
+        for (const QString& f : QDir(home.path()).entryList({QStringLiteral("a.emc*")}, QDir::Files))
+            QFile::remove(home.file(f));
+        makeResult(a, QStringLiteral("2026-03-03T10:00:00"), -60, QStringLiteral("note of Tuesday"));
+        QProcess writer;
+        writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {a, QStringLiteral("writing")});
+        ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished(30000));
+        const QString journal = a + QStringLiteral("-journal");
+        ASSERT_TRUE(QFile::exists(journal));
+        const QString restored = result ? monday : text;
+        {
+            QFile from(restored), to(a);
+            ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(to.open(QIODevice::WriteOnly | QIODevice::Truncate));  // the same file, as cp writes it
+            ASSERT_EQ(to.write(from.readAll()), from.size());
+        }
+        home.dialogs().clear();
+        home.dialogs().fileAnswers = {a};
+        Control<QAction>(mdi.get(), "mnulmeasure")->trigger();
+        EXPECT_FALSE(QFile::exists(journal));
+        EXPECT_TRUE(QFile::exists(journal + QStringLiteral(".not-this-file")));
+        if (!result) {
+            EXPECT_EQ(home.dialogs().messages(),
+                      (QStringList{told, QStringLiteral("Select Measurement|This is not a measurement file:") + CR +
+                                             CR + a}));
+            QFile f(a);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll() == QByteArray("a text of the user's\n").repeated(2000));
+            continue;
+        }
+        EXPECT_EQ(home.dialogs().messages(), QStringList{told});
+        EXPECT_EQ(G.paths.measFilePath, a);
+        EXPECT_EQ(G.print.note.trimmed(), QStringLiteral("note of Monday"));
+        EXPECT_EQ(G.traces.pointCount, 3);
+        EXPECT_GT(peakPixels(), 0);
+        MeasurementFileReader r;
+        ASSERT_TRUE(r.open(a));
+        EXPECT_EQ(r.rows().size(), 3u);
+        EXPECT_EQ(r.limitLine(1).size(), line.size());
+    }
+}
+
+// A run's file that stored nothing, loaded while the notes window of the
+// result before is open: notes confirmed there now are for the file shown,
+// which has no place for them, and never go into the result shown before.
+TEST_F(ShownResult, NotesConfirmedWhileARunThatStoredNothingIsShownGoIntoNoOtherResult)
+{
+    makeBoth();
+    const QString empty = home.file(QStringLiteral("stopped.emc"));
+    ASSERT_TRUE(CreateMeasurementFileAt(empty));  // as a run stopped at once leaves it
+    load(resultA());
+    QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command5"), Qt::LeftButton);
+    NotesWindow* n = NotesWindow::instance();
+    ASSERT_NE(n, nullptr);
+    load(empty);
+    home.dialogs().clear();
+    QTest::keyClicks(Control<QPlainTextEdit>(n, "Text1"), QStringLiteral(" typed while it is shown"));
+    QTest::mouseClick(Control<QPushButton>(n, "Command3"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Notes|The notes could not be written into the measurement file:") + CR + CR +
+                          empty + CR + CR + QStringLiteral("the file holds no settings row")});
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(resultA()));
+    const QVariantMap settings = r.settings();
+    EXPECT_EQ(settings.value(QStringLiteral("note")).toString().trimmed(), QStringLiteral("note of A"));
+}
+
 // A writer still alive in its transaction leaves the same journal beside the
 // result, but it is no one's to undo: the load waits for it or says the file
 // is in use, and the writer's own rollback or commit stays its own.

@@ -261,6 +261,57 @@ TEST_F(StartupTest, ADefaultDatabaseDeletedBesideItsJournalIsMadeAfreshFromTheTe
     }
 }
 
+// The user restores a backup of the definitions (one with many more known
+// bands) over "default.mdb" beside the journal of a writer killed there:
+// the backup opens as itself, and the start says where the journal lies.
+TEST_F(StartupTest, ADefaultDatabaseRestoredBesideAKilledWritersJournalOpensAsItselfAndIsTold)
+{
+    const QString db = home.file(QStringLiteral("default.mdb"));
+    const QString backup = home.file(QStringLiteral("backup.mdb"));
+    const QString journal = db + QStringLiteral("-journal");
+    for (const QString& path : {db, backup}) {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("RK720.mdb")), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    {
+        QSqlDatabase user = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("user"));
+        user.setDatabaseName(backup);
+        ASSERT_TRUE(user.open());
+        QSqlQuery q(user);
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into test (Name) values ('FROM THE BACKUP')")));
+        ASSERT_TRUE(user.transaction());
+        for (int i = 0; i < 500; ++i)
+            ASSERT_TRUE(q.exec(QStringLiteral("insert into knownsignals (signal) values ('band %1')").arg(i)));
+        ASSERT_TRUE(user.commit());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("user"));
+    QProcess writer;
+    writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {db, QStringLiteral("writing")});
+    ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
+    writer.kill();
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    ASSERT_TRUE(QFile::exists(journal));
+    {
+        QFile from(backup), to(db);
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(to.open(QIODevice::WriteOnly | QIODevice::Truncate));  // the same file, as cp writes it
+        ASSERT_EQ(to.write(from.readAll()), from.size());
+    }
+    const QStringList backupTests = TestNames(backup);
+    const QStringList shown = run(MsgResult::No, [&](MDI&) { EXPECT_TRUE(MainDbOpen()); });
+    const QChar CR(13);
+    EXPECT_EQ(shown.filter(QStringLiteral("Database")),
+              QStringList{QStringLiteral("Init Database|A program ended while writing to this name, but the file has "
+                                         "been replaced or changed since, so its unfinished changes were not played "
+                                         "into it and now lie beside it as \"default.mdb-journal.not-this-file\".") +
+                          CR + CR + db});
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_TRUE(QFile::exists(journal + QStringLiteral(".not-this-file")));
+    EXPECT_EQ(TestNames(db), backupTests);
+    EXPECT_TRUE(backupTests.contains(QStringLiteral("FROM THE BACKUP")));
+}
+
 // A "default.mdb" that is a link to a file no longer there (a share not
 // mounted) is no database to open, and no name the copy takes: the link
 // stays, and the message names it.
