@@ -44,7 +44,7 @@ void ShowCombo(QComboBox* box, const QStringList& items, const std::optional<QSt
     const QSignalBlocker block(box);
     ReplaceComboItems(box, items);
     if (text)
-        box->setEditText(*text);
+        ShowComboText(box, *text);
 }
 }  // namespace
 
@@ -443,9 +443,10 @@ void SettingsPanel::showDetector(const DetectorPanelShow& s)
     if (s.readmode >= 0)
         Select(displayModeOptions_, s.readmode);
     {
+        // Emptied and filled again only when the names changed: a list the
+        // user is in hears nothing of a read that changed nothing.
         const QSignalBlocker block(settingMemoryCombo_);
-        settingMemoryCombo_->clear();
-        settingMemoryCombo_->addItems(s.memoryNames);
+        ReplaceComboItems(settingMemoryCombo_, s.memoryNames);
         settingMemoryCombo_->setCurrentIndex(settingMemoryCombo_->findText(s.memoryText));
     }
     SetQuietly(traceViewBoxes_[0], s.sample);

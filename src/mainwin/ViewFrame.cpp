@@ -2,9 +2,11 @@
 
 #include "PanelWidgets.h"
 #include "core/KeyFilter.h"
+#include "platform/ValueInUse.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -91,14 +93,20 @@ bool ViewFrame::eventFilter(QObject* watched, QEvent* e)
     if (watched != zoomStartBox_ && watched != zoomSpanBox_)
         return QFrame::eventFilter(watched, e);
     auto commit = [&] {
+        // Taken: what the commit shows (and every redraw after it) is written
+        // over it, which no typing waits for now.
+        static_cast<QLineEdit*>(watched)->setModified(false);
         if (watched == zoomStartBox_)
             emit zoomStartEntered(zoomStartBox_->text());
         else
             emit zoomSpanEntered(zoomSpanBox_->text());
     };
-    // The zoom boxes take their entry also when the user leaves them.
+    // The zoom boxes take their entry also when the user leaves them; a
+    // window that comes in front (a notice), or a menu, leaves the typing
+    // as it is, to go on.
     if (e->type() == QEvent::FocusOut) {
-        commit();
+        if (LeftByUser(*static_cast<QFocusEvent*>(e)))
+            commit();
         return false;
     }
     const bool press = e->type() == QEvent::KeyPress;
@@ -120,8 +128,10 @@ void ViewFrame::setZoomSwitchEnabled(bool enabled) { zoomBox_->setEnabled(enable
 
 void ViewFrame::setZoomTexts(const QString& start, const QString& span)
 {
-    zoomStartBox_->setText(start);
-    zoomSpanBox_->setText(span);
+    // Every redraw shows them: only a change is written, under no one's
+    // caret, and never over what the user is typing in one.
+    ShowReadBack(zoomStartBox_, start);
+    ShowReadBack(zoomSpanBox_, span);
 }
 
 void ViewFrame::setZoomStart(const QString& start) { zoomStartBox_->setText(start); }

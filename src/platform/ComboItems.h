@@ -1,7 +1,11 @@
 #pragma once
 // Filling the choosers of names: a list refilled only when it changed, so a
 // refresh keeps the user's place and text in a list that is the same.
+#include "ValueInUse.h"
+
+#include <QAccessible>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QStringList>
 
 inline void ReplaceComboItems(QComboBox* box, const QStringList& items)
@@ -42,11 +46,27 @@ inline void SetComboList(QComboBox* box, const QStringList& items)
     box->setEditText(text);
 }
 
+// Shows text in an editable chooser as a refresh does: only when it differs
+// from what the box shows, and in a box with the focus the caret stays.
+inline void ShowComboText(QComboBox* box, const QString& text)
+{
+    if (box->currentText() == text)
+        return;
+    if (!box->lineEdit()) {
+        box->setEditText(text);
+        return;
+    }
+    ShowReadBack(box->lineEdit(), text);
+    // The chooser's own news, as its setEditText tells it.
+    QAccessibleValueChangeEvent news(box, text);
+    QAccessible::updateAccessibility(&news);
+}
+
 // Sets the text quietly (no signal reaches a handler).
 inline void SetComboText(QComboBox* box, const QString& text)
 {
     const QSignalBlocker block(box);
     // The list's place follows the shown name, so the arrows move on from it.
     box->setCurrentIndex(box->findText(text.trimmed(), Qt::MatchFixedString));
-    box->setEditText(text);
+    ShowComboText(box, text);
 }

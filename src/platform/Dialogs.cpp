@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "NoticeBox.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -123,13 +124,16 @@ public:
             box->setWindowModality(Qt::NonModal);
             box->setTextFormat(Qt::PlainText);
             box->setWindowTitle(title);
+            MakeNotice(box);
         }
         const QString added = WithLineBreaks(text);
         const QString addedKey = key.isEmpty() ? added.section(QLatin1Char('\n'), 0, 0) : key;
         QStringList notices = box->property("notices").toStringList();
         QStringList keys = box->property("noticeKeys").toStringList();
         QStringList lists = box->property("noticeDetails").toStringList();
-        if (const int same = int(keys.indexOf(addedKey)); same >= 0) {
+        const int same = int(keys.indexOf(addedKey));
+        const bool news = same < 0 || notices[same] != added;
+        if (same >= 0) {
             notices[same] = added;
             lists[same] = details;
         } else {
@@ -147,6 +151,10 @@ public:
             if (!l.isEmpty())
                 shownLists.append(l);
         box->setDetailedText(shownLists.join(QStringLiteral("\n\n")));
+        // A box is heard as it shows; one shown already is heard again when
+        // what it says has changed, never for a notice it holds word for word.
+        if (box->isVisible() && news)
+            AnnounceNotice(box);
         box->show();
         box->raise();
     }

@@ -8,7 +8,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTabBar>
+#include <QThread>
 #include <QTimer>
+#include <QtCore/private/qthread_p.h>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -43,6 +45,15 @@ int CurrentCellOf(QAbstractItemView* view)
     return cell ? a->indexOfChild(cell) : -1;
 }
 
+// How deep the event being handled now lies in others still being handled:
+// a wait that lets the window's events run (a dialog's loop, or an exchange
+// that runs them itself) handles each one deeper than the event that began
+// the wait.
+int HandlingDepth()
+{
+    return QThreadData::get2(QThread::currentThread())->scopeLevel;
+}
+
 // The window of the main window's area that w lies in (or is), if any.
 QMdiSubWindow* AreaWindowOf(QWidget* w)
 {
@@ -56,12 +67,14 @@ class FocusTeller : public QObject {
 public:
     explicit FocusTeller(QObject* parent) : QObject(parent)
     {
-        connect(qApp, &QApplication::focusChanged, this, &FocusTeller::due);
+        connect(qApp, &QApplication::focusChanged, this, &FocusTeller::moved);
+        stillRunning_.setSingleShot(true);
+        stillRunning_.setInterval(50);
+        connect(&stillRunning_, &QTimer::timeout, this, &FocusTeller::tell);
     }
     static void handle(QAccessibleEvent* e)
     {
-        if (e->type() != QAccessible::Focus || !teller || qobject_cast<QMenu*>(e->object()) ||
-            qobject_cast<QMenuBar*>(e->object())) {
+        if (e->type() != QAccessible::Focus || !teller || IsMenu(e->object())) {
             if (teller)
                 teller->before(*e);
             PassOn(e);
@@ -86,16 +99,21 @@ private:
     // selection, its value) as news of the control it last heard have the
     // focus, and a menu or box that opens as what is now in front: the focus
     // held back is told first, as Qt orders them. The frames and windows the
-    // focus only passes through tell none of these.
+    // focus only passes through tell none of these. A control's news can
+    // come before Qt has even said that the focus moved (a box selects its
+    // text as Tab enters it): a control with the focus not yet told is told
+    // first then too. What a menu's command opens comes before the control
+    // the closing menu gave the focus back to.
     void before(const QAccessibleEvent& e)
     {
-        if (!due_)
-            return;
         switch (e.type()) {
         case QAccessible::PopupMenuStart:
         case QAccessible::DialogStart:
         case QAccessible::Alert:
-            tell();
+            // Back from a menu whose command opens this, the control the
+            // focus returned to is not what the user turned to.
+            if (due_ && !IsMenu(told_))
+                tell();
             return;
         case QAccessible::TextCaretMoved:
         case QAccessible::TextSelectionChanged:
@@ -107,13 +125,31 @@ private:
         case QAccessible::SelectionAdd:
         case QAccessible::SelectionRemove:
         case QAccessible::SelectionWithin:
-            if (e.object() && e.object() == QApplication::focusWidget())
+            if (OfTheFocus(e.object()) && (due_ || QApplication::focusWidget() != told_))
                 tell();
             return;
         default:
             return;
         }
     }
+    // The control with the focus, or the box inside it that speaks for it
+    // (an editable list's text).
+    static bool OfTheFocus(QObject* o)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        auto* w = qobject_cast<QWidget*>(o);
+        return focus && w && (w == focus || w->focusProxy() == focus);
+    }
+    void moved(QWidget* from, QWidget* to)
+    {
+        if (IsMenu(from) && !IsMenu(to)) {
+            backFromMenu_ = to;
+            menuLevel_ = QThread::currentThread()->loopLevel();
+            menuDepth_ = HandlingDepth();  // the key or click that closed the menu runs its command
+        }
+        due();
+    }
+    static bool IsMenu(const QObject* o) { return qobject_cast<const QMenu*>(o) || qobject_cast<const QMenuBar*>(o); }
     void due()
     {
         if (!due_) {
@@ -131,12 +167,24 @@ private:
             told_ = nullptr;  // the focus left the program: it is told afresh on its return
             return;
         }
-        if (qobject_cast<QMenu*>(w) || qobject_cast<QMenuBar*>(w)) {
+        if (IsMenu(w)) {
             // A menu tells its items itself; back from it, the control is told again.
             told_ = w;
             toldPart_ = -1;
             return;
         }
+        // Back from a menu, the control the focus returned to is heard once
+        // the menu's command is done: while it still runs (the events of its
+        // wait, or of the dialog it opens, handled within it), a dialog may
+        // come, and is heard before anything behind it. A dialog's own loop
+        // tells it also where the closing key was handed to the menu straight,
+        // not as an event among others (depth 0).
+        if (w == backFromMenu_ && (QThread::currentThread()->loopLevel() > menuLevel_ ||
+                                   (menuDepth_ > 0 && HandlingDepth() > menuDepth_))) {
+            stillRunning_.start();
+            return;
+        }
+        backFromMenu_ = nullptr;
         int part = -1;
         if (auto* bar = qobject_cast<QTabBar*>(w))
             part = bar->currentIndex();
@@ -170,6 +218,10 @@ private:
     QPointer<QWidget> told_;
     int toldPart_ = -1;
     QPointer<QMdiSubWindow> toldWindow_;
+    QPointer<QWidget> backFromMenu_;
+    int menuLevel_ = 0;
+    int menuDepth_ = 0;
+    QTimer stillRunning_;
 };
 
 }  // namespace

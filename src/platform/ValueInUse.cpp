@@ -5,7 +5,16 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <algorithm>
+
 namespace {
+
+// Typing not yet committed, in the box the user is in (also while another
+// window or a menu is in front of it).
+bool TypedIn(const QLineEdit* box)
+{
+    return box->isModified() && (box->hasFocus() || box->window()->focusWidget() == box);
+}
 
 class ValueInUse : public QObject {
 public:
@@ -22,39 +31,74 @@ public:
     void show(const QString& text, bool overTyping)
     {
         inUse_ = text;
-        if (!overTyping && typing())
+        if (overTyping) {
+            // The commit's own result: the box is no longer being typed in.
+            if (box_->text() == text)
+                box_->setModified(false);
+            else
+                box_->setText(text);
             return;
-        box_->setText(text);
+        }
+        ShowReadBack(box_, text);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (watched == box_ && e->type() == QEvent::FocusOut && box_->isModified() && leftByUser(*e))
+        if (watched == box_ && e->type() == QEvent::FocusOut && box_->isModified() &&
+            LeftByUser(static_cast<const QFocusEvent&>(*e)))
             box_->setText(inUse_);
         return false;
     }
 
 private:
-    bool typing() const { return box_->isModified() && (box_->hasFocus() || box_->window()->focusWidget() == box_); }
-    static bool leftByUser(const QEvent& e)
-    {
-        switch (static_cast<const QFocusEvent&>(e).reason()) {
-        case Qt::ActiveWindowFocusReason:  // another program or window of the desktop in front
-        case Qt::PopupFocusReason:         // the box's own menu, an open list
-        case Qt::MenuBarFocusReason:
-        case Qt::NoFocusReason:
-            return false;
-        default:
-            return true;
-        }
-    }
-
     QLineEdit* box_;
     QString inUse_;
 };
 
 }  // namespace
+
+bool LeftByUser(const QFocusEvent& e)
+{
+    switch (e.reason()) {
+    case Qt::ActiveWindowFocusReason:  // another program or window of the desktop in front
+    case Qt::PopupFocusReason:         // the box's own menu, an open list
+    case Qt::MenuBarFocusReason:
+    case Qt::NoFocusReason:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void ShowReadBack(QLineEdit* box, const QString& text)
+{
+    if (!box || box->text() == text || TypedIn(box))
+        return;
+    if (!box->hasFocus() && box->window()->focusWidget() != box) {
+        box->setText(text);
+        return;
+    }
+    const int caret = box->cursorPosition();
+    const bool atEnd = caret == int(box->text().size());
+    const bool all = box->hasSelectedText() && box->selectionLength() == int(box->text().size());
+    const int start = box->selectionStart();
+    const int length = box->selectionLength();
+    box->setText(text);
+    const int end = int(text.size());
+    if (all) {
+        box->selectAll();
+    } else if (length > 0 && start < end) {
+        const int stop = std::min(start + length, end);
+        if (caret == start)
+            box->setSelection(stop, start - stop);  // selected leftwards: the caret at its start
+        else
+            box->setSelection(start, stop - start);
+    } else {
+        // A caret put after the value stays after it, however long it grows.
+        box->setCursorPosition(atEnd ? end : std::min(caret, end));
+    }
+}
 
 void ShowValueInUseWhenLeft(QLineEdit* box)
 {
@@ -70,5 +114,5 @@ void ShowValueInUse(QLineEdit* box, const QString& text, bool overTyping)
         v->show(text, overTyping);
         return;
     }
-    box->setText(text);
+    ShowReadBack(box, text);
 }

@@ -4,11 +4,26 @@
 // typed and left without committing gives way to that value again, so a box
 // the user has left never shows a number that is not in effect. Leaving the
 // window for another program, a menu or the box's own menu keeps the typing.
+class QFocusEvent;
 class QLineEdit;
 class QString;
 
+// Whether a box that loses the focus was left by the user (Tab, a click
+// elsewhere), not only put behind another window, a menu or its own menu, to
+// which the typing in it goes on after.
+bool LeftByUser(const QFocusEvent& e);
+
 // Installs the rule on box; it lives as long as the box.
 void ShowValueInUseWhenLeft(QLineEdit* box);
+
+// Shows text as a refresh does: a box that shows it already is not written at
+// all (a screen reader would hear every rewrite as news, and the caret would
+// jump), a box the user is typing in (it has the focus and typing not yet
+// written over) waits, and in a box with the focus the caret and the
+// selection stay where the user put them (a caret after the text stays
+// after it, the text longer or shorter). A box whose typing is taken (its
+// commit) is to be marked unmodified before its result is shown this way.
+void ShowReadBack(QLineEdit* box, const QString& text);
 
 // Shows text as the value in use. A read-back (overTyping false) never writes
 // under the caret: while the box has the focus and holds typing not yet

@@ -3,6 +3,7 @@
 // definition editors is named by its own caption, never by the title of the
 // group it stands in, and stays a child of that group; a box without a
 // caption is named for what it holds.
+#include "HeardEvents.h"
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
@@ -302,7 +303,7 @@ TEST_F(Accessibility, EveryControlIsFoundByItsOwnCaption)
 // The point grids of the two curve editors: the grid is named for what it
 // holds, its columns by their captions (the entry fields' above them, which
 // its hidden headers carry), and each cell is heard with its column's
-// caption and the number it shows, the empty row too.
+// caption and the number it shows, the empty row's as empty.
 TEST_F(Accessibility, ThePointGridsAreHeardWithTheirColumnsCaptions)
 {
     const struct {
@@ -359,14 +360,54 @@ TEST_F(Accessibility, ThePointGridsAreHeardWithTheirColumnsCaptions)
                     ASSERT_TRUE(cell);
                     const QString shown = view->item(r, c)->text();
                     EXPECT_EQ(cell->text(QAccessible::Name).toStdString(),
-                              (shown.isEmpty() ? captions[c] : captions[c] + QStringLiteral(": ") + shown).toStdString());
+                              (captions[c] + QStringLiteral(": ") + (shown.isEmpty() ? QStringLiteral("(empty)") : shown))
+                                  .toStdString());
                     ASSERT_TRUE(cell->tableCellInterface());
                     const QList<QAccessibleInterface*> heads = cell->tableCellInterface()->columnHeaderCells();
                     ASSERT_EQ(heads.size(), 1);
                     EXPECT_EQ(heads.front()->text(QAccessible::Name).toStdString(), captions[c].toStdString());
                 }
             }
+            // Reached, the grid is heard at its current cell by that name.
+            HeardEvents events;
+            ASSERT_TRUE(events.active());
+            view->setCurrentCell(0, 1);
+            view->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            std::vector<std::string> heard;
+            for (const HeardEvents::Heard& e : events.events)
+                if (e.type == QAccessible::Focus)
+                    heard.push_back(e.name.toStdString());
+            const QString shown = view->item(0, 1)->text();
+            EXPECT_EQ(heard, std::vector<std::string>{(captions[1] + QStringLiteral(": ") +
+                                                       (shown.isEmpty() ? QStringLiteral("(empty)") : shown))
+                                                          .toStdString()});
+            chooser->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
         }
+    }
+}
+
+// With no definition to show, each grid shows its one empty row, and its
+// cells are heard as empty, not as nameless cells.
+TEST_F(Accessibility, AGridWithNoDefinitionHearsItsEmptyRowByItsColumns)
+{
+    for (const char* sql : {"delete from losdef", "delete from loshead", "delete from limitdef", "delete from LimitHead"})
+        ASSERT_TRUE(QSqlQuery(MainDb()).exec(QLatin1String(sql))) << sql;
+    SwitchToEmcMode();
+    Control<QTabWidget>(grafik(), "grtab")->setCurrentIndex(0);  // reads the definitions again
+    const struct {
+        Page page;
+        const char* grid;
+    } grids[] = {{{"Loss/Gain Components", true, 3, 0, {}}, "LGGrid1"}, {{"Limit definition", true, 3, 1, {}}, "limGrid1"}};
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.page.title);
+        auto* view = Control<QTableWidget>(OpenPage(g.page), g.grid);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(view);
+        ASSERT_TRUE(a && a->tableInterface());
+        ASSERT_EQ(a->tableInterface()->rowCount(), 1);
+        EXPECT_EQ(a->tableInterface()->cellAt(0, 0)->text(QAccessible::Name).toStdString(), "Freq. in MHz: (empty)");
+        EXPECT_EQ(a->tableInterface()->cellAt(0, 1)->text(QAccessible::Name).toStdString(), "Level: (empty)");
     }
 }
 

@@ -14,6 +14,7 @@
 #include "mainwin/Grafik.h"
 #include "mainwin/ModeSwitch.h"
 #include "mainwin/AboutWindow.h"
+#include "HeardEvents.h"
 #include "platform/FocusTelling.h"
 #include "mainwin/ColorDefinition.h"
 #include "files/Autostore.h"
@@ -30,6 +31,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QTabBar>
 #include <QAccessible>
@@ -44,6 +46,7 @@
 #include <QWindow>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -52,6 +55,7 @@
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
@@ -61,52 +65,6 @@
 #include <vector>
 
 namespace {
-
-// What a screen reader is sent while it lives: each accessibility event with
-// the interface it names, as the desktop's bridge reads it when it arrives
-// (it stands in the bridge's place, after the program's own focus teller).
-class HeardEvents {
-public:
-    struct Heard {
-        QAccessible::Event type;
-        QObject* object;
-        QAccessible::Role role;
-        QString name;
-        QAccessibleInterface* parent;
-    };
-    HeardEvents()
-    {
-        platform_ = QGuiApplicationPrivate::platformIntegration()->accessibility();
-        wasActive_ = QAccessible::isActive();
-        if (platform_)
-            platform_->setActive(true);
-        current_ = this;
-        previous_ = ListenInPlaceOfTheBridge(&HeardEvents::handle);
-    }
-    ~HeardEvents()
-    {
-        ListenInPlaceOfTheBridge(previous_);
-        current_ = nullptr;
-        if (platform_)
-            platform_->setActive(wasActive_);
-    }
-    bool active() const { return QAccessible::isActive(); }
-    std::vector<Heard> events;
-
-private:
-    static void handle(QAccessibleEvent* e)
-    {
-        if (!current_)
-            return;
-        QAccessibleInterface* a = e->accessibleInterface();
-        current_->events.push_back({e->type(), e->object(), a ? a->role() : QAccessible::NoRole,
-                                    a ? a->text(QAccessible::Name) : QString(), a ? a->parent() : nullptr});
-    }
-    static inline HeardEvents* current_ = nullptr;
-    QPlatformAccessibility* platform_ = nullptr;
-    bool wasActive_ = false;
-    AccessibilityListener previous_ = nullptr;
-};
 
 class KeyboardRoads : public ::testing::Test {
 protected:
@@ -939,8 +897,8 @@ namespace {
 // What a screen reader hears of a control comes after the control's focus,
 // as Qt itself tells them: a menu or a message box that opens in the moment
 // the focus moved comes after the focus (not the control heard while the
-// menu or box is in front), and so do the page tab's selection and the
-// box's caret.
+// menu or box is in front), and so do the page tab's selection, the box's
+// caret, and the selection Tab makes in a box or an editable list.
 TEST_F(KeyboardRoads, WhatAControlTellsComesAfterItsFocus)
 {
     Grafik* g = grafik();
@@ -1011,6 +969,14 @@ TEST_F(KeyboardRoads, WhatAControlTellsComesAfterItsFocus)
          },
          [refLevel] { QTest::mouseClick(refLevel, Qt::LeftButton, {}, QPoint(5, 5)); }, refLevel,
          QAccessible::Event(0), QAccessible::TextCaretMoved},
+        // Tab selects what a box holds before Qt says the focus moved.
+        {"Tab into a box", [centre] { centre->setFocus(Qt::TabFocusReason); }, [] { press(Qt::Key_Tab); },
+         refLevel, QAccessible::Event(0), QAccessible::TextSelectionChanged},
+        // An editable list's news comes from the box inside it.
+        {"Shift+Tab into an editable list",
+         [g] { Control<QWidget>(g, "cCorrection")->setFocus(Qt::TabFocusReason); },
+         [] { press(Qt::Key_Backtab, Qt::ShiftModifier); }, Control<QComboBox>(g, "DBmeasur2"),
+         QAccessible::Event(0), QAccessible::TextSelectionChanged},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);
@@ -1023,6 +989,9 @@ TEST_F(KeyboardRoads, WhatAControlTellsComesAfterItsFocus)
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         ASSERT_TRUE(step.control->hasFocus());
+        // What speaks for the control: itself, or an editable list's box.
+        const auto* list = qobject_cast<QComboBox*>(step.control);
+        const QObject* inner = list ? list->lineEdit() : nullptr;
         int focus = -1, opened = -1, own = -1, focusAfterOpened = 0;
         bool closed = false;
         for (int i = 0; i < int(events.events.size()); ++i) {
@@ -1035,7 +1004,7 @@ TEST_F(KeyboardRoads, WhatAControlTellsComesAfterItsFocus)
                 opened = i;
             if (opened >= 0 && (e.type == QAccessible::PopupMenuEnd || e.type == QAccessible::DialogEnd))
                 closed = true;
-            if (step.own && e.type == step.own && e.object == step.control && own < 0)
+            if (step.own && e.type == step.own && (e.object == step.control || (inner && e.object == inner)) && own < 0)
                 own = i;
         }
         ASSERT_GE(focus, 0) << "the focus is told";
@@ -1047,6 +1016,91 @@ TEST_F(KeyboardRoads, WhatAControlTellsComesAfterItsFocus)
         if (step.own) {
             ASSERT_GE(own, 0);
             EXPECT_LT(focus, own) << "the control's own event after its focus";
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog a menu's command opens is heard before anything in it, and the
+// control behind it, where the focus stays until the dialog is active, is
+// not heard in between: its title (as the dialog starts or the box alerts),
+// then the control in it that has the focus.
+TEST_F(KeyboardRoads, ADialogOpenedFromAMenuIsHeardBeforeItsControlsAndNothingBehindIt)
+{
+    Grafik* g = grafik();
+    auto* tabs = Control<QTabWidget>(g, "grtab");
+    using Told = std::pair<QAccessible::Role, std::string>;
+    const struct {
+        const char* road;
+        Qt::Key menu;
+        Qt::Key entry;
+        bool programsOwnDialogs;  // the real ones, not the script's
+        QAccessible::Event opens;
+        const char* title;
+        Told focus;  // the control in the dialog heard with the focus
+    } roads[] = {
+        {"Alt+S, C", Qt::Key_S, Qt::Key_C, false, QAccessible::DialogStart, "Serial port setup",
+         {QAccessible::RadioButton, "Com1"}},
+        // The chooser opens once the print system has said it cannot be reached.
+        {"Alt+D, T", Qt::Key_D, Qt::Key_T, true, QAccessible::DialogStart, "Printer setup",
+         {QAccessible::ComboBox, "Print to File (PDF)"}},
+        // Last: the program ends once the question is answered.
+        {"Alt+D, X", Qt::Key_D, Qt::Key_X, true, QAccessible::Alert, "Exit Program", {QAccessible::Button, "Yes"}},
+    };
+    qputenv("CUPS_SERVER", QFile::encodeName(home.file(QStringLiteral("none.sock"))));
+    cupsSetServer(nullptr);
+    const auto restore = qScopeGuard([&] {
+        SetDialogs(&home.dialogs());
+        qunsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
+    });
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        SetDialogs(road.programsOwnDialogs ? nullptr : &home.dialogs());
+        tabs->setCurrentIndex(0);
+        tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        HeardEvents events;
+        ASSERT_TRUE(events.active());
+        // The dialog is put away once it has been active a while; what was
+        // heard until then counts.
+        size_t heardUntilClosed = 0;
+        int activeFor = 0;
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || QApplication::activeWindow() != dialog || ++activeFor < 3)
+                return;
+            heardUntilClosed = events.events.size();
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                box->reject();
+            else
+                dialog->close();
+            poll->deleteLater();
+        });
+        poll->start(20);
+        press(road.menu, Qt::AltModifier);
+        QCoreApplication::processEvents();  // the menu is heard open
+        press(road.entry);
+        ASSERT_GT(heardUntilClosed, 0u) << "the dialog was active";
+        int opened = -1;
+        std::vector<Told> told;
+        for (size_t i = 0; i < heardUntilClosed; ++i) {
+            const HeardEvents::Heard& e = events.events[i];
+            if (e.type == road.opens && e.name.toStdString() == road.title && opened < 0)
+                opened = int(told.size());
+            if (e.type == QAccessible::Focus && e.role != QAccessible::MenuItem)
+                told.push_back({e.role, e.name.toStdString()});
+        }
+        ASSERT_EQ(opened, 0) << "the dialog's title before any control, not after " << told.front().second;
+        EXPECT_EQ(told, std::vector<Told>{road.focus}) << "then its control, and nothing behind it";
+        if (mdi->isVisible()) {
+            mdi->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
         }
     }
 }

@@ -37,12 +37,13 @@ QLabel* TextLabel(const QString& text, QWidget* parent, QWidget* names = nullptr
 const QString PointColumns[2] = {QStringLiteral("Freq. in MHz"), QStringLiteral("Level")};
 
 // A cell of the point grid, heard with its column's caption: the grid's
-// headers are hidden, so a screen reader would say a bare number.
+// headers are hidden, so a screen reader would say a bare number, or
+// nothing at all for the empty row of a definition without points.
 QTableWidgetItem* PointCell(int column, const QString& text = QString())
 {
     auto* cell = new QTableWidgetItem(text);
     cell->setData(Qt::AccessibleTextRole,
-                  text.isEmpty() ? PointColumns[column] : PointColumns[column] + QStringLiteral(": ") + text);
+                  PointColumns[column] + QStringLiteral(": ") + (text.isEmpty() ? QStringLiteral("(empty)") : text));
     return cell;
 }
 
@@ -140,6 +141,8 @@ QWidget* CurveEditor::buildPointArea()
     // The hidden headers name the columns (and the grid is named for what it
     // holds) as a screen reader hears them.
     pointGrid_->setHorizontalHeaderLabels({PointColumns[0], PointColumns[1]});
+    pointGrid_->setItem(0, 0, PointCell(0));
+    pointGrid_->setItem(0, 1, PointCell(1));
     pointGrid_->setAccessibleName(kind_ == DefKind::Limit ? QStringLiteral("Limit points")
                                                           : QStringLiteral("Correction points"));
     pointGrid_->horizontalHeader()->setVisible(false);
