@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
@@ -244,4 +246,47 @@ TEST_F(PulledAdapter, TheSameDeviceBackConnectsAgainWithRm)
     Click(Box("ckauto"));
     EXPECT_TRUE(QTest::qWaitFor([this] { return sim->blocksSent() > 0; }, 10000)) << "Auto reads";
     EXPECT_EQ(home.dialogs().messages().size(), 1) << home.dialogs().messages().join(u'\n').toStdString();
+}
+
+// The window closed while a run's step waits for an answer, and the adapter
+// pulled before the answer came: the close ends the run at once, and the
+// lost link is still told, once, with the port and the system's reason (what
+// the run stored is kept).
+TEST_F(PulledAdapter, ClosedAsTheAdapterIsPulledInARunTellsTheLossOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(1));
+    home.dialogs().clear();
+    home.dialogs().fileAnswers = {home.file(QStringLiteral("run.emc"))};
+    QObject scope;  // ends the timers below with the test
+    QTimer turns;
+    size_t heardAtDelay = 0;
+    QElapsedTimer sinceClose;
+    QObject::connect(&turns, &QTimer::timeout, &scope, [&] {
+        const auto heard = sim->commands();
+        if (heardAtDelay == 0) {
+            if (std::find(heard.begin(), heard.end(), "#ss1") != heard.end()) {
+                heardAtDelay = heard.size();
+                sim->setEchoDelay(std::chrono::milliseconds(3000), 1);
+            }
+        } else if (heard.size() > heardAtDelay && !sinceClose.isValid()) {
+            // The step's next command waits for its echo.
+            sinceClose.start();
+            mdi->close();
+            QTimer::singleShot(100, &scope, [this] { sim->unplug(); });
+        }
+    });
+    turns.start(5);
+    Click(Control<QPushButton>(g, "emcCommand1"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ended; }, 10000));
+    ASSERT_TRUE(sinceClose.isValid()) << "the step phase was not reached";
+    EXPECT_LT(sinceClose.elapsed(), 1000);
+    EXPECT_FALSE(LinkPortOpen());
+    QStringList told;
+    for (const QString& m : home.dialogs().messages())
+        if (!m.endsWith(QStringLiteral(" position")) && !m.startsWith(QStringLiteral("Exit Program|")))
+            told << m;
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told.front().startsWith(QStringLiteral("EMC - Sweep + Step|The link to the analyzer was lost")))
+        << told.front().toStdString();
+    EXPECT_TRUE(told.front().contains(GoneLine())) << told.front().toStdString();
 }
