@@ -282,7 +282,9 @@ TEST_F(SimLink, VanishedPortFailsTheExchangeAtOnce)
         OpenOnline();
         G.view = ViewFlags{};
         G.view.viewsample = 1;
-        G.service.serialTimeout = 60;
+        // Long enough that a wait ended by its time-out fails below, short
+        // enough that such a failure comes by name within seconds.
+        G.service.serialTimeout = 5;
         autoChecked = -1;
         echoIn = false;
         home.dialogs().clear();
