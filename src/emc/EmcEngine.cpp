@@ -181,6 +181,8 @@ bool AgainOnGlitch(void (*part)())
 // A setting of the step phase (the next centre) made again after a failure;
 // heard: BytesHeard() before the setting was first sent. A Stop waits for
 // the setting: the sweep commanded after it must not measure the row before.
+// The close of the window ends the attempts with the link given up
+// (RecoverLink), so that nothing more is sent.
 void SettingAgain(void (*setting)(), quint64 heard)
 {
     bool shown = false;
@@ -238,7 +240,8 @@ void ReturnToLocalAtTheEnd()
     const bool wasOnline = AnalyzerOnline();
     G.link.serialErrorFlag = 0;
     DisconnectAnalyzer();
-    if (G.link.serialErrorFlag == 1) {
+    // A port let go as gone took nothing to the analyzer: it is as the run left it.
+    if (G.link.serialErrorFlag == 1 || LinkPortLost()) {
         e.endNotLocal = true;
         if (wasOnline && !e.linkLost && e.endFailureReason.isEmpty())
             e.endFailureReason = G.link.serialErrorText.trimmed();
@@ -351,8 +354,9 @@ void NoteLinkLoss()
     auto& e = EmcState();
     if (AnalyzerOnline() || e.linkLost)
         return;
-    // Shut-down stopped the run and closed the port.
-    if (G.emcRun.stopRequest == 1 && !LinkPortOpen())
+    // The window closed: the run ended as a Stop ends it, the link given up
+    // on the way (RecoverLink) or the port closed, and nothing is told.
+    if (G.emcRun.stopRequest == 1 && (G.ui.windowClosing != 0 || !LinkPortOpen()) && !LinkPortLost())
         return;
     e.linkLost = true;
     const QString reason = G.link.quietErrorText.trimmed();

@@ -335,16 +335,17 @@ ReadEnd ReadAgainOnGlitch(void (*part)())
         if (G.link.serialErrorFlag != 1 && G.link.linkOnline == 1)
             break;
         // The window closed from the events the attempt let run (the port is
-        // closed then; one that failed on its own stays open): the program
-        // ends, and there is nothing to tell.
+        // closed then): the program ends, and there is nothing to tell. A
+        // port let go as gone is told at once, whatever the bound.
         if (!LinkPortOpen()) {
-            end = ReadEnd::Stopped;
+            end = LinkPortLost() ? ReadEnd::Failed : ReadEnd::Stopped;
             break;
         }
         // Ended while the part was under way (a block Stop cut short): the
         // line is taken back as for an attempt, but none is made or shown.
+        // The window closed: the program ends, and the line is left as it is.
         if (ReadingAgainStopped(autoSeries) && BytesHeard() != heard) {
-            end = RecoverLink() || !LinkPortOpen() ? ReadEnd::Stopped : ReadEnd::Failed;
+            end = G.ui.windowClosing != 0 || RecoverLink() || !LinkPortOpen() ? ReadEnd::Stopped : ReadEnd::Failed;
             break;
         }
         // An analyzer that sent nothing at all is not asked again: it is
@@ -361,7 +362,8 @@ ReadEnd ReadAgainOnGlitch(void (*part)())
         shown = true;
         // Window events run while the line is drained.
         if (!RecoverLink()) {
-            end = LinkPortOpen() ? ReadEnd::Failed : ReadEnd::Stopped;
+            end = !ReadingAgainStopped(autoSeries) && (LinkPortOpen() || LinkPortLost()) ? ReadEnd::Failed
+                                                                                       : ReadEnd::Stopped;
             break;
         }
         if (ReadingAgainStopped(autoSeries)) {

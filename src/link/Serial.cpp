@@ -80,6 +80,23 @@ bool WorkEndedByUser()
 int holdLevel = 0;
 QString heldFailureText;
 
+// The port let go as gone (LinkPortFailed): its device and the system's
+// reason, until a port is opened again; lostTold once a report carried it.
+QString lostDevice;
+QString lostReason;
+bool lostTold = false;
+
+// The failure text with the line of the lost port, once.
+QString WithLostPort(const QString& text)
+{
+    if (lostDevice.isEmpty())
+        return text;
+    const QString line = LostPortText();
+    if (text.contains(line))
+        return text;
+    return text.isEmpty() ? line : text + QLatin1Char('\r') + line;
+}
+
 void KeepForKeyPoll(const QByteArray& bytes)
 {
     keyInput += bytes;
@@ -318,6 +335,9 @@ bool LinkPortOpen()
 
 void LinkPortClose()
 {
+    lostDevice.clear();
+    lostReason.clear();
+    lostTold = false;
     pending.clear();
     pendingPos = 0;
     keyInput.clear();
@@ -417,7 +437,46 @@ QString TakeKeyInput()
 
 bool LinkPortFailed()
 {
-    return Comm1().failed();
+    if (!lostDevice.isEmpty())
+        return true;
+    CommPort& port = Comm1();
+    if (!port.failed())
+        return false;
+    const QString device = PortDevice(port.commPort);
+    const QString reason = port.failure();
+    // Open, the gone device would be polled and written to for nothing: the
+    // port's notifiers fire on every turn of the event loop.
+    LinkPortClose();
+    lostDevice = device;
+    lostReason = reason;
+    return true;
+}
+
+bool LinkPortLost()
+{
+    return !lostDevice.isEmpty();
+}
+
+QString LostPortText()
+{
+    return QStringLiteral("The serial port %1 is gone (%2) and was closed").arg(lostDevice, lostReason);
+}
+
+bool CheckLinkPort()
+{
+    if (!LinkPortOpen())
+        return !LinkPortLost();
+    if (!LinkPortFailed())
+        return true;
+    // Nothing to tell while the analyzer was not connected: connecting
+    // names the port that cannot be opened.
+    if (G.link.linkOnline == 1) {
+        G.link.serialErrorFlag = 0;
+        G.link.serialErrorText.clear();
+        ReportSerialError();
+    }
+    lostTold = true;
+    return false;
 }
 
 int ReadInputByte()
@@ -570,6 +629,15 @@ void ReportSerialError()
     auto& l = G.link;
     if (l.serialErrorFlag == 1)
         return;
+    // A failure on a port the system reports gone (found here when no wait
+    // found it: a write refused) names the port, and the port is let go.
+    if (LinkPortOpen())
+        LinkPortFailed();
+    const bool lost = LinkPortLost();
+    if (lost) {
+        l.serialErrorText = WithLostPort(l.serialErrorText);
+        lostTold = true;
+    }
     if (holdLevel > 0 && l.quietErrors != 1) {
         // The exchange has failed as ever (flag set, nothing more sent), but
         // nobody is told yet and the window's boxes stay as they are.
@@ -593,6 +661,9 @@ void ReportSerialError()
     if (Hooks().setAutoChecked)
         Hooks().setAutoChecked(false);
     G.acq.autoRead = 0;
+    // The analyzer can no longer be named as connected: the port is closed.
+    if (lost && Hooks().setMainCaption)
+        Hooks().setMainCaption(Caption::Program + Caption::Offline);
     l.serialErrorFlag = 1;
     // A run reads a glitch again and goes on: a Stop pressed before it must
     // still end the run.
@@ -630,6 +701,9 @@ bool SendCommand()
         l.serialErrorFlag = 0;
         if (!LinkPortOpen()) {
             l.commandSendCount = 0;
+            // Let go while the last send waited for its "RD": that send failed.
+            if (LinkPortLost() && !lostTold)
+                ReportSerialError();
             return false;
         }
         PrepareTransmission(true);
@@ -746,6 +820,11 @@ bool RecoverLink()
     if (!LinkPortOpen() || LinkPortFailed() || !AnalyzerHeardLately())
         return false;
     if (!DiscardUntilQuiet(RecoverQuietMs, RecoverDrainLimitMs))
+        return false;
+    // The window closed while the line was drained: the link stays given up,
+    // so nothing more is sent. "RM" unticked takes it back only so that the
+    // analyzer can be returned to local operation.
+    if (G.ui.windowClosing != 0)
         return false;
     G.link.linkOnline = 1;
     G.link.serialErrorFlag = 0;

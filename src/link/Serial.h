@@ -40,7 +40,9 @@ bool KeyInputWaiting();
 // The kept bytes, oldest first, each as the character of its code; empties them.
 QString TakeKeyInput();
 // The one failure report of a transaction: "Serial - Error" box with
-// serialErrorText, link offline, the stop request of a run cleared. With
+// serialErrorText, link offline, the stop request of a run cleared; for a
+// port that was let go as gone, its line (LostPortText) follows the text,
+// and the caption says offline. With
 // quietErrors = 1 (a run's own failures) the box is not shown (the first
 // such text is kept in quietErrorText) and a Stop pressed stays pressed, as
 // the run may read the glitch again; everything else happens.
@@ -112,7 +114,7 @@ bool AnalyzerHeardLately();
 // made again: the line drained until quiet (the rest of a block or a late
 // "RD" must not meet the next command's echo), online again. False when the
 // port is gone or the analyzer has fallen silent, so a dead line costs one
-// retry at most.
+// retry at most, and when "RM" was unticked or the window closed meanwhile.
 bool RecoverLink();
 constexpr int RecoverQuietMs = 250;
 constexpr int RecoverDrainLimitMs = 3000;
@@ -190,9 +192,20 @@ void LinkPortClose();
 // device and the port's reason in error.
 bool LinkPortOpenAt(int comPort, int baud, QString* error = nullptr);
 bool LinkPortWrite(char c);
-// True once the open port failed on its own (hung up, adapter pulled); every
-// wait then ends at once, as at its time-out.
+// True once the port is found gone (CommPort::failed: the system reports an
+// I/O error or a hang-up that a second look confirms: an adapter pulled).
+// Such a port is let go there and then: closed, so that nothing more is
+// written to it or polled, and every wait ends at once; the reason is kept
+// for the one report (ReportSerialError) until a port is opened again.
 bool LinkPortFailed();
+// The port was let go as gone (above), and none has been opened since.
+bool LinkPortLost();
+// What the report of a lost port adds: the port and the system's reason.
+QString LostPortText();
+// The port looked at while no exchange has it: one gone since (the adapter
+// pulled between two reads) is let go, and a connected analyzer's link goes
+// offline with its one report. False when the port is gone.
+bool CheckLinkPort();
 // Pulls what the port has within at most ms milliseconds. False when the port
 // is closed, or returned well before ms with nothing: a device that hung up
 // (the far end gone, an adapter unplugged) stays open but answers every wait

@@ -115,6 +115,10 @@ void Timer4_Timer(MDI* m)
     if (!LinkAvailable())
         return;
     m->restartKeyPollPeriod();
+    // A port gone since the last exchange (the adapter pulled while the
+    // line was idle) is let go with its one report.
+    if (!CheckLinkPort())
+        return;
     if (!LinkPortOpen())
         return;
     if (G.ui.emcRunning != 0) {

@@ -3,6 +3,9 @@
 
 #include <QSerialPort>
 
+#include <cerrno>
+#include <termios.h>
+
 namespace {
 const char* const defaultDevices[] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0", "/dev/ttyUSB1"};
 
@@ -91,6 +94,8 @@ bool CommPort::open(QString* error)
 
 void CommPort::close()
 {
+    writeFailed_ = false;
+    failure_.clear();
     if (port_) {
         port_->close();
         port_.reset();
@@ -102,21 +107,36 @@ bool CommPort::isOpen() const
     return port_ && port_->isOpen();
 }
 
-bool CommPort::failed() const
+bool CommPort::failed()
 {
     if (!isOpen())
         return false;
+    if (!failure_.isEmpty())
+        return true;
     // A hang-up reads as end of file (ReadError), a vanished device as EIO
     // (ResourceError); a time-out of a wait is no failure of the device.
+    bool sign = writeFailed_;
     switch (port_->error()) {
     case QSerialPort::ResourceError:
     case QSerialPort::ReadError:
     case QSerialPort::WriteError:
     case QSerialPort::DeviceNotFoundError:
-        return true;
+        sign = true;
+        break;
     default:
+        break;
+    }
+    if (!sign)
+        return false;
+    termios settings {};
+    errno = 0;
+    if (::tcgetattr(int(port_->handle()), &settings) == 0) {
+        port_->clearError();
+        writeFailed_ = false;
         return false;
     }
+    failure_ = SystemErrorText(errno ? errno : EIO);
+    return true;
 }
 
 int CommPort::inBufferCount()
@@ -150,16 +170,19 @@ bool CommPort::writeByte(char c)
 
 bool CommPort::write(const QByteArray& bytes)
 {
-    if (!isOpen())
+    if (!isOpen() || !failure_.isEmpty())
         return false;
-    if (port_->write(bytes) != bytes.size())
-        return false;
+    bool written = port_->write(bytes) == bytes.size();
     // Hand the bytes to the driver now; the line itself paces them.
-    while (port_->bytesToWrite() > 0) {
-        if (!port_->waitForBytesWritten(1000))
-            return false;
+    while (written && port_->bytesToWrite() > 0)
+        written = port_->waitForBytesWritten(1000);
+    if (!written) {
+        // Left queued, the port would try the bytes again from every event
+        // loop turn, as fast as the device refuses them.
+        port_->clear(QSerialPort::Output);
+        writeFailed_ = true;
     }
-    return true;
+    return written;
 }
 
 int CommPort::readByte(int timeoutMs)

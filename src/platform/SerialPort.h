@@ -33,18 +33,29 @@ public:
     // Discards the waiting input / the output not yet sent.
     void clearInput();
     void clearOutput();
+    // A write that fails is given up: what it left queued is dropped, so
+    // nothing retries it behind the caller's back.
     bool writeByte(char c);
     bool write(const QByteArray& bytes);
     // One byte, waiting up to timeoutMs (0 = only what is already there); -1 if none.
     int readByte(int timeoutMs);
-    // True once the device itself failed while open (hung up, adapter pulled):
-    // it stays open but will not answer again until it is opened anew.
-    bool failed() const;
+    // True once the system reports the device gone: a read, a write or the
+    // port itself failed (an I/O error, a hang-up), and a second look at the
+    // device (its line settings asked again) fails as well. The system hangs
+    // a tty up when its device is removed (a USB adapter pulled, the far end
+    // of a pseudo-terminal closed): every call fails from then on, and only a
+    // new open of the name can reach a device again. A failure the second
+    // look does not confirm is cleared, and the port goes on.
+    bool failed();
+    // The system's reason, once failed() has said so.
+    QString failure() const { return failure_; }
 
 private:
     std::unique_ptr<QSerialPort> port_;
     QString settings_ = QStringLiteral("4800,N,8,1");
     int baud_ = 4800;
+    bool writeFailed_ = false;
+    QString failure_;
 };
 
 // The port control of the main window, through which all analyzer traffic goes.

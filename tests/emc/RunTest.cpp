@@ -17,6 +17,7 @@
 #include "platform/FilePlacing.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -1413,10 +1414,16 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
     using rk720sim::Simulator;
     const auto twoBadEchoes = [](Simulator& s) { s.setEchoFault(EchoFault::WrongEcho, 2, 0); };
     const auto badChecksums = [](int n) { return [n](Simulator& s) { s.setChecksumFaults(n); }; };
-    // Bad blocks without end, with a bound of a second.
-    const auto lastingBadChecksums = [](Simulator& s) {
+    // Bad blocks without end, with a bound of a second. The line mends long
+    // after it: a bound that does not hold lets the run go on then, and the
+    // case fails here instead of waiting for ever.
+    QTimer mends;
+    mends.setSingleShot(true);
+    const auto lastingBadChecksums = [&mends](Simulator& s) {
         G.service.lastingFaultMs = 1000;
         s.setChecksumFaults(1000000);
+        QObject::connect(&mends, &QTimer::timeout, &mends, [&s] { s.setChecksumFaults(0); });
+        mends.start(8000);
     };
     const struct Case {
         const char* what;
@@ -1502,9 +1509,53 @@ TEST_F(EmcRun, GlitchInAStepIsMadeAgainAndOnlyALastingOneEndsTheRun)
             EXPECT_FALSE(st.remote);
             EXPECT_EQ(Commands().back(), "#kl0");
         }
+        mends.stop();
+        QObject::disconnect(&mends, nullptr, nullptr, nullptr);
         LinkPortClose();
         sim.reset();
     }
+}
+
+// A setting of the step phase (the next centre) that keeps failing on a line
+// that still carries bytes, every "RD" of it spoiled, is made again until the
+// lasting-fault bound (a second here) and the run ends with its one message,
+// the step not measured. The line mends long after the bound: a bound that
+// does not hold lets the run measure on, and the test fails here.
+TEST_F(EmcRun, AStepSettingThatKeepsFailingEndsTheRunAtTheBound)
+{
+    AddTest({{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 105.0}});
+    config.carriers = {{100.0, -40.0}, {102.0, -40.0}};
+    Online();
+    G.service.lastingFaultMs = 1000;
+    QTimer mends;
+    mends.setSingleShot(true);
+    QObject::connect(&mends, &QTimer::timeout, [this] { sim->setGarbageInsteadOfRd(0); });
+    // Once the step at 100 MHz is set: the next centre's settings fail.
+    bool injected = false;
+    Hooks().setEmcLabel1 = [&](const QString& t) {
+        if (!injected && t == QStringLiteral("100.000") && EmcState().stepModeOn) {
+            injected = true;
+            sim->setGarbageInsteadOfRd(-1, "XX", "#cf0102.000");
+            mends.start(8000);
+        }
+    };
+    QElapsedTimer took;
+    took.start();
+    StartAndRun();
+    const qint64 tookMs = took.elapsed();
+    sim->setGarbageInsteadOfRd(0);
+    ExpectEnded();
+    ASSERT_TRUE(injected);
+    EXPECT_GT(Count("#cf0102.000"), 3) << "the setting was made again";
+    const QStringList told = Messages().filter(QStringLiteral("The line to the analyzer corrupts data"));
+    ASSERT_EQ(told.size(), 1) << Messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("Data read error ( #cf0102.000 )"))) << told[0].toStdString();
+    EXPECT_TRUE(Messages().filter(QStringLiteral("Serial - Error")).isEmpty());
+    EXPECT_LT(tookMs, 8000) << "ended by the line mending, not by the bound";
+    const auto rows = Rows();
+    ASSERT_TRUE(RowAt(rows, 100) && RowAt(rows, 102));
+    EXPECT_NEAR(*RowAt(rows, 100)->at(HMaxhold), -40.0f, 0.5);
+    EXPECT_FLOAT_EQ(*RowAt(rows, 102)->at(HMaxhold), -1000.0f);
 }
 
 // A glitch anywhere in a run, short of a lasting fault, is made again once

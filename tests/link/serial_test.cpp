@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -220,7 +221,9 @@ TEST_F(SimLink, HandlersDuringAnExchangeSkipTheirTraffic)
 }
 
 // A port whose device vanishes (a USB adapter pulled out) fails the exchange
-// in progress at once, with the message and the offline state of a time-out.
+// in progress at once, with the message and the offline state of a time-out
+// and the port's own line; the port is let go (closed, the caption offline),
+// and the device back under its name connects again.
 TEST_F(SimLink, VanishedPortFailsTheExchangeAtOnce)
 {
     struct Case {
@@ -264,6 +267,14 @@ TEST_F(SimLink, VanishedPortFailsTheExchangeAtOnce)
              return s.waitForBytesWritten(s.bytesWritten() + 5 + 100, std::chrono::seconds(20));
          },
          [] { ReadSweeps(); }, Box(" Sample read error (#bm1)")},
+        // Gone while the first send waits for its "RD": no second send is made.
+        {"waiting for a setting's \"RD\"", [](rk720sim::Simulator& s) { s.unplugAfter("#cf"); },
+         [](rk720sim::Simulator&) { return false; },
+         [] {
+             G.link.serialCommand = "#cf0100.000";
+             SendCommand();
+         },
+         Box(" Data read error ( #cf0100.000 )")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -271,7 +282,9 @@ TEST_F(SimLink, VanishedPortFailsTheExchangeAtOnce)
         OpenOnline();
         G.view = ViewFlags{};
         G.view.viewsample = 1;
-        G.service.serialTimeout = 60;
+        // Long enough that a wait ended by its time-out fails below, short
+        // enough that such a failure comes by name within seconds.
+        G.service.serialTimeout = 5;
         autoChecked = -1;
         echoIn = false;
         home.dialogs().clear();
@@ -285,12 +298,27 @@ TEST_F(SimLink, VanishedPortFailsTheExchangeAtOnce)
         c.exchange();
         const qint64 took = clock.elapsed();
         pull.join();
-        EXPECT_EQ(Messages(), QStringList{c.message});
+        const QString device = QString::fromStdString(config.linkPath);
+        EXPECT_EQ(Messages(), QStringList{c.message + QStringLiteral("\rThe serial port ") + device +
+                                          QStringLiteral(" is gone (Input/output error) and was closed")});
         EXPECT_EQ(G.link.linkOnline, 0);
         EXPECT_EQ(G.link.serialErrorFlag, 1);
         EXPECT_EQ(autoChecked, 0);
+        EXPECT_EQ(remoteChecked, 0);
+        EXPECT_FALSE(LinkPortOpen());
+        EXPECT_EQ(caption, Caption::Program + Caption::Offline);
         // Ended by the hang-up, not by waiting out the time-out.
         EXPECT_LT(took, qint64(G.service.serialTimeout) * 1000);
+        const auto heard = sim->commands();
+        EXPECT_LE(std::count(heard.begin(), heard.end(), "#cf0100.000"), 1);
+        // The adapter back under its name: connecting reaches the analyzer.
+        sim->setSilent(false);
+        sim->setSuppressReplies(0);
+        sim->setPace(false);
+        ASSERT_TRUE(sim->start());
+        G.service.serialTimeout = 1;
+        Connect();
+        EXPECT_TRUE(LinkPortOpen());
         LinkPortClose();
     }
 }

@@ -147,14 +147,20 @@ TEST_F(SimSweep, AGlitchIsReadAgainAndOnlyALastingFaultIsTold)
         {"a block short of a byte", [&] { sim->setBlockByteLoss(1); }, 2, {}},
         {"a noise byte in the centre", [&] { sim->setReplyNoise(1, "\xb7", "#cf", 4); }, 1, {}},
         {"one request's three bad checksums", [&] { sim->setChecksumFaults(3); }, 4, {}},
-        // Spoiled for a third of the bound, then whole; and spoiled for ever.
+        // Spoiled for a third of the bound, then whole; and spoiled well
+        // beyond it (a bound that does not hold reads it whole then).
         {"bad checksums well within the bound",
          [&] {
              sim->setChecksumFaults(Many);
              mended.start(BoundMs / 3);
          },
          -1, {}},
-        {"bad checksums for longer than the bound", [&] { sim->setChecksumFaults(Many); }, -1, checksum + corrupts},
+        {"bad checksums for longer than the bound",
+         [&] {
+             sim->setChecksumFaults(Many);
+             mended.start(4 * BoundMs);
+         },
+         -1, checksum + corrupts},
         {"a refused reply the analyzer repeats", [&] { sim->setReplyOverride("#at", "at15"); }, 0,
          QStringLiteral(" Data read error ( #at )")},
         // Silent right after a read: heard a moment before, it is still not asked twice.
@@ -181,6 +187,7 @@ TEST_F(SimSweep, AGlitchIsReadAgainAndOnlyALastingFaultIsTold)
         took.start();
         ReadSweeps();
         const qint64 tookMs = took.elapsed();
+        mended.stop();
         // A silent analyzer gets one time-out and the short second wait of the
         // same byte, and no second attempt.
         if (std::string(c.what) == "a silent analyzer") {
@@ -438,6 +445,29 @@ TEST_F(SimSweep, WhatEndsTheReadEndsTheWaitForABlockThatStopped)
             EXPECT_EQ(G.traces.sampleTrace[1000], Expected(1000));
         EXPECT_EQ(G.ui.lineWorkEnded, 0) << "over with the read";
     }
+}
+
+// The silence of an analyzer ends with the first byte heard of it: one
+// whose first echo of a read was lost (a whole time-out with nothing heard)
+// and that then answers again may pause 0.5 s inside the block with a 1 s
+// time-out, and the block is read whole at its first request.
+TEST_F(SimSweep, AnAnalyzerHeardAgainHasTheWholeTimeOutAgain)
+{
+    using std::chrono::milliseconds;
+    G.service.serialTimeout = 1;
+    sim->clearLog();
+    sim->setEchoFault(rk720sim::EchoFault::NoEcho, 1, 0);
+    sim->setBlockPause(milliseconds(500), 1000, 1);
+    QElapsedTimer took;
+    took.start();
+    ReadSweeps();
+    EXPECT_GE(took.elapsed(), 1000 + 500) << "the lost echo's time-out and the pause";
+    EXPECT_EQ(sim->received().substr(0, 2), "##") << "the first command was begun again";
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+    EXPECT_EQ(Count("#bm1"), 1) << "the block was asked for again";
+    EXPECT_FALSE(AnalyzerSilent());
+    for (int i : {1, 1000, 2001})
+        EXPECT_EQ(G.traces.sampleTrace[size_t(i)], Expected(i)) << i;
 }
 
 TEST_F(SimSweep, OfflineReadersDoNothing)

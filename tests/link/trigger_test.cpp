@@ -320,7 +320,10 @@ TEST_F(TriggerLink, LostLineWhileWaitingIsReportedOnce)
 {
     WhenWaiting([this] { sim->stop(); });
     Run();
-    EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #tr-30.0 )")});
+    EXPECT_EQ(Messages(), QStringList{Box(QStringLiteral(" Data read error ( #tr-30.0 )\rThe serial port ") +
+                                          QString::fromStdString(config.linkPath) +
+                                          QStringLiteral(" is gone (Input/output error) and was closed"))});
+    EXPECT_FALSE(LinkPortOpen());
     EXPECT_EQ(G.link.linkOnline, 0);
     EXPECT_EQ(autoChecked, 0);
     EXPECT_EQ(status, QStringList({"Init", "Wait for trigger", "Not activ"}));

@@ -686,6 +686,9 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
         ASSERT_EQ(G.link.linkOnline, 1);
         G.service.serialTimeout = Timeout;
         sim->clearLog();
+        QTimer mends;
+        mends.setSingleShot(true);
+        QObject::connect(&mends, &QTimer::timeout, [this] { sim->setChecksumFaults(0); });
         QElapsedTimer sinceFault;
         const auto fault = [&] {
             if (sinceFault.isValid())
@@ -698,9 +701,12 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
             } else if (c.where == Where::SweepPhase) {
                 sim->setChecksumFaults(3 * 2);  // two attempts of a piece fail
             } else {
-                // Every attempt of the first step fails, for longer than the bound.
+                // Every attempt of the first step fails, for longer than the
+                // bound; a bound that does not hold reads the step when the
+                // line mends long after it.
                 G.service.lastingFaultMs = 5000;
                 sim->setChecksumFaults(1000000);
+                mends.start(20000);
             }
         };
         const auto told = [&] { return !Told(home.dialogs()).isEmpty(); };
@@ -946,6 +952,45 @@ TEST_F(EmcWindow, ClosedWhileAPieceIsReadAgainEndsTheRunAsAStop)
     EXPECT_EQ(received.substr(received.size() - 5), "#bm1\r");
     EXPECT_TRUE(sim->state().remote);
     // The closing's own question only.
+    EXPECT_EQ(Told(home.dialogs()).join(u'\n').toStdString(), "Exit Program|Save default settings?");
+}
+
+// The main window closed while a step's setting (the next centre, its "RD"
+// spoiled by the line) is made again: the attempts end at once, not at the
+// lasting-fault bound, no setting more is sent, and the program shuts down.
+TEST_F(EmcWindow, ClosedWhileAStepSettingIsMadeAgainEndsTheRunAtOnce)
+{
+    StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
+    SwitchToEmcMode();
+    // Far below two minutes, so that a close that waits for the bound fails here.
+    G.service.lastingFaultMs = 20000;
+    // The third step's centre; no piece of the sweep phase has it.
+    sim->setGarbageInsteadOfRd(-1, "XX", "#cf0101.000");
+    const auto settings = [this] {
+        const auto commands = sim->commands();
+        return int(std::count(commands.begin(), commands.end(), "#cf0101.000"));
+    };
+    QElapsedTimer sinceClose;
+    int settingsAtClose = -1;
+    size_t receivedAtClose = 0;
+    WindowTurns turns([&] {
+        if (G.ui.emcRunning == 0 || sinceClose.isValid())
+            return;
+        if (mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)"))) {
+            settingsAtClose = settings();
+            receivedAtClose = sim->received().size();
+            sinceClose.start();
+            mdi->close();
+        }
+    });
+    ClickStartAndWait();
+    ASSERT_TRUE(sinceClose.isValid()) << "no series of attempts was shown";
+    EXPECT_EQ(G.ui.emcRunning, 0);
+    EXPECT_LT(sinceClose.elapsed(), 1000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !LinkPortOpen(); }, 5000));
+    EXPECT_GE(settingsAtClose, 3) << "the setting was sent three times before it failed";
+    EXPECT_EQ(settings(), settingsAtClose);
+    EXPECT_EQ(sim->received().substr(receivedAtClose), "") << "nothing is sent after the close";
     EXPECT_EQ(Told(home.dialogs()).join(u'\n').toStdString(), "Exit Program|Save default settings?");
 }
 

@@ -737,7 +737,13 @@ TEST_F(AutostoreSeries, AGlitchIsReadAgainAndOnlyALastingFaultEndsTheSeries)
              mended.start(BoundMs / 3);
          },
          false},
-        {"bad blocks beyond the bound", [&] { sim->setChecksumFaults(1000000); }, true},
+        // The line mends long after the bound: one that does not hold reads on then.
+        {"bad blocks beyond the bound",
+         [&] {
+             sim->setChecksumFaults(1000000);
+             mended.start(4 * BoundMs);
+         },
+         true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -748,6 +754,7 @@ TEST_F(AutostoreSeries, AGlitchIsReadAgainAndOnlyALastingFaultEndsTheSeries)
         c.fault();
         Tick();
         Tick();
+        mended.stop();
         sim->setChecksumFaults(0);
         if (!c.lasting) {
             EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();

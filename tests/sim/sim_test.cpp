@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -70,6 +71,11 @@ public:
     }
 
     bool silent() { return !readByte(300ms).has_value(); }
+
+    // 0 when the byte went out, else the error of the write.
+    int tryWrite(char c) {
+        return ::write(fd_, &c, 1) == 1 ? 0 : errno;
+    }
 
     std::string read(std::size_t n) {
         std::string s;
@@ -449,6 +455,11 @@ TEST_F(SimTest, GarbageInsteadOfRd) {
     sim->setGarbageInsteadOfRd(-1, "R");
     EXPECT_EQ(line->transact("#kl1"), "R");
     EXPECT_EQ(line->transact("#KV"), "7323-4");  // queries are not touched
+    // Only the settings of one command.
+    sim->setGarbageInsteadOfRd(-1, "XX", "#cf");
+    EXPECT_EQ(line->transact("#cf0100.000"), "XX");
+    EXPECT_EQ(line->transact("#kl1"), "RD");
+    EXPECT_EQ(line->transact(""), "RD");
 }
 
 TEST_F(SimTest, QueryReplyFaults) {
@@ -638,6 +649,42 @@ TEST_F(SimTest, ClientCanCloseAndReopen) {
     EXPECT_EQ(line->transact("#KV"), "7323-4");
     EXPECT_TRUE(sim->waitForCommand("#KV", 1s));
     EXPECT_FALSE(sim->waitForCommand("#KV", 10ms, 2));
+}
+
+// The line vanishes mid-answer, as a pulled USB adapter does: what was
+// sent before is read, then the port is hung up (writes fail with EIO) and
+// its name is gone; a start brings the same name back with the analyzer
+// as it was. Armed on a setting, not even its "RD" comes.
+TEST(SimHangUp, TheLineVanishesAtTheArmedPointAndComesBackUnderItsName) {
+    Config c;
+    c.linkPath = rk720sim::uniqueLinkPath();
+    Simulator sim(c);
+    ASSERT_TRUE(sim.start());
+    struct stat st {};
+    {
+        Line line(sim.devicePath(), 19200);
+        ASSERT_TRUE(line.ok());
+        EXPECT_EQ(line.transact("#kl1"), "RD");
+        sim.unplugAfter("#bm", 100);
+        EXPECT_EQ(line.sendEchoed("#bm1\r"), "#bm1\r");
+        EXPECT_EQ(line.read(2048).size(), 100u);
+        EXPECT_EQ(line.tryWrite('#'), EIO);
+        EXPECT_FALSE(sim.running());
+        EXPECT_NE(::lstat(c.linkPath.c_str(), &st), 0);
+    }
+    ASSERT_TRUE(sim.start());
+    {
+        Line line(sim.devicePath(), 19200);
+        ASSERT_TRUE(line.ok());
+        EXPECT_EQ(line.transact("#KV"), "7323-4");
+        EXPECT_TRUE(sim.state().remote);
+        sim.unplugAfter("#cf");
+        EXPECT_EQ(line.sendEchoed("#cf0100.000\r"), "#cf0100.000\r");
+        EXPECT_EQ(line.readByte(), std::nullopt);
+        EXPECT_EQ(line.tryWrite('#'), EIO);
+    }
+    const auto heard = sim.commands();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "#cf0100.000"), 1);
 }
 
 TEST_F(SimTest, PacedOutputIsStillByteExact) {

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -105,6 +106,8 @@ struct Simulator::Impl {
     int suppressRd = 0;
     int garbageRd = 0;
     std::string garbageText = "XX";
+    std::string garbageCommand;  // empty: every command's "RD"
+    std::string executing;       // the command now answered
     int suppressReplies = 0;
     std::map<std::string, std::string> replyOverrides;
     int checksumFaults = 0;
@@ -134,6 +137,12 @@ struct Simulator::Impl {
     int echoDelayCount = 0;
     std::chrono::milliseconds echoDelay{0};
     std::size_t echoDelayAt = std::string::npos;
+    // A hang-up armed at a point of the traffic (unplugAfter): the next
+    // command beginning with hangUpCommand, hangUpAfter bytes into its answer.
+    std::string hangUpCommand;
+    std::size_t hangUpAfter = 0;
+    // Where in the output now composed the line vanishes (npos: nowhere).
+    std::size_t hangUpAt = std::string::npos;
     int lossOneIn = 0;
     // One stream per direction, so what is lost does not hang on how the
     // bytes were split into reads and writes.
@@ -327,6 +336,7 @@ struct Simulator::Impl {
         std::size_t at = std::string::npos;
         std::chrono::milliseconds delay{0};
         std::size_t delayAt = std::string::npos;
+        std::size_t hangUp = std::string::npos;
         {
             std::lock_guard<std::mutex> lk(m);
             const std::string bytes = crossLineLocked(onLine, lossRngIn);
@@ -337,6 +347,8 @@ struct Simulator::Impl {
                 // A UART at another rate hears garbage: nothing to echo or parse.
                 if (silent || !ratesMatch(client)) continue;
                 handleByte(c, out);
+                // Nothing after the hang-up is heard.
+                if (hangUpAt != std::string::npos) break;
             }
             pause = blockPause;
             at = pauseAt;
@@ -344,7 +356,12 @@ struct Simulator::Impl {
             delay = echoDelay;
             delayAt = echoDelayAt;
             echoDelayAt = std::string::npos;
+            hangUp = hangUpAt;
+            hangUpAt = std::string::npos;
         }
+        // What would have gone out after the hang-up never does.
+        if (hangUp != std::string::npos && hangUp < out.size())
+            out.resize(hangUp);
         // The client sends the next byte only after an echo: a delayed echo
         // is the first byte of what this input gives back.
         if (delayAt < out.size() && (at == std::string::npos || delayAt <= at)) {
@@ -360,6 +377,41 @@ struct Simulator::Impl {
             out.erase(0, at);
         }
         writeOut(out);
+        if (hangUp != std::string::npos)
+            vanish();
+    }
+
+    // The pty hangs up under the client, from the worker: it closes both
+    // sides and ends its loop; the thread is joined by stop() or start().
+    void vanish() {
+        // The hang-up would flush what the client has not read yet: what
+        // went out before it reaches the client first (for 2 s at most).
+        // The tty hands written bytes on to the reading side a moment later,
+        // so an empty queue counts only once it stays empty for a while.
+        const auto until = Clock::now() + std::chrono::seconds(2);
+        auto emptySince = Clock::now();
+        while (Clock::now() < until && Clock::now() - emptySince < std::chrono::milliseconds(50)) {
+            int waiting = 0;
+            if (::ioctl(slave, FIONREAD, &waiting) != 0)
+                break;
+            if (waiting > 0)
+                emptySince = Clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        {
+            std::lock_guard<std::mutex> lk(m);
+            stopping = true;
+            isRunning = false;
+            if (!link.empty()) ::unlink(link.c_str());
+            link.clear();
+            for (int* fd : {&slave, &master}) {
+                if (*fd >= 0) ::close(*fd);
+                *fd = -1;
+            }
+            line.clear();
+            pending.clear();
+        }
+        heard.notify_all();
     }
 
     void sleepFor(std::chrono::milliseconds pause) {
@@ -381,7 +433,12 @@ struct Simulator::Impl {
         if (c == '\r') {
             const std::string cmd = line;
             line.clear();
+            const std::size_t answer = out.size();
             execute(cmd, out);
+            if (!hangUpCommand.empty() && !cmd.empty() && cmd.rfind(hangUpCommand, 0) == 0) {
+                hangUpCommand.clear();
+                hangUpAt = std::min(out.size(), answer + hangUpAfter);
+            }
         } else {
             line += c;
         }
@@ -405,7 +462,7 @@ struct Simulator::Impl {
             if (suppressRd > 0) --suppressRd;
             return;
         }
-        if (garbageRd != 0) {
+        if (garbageRd != 0 && executing.rfind(garbageCommand, 0) == 0) {
             if (garbageRd > 0) --garbageRd;
             out += garbageText + config.lineEnd;
             return;
@@ -432,6 +489,7 @@ struct Simulator::Impl {
     void reject(const std::string& cmd) { rejected.push_back(cmd); }
 
     void execute(const std::string& cmd, std::string& out) {
+        executing = cmd;
         commands.push_back(cmd);
         if (observer) observer(cmd);
         heard.notify_all();
@@ -597,6 +655,9 @@ bool Simulator::start(std::string* error) {
         return false;
     };
     if (d->isRunning) return true;
+    // A line that vanished on its own: its thread has ended, the device
+    // comes back under its name.
+    if (d->worker.joinable()) stop();
     errno = 0;
     d->model = findModel(d->config.model);
     if (!d->model) return fail("unknown model \"" + d->config.model + "\"");
@@ -666,6 +727,12 @@ void Simulator::stop() {
 
 void Simulator::unplug() { stop(); }
 
+void Simulator::unplugAfter(const std::string& command, std::size_t afterBytes) {
+    std::lock_guard<std::mutex> lk(d->m);
+    d->hangUpCommand = command;
+    d->hangUpAfter = afterBytes;
+}
+
 bool Simulator::running() const { return d->isRunning; }
 std::string Simulator::devicePath() const {
     return d->config.linkPath.empty() ? d->path : d->config.linkPath;
@@ -716,10 +783,11 @@ void Simulator::setSuppressRd(int n) {
     d->suppressRd = n;
 }
 
-void Simulator::setGarbageInsteadOfRd(int n, std::string text) {
+void Simulator::setGarbageInsteadOfRd(int n, std::string text, std::string command) {
     std::lock_guard<std::mutex> lk(d->m);
     d->garbageRd = n;
     d->garbageText = std::move(text);
+    d->garbageCommand = std::move(command);
 }
 
 void Simulator::setSuppressReplies(int n) {

@@ -133,8 +133,9 @@ public:
     // acknowledgements, bare-CR acknowledgements and the "RD" after a step block.
     void setSuppressRd(int n);
     void setSuppressRd(bool on) { setSuppressRd(on ? -1 : 0); }
-    // Sends `text` in place of the next n "RD" lines (-1 = all, 0 = none).
-    void setGarbageInsteadOfRd(int n, std::string text = "XX");
+    // Sends `text` in place of the next n "RD" lines (-1 = all, 0 = none);
+    // with `command`, only those of commands that begin with it ("#cf").
+    void setGarbageInsteadOfRd(int n, std::string text = "XX", std::string command = {});
     void setGarbageInsteadOfRd(bool on) { setGarbageInsteadOfRd(on ? -1 : 0); }
     // Withholds the next n query reply lines, "#KV" and "#VN" included.
     void setSuppressReplies(int n);
@@ -158,8 +159,16 @@ public:
     void setSilent(bool on);
     // The line vanishes as when a USB adapter is pulled out: the analyzer
     // stops and both sides of the pty are closed, so the client's open port
-    // hangs up and its device is gone. The log stays readable.
+    // hangs up (every write fails with EIO, reads end) and its device is
+    // gone. The log stays readable, and start() brings the device back
+    // under the same name (Config::linkPath) with the analyzer as it was.
     void unplug();
+    // The same, at a point of the traffic, from the simulator's own thread:
+    // the next command that begins with `command` ("#bm1", "#cf") is heard,
+    // `afterBytes` bytes of its answer go out (the echo of its CR is already
+    // out; 0: not even the "RD"), and the line vanishes there. An empty
+    // command disarms it. running() is false from then on.
+    void unplugAfter(const std::string& command, std::size_t afterBytes = 0);
     // Forces the "#uc" reply (0 or 1); -1 derives it from span and bandwidth.
     void setUncal(int value);
     // The next n reply lines to `query` ("#cf"; empty: any query) carry
