@@ -341,11 +341,18 @@ ReadEnd ReadAgainOnGlitch(void (*part)())
             end = LinkPortLost() ? ReadEnd::Failed : ReadEnd::Stopped;
             break;
         }
+        // The window closed: the program ends, and the line is left as it
+        // is. An attempt the close cut short is no failure to tell, even one
+        // that had heard nothing yet (an analyzer silent since a glitch);
+        // a port found gone only now is still told.
+        if (G.ui.windowClosing != 0) {
+            end = LinkPortFailed() ? ReadEnd::Failed : ReadEnd::Stopped;
+            break;
+        }
         // Ended while the part was under way (a block Stop cut short): the
         // line is taken back as for an attempt, but none is made or shown.
-        // The window closed: the program ends, and the line is left as it is.
         if (ReadingAgainStopped(autoSeries) && BytesHeard() != heard) {
-            end = G.ui.windowClosing != 0 || RecoverLink() || !LinkPortOpen() ? ReadEnd::Stopped : ReadEnd::Failed;
+            end = RecoverLink() || !LinkPortOpen() ? ReadEnd::Stopped : ReadEnd::Failed;
             break;
         }
         // An analyzer that sent nothing at all is not asked again: it is

@@ -122,8 +122,12 @@ void IdentifyAnalyzer()
             if (!echoed)
                 KeepUnexpectedByte(c);
         }
-        if (!echoed || Ended())
+        // The key poll also looks after the port: left off, a port gone
+        // later would never be let go.
+        if (!echoed || Ended()) {
+            EnableTimer4(true);
             return;
+        }
     }
     // The whole reply is bounded by one time-out from the end of the echo,
     // counted on the time spent waiting on the port: the window's events run

@@ -1064,3 +1064,49 @@ TEST_F(LineBusy, WhatIsHeldWhenTheWindowClosesActsNoMore)
 }
 
 }  // namespace
+
+
+// An analyzer that fell silent in the middle of a block, its read being
+// made again: the window closed as the attempt goes out ends the read as
+// the close ends any other; the silence is no failure told at the close,
+// and no further command goes out.
+TEST_F(LineBusy, TheWindowClosedWhileASilentAnalyzerIsReadAgainTellsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    G.service.serialTimeout = 1;
+    sim->setShortBlock(true, 500);
+    auto blockAsked = std::make_shared<std::atomic<bool>>(false);
+    sim->setCommandObserver([blockAsked](const std::string& c) {
+        if (c == "#bm1")
+            *blockAsked = true;
+    });
+    size_t heardWhenSilent = 0;
+    size_t commandsAtClose = 0;
+    bool closed = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        if (closed || !*blockAsked)
+            return;
+        if (heardWhenSilent == 0) {
+            // The short block has come: the analyzer says nothing more.
+            if (sim->bytesWritten() >= 500) {
+                sim->setSilent(true);
+                heardWhenSilent = sim->received().size();
+            }
+        } else if (sim->received().size() > heardWhenSilent && G.ui.linkBusy != 0) {
+            // The read's next attempt has begun.
+            closed = true;
+            commandsAtClose = sim->commands().size();
+            mdi->close();
+        }
+    }));
+    user.start(2);
+    sim->clearLog();
+    mdi->Timer1_Timer();
+    user.stop();
+    sim->setCommandObserver({});
+    ASSERT_TRUE(closed) << "the read was not made again";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mdi->unloaded() && !LinkPortOpen(); }, 10000));
+    EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
+    EXPECT_EQ(sim->commands().size(), commandsAtClose) << "sent after the close: " << sim->received();
+}

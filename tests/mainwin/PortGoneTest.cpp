@@ -290,3 +290,41 @@ TEST_F(PulledAdapter, ClosedAsTheAdapterIsPulledInARunTellsTheLossOnce)
         << told.front().toStdString();
     EXPECT_TRUE(told.front().contains(GoneLine())) << told.front().toStdString();
 }
+
+
+// A connection the user ended by unticking "RM" before the analyzer's echo
+// came, and the adapter pulled afterwards: the port is still let go by the
+// look between exchanges, so nothing spins on it; nothing is told, as the
+// analyzer was not connected.
+TEST_F(PulledAdapter, PulledAfterAConnectionWasCutIsLetGoAndNothingSpins)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(0));
+    Click(Box("ckrm"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return G.link.linkOnline == 0 && LineFree(); }, 5000));
+    home.dialogs().clear();
+    sim->setEchoDelay(std::chrono::milliseconds(3000), 1);
+    QObject scope;  // ends the timer below with the test
+    QTimer user;
+    QElapsedTimer sinceStart;
+    bool unticked = false;
+    QObject::connect(&user, &QTimer::timeout, &scope, [&] {
+        if (unticked || G.ui.linkBusy == 0 || sinceStart.elapsed() < 300)
+            return;
+        unticked = true;
+        Click(Box("ckrm"));
+    });
+    user.start(20);
+    sinceStart.start();
+    Click(Box("ckrm"));
+    user.stop();
+    ASSERT_TRUE(unticked) << "the connection let no window event run";
+    ASSERT_TRUE(QTest::qWaitFor([] { return LineFree() && HeldInputCount() == 0; }, 5000));
+    ASSERT_EQ(G.link.linkOnline, 0);
+    sim->unplug();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !LinkPortOpen(); }, 3000)) << "the gone port was kept open";
+    const double cpuBefore = ProcessCpuSeconds();
+    QTest::qWait(1000);
+    EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 0.3);
+    EXPECT_EQ(home.dialogs().messages(), QStringList{});
+    EXPECT_FALSE(Box("ckrm")->isChecked());
+}
