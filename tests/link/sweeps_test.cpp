@@ -441,8 +441,9 @@ TEST_F(SimSweep, WhatEndsTheReadEndsTheWaitForABlockThatStopped)
         EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
         EXPECT_EQ(G.link.linkOnline, 1);
         EXPECT_EQ(G.traces.readFailed, !c.flows);
-        if (c.flows)
+        if (c.flows) {
             EXPECT_EQ(G.traces.sampleTrace[1000], Expected(1000));
+        }
         EXPECT_EQ(G.ui.lineWorkEnded, 0) << "over with the read";
     }
 }

@@ -466,8 +466,9 @@ TEST_F(LineBusy, EveryWayOutOfTheTriggerWaitActsAtOnce)
         ASSERT_GE(endedAfter, 0) << "the wait was not ended";
         EXPECT_LT(endedAfter, 1000);
         EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
-        if (c.ends == Ends::Program || c.ends == Ends::ProgramAsItIs)
+        if (c.ends == Ends::Program || c.ends == Ends::ProgramAsItIs) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return mdi->unloaded() && !LinkPortOpen(); }, 10000));
+        }
         const Wire wire = sim->commands();
         switch (c.ends) {
         case Ends::Wait:
@@ -485,8 +486,9 @@ TEST_F(LineBusy, EveryWayOutOfTheTriggerWaitActsAtOnce)
             break;
         }
         EXPECT_EQ(sim->state().triggerArmed, c.ends == Ends::ProgramAsItIs);
-        if (c.ends == Ends::Remote)
+        if (c.ends == Ends::Remote) {
             EXPECT_FALSE(Box("ckrm")->isChecked());
+        }
         const std::string told = home.dialogs().messages().join(u'\n').toStdString();
         if (c.ends == Ends::Program || c.ends == Ends::ProgramAsItIs)
             EXPECT_EQ(told, "Exit Program|Save default settings?");
@@ -540,8 +542,9 @@ TEST_F(LineBusy, TheTriggerFiringAsItIsSwitchedOffIsNoError)
         });
         ASSERT_GE(endedAfter, 0) << "the wait was not ended";
         EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
-        if (c.exit)
+        if (c.exit) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return mdi->unloaded() && !LinkPortOpen(); }, 10000));
+        }
         const Wire wire = sim->commands();
         EXPECT_EQ(std::count(wire.begin(), wire.end(), "#tr-30.0"), 1) << "armed again";
         const bool fired = c.analyzer != Analyzer::FallsSilent;
@@ -825,8 +828,9 @@ TEST_F(LineBusy, UntickingTheBoxThatConnectsOrTheCloseEndsAConnectionUnderWay)
         ASSERT_TRUE(sinceAct.isValid()) << "the connection let no window event run";
         EXPECT_TRUE(QTest::qWaitFor([&] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
         EXPECT_LT(sinceAct.elapsed(), 600);
-        if (c.close)
+        if (c.close) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !LinkPortOpen(); }, 5000)) << "the program did not end";
+        }
         EXPECT_EQ(sim->received(), "");
         EXPECT_EQ(G.link.linkOnline, 0);
         if (!c.close) {
@@ -887,8 +891,9 @@ TEST_F(LineBusy, AReadAnAnalyzerFellSilentInEndsAtOnceByAutoRmOrTheClose)
         ASSERT_GE(readEnded, 0) << "the read let no window event run";
         EXPECT_LT(readEnded, 1000);
         EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
-        if (c.act == Act::Close)
+        if (c.act == Act::Close) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return mdi->unloaded() && !LinkPortOpen(); }, 10000));
+        }
         EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), c.told);
         if (c.act == Act::Remote) {
             EXPECT_FALSE(Box("ckrm")->isChecked());

@@ -461,8 +461,9 @@ TEST_F(PrintSystem, AChosenPrinterThatIsGoneIsToldAndNeverReplaced)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(server.addQueue(QStringLiteral("Temp"))) << server.lastOutput().toStdString();
-        if (c.chosenAsDefault)
+        if (c.chosenAsDefault) {
             ASSERT_TRUE(server.makeDefault(QStringLiteral("Temp"))) << server.lastOutput().toStdString();
+        }
         ReportPrinterChoice() = PrinterChoice{};
         ASSERT_NO_FATAL_FAILURE(chooseInPrinterSetup(QStringLiteral("Temp")));
         ASSERT_TRUE(server.makeDefault(QStringLiteral("Paper"))) << server.lastOutput().toStdString();
@@ -1567,8 +1568,9 @@ TEST_P(CloseDuringAPrintWait, TellsWhatIsUnknownAndTheWaitEndsOnRequest)
     FakeInPlace in(path, server.socket());
     startAutostore();
     storeNow();
-    if (c.handedOver)
+    if (c.handedOver) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return slow.jobs() == 1; }, MostWaitMs));
+    }
     dialogs.forget();
     dialogs.messageAnswers = {c.answer};
     dialogs.waitAnswers = {c.closeNow};
@@ -2127,8 +2129,9 @@ TEST_F(PrintSystem, ReportsToldAtTheCloseThatTheyWillNotBePrintedAreNot)
     } cases[] = {{"not waited for", MsgResult::No}, {"the wait ended at once", MsgResult::Yes}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!mdi)
+        if (!mdi) {
             ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
+        }
         ASSERT_NO_FATAL_FAILURE(startAutostore());
         const int before = int(titles(QStringLiteral("Temp")).size());
         ASSERT_TRUE(server.stall());

@@ -327,8 +327,9 @@ TEST_F(ScreenReader, AMenuCommandThatWaitsForTheAnalyzerIsHeardWhenDone)
             }
             return told;
         };
-        if (heardUntilAnswered == 0)  // no question: the command is done
+        if (heardUntilAnswered == 0) {  // no question: the command is done
             EXPECT_TRUE(QTest::qWaitFor([&] { return !heard(events.events.size()).empty(); }, 5000));
+        }
         EXPECT_EQ(heard(heardUntilAnswered ? heardUntilAnswered : events.events.size()), road.told);
     }
 }

@@ -778,8 +778,9 @@ TEST_F(FakeServerTest, OneOutageGivesEverySheetItEndsOneReason)
                                                  }); },
                                     3 * printsystem::AnswerTimeMs));
         const printsystem::Answer& first = later[0]->about;
-        if (c.reach)
+        if (c.reach) {
             EXPECT_EQ(first.reach, *c.reach);
+        }
         EXPECT_EQ(first.reach == Reach::Unreachable ? first.error : 0,
                   first.reach == Reach::Unreachable ? ENOENT : 0);
         EXPECT_EQ(first.fault, first.reach == Reach::Unreadable ? QStringLiteral("ended the connection without an "
