@@ -1,4 +1,5 @@
 #include "PrintDeadlines.h"
+#include "PrintSystem.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,6 +7,29 @@
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace printsystem {
+namespace {
+std::atomic<int> answerMs{AnswerTimeMs};
+std::atomic<int> deliveryMs{DeliveryMs};
+std::atomic<int> followMs{FollowMs};
+std::atomic<int> mostQueuedMs{MostQueuedMs};
+}  // namespace
+
+Lengths CurrentLengths()
+{
+    return Lengths{answerMs, deliveryMs, followMs, mostQueuedMs};
+}
+
+void SetLengths(const Lengths& l)
+{
+    answerMs = std::max(1, l.answerMs);
+    deliveryMs = std::max(0, l.deliveryMs);
+    followMs = std::max(1, l.followMs);
+    mostQueuedMs = std::max(1, l.mostQueuedMs);
+}
+
+}  // namespace printsystem
 
 namespace printsystem::detail {
 namespace {

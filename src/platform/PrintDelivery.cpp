@@ -2,6 +2,7 @@
 #include "HeldInput.h"
 #include "PrintSystem.h"
 #include "WaitCursor.h"
+#include "WindowClose.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,6 +26,7 @@ QObject* receiver = nullptr;  // under PostLock
 int outstanding = 0;          // window's thread: questions whose answer has not run
 std::vector<QEventLoop*> waiting;  // window's thread
 bool ending = false;          // window's thread: the program is quitting
+bool endedByClose = false;    // window's thread: the last wait ended as the window was closed
 
 class Receiver : public QObject {
 public:
@@ -84,6 +86,7 @@ using namespace detail;
 
 bool WaitWithEvents(const std::function<bool()>& ready, int ms)
 {
+    endedByClose = false;
     QElapsedTimer clock;
     clock.start();
     ShowWaitCursor();
@@ -98,6 +101,14 @@ bool WaitWithEvents(const std::function<bool()>& ready, int ms)
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(int(left));
+        // The close of the program's window is the user's input too, but it
+        // ends the wait at once: it is taken (below) once the wait is over.
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&loop] {
+            if (MainWindowCloseWaits())
+                loop.quit();
+        });
+        look.start(50);
         waiting.push_back(&loop);
         // Timers and painting go on; what the user does waits until the answer.
         const int code = loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -107,6 +118,10 @@ bool WaitWithEvents(const std::function<bool()>& ready, int ms)
             ending = true;  // every event loop of the window's thread has been told to end
         if (ending)
             break;
+        if (!ok && MainWindowCloseWaits()) {
+            endedByClose = true;
+            break;
+        }
     }
     HideWaitCursor();
     hold.reset();
@@ -120,6 +135,11 @@ bool WaitWithEvents(const std::function<bool()>& ready, int ms)
 bool Ending()
 {
     return ending;
+}
+
+bool WaitEndedByClose()
+{
+    return endedByClose;
 }
 
 void DeliverPending()

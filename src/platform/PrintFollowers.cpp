@@ -144,7 +144,7 @@ void Conclude(Entry& e, Outage& last)
     if (!http) {
         got.sent = true;  // the follow bound passed without an answer
     } else {
-        Session reader(e.place, std::min(e.until, Now() + Ms(AnswerTimeMs)), &got.about);
+        Session reader(e.place, std::min(e.until, Now() + Ms(CurrentLengths().answerMs)), &got.about);
         reader.adopt(http);
         Settle(reader, cupsGetResponse(http, e.resource.constData()), got);
         reader.close();
@@ -241,7 +241,7 @@ Handed Follow(Session& s, const QByteArray& resource, Handed& h, const Later& la
     e->place = s.place;
     // Fixed here, not when the follower first looks: a thread held up on a
     // busy machine follows no longer for it.
-    e->until = Now() + Ms(FollowMs);
+    e->until = Now() + Ms(CurrentLengths().followMs);
     e->resource = resource;
     e->handed = h;
     e->later = later;

@@ -1,11 +1,13 @@
 #include "PrintHandOver.h"
 #include "PrintDelivery.h"
 #include "PrintRequests.h"
+#include "PrintThreads.h"
 
 #include <QFile>
 #include <QUrl>
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace printsystem::detail {
@@ -38,7 +40,8 @@ void Read(ipp_t* response, Handed* h)
 // instance's among them), under what the sheet asks for itself: its paper,
 // its sides and its orientation are the program's. A sheet on the queue's
 // paper asks for the paper the queue has now, which its question has just
-// learnt, whatever paper was known when it was drawn.
+// learnt, whatever paper was known when it was drawn; when the queue names
+// none, it asks for none, and the queue prints it on its own.
 Options JobOptions(const LocalOptions& local, const QString& dest, const Options& sheet, const Paper* queuePaper)
 {
     static const char* const programs[] = {"media", "media-col", "PageSize", "PageRegion", "sides",
@@ -49,10 +52,12 @@ Options JobOptions(const LocalOptions& local, const QString& dest, const Options
                          [&](const char* p) { return name.compare(p, Qt::CaseInsensitive) == 0; }))
             options.emplace_back(name, value);
     for (const auto& [name, value] : sheet) {
-        if (queuePaper && name == "media" && !queuePaper->media.isEmpty())
-            options.emplace_back(name, queuePaper->media.toUtf8());
-        else
+        if (queuePaper && name == "media") {
+            if (!queuePaper->media.isEmpty())
+                options.emplace_back(name, queuePaper->media.toUtf8());
+        } else {
             options.emplace_back(name, value);
+        }
     }
     return options;
 }
@@ -86,7 +91,7 @@ void Settle(Session& s, ipp_t* response, Handed& h)
 }
 
 Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& sheet, const Later& later,
-               const std::function<void()>& whole, const std::function<bool()>& dropped)
+               const std::function<void()>& whole, const std::function<bool()>& dropped, bool* heldUp)
 {
     Handed h;
     Session s{place, deadline, &h.about};
@@ -114,6 +119,22 @@ Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& shee
         h.about.reach = Reach::NotAsked;
         return h;
     }
+    // Held (the close asks about it): not sent now, and asked anew once let go.
+    if (!BeginSending()) {
+        h.about.reach = Reach::NotAsked;
+        if (heldUp)
+            *heldUp = true;
+        return h;
+    }
+    struct Sending {
+        bool on = true;
+        void end()
+        {
+            if (std::exchange(on, false))
+                EndSending();
+        }
+        ~Sending() { end(); }
+    } sending;
 
     const QByteArray name = QueueOf(dest).toUtf8();
     ipp_t* request = NewRequest(IPP_OP_PRINT_JOB, PrinterUri(place, name));
@@ -163,6 +184,7 @@ Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& shee
     h.about.reach = Reach::Answers;
     if (whole)
         Deliver(whole, false);
+    sending.end();
     return Follow(s, resource, h, later);
 }
 

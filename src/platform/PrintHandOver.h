@@ -10,8 +10,11 @@ namespace printsystem::detail {
 void Settle(Session& s, ipp_t* response, Handed& h);
 // `whole` is delivered the moment the print system has the sheet whole.
 // `dropped`, asked once the queue is known and before the job is sent: the
-// sheet is no longer wanted, and is not sent (NotAsked).
+// sheet is no longer wanted, and is not sent (NotAsked). `heldUp`: the
+// hand-over was held at that point, nothing was sent, and the sheet is to
+// be handed over anew once it is let go.
 Handed HandNow(const Place& place, Clock::time_point deadline, const Sheet& sheet, const Later& later,
-               const std::function<void()>& whole = {}, const std::function<bool()>& dropped = {});
+               const std::function<void()>& whole = {}, const std::function<bool()>& dropped = {},
+               bool* heldUp = nullptr);
 
 }  // namespace printsystem::detail

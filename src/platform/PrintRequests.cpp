@@ -1,5 +1,7 @@
 #include "PrintRequests.h"
 
+#include <cmath>
+
 namespace printsystem::detail {
 namespace {
 
@@ -27,6 +29,12 @@ Paper PaperOf(ipp_t* response)
                                   IntegerOf(c, "media-right-margin") / 100.0,
                                   IntegerOf(c, "media-bottom-margin") / 100.0);
     }
+    // A job that asks for no paper is printed on the one named: a queue whose
+    // default was changed by its name may still measure the one before.
+    const QSizeF named = SizeOfMedia(paper.media);
+    if (named.isValid() && paper.size.isValid() &&
+        (std::abs(named.width() - paper.size.width()) > 1 || std::abs(named.height() - paper.size.height()) > 1))
+        paper.size = named;
     return Checked(paper);
 }
 

@@ -175,7 +175,7 @@ struct Session {
             return;
         }
         // Looked for within a question's time at most, also by a sheet followed for minutes.
-        const int error = ConnectError(place, std::min(deadline, Now() + Ms(AnswerTimeMs)));
+        const int error = ConnectError(place, std::min(deadline, Now() + Ms(CurrentLengths().answerMs)));
         if (error == 0 && MsLeft(deadline) <= 0) {
             answer->reach = Reach::Silent;
             return;

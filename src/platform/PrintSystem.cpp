@@ -31,7 +31,10 @@ std::atomic<int>& DroppedUpTo()
 
 // How long a question may wait for the print thread: as long as whoever
 // asked it waits for its answer. Not taken up by then, it is not asked.
-constexpr int MostQuestionQueuedMs = AnswerTimeMs + DeliveryMs;
+int MostQuestionQueuedMs()
+{
+    return CurrentLengths().windowWaitMs();
+}
 
 // `takenUp` tells the one who waits whether it was asked.
 void AskQuestion(const QString& queue, std::function<void(const Answer&)> done,
@@ -41,14 +44,14 @@ void AskQuestion(const QString& queue, std::function<void(const Answer&)> done,
     const Clock::time_point asked = Now();
     Enqueue([place, asked, queue, done = std::move(done), takenUp] {
         Answer a;
-        if (MsLeft(asked + Ms(MostQuestionQueuedMs)) <= 0) {
+        if (MsLeft(asked + Ms(MostQuestionQueuedMs())) <= 0) {
             a.reach = Reach::NotAsked;
             a.server = place.name();
             a.queue = queue;
         } else {
             if (takenUp)
                 *takenUp = true;
-            a = AskNow(place, Now() + Ms(AnswerTimeMs), queue);
+            a = AskNow(place, Now() + Ms(CurrentLengths().answerMs), queue);
         }
         Deliver([a, done] {
             Learn(a, true);
@@ -69,13 +72,14 @@ Answer AskAndWait(const QString& queue)
     auto got = std::make_shared<std::optional<Answer>>();
     auto takenUp = std::make_shared<std::atomic<bool>>(false);
     AskQuestion(queue, [got](const Answer& a) { *got = a; }, takenUp);
-    if (WaitWithEvents([&] { return got->has_value(); }, AnswerTimeMs + DeliveryMs))
+    if (WaitWithEvents([&] { return got->has_value(); }, CurrentLengths().windowWaitMs()))
         return **got;
     Answer silent;
     // Still behind what the print system was given before, or asked and not answered.
     silent.reach = *takenUp ? Reach::Silent : Reach::NotAsked;
     silent.server = Server();
     silent.queue = queue;
+    silent.cut = WaitEndedByClose();
     return silent;
 }
 
@@ -85,11 +89,11 @@ void AskPrinters(std::function<void(const Printers&)> done)
     const Clock::time_point asked = Now();
     Enqueue([place, asked, done = std::move(done)] {
         Printers p;
-        if (MsLeft(asked + Ms(MostQuestionQueuedMs)) <= 0) {
+        if (MsLeft(asked + Ms(MostQuestionQueuedMs())) <= 0) {
             p.about.reach = Reach::NotAsked;
             p.about.server = place.name();
         } else {
-            p = AskPrintersNow(place, Now() + Ms(AnswerTimeMs));
+            p = AskPrintersNow(place, Now() + Ms(CurrentLengths().answerMs));
         }
         Deliver([p, done] {
             LearnPrinters(p);
@@ -110,9 +114,10 @@ void Hand(Sheet sheet, std::function<void(const Handed&)> done, std::function<vo
 {
     const Place place = CurrentPlace();
     const Clock::time_point handed = Now();
+    const long long heldBefore = HeldMs();
     const int given = ++SheetsGiven();
-    Enqueue([place, handed, given, sheet = std::move(sheet), done = std::move(done), later = std::move(later),
-             whole = std::move(whole)] {
+    Enqueue([place, handed, heldBefore, given, sheet = std::move(sheet), done = std::move(done),
+             later = std::move(later), whole = std::move(whole)] {
         // The groups whose sheet may print, and those whose sheet does not;
         // only this thread reads them. Each keeps the last groups only.
         static std::set<int> begun, failed;
@@ -123,16 +128,24 @@ void Hand(Sheet sheet, std::function<void(const Handed&)> done, std::function<vo
         const bool first = sheet.group == 0 || begun.count(sheet.group) == 0;
         if (sheet.group != 0 && failed.count(sheet.group) != 0) {
             h.notTried = true;
-        } else if (first && MsLeft(handed + Ms(MostQueuedMs)) <= 0) {
+        } else if (first &&
+                   MsLeft(handed + Ms(CurrentLengths().mostQueuedMs) + Ms(HeldMs() - heldBefore)) <= 0) {
             // Held so long behind what the print system was given before
-            // that it is not handed over at all.
+            // that it is not handed over at all (the close's question holding
+            // the hand-over is no such wait).
             h.about.reach = Reach::NotAsked;
             h.about.server = place.name();
             h.about.queue = sheet.queue;
         } else {
-            // Its own time, from now.
-            h = HandNow(place, Now() + Ms(AnswerTimeMs), sheet, later, whole,
-                        [given] { return given <= DroppedUpTo(); });
+            // Its own time, from now; held as it was about to be sent, its
+            // own time again once it is let go.
+            const auto dropped = [given] { return given <= DroppedUpTo(); };
+            for (;;) {
+                bool heldUp = false;
+                h = HandNow(place, Now() + Ms(CurrentLengths().answerMs), sheet, later, whole, dropped, &heldUp);
+                if (!heldUp || !WaitWhileHeld() || dropped())
+                    break;
+            }
         }
         if (sheet.group != 0)
             (h.mayPrint() ? begun : failed).insert(sheet.group);

@@ -33,6 +33,20 @@ constexpr int FollowMs = 120000;
 // its print wait as long as it takes.
 constexpr int MostQueuedMs = 3 * AnswerTimeMs;
 
+// The lengths above as the print system keeps to them now: the program's
+// own, unless a test made them short (every rule holds at any length, so a
+// test of a bound need not wait for it).
+struct Lengths {
+    int answerMs = AnswerTimeMs;
+    int deliveryMs = DeliveryMs;
+    int followMs = FollowMs;
+    int mostQueuedMs = MostQueuedMs;
+    // How long the window waits for a question it asked.
+    int windowWaitMs() const { return answerMs + deliveryMs; }
+};
+Lengths CurrentLengths();
+void SetLengths(const Lengths& lengths);
+
 enum class Reach {
     Unknown,      // not asked yet
     Answers,
@@ -53,6 +67,7 @@ struct Answer {
     QString queue;           // the printer asked about, or the default one ("Letter/x": an instance of "Letter")
     bool queueExists = false;
     Paper paper;             // the paper of `queue` when a job asks for none (an instance's own, if it names one)
+    bool cut = false;        // not answered because the window's wait for it was ended by the program's close
 };
 
 // The server the print system is looked for now, as the user may have set it.
@@ -136,6 +151,14 @@ int NewGroup();
 void Hand(Sheet sheet, std::function<void(const Handed&)> done,
           std::function<void(const Handed&)> later = {}, std::function<void()> whole = {});
 
+// The close asks the user about the sheets not handed over yet: from
+// HoldHandOver to ReleaseHandOver no sheet starts its job, so that what the
+// question says of them stays true. A sheet being sent as the hold begins
+// is sent whole, or not, before HoldHandOver returns (its answer is then
+// on its way to the window). The time held counts against no sheet's time.
+void HoldHandOver();
+void ReleaseHandOver();
+
 // The program ends without waiting for them: the sheets given to Hand so
 // far whose job is not being sent yet are not sent (their `done` says
 // NotAsked), so that a report the user was told will not be printed is not
@@ -143,8 +166,11 @@ void Hand(Sheet sheet, std::function<void(const Handed&)> done,
 void DropUnhanded();
 
 // Runs timers and window events (not the user's input) until `ready` holds
-// or ms have passed, or the program is quitting; true when it holds.
+// or ms have passed, or the program is quitting, or the user closes the
+// program's window (taken once the wait is over); true when it holds.
 bool WaitWithEvents(const std::function<bool()>& ready, int ms);
+// The last wait was ended by the close of the program's window.
+bool WaitEndedByClose();
 // The program is quitting: a print that waited says nothing more.
 bool Ending();
 // What the print threads have told and the window has not heard yet is heard

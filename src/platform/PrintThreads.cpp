@@ -3,6 +3,9 @@
 #include "PrintDelivery.h"
 #include "PrintSystem.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -25,6 +28,12 @@ struct Threads {
     std::thread following;
     std::function<void()> wakeFollower;
     bool ending = false;
+    // The hand-over held: nothing is taken up, no sheet starts its job.
+    bool held = false;
+    bool sending = false;  // a sheet is being sent (it began before the hold)
+    Clock::time_point heldSince;
+    std::atomic<long long> heldMs{0};
+    std::condition_variable sent;  // the sheet being sent is whole, or not
 };
 Threads& Started()
 {
@@ -46,7 +55,7 @@ void Run(Threads& t)
         std::function<void()> task;
         {
             std::unique_lock<std::mutex> lock(t.lock);
-            t.wake.wait(lock, [&] { return t.ending || !t.tasks.empty(); });
+            t.wake.wait(lock, [&] { return t.ending || (!t.tasks.empty() && !t.held); });
             if (t.ending)
                 return;
             task = std::move(t.tasks.front());
@@ -97,10 +106,70 @@ bool Stopping()
     return t.ending;
 }
 
+bool BeginSending()
+{
+    Threads& t = Started();
+    std::lock_guard<std::mutex> lock(t.lock);
+    if (t.held)
+        return false;
+    t.sending = true;
+    return true;
+}
+
+void EndSending()
+{
+    Threads& t = Started();
+    {
+        std::lock_guard<std::mutex> lock(t.lock);
+        t.sending = false;
+    }
+    t.sent.notify_all();
+}
+
+bool WaitWhileHeld()
+{
+    Threads& t = Started();
+    std::unique_lock<std::mutex> lock(t.lock);
+    t.wake.wait(lock, [&] { return t.ending || !t.held; });
+    return !t.ending;
+}
+
+long long HeldMs()
+{
+    return Started().heldMs;
+}
+
 }  // namespace printsystem::detail
 
 namespace printsystem {
 using namespace detail;
+
+void HoldHandOver()
+{
+    Threads& t = Started();
+    std::unique_lock<std::mutex> lock(t.lock);
+    if (t.held)
+        return;
+    t.held = true;
+    t.heldSince = Now();
+    // A sheet being sent goes on to its end, which its own deadline bounds.
+    t.sent.wait_for(lock, std::chrono::milliseconds(CurrentLengths().answerMs + 1000),
+                    [&] { return !t.sending || t.ending; });
+}
+
+void ReleaseHandOver()
+{
+    Threads& t = Started();
+    {
+        std::lock_guard<std::mutex> lock(t.lock);
+        if (!t.held)
+            return;
+        t.held = false;
+        const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(Now() - t.heldSince).count();
+        t.heldMs += std::max<long long>(0, held);
+    }
+    t.wake.notify_all();
+}
 
 void End()
 {
@@ -114,6 +183,7 @@ void End()
         t.tasks.clear();
     }
     t.wake.notify_all();
+    t.sent.notify_all();
     // What is asked or followed now ends at once.
     Deadlines::instance().end();
     if (t.wakeFollower)

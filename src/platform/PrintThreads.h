@@ -14,4 +14,13 @@ bool StartFollower(std::function<void()> run, std::function<void()> wake);
 // The print system is ending: what is asked or followed gives up.
 bool Stopping();
 
+// The hand-over while it is held (HoldHandOver): a sheet about to be sent
+// asks BeginSending, which says false while it is held; true, it is being
+// sent until EndSending. WaitWhileHeld waits for the release (false once
+// the print system ends); HeldMs is all the time it has been held so far.
+bool BeginSending();
+void EndSending();
+bool WaitWhileHeld();
+long long HeldMs();
+
 }  // namespace printsystem::detail

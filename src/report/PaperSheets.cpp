@@ -46,32 +46,40 @@ printsystem::Options SheetOptions(const QString& media, const QPageLayout& layou
 
 bool Failed(SheetState state)
 {
-    return state == SheetState::NotPrinted || state == SheetState::MayNotBe;
+    return state == SheetState::NotPrinted || state == SheetState::MayNotBe || state == SheetState::Unconfirmed;
 }
 
-bool AllAnswered(const PaperSheets& s)
+bool AllEnded(const PaperSheets& s)
 {
     for (const SheetRecord& r : s.sheets)
-        if (!r.handed)
+        if (!Ended(r.state))
             return false;
-    return true;
+    return !s.sheets.empty();
 }
 
-// Why a sheet was not printed; empty when it was, or may be. `down`: the
-// print system could not be reached or did not answer. `unsure`: it was
-// handed over whole and the print system went away or ended the connection
-// before it said what became of it, so it may have it.
+// Why a sheet was not printed; empty when it was. `down`: the print system
+// could not be reached or did not answer. `unsure`: it was handed over
+// whole and the print system went away, ended the connection or never
+// confirmed it, so it may have it.
 // `named`: the words around it name the job already.
 QString CauseOf(const PaperSheets& s, const printsystem::Handed& h, bool* down, bool* unsure, bool named = false)
 {
     *down = false;
     *unsure = false;
-    if (h.taken() || h.sent)
+    if (h.taken())
         return QString();
     const printsystem::Answer& about = h.about;
     // The printer as the job names it (an instance included), so that one
     // cause reads the same whatever the print system said of its queue.
     const QString printer = !s.printer.isEmpty() ? s.printer : about.queue;
+    if (h.sent) {
+        // Whole with the print system, and no word of it by the end of its follow.
+        *unsure = true;
+        const QString server = about.server.isEmpty() ? printsystem::Server() : about.server;
+        return QStringLiteral("the print system (") + server + QStringLiteral(") received the job for ") +
+               PrinterLabel(printer) +
+               QStringLiteral(" but never confirmed it. Look at the printer, and print it again if it is missing.");
+    }
     if (h.lost) {
         *unsure = true;
         const QString server = about.server.isEmpty() ? printsystem::Server() : about.server;
@@ -105,6 +113,11 @@ QString CauseOf(const PaperSheets& s, const printsystem::Handed& h, bool* down, 
 
 }  // namespace
 
+bool Ended(SheetState state)
+{
+    return state != SheetState::Waiting && state != SheetState::Sent;
+}
+
 SheetState StateOf(const printsystem::Handed& h, bool late)
 {
     if (h.taken())
@@ -131,9 +144,10 @@ Outcome Evaluate(const PaperSheets& s)
         o.chartUnconfirmed = chartUnconfirmed(i);
         return o;
     }
-    if (!s.spoolFailure.isEmpty()) {
+    if (!s.spoolFailure.isEmpty() || !s.leftOut.isEmpty()) {
         o.sheet = int(s.sheets.size());
-        o.cause = QStringLiteral("no spool file can be written: ") + s.spoolFailure;
+        o.cause = !s.spoolFailure.isEmpty() ? QStringLiteral("no spool file can be written: ") + s.spoolFailure
+                                            : s.leftOut;
         o.chartUnconfirmed = chartUnconfirmed(s.sheets.size());
         return o;
     }
@@ -141,7 +155,6 @@ Outcome Evaluate(const PaperSheets& s)
     for (const SheetRecord& r : s.sheets) {
         o.waiting = o.waiting || r.state == SheetState::Waiting;
         o.unconfirmed = o.unconfirmed || r.state != SheetState::Printed;
-        o.unfollowed = o.unfollowed || r.state == SheetState::Unconfirmed;
     }
     if (!o.printed)
         o.cause = QStringLiteral("no page was drawn.");
@@ -150,28 +163,32 @@ Outcome Evaluate(const PaperSheets& s)
 
 void TellWhatBecameOf(const std::shared_ptr<PaperSheets>& s)
 {
-    if (s->named || s->atClose)
+    if (s->named || s->atClose || !s->ended || s->sheets.empty())
         return;
+    // The print the user waits for says it itself; after that, a notice.
+    if (s->kind == PrintJobKind::Interactive && !s->told)
+        return;
+    // Told once every sheet has its end: a notes sheet that failed while its
+    // chart sheet is still open is not yet all there is to say.
+    if (!AllEnded(*s))
+        return;
+    s->named = true;
     const Outcome o = Evaluate(*s);
     if (o.printed)
         return;
-    if (s->kind == PrintJobKind::Automatic) {
-        // Told once every sheet has said its word: a notes sheet that failed
-        // while its chart sheet still waits may yet be the whole report.
-        // With no sheet handed over, the job itself has said why.
-        if (!s->ended || s->sheets.empty() || !AllAnswered(*s))
-            return;
-        s->named = true;
-        if (o.sheet > 0)
-            dialogs().notify(PrintTitle, NotesSheetText(s->what, s->jobName, o.cause, o.unsure, o.chartUnconfirmed));
-        else
-            TellSeries(o.cause, s->jobName, o.unsure);
+    // The print the user waited for said it already: a sheet not written, or
+    // the one its message named while the sheet before it was still open.
+    const bool unwritten = size_t(o.sheet) >= s->sheets.size();
+    if ((unwritten && s->kind == PrintJobKind::Interactive) || (!unwritten && s->sheets[size_t(o.sheet)].named))
+        return;
+    if (o.sheet > 0) {
+        dialogs().notify(PrintTitle, NotesSheetText(s->what, s->jobName, o.cause, o.unsure, o.chartUnconfirmed));
         return;
     }
-    // The print the user waits for says it itself; after that, a notice.
-    if (!s->told || size_t(o.sheet) >= s->sheets.size())
+    if (s->kind == PrintJobKind::Automatic) {
+        TellSeries(o.cause, s->jobName, o.unsure, s->group);
         return;
-    s->named = true;
+    }
     const SheetRecord& r = s->sheets[size_t(o.sheet)];
     bool down = false, unsure = false;
     const QString cause = CauseOf(*s, *r.handed, &down, &unsure, true);
@@ -199,23 +216,8 @@ bool HandSheet(const std::shared_ptr<PaperSheets>& s, const QString& queue, cons
     s->sheets.emplace_back();
     printsystem::Hand(
         printsystem::Sheet{queue, file, s->jobName, SheetOptions(media, layout, portrait), s->group, queuePaper},
-        [s, index](const printsystem::Handed& h) {
-            SheetRecord& r = s->sheets[index];
-            // Its late answer may have come the moment before: it holds.
-            if (!r.final) {
-                r.handed = h;
-                r.state = StateOf(h, false);
-                r.wasSent = r.wasSent || h.sent;
-            }
-            TellWhatBecameOf(s);
-        },
-        [s, index](const printsystem::Handed& late) {
-            SheetRecord& r = s->sheets[index];
-            r.handed = late;
-            r.state = StateOf(late, true);
-            r.final = true;
-            TellWhatBecameOf(s);
-        },
+        [s, index](const printsystem::Handed& h) { SheetAnswered(s, index, h, false); },
+        [s, index](const printsystem::Handed& late) { SheetAnswered(s, index, late, true); },
         [s, index] {
             SheetRecord& r = s->sheets[index];
             if (r.state == SheetState::Waiting)
@@ -224,10 +226,29 @@ bool HandSheet(const std::shared_ptr<PaperSheets>& s, const QString& queue, cons
     return true;
 }
 
+void SheetAnswered(const std::shared_ptr<PaperSheets>& s, size_t index, const printsystem::Handed& h, bool late)
+{
+    SheetRecord& r = s->sheets[index];
+    if (late) {
+        r.handed = h;
+        r.state = StateOf(h, true);
+        r.final = true;
+    } else if (!r.final) {
+        // Its late answer may have come the moment before: that holds.
+        r.handed = h;
+        r.state = StateOf(h, false);
+        r.wasSent = r.wasSent || h.sent;
+    }
+    TellWhatBecameOf(s);
+}
+
 bool WaitForAnswers(const PaperSheets& s, size_t count)
 {
     return printsystem::WaitWithEvents(
         [&] {
+            // The window closed: what is not known yet is left to the close.
+            if (EndAwaitsUserPrint())
+                return true;
             if (s.sheets.size() < count)
                 return false;
             for (size_t i = 0; i < count; ++i)
@@ -235,15 +256,23 @@ bool WaitForAnswers(const PaperSheets& s, size_t count)
                     return false;
             return true;
         },
-        printsystem::AnswerTimeMs + printsystem::DeliveryMs);
+        printsystem::CurrentLengths().windowWaitMs());
 }
 
-bool ChartSheetGoes(const PaperSheets& s)
+bool ChartSheetGoes(PaperSheets& s)
 {
-    // A sheet sent and not confirmed yet is no failure, nor one still waiting
-    // to be handed over: the user turns the paper, and the notes sheet follows.
+    // A sheet sent and not confirmed (yet) is no failure the user at the
+    // printer cannot see, nor one still waiting to be handed over: the user
+    // turns the paper, and the notes sheet follows.
     WaitForAnswers(s, 1);
-    return !s.sheets.empty() && !Failed(s.sheets[0].state);
+    const bool goes = !s.sheets.empty() && s.sheets[0].state != SheetState::NotPrinted &&
+                      s.sheets[0].state != SheetState::MayNotBe;
+    // Nobody is asked to turn the paper of a program that ends.
+    if (goes && EndAwaitsUserPrint()) {
+        s.leftOut = QStringLiteral("the window was closed before the paper was turned.");
+        return false;
+    }
+    return goes;
 }
 
 bool NotHandedOver(const PaperSheets& s)

@@ -111,6 +111,10 @@ PrintJob::Paper PrintJob::preparePaper()
             if (chosen.isEmpty() && a.reach == printsystem::Reach::Unreachable &&
                 printsystem::Known().defaultQueue.isEmpty())
                 return Paper::NotPaper;
+            if (a.cut) {
+                fail(QStringLiteral("the window was closed before the print system answered."));
+                return Paper::Failed;
+            }
             if (Closing()) {
                 fail(PrinterLabel(printer) + QStringLiteral(" cannot be reached: ") + SystemText(a));
                 return Paper::Failed;
@@ -364,10 +368,14 @@ bool PrintJob::completePaper()
         // Closing, the close's question names it with the rest.
         if (o.unconfirmed && kind_ == PrintJobKind::Interactive && !(Closing() && Open(*sheets_)))
             dialogs().message(PrintTitle, unconfirmedText(o), MsgButtons::Ok, MsgIcon::Information);
+        sheets_->named = !o.unconfirmed;
         return true;
     }
-    // Said here, once: nothing said later names it again.
-    sheets_->named = true;
+    // Said here, once: nothing said later names it again. A sheet still open
+    // (the chart sheet of a notes sheet not printed) is told once it ends.
+    if (size_t(o.sheet) < sheets_->sheets.size())
+        sheets_->sheets[size_t(o.sheet)].named = true;
+    sheets_->named = !Open(*sheets_);
     if (o.sheet > 0) {
         dialogs().message(PrintTitle,
                           NotesSheetText(sheets_->what, sheets_->jobName, o.cause, o.unsure, o.chartUnconfirmed),
@@ -401,9 +409,8 @@ QString PrintJob::unconfirmedText(const Outcome& o) const
                QStringLiteral(": the print system is still busy with what it was given before. Should it not be "
                               "printed, a notice will say so.");
     return QStringLiteral("The ") + what_ + QStringLiteral(" was sent to ") + printer +
-           (o.unfollowed ? QStringLiteral("; the print system has not confirmed it yet.")
-                         : QStringLiteral("; the print system has not confirmed it yet. Should it refuse or lose it, a "
-                                          "notice will say so."));
+           QStringLiteral("; the print system has not confirmed it yet. Should it refuse it, lose it or never "
+                          "confirm it, a notice will say so.");
 }
 
 bool PrintJob::completeFile(bool printed)

@@ -5,29 +5,38 @@
 #include "platform/SystemError.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 const QChar CR(13);
 
 // The reports the program printed by itself that did not arrive, one notice
 // for each cause, updated with each further report it concerns for as long
-// as it is on the screen.
-std::map<QString, QStringList>& NotPrintedSeries()
+// as it is on the screen; each with the order it was made in.
+std::map<QString, std::vector<std::pair<int, QString>>>& NotPrintedSeries()
 {
-    static std::map<QString, QStringList> series;
+    static std::map<QString, std::vector<std::pair<int, QString>>> series;
     return series;
 }
 }  // namespace
 
-void TellSeries(const QString& cause, const QString& name, bool unsure)
+void TellSeries(const QString& cause, const QString& name, bool unsure, int order)
 {
     const QString key = (unsure ? QStringLiteral("may not have been printed: ") : QStringLiteral("not printed: ")) + cause;
-    QStringList& names = NotPrintedSeries()[key];
+    auto& reports = NotPrintedSeries()[key];
     // Closed by the user, the notice starts again with the next report.
     if (!dialogs().noticeShown(PrintTitle, key))
-        names.clear();
-    names.append(name);
+        reports.clear();
+    // In the order they were stored, whatever order their answers came in.
+    const auto at = std::upper_bound(reports.begin(), reports.end(), order,
+                                     [](int o, const std::pair<int, QString>& r) { return o < r.first; });
+    reports.insert(at, {order, name});
+    QStringList names;
+    for (const auto& r : reports)
+        names << r.second;
     TellNotPrinted(cause, names, key, unsure);
 }
 

@@ -19,5 +19,6 @@ QString NotesSheetText(const QString& what, const QString& jobName, const QStrin
                        bool chartUnconfirmed = false);
 // A report printed by itself that did not arrive for `cause` (`unsure`: that
 // may not have arrived): named in the notice of that cause while it is on
-// the screen, else in a new one.
-void TellSeries(const QString& cause, const QString& name, bool unsure = false);
+// the screen, else in a new one; the notice names its reports in `order`
+// (the order they were made in).
+void TellSeries(const QString& cause, const QString& name, bool unsure = false, int order = 0);

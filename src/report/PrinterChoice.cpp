@@ -103,7 +103,7 @@ bool ChooseReportPrinter()
     printsystem::Ask(c.printerName, [answer](const printsystem::Answer& a) { *answer = a; });
     printsystem::AskPrinters([printers](const printsystem::Printers& p) { *printers = p; });
     printsystem::WaitWithEvents([&] { return answer->has_value() && printers->has_value(); },
-                                printsystem::AnswerTimeMs + printsystem::DeliveryMs);
+                                printsystem::CurrentLengths().windowWaitMs());
     // The window closed meanwhile: nothing to choose, the choice stays.
     if (printsystem::Ending() || EndAwaitsUserPrint())
         return false;

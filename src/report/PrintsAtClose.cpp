@@ -53,7 +53,12 @@ Standing Look(const std::vector<std::shared_ptr<PaperSheets>>& named)
     Standing now;
     for (const auto& s : named) {
         const Outcome o = Evaluate(*s);
-        if (!o.printed) {
+        // A sheet the print the user waited for named already is not named
+        // again: its report stands for the sheet still open.
+        const bool toldBefore =
+            !o.printed && (size_t(o.sheet) < s->sheets.size() ? s->sheets[size_t(o.sheet)].named
+                                                              : s->kind == PrintJobKind::Interactive && s->told);
+        if (!o.printed && !toldBefore) {
             const bool notes = o.sheet > 0;
             auto same = std::find_if(now.failed.begin(), now.failed.end(), [&](const Standing::Failed& f) {
                 return f.unsure == o.unsure && f.notesSheet == notes && f.cause == o.cause;
@@ -63,7 +68,7 @@ Standing Look(const std::vector<std::shared_ptr<PaperSheets>>& named)
             same->names << s->jobName;
         } else if (NotHandedOver(*s)) {
             now.waiting << LabelOf(*s);
-        } else if (o.unconfirmed) {
+        } else if (Open(*s)) {
             now.unconfirmed << s->jobName;
         }
     }
@@ -147,6 +152,15 @@ QString Summary(const Standing& now)
 
 void AwaitPrintsAtClose()
 {
+    // While the user is asked, no sheet it names is handed over, so that
+    // what it says of them stays true; a sheet being sent as the close
+    // comes is whole (or not) by the time the question is put.
+    printsystem::HoldHandOver();
+    // Whatever the close ends in, what it told will not be printed is not.
+    const auto noMore = qScopeGuard([] {
+        printsystem::DropUnhanded();
+        printsystem::ReleaseHandOver();
+    });
     // What the print threads have said already counts.
     printsystem::DeliverPending();
     const std::vector<std::shared_ptr<PaperSheets>> named = OpenPrints();
@@ -155,14 +169,15 @@ void AwaitPrintsAtClose()
     // From here on, the close tells what becomes of them, and no notice.
     for (const auto& s : named)
         s->atClose = true;
-    // Whatever the close ends in, what it told will not be printed is not.
-    const auto noMore = qScopeGuard([] { printsystem::DropUnhanded(); });
     const MsgResult wait = dialogs().message(ExitTitle, Question(Look(named)), MsgButtons::YesNo, MsgIcon::Question);
     if (wait != MsgResult::Yes || printsystem::Ending())
         return;
+    // Waited for, they go on being handed over.
+    printsystem::ReleaseHandOver();
+    const printsystem::Lengths lengths = printsystem::CurrentLengths();
     const bool ended = dialogs().waitOrEnd(
-        ExitTitle, [&named] { return Waiting(Look(named)); }, [&named] { return Settled(named); }, MostCloseWaitMs,
-        QStringLiteral("Close now"));
+        ExitTitle, [&named] { return Waiting(Look(named)); }, [&named] { return Settled(named); },
+        lengths.followMs + lengths.answerMs, QStringLiteral("Close now"));
     if (ended || printsystem::Ending())
         return;
     const QString summary = Summary(Look(named));

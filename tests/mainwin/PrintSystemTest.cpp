@@ -4,6 +4,7 @@
 #include "MainWindowControls.h"
 #include "PrintServer.h"
 #include "FakePrintServer.h"
+#include "PrintLengths.h"
 #include "PickItem.h"
 #include "TestDefinitions.h"
 #include "TestHome.h"
@@ -38,6 +39,9 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QAbstractButton>
@@ -116,6 +120,9 @@ public:
         const MsgResult r = ScriptedDialogs::message(title, text, b, i);
         if (text.startsWith(QStringLiteral("Ready to print notes?")) && whilePromptWaits)
             whilePromptWaits();
+        if (title == QStringLiteral("Exit Program") && text.contains(QStringLiteral("Wait for the print system")) &&
+            whileCloseAsks)
+            whileCloseAsks();
         return r;
     }
     void notify(const QString& title, const QString& text, const QString& key, const QString& details) override
@@ -146,6 +153,8 @@ public:
     QString queue;
     QPageSize paper;
     std::function<void()> whilePromptWaits;
+    // Runs while the close's question about the reports is open.
+    std::function<void()> whileCloseAsks;
     // When set, "Printer setup" is the real chooser, and this acts in it.
     std::function<void(PrinterChooser*)> inChooser;
     // When set, notices are shown in the boxes the user sees (and kept here).
@@ -201,8 +210,19 @@ void MouseClick(QWidget* w)
     QApplication::sendEvent(w, &release);
 }
 
-// The most the window may wait for a print system that does not answer.
-constexpr int MostWaitMs = printsystem::AnswerTimeMs + printsystem::DeliveryMs;
+// A question's time, and the most the window may wait for a print system
+// that does not answer, as the print system keeps to them now.
+int AnswerMs()
+{
+    return printsystem::CurrentLengths().answerMs;
+}
+int MostWaitMs()
+{
+    return printsystem::CurrentLengths().windowWaitMs();
+}
+// How long a test waits for what comes at once, or by a deadline it does
+// not assert, before it fails by name: room for a busy machine.
+constexpr int LimitMs = 15000;
 
 class PrintSystem : public ::testing::Test {
 protected:
@@ -235,7 +255,7 @@ protected:
         server.resume();
         if (mdi)
             Control<QTimer>(mdi.get(), "Timer1")->stop();
-        EXPECT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, 3 * MostWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, LimitMs));
         if (mdi) {
             delete PrinterSettingsWindow::instance();
             mdi->close();
@@ -284,7 +304,7 @@ protected:
         mdi->Timer1_Timer();
     }
     // Until the print system has answered everything it was given.
-    void settle() { ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, 3 * MostWaitMs)); }
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, LimitMs)); }
     QStringList titles(const QString& queue) const
     {
         QStringList out;
@@ -344,6 +364,9 @@ protected:
         });
     }
 
+    // The print system's times, short: a test waits two seconds, not four,
+    // for a print system that does not answer.
+    PrintLengths lengths_{PrintLengths::Short(2000)};
     bool setUpPrinter_ = true;  // "Printer setup" chooses "Temp" before the test
     // The scheduler while the program starts.
     enum class AtStart { Answers, Stalled, Ended } atStart_ = AtStart::Answers;
@@ -494,9 +517,10 @@ TEST_F(PrintSystem, AChosenPrinterThatIsGoneIsToldAndNeverReplaced)
     }
 }
 
-// The default printer's queue is made again with another paper between two
-// stores: the next report asks for the paper the queue has now (on the page
-// drawn for the paper known before), and the one after is drawn on it too.
+// The default printer's queue takes another paper between two stores, made
+// again with it or its default paper named anew: the next report asks for
+// the paper the queue has now (on the page drawn for the paper known
+// before), and the one after is drawn on it too.
 TEST_F(PrintSystem, AReportAsksForThePaperItsQueueHasWhenItIsPrinted)
 {
     ReportPrinterChoice() = PrinterChoice{};
@@ -513,18 +537,39 @@ TEST_F(PrintSystem, AReportAsksForThePaperItsQueueHasWhenItIsPrinted)
         EXPECT_NEAR(drawn.width(), page.width(), 1);
         EXPECT_NEAR(drawn.height(), page.height(), 1);
     };
-    storeNow();
-    settle();
-    printedOn(QStringLiteral("iso_a4_210x297mm"), a4);
-    ASSERT_TRUE(server.remove(QStringLiteral("Paper"))) << server.lastOutput().toStdString();
-    ASSERT_TRUE(server.addLetterQueue(QStringLiteral("Paper"))) << server.lastOutput().toStdString();
-    ASSERT_TRUE(server.makeDefault(QStringLiteral("Paper"))) << server.lastOutput().toStdString();
-    storeNow();
-    settle();
-    printedOn(QStringLiteral("na_letter_8.5x11in"), a4);
-    storeNow();
-    settle();
-    printedOn(QStringLiteral("na_letter_8.5x11in"), letter);
+    const struct Case {
+        const char* what;
+        std::function<bool(PrintServer&)> change;
+    } cases[] = {
+        {"made again with Letter",
+         [](PrintServer& s) {
+             return s.remove(QStringLiteral("Paper")) && s.addLetterQueue(QStringLiteral("Paper")) &&
+                    s.makeDefault(QStringLiteral("Paper"));
+         }},
+        {"its default paper named Letter",
+         [](PrintServer& s) {
+             return s.setDefaultPaper(QStringLiteral("Paper"), QStringLiteral("na_letter_8.5x11in"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(server.remove(QStringLiteral("Paper")) && server.addQueue(QStringLiteral("Paper")) &&
+                    server.makeDefault(QStringLiteral("Paper")))
+            << server.lastOutput().toStdString();
+        // Two stores: the paper of the first is learnt for the second.
+        for (int i = 0; i < 2; ++i) {
+            storeNow();
+            settle();
+        }
+        printedOn(QStringLiteral("iso_a4_210x297mm"), a4);
+        ASSERT_TRUE(c.change(server)) << server.lastOutput().toStdString();
+        storeNow();
+        settle();
+        printedOn(QStringLiteral("na_letter_8.5x11in"), a4);
+        storeNow();
+        settle();
+        printedOn(QStringLiteral("na_letter_8.5x11in"), letter);
+    }
     EXPECT_TRUE(dialogs.messages().isEmpty()) << Shown(dialogs);
 }
 
@@ -757,8 +802,8 @@ TEST_F(PrintSystem, AStalledPrintSystemHoldsUpNoReadNoStoreAndNotTheWindow)
     const qint64 pressed = clock.elapsed();
     pressPrint();
     const qint64 told = clock.elapsed();
-    EXPECT_GE(told - pressed, printsystem::AnswerTimeMs - 200);
-    EXPECT_LE(told - pressed, MostWaitMs + 2000);
+    EXPECT_GE(told - pressed, AnswerMs() - 200);
+    EXPECT_LE(told - pressed, MostWaitMs() + 2000);
     ASSERT_GE(dialogs.shown.size(), 2u) << Shown(dialogs);
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("The printer Temp cannot be reached: ") +
                                          socketText("does not answer.") +
@@ -766,7 +811,8 @@ TEST_F(PrintSystem, AStalledPrintSystemHoldsUpNoReadNoStoreAndNotTheWindow)
         << Shown(dialogs) << server.status().toStdString();
     EXPECT_EQ(dialogs.shown[1].kind, QStringLiteral("save"));
     EXPECT_EQ(PdfPages(pdf), 1);
-    EXPECT_GE(readsBetween(pressed, told), 2) << "sweeps are read while the print system is waited for";
+    // Read once a second, a sweep shows in a wait of two.
+    EXPECT_GE(readsBetween(pressed, told), 1) << "sweeps are read while the print system is waited for";
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("Automess.mes"))));
 
     // "Printer setup" offers nothing it cannot know now: it says why no printer can be chosen.
@@ -788,7 +834,7 @@ TEST_F(PrintSystem, AStalledPrintSystemHoldsUpNoReadNoStoreAndNotTheWindow)
     const QString series = QStringLiteral("These 2 reports were not printed: the printer Temp cannot be reached: ") +
                            socketText("does not answer.") + CR + QStringLiteral("Automess.mes, Automess1.mes");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.notices.empty() && dialogs.notices.back().text == series; },
-                                3 * MostWaitMs))
+                                LimitMs))
         << (dialogs.notices.empty() ? std::string() : dialogs.notices.back().text.toStdString());
     EXPECT_EQ(oneNotice(), series);
     Control<QTimer>(mdi.get(), "Timer1")->stop();
@@ -873,7 +919,7 @@ TEST_F(PrintSystem, WhatTheUserDoesWhileAPrintWaitsIsTakenOnceItEnds)
     bool notesDuringWait = true;
     QObject scope;  // ends the timers below with the test
     QTimer::singleShot(100, &scope, [&] { click.armed = true; });
-    QTimer::singleShot(printsystem::AnswerTimeMs - 500, &scope,
+    QTimer::singleShot(AnswerMs() - 500, &scope,
                        [&] { notesDuringWait = NotesWindow::instance() != nullptr; });
     pressPrint();
     click.armed = false;
@@ -944,7 +990,7 @@ TEST_F(PrintSystem, PrintAfterTriggerArmsAgainOnTimeWhileThePrintSystemIsStalled
                                     QStringLiteral("\rReport [-0-9 ]+, Report [-0-9 ]+, Report [-0-9 ]+$"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !dialogs.notices.empty() && series.match(dialogs.notices.back().text).hasMatch(); },
-        3 * MostWaitMs))
+        LimitMs))
         << (dialogs.notices.empty() ? std::string() : dialogs.notices.back().text.toStdString());
     EXPECT_TRUE(series.match(oneNotice()).hasMatch());
 }
@@ -1248,7 +1294,7 @@ TEST_F(PrintSystem, PrinterSetupNeverHoldsTheWindowOnASilentPrintSystem)
     qputenv("CUPS_SERVER", QFile::encodeName(path));
     cupsSetServer(nullptr);
     const auto back = qScopeGuard([&] {
-        EXPECT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, 3 * MostWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, LimitMs));
         qputenv("CUPS_SERVER", QFile::encodeName(server.socket()));
         cupsSetServer(nullptr);
     });
@@ -1324,21 +1370,24 @@ TEST_F(PrintSystem, PrinterSetupNeverHoldsTheWindowOnASilentPrintSystem)
 // followed there any more (the follow bound passed at once).
 class FakeInPlace {
 public:
-    FakeInPlace(const QString& fake, const QString& back) : back_(back)
+    // A server of the test's own answers at once: a question's time of a
+    // second holds on a busy machine.
+    FakeInPlace(const QString& fake, const QString& back) : lengths_(PrintLengths::Short(1000)), back_(back)
     {
         qputenv("CUPS_SERVER", QFile::encodeName(fake));
         cupsSetServer(nullptr);
     }
     ~FakeInPlace()
     {
-        printsystem::PassTime(printsystem::FollowMs);
+        printsystem::PassTime(printsystem::CurrentLengths().followMs);
         EXPECT_TRUE(QTest::qWaitFor([] { return printsystem::Idle() && printsystem::Followed() == 0; },
-                                    3 * MostWaitMs));
+                                    LimitMs));
         qputenv("CUPS_SERVER", QFile::encodeName(back_));
         cupsSetServer(nullptr);
     }
 
 private:
+    PrintLengths lengths_;
     QString back_;
 };
 
@@ -1351,62 +1400,101 @@ FakePrintServer::Script PrintJobs(FakePrintServer::Way way, int ms = 0, int stat
     };
 }
 
-// A print server that has each sheet whole but confirms it 7 s later, and
-// answers every question after 0.3 s (an overloaded scheduler): a landscape
-// report with notes goes out whole, each sheet in its own time, and is told
-// as sent and not confirmed, never as printed nor as not printed; refused
-// once it answers, a report is named then, once.
-TEST_F(PrintSystem, ASheetConfirmedAfterTheDeadlineIsToldAsSentAndPrintedOnce)
+// A print server that has each sheet whole but confirms it only after its
+// time, and answers every question late (an overloaded scheduler): a
+// landscape report with notes goes out whole, each sheet in its own time,
+// and is told as sent and not confirmed, never as printed nor as not
+// printed. Refused once it answers, a report is named then, once, though
+// both its sheets are refused; a notes sheet refused while its chart sheet
+// waits for its answer is named once that answer has come.
+TEST_F(PrintSystem, ASheetConfirmedAfterTheDeadlineIsToldAsSentAndNamedOnce)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ipp.sock"));
     FakePrintServer slow(path);
     ASSERT_TRUE(slow.ok());
-    slow.setScript(PrintJobs(FakePrintServer::Way::Late, 7000, 0, 300));
     FakeInPlace in(path, server.socket());
+    const PrintLengths quick(PrintLengths::Short(500));
+    // Confirmed well after a sheet's time, so that no answer comes within the print's own wait.
+    const int lateMs = 3 * AnswerMs();
+    slow.setScript(PrintJobs(FakePrintServer::Way::Late, lateMs, 0, 100));
     G.print.printVertical = 0;
     G.print.printNotes = 1;
+    const auto answered = [] { return QTest::qWaitFor([] { return printsystem::Followed() == 0; }, LimitMs); };
 
     dialogs.forget();
     pressPrint();
     EXPECT_EQ(dialogs.messages(),
               (QStringList{QStringLiteral("Print|Ready to print notes? (Turn the paper)"),
                            QStringLiteral("Print|The report was sent to the printer Temp; the print system has not "
-                                          "confirmed it yet. Should it refuse or lose it, a notice will say so.")}))
+                                          "confirmed it yet. Should it refuse it, lose it or never confirm it, a "
+                                          "notice will say so.")}))
         << Shown(dialogs);
     EXPECT_EQ(slow.jobs(), 2) << "the chart sheet and the notes sheet";
     EXPECT_EQ(PrinterSettingsWindow::instance(), nullptr) << "closed as after a print";
+    ASSERT_TRUE(answered());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs.notices.empty()) << "confirmed late, and named";
 
     // Printed by itself and refused once it answers: named then, once,
     // though both its sheets are refused.
-    slow.setScript(PrintJobs(FakePrintServer::Way::Late, 7000, 0x0507, 300));
+    slow.setScript(PrintJobs(FakePrintServer::Way::Late, lateMs, 0x0507, 100));
     startAutostore();
     dialogs.forget();
     storeNow();
     settle();
     EXPECT_EQ(slow.jobs(), 4) << "both sheets handed over";
-    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, 3 * MostWaitMs));
+    ASSERT_TRUE(answered());
     EXPECT_EQ(oneNotice(), QStringLiteral("The report was not printed: the printer Temp did not take the job: "
                                           "The printer refuses jobs.") +
                                CR + QStringLiteral("Automess.mes"));
     EXPECT_EQ(dialogs.notices.size(), 1u);
 
     // "&Print" refused once it answers: told then, the job named once.
-    G.print.printVertical = 1;
-    G.print.printNotes = 0;
     dialogs.forget();
     pressPrint();
-    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, 3 * MostWaitMs));
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(dialogs.notices.size(), 1u) << Shown(dialogs);
     const QRegularExpression refused(QStringLiteral("^The report \"[^\"]+\" sent to the printer was not "
                                                     "printed: the printer Temp did not take the job: The printer "
                                                     "refuses jobs\\.$"));
     EXPECT_TRUE(refused.match(oneNotice()).hasMatch()) << oneNotice().toStdString();
+
+    // The notes sheet refused at once while its chart sheet waits for its
+    // late confirmation: named once that has come, with what became of the
+    // chart sheet; the print the user waited for says so at once.
+    slow.setScript([&slow, lateMs](const FakePrintServer::Request& r) {
+        if (r.op != int(FakePrintServer::Op::PrintJob))
+            return FakePrintServer::Reply{FakePrintServer::Way::Late, 100};
+        return slow.jobs() % 2 == 1 ? FakePrintServer::Reply{FakePrintServer::Way::Late, lateMs}
+                                    : FakePrintServer::Reply{FakePrintServer::Way::Answer, 0, 0x0507};
+    });
+    dialogs.forget();
+    storeNow();
+    settle();
+    EXPECT_TRUE(dialogs.notices.empty()) << "told before its chart sheet was answered";
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(dialogs.notices.size(), 1u) << Shown(dialogs);
+    EXPECT_EQ(dialogs.notices[0].text, QStringLiteral("The notes sheet of the report \"Automess1.mes\" was not "
+                                                      "printed: the printer Temp did not take the job: The printer "
+                                                      "refuses jobs. Its chart sheet was printed."));
+    dialogs.forget();
+    pressPrint();
+    ASSERT_EQ(dialogs.messages().size(), 2) << Shown(dialogs);
+    EXPECT_TRUE(dialogs.messages()[1].endsWith(QStringLiteral("Its chart sheet was sent; the print system has not "
+                                                              "confirmed it yet.")))
+        << Text(dialogs.messages()[1]);
+    ASSERT_TRUE(answered());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs.notices.empty()) << "its chart sheet printed: nothing more to say";
 }
 
-// Reports the print system has whole and confirms only after the follow
-// bound (20 s later, the clock set on past the bound before) are never named
-// not printed: however many are followed when the bound ends.
-TEST_F(PrintSystem, ReportsNeverConfirmedAreNeverNamedNotPrinted)
+// Reports the print system has whole and never confirms (it confirms only
+// 20 s later, the clock set on past the follow bound before), however many
+// are followed when the bound ends: each may not have been printed, and is
+// named so once, in one notice with one reason; none is named not printed.
+// A report the user printed that is never confirmed is named once too.
+TEST_F(PrintSystem, ReportsNeverConfirmedAreNamedOnceAsMayNotHaveBeenPrinted)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ipp.sock"));
@@ -1417,71 +1505,117 @@ TEST_F(PrintSystem, ReportsNeverConfirmedAreNeverNamedNotPrinted)
     startAutostore();
     dialogs.forget();
     constexpr int Stores = 10;
-    for (int i = 0; i < Stores; ++i) {
-        storeNow();
-        // The sheet's time passes once the print system has it whole and its
-        // answer is awaited.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.jobs() == i + 1 && printsystem::Followed() == i + 1; },
-                                    MostWaitMs));
-        printsystem::PassTime(printsystem::AnswerTimeMs);
-        settle();
-    }
-    EXPECT_EQ(printsystem::Followed(), Stores);
-    printsystem::PassTime(printsystem::FollowMs);
-    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, MostWaitMs));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
-    EXPECT_EQ(silent.jobs(), Stores) << "each handed over once";
-}
-
-// A series the print system takes whole and never answers for, more of it
-// than any bound of sheets followed, then the print system goes away: every
-// store is named once, in one notice with one reason (it may have printed
-// them), its details naming each; a report stored after that is not
-// printed, for its own reason.
-TEST_F(PrintSystem, APrintSystemThatGoesAwayWithReportsSentNamesThemOnce)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("ipp.sock"));
-    auto going = std::make_unique<FakePrintServer>(path);
-    ASSERT_TRUE(going->ok());
-    going->setScript(PrintJobs(FakePrintServer::Way::Silent));
-    FakeInPlace in(path, server.socket());
-    startAutostore();
-    dialogs.forget();
-    constexpr int Stores = 13;
     QStringList stored;
     for (int i = 0; i < Stores; ++i) {
         storeNow();
         stored << (i == 0 ? QStringLiteral("Automess.mes") : QStringLiteral("Automess%1.mes").arg(i));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return going->jobs() == i + 1 && printsystem::Followed() == i + 1; }, MostWaitMs));
-        printsystem::PassTime(printsystem::AnswerTimeMs);
+        // The sheet's time passes once the print system has it whole and its
+        // answer is awaited.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.jobs() == i + 1 && printsystem::Followed() == i + 1; },
+                                    LimitMs));
+        printsystem::PassTime(AnswerMs());
         settle();
     }
-    ASSERT_EQ(printsystem::Followed(), Stores);
+    EXPECT_EQ(printsystem::Followed(), Stores);
     EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
-    going.reset();
-    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, MostWaitMs));
-    ASSERT_EQ(dialogs.notices.size(), size_t(Stores)) << "one update for each store";
-    const QString told = oneNotice();
-    EXPECT_EQ(Text(told.section(CR, 0, 0)),
-              Text(QStringLiteral("These 13 reports may not have been printed: the print system (") + path +
-                   QStringLiteral(") went away after the job for the printer Temp was handed to it. Look at the "
-                                  "printer, and print it again if it is missing.")));
-    QStringList named = dialogs.notices.back().details.split(u'\n');
-    named.sort();
-    stored.sort();
-    EXPECT_EQ(named, stored) << "each store named once";
+    pressPrint();
+    ASSERT_EQ(dialogs.messages().size(), 1) << Shown(dialogs);
+    EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("has not confirmed it yet"))) << Shown(dialogs);
+    printsystem::PassTime(printsystem::CurrentLengths().followMs);
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, LimitMs));
+    QCoreApplication::processEvents();
+    const QString why = QStringLiteral("the print system (") + path +
+                        QStringLiteral(") received the job for the printer Temp but never confirmed it. Look at the "
+                                       "printer, and print it again if it is missing.");
+    std::vector<PrintDialogs::Notice> series, user;
+    for (const PrintDialogs::Notice& n : dialogs.notices)
+        (n.text.startsWith(QStringLiteral("The report \"")) ? user : series).push_back(n);
+    ASSERT_EQ(series.size(), size_t(Stores)) << "one update for each store";
+    for (const PrintDialogs::Notice& n : series)
+        EXPECT_EQ(n.key, QStringLiteral("may not have been printed: ") + why);
+    EXPECT_EQ(Text(series.back().text), Text(QStringLiteral("These 10 reports may not have been printed: ") + why + CR +
+                                             QStringLiteral("The first was Automess.mes, the last Automess9.mes; the "
+                                                            "details name every one.")));
+    EXPECT_EQ(series.back().details.split(u'\n'), stored) << "each store named once, in the order stored";
+    ASSERT_EQ(user.size(), 1u);
+    EXPECT_TRUE(user[0].text.endsWith(QStringLiteral("\" sent to the printer may not have been printed: ") + why))
+        << Text(user[0].text);
+    EXPECT_EQ(silent.jobs(), Stores + 1) << "each handed over once";
+}
 
-    dialogs.notices.clear();
-    storeNow();
-    settle();
-    ASSERT_EQ(dialogs.notices.size(), 1u);
-    EXPECT_EQ(dialogs.notices[0].text, QStringLiteral("The report was not printed: the printer Temp cannot be "
-                                                      "reached: no connection to the print system (") +
-                                           path + QStringLiteral("): ") + SystemErrorText(ENOENT) +
-                                           QStringLiteral(".") + CR + QStringLiteral("Automess13.mes"));
+// A series the print system takes whole and never answers for, more of it
+// than any bound of sheets followed, then the print system goes away, or
+// restarts: every store is named once, in one notice with one reason (it may
+// have printed them), its details naming each in the order stored; a report
+// stored after that is not printed for its own reason, or printed.
+TEST_F(PrintSystem, APrintSystemThatGoesAwayOrRestartsWithReportsSentNamesThemOnce)
+{
+    const struct Case {
+        const char* what;
+        bool back;  // it takes connections again at once
+        const char* why;
+    } cases[] = {
+        {"gone", false, ") went away after the job for the printer Temp was handed to it."},
+        {"restarted", true, ") ended the connection without an answer after the job for the printer Temp was "
+                            "handed to it."},
+    };
+    startAutostore();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ipp.sock"));
+        auto going = std::make_unique<FakePrintServer>(path);
+        ASSERT_TRUE(going->ok());
+        going->setScript(PrintJobs(FakePrintServer::Way::Silent));
+        FakeInPlace in(path, server.socket());
+        const QString base = QString::fromLatin1(c.what);
+        G.autostore.autostoreBaseName = home.file(base);
+        G.autostore.autostoreCounter = 0;
+        dialogs.forget();
+        constexpr int Stores = 13;
+        QStringList stored;
+        for (int i = 0; i < Stores; ++i) {
+            storeNow();
+            stored << base + (i == 0 ? QString() : QString::number(i)) + QStringLiteral(".mes");
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return going->jobs() == i + 1 && printsystem::Followed() == i + 1; }, LimitMs));
+            printsystem::PassTime(AnswerMs());
+            settle();
+        }
+        ASSERT_EQ(printsystem::Followed(), Stores);
+        EXPECT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().text.toStdString();
+        if (c.back)
+            going->endConnections();  // as a scheduler that restarts, taking connections again
+        else
+            going.reset();
+        ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, LimitMs));
+        ASSERT_EQ(dialogs.notices.size(), size_t(Stores)) << "one update for each store";
+        const QString told = oneNotice();
+        EXPECT_EQ(Text(told.section(CR, 0, 0)),
+                  Text(QStringLiteral("These 13 reports may not have been printed: the print system (") + path +
+                       QString::fromLatin1(c.why) +
+                       QStringLiteral(" Look at the printer, and print it again if it is missing.")));
+        EXPECT_EQ(Text(dialogs.notices.back().details), Text(stored.join(u'\n'))) << "each store named once, in order";
+
+        dialogs.notices.clear();
+        if (c.back) {
+            going.reset();
+            going = std::make_unique<FakePrintServer>(path);
+            ASSERT_TRUE(going->ok());
+        }
+        storeNow();
+        settle();
+        if (c.back) {
+            EXPECT_TRUE(dialogs.notices.empty()) << Shown(dialogs);
+            EXPECT_EQ(going->jobs(), 1);
+        } else {
+            ASSERT_EQ(dialogs.notices.size(), 1u);
+            EXPECT_EQ(dialogs.notices[0].text, QStringLiteral("The report was not printed: the printer Temp cannot be "
+                                                              "reached: no connection to the print system (") +
+                                                   path + QStringLiteral("): ") + SystemErrorText(ENOENT) +
+                                                   QStringLiteral(".") + CR + base + QStringLiteral("13.mes"));
+        }
+    }
 }
 
 // A refusal between printed reports. The user puts the notice of the first
@@ -1519,7 +1653,7 @@ TEST_F(PrintSystem, ARefusalToldAsItsNoticeIsPutAwayIsNamed)
     const QDir spool(Spool().path());
     QElapsedTimer clock;
     clock.start();
-    while (!spool.entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty() && clock.elapsed() < MostWaitMs)
+    while (!spool.entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty() && clock.elapsed() < LimitMs)
         QThread::msleep(5);
     ASSERT_TRUE(spool.entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty()) << "the answer did not come";
     QThread::msleep(20);
@@ -1564,19 +1698,20 @@ TEST_P(CloseDuringAPrintWait, TellsWhatIsUnknownAndTheWaitEndsOnRequest)
     const QString path = dir.filePath(QStringLiteral("ipp.sock"));
     FakePrintServer slow(path);
     ASSERT_TRUE(slow.ok());
-    slow.setScript(PrintJobs(c.job, c.jobMs, c.status, c.questionMs));
     FakeInPlace in(path, server.socket());
+    // Late: once the sheet's time is up.
+    slow.setScript(PrintJobs(c.job, c.jobMs < 0 ? AnswerMs() + 1000 : c.jobMs, c.status, c.questionMs));
     startAutostore();
     storeNow();
     if (c.handedOver) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return slow.jobs() == 1; }, MostWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slow.jobs() == 1; }, LimitMs));
     }
     dialogs.forget();
     dialogs.messageAnswers = {c.answer};
     dialogs.waitAnswers = {c.closeNow};
     QObject scope;
     if (c.boundPasses)
-        QTimer::singleShot(500, &scope, [] { printsystem::PassTime(printsystem::FollowMs); });
+        QTimer::singleShot(500, &scope, [] { printsystem::PassTime(printsystem::CurrentLengths().followMs); });
     QElapsedTimer clock;
     clock.start();
     mdi->close();
@@ -1598,7 +1733,7 @@ TEST_P(CloseDuringAPrintWait, TellsWhatIsUnknownAndTheWaitEndsOnRequest)
     }
     if (*c.summary) {
         ASSERT_GT(told.size(), next) << Shown(dialogs);
-        EXPECT_EQ(Text(told[next].text), c.summary);
+        EXPECT_EQ(Text(told[next].text), Text(QString::fromUtf8(c.summary).replace(QStringLiteral("<fake>"), path)));
         ++next;
     }
     EXPECT_EQ(told.size(), next) << Shown(dialogs);
@@ -1614,7 +1749,7 @@ void PrintTo(const CloseCase& c, std::ostream* os)
     *os << c.what;
 }
 
-constexpr int LateMs = printsystem::AnswerTimeMs + 1000;
+constexpr int LateMs = -1;  // once the sheet's time is up
 INSTANTIATE_TEST_SUITE_P(
     PrintSystem, CloseDuringAPrintWait,
     ::testing::Values(
@@ -1645,7 +1780,9 @@ INSTANTIATE_TEST_SUITE_P(
                   true, "The print system has not yet confirmed the report Automess.mes.",
                   "Waiting for the print system (at most 2 minutes).\rNot yet confirmed: Automess.mes.\r\r\"Close "
                   "now\" ends the wait: the print system may still print Automess.mes.",
-                  "The print system has still not confirmed Automess.mes; it may print them still.", true},
+                  "Automess.mes may not have been printed: the print system (<fake>) received the job for the "
+                  "printer Temp but never confirmed it. Look at the printer, and print it again if it is missing.",
+                  true},
         CloseCase{"RefusedWhileItWaits", FakePrintServer::Way::Late, LateMs, 0x0507, 0, true, MsgResult::Yes, false,
                   false, "The print system has not yet confirmed the report Automess.mes.",
                   "Waiting for the print system (at most 2 minutes).\rNot yet confirmed: Automess.mes.\r\r\"Close "
@@ -1682,26 +1819,29 @@ TEST_F(PrintSystem, AStopClickedWhileAPrintWaitsActsThoughTheWaitEndsInAWarning)
     EXPECT_EQ(G.autostore.autostoreOn, 0) << "the click on Stop was lost";
 }
 
-// Many stores with the print system away: one notice that keeps its size
-// on the screen and names every store in its details.
-TEST_F(PrintSystem, TwoHundredStoresNotPrintedAreOneNoticeWithinTheScreen)
+// Many stores with the print system away (a night's, far more than a notice
+// names in its text): one notice that keeps its size on the screen and names
+// every store in its details.
+TEST_F(PrintSystem, ManyStoresNotPrintedAreOneNoticeWithinTheScreen)
 {
     ReportPrinterChoice() = PrinterChoice{};
     startAutostore();
     server.stop();
     dialogs.forget();
+    constexpr int Stores = 60;
     QStringList names;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < Stores; ++i) {
         storeNow();
         names << (i == 0 ? QStringLiteral("Automess.mes") : QStringLiteral("Automess%1.mes").arg(i));
     }
     settle();
-    ASSERT_EQ(dialogs.notices.size(), 200u);
+    ASSERT_EQ(dialogs.notices.size(), size_t(Stores));
     const QString cause = QStringLiteral("the printer Paper cannot be reached: no connection to the print system (") +
                           server.socket() + QStringLiteral("): ") + SystemErrorText(ENOENT) + QStringLiteral(".");
-    EXPECT_EQ(oneNotice(), QStringLiteral("These 200 reports were not printed: ") + cause + CR +
-                               QStringLiteral("The first was Automess.mes, the last Automess199.mes; the details "
-                                              "name every one."));
+    EXPECT_EQ(oneNotice(), QStringLiteral("These %1 reports were not printed: ").arg(Stores) + cause + CR +
+                               QStringLiteral("The first was Automess.mes, the last Automess%1.mes; the details "
+                                              "name every one.")
+                                   .arg(Stores - 1));
     EXPECT_EQ(dialogs.notices.back().details.split(u'\n'), names);
     EXPECT_EQ(dialogs.notices[ListedNames - 1].details, QString()) << "a few names are in the text";
     EXPECT_EQ(dialogs.notices[ListedNames].details.split(u'\n'), names.mid(0, ListedNames + 1));
@@ -1727,12 +1867,15 @@ TEST_F(PrintSystem, TwoHundredStoresNotPrintedAreOneNoticeWithinTheScreen)
 }
 
 // A long run as a night of automatic storage meets a print system that
-// stalls, restarts and refuses at random, the user putting notices away,
-// pressing Escape and opening "Printer setup" meanwhile; then the close.
-// Every store is printed once or named once (in a notice or at the close),
-// none twice, none neither, and nothing named not printed was printed.
+// stalls, restarts and refuses at random and a line that loses a byte now
+// and then, the user putting notices away, pressing Escape, printing and
+// opening "Printer setup" meanwhile; then the close. Every store is printed
+// once or named once (in a notice or at the close), none twice, none
+// neither, and nothing named not printed was printed; the stored files'
+// settings and the span of their traces are told.
 // Run only when RK720N_SOAK_S sets its length in seconds (600 for the night
-// in short); RK720N_SOAK_SEED sets its chance.
+// in short); RK720N_SOAK_SEED sets its chance, RK720N_SOAK_LOSS the line's
+// (one byte in that many lost; 0: none).
 class PrintSoak : public PrintSystem {
 protected:
     void SetUp() override
@@ -1741,7 +1884,36 @@ protected:
             GTEST_SKIP() << "a long run: RK720N_SOAK_S sets its length in seconds";
         PrintSystem::SetUp();
     }
+    // A night as the program spends it: its own lengths.
+    PrintLengths programs_{printsystem::Lengths{}};
 };
+
+// The settings row of a stored file but its date, as text, and the first
+// and last frequency of its traces (MHz); empty: none.
+QString SettingsRow(const QString& path, QString* traces)
+{
+    QString row;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("soak-settings"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select * from Settings")) && q.next()) {
+                const QSqlRecord r = q.record();
+                for (int i = 0; i < r.count(); ++i)
+                    if (r.fieldName(i) != QStringLiteral("dat"))
+                        row += r.fieldName(i) + QLatin1Char('=') + r.value(i).toString().trimmed() + QLatin1Char(' ');
+            }
+            q.finish();
+            if (q.exec(QStringLiteral("select min(Frequency), max(Frequency) from Measurement")) && q.next())
+                *traces = q.value(0).toString() + QStringLiteral("..") + q.value(1).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("soak-settings"));
+    return row;
+}
 
 TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
 {
@@ -1749,6 +1921,8 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
     const unsigned seed = qEnvironmentVariableIsSet("RK720N_SOAK_SEED")
                               ? unsigned(qEnvironmentVariableIntValue("RK720N_SOAK_SEED"))
                               : unsigned(QDateTime::currentMSecsSinceEpoch());
+    const int loss = qEnvironmentVariableIsSet("RK720N_SOAK_LOSS") ? qEnvironmentVariableIntValue("RK720N_SOAK_LOSS")
+                                                                   : 3000;
     std::mt19937 chance(seed);
     const auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(chance); };
     SetDialogs(nullptr);
@@ -1775,9 +1949,12 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
             reads.push_back(clock.elapsed());
         }
     });
+    sim->setLineLoss(loss, seed);
     Control<QTimer>(mdi.get(), "Timer1")->start();
 
-    int stalls = 0, restarts = 0, refusals = 0, putAways = 0, escapes = 0, setups = 0;
+    int stalls = 0, restarts = 0, refusals = 0, putAways = 0, escapes = 0, setups = 0, prints = 0;
+    // The user's prints bear the name of the file stored last, as every report during a series does.
+    std::map<QString, int> userPrinted;
     qint64 stalledUntil = -1, refusingUntil = -1;
     QObject scope;
     QTimer troubles;
@@ -1832,6 +2009,18 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
         } else if (roll >= 60 && roll < 64) {
             Control<QAction>(mdi.get(), "mnuprsetup")->trigger();
             ++setups;
+        } else if (roll >= 64 && roll < 70) {
+            // What the user prints is told by the print itself; stores go on meanwhile.
+            if (PrinterSettingsWindow* w = PrinterSettingsWindow::instance()) {
+                // Held while a sweep is read, the click acts after it, maybe after the next store too.
+                const int next = G.autostore.autostoreCounter;
+                ++userPrinted[ReportJobName()];
+                ++userPrinted[next == 0 ? QStringLiteral("Automess.mes") : QStringLiteral("Automess%1.mes").arg(next)];
+                QTest::mouseClick(Control<QPushButton>(w, "Command1"), Qt::LeftButton);
+                ++prints;
+            } else {
+                QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command1"), Qt::LeftButton);
+            }
         }
         user.start(between(300, 2000));
     });
@@ -1841,6 +2030,7 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
     troubles.stop();
     Control<QTimer>(mdi.get(), "Timer1")->stop();
     sim->setCommandObserver(nullptr);
+    sim->setLineLoss(0);
     server.resume();
     server.accept(QStringLiteral("Temp"));
 
@@ -1889,6 +2079,7 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
             ++named[nm];
             ++reasons[n.key.contains(QStringLiteral("did not take"))       ? "refused"
                       : n.key.contains(QStringLiteral("cannot be reached")) ? "not reached"
+                      : n.key.contains(QStringLiteral("never confirmed"))   ? "never confirmed"
                       : n.key.startsWith(QStringLiteral("may not"))         ? "may not have been printed"
                                                                             : "other"];
             if (n.key.startsWith(QStringLiteral("not printed:")))
@@ -1898,16 +2089,32 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
     }
     for (const QString& nm : open)
         ++named[nm];
-    int good = 0, printedOnce = 0, namedOnce = 0, atClose = int(open.size());
+    int printedOnce = 0, namedOnce = 0, atClose = int(open.size()), notStored = 0;
     QStringList wrong;
+    // The files, by their settings row and by the span of their traces.
+    std::map<QString, QStringList> settings, traces;
     for (int i = 0; i < stores; ++i) {
         const QString nm = i == 0 ? QStringLiteral("Automess.mes") : QStringLiteral("Automess%1.mes").arg(i);
         const int p = printed[nm], n = named[nm];
-        if (p > 1 || n > 1 || (p == 0 && n == 0) || (p > 0 && namedNotPrinted[nm] > 0)) {
-            wrong << QStringLiteral("%1: printed %2, named %3").arg(nm).arg(p).arg(n);
+        if (!QFile::exists(home.file(nm))) {
+            // A read the line spoiled beyond mending stores nothing, and nothing of it is printed.
+            ++notStored;
+            if (p > 0)
+                wrong << QStringLiteral("%1: not stored, printed %2").arg(nm).arg(p);
             continue;
         }
-        ++good;
+        QString span;
+        settings[SettingsRow(home.file(nm), &span)] << nm;
+        traces[span] << nm;
+        const int user = userPrinted[nm];
+        if (user > 0) {
+            // Which of its prints the user made cannot be told apart: at most one is the store's.
+            if (p > 1 + user || n > 1)
+                wrong << QStringLiteral("%1: printed %2 (the user %3 times), named %4").arg(nm).arg(p).arg(user).arg(n);
+            continue;
+        }
+        if (p > 1 || n > 1 || (p == 0 && n == 0) || (p > 0 && namedNotPrinted[nm] > 0))
+            wrong << QStringLiteral("%1: printed %2, named %3").arg(nm).arg(p).arg(n);
         printedOnce += p == 1 && n == 0;
         namedOnce += n == 1 && !open.contains(nm);
     }
@@ -1917,17 +2124,25 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
         for (size_t i = 1; i < reads.size(); ++i)
             longestGap = std::max(longestGap, reads[i] - reads[i - 1]);
     }
-    std::printf("soak: %d s, seed %u: %d stores; %d printed once, %d named once in a notice, %d named at the close; "
-                "%d wrong\n  troubles: %d stalls, %d restarts, %d refusals; user: %d notices put away, %d Escapes, "
-                "%d \"Printer setup\"\n  the close took %lld ms; the longest gap between reads %lld ms\n",
-                seconds, seed, stores, printedOnce, namedOnce, atClose, int(wrong.size()), stalls, restarts, refusals,
-                putAways, escapes, setups, closeMs, longestGap);
+    std::printf("soak: %d s, seed %u, a byte in %d lost: %d stores; %d printed once, %d named once in a notice, %d "
+                "named at the close, %d not stored; %d wrong\n  troubles: %d stalls, %d restarts, %d refusals; user: "
+                "%d notices put away, %d Escapes, %d \"Printer setup\", %d prints\n  the close took %lld ms; the "
+                "longest gap between reads %lld ms; %d settings rows\n",
+                seconds, seed, loss, stores, printedOnce, namedOnce, atClose, notStored, int(wrong.size()), stalls,
+                restarts, refusals, putAways, escapes, setups, prints, closeMs, longestGap, int(settings.size()));
     for (const auto& [why, count] : reasons)
         std::printf("  named %s: %d\n", why.c_str(), count);
     for (const QString& t : closeTexts)
         std::printf("  close: %s\n", Text(t).c_str());
+    // Told, not judged: a reply the line spoiled that still reads as a value
+    // its field takes ("sp1000" that lost a byte is "sp100") is taken by the
+    // read-back of the settings, stored with the next store and used for
+    // the frequencies of the read after it.
+    for (const auto& [row, files] : settings)
+        std::printf("  settings of %s: %s\n", Text(files.join(u' ')).c_str(), Text(row).c_str());
+    for (const auto& [span, files] : traces)
+        std::printf("  traces from %s MHz: %s\n", Text(span).c_str(), Text(files.join(u' ')).c_str());
     EXPECT_TRUE(wrong.isEmpty()) << Text(wrong.join(u'\n'));
-    EXPECT_EQ(good, stores);
     for (const QString& nm : open)
         EXPECT_TRUE(closeTexts.join(u' ').contains(nm) || closeTexts.join(u' ').contains(QStringLiteral(" reports, the first")))
             << Text(nm);
@@ -2029,16 +2244,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.what); });
 
 
-// The window closed while "&Print" waits for the print system: the print
-// says what became of its report (and offers no PDF, the window being
-// gone) or leaves it to the close's question, and only then does the
-// program end; nothing is shown after its end.
+// The window closed while "&Print" waits for the print system: the wait
+// ends at once, the print says what became of its report (and offers no
+// PDF, the window being gone, nor asks for the paper to be turned) or leaves
+// it to the close's question, and only then does the program end; nothing
+// is shown after its end.
 struct PrintCloseCase {
     const char* what;
     bool stalled;       // the print system takes nothing; else it has the job and never answers
     bool setup;         // "Printer setup" waits, not "&Print"
     const char* told;   // what the user is told, in order
+    bool notes = false;  // a landscape report with notes: closed as its chart sheet waits
 };
+
+void PrintTo(const PrintCloseCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 #define SaveDefaults "message|Exit Program|Save default settings?"
 
@@ -2058,13 +2280,20 @@ TEST_P(CloseWhileThePrintWaits, TellsTheReportOnceAndEndsAfterThePrint)
     else
         in.emplace(path, server.socket());
     mdi->show();
+    if (c.notes) {
+        G.print.printVertical = 0;
+        G.print.printNotes = 1;
+    }
     dialogs.forget();
-    dialogs.messageAnswers = {c.stalled ? MsgResult::Ok : MsgResult::No, MsgResult::No};
+    dialogs.messageAnswers = {c.stalled || c.notes ? MsgResult::Ok : MsgResult::No, MsgResult::No, MsgResult::No};
     bool printing = false, ended = false, endedInsidePrint = false;
     size_t shownAtEnd = 0;
     QString name;  // the report's, as the print system has it
+    QElapsedTimer sinceClose;
+    qint64 closeTook = -1;
     WhenProgramEnds([&] {
         ended = true;
+        closeTook = sinceClose.elapsed();
         endedInsidePrint = printing;
         shownAtEnd = dialogs.shown.size();
     });
@@ -2079,6 +2308,7 @@ TEST_P(CloseWhileThePrintWaits, TellsTheReportOnceAndEndsAfterThePrint)
             closer.stop();
             if (!OpenPrints().empty())
                 name = OpenPrints().front()->jobName;
+            sinceClose.start();
             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(mdi->windowHandle());
         }
     });
@@ -2089,8 +2319,10 @@ TEST_P(CloseWhileThePrintWaits, TellsTheReportOnceAndEndsAfterThePrint)
     else
         pressPrint();
     printing = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, MostWaitMs)) << Shown(dialogs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, LimitMs)) << Shown(dialogs);
     EXPECT_FALSE(endedInsidePrint) << "the program ended inside the print";
+    // The print's wait for the print system holds the close no longer.
+    EXPECT_LT(closeTook, AnswerMs() / 2) << "the close waited for the print system";
     EXPECT_EQ(shownAtEnd, dialogs.shown.size()) << "shown after the end:\n" << Shown(dialogs);
     QStringList told;
     for (const auto& s : dialogs.shown)
@@ -2107,15 +2339,69 @@ TEST_P(CloseWhileThePrintWaits, TellsTheReportOnceAndEndsAfterThePrint)
 INSTANTIATE_TEST_SUITE_P(
     PrintSystem, CloseWhileThePrintWaits,
     ::testing::Values(PrintCloseCase{"PrintSystemStalled", true, false,
-                                     "message|Print|The report was not printed: the printer Temp cannot be reached: "
-                                     "the print system (<socket>) does not answer.\n" SaveDefaults},
+                                     "message|Print|The report was not printed: the window was closed before the "
+                                     "print system answered.\n" SaveDefaults},
                       PrintCloseCase{"SentNotConfirmed", false, false,
                                      "message|Exit Program|The print system has not yet confirmed the report "
                                      "<name>.\r\rWait for the print system before the program ends (at most 2 "
                                      "minutes)?\n" SaveDefaults},
-                      PrintCloseCase{"PrinterSetupOnAStalledPrintSystem", true, true, SaveDefaults}),
+                      PrintCloseCase{"PrinterSetupOnAStalledPrintSystem", true, true, SaveDefaults},
+                      PrintCloseCase{"NotesSheetNotAskedFor", false, false,
+                                     "message|Print|The notes sheet of the report \"<name>\" was not printed: the "
+                                     "window was closed before the paper was turned. Its chart sheet was sent; the "
+                                     "print system has not confirmed it yet.\nmessage|Exit Program|The print system "
+                                     "has not yet confirmed the report <name>.\r\rWait for the print system before "
+                                     "the program ends (at most 2 minutes)?\n" SaveDefaults,
+                                     true}),
     [](const ::testing::TestParamInfo<PrintCloseCase>& info) { return std::string(info.param.what); });
 
+
+// Stores printed by themselves wait behind a stalled print system as the
+// window closes, and the print system comes back while the close's question
+// about them is open: none of them is handed over while it is open, so that
+// what it says of them stays true, and the time it is open counts against
+// none of them. Answered No, none is ever printed; answered Yes, each is
+// printed while the wait shows.
+TEST_F(PrintSystem, TheCloseQuestionStaysTrueWhileItIsOpen)
+{
+    const struct Case {
+        const char* what;
+        MsgResult answer;
+        int printed;
+    } cases[] = {{"closed at once", MsgResult::No, 0}, {"waited for", MsgResult::Yes, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!mdi) {
+            ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
+        }
+        ASSERT_NO_FATAL_FAILURE(startAutostore());
+        const int before = int(titles(QStringLiteral("Temp")).size());
+        ASSERT_TRUE(server.stall());
+        for (int i = 0; i < 3; ++i)
+            storeNow();
+        dialogs.forget();
+        dialogs.messageAnswers = {c.answer, MsgResult::No};
+        dialogs.waitAnswers = {false};
+        int handedWhileAsked = -1;
+        dialogs.whileCloseAsks = [&] {
+            // The user reads the question; the print system answers again meanwhile.
+            server.resume();
+            QTest::qWait(AnswerMs());
+            handedWhileAsked = int(titles(QStringLiteral("Temp")).size()) - before;
+            // Reading it long, longer than a report may wait behind others: no time of theirs.
+            printsystem::PassTime(printsystem::CurrentLengths().mostQueuedMs + 1000);
+        };
+        mdi->close();
+        dialogs.whileCloseAsks = nullptr;
+        EXPECT_TRUE(dialogs.messages().value(0).contains(QStringLiteral("will not be printed if the program ends now")))
+            << Shown(dialogs);
+        EXPECT_EQ(handedWhileAsked, 0) << "handed over while the question said it was not";
+        settle();
+        EXPECT_EQ(int(titles(QStringLiteral("Temp")).size()) - before, c.printed) << Shown(dialogs);
+        EXPECT_TRUE(dialogs.notices.empty()) << Shown(dialogs);
+        mdi.reset();
+    }
+}
 
 // Stores printed by themselves wait behind a stalled print system as the
 // window closes; the user is told they will not be printed and does not

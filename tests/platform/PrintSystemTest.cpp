@@ -4,6 +4,7 @@
 #include "platform/PrintSystem.h"
 #include "platform/PrintFollowers.h"
 #include "FakePrintServer.h"
+#include "PrintLengths.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -37,8 +38,19 @@ namespace {
 
 using printsystem::Reach;
 
-// The most the window waits for an answer.
-constexpr int MostWaitMs = printsystem::AnswerTimeMs + printsystem::DeliveryMs;
+// A question's time, and the most the window waits for an answer, as the
+// print system keeps to them now.
+int AnswerMs()
+{
+    return printsystem::CurrentLengths().answerMs;
+}
+int MostWaitMs()
+{
+    return printsystem::CurrentLengths().windowWaitMs();
+}
+// How long a test waits for what comes at once, or by a deadline it does
+// not assert, before it fails by name: room for a busy machine.
+constexpr int LimitMs = 10000;
 
 // A Unix socket at `path` that listens (when `listening`) but never reads:
 // the kernel takes the connections, nobody answers them.
@@ -95,6 +107,7 @@ public:
 
 TEST(PrintSystemThread, ASilentPrintSystemIsToldSoInTimeWhileTimersRun)
 {
+    const PrintLengths lengths(PrintLengths::Short());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stalled.sock"));
     Socket stalled(path, true);
@@ -128,20 +141,20 @@ TEST(PrintSystemThread, ASilentPrintSystemIsToldSoInTimeWhileTimersRun)
     const qint64 waited = clock.elapsed();
     EXPECT_EQ(a.reach, Reach::Silent) << int(a.reach);
     EXPECT_EQ(a.server, path);
-    EXPECT_GE(waited, MostWaitMs - 100);
-    EXPECT_LE(waited, MostWaitMs + 500);
-    EXPECT_GE(ticks, MostWaitMs / 100 / 2) << "timers run while the answer is waited for";
+    EXPECT_GE(waited, MostWaitMs() - 100);
+    EXPECT_LE(waited, MostWaitMs() + 500);
+    EXPECT_GE(ticks, MostWaitMs() / 100 / 2) << "timers run while the answer is waited for";
     ASSERT_TRUE(handed.has_value());
-    EXPECT_GE(handedAt, printsystem::AnswerTimeMs - 100);
-    EXPECT_LE(handedAt, printsystem::AnswerTimeMs + 500);
+    EXPECT_GE(handedAt, AnswerMs() - 100);
+    EXPECT_LE(handedAt, AnswerMs() + 500);
     EXPECT_EQ(handed->about.reach, Reach::Silent);
     EXPECT_EQ(handed->jobId, 0);
     EXPECT_FALSE(handed->sent) << "nothing of it was sent";
     EXPECT_FALSE(QFile::exists(sheet)) << "a sheet given up leaves no file";
 
     // The question, asked once the sheet's time was up, ends at its own.
-    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, printsystem::AnswerTimeMs));
-    EXPECT_LE(clock.elapsed(), 2 * printsystem::AnswerTimeMs + 500);
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, LimitMs));
+    EXPECT_LE(clock.elapsed(), 2 * AnswerMs() + 500);
     EXPECT_EQ(printsystem::Known().reach, Reach::Silent);
 }
 
@@ -245,8 +258,7 @@ protected:
     void TearDown() override
     {
         // Nothing of this test reaches the next one.
-        EXPECT_TRUE(QTest::qWaitFor([] { return printsystem::Idle() && printsystem::Followed() == 0; },
-                                    2 * printsystem::AnswerTimeMs));
+        EXPECT_TRUE(QTest::qWaitFor([] { return printsystem::Idle() && printsystem::Followed() == 0; }, LimitMs));
         QCoreApplication::sendPostedEvents();
     }
     // Hands a sheet over; the outcome and the late outcome land in the pointers.
@@ -265,6 +277,7 @@ protected:
     QString path = dir.filePath(QStringLiteral("ipp.sock"));
     FakePrintServer server{path};
     std::unique_ptr<PrintSystemAt> at;
+    PrintLengths lengths{PrintLengths::Short()};
 };
 
 // However the answer comes, the question is told by its deadline, and for
@@ -300,8 +313,8 @@ TEST_F(FakeServerTest, EveryQuestionIsToldByItsDeadlineForWhatHappened)
         const printsystem::Answer a = printsystem::AskAndWait(QString());
         EXPECT_EQ(int(a.reach), int(c.reach)) << a.fault.toStdString();
         EXPECT_EQ(a.fault, QString::fromLatin1(c.fault));
-        EXPECT_LE(clock.elapsed(), printsystem::AnswerTimeMs + 500);
-        ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, printsystem::AnswerTimeMs));
+        EXPECT_LE(clock.elapsed(), AnswerMs() + 500);
+        ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, LimitMs));
     }
 }
 
@@ -318,7 +331,7 @@ TEST_F(FakeServerTest, ThePrintersAreNamedByAQuestionOfTheirOwnInItsTime)
         Reach reach;
     } cases[] = {
         {"at once", Way::Answer, 0, Reach::Answers},
-        {"late, within the deadline", Way::Late, printsystem::AnswerTimeMs - 1500, Reach::Answers},
+        {"late, within the deadline", Way::Late, AnswerMs() / 3, Reach::Answers},
         {"a byte every 0.2 s", Way::Trickle, 200, Reach::Silent},
         {"never", Way::Silent, 0, Reach::Silent},
     };
@@ -332,8 +345,8 @@ TEST_F(FakeServerTest, ThePrintersAreNamedByAQuestionOfTheirOwnInItsTime)
         QElapsedTimer clock;
         clock.start();
         printsystem::AskPrinters([&](const printsystem::Printers& p) { got = p; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, printsystem::AnswerTimeMs + 1500));
-        EXPECT_LE(clock.elapsed(), printsystem::AnswerTimeMs + 1000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, LimitMs));
+        EXPECT_LE(clock.elapsed(), AnswerMs() + 1000);
         EXPECT_EQ(int(got->about.reach), int(c.reach));
         EXPECT_EQ(got->queues, c.reach == Reach::Answers ? all : std::vector<QString>());
         // Learnt on the window's thread: the last list given, with each printer's paper.
@@ -344,14 +357,14 @@ TEST_F(FakeServerTest, ThePrintersAreNamedByAQuestionOfTheirOwnInItsTime)
             EXPECT_EQ(printsystem::Known().papers.at(q).media, QStringLiteral("iso_a4_210x297mm"));
             EXPECT_NEAR(printsystem::Known().papers.at(q).size.width(), 210, 0.5);
         }
-        ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, printsystem::AnswerTimeMs));
+        ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle(); }, LimitMs));
     }
     // A printer it no longer names is gone.
     server.printers = {"Paper"};
     server.setScript({});
     std::optional<printsystem::Printers> got;
     printsystem::AskPrinters([&](const printsystem::Printers& p) { got = p; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, printsystem::AnswerTimeMs + 1500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, LimitMs));
     EXPECT_EQ(printsystem::Known().queues, std::vector<QString>{QStringLiteral("Paper")});
     EXPECT_EQ(printsystem::Known().papers.count(QStringLiteral("Temp")), 0u);
 }
@@ -374,8 +387,7 @@ TEST_F(FakeServerTest, AQuestionBehindATrickledAnswerIsAskedInItsOwnTime)
             const auto asked = server.requests();
             return std::any_of(asked.begin(), asked.end(),
                                [](const auto& r) { return r.connection == 1 && r.op == int(Op::GetPrinter); });
-        },
-        printsystem::AnswerTimeMs));
+        }, LimitMs));
     const printsystem::Answer second = printsystem::AskAndWait(QStringLiteral("Temp"));
     const qint64 answered = clock.elapsed();
     ASSERT_TRUE(first.has_value());
@@ -383,8 +395,8 @@ TEST_F(FakeServerTest, AQuestionBehindATrickledAnswerIsAskedInItsOwnTime)
     EXPECT_EQ(second.reach, Reach::Answers) << "the second question was asked";
     EXPECT_TRUE(second.queueExists);
     // Once the first one's time is up, in no time of its own.
-    EXPECT_GE(answered, printsystem::AnswerTimeMs - 100);
-    EXPECT_LE(answered, MostWaitMs);
+    EXPECT_GE(answered, AnswerMs() - 100);
+    EXPECT_LE(answered, MostWaitMs());
     EXPECT_EQ(server.requests().back().connection, 2);
 }
 
@@ -397,21 +409,21 @@ TEST_F(FakeServerTest, ASheetConfirmedLateIsSentNotLostAndItsOutcomeFollows)
         SCOPED_TRACE(status);
         const int before = server.jobs();
         server.setScript([status](const FakePrintServer::Request& r) {
-            return r.op == int(Op::PrintJob) ? FakePrintServer::Reply{Way::Late, 7000, status}
+            return r.op == int(Op::PrintJob) ? FakePrintServer::Reply{Way::Late, 2 * AnswerMs(), status}
                                              : FakePrintServer::Reply{};
         });
         std::optional<printsystem::Handed> done, later;
         QElapsedTimer clock;
         clock.start();
         hand(QStringLiteral("Late"), 0, &done, &later);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, printsystem::AnswerTimeMs + 1000));
-        EXPECT_LE(clock.elapsed(), printsystem::AnswerTimeMs + 500);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, LimitMs));
+        EXPECT_LE(clock.elapsed(), AnswerMs() + 500);
         EXPECT_TRUE(done->sent);
         EXPECT_TRUE(done->followed) << "a notice is promised for what becomes of it";
         EXPECT_EQ(done->jobId, 0);
         EXPECT_EQ(done->about.reach, Reach::Answers);
         EXPECT_EQ(printsystem::Followed(), 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return later.has_value(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return later.has_value(); }, LimitMs));
         EXPECT_FALSE(later->sent);
         if (status == 0) {
             EXPECT_GT(later->jobId, 0);
@@ -451,7 +463,7 @@ TEST_F(FakeServerTest, WhatIsLearntIsWhatThePrintSystemSaid)
     });
     std::optional<printsystem::Handed> done;
     hand(QStringLiteral("Removed"), 0, &done);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, printsystem::AnswerTimeMs + 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, LimitMs));
     EXPECT_EQ(done->jobId, 0);
     EXPECT_FALSE(done->about.queueExists);
     EXPECT_EQ(printsystem::Known().papers.count(QStringLiteral("Temp")), 0u);
@@ -540,7 +552,7 @@ TEST_F(FakeServerTest, AnAnswerAboutAFormerServerIsNotLearnt)
     printsystem::Ask(QStringLiteral("Temp"), [&](const printsystem::Answer& a) { former = a; });
     const QString other = dir.filePath(QStringLiteral("other.sock"));
     PrintSystemAt now(other);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return former.has_value(); }, printsystem::AnswerTimeMs + 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return former.has_value(); }, LimitMs));
     EXPECT_EQ(former->reach, Reach::Answers);
     EXPECT_EQ(printsystem::Known().reach, Reach::Unknown);
     EXPECT_TRUE(printsystem::Known().papers.empty());
@@ -551,7 +563,8 @@ TEST_F(FakeServerTest, AnAnswerAboutAFormerServerIsNotLearnt)
 TEST_F(FakeServerTest, AClickDuringTheWaitActsOnlyOnceItEnds)
 {
     server.setScript([](const FakePrintServer::Request& r) {
-        return r.op == int(Op::GetPrinter) ? FakePrintServer::Reply{Way::Late, 1500} : FakePrintServer::Reply{};
+        return r.op == int(Op::GetPrinter) ? FakePrintServer::Reply{Way::Late, AnswerMs() / 2}
+                                           : FakePrintServer::Reply{};
     });
     QPushButton button(QStringLiteral("Press"));
     button.resize(120, 40);
@@ -585,7 +598,7 @@ TEST_F(FakeServerTest, NoSheetFollowsOneThatWasNotTaken)
     std::optional<printsystem::Handed> chart, notes;
     hand(QStringLiteral("Chart"), group, &chart);
     hand(QStringLiteral("Notes"), group, &notes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chart && notes; }, 2 * printsystem::AnswerTimeMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart && notes; }, LimitMs));
     EXPECT_EQ(chart->refusal, QStringLiteral("The printer refuses jobs."));
     EXPECT_TRUE(notes->notTried);
     EXPECT_EQ(server.jobs(), 1);
@@ -630,6 +643,38 @@ TEST_F(FakeServerTest, APaperIsTakenOnlyWithinTheSizesAReportCanBeDrawnOn)
     }
 }
 
+// A sheet drawn on its queue's paper asks for the paper the queue has when
+// it is handed over, whatever paper it was drawn for; a queue that names
+// none then gets a job that asks for none (it prints on its own), while a
+// sheet on a paper the user chose asks for that one.
+TEST_F(FakeServerTest, ASheetOnItsQueuesPaperAsksForThePaperTheQueueHasThen)
+{
+    const struct Case {
+        const char* what;
+        QByteArray queueHas;
+        bool queuePaper;
+        QByteArray asked;
+    } cases[] = {
+        {"the queue's paper changed since", "na_letter_8.5x11in", true, "na_letter_8.5x11in"},
+        {"a queue that names none", "", true, ""},
+        {"a paper the user chose", "na_letter_8.5x11in", false, "iso_a4_210x297mm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.media = c.queueHas;
+        std::optional<printsystem::Handed> done;
+        printsystem::Hand(printsystem::Sheet{QStringLiteral("Temp"), SheetFile(dir, QStringLiteral("Paper.pdf")),
+                                             QStringLiteral("Paper"), {{"media", "iso_a4_210x297mm"}}, 0,
+                                             c.queuePaper},
+                          [&done](const printsystem::Handed& h) { done = h; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, LimitMs));
+        ASSERT_TRUE(done->taken());
+        const std::vector<FakePrintServer::Request> asked = server.requests();
+        ASSERT_EQ(asked.back().op, int(Op::PrintJob));
+        EXPECT_EQ(asked.back().media.toStdString(), c.asked.toStdString());
+    }
+}
+
 // Sheets the print system has whole and confirms only after the follow bound
 // (20 s later, the clock set on past the bound before), more of them than a
 // series of stores ever has followed at once: every one is followed, none of
@@ -647,10 +692,10 @@ TEST_F(FakeServerTest, EverySheetIsFollowedToTheBoundAndNeverNamed)
         hand(QStringLiteral("Sheet%1").arg(i), 0, &done[size_t(i)], &later[size_t(i)]);
         // Its time passes once the print system has it whole and its answer
         // is awaited; a deadline that comes before is another case (below).
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.jobs() == i + 1 && printsystem::Followed() == i + 1; },
-                                    printsystem::AnswerTimeMs));
-        printsystem::PassTime(printsystem::AnswerTimeMs);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done[size_t(i)].has_value(); }, printsystem::AnswerTimeMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return server.jobs() == i + 1 && printsystem::Followed() == i + 1; }, LimitMs));
+        printsystem::PassTime(AnswerMs());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done[size_t(i)].has_value(); }, LimitMs));
         const printsystem::Handed& h = *done[size_t(i)];
         EXPECT_TRUE(h.sent) << i;
         EXPECT_TRUE(h.followed) << i;
@@ -659,8 +704,8 @@ TEST_F(FakeServerTest, EverySheetIsFollowedToTheBoundAndNeverNamed)
     }
     EXPECT_EQ(printsystem::Followed(), Sheets);
 
-    printsystem::PassTime(printsystem::FollowMs);
-    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, printsystem::AnswerTimeMs));
+    printsystem::PassTime(printsystem::CurrentLengths().followMs);
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, LimitMs));
     for (int i = 0; i < Sheets; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(later[size_t(i)].has_value()) << "what became of it is told";
@@ -683,10 +728,10 @@ TEST_F(FakeServerTest, ASheetWhoseDeadlineCutItBeforeItIsFollowedIsSentNotLost)
     server.setScript([](const FakePrintServer::Request&) { return FakePrintServer::Reply{Way::Silent}; });
     printsystem::Handed h;
     h.about.reach = Reach::Answers;
-    d::Session s(d::CurrentPlace(), d::Now() + d::Ms(printsystem::AnswerTimeMs), &h.about);
+    d::Session s(d::CurrentPlace(), d::Now() + d::Ms(AnswerMs()), &h.about);
     ASSERT_TRUE(s.open());
-    printsystem::PassTime(printsystem::AnswerTimeMs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d::Deadlines::instance().cut(s.watch); }, printsystem::AnswerTimeMs));
+    printsystem::PassTime(AnswerMs());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d::Deadlines::instance().cut(s.watch); }, LimitMs));
     std::optional<printsystem::Handed> later;
     const printsystem::Handed done =
         d::Follow(s, "/printers/Temp", h, [&later](const printsystem::Handed& l) { later = l; });
@@ -695,7 +740,7 @@ TEST_F(FakeServerTest, ASheetWhoseDeadlineCutItBeforeItIsFollowedIsSentNotLost)
     EXPECT_FALSE(done.lost) << done.about.fault.toStdString();
     EXPECT_EQ(done.about.reach, Reach::Answers);
     EXPECT_EQ(printsystem::Followed(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, printsystem::AnswerTimeMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Followed() == 0; }, LimitMs));
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(later.has_value());
 }
@@ -716,14 +761,13 @@ TEST_F(FakeServerTest, APrintSystemThatGoesAwayWhileFollowedIsToldAsGone)
     for (size_t i = 0; i < done.size(); ++i) {
         hand(QStringLiteral("Going%1").arg(i), 0, &done[i], &later[i]);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return going->jobs() == int(i) + 1 && printsystem::Followed() == int(i) + 1; },
-            printsystem::AnswerTimeMs));
-        printsystem::PassTime(printsystem::AnswerTimeMs);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done[i].has_value(); }, printsystem::AnswerTimeMs));
+            [&] { return going->jobs() == int(i) + 1 && printsystem::Followed() == int(i) + 1; }, LimitMs));
+        printsystem::PassTime(AnswerMs());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done[i].has_value(); }, LimitMs));
         ASSERT_TRUE(done[i]->followed);
     }
     going.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return later[0] && later[1]; }, printsystem::AnswerTimeMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later[0] && later[1]; }, LimitMs));
     for (const auto& h : later) {
         EXPECT_TRUE(h->lost);
         EXPECT_FALSE(h->sent);
@@ -763,10 +807,9 @@ TEST_F(FakeServerTest, OneOutageGivesEverySheetItEndsOneReason)
         for (size_t i = 0; i < Sheets; ++i) {
             hand(QStringLiteral("Outage%1").arg(i), 0, &done[i], &later[i]);
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return going->jobs() == int(i) + 1 && printsystem::Followed() == int(i) + 1; },
-                printsystem::AnswerTimeMs));
-            printsystem::PassTime(printsystem::AnswerTimeMs);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return done[i].has_value(); }, printsystem::AnswerTimeMs));
+                [&] { return going->jobs() == int(i) + 1 && printsystem::Followed() == int(i) + 1; }, LimitMs));
+            printsystem::PassTime(AnswerMs());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return done[i].has_value(); }, LimitMs));
             ASSERT_TRUE(done[i]->followed);
         }
         QObject scope;
@@ -775,8 +818,7 @@ TEST_F(FakeServerTest, OneOutageGivesEverySheetItEndsOneReason)
             QTimer::singleShot(c.goneAfterMs, &scope, [&] { going.reset(); });
         ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(later.begin(), later.end(), [](const auto& h) {
                                                      return h.has_value();
-                                                 }); },
-                                    3 * printsystem::AnswerTimeMs));
+                                                 }); }, LimitMs));
         const printsystem::Answer& first = later[0]->about;
         if (c.reach) {
             EXPECT_EQ(first.reach, *c.reach);
@@ -855,7 +897,7 @@ TEST_F(FakeServerTest, ASheetWhoseAnswerIsLostMayHaveBeenPrinted)
         });
         std::optional<printsystem::Handed> done;
         hand(QStringLiteral("Lost"), 0, &done);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, MostWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, LimitMs));
         const bool refused = *c.fault == 0;
         EXPECT_EQ(done->lost, !refused);
         EXPECT_FALSE(done->sent);
@@ -880,11 +922,12 @@ TEST_F(FakeServerTest, WhatWaitsTooLongForThePrintThreadIsNotHandedOver)
         int waited;      // ms spent behind the first sheet
         bool asked;
     } cases[] = {
-        {"a sheet, within its time", false, false, printsystem::MostQueuedMs - 1000, true},
-        {"a sheet, beyond its time", false, false, printsystem::MostQueuedMs + 1000, false},
-        {"a sheet after its print's first, beyond", false, true, printsystem::MostQueuedMs + 1000, true},
-        {"a question, within its time", true, false, MostWaitMs - 1000, true},
-        {"a question, beyond its time", true, false, MostWaitMs + 1000, false},
+        {"a sheet, within its time", false, false, printsystem::CurrentLengths().mostQueuedMs - 1000, true},
+        {"a sheet, beyond its time", false, false, printsystem::CurrentLengths().mostQueuedMs + 1000, false},
+        {"a sheet after its print's first, beyond", false, true, printsystem::CurrentLengths().mostQueuedMs + 1000,
+         true},
+        {"a question, within its time", true, false, MostWaitMs() - 1000, true},
+        {"a question, beyond its time", true, false, MostWaitMs() + 1000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -902,9 +945,9 @@ TEST_F(FakeServerTest, WhatWaitsTooLongForThePrintThreadIsNotHandedOver)
             printsystem::Ask(QStringLiteral("Temp"), [&](const printsystem::Answer& a) { answer = a; });
         else
             hand(QStringLiteral("Second"), c.sameGroup ? group : 0, &second);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.jobs() == before + 1; }, printsystem::AnswerTimeMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.jobs() == before + 1; }, LimitMs));
         printsystem::PassTime(c.waited);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer || second; }, printsystem::AnswerTimeMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer || second; }, LimitMs));
         EXPECT_TRUE(first->sent);
         const Reach reach = c.question ? answer->reach : second->about.reach;
         EXPECT_EQ(reach == Reach::NotAsked, !c.asked) << int(reach);
@@ -912,9 +955,8 @@ TEST_F(FakeServerTest, WhatWaitsTooLongForThePrintThreadIsNotHandedOver)
             EXPECT_EQ(second->taken(), c.asked);
             EXPECT_EQ(server.jobs(), before + (c.asked ? 2 : 1));
         }
-        printsystem::PassTime(printsystem::FollowMs);  // the first sheet is followed no longer
-        ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle() && printsystem::Followed() == 0; },
-                                    printsystem::AnswerTimeMs));
+        printsystem::PassTime(printsystem::CurrentLengths().followMs);  // the first sheet is followed no longer
+        ASSERT_TRUE(QTest::qWaitFor([] { return printsystem::Idle() && printsystem::Followed() == 0; }, LimitMs));
     }
 }
 
@@ -934,7 +976,8 @@ TEST_F(FakeServerTest, MemoryStaysFlatOverRepeatedStalls)
     server.setScript([](const FakePrintServer::Request& r) {
         return r.op == int(Op::GetPrinter) ? FakePrintServer::Reply{Way::Silent} : FakePrintServer::Reply{};
     });
-    // RK720N_STALLS measures a longer run (60 stalls: four minutes).
+    const PrintLengths shorter(PrintLengths::Short(500));
+    // RK720N_STALLS measures a longer run (60 stalls: four minutes at the program's lengths).
     const int stalls = std::max(6, qEnvironmentVariableIntValue("RK720N_STALLS"));
     long before = 0;
     for (int i = 0; i < stalls + 2; ++i) {
@@ -942,7 +985,7 @@ TEST_F(FakeServerTest, MemoryStaysFlatOverRepeatedStalls)
             before = ResidentKb();  // after the first stalls have set up what lasts
         std::optional<printsystem::Handed> done;
         hand(QStringLiteral("Stall%1").arg(i), 0, &done);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, printsystem::AnswerTimeMs + 1000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, LimitMs));
         ASSERT_EQ(done->about.reach, Reach::Silent);
     }
     const long after = ResidentKb();
@@ -1013,7 +1056,7 @@ TEST(PrintSystemThreadDeathTest, EveryThreadEndsAndIsJoinedAtTheEnd)
                                   [&](const printsystem::Handed& h) { followed = h.followed; }, [](const auto&) {});
                 if (!QTest::qWaitFor([&] { return server.jobs() == 1 && printsystem::Followed() == 1; }, 3000))
                     std::exit(2);
-                printsystem::PassTime(printsystem::AnswerTimeMs);
+                printsystem::PassTime(AnswerMs());
                 if (!QTest::qWaitFor([&] { return followed; }, 3000))
                     std::exit(3);
                 printsystem::Ask(QStringLiteral("Temp"));  // and a question that waits

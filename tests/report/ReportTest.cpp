@@ -1862,29 +1862,38 @@ TEST_F(Report, EveryWordTypedReachesThePage)
 
 }  // namespace
 
-// A sheet sent and not confirmed is printed, and so is one still waiting to
-// be handed over; a later notice is promised only for a sheet that is still
-// followed. A sheet the print system went away with may have been printed:
-// it is told as such, never as a refusal or a printer gone.
-TEST(PaperOutcome, ASheetSentIsPrintedAndUnfollowedOnlyWhereNobodyFollowsIt)
+// A sheet is printed only once the print system confirmed it; one sent and
+// followed, or still waiting to be handed over, is not known not printed
+// yet. One the print system had whole and never confirmed (its follow ended,
+// or nothing was left to follow), or went away with, may not have been
+// printed: told as such, never as a refusal or a printer gone.
+TEST(PaperOutcome, ASheetIsPrintedOnlyWhenConfirmedAndEveryOtherEndIsTold)
 {
     struct Case {
         const char* name;
         bool answered;
         bool sent;
         bool followed;
+        bool late;  // the word at the end of its follow
         bool lost;
         bool printed;
         bool unconfirmed;
-        bool unfollowed;
         bool waiting;
+        const char* cause;
     };
+    const char* const neverConfirmed = "the print system (/run/cups.sock) received the job for the printer Temp but "
+                                       "never confirmed it. Look at the printer, and print it again if it is missing.";
     const Case cases[] = {
-        {"confirmed", true, false, false, false, true, false, false, false},
-        {"sent, followed", true, true, true, false, true, true, false, false},
-        {"sent, its connection cut as it was handed over", true, true, false, false, true, true, true, false},
-        {"still waiting to be handed over", false, false, false, false, true, true, false, true},
-        {"the print system went away with it", true, false, false, true, false, false, false, false},
+        {"confirmed", true, false, false, false, false, true, false, false, ""},
+        {"sent, followed", true, true, true, false, false, true, true, false, ""},
+        {"sent, still not confirmed as its follow ended", true, true, true, true, false, false, false, false,
+         neverConfirmed},
+        {"sent, its connection cut as it was handed over", true, true, false, false, false, false, false, false,
+         neverConfirmed},
+        {"still waiting to be handed over", false, false, false, false, false, true, true, true, ""},
+        {"the print system went away with it", true, false, false, false, true, false, false, false,
+         "the print system (/run/cups.sock) went away after the job for the printer Temp was handed to it. Look at "
+         "the printer, and print it again if it is missing."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1900,18 +1909,15 @@ TEST(PaperOutcome, ASheetSentIsPrintedAndUnfollowedOnlyWhereNobodyFollowsIt)
         h.lost = c.lost;
         s.sheets.emplace_back();
         if (c.answered)
-            s.sheets.back() = SheetRecord{StateOf(h, false), h};
+            s.sheets.back() = SheetRecord{StateOf(h, c.late), h};
         const Outcome o = Evaluate(s);
         EXPECT_EQ(o.printed, c.printed);
         EXPECT_EQ(o.unconfirmed, c.unconfirmed);
-        EXPECT_EQ(o.unfollowed, c.unfollowed);
         EXPECT_EQ(o.waiting, c.waiting);
-        EXPECT_EQ(o.unsure, c.lost);
+        EXPECT_EQ(o.unsure, !c.printed);
         EXPECT_FALSE(o.down);
-        EXPECT_EQ(o.cause, c.lost ? QStringLiteral("the print system (/run/cups.sock) went away after the job for the "
-                                                   "printer Temp was handed to it. Look at the printer, and print it "
-                                                   "again if it is missing.")
-                                  : QString());
+        EXPECT_EQ(o.cause, QString::fromLatin1(c.cause));
+        EXPECT_EQ(Ended(s.sheets.back().state), !o.printed || !o.unconfirmed);
     }
     // A notes sheet not printed after a chart sheet only sent says so of the chart sheet.
     PaperSheets s;
@@ -1919,8 +1925,10 @@ TEST(PaperOutcome, ASheetSentIsPrintedAndUnfollowedOnlyWhereNobodyFollowsIt)
     chart.about.reach = printsystem::Reach::Answers;
     chart.about.queueExists = true;
     chart.sent = true;
+    chart.followed = true;
     printsystem::Handed notes = chart;
     notes.sent = false;
+    notes.followed = false;
     notes.refusal = QStringLiteral("The printer refuses jobs.");
     s.sheets = {SheetRecord{StateOf(chart, false), chart}, SheetRecord{StateOf(notes, false), notes}};
     const Outcome o = Evaluate(s);
@@ -1946,8 +1954,107 @@ public:
 };
 }  // namespace
 
+// What the print thread says of each sheet of a report, in the order it
+// comes, and what the user is told: a report is told once every sheet of it
+// has its end, with what became of each, and named at most once, whatever
+// order the words come in; a sheet the message of a print the user waited
+// for named already is not named again.
+TEST(PaperOutcome, AReportIsToldOnceEverySheetHasItsEndAndNamedOnce)
+{
+    enum class Said { Printed, Sent, Refused, NeverConfirmed };
+    struct Word {
+        size_t sheet;
+        Said said;
+        bool late;  // after its deadline, or at the end of its follow
+    };
+    struct Case {
+        const char* what;
+        PrintJobKind kind;
+        size_t sheets;
+        bool toldSent;      // a print the user waited for, told as sent (and its notes sheet named, with two)
+        std::vector<Word> words;
+        size_t toldAfter;   // the word after which the one notice came; words.size(): none
+        const char* told;
+    };
+    const Case cases[] = {
+        {"refused late, the word at its deadline coming after that", PrintJobKind::Automatic, 1, false,
+         {{0, Said::Refused, true}, {0, Said::Sent, false}}, 0,
+         "The report was not printed: the printer Temp did not take the job: The printer refuses jobs.\rA.mes"},
+        {"never confirmed", PrintJobKind::Automatic, 1, false,
+         {{0, Said::Sent, false}, {0, Said::NeverConfirmed, true}}, 1,
+         "The report may not have been printed: the print system (/run/cups.sock) received the job for the printer "
+         "Temp but never confirmed it. Look at the printer, and print it again if it is missing.\rA.mes"},
+        {"the notes sheet refused while the chart sheet waits for its answer", PrintJobKind::Automatic, 2, false,
+         {{0, Said::Sent, false}, {1, Said::Refused, false}, {0, Said::Printed, true}}, 2,
+         "The notes sheet of the report \"A.mes\" was not printed: the printer Temp did not take the job: The "
+         "printer refuses jobs. Its chart sheet was printed."},
+        {"both sheets refused late", PrintJobKind::Automatic, 2, false,
+         {{0, Said::Sent, false}, {1, Said::Sent, false}, {0, Said::Refused, true}, {1, Said::Refused, true}}, 3,
+         "The report was not printed: the printer Temp did not take the job: The printer refuses jobs.\rA.mes"},
+        {"printed late", PrintJobKind::Automatic, 2, false,
+         {{0, Said::Sent, false}, {1, Said::Sent, false}, {1, Said::Printed, true}, {0, Said::Printed, true}}, 4, ""},
+        {"waited for, refused late", PrintJobKind::Interactive, 1, true,
+         {{0, Said::Refused, true}}, 0,
+         "The report \"A.mes\" sent to the printer was not printed: the printer Temp did not take the job: The "
+         "printer refuses jobs."},
+        {"waited for, its notes sheet named, the chart sheet printed late", PrintJobKind::Interactive, 2, true,
+         {{0, Said::Printed, true}}, 1, ""},
+        {"waited for, its notes sheet named, the chart sheet refused late", PrintJobKind::Interactive, 2, true,
+         {{0, Said::Refused, true}}, 0,
+         "The report \"A.mes\" sent to the printer was not printed: the printer Temp did not take the job: The "
+         "printer refuses jobs."},
+    };
+    Dialogs* before = &dialogs();
+    ClosingDialogs d;
+    SetDialogs(&d);
+    const auto back = qScopeGuard([before] { SetDialogs(before); });
+    const auto word = [](Said said) {
+        printsystem::Handed h;
+        h.about.reach = printsystem::Reach::Answers;
+        h.about.server = QStringLiteral("/run/cups.sock");
+        h.about.queueExists = true;
+        h.jobId = said == Said::Printed ? 7 : 0;
+        h.sent = said == Said::Sent || said == Said::NeverConfirmed;
+        h.followed = said == Said::Sent;
+        if (said == Said::Refused)
+            h.refusal = QStringLiteral("The printer refuses jobs.");
+        return h;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d.texts.clear();
+        d.shownKeys.clear();  // each case's notice is a new one
+        auto s = std::make_shared<PaperSheets>();
+        s->kind = c.kind;
+        s->what = QStringLiteral("report");
+        s->jobName = QStringLiteral("A.mes");
+        s->printer = QStringLiteral("Temp");
+        s->ended = true;
+        s->sheets.resize(c.sheets);
+        if (c.toldSent) {
+            // As the wait of the print ended: each sheet sent; a second one refused and named in its message.
+            for (size_t i = 0; i < c.sheets; ++i)
+                SheetAnswered(s, i, word(i == 0 ? Said::Sent : Said::Refused), false);
+            ASSERT_TRUE(d.texts.empty());
+            s->told = true;
+            if (c.sheets > 1)
+                s->sheets[1].named = true;
+            s->sheets[0].wasSent = true;
+        }
+        for (size_t i = 0; i < c.words.size(); ++i) {
+            SheetAnswered(s, c.words[i].sheet, word(c.words[i].said), c.words[i].late);
+            EXPECT_EQ(d.texts.size(), *c.told && i >= c.toldAfter ? 1u : 0u) << "after word " << i;
+        }
+        ASSERT_EQ(d.texts.size(), *c.told ? 1u : 0u);
+        if (*c.told) {
+            EXPECT_EQ(d.texts[0].toStdString(), c.told);
+        }
+    }
+}
+
 // A notice of reports not printed gathers their names while it is on the
-// screen; closed by the user, it starts again with the next report.
+// screen, in the order they were stored; closed by the user, it starts
+// again with the next report.
 TEST(NotPrintedNotice, ItsListStartsAgainOnceItIsClosed)
 {
     Dialogs* before = &dialogs();
@@ -1955,8 +2062,8 @@ TEST(NotPrintedNotice, ItsListStartsAgainOnceItIsClosed)
     SetDialogs(&d);
     const auto back = qScopeGuard([before] { SetDialogs(before); });
     const QString cause = QStringLiteral("the printer Temp cannot be reached: the print system (x) does not answer.");
-    TellSeries(cause, QStringLiteral("a.mes"));
-    TellSeries(cause, QStringLiteral("b.mes"));
+    TellSeries(cause, QStringLiteral("b.mes"), false, 2);
+    TellSeries(cause, QStringLiteral("a.mes"), false, 1);
     ASSERT_EQ(d.texts.size(), 2u);
     EXPECT_EQ(d.texts[1], QStringLiteral("These 2 reports were not printed: ") + cause + QChar(13) +
                               QStringLiteral("a.mes, b.mes"));

@@ -32,6 +32,7 @@ public:
         int op = 0;
         int connection = 0;  // the number of its connection, from 1
         QByteArray printer;  // the printer it names, if any
+        QByteArray media;    // the paper a job asks for, if any
     };
     enum class Way {
         Answer,   // at once
@@ -239,6 +240,12 @@ private:
                 const int at = int(value.indexOf("/printers/"));
                 if (at >= 0)
                     r.printer = value.mid(at + 10);
+            }
+            // "media": its value follows its name's length and name.
+            const int media = int(body.indexOf(QByteArray("\x00\x05media", 7)));
+            if (media >= 0 && body.size() > media + 9) {
+                const int length = (uchar(body[media + 7]) << 8) | uchar(body[media + 8]);
+                r.media = body.mid(media + 9, length);
             }
             const int id = (uchar(body[4]) << 24) | (uchar(body[5]) << 16) | (uchar(body[6]) << 8) | uchar(body[7]);
             Script script;

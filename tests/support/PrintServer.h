@@ -148,6 +148,13 @@ public:
                                                QStringLiteral("PageSize=Letter"), QStringLiteral("-E")}) &&
                run(QStringLiteral("cupsdisable"), {name});
     }
+    // The paper a queue takes when a job asks for none, changed by its name
+    // alone (its measured size stays the one before).
+    bool setDefaultPaper(const QString& name, const QString& media)
+    {
+        return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-o"),
+                                               QStringLiteral("media-default=") + media});
+    }
     bool refuse(const QString& name) { return run(QStringLiteral("cupsreject"), {name}); }
     bool accept(const QString& name) { return run(QStringLiteral("cupsaccept"), {name}); }
     bool remove(const QString& name) { return run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}); }
