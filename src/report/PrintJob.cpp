@@ -68,7 +68,7 @@ void EndAfterUserPrint(std::function<void()> end)
 
 PrintJob::PrintJob(PrintJobKind kind, QString what, QString proposedBase, PdfNaming naming)
     : kind_(kind), what_(std::move(what)), proposedBase_(std::move(proposedBase)), naming_(naming),
-      jobName_(proposedBase_)
+      jobName_(proposedBase_), order_(printsystem::NewGroup())
 {
 }
 
@@ -86,11 +86,15 @@ PrintJob::~PrintJob()
 
 void PrintJob::fail(const QString& reason)
 {
-    const QString text = QStringLiteral("The ") + what_ + QStringLiteral(" was not printed: ") + reason;
-    if (kind_ == PrintJobKind::Interactive)
-        dialogs().message(PrintTitle, text, MsgButtons::Ok, MsgIcon::Warning);
-    else
-        dialogs().notify(PrintTitle, text);
+    if (kind_ == PrintJobKind::Interactive) {
+        dialogs().message(PrintTitle, QStringLiteral("The ") + what_ + QStringLiteral(" was not printed: ") + reason,
+                          MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    // A report printed by itself is named in the notice of its cause, as
+    // one whose sheets did not arrive: a night of them is one notice that
+    // names each.
+    TellSeries(reason, jobName_, false, order_);
 }
 
 PrintJob::Paper PrintJob::preparePaper()
@@ -186,7 +190,7 @@ PrintJob::Paper PrintJob::preparePaper()
     sheets_->what = what_;
     sheets_->jobName = jobName_;
     sheets_->printer = printer;
-    sheets_->group = printsystem::NewGroup();
+    sheets_->group = order_;
     const std::shared_ptr<PaperSheets> sheets = sheets_;
     const QString folder = Spool().path();
     paper_ = std::make_unique<PaperTarget>(

@@ -144,4 +144,5 @@ private:
     tempfiles::Claim partClaim_;  // held while the part file is written
     bool replaceAgreed_ = false;  // the save dialog asked about a file of the chosen name
     QString jobName_;
+    int order_;  // the order the jobs were made in; the print system's number for its sheets
 };

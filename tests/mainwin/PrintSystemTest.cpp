@@ -2235,6 +2235,13 @@ INSTANTIATE_TEST_SUITE_P(
                        return QStringLiteral("the printer Temp is no longer there. Choose a printer in \"Printer "
                                              "setup\".");
                    }},
+        // Learnt with the first store, the missing default keeps the next ones from being drawn at all.
+        SeriesCase{"NoDefaultPrinter", false,
+                   [](PrintServer& s) { ASSERT_TRUE(s.remove(QStringLiteral("Paper"))); },
+                   [](const PrintServer&) {
+                       return QStringLiteral("the print system has no default printer. Choose a printer in "
+                                             "\"Printer setup\".");
+                   }},
         SeriesCase{"SchedulerEnded", false, [](PrintServer& s) { s.stop(); },
                    [](const PrintServer& s) {
                        return QStringLiteral("the printer Paper cannot be reached: no connection to the print "

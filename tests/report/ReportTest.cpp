@@ -1451,7 +1451,10 @@ TEST_F(PrintJobs, AFileCutShortIsRemovedAndToldWithItsReason)
     ASSERT_EQ(automatic.size(), 1);
     EXPECT_TRUE(automatic[0].startsWith(QStringLiteral("Print|The report was not printed: the file ") + dir +
                                         QStringLiteral("/first-")));
-    EXPECT_TRUE(automatic[0].endsWith(QStringLiteral(" could not be written: the disk is full.")));
+    // Named in the notice of its cause, as every report printed by itself that did not arrive.
+    EXPECT_TRUE(
+        automatic[0].section(QChar(13), 0, 0).endsWith(QStringLiteral(" could not be written: the disk is full.")));
+    EXPECT_TRUE(automatic[0].section(QChar(13), 1).startsWith(QStringLiteral("Report "))) << automatic[0].toStdString();
     const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     EXPECT_EQ(left, (QStringList{QStringLiteral("filler"), QStringLiteral("first.pdf")}));
 
