@@ -4,7 +4,7 @@
 // and whether its report has been named to the user. The notices, the
 // message of a print the user waits for and the close's question all read it.
 #include "PrintJob.h"
-#include "platform/PrintSystem.h"
+#include "print/PrintSystem.h"
 
 #include <QPageLayout>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "ReportSurface.h"
 #include "platform/Dialogs.h"
 #include "platform/FilePlacing.h"
-#include "platform/PrintSystem.h"
+#include "print/PrintSystem.h"
 #include "platform/SystemError.h"
 #include "platform/TemporaryFiles.h"
 

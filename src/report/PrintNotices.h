@@ -2,7 +2,7 @@
 // The words of print messages and notices: who is meant, what the print
 // system said, and the one notice per cause of the reports the program
 // printed by itself that did not arrive.
-#include "platform/PrintSystem.h"
+#include "print/PrintSystem.h"
 
 #include <QString>
 

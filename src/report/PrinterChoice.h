@@ -1,6 +1,6 @@
 #pragma once
 // What the report's jobs take from "Printer setup".
-#include "platform/PrintSystem.h"
+#include "print/PrintSystem.h"
 
 #include <QPageLayout>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "PaperSheets.h"
 #include "PrintNotices.h"
 #include "platform/Dialogs.h"
-#include "platform/PrintSystem.h"
+#include "print/PrintSystem.h"
 
 #include <QScopeGuard>
 #include <QStringList>

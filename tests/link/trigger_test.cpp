@@ -12,7 +12,7 @@
 #include "link/Sweeps.h"
 #include "link/Trigger.h"
 #include "core/KeyFilter.h"
-#include "platform/PrintSystem.h"
+#include "print/PrintSystem.h"
 #include "platform/SerialPort.h"
 
 #include <QGuiApplication>

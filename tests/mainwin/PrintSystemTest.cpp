@@ -16,7 +16,7 @@
 #include "mainwin/MDI.h"
 #include "mainwin/MainWiring.h"
 #include "platform/HeldInput.h"
-#include "platform/PrintSystem.h"
+#include "print/PrintSystem.h"
 #include "platform/ui/PrinterChooser.h"
 #include "platform/SystemError.h"
 #include "preview/ui/NotesWindow.h"

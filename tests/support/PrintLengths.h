@@ -2,7 +2,7 @@
 // The print system waits as long as a test says while this lives: each rule
 // of its bounds holds at any length, so a test of one need not wait for the
 // length the program runs.
-#include "platform/PrintSystem.h"
+#include "print/PrintSystem.h"
 
 class PrintLengths {
 public:

@@ -1,8 +1,8 @@
 // The print system asked on a thread of its own, against sockets that stand
 // in for one: a socket that takes connections and never answers (a stalled
 // scheduler), a path where nothing is, and one where nothing listens.
-#include "platform/PrintSystem.h"
-#include "platform/PrintFollowers.h"
+#include "print/PrintSystem.h"
+#include "print/PrintFollowers.h"
 #include "FakePrintServer.h"
 #include "PrintLengths.h"
 

@@ -1,8 +1,8 @@
 #include "PrintDelivery.h"
-#include "HeldInput.h"
 #include "PrintSystem.h"
-#include "WaitCursor.h"
-#include "WindowClose.h"
+#include "platform/HeldInput.h"
+#include "platform/WaitCursor.h"
+#include "platform/WindowClose.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
