@@ -58,21 +58,39 @@ bool WriteFailed()
     return EmcState().writeFailed;
 }
 
+std::function<void(const QString& path)>& BeforeRunFileOpens()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
 bool OpenRunFile(MeasurementFileWriter& w)
 {
     const QString path = MeasurementFilePath();
     // The run's results and notes go into the file it created, never into
     // another put at its name since (a sync tool, another instance's run).
     const FileIdentity& own = G.paths.measFileIdentity;
-    if (!own.isNull() && own.path == path && StandingOf(own) == FileStanding::Replaced) {
-        NoteWriteFailure(QStringLiteral("another file has taken its place"));
+    const bool known = !own.isNull() && own.path == path;
+    const QString replaced = QStringLiteral("another file has taken its place");
+    if (known && StandingOf(own) == FileStanding::Replaced) {
+        NoteWriteFailure(replaced);
         return false;
     }
+    if (BeforeRunFileOpens())
+        BeforeRunFileOpens()(path);
     QString error;
-    if (w.open(path, &error))
-        return true;
-    NoteWriteFailure(QFileInfo::exists(path) ? error : SystemErrorText(ENOENT));
-    return false;
+    if (!w.open(path, &error)) {
+        NoteWriteFailure(QFileInfo::exists(path) ? error : SystemErrorText(ENOENT));
+        return false;
+    }
+    // The path is opened anew: the file opened is the one the run placed
+    // only when it carries that file's mark.
+    if (known && own.mark != 0 && FileMarkOf(w.database()) != own.mark) {
+        w.close();
+        NoteWriteFailure(replaced);
+        return false;
+    }
+    return true;
 }
 
 bool WriteEmcSettings()

@@ -111,7 +111,8 @@ QStringList CreationStatements()
     return out;
 }
 
-bool BuildInto(const QString& tempPath, QString* reason)
+// The three tables, and the file's mark of its own, in one transaction.
+bool BuildInto(const QString& tempPath, quint32 mark, QString* reason)
 {
     const QString conn = NewConnectionName(QStringLiteral("create"));
     bool ok = OpenDatabaseFile(tempPath, conn, DbMode::ReadWrite, reason);
@@ -120,6 +121,13 @@ bool BuildInto(const QString& tempPath, QString* reason)
         ok = db.transaction();
         if (!ok)
             *reason = db.lastError().databaseText();
+        QString failed;
+        if (ok && !SetFileMark(db, mark, &failed)) {
+            *reason = DatabaseSystemReason(db);
+            if (reason->isEmpty())
+                *reason = failed;
+            ok = false;
+        }
         for (const QString& sql : CreationStatements()) {
             QSqlQuery q(db);
             if (!ok)
@@ -227,11 +235,15 @@ FileWriteResult WriteWhole(const QString& rawPath, const FillMeasurementFile& fi
         return result;
     }
 
-    bool ok = BuildInto(tempPath, &reason);
+    // Each file made is another file, with a mark of its own: a save of a
+    // loaded result too, and every store of a series.
+    const quint32 mark = NewFileMark();
+    bool ok = BuildInto(tempPath, mark, &reason);
     if (ok && fill)
         ok = fill(tempPath, &reason);
     // Taken of the complete file before it takes its name: a rename keeps it.
     FileIdentity identity = ok ? IdentityOf(tempPath) : FileIdentity{};
+    identity.mark = mark;
     if (ok && next) {
         ::chmod(QFile::encodeName(tempPath).constData(), NewFileMode());
         for (;;) {

@@ -691,7 +691,9 @@ TEST_F(EmcRun, ARunOverAFileBesideAJournalNotItsOwnSetsItAsideAndSaysSo)
     EXPECT_EQ(Messages().filter(QStringLiteral("Select Measurement")),
               QStringList{QStringLiteral("Select Measurement|A program ended while writing to this name, but the "
                                          "file has been replaced or changed since, so its unfinished changes were "
-                                         "not played into it and now lie beside it as \"run.emc-journal.not-this-file\".") +
+                                         "not played into it and now lie beside it as \"run.emc-journal.not-this-file\"."
+                                         " Put beside the file they were written for, under that file's name "
+                                         "followed by \"-journal\", they are played into it when it is next opened.") +
                           QChar(13) + QChar(13) + file});
     EXPECT_TRUE(QFile::exists(file + QStringLiteral("-journal.not-this-file")));
     EXPECT_EQ(Rows().size(), 3u);  // 99, 100 and 101 MHz of this run

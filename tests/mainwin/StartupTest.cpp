@@ -304,7 +304,9 @@ TEST_F(StartupTest, ADefaultDatabaseRestoredBesideAKilledWritersJournalOpensAsIt
     EXPECT_EQ(shown.filter(QStringLiteral("Database")),
               QStringList{QStringLiteral("Init Database|A program ended while writing to this name, but the file has "
                                          "been replaced or changed since, so its unfinished changes were not played "
-                                         "into it and now lie beside it as \"default.mdb-journal.not-this-file\".") +
+                                         "into it and now lie beside it as \"default.mdb-journal.not-this-file\"."
+                                         " Put beside the file they were written for, under that file's name "
+                                         "followed by \"-journal\", they are played into it when it is next opened.") +
                           CR + CR + db});
     EXPECT_FALSE(QFile::exists(journal));
     EXPECT_TRUE(QFile::exists(journal + QStringLiteral(".not-this-file")));
