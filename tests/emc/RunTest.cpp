@@ -10,6 +10,7 @@
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "emc/EmcEngine.h"
+#include "emc/EmcFile.h"
 #include "emc/EmcState.h"
 #include "files/MeasurementFile.h"
 #include "link/Commands.h"
@@ -1950,3 +1951,86 @@ TEST_F(EmcRun, ADeadLineInAStepIsNotTriedAgain)
 }
 
 }  // namespace
+
+namespace {
+
+// Another writer's whole result at path, with its own header and no rows.
+void PlaceOtherResult(const QString& path)
+{
+    ASSERT_TRUE(CreateMeasurementFileAt(path));
+    MeasurementFileWriter w;
+    ASSERT_TRUE(w.open(path));
+    ASSERT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), VersionEmc}, {QStringLiteral("headline"), "RUN B"}}));
+}
+
+}  // namespace
+
+// A run opens its file anew for every write: the header, each result, the
+// level window at its end. Another writer's file put at the name between
+// the run's check of the name and one of those openings gets nothing of the
+// run, which ends and says so: the file opened is known by the mark of its
+// own that the run's file carries.
+TEST_F(EmcRun, AFileAnotherWriterPutsAtTheNameJustBeforeAnyOpeningGetsNothingOfTheRun)
+{
+    AddTest();
+    Online();
+    int opens = 0;
+    int replaceAt = 0;
+    const QString other = home.file(QStringLiteral("run-b.emc"));
+    BeforeRunFileOpens() = [&](const QString& path) {
+        if (++opens != replaceAt || path != file)
+            return;
+        PlaceOtherResult(other);
+        ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+    };
+    // How many times the run opens its file.
+    StartAndRun();
+    ExpectEnded();
+    const int allOpens = opens;
+    ASSERT_GE(allOpens, 5);  // the header, three results, the level window
+    ASSERT_EQ(Rows().size(), 3u);
+
+    const QString endedEarly = QStringLiteral("The run has ended before it stored anything; the file there now is "
+                                              "left as it is.");
+    const QString endedLater = QStringLiteral("The run has ended. Its results so far went into the file that had "
+                                              "this name before; the file there now is left as it is.");
+    const struct {
+        const char* name;
+        int open;
+        QString told;
+    } cases[] = {
+        {"before the header is written", 1, endedEarly},
+        {"before the first result is stored", 2, endedEarly},
+        {"before the last result is stored", allOpens - 1, endedLater},
+        {"before the level window is stored", allOpens, endedLater},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        home.dialogs().clear();
+        locks.clear();
+        opens = 0;
+        replaceAt = c.open;
+        G.print.note = QStringLiteral("Typed for run A");
+        StartAndRun();
+        ExpectEnded();
+        EXPECT_EQ(opens, c.open);  // nothing opened after
+        EXPECT_EQ(Messages().filter(QStringLiteral("Writing to")),
+                  QStringList{QStringLiteral("EMC - Stepped|Writing to \"%1\" failed: another file has taken its "
+                                             "place.\r")
+                                  .arg(file) +
+                              c.told});
+        MeasurementFileReader r;
+        ASSERT_TRUE(r.open(file));
+        EXPECT_TRUE(r.rows().empty());
+        QSqlQuery q(r.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("select headline, note, grafikmin from Settings")));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("RUN B"));
+        EXPECT_TRUE(q.value(1).isNull());
+        EXPECT_TRUE(q.value(2).isNull());
+        EXPECT_FALSE(q.next());
+        EXPECT_TRUE(r.limitLine(1).empty());
+    }
+    BeforeRunFileOpens() = nullptr;
+}
