@@ -520,6 +520,8 @@ bool MeasurementFileWriter::open(const QString& path, QString* error)
 
 void MeasurementFileWriter::close()
 {
+    rowInsert_.reset();
+    rowColumns_ = 0;
     CloseDatabase(connection_);
     connection_.clear();
 }
@@ -550,23 +552,31 @@ bool MeasurementFileWriter::commit()
 
 bool MeasurementFileWriter::appendRow(const MeasurementRow& row)
 {
-    QStringList names, marks;
-    QVariantList values;
-    for (int c = 0; c < ColumnCount; ++c) {
-        if (!row.value[c])
-            continue;
-        names << Quoted(MeasurementFields()[c]);
-        marks << QStringLiteral("?");
-        values << double(*row.value[c]);
-    }
-    if (names.isEmpty())
+    quint32 columns = 0;
+    for (int c = 0; c < ColumnCount; ++c)
+        if (row.value[c])
+            columns |= 1u << c;
+    if (columns == 0)
         return false;
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("insert into Measurement (%1) values (%2)")
-                  .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    return q.exec() || failed(q.lastError().databaseText());
+    if (!rowInsert_ || columns != rowColumns_) {
+        QStringList names, marks;
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (!(columns & (1u << c)))
+                continue;
+            names << Quoted(MeasurementFields()[c]);
+            marks << QStringLiteral("?");
+        }
+        rowInsert_ = std::make_unique<QSqlQuery>(database());
+        rowColumns_ = columns;
+        if (!rowInsert_->prepare(QStringLiteral("insert into Measurement (%1) values (%2)")
+                                     .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
+            return failed(rowInsert_->lastError().databaseText());
+    }
+    int at = 0;
+    for (int c = 0; c < ColumnCount; ++c)
+        if (row.value[c])
+            rowInsert_->bindValue(at++, double(*row.value[c]));
+    return rowInsert_->exec() || failed(rowInsert_->lastError().databaseText());
 }
 
 bool MeasurementFileWriter::writeLimitlines(const std::vector<CurvePoint>& line1,
