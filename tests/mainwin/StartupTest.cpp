@@ -7,6 +7,7 @@
 #include "core/DefinitionsDb.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
+#include "files/SaveMeasurement.h"
 #include "core/State.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
@@ -387,8 +388,8 @@ TEST_F(StartupTest, MissingTemplateStartsWithoutDatabase)
 
 TEST_F(StartupTest, LeftoversOfKilledWritesAreRemovedAtStartUpAndFilesOfRunningWritersStay)
 {
-    // A save killed midway (its process is gone), and one that another
-    // instance is writing at this moment.
+    // An automatic store killed midway (its process is gone), and one that
+    // another instance is writing at this moment.
     const QString killed = tempfiles::NameFor(QStringLiteral("Automess3.mes"), DeadProcessId(), QStringLiteral("k1LLed"));
     TempFileWriter other(home.path(), QStringLiteral("Automess4.mes"));
     const QString writing = QFileInfo(other.path()).fileName();
@@ -398,6 +399,8 @@ TEST_F(StartupTest, LeftoversOfKilledWritesAreRemovedAtStartUpAndFilesOfRunningW
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     run(MsgResult::No, [&](MDI&) {
+        // The folder the automatic storage stores into at every start.
+        EXPECT_EQ(QFileInfo(AutostorePath(3)).absoluteFilePath(), home.file(QStringLiteral("Automess3.mes")));
         EXPECT_FALSE(QFileInfo::exists(home.file(killed)));
         EXPECT_FALSE(QFileInfo::exists(home.file(killed + QStringLiteral("-journal"))));
         EXPECT_TRUE(QFileInfo::exists(home.file(writing)));
