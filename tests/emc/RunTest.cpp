@@ -1977,6 +1977,10 @@ TEST_F(EmcRun, AFileAnotherWriterPutsAtTheNameJustBeforeAnyOpeningGetsNothingOfT
     int opens = 0;
     int replaceAt = 0;
     const QString other = home.file(QStringLiteral("run-b.emc"));
+    // Gone with the test, however it ends: it refers to the test's own state.
+    struct HookGoes {
+        ~HookGoes() { BeforeRunFileOpens() = nullptr; }
+    } hookGoes;
     BeforeRunFileOpens() = [&](const QString& path) {
         if (++opens != replaceAt || path != file)
             return;
@@ -2032,5 +2036,4 @@ TEST_F(EmcRun, AFileAnotherWriterPutsAtTheNameJustBeforeAnyOpeningGetsNothingOfT
         EXPECT_FALSE(q.next());
         EXPECT_TRUE(r.limitLine(1).empty());
     }
-    BeforeRunFileOpens() = nullptr;
 }
