@@ -71,11 +71,13 @@ bool OpenRunFile(MeasurementFileWriter& w)
     // another put at its name since (a sync tool, another instance's run).
     const FileIdentity& own = G.paths.measFileIdentity;
     const bool known = !own.isNull() && own.path == path;
-    const QString replaced = QStringLiteral("another file has taken its place");
-    if (known && StandingOf(own) == FileStanding::Replaced) {
-        NoteWriteFailure(replaced);
+    const auto replaced = [] {
+        EmcState().fileReplaced = true;
+        NoteWriteFailure(QStringLiteral("another file has taken its place"));
         return false;
-    }
+    };
+    if (EmcState().fileReplaced || (known && StandingOf(own) == FileStanding::Replaced))
+        return replaced();
     if (BeforeRunFileOpens())
         BeforeRunFileOpens()(path);
     QString error;
@@ -84,11 +86,14 @@ bool OpenRunFile(MeasurementFileWriter& w)
         return false;
     }
     // The path is opened anew: the file opened is the one the run placed
-    // only when it carries that file's mark.
-    if (known && own.mark != 0 && FileMarkOf(w.database()) != own.mark) {
+    // only when it carries that file's mark (another result copied over it in
+    // place is the same file to the file system) and the name still names
+    // that file (a copy of it, which carries the mark too, may have taken its
+    // place).
+    if (known && ((own.mark != 0 && FileMarkOf(w.database()) != own.mark) ||
+                  StandingOf(own) == FileStanding::Replaced)) {
         w.close();
-        NoteWriteFailure(replaced);
-        return false;
+        return replaced();
     }
     return true;
 }

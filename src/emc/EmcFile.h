@@ -22,7 +22,7 @@ void NoteWriteFailure(const QString& reason);
 bool WriteFailed();
 // Opens the run's file for writing; a failure is recorded. Only the file
 // the run placed is opened: one put at its name is told by its identity
-// before the opening and by its mark after it.
+// before the opening, and by its mark and identity after it.
 bool OpenRunFile(MeasurementFileWriter& w);
 // Called with the run's file after it was checked and before it is opened
 // again (empty: nothing is called). Another program may put its own file at

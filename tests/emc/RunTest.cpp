@@ -2037,3 +2037,86 @@ TEST_F(EmcRun, AFileAnotherWriterPutsAtTheNameJustBeforeAnyOpeningGetsNothingOfT
         EXPECT_TRUE(r.limitLine(1).empty());
     }
 }
+
+// What the run's file is at an opening is told by the name naming the file
+// the run placed and by that file's mark, read through the opening itself: a
+// copy of the run's own file put at the name (a sync tool putting back its
+// copy of this very file) carries the mark but is another file; another
+// result copied over it in place is the same file to the file system, with
+// another mark inside. Either, put there just before an opening, gets
+// nothing of the run, which ends and says so.
+TEST_F(EmcRun, ACopyPutAtTheNameOrCopiedOverTheRunsFileJustBeforeAnOpeningGetsNothingOfTheRun)
+{
+    AddTest();
+    Online();
+    int opens = 0;
+    int replaceAt = 0;
+    bool inPlace = false;
+    QByteArray placed;
+    const QString copy = home.file(QStringLiteral("run-copy.emc"));
+    struct HookGoes {
+        ~HookGoes() { BeforeRunFileOpens() = nullptr; }
+    } hookGoes;
+    BeforeRunFileOpens() = [&](const QString& path) {
+        if (++opens != replaceAt || path != file)
+            return;
+        QFile::remove(copy);
+        if (inPlace)
+            PlaceOtherResult(copy);
+        else
+            ASSERT_TRUE(QFile::copy(file, copy));
+        QFile from(copy);
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+        placed = from.readAll();
+        from.close();
+        if (inPlace) {
+            QFile to(file);
+            ASSERT_TRUE(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(to.write(placed), placed.size());
+        } else {
+            ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()), 0);
+        }
+    };
+    StartAndRun();
+    ExpectEnded();
+    const int allOpens = opens;
+    ASSERT_GE(allOpens, 5);  // the header, three results, the level window
+
+    const QString endedEarly = QStringLiteral("The run has ended before it stored anything; the file there now is "
+                                              "left as it is.");
+    const QString endedLater = QStringLiteral("The run has ended. Its results so far went into the file that had "
+                                              "this name before; the file there now is left as it is.");
+    const struct {
+        const char* name;
+        bool inPlace;
+        int open;
+        QString told;
+    } cases[] = {
+        {"a copy of its own file put at its name before the first result is stored", false, 2, endedEarly},
+        {"a copy of its own file put at its name before the level window is stored", false, allOpens, endedLater},
+        {"another result copied over it before the first result is stored", true, 2, endedEarly},
+        {"another result copied over it before the last result is stored", true, allOpens - 1, endedLater},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        home.dialogs().clear();
+        locks.clear();
+        opens = 0;
+        replaceAt = c.open;
+        inPlace = c.inPlace;
+        placed.clear();
+        StartAndRun();
+        ExpectEnded();
+        ASSERT_FALSE(placed.isEmpty());
+        EXPECT_EQ(opens, c.open);  // nothing opened after
+        EXPECT_EQ(Messages().filter(QStringLiteral("Writing to")),
+                  QStringList{QStringLiteral("EMC - Stepped|Writing to \"%1\" failed: another file has taken its "
+                                             "place.\r")
+                                  .arg(file) +
+                              c.told});
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == placed);  // not a byte of the run written into it
+    }
+}
