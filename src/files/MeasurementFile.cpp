@@ -705,8 +705,10 @@ QString ResultLostReason(const FileIdentity& loaded, const QSqlDatabase* open)
         break;
     }
     // Copied over in place (cp, a restore, a sync tool): the same file to the
-    // file system, another result inside.
-    if (open && !loaded.content.isEmpty() && ResultContentKey(*open) != loaded.content)
+    // file system, another result inside, with another mark where the
+    // result's own was known (a run's file, before its content is).
+    if (open && ((loaded.mark != 0 && FileMarkOf(*open) != loaded.mark) ||
+                 (!loaded.content.isEmpty() && ResultContentKey(*open) != loaded.content)))
         return replaced;
     return QString();
 }

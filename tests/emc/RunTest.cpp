@@ -2115,6 +2115,10 @@ TEST_F(EmcRun, ACopyPutAtTheNameOrCopiedOverTheRunsFileJustBeforeAnOpeningGetsNo
                                              "place.\r")
                                   .arg(file) +
                               c.told});
+        // The result shown is the run's, which is no longer there.
+        QString lost;
+        ReadShownResult(&lost);
+        EXPECT_EQ(lost, QStringLiteral("it has been replaced: load it again"));
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_TRUE(f.readAll() == placed);  // not a byte of the run written into it
