@@ -354,7 +354,9 @@ TEST_F(Menus, ASaveOverAFileBesideAJournalNotItsOwnSetsItAsideAndSaysSo)
     EXPECT_EQ(home.dialogs().messages(),
               QStringList{QStringLiteral("Select Measurement|A program ended while writing to this name, but the "
                                          "file has been replaced or changed since, so its unfinished changes were "
-                                         "not played into it and now lie beside it as \"r.mes-journal.not-this-file\".") +
+                                         "not played into it and now lie beside it as \"r.mes-journal.not-this-file\"."
+                                         " Put beside the file they were written for, under that file's name "
+                                         "followed by \"-journal\", they are played into it when it is next opened.") +
                           CR + CR + path});
     EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
     EXPECT_TRUE(QFile::exists(path + QStringLiteral("-journal.not-this-file")));

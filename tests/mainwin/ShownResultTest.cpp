@@ -367,7 +367,9 @@ TEST_F(ShownResult, ABackupCopiedOverAResultBesideAKilledWritersJournalLoadsAsIt
     const QString told = QStringLiteral("Select Measurement|A program ended while writing to this name, but the "
                                         "file has been replaced or changed since, so its unfinished changes were "
                                         "not played into it and now lie beside it as "
-                                        "\"a.emc-journal.not-this-file\".") +
+                                        "\"a.emc-journal.not-this-file\"."
+                                         " Put beside the file they were written for, under that file's name "
+                                         "followed by \"-journal\", they are played into it when it is next opened.") +
                          CR + CR + a;
     for (const bool result : {true, false}) {
         SCOPED_TRACE(result ? "a result copied over it" : "a text copied over it");
