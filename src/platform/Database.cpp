@@ -229,7 +229,8 @@ bool SetFileMark(const QSqlDatabase& db, quint32 mark, QString* error)
 {
     // SQLite keeps the field as a signed number.
     QSqlQuery q(db);
-    if (q.exec(QStringLiteral("pragma user_version = %1").arg(qint32(mark))))
+    if (q.exec(QStringLiteral("pragma application_id = %1").arg(qint32(ProgramFileId))) &&
+        q.exec(QStringLiteral("pragma user_version = %1").arg(qint32(mark))))
         return true;
     if (error)
         *error = q.lastError().databaseText();

@@ -36,6 +36,10 @@ bool SettleDatabase(const QString& path, int busyTimeoutMs);
 // first page, which every writer's journal holds, and a file is known by
 // the file it is. A copy made with cp carries the source's mark; a file made
 // by another program (or an earlier version of this one) has none, 0.
+// Such a file also carries ProgramFileId as its application id, so that a
+// user version another program keeps (and may raise in a commit) is never
+// taken for a mark.
+constexpr quint32 ProgramFileId = 0x524B3732;  // "RK72"
 quint32 NewFileMark();
 // Sets the mark of the database open on db, in a transaction of its own or
 // in the one under way; false, with the database's words in *error, when it

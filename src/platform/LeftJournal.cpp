@@ -1,4 +1,5 @@
 #include "LeftJournal.h"
+#include "Database.h"
 #include "Dialogs.h"
 #include "FileLocks.h"
 #include "FilePlacing.h"
@@ -117,12 +118,16 @@ Playback ReadPlayback(int journal, qint64 journalSize, int file, quint32 filePag
 
 // The file's page 1 as the journal's writer wrote it at its commit: the
 // change counter one higher and written again where it says for which
-// counter the library's version stands; the fixed part of the header as it was.
+// counter the library's version stands; the fixed part of the header as it
+// was. In a file this program made the user version is its mark and never
+// changes; another program may raise its own in any commit.
 bool WrittenByItsCommit(const QByteArray& now, const QByteArray& before)
 {
     const char* n = now.constData();
     const char* b = before.constData();
-    return std::memcmp(n, b, 24) == 0 && std::memcmp(n + 44, b + 44, 48) == 0 &&
+    const bool marked = Get32(b + 68) == ProgramFileId;
+    return std::memcmp(n, b, 24) == 0 && std::memcmp(n + 44, b + 44, 16) == 0 &&
+           (!marked || std::memcmp(n + 60, b + 60, 4) == 0) && std::memcmp(n + 64, b + 64, 28) == 0 &&
            Get32(n + 24) == Get32(b + 24) + 1 && Get32(n + 92) == Get32(n + 24);
 }
 

@@ -14,8 +14,9 @@
 // file's; the file is no shorter than the journal's original size; and the
 // file's first page is still the journal's copy of it, or that copy as its
 // writer's commit wrote it (change counter one higher, the fixed part of the
-// header unchanged). Every file this program makes carries a mark of its own
-// in that header (FileMarkOf), so two files of one kind differ there, and a
+// header unchanged; a user version that is no mark may change). Every file
+// this program makes carries a mark of its own in that header (FileMarkOf),
+// with the program's application id, so two files of one kind differ there, and a
 // file restored from before the writer's last commits differs in its change
 // counter. Where the journal holds no first page (a writer whose cache
 // overflowed had not changed it yet), the file's header must still give the

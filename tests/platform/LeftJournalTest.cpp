@@ -262,6 +262,7 @@ TEST(LeftJournal, OnlyTheFilesOwnJournalIsPlayedAnyOtherIsSetAsideAndTheFileOpen
         KilledWriting,
         KilledWritingOn,
         KilledInCommit,
+        KilledInCommitRaisingItsVersion,
         KilledAfterCommit,
         KilledAfterOverflow,
         KilledAfterSyncedOverflow,
@@ -332,6 +333,9 @@ TEST(LeftJournal, OnlyTheFilesOwnJournalIsPlayedAnyOtherIsSetAsideAndTheFileOpen
          "after the journal",
          ByAnother, KilledInCommit, slowSync, false, "TUESDAY/20"},
         {"another program's file: its own writer's journal", ByAnother, KilledWriting, asLeft, false, "TUESDAY/20"},
+        {"another program's file: its own writer's journal, killed inside a commit that raised the file's user "
+         "version",
+         ByAnother, KilledInCommitRaisingItsVersion, asLeft, false, "TUESDAY/20"},
         {"its own writer's journal, both files copied into another folder", ByThisProgram, KilledWriting,
          [](const QString& file, const QString&) {
              const QString copy = QFileInfo(file).absolutePath() + QStringLiteral("/copy/r.db");
@@ -439,6 +443,12 @@ TEST(LeftJournal, OnlyTheFilesOwnJournalIsPlayedAnyOtherIsSetAsideAndTheFileOpen
             ASSERT_NO_FATAL_FAILURE(LeaveJournalOfACommit(before, file, overflow));
         } else if (c.writer == KilledInCommit) {
             ASSERT_TRUE(KillInItsCommit(file));
+        } else if (c.writer == KilledInCommitRaisingItsVersion) {
+            // Page 1, with the new version, is the first page the commit writes.
+            ASSERT_TRUE(KillInCommit(file, 2,
+                                     {QStringLiteral("pragma user_version = 7"),
+                                      QStringLiteral("update Measurement set Frequency = -99"),
+                                      QStringLiteral("update Settings set note = 'HALF'")}));
         } else if (c.writer != NoneOfItsOwn) {
             writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {file, QStringLiteral("writing")});
             ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
