@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home));
-        ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
+        ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi, SimulatorSettleMs));
         Hooks().printReport = [this] { ++prints; };
         Hooks().previewReport = [this] { ++redraws; };
         G.display.previewOpen = 1;  // every redraw ends by refreshing the preview
