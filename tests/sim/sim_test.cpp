@@ -493,11 +493,13 @@ TEST_F(SimTest, ChecksumFaultsHitTheNextBlocksOnly) {
 TEST_F(SimTest, ShortBlockStopsEarly) {
     sim->setShortBlock(true);
     line->sendEchoed("#bm1\r");
-    EXPECT_EQ(line->read(2048).size(), 2043u);
+    EXPECT_EQ(line->read(2043).size(), 2043u);
+    EXPECT_TRUE(line->silent());
     EXPECT_EQ(line->transact("#es1"), "RD");
     sim->setShortBlock(true, 100);
     line->sendEchoed("#ss1\r");
-    EXPECT_EQ(line->read(2048).size(), 100u);  // and no "RD" either
+    EXPECT_EQ(line->read(100).size(), 100u);
+    EXPECT_TRUE(line->silent());  // and no "RD" either
     sim->setShortBlock(false);
     line->sendEchoed("#ss1\r");
     EXPECT_EQ(line->read(2048).size(), 2048u);
