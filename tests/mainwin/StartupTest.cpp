@@ -1,5 +1,4 @@
 #include "DeadProcess.h"
-#include "HelperProcess.h"
 #include "LockedElsewhere.h"
 #include "StoppedWriter.h"
 #include "TempFileWriter.h"
@@ -24,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtEndian>
@@ -231,12 +229,10 @@ TEST_F(StartupTest, ADefaultDatabaseDeletedBesideItsJournalIsMadeAfreshFromTheTe
             ASSERT_TRUE(QSqlQuery(user).exec(QStringLiteral("insert into test (Name) values ('USER 1')")));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("user"));
-        QProcess writer;
-        writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {db, QStringLiteral("writing")});
-        ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
+        HeldExclusively writer(db, HeldExclusively::Way::Writing);
+        ASSERT_TRUE(writer.held()) << writer.failure().toStdString();
         if (!writerAlive) {
-            writer.kill();
-            ASSERT_TRUE(writer.waitForFinished(30000));
+            ASSERT_TRUE(writer.kill());
         }
         ASSERT_TRUE(QFile::exists(journal));
         ASSERT_TRUE(QFile::remove(db));
@@ -250,9 +246,7 @@ TEST_F(StartupTest, ADefaultDatabaseDeletedBesideItsJournalIsMadeAfreshFromTheTe
                 << shown.join(u'\n').toStdString();
             EXPECT_FALSE(QFile::exists(db));
             EXPECT_TRUE(QFile::exists(journal));
-            writer.closeWriteChannel();
-            ASSERT_TRUE(writer.waitForFinished(30000));
-            EXPECT_EQ(writer.exitCode(), 0);
+            ASSERT_TRUE(writer.release());
             EXPECT_FALSE(QFile::exists(journal));  // its own roll-back took it
             EXPECT_EQ(run(MsgResult::No, [](MDI&) { EXPECT_TRUE(MainDbOpen()); }).filter(QStringLiteral("Database")),
                       QStringList());
@@ -289,11 +283,9 @@ TEST_F(StartupTest, ADefaultDatabaseRestoredBesideAKilledWritersJournalOpensAsIt
         ASSERT_TRUE(user.commit());
     }
     QSqlDatabase::removeDatabase(QStringLiteral("user"));
-    QProcess writer;
-    writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {db, QStringLiteral("writing")});
-    ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
-    writer.kill();
-    ASSERT_TRUE(writer.waitForFinished(30000));
+    HeldExclusively writer(db, HeldExclusively::Way::Writing);
+    ASSERT_TRUE(writer.held()) << writer.failure().toStdString();
+    ASSERT_TRUE(writer.kill());
     ASSERT_TRUE(QFile::exists(journal));
     {
         QFile from(backup), to(db);

@@ -1,5 +1,7 @@
 // Test main for every suite: a QApplication (offscreen in CTest) so that
 // widgets, timers and the serial port work as in the program.
+#include "TestLimit.h"
+
 #include <QApplication>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -34,5 +36,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EndClosedWindowsWithTheirTest);
+    LimitEachTest();
     return RUN_ALL_TESTS();
 }
