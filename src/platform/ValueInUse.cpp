@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -54,6 +55,25 @@ protected:
 private:
     QLineEdit* box_;
     QString inUse_;
+};
+
+class TakenWhenLeft : public QObject {
+public:
+    TakenWhenLeft(QWidget* box, std::function<void()> take) : QObject(box), take_(std::move(take))
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == parent() && e->type() == QEvent::FocusOut && LeftByUser(static_cast<const QFocusEvent&>(*e)))
+            take_();
+        return false;
+    }
+
+private:
+    std::function<void()> take_;
 };
 
 }  // namespace
@@ -115,4 +135,10 @@ void ShowValueInUse(QLineEdit* box, const QString& text, bool overTyping)
         return;
     }
     ShowReadBack(box, text);
+}
+
+void TakeWhenLeft(QWidget* box, std::function<void()> take)
+{
+    if (box && take)
+        new TakenWhenLeft(box, std::move(take));
 }
