@@ -79,7 +79,7 @@ ViewFrame::ViewFrame(QWidget* parent) : QFrame(parent)
     for (QLineEdit* box : {zoomStartBox_, zoomSpanBox_}) {
         box->installEventFilter(this);
         FilterNumericPaste(box, NumberKind::Unsigned);
-        TakeWhenLeft(box, [this, box] { commitZoom(box); });
+        TakeWhenLeft(box, this, [this, box] { commitZoom(box); });
     }
 }
 

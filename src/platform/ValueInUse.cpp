@@ -59,15 +59,19 @@ private:
 
 class TakenWhenLeft : public QObject {
 public:
-    TakenWhenLeft(QWidget* box, std::function<void()> take) : QObject(box), take_(std::move(take))
+    TakenWhenLeft(QWidget* box, QObject* owner, std::function<void()> take) : QObject(box), take_(std::move(take))
     {
         box->installEventFilter(this);
+        // An owner tells it is going before it takes its children down, the
+        // box among them, which loses the focus then.
+        connect(owner, &QObject::destroyed, this, [this] { take_ = nullptr; });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (watched == parent() && e->type() == QEvent::FocusOut && LeftByUser(static_cast<const QFocusEvent&>(*e)))
+        if (watched == parent() && e->type() == QEvent::FocusOut && take_ &&
+            LeftByUser(static_cast<const QFocusEvent&>(*e)))
             take_();
         return false;
     }
@@ -137,8 +141,8 @@ void ShowValueInUse(QLineEdit* box, const QString& text, bool overTyping)
     ShowReadBack(box, text);
 }
 
-void TakeWhenLeft(QWidget* box, std::function<void()> take)
+void TakeWhenLeft(QWidget* box, QObject* owner, std::function<void()> take)
 {
-    if (box && take)
-        new TakenWhenLeft(box, std::move(take));
+    if (box && owner && take)
+        new TakenWhenLeft(box, owner, std::move(take));
 }

@@ -1147,21 +1147,30 @@ TEST_F(KeyboardRoads, ADialogOpenedFromAMenuIsHeardBeforeItsControlsAndNothingBe
 // user turned to, and nothing of the dialog comes before its title.
 TEST_F(KeyboardRoads, AFileDialogsNameBoxIsHeardAfterTheDialogAndItsFocus)
 {
-    Grafik* g = grafik();
-    auto* tabs = Control<QTabWidget>(g, "grtab");
+    using Key = std::pair<Qt::Key, Qt::KeyboardModifiers>;
     const struct {
         const char* road;
-        std::vector<Qt::Key> keys;  // after Alt+D
+        std::vector<Key> keys;  // after Alt+D
         const char* title;
     } roads[] = {
-        {"Data > Save > Measurement", {Qt::Key_S, Qt::Key_M}, "Select Measurement"},
-        {"Data > Load > Measurements", {Qt::Key_L, Qt::Key_M}, "Select Measurement"},
-        {"Data > Database selection", {Qt::Key_A}, "Select Database"},
+        {"Data > Save > Measurement", {{Qt::Key_S, {}}, {Qt::Key_M, {}}}, "Select Measurement"},
+        {"Data > Load > Measurements", {{Qt::Key_L, {}}, {Qt::Key_M, {}}}, "Select Measurement"},
+        {"Data > Database selection", {{Qt::Key_A, {}}}, "Select Database"},
+        // No print system to print on: the report goes to a PDF file.
+        {"Data > Print, \"&Print\"", {{Qt::Key_P, {}}, {Qt::Key_P, Qt::AltModifier}}, "Save the report as PDF"},
     };
-    const auto restore = qScopeGuard([&] { SetDialogs(&home.dialogs()); });
+    qputenv("CUPS_SERVER", QFile::encodeName(home.file(QStringLiteral("none.sock"))));
+    cupsSetServer(nullptr);
+    const auto restore = qScopeGuard([&] {
+        SetDialogs(&home.dialogs());
+        qunsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
+    });
     for (const auto& road : roads) {
         SCOPED_TRACE(road.road);
         SetDialogs(nullptr);  // the program's own dialogs
+        // Made anew after a database was chosen.
+        auto* tabs = Control<QTabWidget>(grafik(), "grtab");
         tabs->setCurrentIndex(0);
         tabs->tabBar()->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
@@ -1194,12 +1203,18 @@ TEST_F(KeyboardRoads, AFileDialogsNameBoxIsHeardAfterTheDialogAndItsFocus)
         poll.start(20);
         press(Qt::Key_D, Qt::AltModifier);
         QCoreApplication::processEvents();
-        for (Qt::Key k : road.keys)
-            press(k);
+        // What is heard from the key that opens the dialog on counts.
+        size_t from = 0;
+        for (const auto& [key, mods] : road.keys) {
+            from = events.events.size();
+            press(key, mods);
+        }
+        // The report's dialog comes once the print system has answered.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return heardUntilClosed > 0 && !QApplication::activeModalWidget(); }, 10000));
         poll.stop();
         ASSERT_GT(heardUntilClosed, 0u) << "the dialog was active";
         int opened = -1, focused = -1, news = 0;
-        for (size_t i = 0; i < heardUntilClosed; ++i) {
+        for (size_t i = from; i < heardUntilClosed; ++i) {
             const HeardEvents::Heard& e = events.events[i];
             const bool nameBox = e.role == QAccessible::EditableText && e.name == QStringLiteral("File name:");
             if (e.type == QAccessible::DialogStart && e.name.toStdString() == road.title && opened < 0)

@@ -242,7 +242,7 @@ AutostoreWindow::AutostoreWindow(QWidget* parent) : QWidget(parent)
     connect(stopButton_, &QPushButton::clicked, this, &AutostoreWindow::stopClicked);
     intervalBox_->installEventFilter(this);
     FilterNumericPaste(intervalBox_, NumberKind::Unsigned);
-    TakeWhenLeft(intervalBox_, [this] { emit intervalEntered(intervalBox_->text()); });
+    TakeWhenLeft(intervalBox_, this, [this] { emit intervalEntered(intervalBox_->text()); });
 }
 
 void AutostoreWindow::showStoredFile(const QString& path)

@@ -214,7 +214,7 @@ PrinterSettingsWindow::PrinterSettingsWindow()
     headlineBox_->installEventFilter(this);
     // Left, the box stores the headline; once the window is closing, not
     // any more.
-    TakeWhenLeft(headlineBox_, [this] {
+    TakeWhenLeft(headlineBox_, this, [this] {
         if (!unloaded_)
             emit headlineEntered(headlineBox_->text());
     });

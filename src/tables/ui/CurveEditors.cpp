@@ -125,7 +125,7 @@ void CurveEditor::layOut(QGridLayout* top, QWidget* beside, QWidget* area, QWidg
     FilterNumericPaste(distanceBox_, NumberKind::Unsigned);
     connect(distanceBox_, &QLineEdit::returnPressed, this, &CurveEditor::headFieldsLeft);
     for (QWidget* box : std::initializer_list<QWidget*>{distanceBox_, memoBox_})
-        TakeWhenLeft(box, [this] { emit headFieldsLeft(); });
+        TakeWhenLeft(box, this, [this] { emit headFieldsLeft(); });
 }
 
 QWidget* CurveEditor::buildPointArea()

@@ -63,7 +63,7 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
         if (IsNumberBox(i))
             FilterNumericPaste(entryBoxes_[i], KindOf(i));
         QLineEdit* box = entryBoxes_[i];
-        TakeWhenLeft(box, [this, box, i] {
+        TakeWhenLeft(box, this, [this, box, i] {
             if (box->isModified())
                 emit entryLeft(i, box->text());
         });

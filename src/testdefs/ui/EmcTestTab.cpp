@@ -329,7 +329,7 @@ void EmcTestTab::connectControls()
         // Only what the user typed is committed on leaving: a box that still
         // shows what the program put there (a field without a value keeps
         // the text of the test shown before) writes nothing.
-        TakeWhenLeft(box, [this, box] {
+        TakeWhenLeft(box, this, [this, box] {
             if (box->isModified())
                 commit(box);
         });
