@@ -31,6 +31,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTabBar>
@@ -1182,9 +1183,15 @@ TEST_F(KeyboardRoads, AFileDialogsNameBoxIsHeardAfterTheDialogAndItsFocus)
         size_t heardUntilClosed = 0;
         QPointer<QWidget> active;
         int activeFor = 0;
+        QElapsedTimer since;
+        since.start();
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
             QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog && since.elapsed() > 10000) {  // never active: put away, and the test fails
+                dialog->close();
+                return;
+            }
             if (!dialog || QApplication::activeWindow() != dialog)
                 return;
             if (dialog != active) {

@@ -274,9 +274,15 @@ TEST_F(ScreenReader, EachRefusedPressIsHeard)
     };
     QWidget* focus = nullptr;
     int presses = 0;
-    QElapsedTimer sincePress;
+    QElapsedTimer sincePress, since;
+    since.start();
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, &user, [&] {
+        if (since.elapsed() > 15000) {  // the wait is ended here, and the test fails
+            user.stop();
+            G.trigger.triggerActive = 0;
+            return;
+        }
         // The keys go to the window the user works in.
         if (!sim->state().triggerArmed || !LineWaitsWithoutEnd() || QApplication::activeWindow() != mdi.get())
             return;
