@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QString>
 
 #include <algorithm>
@@ -57,6 +58,16 @@ private:
     QString inUse_;
 };
 
+// The window box stands in (in its frame in the main window's area, or on
+// its own) is being closed: it is hidden, with the box still in it.
+bool WindowClosing(const QWidget* box)
+{
+    for (const QWidget* w = box; w; w = w->parentWidget())
+        if (w->isWindow() || qobject_cast<const QMdiSubWindow*>(w->parentWidget()))
+            return !w->isVisible();
+    return false;
+}
+
 class TakenWhenLeft : public QObject {
 public:
     TakenWhenLeft(QWidget* box, QObject* owner, std::function<void()> take) : QObject(box), take_(std::move(take))
@@ -70,8 +81,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        // Closing the window (its close box, Escape) puts the typing away
+        // untaken, as Escape does everywhere, and as the program's close.
         if (watched == parent() && e->type() == QEvent::FocusOut && take_ &&
-            LeftByUser(static_cast<const QFocusEvent&>(*e)))
+            LeftByUser(static_cast<const QFocusEvent&>(*e)) && !WindowClosing(static_cast<QWidget*>(watched)))
             take_();
         return false;
     }

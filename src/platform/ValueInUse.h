@@ -23,10 +23,11 @@ void ShowValueInUseWhenLeft(QLineEdit* box);
 // A box that takes its entry also when the user leaves it, as Enter takes
 // it: take runs when the user leaves the box (LeftByUser), never when a menu,
 // a notice or another window takes the focus for a moment, after which the
-// typing goes on where it was, and never once owner (the window or panel
-// that take works on) is being taken down with the box in it. Every box that
-// commits on leaving does so through this one rule; it lives as long as the
-// box.
+// typing goes on where it was, never when the window the box stands in is
+// closed with it (the typing was not confirmed), and never once owner (the
+// window or panel that take works on) is being taken down with the box in
+// it. Every box that commits on leaving does so through this one rule; it
+// lives as long as the box.
 void TakeWhenLeft(QWidget* box, QObject* owner, std::function<void()> take);
 
 // Shows text as a refresh does: a box that shows it already is not written at

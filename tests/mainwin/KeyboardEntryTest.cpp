@@ -964,6 +964,85 @@ TEST_F(KeyboardEntry, ABoxTakesItsEntryOnlyWhenTheUserLeavesIt)
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
 }
 
+// A window closed over a box that takes its entry when left (Escape, or its
+// frame's Ctrl+F4) puts the typing away as the program's close does: it
+// takes nothing of it. Opened again, the box shows what is stored.
+TEST_F(KeyboardEntry, AWindowClosedOverABoxTakesNothingOfItsTyping)
+{
+    const auto number = [](double v) { return QString::number(v, 'f', 3); };
+    const auto row = [](const char* table, const char* field, qint64 rowid) {
+        QSqlQuery q(MainDb());
+        q.prepare(QStringLiteral("select \"%1\" from %2 where rowid = ?").arg(QLatin1String(field), QLatin1String(table)));
+        q.addBindValue(rowid);
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("?");
+    };
+    qint64 rowid = -1;  // of the record the box shows
+    const struct {
+        const char* caption;
+        std::function<QWidget*()> open;
+        std::function<QString()> stored;
+        Qt::Key close;  // with Ctrl: the frame's own key
+        const char* typed;
+    } boxes[] = {
+        {"AutoStore's \"Store every\"",
+         [] {
+             ShowAutostoreWindow();
+             return Control<QWidget>(autost(), "Text1");
+         },
+         [] { return QString::number(G.autostore.autostoreInterval); }, Qt::Key_Escape, "4"},
+        {"headline",
+         [] {
+             OpenPrinterSettings();
+             return Control<QWidget>(PrinterSettingsWindow::instance(), "Text1");
+         },
+         [] { return G.print.headline.trimmed(); }, Qt::Key_Escape, "Run 7"},
+        {"EMC start frequency",
+         [&] {
+             Page(1, 2);
+             rowid = TestViews().testData1.currentRowid();
+             return Control<QWidget>(EmcTestPage(), "testText1");
+         },
+         [&] { return row("test", "startfreq", rowid); }, Qt::Key_F4, "12"},
+        {"known band name",
+         [&] {
+             KnownSignalsEditor* e = KnownBands(Page(1, 3));
+             rowid = e->known().currentRowid();
+             return Control<QWidget>(e, "Text3_0");
+         },
+         [&] { return row("knownsignals", "signal", rowid); }, Qt::Key_F4, "Band 7"},
+        {"limit line distance", [] { return Control<QWidget>(LimitLines(Page(1, 3)), "limText3"); },
+         [&] { return number(LimitDistance()); }, Qt::Key_F4, "12"},
+        {"zoom start",
+         [] {
+             Grafik* g = Page(1, 0);
+             if (!Control<QCheckBox>(g, "Check6")->isChecked())
+                 QTest::mouseClick(Control<QCheckBox>(g, "Check6"), Qt::LeftButton, {}, QPoint(5, 5));
+             return Control<QWidget>(g, "Text2");
+         },
+         [&] { return number(G.scale.zoomStart); }, Qt::Key_F4, "12"},
+    };
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.caption);
+        QPointer<QWidget> box = b.open();
+        ASSERT_TRUE(box && box->isVisible() && box->isEnabled());
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        const QString before = b.stored();
+        QTest::keyClicks(box, QLatin1String(b.typed));
+        QTest::keyClick(box, b.close, b.close == Qt::Key_Escape ? Qt::NoModifier : Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(box && box->isVisible()) << "the window closed";
+        EXPECT_EQ(b.stored().toStdString(), before.toStdString());
+        box = b.open();
+        ASSERT_TRUE(box);
+        EXPECT_NE(TextOf(box).trimmed().toStdString(), b.typed) << "opened again";
+    }
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
+}
+
 // Names and notes are free text: a "." or "," typed or pasted stays what it
 // is, whatever the program's separator.
 TEST_F(KeyboardEntry, FreeTextBoxesKeepPointsAndCommas)

@@ -212,12 +212,8 @@ PrinterSettingsWindow::PrinterSettingsWindow()
     headlineBox_->setToolTip(QStringLiteral("Set the headline"));
     headlineCaption_->setBuddy(headlineBox_);  // the box is heard by its caption
     headlineBox_->installEventFilter(this);
-    // Left, the box stores the headline; once the window is closing, not
-    // any more.
-    TakeWhenLeft(headlineBox_, this, [this] {
-        if (!unloaded_)
-            emit headlineEntered(headlineBox_->text());
-    });
+    // Left, the box stores the headline (closed with the window, not).
+    TakeWhenLeft(headlineBox_, this, [this] { emit headlineEntered(headlineBox_->text()); });
 
     struct Box {
         QCheckBox*& box;
