@@ -1,8 +1,8 @@
-// Test main for every suite: a QApplication (offscreen in CTest) so that
-// widgets, timers and the serial port work as in the program.
+// Test main for every suite: the program's application (offscreen in CTest)
+// so that widgets, timers and the serial port work as in the program.
 #include "TestLimit.h"
+#include "platform/Application.h"
 
-#include <QApplication>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
             qunsetenv(name.toLatin1().constData());
     qunsetenv("LANGUAGE");
     qputenv("LANG", "C.UTF-8");
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EndClosedWindowsWithTheirTest);
     LimitEachTest();
