@@ -238,10 +238,11 @@ void ConnectAnalyzer()
         return EndFailedConnect();
     // The analyzer needs a moment at its new rate before it listens again;
     // the window's events run meanwhile.
+    const qint64 settle = G.service.newRateSettleMs;
     QElapsedTimer pause;
     pause.start();
-    while (pause.elapsed() < 1000 && !Ended()) {
-        QThread::msleep(ulong(std::clamp<qint64>(1000 - pause.elapsed(), 1, 20)));
+    while (pause.elapsed() < settle && !Ended()) {
+        QThread::msleep(ulong(std::clamp<qint64>(settle - pause.elapsed(), 1, 20)));
         LinkYieldWhenDue();
     }
     if (Ended())

@@ -1,7 +1,7 @@
 // The main window's menus: their tree and enabled states per mode, saving
 // and loading measurements through them, the mode questions, the colour
 // definition, the manuals and the about window.
-#include "HelperProcess.h"
+#include "LockedElsewhere.h"
 #include "OfflineMainWindow.h"
 #include "PickItem.h"
 #include "PipeAtName.h"
@@ -33,7 +33,6 @@
 #include "testdefs/ui/EmcTestTab.h"
 #include "tables/ui/CurveEditors.h"
 #include "core/DefinitionsDb.h"
-#include <QProcess>
 #include <cmath>
 #include <functional>
 
@@ -337,11 +336,9 @@ TEST_F(Menus, ASaveOverAFileBesideAJournalNotItsOwnSetsItAsideAndSaysSo)
     ASSERT_TRUE(SaveMeasurementFile(monday));
     G.traces.pointCount = 3;
     ASSERT_TRUE(SaveMeasurementFile(path));
-    QProcess writer;
-    writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {path, QStringLiteral("writing")});
-    ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
-    writer.kill();
-    ASSERT_TRUE(writer.waitForFinished(30000));
+    HeldExclusively writer(path, HeldExclusively::Way::Writing);
+    ASSERT_TRUE(writer.held()) << writer.failure().toStdString();
+    ASSERT_TRUE(writer.kill());
     {
         QFile from(monday), to(path);
         ASSERT_TRUE(from.open(QIODevice::ReadOnly));
@@ -354,7 +351,9 @@ TEST_F(Menus, ASaveOverAFileBesideAJournalNotItsOwnSetsItAsideAndSaysSo)
     EXPECT_EQ(home.dialogs().messages(),
               QStringList{QStringLiteral("Select Measurement|A program ended while writing to this name, but the "
                                          "file has been replaced or changed since, so its unfinished changes were "
-                                         "not played into it and now lie beside it as \"r.mes-journal.not-this-file\".") +
+                                         "not played into it and now lie beside it as \"r.mes-journal.not-this-file\"."
+                                         " Put beside the file they were written for, under that file's name "
+                                         "followed by \"-journal\", they are played into it when it is next opened.") +
                           CR + CR + path});
     EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
     EXPECT_TRUE(QFile::exists(path + QStringLiteral("-journal.not-this-file")));
