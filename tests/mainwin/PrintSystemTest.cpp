@@ -8,6 +8,7 @@
 #include "PickItem.h"
 #include "TestDefinitions.h"
 #include "TestHome.h"
+#include "TestLimit.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "core/State.h"
@@ -1918,6 +1919,8 @@ QString SettingsRow(const QString& path, QString* traces)
 TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
 {
     const int seconds = qEnvironmentVariableIntValue("RK720N_SOAK_S");
+    // Bounded by its own length, beyond the limit of a test of a few seconds.
+    AllowThisTest(seconds);
     const unsigned seed = qEnvironmentVariableIsSet("RK720N_SOAK_SEED")
                               ? unsigned(qEnvironmentVariableIntValue("RK720N_SOAK_SEED"))
                               : unsigned(QDateTime::currentMSecsSinceEpoch());
@@ -2146,6 +2149,29 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
     for (const QString& nm : open)
         EXPECT_TRUE(closeTexts.join(u' ').contains(nm) || closeTexts.join(u' ').contains(QStringLiteral(" reports, the first")))
             << Text(nm);
+}
+
+// A soak's length goes beyond the time limit of every test: it is allowed
+// that long, and ends when its time is up, not at the limit.
+TEST(SoakLimitDeathTest, ATestAllowedLongerRunsPastTheLimit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The test runs again in a process of its own, with a limit of 2 s.
+    const QByteArray before = qgetenv("RK720N_TEST_LIMIT");
+    qputenv("RK720N_TEST_LIMIT", "2");
+    const auto back = qScopeGuard([&] {
+        if (before.isEmpty())
+            qunsetenv("RK720N_TEST_LIMIT");
+        else
+            qputenv("RK720N_TEST_LIMIT", before);
+    });
+    EXPECT_EXIT(
+        {
+            AllowThisTest(3);
+            QThread::msleep(3000);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A test that dies takes its print server with it: none is left running,

@@ -21,6 +21,7 @@ struct Watch {
     std::string what;  // what runs now, as the failure names it
     Clock::time_point deadline = Clock::time_point::max();
     int limit = DefaultTestLimitSeconds;
+    int allowed = 0;  // what the test running now may take beyond it
 };
 
 void WatchForever(Watch* w)
@@ -35,7 +36,7 @@ void WatchForever(Watch* w)
         // output is flushed first so that it stands after what the test said.
         std::fflush(stdout);
         std::fprintf(stderr, "\n[  FAILED  ] %s: still running after its time limit of %d s (RK720N_TEST_LIMIT)\n",
-                     w->what.c_str(), w->limit);
+                     w->what.c_str(), w->limit + w->allowed);
         std::fflush(stderr);
         std::_Exit(3);
     }
@@ -51,6 +52,7 @@ private:
         {
             const std::lock_guard<std::mutex> lock(w_->mutex);
             w_->what = what;
+            w_->allowed = 0;
             w_->deadline = Clock::now() + std::chrono::seconds(w_->limit);
         }
         w_->changed.notify_one();
@@ -67,6 +69,13 @@ private:
     Watch* w_;
 };
 
+// The watch LimitEachTest armed; none before.
+Watch*& Watched()
+{
+    static Watch* w = nullptr;
+    return w;
+}
+
 }  // namespace
 
 int TestLimitSeconds()
@@ -82,7 +91,21 @@ int TestLimitSeconds()
 void LimitEachTest()
 {
     auto* w = new Watch;
+    Watched() = w;
     w->limit = TestLimitSeconds();
     std::thread(WatchForever, w).detach();
     ::testing::UnitTest::GetInstance()->listeners().Append(new TimeLimit(w));
+}
+
+void AllowThisTest(int seconds)
+{
+    Watch* w = Watched();
+    if (!w)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(w->mutex);
+        w->allowed = seconds;
+        w->deadline = Clock::now() + std::chrono::seconds(w->limit + seconds);
+    }
+    w->changed.notify_one();
 }

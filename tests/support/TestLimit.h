@@ -17,3 +17,8 @@ int TestLimitSeconds();
 // Arms the limit for every test that follows; call once, after
 // InitGoogleTest.
 void LimitEachTest();
+
+// The test running now may take `seconds` more than the limit from here on:
+// a soak whose length is given is bounded by that length, not cut at the
+// limit of a test of a few seconds.
+void AllowThisTest(int seconds);
