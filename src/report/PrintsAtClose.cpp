@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
+#include <map>
 #include <vector>
 
 static_assert(MostCloseWaitMs == printsystem::FollowMs + printsystem::AnswerTimeMs, "the close waits as long as a sheet may");
@@ -73,6 +74,15 @@ Standing Look(const std::vector<std::shared_ptr<PaperSheets>>& named)
         }
     }
     return now;
+}
+
+// The sheets of a report the print system may have: handed over whole.
+int MayHave(const PaperSheets& s)
+{
+    return int(std::count_if(s.sheets.begin(), s.sheets.end(), [](const SheetRecord& r) {
+        return r.state == SheetState::Sent || r.state == SheetState::Printed || r.state == SheetState::Unconfirmed ||
+               r.state == SheetState::MayNotBe;
+    }));
 }
 
 bool Settled(const std::vector<std::shared_ptr<PaperSheets>>& named)
@@ -175,13 +185,40 @@ void AwaitPrintsAtClose()
     // Waited for, they go on being handed over.
     printsystem::ReleaseHandOver();
     const printsystem::Lengths lengths = printsystem::CurrentLengths();
+    // The sheets the print system may have of each report, as the wait showed last.
+    std::map<const PaperSheets*, int> shownHanded;
     const bool ended = dialogs().waitOrEnd(
-        ExitTitle, [&named] { return Waiting(Look(named)); }, [&named] { return Settled(named); },
-        lengths.followMs + lengths.answerMs, QStringLiteral("Close now"));
-    if (ended || printsystem::Ending())
+        ExitTitle,
+        [&named, &shownHanded] {
+            for (const auto& s : named)
+                shownHanded[s.get()] = MayHave(*s);
+            return Waiting(Look(named));
+        },
+        [&named] { return Settled(named); }, lengths.followMs + lengths.answerMs, QStringLiteral("Close now"));
+    if (printsystem::Ending())
         return;
-    const QString summary = Summary(Look(named));
+    // Nothing more is handed over; a sheet being sent is whole, or not, and
+    // what became of it is known before the last word.
+    printsystem::HoldHandOver();
     printsystem::DropUnhanded();
+    printsystem::DeliverPending();
+    if (ended) {
+        // "Close now" was pressed on what the wait showed a moment before: a
+        // report it showed not handed over may have gone meanwhile.
+        QStringList gone;
+        for (const auto& s : named)
+            if (MayHave(*s) > shownHanded[s.get()])
+                gone << s->jobName;
+        if (!gone.isEmpty())
+            dialogs().message(ExitTitle,
+                              Named(gone) + (gone.size() == 1 ? QStringLiteral(" was") : QStringLiteral(" were")) +
+                                  QStringLiteral(" handed to the print system as the wait ended: ") +
+                                  (gone.size() == 1 ? QStringLiteral("it") : QStringLiteral("they")) +
+                                  QStringLiteral(" may still be printed."),
+                              MsgButtons::Ok, MsgIcon::Information);
+        return;
+    }
+    const QString summary = Summary(Look(named));
     if (!summary.isEmpty())
         dialogs().message(ExitTitle, summary, MsgButtons::Ok, MsgIcon::Warning);
 }

@@ -126,6 +126,29 @@ public:
             whileCloseAsks();
         return r;
     }
+    bool waitOrEnd(const QString& title, const std::function<QString()>& text, const std::function<bool()>& over,
+                   int ms, const QString& end) override
+    {
+        if (!closeNowWhen)
+            return ScriptedDialogs::waitOrEnd(title, text, over, ms, end);
+        // As the wait's box: its text looked at anew every 100 ms, and
+        // "Close now" pressed on what it shows the moment closeNowWhen holds.
+        QElapsedTimer clock;
+        clock.start();
+        lastWaitText = text();
+        for (;;) {
+            if (over() || clock.elapsed() >= ms) {
+                shown.push_back({QStringLiteral("wait"), title, lastWaitText});
+                return false;
+            }
+            QTest::qWait(100);
+            if (closeNowWhen())
+                break;
+            lastWaitText = text();
+        }
+        shown.push_back({QStringLiteral("wait"), title, lastWaitText});
+        return true;
+    }
     void notify(const QString& title, const QString& text, const QString& key, const QString& details) override
     {
         if (title == QStringLiteral("Print"))
@@ -156,6 +179,8 @@ public:
     std::function<void()> whilePromptWaits;
     // Runs while the close's question about the reports is open.
     std::function<void()> whileCloseAsks;
+    // When set, the close's wait ends by "Close now" once it holds.
+    std::function<bool()> closeNowWhen;
     // When set, "Printer setup" is the real chooser, and this acts in it.
     std::function<void(PrinterChooser*)> inChooser;
     // When set, notices are shown in the boxes the user sees (and kept here).
@@ -2434,6 +2459,46 @@ TEST_F(PrintSystem, TheCloseQuestionStaysTrueWhileItIsOpen)
         EXPECT_TRUE(dialogs.notices.empty()) << Shown(dialogs);
         mdi.reset();
     }
+}
+
+// The close's wait shows a stored report not yet handed to the print
+// system, which takes it the moment before the user presses "Close now" on
+// what the wait shows: the user is not left believing it will not be
+// printed.
+TEST_F(PrintSystem, AReportHandedOverAsTheWaitIsEndedIsToldItMayStillPrint)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ipp.sock"));
+    FakePrintServer slow(path);
+    ASSERT_TRUE(slow.ok());
+    FakeInPlace in(path, server.socket());
+    std::atomic<bool> received{false};
+    // Its questions late, so that the close finds the sheet not handed over; the job taken at once.
+    slow.setScript([&](const FakePrintServer::Request& r) {
+        if (r.op != int(FakePrintServer::Op::PrintJob))
+            return FakePrintServer::Reply{FakePrintServer::Way::Late, AnswerMs() / 3};
+        received = true;
+        return FakePrintServer::Reply{};
+    });
+    startAutostore();
+    storeNow();
+    dialogs.forget();
+    dialogs.messageAnswers = {MsgResult::Yes, MsgResult::Ok, MsgResult::No};
+    dialogs.closeNowWhen = [&] { return received.load(); };
+    mdi->close();
+    dialogs.closeNowWhen = nullptr;
+    settle();
+    ASSERT_EQ(slow.jobs(), 1) << Shown(dialogs);
+    ASSERT_TRUE(dialogs.lastWaitText.contains(QStringLiteral("Automess.mes will not be printed"))) << Shown(dialogs);
+    QStringList after;
+    for (const auto& sh : dialogs.shown)
+        if (sh.kind == QStringLiteral("message") && !sh.text.contains(QStringLiteral("Wait for the print system")) &&
+            !sh.text.startsWith(QStringLiteral("Save default settings?")))
+            after << sh.text;
+    EXPECT_EQ(Text(after.join(u'|')),
+              "Automess.mes was handed to the print system as the wait ended: it may still be printed.")
+        << Shown(dialogs);
+    EXPECT_TRUE(dialogs.notices.empty()) << Shown(dialogs);
 }
 
 // Stores printed by themselves wait behind a stalled print system as the
