@@ -2102,8 +2102,14 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
     for (const PrintDialogs::Notice& n : notices) {
         const QStringList now = namesIn(n.details.isEmpty() ? n.text : n.details);
         QStringList& before = lists[n.key];
-        const bool goesOn = now.mid(0, before.size()) == before;
-        for (const QString& nm : goesOn ? now.mid(before.size()) : now) {
+        // A notice still shown takes each further report into its list in
+        // the order stored, maybe before those it names; put away, its list
+        // starts again.
+        QStringList added = now;
+        if (std::all_of(before.begin(), before.end(), [&](const QString& b) { return now.contains(b); }))
+            for (const QString& b : before)
+                added.removeOne(b);
+        for (const QString& nm : added) {
             ++named[nm];
             ++reasons[n.key.contains(QStringLiteral("did not take"))       ? "refused"
                       : n.key.contains(QStringLiteral("cannot be reached")) ? "not reached"
