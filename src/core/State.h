@@ -57,6 +57,10 @@ struct ServiceSettings {
     // step of a run) may go on failing while the analyzer answers before the
     // fault counts as lasting and is told; not in the service dialog.
     int32_t lastingFaultMs = LastingFaultDefaultMs;
+    // The pause the analyzer needs at its new rate after "#br" before it
+    // listens again; not in the service dialog (tests that connect often
+    // make it short).
+    int32_t rateSettleMs = 1000;
 };
 
 struct AnalyzerSettings {

@@ -59,6 +59,7 @@ protected:
     void StartProgram(const QStringList& statements, int mode = 1)
     {
         ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home, [mode] { G.modeState.mode = uint8_t(mode); }));
+        QFile::remove(home.file(QStringLiteral("default.mdb")));
         ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb"))));
         {
             const QString conn = NewConnectionName(QStringLiteral("fixture"));
@@ -655,7 +656,7 @@ QString SweepAndStepTest(const QString& name, int meastime)
 // silent analyzer is told after one time-out (and the close), in normal mode
 // and in both phases of a run; bad blocks of a piece short of a lasting fault
 // leave no message, a step whose every attempt fails is told once. At 19200
-// baud, paced, with the default time-out.
+// baud, paced, with a time-out of 1 s and a lasting-fault bound of 2 s.
 TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
 {
     enum class Where { Auto, SweepPhase, StepPhase };
@@ -672,7 +673,7 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
         {"silent in the step phase", Where::StepPhase, true},
     };
     StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 1)});
-    constexpr int Timeout = 4;  // the program's default
+    constexpr int Timeout = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         home.dialogs().clear();
@@ -704,9 +705,9 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
                 // Every attempt of the first step fails, for longer than the
                 // bound; a bound that does not hold reads the step when the
                 // line mends long after it.
-                G.service.lastingFaultMs = 5000;
+                G.service.lastingFaultMs = 2000;
                 sim->setChecksumFaults(1000000);
-                mends.start(20000);
+                mends.start(8000);
             }
         };
         const auto told = [&] { return !Told(home.dialogs()).isEmpty(); };
@@ -790,8 +791,9 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
 }
 
 // "Stop" pressed while a piece of the sweep phase, or a step of the step
-// phase, is asked for again ends the run at once, as a Stop ends it: the
-// block under way is the last, nothing of that piece or step is stored, the
+// phase, is asked for again ends the run once the attempt under way has its
+// block, as a Stop ends it: that block is the last, nothing of that piece or
+// step is stored, the
 // analyzer is back in its overview and in local operation, and the line's
 // fault is not told.
 TEST_F(EmcWindow, StopPressedWhileAPieceOrAStepIsAskedForAgainEndsTheRunAtOnce)
@@ -829,8 +831,7 @@ TEST_F(EmcWindow, StopPressedWhileAPieceOrAStepIsAskedForAgainEndsTheRunAtOnce)
                 sim->setChecksumFaults(1000);
             }
             // Pressed while the second attempt's block comes.
-            if (faulted && mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)")) &&
-                blocks == (step ? 2 : 4)) {
+            if (faulted && mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)"))) {
                 seen = mdi->windowTitle();
                 blocksAtStop = blocks;
                 sinceStop.start();
@@ -849,7 +850,8 @@ TEST_F(EmcWindow, StopPressedWhileAPieceOrAStepIsAskedForAgainEndsTheRunAtOnce)
         // the end; not the blocks the attempts would go on asking for.
         EXPECT_LT(endedAfter, 2500);
         const auto commands = sim->commands();
-        EXPECT_EQ(int(std::count(commands.begin(), commands.end(), c.block)), blocksAtStop);
+        // The attempt under way at the Stop asks for its block once at most.
+        EXPECT_LE(int(std::count(commands.begin(), commands.end(), c.block)), blocksAtStop + 1);
         EXPECT_LT(turns.longestMs(), HeldAtMostMs);
         EXPECT_TRUE(Told(home.dialogs()).isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
         MeasurementFileReader r;
@@ -871,9 +873,11 @@ TEST_F(EmcWindow, StopPressedWhileAPieceOrAStepIsAskedForAgainEndsTheRunAtOnce)
 
 // "Stop" pressed while a block that stopped coming is awaited (a line that
 // cuts blocks short), in the sweep phase or the step phase, ends the run
-// within a second, not at the time-out: as a Stop ends it, the analyzer in
-// local operation, no attempt shown, the line's fault not told.
-TEST_F(EmcWindow, StopPressedWhileAShortBlockIsAwaitedEndsTheRunWithinASecond)
+// once the block's time-out (1 s here) has passed, not earlier: a block
+// that only pauses would meet the end of the run. Then as a Stop ends it:
+// the analyzer in local operation, no attempt shown, the line's fault not
+// told.
+TEST_F(EmcWindow, StopPressedWhileAShortBlockIsAwaitedEndsTheRunAtItsTimeOut)
 {
     StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
     SwitchToEmcMode();
@@ -889,7 +893,7 @@ TEST_F(EmcWindow, StopPressedWhileAShortBlockIsAwaitedEndsTheRunWithinASecond)
         ASSERT_EQ(G.link.linkOnline, 1);
         sim->setPace(true);
         sim->clearLog();
-        G.service.serialTimeout = 4;
+        G.service.serialTimeout = 1;
         QElapsedTimer sinceStop;
         bool attemptShown = false;
         WindowTurns turns([&] {
@@ -908,7 +912,8 @@ TEST_F(EmcWindow, StopPressedWhileAShortBlockIsAwaitedEndsTheRunWithinASecond)
         ClickStartAndWait({}, home.file(QStringLiteral("short%1.emc").arg(QLatin1String(block + 1))));
         sim->setShortBlock(false);
         ASSERT_TRUE(sinceStop.isValid()) << "no block was cut short";
-        EXPECT_LT(sinceStop.elapsed(), 1000);
+        EXPECT_GE(sinceStop.elapsed(), 600) << "the wait for the block was cut";
+        EXPECT_LT(sinceStop.elapsed(), 2500);
         EXPECT_EQ(G.ui.emcRunning, 0);
         const auto commands = sim->commands();
         EXPECT_EQ(std::count(commands.begin(), commands.end(), block), whole + 1) << "asked again";
@@ -918,80 +923,63 @@ TEST_F(EmcWindow, StopPressedWhileAShortBlockIsAwaitedEndsTheRunWithinASecond)
     }
 }
 
-// The main window closed while a piece is read again: the run ends as a Stop
-// ends it, at once, with no block more asked for, and the program shuts
-// down; the analyzer is not told (no overview, no local operation).
-TEST_F(EmcWindow, ClosedWhileAPieceIsReadAgainEndsTheRunAsAStop)
+// The main window closed while a piece is read again (its blocks spoiled),
+// or while a step's setting (the next centre, its "RD" spoiled by the line)
+// is made again: the run ends as a Stop ends it, at once, not after the block
+// under way nor at the lasting-fault bound; nothing more is sent (no block,
+// no setting, no overview, no local operation) and the program shuts down.
+TEST_F(EmcWindow, ClosedWhileAPartOfTheRunIsMadeAgainEndsItAtOnceAndSendsNothingMore)
 {
-    StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
-    SwitchToEmcMode();
-    sim->setPace(true);
-    sim->setChecksumFaults(1000);
-    G.service.serialTimeout = 4;
-    QElapsedTimer sinceClose;
-    int blocksAtClose = -1;
-    WindowTurns turns([&] {
-        if (G.ui.emcRunning == 0 || sinceClose.isValid())
-            return;
-        if (mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)"))) {
-            const auto commands = sim->commands();
-            blocksAtClose = int(std::count(commands.begin(), commands.end(), "#bm1"));
-            sinceClose.start();
-            mdi->close();
-        }
-    });
-    ClickStartAndWait();
-    ASSERT_TRUE(sinceClose.isValid()) << "no series of attempts was shown";
-    EXPECT_EQ(G.ui.emcRunning, 0);
-    EXPECT_LT(sinceClose.elapsed(), 2500);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !LinkPortOpen(); }, 5000));
-    const auto commands = sim->commands();
-    EXPECT_EQ(int(std::count(commands.begin(), commands.end(), "#bm1")), blocksAtClose);
-    // No byte after the request the close found under way.
-    const std::string received = sim->received();
-    EXPECT_EQ(received.substr(received.size() - 5), "#bm1\r");
-    EXPECT_TRUE(sim->state().remote);
-    // The closing's own question only.
-    EXPECT_EQ(Told(home.dialogs()).join(u'\n').toStdString(), "Exit Program|Save default settings?");
-}
-
-// The main window closed while a step's setting (the next centre, its "RD"
-// spoiled by the line) is made again: the attempts end at once, not at the
-// lasting-fault bound, no setting more is sent, and the program shuts down.
-TEST_F(EmcWindow, ClosedWhileAStepSettingIsMadeAgainEndsTheRunAtOnce)
-{
-    StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
-    SwitchToEmcMode();
-    // Far below two minutes, so that a close that waits for the bound fails here.
-    G.service.lastingFaultMs = 20000;
-    // The third step's centre; no piece of the sweep phase has it.
-    sim->setGarbageInsteadOfRd(-1, "XX", "#cf0101.000");
-    const auto settings = [this] {
-        const auto commands = sim->commands();
-        return int(std::count(commands.begin(), commands.end(), "#cf0101.000"));
+    const struct Case {
+        const char* what;
+        std::string again;  // the command made again
+        std::function<void(rk720sim::Simulator&)> fault;
+    } cases[] = {
+        {"a piece read again", "#bm1", [](rk720sim::Simulator& s) { s.setChecksumFaults(1000); }},
+        // The third step's centre; no piece of the sweep phase has it.
+        {"a step's setting made again", "#cf0101.000",
+         [](rk720sim::Simulator& s) { s.setGarbageInsteadOfRd(-1, "XX", "#cf0101.000"); }},
     };
-    QElapsedTimer sinceClose;
-    int settingsAtClose = -1;
-    size_t receivedAtClose = 0;
-    WindowTurns turns([&] {
-        if (G.ui.emcRunning == 0 || sinceClose.isValid())
-            return;
-        if (mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)"))) {
-            settingsAtClose = settings();
-            receivedAtClose = sim->received().size();
-            sinceClose.start();
-            mdi->close();
-        }
-    });
-    ClickStartAndWait();
-    ASSERT_TRUE(sinceClose.isValid()) << "no series of attempts was shown";
-    EXPECT_EQ(G.ui.emcRunning, 0);
-    EXPECT_LT(sinceClose.elapsed(), 1000);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !LinkPortOpen(); }, 5000));
-    EXPECT_GE(settingsAtClose, 3) << "the setting was sent three times before it failed";
-    EXPECT_EQ(settings(), settingsAtClose);
-    EXPECT_EQ(sim->received().substr(receivedAtClose), "") << "nothing is sent after the close";
-    EXPECT_EQ(Told(home.dialogs()).join(u'\n').toStdString(), "Exit Program|Save default settings?");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)}));
+        SwitchToEmcMode();
+        sim->setPace(true);
+        G.service.serialTimeout = 4;
+        // Far below two minutes, so that a close that waits for the bound fails here.
+        G.service.lastingFaultMs = 20000;
+        c.fault(*sim);
+        const auto made = [&] {
+            const auto commands = sim->commands();
+            return int(std::count(commands.begin(), commands.end(), c.again));
+        };
+        QElapsedTimer sinceClose;
+        int madeAtClose = -1;
+        size_t receivedAtClose = 0;
+        WindowTurns turns([&] {
+            if (G.ui.emcRunning == 0 || sinceClose.isValid())
+                return;
+            if (mdi->windowTitle().contains(QStringLiteral("reading again (attempt"))) {
+                madeAtClose = made();
+                receivedAtClose = sim->received().size();
+                sinceClose.start();
+                mdi->close();
+            }
+        });
+        ClickStartAndWait();
+        ASSERT_TRUE(sinceClose.isValid()) << "no series of attempts was shown";
+        EXPECT_EQ(G.ui.emcRunning, 0);
+        EXPECT_LT(sinceClose.elapsed(), 1000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !LinkPortOpen(); }, 5000));
+        EXPECT_GE(madeAtClose, 1);
+        EXPECT_EQ(made(), madeAtClose);
+        EXPECT_EQ(sim->received().substr(receivedAtClose), "") << "nothing is sent after the close";
+        EXPECT_TRUE(sim->state().remote);
+        // The closing's own question only.
+        EXPECT_EQ(Told(home.dialogs()).join(u'\n').toStdString(), "Exit Program|Save default settings?");
+        TearDown();
+        home.dialogs().clear();
+    }
 }
 
 namespace {

@@ -12,9 +12,11 @@
 #include "mainwin/Grafik.h"
 #include "mainwin/MDI.h"
 #include "mainwin/MainWiring.h"
+#include "platform/HeldInput.h"
 #include "rk720sim/simulator.h"
 
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -60,7 +62,8 @@ inline void LoadSimulatedMainWindow(std::unique_ptr<MDI>& mdi)
 }
 
 // The main window loaded and shown as a user starts it, its timers running,
-// then connected to the analyzer with a short time-out; g is its
+// then connected to the analyzer with a short time-out and a short pause at
+// the new rate; g is its
 // measurement window. Use under ASSERT_NO_FATAL_FAILURE.
 inline void ShowConnectedMainWindow(std::unique_ptr<MDI>& mdi, Grafik*& g)
 {
@@ -69,8 +72,23 @@ inline void ShowConnectedMainWindow(std::unique_ptr<MDI>& mdi, Grafik*& g)
     ASSERT_TRUE(MDIForm_Load(mdi.get()));
     mdi->show();
     G.service.serialTimeout = 1;
+    // The simulator listens at once at its new rate.
+    G.service.rateSettleMs = 100;
     ConnectAnalyzer();
     ASSERT_EQ(G.link.linkOnline, 1);
     g = Forms().grafik;
     ASSERT_TRUE(g);
+}
+
+// The end of a test's program: the main window closed as a user closes it,
+// its own work (which runs once the line is free) done, then the window,
+// the simulator and the port mapping gone.
+inline void CloseSimulatedProgram(std::unique_ptr<MDI>& mdi, std::unique_ptr<rk720sim::Simulator>& sim)
+{
+    if (mdi && !mdi->unloaded())
+        mdi->close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0; }, 10000));
+    mdi.reset();
+    sim.reset();
+    qunsetenv("RK720N_PORTS");
 }
