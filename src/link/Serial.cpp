@@ -273,6 +273,11 @@ LinkSession::LinkSession()
 
 LinkSession::~LinkSession()
 {
+    // An exchange that ends owing bytes (it failed, or gave up on a wrong
+    // answer) lets the line settle before it lets the line go: what still
+    // comes of it is neither met by the next command nor searched for keys.
+    if (ok_ && G.ui.linkBusy == 1 && owed && LinkPortOpen())
+        SettleLine();
     if (ok_ && --G.ui.linkBusy <= 0) {
         G.ui.linkBusy = 0;
         ownerLevel = -1;
@@ -879,6 +884,10 @@ bool RecoverLink()
         return false;
     if (!SettleLine())
         return false;
+    // Between two attempts the window's events run, so that what the user
+    // does on seeing the attempt shown ("Auto" unticked, the close) is taken
+    // before the next one is made.
+    LinkYield();
     // The window closed while the line was drained: the link stays given up,
     // so nothing more is sent. "RM" unticked takes it back only so that the
     // analyzer can be returned to local operation.

@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -94,6 +95,8 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
     }
+
+    void PoorLineNeverHoldsTheWindow(const std::vector<struct PoorLineCase>& cases);
 
     std::unique_ptr<rk720sim::Simulator> sim;
     TestHome home;
@@ -655,24 +658,37 @@ QString SweepAndStepTest(const QString& name, int meastime)
 // window: between the attempts and inside every wait its events run. A
 // silent analyzer is told after one time-out (and the close), in normal mode
 // and in both phases of a run; bad blocks of a piece short of a lasting fault
-// leave no message, a step whose every attempt fails is told once. At 19200
-// baud, paced, with a time-out of 1 s and a lasting-fault bound of 2 s.
-TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
+// leave no message, a step whose every attempt fails is told once. At
+// 115200 baud, paced, with a time-out of 1 s and a lasting-fault bound of 2 s.
+namespace {
+enum class Where { Auto, SweepPhase, StepPhase };
+struct PoorLineCase {
+    const char* what;
+    Where where;
+    bool silent;  // else bad blocks, or a lossy line in normal mode
+};
+}  // namespace
+
+TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindowUnderAuto)
 {
-    enum class Where { Auto, SweepPhase, StepPhase };
-    const struct Case {
-        const char* what;
-        Where where;
-        bool silent;  // else bad blocks, or a lossy line in normal mode
-    } cases[] = {
-        {"bad sweep blocks", Where::SweepPhase, false},
-        {"bad step blocks", Where::StepPhase, false},
-        {"a lossy line under Auto", Where::Auto, false},
-        {"silent under Auto", Where::Auto, true},
-        {"silent in the sweep phase", Where::SweepPhase, true},
-        {"silent in the step phase", Where::StepPhase, true},
-    };
+    PoorLineNeverHoldsTheWindow({{"a lossy line under Auto", Where::Auto, false},
+                                 {"silent under Auto", Where::Auto, true}});
+}
+
+TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindowInARun)
+{
+    PoorLineNeverHoldsTheWindow({{"bad sweep blocks", Where::SweepPhase, false},
+                                 {"bad step blocks", Where::StepPhase, false},
+                                 {"silent in the sweep phase", Where::SweepPhase, true},
+                                 {"silent in the step phase", Where::StepPhase, true}});
+}
+
+void EmcWindow::PoorLineNeverHoldsTheWindow(const std::vector<PoorLineCase>& cases)
+{
+    using Case = PoorLineCase;
     StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 1)});
+    G.link.baudRate = 115200;
+    DisconnectAnalyzer();
     constexpr int Timeout = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -956,17 +972,23 @@ TEST_F(EmcWindow, ClosedWhileAPartOfTheRunIsMadeAgainEndsItAtOnceAndSendsNothing
         QElapsedTimer sinceClose;
         int madeAtClose = -1;
         size_t receivedAtClose = 0;
-        WindowTurns turns([&] {
-            if (G.ui.emcRunning == 0 || sinceClose.isValid())
+        // Closed the moment the attempt is shown.
+        QObject user;
+        QObject::connect(mdi.get(), &QWidget::windowTitleChanged, &user, [&](const QString& title) {
+            if (G.ui.emcRunning == 0 || sinceClose.isValid() || !title.contains(QStringLiteral("reading again (attempt")))
                 return;
-            if (mdi->windowTitle().contains(QStringLiteral("reading again (attempt"))) {
-                madeAtClose = made();
-                receivedAtClose = sim->received().size();
-                sinceClose.start();
-                mdi->close();
+            // What the program wrote before is all in the simulator's hands.
+            for (size_t was = ~size_t(0); was != sim->bytesReceived();) {
+                was = sim->bytesReceived();
+                QThread::msleep(50);
             }
+            madeAtClose = made();
+            receivedAtClose = sim->received().size();
+            sinceClose.start();
+            mdi->close();
         });
         ClickStartAndWait();
+        QObject::disconnect(mdi.get(), nullptr, &user, nullptr);
         ASSERT_TRUE(sinceClose.isValid()) << "no series of attempts was shown";
         EXPECT_EQ(G.ui.emcRunning, 0);
         EXPECT_LT(sinceClose.elapsed(), 1000);

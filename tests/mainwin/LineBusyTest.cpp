@@ -72,6 +72,7 @@ protected:
         mdi->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
         G.view.viewsample = 1;
+        G.link.baudRate = baud;
         G.service.serialTimeout = 4;
         // The simulator listens at once at its new rate.
         G.service.rateSettleMs = 100;
@@ -110,6 +111,9 @@ protected:
     // `read` holds what went to the analyzer until the read had ended.
     void ReadPressing(const std::function<void()>& press)
     {
+        // The analyzer pauses inside the block: the press falls inside the
+        // read however busy the machine.
+        sim->setBlockPause(std::chrono::milliseconds(300), 1000, 1);
         auto blockAsked = std::make_shared<std::atomic<bool>>(false);
         sim->setCommandObserver([blockAsked](const std::string& c) {
             if (c == "#bm1")
@@ -147,6 +151,7 @@ protected:
     TestHome home;
     std::unique_ptr<rk720sim::Simulator> sim;
     std::unique_ptr<MDI> mdi;
+    int baud = 19200;  // the rate the program connects at
     Wire cleanRead;
     Wire read;
     size_t shownInRead = 0;
@@ -180,6 +185,7 @@ private:
 // nothing is dropped.
 TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
 {
+    baud = 115200;
     std::unique_ptr<QTimer> inDialog;
     std::unique_ptr<HeldOpenFileDialog> heldDialog;
     bool innerDone = false;
@@ -323,12 +329,14 @@ TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
          "analyzer that pauses 0.4 s inside every block",
          [&] {
              G.service.serialTimeout = 1;
-             sim->setBlockPause(std::chrono::milliseconds(400), 1000);
              heldDialog = std::make_unique<HeldOpenFileDialog>(home.dialogs(), Control<QTimer>(mdi.get(), "Timer1"),
                                                                3000);
              SetDialogs(heldDialog.get());
          },
-         [&] { Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_L, {}}, {Qt::Key_M, {}}}); },
+         [&] {
+             sim->setBlockPause(std::chrono::milliseconds(400), 1000);
+             Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_L, {}}, {Qt::Key_M, {}}});
+         },
          [&] { return heldDialog->shown && G.ui.linkBusy == 0; },
          [&] {
              SetDialogs(&home.dialogs());
@@ -890,6 +898,7 @@ TEST_F(LineBusy, UntickingTheBoxThatConnectsOrTheCloseEndsAConnectionUnderWay)
 // after it.
 TEST_F(LineBusy, UntickedDuringAReadTheBoxStaysAndTheAnalyzerGetsWhatFollowsOnlyAfterWhatItOwes)
 {
+    baud = 115200;
     enum class Act { Auto, Remote, Close };
     enum class Block { Pauses, Stops, StopsThenSilent };
     const struct Case {
@@ -972,19 +981,17 @@ TEST_F(LineBusy, UntickedDuringAReadTheBoxStaysAndTheAnalyzerGetsWhatFollowsOnly
 // holds "PR" and "LO" thrown away with a corrupted echo, or drained after a
 // pause longer than the time-out cut it, prints nothing and unticks
 // nothing at the key poll; the read is made again and the series goes on.
-// A key pressed between two reads is still served.
+// (A key pressed between two reads is served: MainLoop.PrintKeyWhileAutoReadsPrints.)
 TEST_F(LineBusy, NoByteOfAnExchangeIsTakenForTheAnalyzersKeys)
 {
     const struct Case {
         const char* what;
         std::function<void(rk720sim::Simulator&)> fault;
-        bool keyPressed;
     } cases[] = {
         {"the echo of the CR of \"#bm1\" corrupted", [](rk720sim::Simulator& s) {
-             s.setEchoFault(rk720sim::EchoFault::WrongEcho, 1, 4, "#bm1"); }, false},
+             s.setEchoFault(rk720sim::EchoFault::WrongEcho, 1, 4, "#bm1"); }},
         {"a block cut by a pause longer than the time-out", [](rk720sim::Simulator& s) {
-             s.setBlockPause(std::chrono::milliseconds(1500), 1000, 1); }, false},
-        {"the print key pressed between two reads", [](rk720sim::Simulator&) {}, true},
+             s.setBlockPause(std::chrono::milliseconds(1500), 1000, 1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -996,22 +1003,16 @@ TEST_F(LineBusy, NoByteOfAnExchangeIsTakenForTheAnalyzersKeys)
         sim->setTrailerCentre("PRLOPRLO");
         c.fault(*sim);
         mdi->Timer1_Timer();
-        if (c.keyPressed) {
-            const size_t before = sim->bytesWritten();
-            sim->pressPrintKey();
-            ASSERT_TRUE(sim->waitForBytesWritten(before + 2, std::chrono::milliseconds(2000)));
-        }
         mdi->Timer1_Timer();
         mdi->Timer4_Timer();
         EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
-        EXPECT_EQ(printed, c.keyPressed ? 1 : 0);
-        if (!c.keyPressed) {
-            EXPECT_TRUE(Box("ckauto")->isChecked());
-            EXPECT_TRUE(Box("ckrm")->isChecked());
-            EXPECT_EQ(G.link.linkOnline, 1);
-            EXPECT_EQ(Count(sim->commands(), "#kl0"), 0);
-            EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
-        }
+        EXPECT_EQ(printed, 0);
+        EXPECT_TRUE(Box("ckauto")->isChecked());
+        EXPECT_TRUE(Box("ckrm")->isChecked());
+        EXPECT_EQ(G.link.linkOnline, 1);
+        EXPECT_EQ(Count(sim->commands(), "#kl0"), 0);
+        EXPECT_GE(Count(sim->commands(), "#bm1"), 3) << "read again, and the series went on";
+        EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
         sim->setTrailerCentre("");
         TearDown();
         home.dialogs().clear();

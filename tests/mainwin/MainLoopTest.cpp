@@ -612,27 +612,21 @@ TEST_F(MainLoop, TheWireAndTheFilesKeepThePointWhileTheScreenShowsTheComma)
     std::setlocale(LC_ALL, before.c_str());
 }
 
-// A "PR" that comes while "Auto" reads every second is served: it is kept
-// through the next transaction and the poll comes due between the reads.
+// A "PR" that comes between two reads of "Auto" is served, also when the
+// next read begins before the poll comes due: it waited on the line when
+// that read began, outside every exchange, and is kept for the poll. (A key
+// that falls inside a read is part of no answer, and is not searched for.)
 TEST_F(MainLoop, PrintKeyWhileAutoReadsPrints)
 {
     Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
     ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
-    Control<QTimer>(mdi.get(), "Timer1")->start();
-    Control<QTimer>(mdi.get(), "Timer4")->start();
-    const size_t blocks = sim->blocksSent();
-    // The key is pressed right after a sweep block was asked for, while the
-    // read goes on with the next transactions.
-    std::thread key([this, blocks] {
-        if (sim->waitForCommand("#bm1", std::chrono::seconds(10), blocks + 2))
-            sim->pressPrintKey();
-    });
-    QElapsedTimer t;
-    t.start();
-    while (prints == 0 && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    key.join();
-    Control<QTimer>(mdi.get(), "Timer1")->stop();
+    mdi->Timer1_Timer();
+    const size_t before = sim->bytesWritten();
+    sim->pressPrintKey();
+    ASSERT_TRUE(sim->waitForBytesWritten(before + 2, std::chrono::milliseconds(5000)));
+    mdi->Timer1_Timer();
+    EXPECT_EQ(prints, 0);
+    mdi->Timer4_Timer();
     EXPECT_EQ(prints, 1);
     EXPECT_EQ(G.link.linkOnline, 0) << "the analyzer is returned to local after the report";
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
@@ -807,19 +801,19 @@ TEST_F(AutostoreSeries, ClosedWhileABlockIsReadAgainEndsTheAttemptsQuietly)
     sim->clearLog();
     sim->setChecksumFaults(1000);
     int bmAtClose = -1;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
-        if (bmAtClose < 0 && mdi->windowTitle().endsWith(QStringLiteral("reading again (attempt 2)"))) {
+    // Closed the moment the attempt is shown.
+    QObject user;
+    QObject::connect(mdi.get(), &QWidget::windowTitleChanged, &user, [&](const QString& title) {
+        if (bmAtClose < 0 && title.endsWith(QStringLiteral("reading again (attempt 2)"))) {
             bmAtClose = count("#bm1");
             mdi->close();
         }
-    }));
-    user.start(10);
+    });
     QElapsedTimer t;
     t.start();
     Tick();
     const qint64 took = t.elapsed();
-    user.stop();
+    QObject::disconnect(mdi.get(), nullptr, &user, nullptr);
     ASSERT_GE(bmAtClose, 0) << "the window was not closed during the attempts";
     EXPECT_TRUE(QTest::qWaitFor([] { return !LinkPortOpen(); }, 5000));
     sim->setChecksumFaults(0);
@@ -848,17 +842,16 @@ TEST_F(AutostoreSeries, AutoUntickedWhileABlockIsReadAgainEndsTheAttempts)
     sim->setChecksumFaults(1000);
     QCheckBox* autoBox = Control<QCheckBox>(mdi.get(), "ckauto");
     QStringList captions;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
-        const QString caption = mdi->windowTitle();
+    // Unticked the moment the third attempt is shown.
+    QObject user;
+    QObject::connect(mdi.get(), &QWidget::windowTitleChanged, &user, [&](const QString& caption) {
         if (!captions.contains(caption))
             captions << caption;
         if (caption.endsWith(QStringLiteral("reading again (attempt 3)")) && autoBox->isChecked())
             QTest::mouseClick(autoBox, Qt::LeftButton, {}, QPoint(5, autoBox->height() / 2));
-    }));
-    user.start(10);
+    });
     Tick();
-    user.stop();
+    QObject::disconnect(mdi.get(), nullptr, &user, nullptr);
     sim->setChecksumFaults(0);
     EXPECT_EQ(count("#bm1"), 2 * 3);  // two attempts of three requests each, then no more
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();

@@ -3,6 +3,7 @@
 #include "rk720sim/simulator.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -681,7 +682,13 @@ TEST(SimHangUp, TheLineVanishesAtTheArmedPointAndComesBackUnderItsName) {
         sim.unplugAfter("#bm", 100);
         EXPECT_EQ(line.sendEchoed("#bm1\r"), "#bm1\r");
         EXPECT_EQ(line.read(2048).size(), 100u);
-        EXPECT_EQ(line.tryWrite('#'), EIO);
+        // The bytes out, the line vanishes on the simulator's own thread.
+        auto written = line.tryWrite('#');
+        for (int i = 0; i < 200 && written != EIO; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            written = line.tryWrite('#');
+        }
+        EXPECT_EQ(written, EIO);
         EXPECT_FALSE(sim.running());
         EXPECT_NE(::lstat(c.linkPath.c_str(), &st), 0);
     }
