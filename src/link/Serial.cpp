@@ -35,6 +35,10 @@ QByteArray keyInput;
 // time-out. While it is set no byte that comes is searched for a key
 // message, and the next command waits for the line to settle first.
 bool owed = false;
+// An exchange failed (or gave up on a wrong answer) while bytes may still be
+// owed: the line settles before it is let go. A command whose answer is
+// read later by design ("#ss1" and its block) is no fault.
+bool faulted = false;
 // An exchange has begun and has written nothing yet: what waits now came
 // before it.
 bool beforeFirstByte = false;
@@ -276,7 +280,7 @@ LinkSession::~LinkSession()
     // An exchange that ends owing bytes (it failed, or gave up on a wrong
     // answer) lets the line settle before it lets the line go: what still
     // comes of it is neither met by the next command nor searched for keys.
-    if (ok_ && G.ui.linkBusy == 1 && owed && LinkPortOpen())
+    if (ok_ && G.ui.linkBusy == 1 && faulted && owed && LinkPortOpen())
         SettleLine();
     if (ok_ && --G.ui.linkBusy <= 0) {
         G.ui.linkBusy = 0;
@@ -359,6 +363,7 @@ void LinkPortClose()
     lastByte.invalidate();
     silent = false;
     owed = false;
+    faulted = false;
     heardAtSend = heardCount;
     if (Comm1().isOpen())
         Comm1().close();
@@ -461,6 +466,7 @@ void DiscardInput()
 void AnswerWhole()
 {
     owed = false;
+    faulted = false;
 }
 
 bool ReadOwedLine()
@@ -474,6 +480,7 @@ bool ReadOwedLine()
 void AnswerCut()
 {
     owed = true;
+    faulted = true;
 }
 
 bool LineSettled()
@@ -646,6 +653,7 @@ bool SettleLine()
     if (!LinkPortOpen() || LinkPortFailed())
         return false;
     if (!owed) {
+        faulted = false;
         DiscardInput();
         return true;
     }
@@ -653,6 +661,7 @@ bool SettleLine()
     if (!DrainUntilQuiet(timeout, std::max<qint64>(G.service.lastingFaultMs, 2 * timeout)))
         return false;
     owed = false;
+    faulted = false;
     return true;
 }
 
@@ -685,6 +694,8 @@ void MonitorReceived(uint8_t c)
 void ReportSerialError()
 {
     auto& l = G.link;
+    // Whatever the exchange was still owed may come yet.
+    faulted = true;
     if (l.serialErrorFlag == 1)
         return;
     // A failure on a port the system reports gone (found here when no wait

@@ -172,6 +172,8 @@ protected:
             EXPECT_FALSE(c.startsWith(QStringLiteral("meas"))) << c.toStdString();
     }
 
+    void GlitchesStoreWhatACleanRunStores(bool stepTests);
+
     QString file;
     bool timer2 = false;
     int ticks = 0;
@@ -1647,12 +1649,23 @@ TEST_F(EmcRun, AStepSettingThatKeepsFailingEndsTheRunAtTheBound)
 // cell: a sweep piece or a step block short of a byte, bad checksums of a
 // piece, a noise byte in the read-back of a phase's set-up (which would leave
 // the analyzer out of step mode), and a line that loses one byte in 10,000
-// either way. An analyzer on a line that delivers in bursts, pausing 0.3 s
-// inside every block or 3 s inside one with the default 4 s time-out, is read
+// either way. An analyzer on a line that delivers in bursts, pausing 0.15 s
+// inside every block or 0.75 s inside one with a 1 s time-out, is read
 // whole at once: the same file as a clean run, every block at its first request.
 // Without noise on the sweeps every level is the same in each run. The
 // step's own edge: BadStepBlocksShortOfALastingFaultAreStillAGlitch.
-TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
+// One test for each kind of run, each with its own clean run to compare.
+TEST_F(EmcRun, AGlitchIsMadeAgainAndASweepAndStepRunStoresWhatACleanRunStores)
+{
+    GlitchesStoreWhatACleanRunStores(false);
+}
+
+TEST_F(EmcRun, AGlitchIsMadeAgainAndAStepRunStoresWhatACleanRunStores)
+{
+    GlitchesStoreWhatACleanRunStores(true);
+}
+
+void EmcRun::GlitchesStoreWhatACleanRunStores(bool stepTests)
 {
     using rk720sim::Simulator;
     const QVariantMap sweepAndStep = {{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 135.0},
@@ -1698,6 +1711,8 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
     size_t cleanCommands = 0;
     int cleanBlocks = 0;
     for (const Case& c : cases) {
+        if ((&c.test == &stepped) != stepTests)
+            continue;
         SCOPED_TRACE(std::string(c.what) + (&c.test == &stepped ? ", Step" : ", Sweep + Step"));
         EmcState() = EmcEngineState{};
         G.service.serialTimeout = 1;

@@ -139,6 +139,8 @@ protected:
     }
 
     qint64 TriggerWait(const std::function<bool()>& during, bool byKeys = false);
+    // The roads of WhatIsDoneDuringABlockActsOnceAfterTheRead from first to last (not included).
+    void RoadsDuringABlock(size_t first, size_t last);
 
     // What went to the analyzer after the read.
     Wire After() const
@@ -183,7 +185,18 @@ private:
 // happens inside the read (the read sends what a clean read sends, no
 // dialog opens), it acts once after it, on the state the read left, and
 // nothing is dropped.
+// Twelve roads, in two tests of six so that neither runs long.
 TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
+{
+    RoadsDuringABlock(0, 6);
+}
+
+TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheReadMoreRoads)
+{
+    RoadsDuringABlock(6, 12);
+}
+
+void LineBusy::RoadsDuringABlock(size_t first, size_t last)
 {
     baud = 115200;
     std::unique_ptr<QTimer> inDialog;
@@ -377,7 +390,9 @@ TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
              EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
          }},
     };
-    for (const Road& r : roads) {
+    ASSERT_EQ(std::size(roads), 12u);
+    for (size_t k = first; k < last; ++k) {
+        const Road& r = roads[k];
         SCOPED_TRACE(r.what);
         ASSERT_NO_FATAL_FAILURE(Begin());
         ASSERT_NO_FATAL_FAILURE(r.before());
