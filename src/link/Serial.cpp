@@ -657,8 +657,13 @@ bool SettleLine()
         DiscardInput();
         return true;
     }
+    // The most the analyzer can still owe is the rest of a block: 2051
+    // bytes (block, checksum, "RD") at the line's rate, with a pause of up
+    // to a time-out inside it; then a time-out of quiet. A line that goes on
+    // past that is no answer being finished but a fault.
     const qint64 timeout = qint64(G.service.serialTimeout) * 1000;
-    if (!DrainUntilQuiet(timeout, std::max<qint64>(G.service.lastingFaultMs, 2 * timeout)))
+    const qint64 blockMs = 2051LL * 10 * 1000 / std::max(Comm1().baud(), 300);
+    if (!DrainUntilQuiet(timeout, 2 * timeout + blockMs))
         return false;
     owed = false;
     faulted = false;

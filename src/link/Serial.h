@@ -62,7 +62,8 @@ void SettleLineWhenQuiet();
 // The line made ready for the next command after an exchange that failed:
 // what the analyzer may still send of it (the rest of a block, a late "RD")
 // is drained until the line has been quiet for the serial time-out, at
-// most the lasting-fault bound (a line that never goes quiet). When the
+// most for what the analyzer can still owe (the rest of a block at the
+// line's rate, a pause of a time-out in it, a time-out of quiet). When the
 // exchange before ended whole, only what waits is thrown away. False when
 // the port is closed or gone, or the line did not go quiet.
 bool SettleLine();

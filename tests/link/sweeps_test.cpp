@@ -405,13 +405,14 @@ TEST_F(SimSweep, WhatEndsTheReadWaitsForTheBlockTheAnalyzerOwes)
         std::function<void()> end;
         bool autoRead;
         Block block;
-        qint64 atLeastMs, belowMs;  // from the end to the read's end
+        qint64 atLeastMs;  // from the last byte heard to the read's end
+        qint64 belowMs;    // from the end to the read's end
     } cases[] = {
-        {"\"Auto\" unticked in a 0.9 s pause of the block", [] { G.acq.autoRead = 0; }, true, Block::Pauses, 600, 1500},
-        {"\"RM\" unticked in a 0.9 s pause of the block", [] { G.ui.lineWorkEnded = 1; }, false, Block::Pauses, 600,
+        {"\"Auto\" unticked in a 0.9 s pause of the block", [] { G.acq.autoRead = 0; }, true, Block::Pauses, 850, 1500},
+        {"\"RM\" unticked in a 0.9 s pause of the block", [] { G.ui.lineWorkEnded = 1; }, false, Block::Pauses, 850,
          1500},
-        {"\"Auto\" unticked, the block stopped coming", [] { G.acq.autoRead = 0; }, true, Block::Stopped, 700, 2500},
-        {"\"RM\" unticked, the block stopped coming", [] { G.ui.lineWorkEnded = 1; }, false, Block::Stopped, 700, 2500},
+        {"\"Auto\" unticked, the block stopped coming", [] { G.acq.autoRead = 0; }, true, Block::Stopped, 950, 2500},
+        {"\"RM\" unticked, the block stopped coming", [] { G.ui.lineWorkEnded = 1; }, false, Block::Stopped, 950, 2500},
         {"the window closed, the block stopped coming",
          [] {
              G.ui.windowClosing = 1;
@@ -433,9 +434,11 @@ TEST_F(SimSweep, WhatEndsTheReadWaitsForTheBlockTheAnalyzerOwes)
         QStringList captions;
         Hooks().setMainCaption = [&captions](const QString& shown) { captions << shown; };
         QElapsedTimer sinceEnd;
+        qint64 quietAtEnd = 0;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
             if (!sinceEnd.isValid() && Count("#bm1") == 1 && sim->sent().size() > 1000 && MsSinceLastByte() > 200) {
+                quietAtEnd = MsSinceLastByte();
                 sinceEnd.start();
                 c.end();
             }
@@ -448,7 +451,7 @@ TEST_F(SimSweep, WhatEndsTheReadWaitsForTheBlockTheAnalyzerOwes)
         sim->setBlockPause(milliseconds(0), 0);
         G.ui.windowClosing = 0;
         ASSERT_GE(took, 0) << "the read let no window event run";
-        EXPECT_GE(took, c.atLeastMs) << "the wait was cut";
+        EXPECT_GE(quietAtEnd + took, c.atLeastMs) << "the wait was cut";
         EXPECT_LT(took, c.belowMs);
         EXPECT_EQ(Count("#bm1"), 1) << "asked again";
         EXPECT_TRUE(captions.isEmpty()) << "an attempt was shown: " << captions.join('\n').toStdString();

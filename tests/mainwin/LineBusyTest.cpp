@@ -833,14 +833,15 @@ TEST_F(LineBusy, UntickingTheBoxThatConnectsOrTheCloseEndsAConnectionUnderWay)
         Analyzer analyzer;
         const char* startedBy;  // and ended by, unless the window is closed
         bool close;
-        qint64 atLeastMs, belowMs;  // from the act to the end
+        qint64 atLeastMs;  // from the start to the end
+        qint64 belowMs;    // from the act to the end
     } cases[] = {
         // The echo of the probe's first byte is owed: its time-out is awaited.
-        {"a silent analyzer, \"RM\" unticked", Analyzer::Silent, "ckrm", false, 400, 1500},
+        {"a silent analyzer, \"RM\" unticked", Analyzer::Silent, "ckrm", false, 900, 1500},
         {"a silent analyzer, the window closed", Analyzer::Silent, "ckrm", true, 0, 600},
-        {"an analyzer 0.75 s late, \"Auto\" unticked", Analyzer::Late, "ckauto", false, 200, 1500},
+        {"an analyzer 0.75 s late, \"Auto\" unticked", Analyzer::Late, "ckauto", false, 700, 1500},
         {"an analyzer 0.75 s late, the window closed", Analyzer::Late, "ckrm", true, 0, 600},
-        {"the model unanswered, \"RM\" unticked", Analyzer::Unanswered, "ckrm", false, 400, 1500},
+        {"the model unanswered, \"RM\" unticked", Analyzer::Unanswered, "ckrm", false, 900, 1500},
         // Nothing is owed while it settles.
         {"an analyzer settling at its new rate, \"RM\" unticked", Analyzer::Settling, "ckrm", false, 0, 600},
     };
@@ -880,11 +881,12 @@ TEST_F(LineBusy, UntickingTheBoxThatConnectsOrTheCloseEndsAConnectionUnderWay)
         user.start(20);
         sinceStart.start();
         tick(c.startedBy);
+        const qint64 endedAt = sinceStart.elapsed();
         user.stop();
         sim->setCommandObserver({});
         ASSERT_TRUE(sinceAct.isValid()) << "the connection let no window event run";
         EXPECT_TRUE(QTest::qWaitFor([&] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
-        EXPECT_GE(sinceAct.elapsed(), c.atLeastMs) << "what the analyzer owes was not awaited";
+        EXPECT_GE(endedAt, c.atLeastMs) << "what the analyzer owes was not awaited";
         EXPECT_LT(sinceAct.elapsed(), c.belowMs);
         if (c.close) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !LinkPortOpen(); }, 5000)) << "the program did not end";
@@ -920,13 +922,14 @@ TEST_F(LineBusy, UntickedDuringAReadTheBoxStaysAndTheAnalyzerGetsWhatFollowsOnly
         const char* what;
         Act act;
         Block block;
-        qint64 atLeastMs, belowMs;  // from the act to the read's end
+        qint64 atLeastMs;  // from the last byte heard to the read's end
+        qint64 belowMs;    // from the act to the read's end
         const char* told;
     } cases[] = {
-        {"\"Auto\" unticked in a 0.9 s pause", Act::Auto, Block::Pauses, 500, 3000, ""},
-        {"\"RM\" unticked in a 0.9 s pause", Act::Remote, Block::Pauses, 500, 3000, ""},
-        {"\"Auto\" unticked, the block stopped coming", Act::Auto, Block::Stops, 600, 3000, ""},
-        {"\"RM\" unticked, the analyzer fallen silent", Act::Remote, Block::StopsThenSilent, 600, 3000,
+        {"\"Auto\" unticked in a 0.9 s pause", Act::Auto, Block::Pauses, 850, 3000, ""},
+        {"\"RM\" unticked in a 0.9 s pause", Act::Remote, Block::Pauses, 850, 3000, ""},
+        {"\"Auto\" unticked, the block stopped coming", Act::Auto, Block::Stops, 950, 3000, ""},
+        {"\"RM\" unticked, the analyzer fallen silent", Act::Remote, Block::StopsThenSilent, 950, 3000,
          "Serial - Error| Data send error ( #kl0 )"},
         {"the window closed, the block stopped coming", Act::Close, Block::Stops, 0, 500,
          "Exit Program|Save default settings?"},
@@ -942,6 +945,7 @@ TEST_F(LineBusy, UntickedDuringAReadTheBoxStaysAndTheAnalyzerGetsWhatFollowsOnly
         else
             sim->setShortBlock(true, 1000);
         QElapsedTimer sinceAct;
+        qint64 quietAtAct = 0;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, Guarded([&] {
             if (sinceAct.isValid() || G.ui.linkBusy == 0 || sim->sent().size() < 1000 ||
@@ -949,6 +953,7 @@ TEST_F(LineBusy, UntickedDuringAReadTheBoxStaysAndTheAnalyzerGetsWhatFollowsOnly
                 return;
             if (c.block == Block::StopsThenSilent)
                 sim->setSilent(true);
+            quietAtAct = MsSinceLastByte();
             sinceAct.start();
             if (c.act == Act::Close)
                 mdi->close();
@@ -962,7 +967,7 @@ TEST_F(LineBusy, UntickedDuringAReadTheBoxStaysAndTheAnalyzerGetsWhatFollowsOnly
         const qint64 readEnded = sinceAct.isValid() ? sinceAct.elapsed() : -1;
         user.stop();
         ASSERT_GE(readEnded, 0) << "the read let no window event run";
-        EXPECT_GE(readEnded, c.atLeastMs) << "the wait for what the analyzer owes was cut";
+        EXPECT_GE(quietAtAct + readEnded, c.atLeastMs) << "the wait for what the analyzer owes was cut";
         EXPECT_LT(readEnded, c.belowMs);
         EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
         if (c.act == Act::Close) {
