@@ -24,10 +24,11 @@ int pendingPos = 0;
 int yieldLevel = 0;
 int ownerLevel = -1;
 
-// Bytes that came outside every exchange: waiting on a settled line when an
-// exchange began, and discarded before its first byte went out. A key
-// message the analyzer sent between two exchanges arrives this way; the
-// key-message poll takes them with the waiting input.
+// Bytes that came outside every exchange: waiting on a settled line (the
+// answer before read whole, nothing sent since) and discarded before the
+// next command went out. A key message the analyzer sent between two
+// exchanges, also two of one read, arrives this way; the key-message poll
+// takes them with the waiting input.
 QByteArray keyInput;
 // The analyzer may still send bytes of an exchange: set by every byte
 // written, cleared once what it answers has been read whole (a reply line,
@@ -39,9 +40,6 @@ bool owed = false;
 // owed: the line settles before it is let go. A command whose answer is
 // read later by design ("#ss1" and its block) is no fault.
 bool faulted = false;
-// An exchange has begun and has written nothing yet: what waits now came
-// before it.
-bool beforeFirstByte = false;
 
 QElapsedTimer lastByte;  // restarted by every byte taken from the port
 quint64 heardCount = 0;  // bytes taken from the port since the program started
@@ -267,7 +265,6 @@ LinkSession::LinkSession()
     if (begins) {
         ownerLevel = yieldLevel;
         sinceEvents.start();
-        beforeFirstByte = true;
     }
     ++G.ui.linkBusy;
     ok_ = true;
@@ -390,7 +387,6 @@ bool LinkPortWrite(char c)
         return false;
     heardAtSend = heardCount;
     owed = true;
-    beforeFirstByte = false;
     return Comm1().writeByte(c);
 }
 
@@ -457,9 +453,9 @@ void DiscardInput()
         dropped.append(char(b));
     Heard(int(dropped.size()) - before);
     Comm1().clearInput();
-    // Only what waited on a settled line when the exchange began came from
-    // outside every exchange; the rest is an answer's or a fault's.
-    if (!dropped.isEmpty() && beforeFirstByte && !owed)
+    // Only what waited on a settled line came from outside every exchange;
+    // the rest is an answer's or a fault's.
+    if (!dropped.isEmpty() && !owed)
         KeepForKeyPoll(dropped);
 }
 

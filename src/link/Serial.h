@@ -34,9 +34,10 @@ QString ReadInputChar();
 // Bytes waiting on the port; the bytes waiting are discarded.
 int InBufferCount();
 void DiscardInput();
-// Bytes that waited on a settled line when an exchange began (the analyzer
-// sent them between two exchanges) are kept for the key-message poll, so
-// that a key pressed while "Auto" reads is not lost with the stale input.
+// Bytes that waited on a settled line when a command was about to go out
+// (the analyzer sent them between two exchanges, also two of one read) are
+// kept for the key-message poll, so that a key pressed while "Auto" reads
+// is not lost with the stale input.
 // No byte of an answer (an echo, a reply, a block) and nothing drained
 // after a fault is ever kept.
 bool KeyInputWaiting();

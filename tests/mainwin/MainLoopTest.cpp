@@ -17,6 +17,7 @@
 #include "mainwin/Grafik.h"
 #include "mainwin/KeyboardRoads.h"
 #include "link/Serial.h"
+#include "platform/SerialPort.h"
 #include "link/ui/Monitor.h"
 #include "mainwin/MDI.h"
 #include "mainwin/ModeSwitch.h"
@@ -44,6 +45,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -612,24 +614,55 @@ TEST_F(MainLoop, TheWireAndTheFilesKeepThePointWhileTheScreenShowsTheComma)
     std::setlocale(LC_ALL, before.c_str());
 }
 
-// A "PR" that comes between two reads of "Auto" is served, also when the
-// next read begins before the poll comes due: it waited on the line when
-// that read began, outside every exchange, and is kept for the poll. (A key
-// that falls inside a read is part of no answer, and is not searched for.)
+// A "PR" that comes between two exchanges while "Auto" reads is served:
+// between two reads, also when the next read begins before the poll comes
+// due, and between two exchanges of one read (the read-back of the level
+// done, the block not yet asked for). It waited on a settled line when the
+// next command went out, outside every exchange, and is kept for the poll.
+// (A key that falls inside an answer is part of it, and is not searched
+// for: LineBusy.NoByteOfAnExchangeIsTakenForTheAnalyzersKeys.)
 TEST_F(MainLoop, PrintKeyWhileAutoReadsPrints)
 {
-    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
-    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
-    mdi->Timer1_Timer();
-    const size_t before = sim->bytesWritten();
-    sim->pressPrintKey();
-    ASSERT_TRUE(sim->waitForBytesWritten(before + 2, std::chrono::milliseconds(5000)));
-    mdi->Timer1_Timer();
-    EXPECT_EQ(prints, 0);
-    mdi->Timer4_Timer();
-    EXPECT_EQ(prints, 1);
-    EXPECT_EQ(G.link.linkOnline, 0) << "the analyzer is returned to local after the report";
-    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    for (const bool insideARead : {false, true}) {
+        SCOPED_TRACE(insideARead ? "between two exchanges of one read" : "between two reads");
+        Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
+        ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+        prints = 0;
+        // The key's bytes are on the line before the program goes on.
+        const auto press = [this] {
+            const size_t before = sim->bytesWritten();
+            sim->pressPrintKey();
+            ASSERT_TRUE(sim->waitForBytesWritten(before + 2, std::chrono::milliseconds(5000)));
+            QElapsedTimer t;
+            t.start();
+            while (Comm1().inBufferCount() < 2 && t.elapsed() < 5000)
+                QThread::msleep(1);
+        };
+        bool pressed = false;
+        QTimer user;
+        if (insideARead) {
+            // From the events a read lets run between two of its exchanges.
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                if (pressed || G.ui.linkBusy == 0 || !LineSettled())
+                    return;
+                pressed = true;
+                press();
+            });
+            user.start(0);
+        } else {
+            mdi->Timer1_Timer();
+            press();
+        }
+        mdi->Timer1_Timer();
+        user.stop();
+        EXPECT_EQ(prints, 0);
+        EXPECT_TRUE(!insideARead || pressed) << "the read let no window event run between its exchanges";
+        mdi->Timer4_Timer();
+        EXPECT_EQ(prints, 1);
+        EXPECT_EQ(G.link.linkOnline, 0) << "the analyzer is returned to local after the report";
+        EXPECT_TRUE(home.dialogs().messages().isEmpty())
+            << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(MainLoop, AutostoreSeriesPrintsNotesInLandscapeToPdfWithoutWaiting)
