@@ -432,6 +432,7 @@ void EndSequence(const QString& title)
     ReportWriteFailure(title, !failedBefore);
     ReportLinkLoss(title);
     ReportEndFailure(title);
+    RunHasEnded();
 }
 
 }  // namespace emcrun

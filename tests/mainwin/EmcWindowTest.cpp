@@ -939,6 +939,84 @@ TEST_F(EmcWindow, StopPressedWhileAShortBlockIsAwaitedEndsTheRunAtItsTimeOut)
     }
 }
 
+// "Start" pressed right after "Stop", while the stopped run still waits for
+// the step sweep under way (a slow one: 0.875 s of a 1 s time-out), is not
+// dropped: the new run starts once the stopped one has ended cleanly, and
+// measures to its end. A second "Stop" before that takes the Start back.
+TEST_F(EmcWindow, StartPressedWhileAStoppedRunEndsStartsOnceItHasEnded)
+{
+    const QString stepped = QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Stepped', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 101, 0, 0, -6, -1, 0, 0)");
+    const struct Case {
+        const char* what;
+        QString test;
+        bool stopAgain;
+    } cases[] = {
+        {"a step test", stepped, false},
+        {"\"Sweep + Step\"", SweepAndStepTest(QStringLiteral("Radiated"), 0), false},
+        {"a step test, Stop pressed again", stepped, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(StartProgram({c.test}));
+        G.service.serialTimeout = 1;
+        const QString second = home.file(QStringLiteral("second.emc"));
+        QFile::remove(file);
+        QFile::remove(second);
+        home.dialogs().clear();
+        home.dialogs().fileAnswers = {file, second};
+        QPushButton* start = Control<QPushButton>(g, "emcCommand1");
+        QPushButton* stop = Control<QPushButton>(g, "emcCommand2");
+        const auto heard = [this](const char* command) {
+            const auto commands = sim->commands();
+            return std::count(commands.begin(), commands.end(), command);
+        };
+        int runs = 0;
+        bool running = false, slow = false, pressed = false, startOffered = false;
+        WindowTurns turns([&] {
+            if (G.ui.emcRunning != 0 && !running)
+                ++runs;
+            running = G.ui.emcRunning != 0;
+            if (pressed || !running)
+                return;
+            // The step sweeps of the first run are slow.
+            if (!slow && heard("#es1") > 0) {
+                slow = true;
+                sim->setBlockPause(std::chrono::milliseconds(875), 0, -1);
+            }
+            if (heard("#ss1") > 0 && MsSinceLastByte() > 300) {
+                pressed = true;
+                sim->setBlockPause(std::chrono::milliseconds(0), 0);
+                QTest::mouseClick(stop, Qt::LeftButton);
+                startOffered = start->isEnabled();
+                QTest::mouseClick(start, Qt::LeftButton);
+                if (c.stopAgain)
+                    QTest::mouseClick(stop, Qt::LeftButton);
+            }
+        });
+        start->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pressed && G.ui.emcRunning == 0 && LineFree(); }, 10000));
+        // The Start given meanwhile comes in a turn of its own, after the end.
+        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return G.ui.emcRunning == 0 && LineFree(); }, 10000));
+        EXPECT_TRUE(startOffered);
+        EXPECT_EQ(runs, c.stopAgain ? 1 : 2);
+        EXPECT_EQ(QFile::exists(second), !c.stopAgain);
+        if (!c.stopAgain) {
+            MeasurementFileReader r;
+            ASSERT_TRUE(r.open(second));
+            EXPECT_GE(r.rows().size(), 3u);
+        }
+        EXPECT_TRUE(Told(home.dialogs()).isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(sim->rejected().empty());
+        EXPECT_FALSE(sim->state().stepMode);
+        TearDown();
+        sim.reset();
+    }
+}
+
 // The main window closed while a piece is read again (its blocks spoiled),
 // or while a step's setting (the next centre, its "RD" spoiled by the line)
 // is made again: the run ends as a Stop ends it, at once, not after the block
