@@ -233,6 +233,22 @@ bool ReadLine()
     return false;
 }
 
+// Discards input until the line has been quiet for quietMs, judged right
+// after the port was read and found empty (bytes that came while the
+// window's events ran are taken first), at most limitMs of port time in
+// all. False when the port is closed or gone, the window closed, or the
+// limit came first.
+bool DrainUntilQuiet(qint64 quietMs, qint64 limitMs)
+{
+    const auto quietNow = [quietMs] {
+        if (Pending() > 0 || Comm1().inBufferCount() > 0)
+            DiscardInput();
+        const qint64 since = MsSinceLastByte();
+        return since < 0 || since >= quietMs;
+    };
+    return PortWait(limitMs, quietNow) == PortWaitEnd::Done;
+}
+
 }  // namespace
 
 // ---- guard ------------------------------------------------------------------
@@ -337,11 +353,6 @@ void LinkYield()
     sinceEvents.start();
 }
 
-void LinkYieldWhenDue()
-{
-    EventsWhenDue();
-}
-
 // ---- port -------------------------------------------------------------------
 
 bool LinkPortOpen()
@@ -390,12 +401,12 @@ bool LinkPortWrite(char c)
     return Comm1().writeByte(c);
 }
 
-bool LinkPortPoll(int ms)
+void LinkPortPoll(int ms)
 {
     CommPort& port = Comm1();
     if (!port.isOpen()) {
         QThread::msleep(uint(std::max(1, std::min(ms, 10))));
-        return false;
+        return;
     }
     QElapsedTimer t;
     t.start();
@@ -409,13 +420,11 @@ bool LinkPortPoll(int ms)
         while ((more = port.readByte(0)) >= 0)
             pending.append(char(more));
         Heard(int(pending.size()) - before);
-        return true;
+        return;
     }
-    const qint64 took = t.elapsed();
     // The port returned at once without data (an error state): do not spin.
-    if (took < ms)
+    if (t.elapsed() < ms)
         QThread::msleep(1);
-    return took * 2 >= ms;
 }
 
 void LinkPortOnInput(QObject* context, const std::function<void()>& wake)
@@ -629,19 +638,6 @@ quint64 BytesHeard()
 bool AnalyzerSilent()
 {
     return silent;
-}
-
-bool DrainUntilQuiet(qint64 quietMs, qint64 limitMs)
-{
-    // Quiet is judged right after the port was read and found empty: bytes
-    // that came while the window's events ran are taken first.
-    const auto quietNow = [quietMs] {
-        if (Pending() > 0 || Comm1().inBufferCount() > 0)
-            DiscardInput();
-        const qint64 since = MsSinceLastByte();
-        return since < 0 || since >= quietMs;
-    };
-    return PortWait(limitMs, quietNow) == PortWaitEnd::Done;
 }
 
 bool SettleLine()

@@ -112,10 +112,6 @@ bool AnalyzerSilent();
 // since the port was opened. Tells a garbled exchange (the analyzer talks)
 // from a line gone silent.
 qint64 MsSinceLastByte();
-// Discards input until the line has been quiet for quietMs (judged right
-// after the port was read), at most limitMs of port time in all. False when
-// the port is closed or gone, the window closed, or the limit came first.
-bool DrainUntilQuiet(qint64 quietMs, qint64 limitMs);
 
 // ---- glitches ---------------------------------------------------------------------
 // While one lives, a failed transaction is not reported: the flag is set and
@@ -184,8 +180,6 @@ bool LineInExchange();
 bool LineFree();
 // Lets pending window events run once; serial calls from them are skipped.
 void LinkYield();
-// LinkYield, when the window's events are due again inside an exchange.
-void LinkYieldWhenDue();
 // A wait with no end of its own (the trigger wait, which may last for hours)
 // keeps the line but holds none of the user's input: the window stays
 // usable, held input is given, and what asks for the line meanwhile is
@@ -232,11 +226,10 @@ QString LostPortText();
 // pulled between two reads) is let go, and a connected analyzer's link goes
 // offline with its one report. False when the port is gone.
 bool CheckLinkPort();
-// Pulls what the port has within at most ms milliseconds. False when the port
-// is closed, or returned well before ms with nothing: a device that hung up
-// (the far end gone, an adapter unplugged) stays open but answers every wait
-// at once, so a caller that waits without a time-out can tell the line is lost.
-bool LinkPortPoll(int ms);
+// Pulls what the port has within at most ms milliseconds. A device that hung
+// up (the far end gone, an adapter unplugged) answers every wait at once with
+// nothing: it is not spun on.
+void LinkPortPoll(int ms);
 // From the event loop: `wake` runs whenever the port has news (bytes, an
 // error), for as long as `context` and the open port live. For a wait that
 // is the window loop's own (the trigger wait): it never blocks on the port.
