@@ -2,6 +2,7 @@
 // driven by the main window's Timer2, against the analyzer simulator.
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "core/State.h"
@@ -1012,6 +1013,63 @@ TEST_F(EmcWindow, StartPressedWhileAStoppedRunEndsStartsOnceItHasEnded)
         EXPECT_TRUE(Told(home.dialogs()).isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(sim->rejected().empty());
         EXPECT_FALSE(sim->state().stepMode);
+        TearDown();
+        sim.reset();
+    }
+}
+
+// The analyzer's print key pressed during a run, between two of its
+// exchanges (a key pressed while a test runs has no effect, whenever it
+// came): nothing is printed after the run, the analyzer is not taken into
+// remote operation again, and the program stays as the run left it.
+TEST_F(EmcWindow, APrintKeyPressedDuringARunHasNoEffectAfterIt)
+{
+    const QString stepped = QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Stepped', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 101, 0, 0, -6, -1, 0, 0)");
+    const struct Case {
+        const char* what;
+        QString test;
+    } cases[] = {
+        {"a step test", stepped},
+        {"\"Sweep + Step\"", SweepAndStepTest(QStringLiteral("Radiated"), 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(StartProgram({c.test}));
+        G.service.serialTimeout = 1;
+        int prints = 0;
+        Hooks().printReport = [&prints] { ++prints; };
+        home.dialogs().clear();
+        home.dialogs().fileAnswers = {file};
+        bool pressed = false;
+        QTimer user;
+        // From the events the run lets run between two of its exchanges.
+        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            if (pressed || G.ui.emcRunning == 0 || G.ui.linkBusy == 0 || !LineSettled())
+                return;
+            pressed = true;
+            const size_t before = sim->bytesWritten();
+            sim->pressPrintKey();
+            ASSERT_TRUE(sim->waitForBytesWritten(before + 2, std::chrono::milliseconds(5000)));
+            QElapsedTimer t;
+            t.start();
+            while (InBufferCount() < 2 && t.elapsed() < 5000)
+                QThread::msleep(1);
+        }));
+        user.start(0);
+        Control<QPushButton>(g, "emcCommand1")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return G.ui.emcRunning == 0 && LineFree(); }, 10000));
+        user.stop();
+        ASSERT_TRUE(pressed) << "the run let no window event run between two exchanges";
+        const size_t heardAtTheEnd = sim->commands().size();
+        // The key poll has ticked since.
+        QTest::qWait(1500);
+        EXPECT_EQ(prints, 0);
+        EXPECT_EQ(sim->commands().size(), heardAtTheEnd) << "sent after the run";
+        EXPECT_TRUE(Told(home.dialogs()).isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+        Hooks().printReport = nullptr;
         TearDown();
         sim.reset();
     }
