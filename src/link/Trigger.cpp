@@ -58,6 +58,15 @@ std::optional<WaitEnd> TriggerAnswer()
     // that came in right behind the arming.
     if (G.trigger.triggerActive == 0)
         return WaitEnd::Stopped;
+    // A key the analyzer sent between two exchanges before the wait (those of
+    // the read after the trigger before) is served as one sent in the wait.
+    if (KeyInputWaiting()) {
+        const QString keys = TakeKeyInput();
+        if (keys.contains(LocalKeyMessage))
+            return WaitEnd::LocalKey;
+        if (keys.contains(PrintKeyMessage))
+            return WaitEnd::PrintKey;
+    }
     // Shut-down closes the port from the events the wait runs.
     if (!LinkPortOpen())
         return LinkPortLost() ? WaitEnd::LineLost : WaitEnd::PortClosed;

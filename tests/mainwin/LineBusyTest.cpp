@@ -39,6 +39,7 @@
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -814,6 +815,67 @@ TEST_F(LineBusy, ASettingChangedWhileTheTriggerWaitsIsRefusedAndShownAsTheAnalyz
     ASSERT_GE(endedAfter, 0) << "the wait was not ended";
     EXPECT_EQ(turn, std::size(turns));
     EXPECT_EQ(sim->state().centerMHz, centreMHz);
+}
+
+// The analyzer's print key pressed between two exchanges of the read that
+// follows a trigger, printing after each trigger (so that the measurement
+// goes on and waits again): the next wait serves it as a key pressed while
+// it waits (the trigger off, a read, a report, the trigger armed again),
+// not the key poll once the measurement has ended, hours later.
+TEST_F(LineBusy, APrintKeyPressedWhileTheTriggerMeasurementReadsIsServedByItsNextWait)
+{
+    baud = 115200;
+    ASSERT_NO_FATAL_FAILURE(Begin(false));
+    G.service.serialTimeout = 1;
+    G.print.printAfterTrigger = 1;
+    int prints = 0;
+    Hooks().printReport = [&prints] { ++prints; };
+    QTest::mouseClick(Button("Command6"), Qt::LeftButton);  // "Toolbox"
+    ASSERT_TRUE(setsingle());
+    bool fired = false, pressed = false;
+    int printsAtStop = -1;
+    QElapsedTimer sincePress;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        if (!TriggerMeasurementRunning())
+            return;
+        if (!fired) {
+            if (LineWaitsWithoutEnd() && sim->state().triggerArmed)
+                fired = sim->fireTrigger();
+            return;
+        }
+        if (!pressed) {
+            // From the events the read lets run between two of its exchanges.
+            if (LineWaitsWithoutEnd() || G.ui.linkBusy == 0 || !LineSettled())
+                return;
+            pressed = true;
+            const size_t before = sim->bytesWritten();
+            sim->pressPrintKey();
+            ASSERT_TRUE(sim->waitForBytesWritten(before + 2, std::chrono::milliseconds(5000)));
+            QElapsedTimer t;
+            t.start();
+            while (InBufferCount() < 2 && t.elapsed() < 5000)
+                QThread::msleep(1);
+            sincePress.start();
+            return;
+        }
+        // Served, or given up on: the test stops the measurement as it waits.
+        if (printsAtStop < 0 && LineWaitsWithoutEnd() && (prints >= 2 || sincePress.elapsed() > 3000)) {
+            printsAtStop = prints;
+            QTest::mouseClick(Control<QPushButton>(setsingle(), "Command3"), Qt::LeftButton);
+        }
+    }));
+    user.start(0);
+    QTest::mouseClick(Control<QPushButton>(setsingle(), "Command2"), Qt::LeftButton);  // "Start"
+    user.stop();
+    EXPECT_FALSE(TriggerMeasurementRunning());
+    ASSERT_TRUE(pressed) << "the read let no window event run between two exchanges";
+    mdi->Timer4_Timer();
+    EXPECT_EQ(printsAtStop, 2) << "the key was not served while the measurement went on";
+    EXPECT_EQ(prints, 2) << "the key poll served it once more after the measurement";
+    EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
+    EXPECT_EQ(G.link.linkOnline, 1);
+    Hooks().printReport = nullptr;
 }
 
 // "RM" or "Auto" unticked (the box that started it) while a connection
