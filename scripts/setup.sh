@@ -25,7 +25,9 @@ if [ "$what" = tests ]; then
   # system service) with queues that take, refuse and vanish. locales: a
   # locale with a decimal comma (de_DE.UTF-8) for the tests that check the
   # program on such a desktop. libbenchmark-dev: the benchmarks under tools/.
-  packages+=(libgtest-dev googletest libbenchmark-dev cups-daemon cups-client locales)
+  # libsqlite3-dev: a test's writer that stops inside its commit writes
+  # through SQLite itself.
+  packages+=(libgtest-dev googletest libbenchmark-dev cups-daemon cups-client locales libsqlite3-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -4,38 +4,50 @@
 # a helper (timer, thread, lambda) or a state that outlives its test, or a
 # test that needs another to run first, shows only here.
 #
+# Each test has a time limit of its own (tests/support/TestLimit.h): a test
+# that runs past it ends its binary, and the failure names it. A run of a
+# whole binary is bounded only by its own tests' limits added up, so a busy
+# machine, which makes every test slower, never fails a run that passes.
+#
 # Usage: scripts/test-binaries-whole.sh [build folder]
 #   GTEST_SEED=n  repeats the shuffled order of an earlier run (the seed is printed)
 #   WHOLE_JOBS=n  how many runs at once (default: the number of cores)
+#   RK720N_TEST_LIMIT=s  each test's time limit in seconds (default 300)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
 export QT_QPA_PLATFORM=offscreen
 seed=${GTEST_SEED:-$(((RANDOM * 32768 + RANDOM) % 99999 + 1))}
 jobs=${WHOLE_JOBS:-$(nproc)}
+export RK720N_TEST_LIMIT=${RK720N_TEST_LIMIT:-300}
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
-mapfile -t binaries < <(cd "$build" && ctest -N -V |
-  sed -n 's/^.*Test command: \([^ ]*\) "--gtest_filter=.*/\1/p' | sort -u)
+# One line per test: the binary that runs it.
+(cd "$build" && ctest -N -V) | sed -n 's/^.*Test command: \([^ ]*\) "--gtest_filter=.*/\1/p' >"$logs/tests"
+mapfile -t binaries < <(sort -u "$logs/tests")
 if [ ${#binaries[@]} -eq 0 ]; then
   echo "No test binaries found in $build" >&2
   exit 1
 fi
-echo "Running ${#binaries[@]} test binaries whole, in order and shuffled (GTEST_SEED=$seed)"
+echo "Running ${#binaries[@]} test binaries whole, in order and shuffled (GTEST_SEED=$seed)," \
+  "each test within ${RK720N_TEST_LIMIT} s"
 
 # One run: binary and order ("ordered" or "shuffled"). Each runs in a folder
 # of its own, so that nothing a test leaves in its working folder meets another.
 run() {
-  local bin=$1 order=$2 name dir args start rc
+  local bin=$1 order=$2 name dir args start rc tests
   name=$(basename "$bin")
+  # The outer bound: every test's limit, and one more for the start and the
+  # end. A test that hangs is ended by its own limit long before.
+  tests=$(grep -cxF "$bin" "$logs/tests")
   dir="$logs/$name.$order"
   mkdir -p "$dir"
   args=(--gtest_also_run_disabled_tests)
   [ "$order" = shuffled ] && args+=(--gtest_shuffle "--gtest_random_seed=$seed")
   start=$(date +%s)
   rc=0
-  (cd "$dir" && timeout 600 "$bin" "${args[@]}") >"$dir.log" 2>&1 || rc=$?
+  (cd "$dir" && timeout $(((tests + 1) * RK720N_TEST_LIMIT)) "$bin" "${args[@]}") >"$dir.log" 2>&1 || rc=$?
   echo "$rc $name $order $(($(date +%s) - start))" >"$dir.rc"
 }
 export -f run

@@ -79,6 +79,16 @@ Copy CopyTemplate(const QString& templ, const QString& target, QString* reason)
                  !copy.flush() || ::fsync(copy.handle()) != 0)
             *reason = copy.errorString();
     }
+    // The copy is a file of its own: its mark tells it from every other
+    // copy of the template, so no journal of another finds a home in it. A
+    // copy that takes no mark is no database: the check after the copy
+    // names the template.
+    if (reason->isEmpty()) {
+        const QString connection = NewConnectionName(QStringLiteral("template"));
+        if (OpenDatabaseFile(temp.path(), connection, DbMode::ReadWrite))
+            SetFileMark(QSqlDatabase::database(connection, false), NewFileMark());
+        CloseDatabase(connection);
+    }
     Copy result = Copy::Failed;
     if (reason->isEmpty()) {
         const int error = fileplace::PlaceDatabase(temp.path(), target, fileplace::Placing::AsNew);
@@ -138,11 +148,7 @@ void InitSharedState()
 
 void RemoveLeftoverTemporaryFiles()
 {
-    const QString program = QFileInfo(ProgramFolder()).absoluteFilePath();
-    tempfiles::RemoveLeftovers(program);
-    const QString storage = QFileInfo(G.autostore.autostoreBaseName.trimmed() + QStringLiteral(".mes")).absolutePath();
-    if (storage != program)
-        tempfiles::RemoveLeftovers(storage);
+    tempfiles::RemoveLeftovers(QFileInfo(ProgramFolder()).absoluteFilePath());
 }
 
 void OpenSerialPortAtStartup()

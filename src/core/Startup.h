@@ -15,8 +15,10 @@ void ProvideDefaultDatabase();
 // Zeroes the shared state and gives every field its default.
 void InitSharedState();
 // Removes the hidden temporary files that writes killed midway left in the
-// program folder and the folder of the automatic storage, when their writer
-// is gone; a file another running instance still writes stays.
+// program folder (the definitions database, and the automatic storage,
+// which begins there at every start), when their writer is gone; a file
+// another running instance still writes stays. A folder chosen for the
+// automatic storage later is cleaned by its first store.
 void RemoveLeftoverTemporaryFiles();
 // Opens the serial port of the main window at "4800,N,8,1" without sending.
 void OpenSerialPortAtStartup();

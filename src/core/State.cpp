@@ -38,7 +38,7 @@ void ApplyDefaults()
     G.service.noiseValue = 50;
     G.service.serialTimeout = 4;
     G.service.lastingFaultMs = LastingFaultDefaultMs;
-    G.service.rateSettleMs = 1000;
+    G.service.newRateSettleMs = NewRateSettleDefaultMs;
 
     auto& a = G.analyzer;
     a.reflevel = -30.0f;

@@ -23,6 +23,9 @@ constexpr int SweepPoints = 2001;
 // 16,000 reads (a day of "Auto"), at 19200 baud (22 attempts) once in four
 // million. A line that delivers nothing whole for 2 minutes is told.
 constexpr int32_t LastingFaultDefaultMs = 120000;
+// After "#br" the analyzer needs a moment at its new rate before it listens
+// again: the connection waits this long (the window's events run).
+constexpr int32_t NewRateSettleDefaultMs = 1000;
 
 using TraceArray = std::array<int16_t, TraceArraySize>;
 
@@ -57,10 +60,9 @@ struct ServiceSettings {
     // step of a run) may go on failing while the analyzer answers before the
     // fault counts as lasting and is told; not in the service dialog.
     int32_t lastingFaultMs = LastingFaultDefaultMs;
-    // The pause the analyzer needs at its new rate after "#br" before it
-    // listens again; not in the service dialog (tests that connect often
-    // make it short).
-    int32_t rateSettleMs = 1000;
+    // How long a connection lets the analyzer settle at its new rate; not in
+    // the service dialog either.
+    int32_t newRateSettleMs = NewRateSettleDefaultMs;
 };
 
 struct AnalyzerSettings {

@@ -305,7 +305,7 @@ void ReportWriteFailure(const QString& title, bool onlyLevelWindow)
     const FileIdentity& own = G.paths.measFileIdentity;
     if (!QFileInfo::exists(path))
         text += QStringLiteral("The run has ended. The file no longer exists: no result of the run is kept.");
-    else if (!own.isNull() && own.path == path && StandingOf(own) == FileStanding::Replaced)
+    else if (e.fileReplaced || (!own.isNull() && own.path == path && StandingOf(own) == FileStanding::Replaced))
         text += e.storedUpTo || e.storedBefore
                     ? QStringLiteral("The run has ended. Its results so far went into the file that had this "
                                      "name before; the file there now is left as it is.")

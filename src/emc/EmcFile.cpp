@@ -58,21 +58,44 @@ bool WriteFailed()
     return EmcState().writeFailed;
 }
 
+std::function<void(const QString& path)>& BeforeRunFileOpens()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
 bool OpenRunFile(MeasurementFileWriter& w)
 {
     const QString path = MeasurementFilePath();
     // The run's results and notes go into the file it created, never into
     // another put at its name since (a sync tool, another instance's run).
     const FileIdentity& own = G.paths.measFileIdentity;
-    if (!own.isNull() && own.path == path && StandingOf(own) == FileStanding::Replaced) {
+    const bool known = !own.isNull() && own.path == path;
+    const auto replaced = [] {
+        EmcState().fileReplaced = true;
         NoteWriteFailure(QStringLiteral("another file has taken its place"));
         return false;
-    }
+    };
+    if (EmcState().fileReplaced || (known && StandingOf(own) == FileStanding::Replaced))
+        return replaced();
+    if (BeforeRunFileOpens())
+        BeforeRunFileOpens()(path);
     QString error;
-    if (w.open(path, &error))
-        return true;
-    NoteWriteFailure(QFileInfo::exists(path) ? error : SystemErrorText(ENOENT));
-    return false;
+    if (!w.open(path, &error)) {
+        NoteWriteFailure(QFileInfo::exists(path) ? error : SystemErrorText(ENOENT));
+        return false;
+    }
+    // The path is opened anew: the file opened is the one the run placed
+    // only when it carries that file's mark (another result copied over it in
+    // place is the same file to the file system) and the name still names
+    // that file (a copy of it, which carries the mark too, may have taken its
+    // place).
+    if (known && ((own.mark != 0 && FileMarkOf(w.database()) != own.mark) ||
+                  StandingOf(own) == FileStanding::Replaced)) {
+        w.close();
+        return replaced();
+    }
+    return true;
 }
 
 bool WriteEmcSettings()

@@ -5,6 +5,7 @@
 #include "files/MeasurementFile.h"
 
 #include <QString>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -19,8 +20,14 @@ QString WriteFailureReason(const QSqlDatabase& db);
 // Records the reason when it is the run's first failure.
 void NoteWriteFailure(const QString& reason);
 bool WriteFailed();
-// Opens the run's file for writing; a failure is recorded.
+// Opens the run's file for writing; a failure is recorded. Only the file
+// the run placed is opened: one put at its name is told by its identity
+// before the opening, and by its mark and identity after it.
 bool OpenRunFile(MeasurementFileWriter& w);
+// Called with the run's file after it was checked and before it is opened
+// again (empty: nothing is called). Another program may put its own file at
+// that name at that very moment; tests do so here.
+std::function<void(const QString& path)>& BeforeRunFileOpens();
 
 // The limit lines of the test and the Settings row (Vernr 102), once per run.
 bool WriteEmcSettings();

@@ -128,6 +128,7 @@ void ResetRunRecord()
     e.writeFailed = false;
     e.writeReported = false;
     e.writeReason.clear();
+    e.fileReplaced = false;
     e.linkLost = false;
     e.linkReported = false;
     e.linkLossReason.clear();

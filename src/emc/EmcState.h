@@ -42,6 +42,9 @@ struct EmcEngineState {
     bool writeFailed = false;
     bool writeReported = false;
     QString writeReason;
+    // Another file was found in the place of the run's own (put at its name,
+    // or copied over it in place): nothing of the run goes into it since.
+    bool fileReplaced = false;
     // What the pass stores now ("results of the horizontal / L pass"), the
     // highest frequency of it stored so far, and whether anything was stored
     // before this pass began.

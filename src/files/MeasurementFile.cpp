@@ -111,7 +111,8 @@ QStringList CreationStatements()
     return out;
 }
 
-bool BuildInto(const QString& tempPath, QString* reason)
+// The three tables, and the file's mark of its own, in one transaction.
+bool BuildInto(const QString& tempPath, quint32 mark, QString* reason)
 {
     const QString conn = NewConnectionName(QStringLiteral("create"));
     bool ok = OpenDatabaseFile(tempPath, conn, DbMode::ReadWrite, reason);
@@ -120,6 +121,13 @@ bool BuildInto(const QString& tempPath, QString* reason)
         ok = db.transaction();
         if (!ok)
             *reason = db.lastError().databaseText();
+        QString failed;
+        if (ok && !SetFileMark(db, mark, &failed)) {
+            *reason = DatabaseSystemReason(db);
+            if (reason->isEmpty())
+                *reason = failed;
+            ok = false;
+        }
         for (const QString& sql : CreationStatements()) {
             QSqlQuery q(db);
             if (!ok)
@@ -227,11 +235,15 @@ FileWriteResult WriteWhole(const QString& rawPath, const FillMeasurementFile& fi
         return result;
     }
 
-    bool ok = BuildInto(tempPath, &reason);
+    // Each file made is another file, with a mark of its own: a save of a
+    // loaded result too, and every store of a series.
+    const quint32 mark = NewFileMark();
+    bool ok = BuildInto(tempPath, mark, &reason);
     if (ok && fill)
         ok = fill(tempPath, &reason);
     // Taken of the complete file before it takes its name: a rename keeps it.
     FileIdentity identity = ok ? IdentityOf(tempPath) : FileIdentity{};
+    identity.mark = mark;
     if (ok && next) {
         ::chmod(QFile::encodeName(tempPath).constData(), NewFileMode());
         for (;;) {
@@ -508,6 +520,8 @@ bool MeasurementFileWriter::open(const QString& path, QString* error)
 
 void MeasurementFileWriter::close()
 {
+    rowInsert_.reset();
+    rowColumns_ = 0;
     CloseDatabase(connection_);
     connection_.clear();
 }
@@ -538,23 +552,31 @@ bool MeasurementFileWriter::commit()
 
 bool MeasurementFileWriter::appendRow(const MeasurementRow& row)
 {
-    QStringList names, marks;
-    QVariantList values;
-    for (int c = 0; c < ColumnCount; ++c) {
-        if (!row.value[c])
-            continue;
-        names << Quoted(MeasurementFields()[c]);
-        marks << QStringLiteral("?");
-        values << double(*row.value[c]);
-    }
-    if (names.isEmpty())
+    quint32 columns = 0;
+    for (int c = 0; c < ColumnCount; ++c)
+        if (row.value[c])
+            columns |= 1u << c;
+    if (columns == 0)
         return false;
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("insert into Measurement (%1) values (%2)")
-                  .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    return q.exec() || failed(q.lastError().databaseText());
+    if (!rowInsert_ || columns != rowColumns_) {
+        QStringList names, marks;
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (!(columns & (1u << c)))
+                continue;
+            names << Quoted(MeasurementFields()[c]);
+            marks << QStringLiteral("?");
+        }
+        rowInsert_ = std::make_unique<QSqlQuery>(database());
+        rowColumns_ = columns;
+        if (!rowInsert_->prepare(QStringLiteral("insert into Measurement (%1) values (%2)")
+                                     .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
+            return failed(rowInsert_->lastError().databaseText());
+    }
+    int at = 0;
+    for (int c = 0; c < ColumnCount; ++c)
+        if (row.value[c])
+            rowInsert_->bindValue(at++, double(*row.value[c]));
+    return rowInsert_->exec() || failed(rowInsert_->lastError().databaseText());
 }
 
 bool MeasurementFileWriter::writeLimitlines(const std::vector<CurvePoint>& line1,
@@ -683,8 +705,10 @@ QString ResultLostReason(const FileIdentity& loaded, const QSqlDatabase* open)
         break;
     }
     // Copied over in place (cp, a restore, a sync tool): the same file to the
-    // file system, another result inside.
-    if (open && !loaded.content.isEmpty() && ResultContentKey(*open) != loaded.content)
+    // file system, another result inside, with another mark where the
+    // result's own was known (a run's file, before its content is).
+    if (open && ((loaded.mark != 0 && FileMarkOf(*open) != loaded.mark) ||
+                 (!loaded.content.isEmpty() && ResultContentKey(*open) != loaded.content)))
         return replaced;
     return QString();
 }

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -135,6 +136,10 @@ private:
     bool failed(const QString& error);
     QString connection_;
     QString error_;
+    // The insert of the last row, prepared once for the rows that fill the
+    // same columns (a whole trace of them).
+    std::unique_ptr<QSqlQuery> rowInsert_;
+    quint32 rowColumns_ = 0;
 };
 
 // Read-only access through a connection of its own; never creates a file.

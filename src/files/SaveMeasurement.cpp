@@ -208,6 +208,7 @@ void AutoSaveMeasurement()
         number = *highest + 1;
     FileWriteResult r;
     bool stopSeries = false;
+    const bool unread = G.traces.readFailed;
     if (number > LastNumber) {
         r.taken = true;
     } else {
@@ -237,6 +238,8 @@ void AutoSaveMeasurement()
                                       "the automatic storage has stopped.")
                            .arg(LastNumber);
         }
+        if (unread && a.autostorePrint == 1)
+            r.reason += QStringLiteral(" Its report was not printed either.");
         a.failureLine = QStringLiteral("Not stored: ") + path + QLatin1Char('\n') + r.reason;
         const QString text = SaveFailureText(r.badName ? QStringLiteral("Bad Filename")
                                                        : QStringLiteral("The measurement could not be stored:"),
@@ -251,7 +254,9 @@ void AutoSaveMeasurement()
         if (Hooks().autostoreStoreFailed)
             Hooks().autostoreStoreFailed(a.failureLine);
     }
-    if (a.autostorePrint == 1 && Hooks().printReport)
+    // A report of a read that failed would pass the sweep read before off
+    // as this store's; the store's notice says it was not printed.
+    if (a.autostorePrint == 1 && Hooks().printReport && !unread)
         Hooks().printReport();
     if (stopSeries)
         a.autostoreOn = 0;

@@ -229,7 +229,7 @@ void ConnectAnalyzer()
         return EndFailedConnect();
     // The analyzer needs a moment at its new rate before it listens again;
     // the window's events run meanwhile.
-    PortWait(G.service.rateSettleMs, Ended);
+    PortWait(G.service.newRateSettleMs, Ended);
     if (Ended())
         return EndConnectCut();
 

@@ -268,7 +268,7 @@ bool LinkUsable()
         refusalTold = true;
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, [] { refusalTold = false; }, Qt::QueuedConnection);
-        dialogs().notify(refusalTitle, refusalText);
+        dialogs().refuse(refusalTitle, refusalText);
     }
     return false;
 }

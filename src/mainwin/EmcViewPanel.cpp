@@ -3,6 +3,7 @@
 #include "PanelWidgets.h"
 #include "core/KeyFilter.h"
 #include "platform/UserToggle.h"
+#include "platform/Captions.h"
 #include "platform/ValueInUse.h"
 #include "testdefs/ui/EmcTestTab.h"
 
@@ -43,10 +44,10 @@ EmcViewPanel::EmcViewPanel(QWidget* page) : QFrame(page)
     sg->addWidget(viewAmbientBox_, 1, 1);
     sg->addWidget(calcOnBox_, 2, 1);
     sg->addWidget(ambientDistanceBox_, 2, 2);
-    // The distance is heard by its unit, the one caption it has.
-    auto* unit = new QLabel(QStringLiteral("dB"), signal);
-    unit->setBuddy(ambientDistanceBox_);
-    sg->addWidget(unit, 2, 3);
+    // The margin is heard by what it is, not by its unit "dB" beside it,
+    // the one caption the window shows of it.
+    NameByUnshownCaption(ambientDistanceBox_, QStringLiteral("Ambient in dB"));
+    sg->addWidget(new QLabel(QStringLiteral("dB"), signal), 2, 3);
     sg->addWidget(ambientHorizontalBox_, 3, 1);
     sg->addWidget(ambientVerticalBox_, 4, 1);
     newTestButton_ = new QPushButton(QStringLiteral("New/Copy"), this);

@@ -6,6 +6,7 @@
 #include "core/KeyFilter.h"
 #include "core/ui/ChooserKeys.h"
 #include "platform/UserToggle.h"
+#include "platform/Captions.h"
 #include "platform/ValueInUse.h"
 
 #include <QApplication>
@@ -279,13 +280,14 @@ void SettingsPanel::nameControls()
     recallSettingsButton_->setObjectName(QStringLiteral("detecCommand3"));
     resetCalculationButton_->setObjectName(QStringLiteral("detecCommand4"));
     // Choosers and a box without a caption of their own are heard by what
-    // they choose, not by the title of the frame they stand in.
-    unitCombo_->setAccessibleName(QStringLiteral("Unit"));
-    configCombo_->setAccessibleName(QStringLiteral("Workplace configuration"));
-    maxHoldLimitCombo_->setAccessibleName(QStringLiteral("Max. Hold limit"));
-    averageLimitCombo_->setAccessibleName(QStringLiteral("Average limit"));
-    settingMemoryCombo_->setAccessibleName(QStringLiteral("Setting memory"));
-    trackingLevelBox_->setAccessibleName(QStringLiteral("Tracking-generator level"));
+    // they choose, not by what they show nor by the title of the frame they
+    // stand in.
+    NameByUnshownCaption(unitCombo_, QStringLiteral("Unit"));
+    NameByUnshownCaption(configCombo_, QStringLiteral("Workplace configuration"));
+    NameByUnshownCaption(maxHoldLimitCombo_, QStringLiteral("Max. Hold limit"));
+    NameByUnshownCaption(averageLimitCombo_, QStringLiteral("Average limit"));
+    NameByUnshownCaption(settingMemoryCombo_, QStringLiteral("Setting memory"));
+    NameByUnshownCaption(trackingLevelBox_, QStringLiteral("Tracking-generator level"));
 }
 
 void SettingsPanel::wire()

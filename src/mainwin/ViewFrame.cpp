@@ -79,7 +79,19 @@ ViewFrame::ViewFrame(QWidget* parent) : QFrame(parent)
     for (QLineEdit* box : {zoomStartBox_, zoomSpanBox_}) {
         box->installEventFilter(this);
         FilterNumericPaste(box, NumberKind::Unsigned);
+        TakeWhenLeft(box, this, [this, box] { commitZoom(box); });
     }
+}
+
+void ViewFrame::commitZoom(QLineEdit* box)
+{
+    // Taken: what the commit shows (and every redraw after it) is written
+    // over it, which no typing waits for now.
+    box->setModified(false);
+    if (box == zoomStartBox_)
+        emit zoomStartEntered(zoomStartBox_->text());
+    else
+        emit zoomSpanEntered(zoomSpanBox_->text());
 }
 
 void ViewFrame::enableZoomControls(bool on)
@@ -92,23 +104,6 @@ bool ViewFrame::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched != zoomStartBox_ && watched != zoomSpanBox_)
         return QFrame::eventFilter(watched, e);
-    auto commit = [&] {
-        // Taken: what the commit shows (and every redraw after it) is written
-        // over it, which no typing waits for now.
-        static_cast<QLineEdit*>(watched)->setModified(false);
-        if (watched == zoomStartBox_)
-            emit zoomStartEntered(zoomStartBox_->text());
-        else
-            emit zoomSpanEntered(zoomSpanBox_->text());
-    };
-    // The zoom boxes take their entry also when the user leaves them; a
-    // window that comes in front (a notice), or a menu, leaves the typing
-    // as it is, to go on.
-    if (e->type() == QEvent::FocusOut) {
-        if (LeftByUser(*static_cast<QFocusEvent*>(e)))
-            commit();
-        return false;
-    }
     const bool press = e->type() == QEvent::KeyPress;
     const bool release = e->type() == QEvent::KeyRelease;
     if (!press && !release)
@@ -116,7 +111,7 @@ bool ViewFrame::eventFilter(QObject* watched, QEvent* e)
     auto* key = static_cast<QKeyEvent*>(e);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (press && enter) {
-        commit();
+        commitZoom(static_cast<QLineEdit*>(watched));
         return true;
     }
     return press && FilterNumericKeyPress(static_cast<QLineEdit*>(watched), *key, NumberKind::Unsigned);

@@ -33,6 +33,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Enter, or the user leaving the box, takes its entry.
+    void commitZoom(QLineEdit* box);
+
     QButtonGroup* paintModeOptions_ = nullptr;
     QCheckBox* zoomBox_ = nullptr;
     QLabel* zoomStartLabel_ = nullptr;

@@ -1,11 +1,11 @@
 #include "MDI.h"
 #include "MainWiring.h"
 
-#include <QApplication>
+#include "platform/Application.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     // The close of the main window ends the program once its unload has run.
     QApplication::setQuitOnLastWindowClosed(false);
     MDI mdi;

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QRandomGenerator>
 #include <QUrl>
 #include <QSqlDriver>
 #include <atomic>
@@ -214,6 +215,32 @@ bool SettleDatabase(const QString& path, int busyTimeoutMs)
     const bool settled = OpenDatabaseFile(path, connection, DbMode::ReadWrite, nullptr, nullptr, busyTimeoutMs);
     CloseDatabase(connection);
     return settled;
+}
+
+quint32 NewFileMark()
+{
+    quint32 mark = 0;
+    while (mark == 0)
+        mark = QRandomGenerator::system()->generate();
+    return mark;
+}
+
+bool SetFileMark(const QSqlDatabase& db, quint32 mark, QString* error)
+{
+    // SQLite keeps the field as a signed number.
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("pragma application_id = %1").arg(qint32(ProgramFileId))) &&
+        q.exec(QStringLiteral("pragma user_version = %1").arg(qint32(mark))))
+        return true;
+    if (error)
+        *error = q.lastError().databaseText();
+    return false;
+}
+
+quint32 FileMarkOf(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("pragma user_version")) && q.next() ? quint32(q.value(0).toLongLong()) : 0;
 }
 
 void CloseDatabase(const QString& connection)

@@ -30,6 +30,24 @@ bool IsDatabaseFile(const QString& path);
 // here: not a database, another program holds it, or the file or its folder
 // cannot be written.
 bool SettleDatabase(const QString& path, int busyTimeoutMs);
+// Every database file the program makes carries a number of its own in its
+// header, in the user version that SQLite leaves to the application and no
+// reader of these files uses: two files of one kind then differ in their
+// first page, which every writer's journal holds, and a file is known by
+// the file it is. A copy made with cp carries the source's mark; a file made
+// by another program (or an earlier version of this one) has none, 0.
+// Such a file also carries ProgramFileId as its application id, so that a
+// user version another program keeps (and may raise in a commit) is never
+// taken for a mark.
+constexpr quint32 ProgramFileId = 0x524B3732;  // "RK72"
+quint32 NewFileMark();
+// Sets the mark of the database open on db, in a transaction of its own or
+// in the one under way; false, with the database's words in *error, when it
+// could not be written.
+bool SetFileMark(const QSqlDatabase& db, quint32 mark, QString* error = nullptr);
+// The mark of the file open on db (the file the connection opened, whatever
+// bears its name now); 0 for none or when it cannot be read.
+quint32 FileMarkOf(const QSqlDatabase& db);
 // Closes and removes the connection; a name that is not open is passed over.
 void CloseDatabase(const QString& connection);
 // True when the SQLite driver can be loaded.

@@ -148,6 +148,22 @@ public:
 
     void notify(const QString& title, const QString& text, const QString& key, const QString& details) override
     {
+        tell(title, text, key, details, false);
+    }
+
+    void refuse(const QString& title, const QString& text) override { tell(title, text, QString(), QString(), true); }
+
+    bool noticeShown(const QString& title, const QString& key) const override
+    {
+        const auto it = boxes_.find(title);
+        return it != boxes_.end() && it->second && it->second->property("noticeKeys").toStringList().contains(key);
+    }
+
+private:
+    // answersPress: the notice answers what the user just did, and is heard
+    // again however often it says the same.
+    void tell(const QString& title, const QString& text, const QString& key, const QString& details, bool answersPress)
+    {
         // One box per title; a second notice while it is shown joins it, so
         // no automatic failure is lost by a later one. A notice whose first
         // key is shown already is an update of that one and replaces it.
@@ -196,20 +212,14 @@ public:
                 shownLists.append(l);
         box->setDetailedText(shownLists.join(QStringLiteral("\n\n")));
         // A box is heard as it shows; one shown already is heard again when
-        // what it says has changed, never for a notice it holds word for word.
-        if (box->isVisible() && news)
+        // what it says has changed, never for a notice it holds word for
+        // word, unless it answers the press just made.
+        if (box->isVisible() && (news || answersPress))
             AnnounceNotice(box);
         box->show();
         box->raise();
     }
 
-    bool noticeShown(const QString& title, const QString& key) const override
-    {
-        const auto it = boxes_.find(title);
-        return it != boxes_.end() && it->second && it->second->property("noticeKeys").toStringList().contains(key);
-    }
-
-private:
     std::map<QString, QPointer<QMessageBox>> boxes_;
 };
 

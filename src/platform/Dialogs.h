@@ -70,6 +70,11 @@ public:
         Q_UNUSED(details);
         message(title, text, MsgButtons::Ok, MsgIcon::Warning);
     }
+    // A notice that answers a press of the user's (a refusal, with its
+    // reason): heard at every press, also while the box shows these words
+    // already, where what the program tells of its own work is heard once
+    // for each change.
+    virtual void refuse(const QString& title, const QString& text) { notify(title, text); }
     // The notice of that key is on the screen still (not closed by the user).
     virtual bool noticeShown(const QString& title, const QString& key) const
     {

@@ -24,12 +24,19 @@ struct FileIdentity {
     // keeps it (a result's stored date, time, test and settings): a file copied
     // over in place keeps every number above. Empty: not compared.
     QByteArray content;
+    // The mark of its own a file this program made carries in its header
+    // (FileMarkOf), read through the connection that opened it: a file put at
+    // the name between a check of the path and its opening is told by it.
+    // 0: not known, not compared.
+    quint32 mark = 0;
     bool isNull() const { return path.isEmpty(); }
     // The same file under the same path. A field that one side lacks (a file
     // system that gives no birth time or no handle) is not compared.
     bool sameFile(const FileIdentity& o) const
     {
         if (path != o.path || device != o.device || inode != o.inode)
+            return false;
+        if (mark != 0 && o.mark != 0 && mark != o.mark)
             return false;
         if (overlay && o.overlay)
             return true;

@@ -1,5 +1,7 @@
 #include "FocusTelling.h"
 
+#include "Application.h"
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
@@ -10,7 +12,6 @@
 #include <QTabBar>
 #include <QThread>
 #include <QTimer>
-#include <QtCore/private/qthread_p.h>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -51,7 +52,7 @@ int CurrentCellOf(QAbstractItemView* view)
 // the wait.
 int HandlingDepth()
 {
-    return QThreadData::get2(QThread::currentThread())->scopeLevel;
+    return Application::HandlingDepth();
 }
 
 // The window of the main window's area that w lies in (or is), if any.
@@ -75,9 +76,8 @@ public:
     static void handle(QAccessibleEvent* e)
     {
         if (e->type() != QAccessible::Focus || !teller || IsMenu(e->object())) {
-            if (teller)
-                teller->before(*e);
-            PassOn(e);
+            if (!teller || teller->before(*e))
+                PassOn(e);
             return;
         }
         teller->heard(*e);
@@ -103,8 +103,11 @@ private:
     // come before Qt has even said that the focus moved (a box selects its
     // text as Tab enters it): a control with the focus not yet told is told
     // first then too. What a menu's command opens comes before the control
-    // the closing menu gave the focus back to.
-    void before(const QAccessibleEvent& e)
+    // the closing menu gave the focus back to. The news of a control in a
+    // window that is not in front (a dialog filling its boxes before it is
+    // shown or active) are not passed on: the control is told as it then is,
+    // after its window and its focus. False: e is not passed on.
+    bool before(const QAccessibleEvent& e)
     {
         switch (e.type()) {
         case QAccessible::PopupMenuStart:
@@ -114,7 +117,7 @@ private:
             // focus returned to is not what the user turned to.
             if (due_ && !IsMenu(told_))
                 tell();
-            return;
+            return true;
         case QAccessible::TextCaretMoved:
         case QAccessible::TextSelectionChanged:
         case QAccessible::TextInserted:
@@ -125,11 +128,42 @@ private:
         case QAccessible::SelectionAdd:
         case QAccessible::SelectionRemove:
         case QAccessible::SelectionWithin:
+            if (auto* w = qobject_cast<QWidget*>(e.object()); w && !(w->isVisible() && w->isActiveWindow())) {
+                if (!held_.contains(w))
+                    held_.append(w);
+                return false;
+            }
             if (OfTheFocus(e.object()) && (due_ || QApplication::focusWidget() != told_))
                 tell();
-            return;
+            return true;
         default:
-            return;
+            return true;
+        }
+    }
+    // After the focus of w is told: where its caret and selection are, as
+    // its news said while they were held back.
+    void tellHeldNews(QWidget* w)
+    {
+        for (const QPointer<QWidget>& h : std::exchange(held_, {})) {
+            if (!h || (h != w && h->focusProxy() != w)) {
+                if (h && !h->isActiveWindow())
+                    held_.append(h);  // still behind: told once it has the focus
+                continue;
+            }
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(h);
+            QAccessibleTextInterface* text = a ? a->textInterface() : nullptr;
+            if (!text)
+                continue;
+            const int caret = text->cursorPosition();
+            if (text->selectionCount() > 0) {
+                int start = 0, end = 0;
+                text->selection(0, &start, &end);
+                QAccessibleTextSelectionEvent selection(h, start, end);
+                selection.setCursorPosition(caret);
+                PassOn(&selection);
+            }
+            QAccessibleTextCursorEvent cursor(h, caret);
+            PassOn(&cursor);
         }
     }
     // The control with the focus, or the box inside it that speaks for it
@@ -210,6 +244,7 @@ private:
         QAccessibleEvent focus(w, QAccessible::Focus);
         focus.setChild(part);
         PassOn(&focus);
+        tellHeldNews(w);
     }
 
     bool due_ = false;
@@ -222,6 +257,7 @@ private:
     int menuLevel_ = 0;
     int menuDepth_ = 0;
     QTimer stillRunning_;
+    QList<QPointer<QWidget>> held_;  // controls whose news were held back
 };
 
 }  // namespace
@@ -230,6 +266,8 @@ void TellFocusOnce()
 {
     if (FocusTeller::teller)
         return;
+    if (!Application::Running())
+        qFatal("The focus is told only in the program's own Application, which counts how deep an event lies");
     FocusTeller::teller = new FocusTeller(QCoreApplication::instance());
     QAccessible::installUpdateHandler(&FocusTeller::handle);
 }

@@ -1,4 +1,5 @@
 #include "LeftJournal.h"
+#include "Database.h"
 #include "Dialogs.h"
 #include "FileLocks.h"
 #include "FilePlacing.h"
@@ -8,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -42,19 +42,6 @@ bool ReadAt(int fd, qint64 offset, char* buffer, qint64 length)
     return true;
 }
 
-qint64 Nanoseconds(const struct timespec& t)
-{
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// The latest change of a file's content or of the file itself (copied
-// over, moved, its rights or times set): the status change time, which no
-// copy that keeps times and no move can set back.
-qint64 LastChange(const struct stat& st)
-{
-    return std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim));
-}
-
 // What SQLite's roll-back of the journal would do to the file: the pages
 // it writes, read as SQLite reads them (a record whose check sum fails, or
 // a journal cut short, ends the roll-back), and the size it cuts the file to.
@@ -64,12 +51,6 @@ struct Playback {
     quint32 originalPages = 0;
     bool pagesChange = false;  // a page played differs from the file's
     QByteArray firstPage;      // the journal's page 1, when it is played
-    // Its writer wrote into the file before its commit: its cache overflowed
-    // (a further header begun after the first part), or it did not sync and
-    // so counted no records. Such a writer goes on writing pages it has
-    // journaled and pages past the original end into the file without a
-    // word to its journal, for as long as its transaction lasts.
-    bool writtenAhead = false;
 };
 
 Playback ReadPlayback(int journal, qint64 journalSize, int file, quint32 filePageSize)
@@ -98,10 +79,8 @@ Playback ReadPlayback(int journal, qint64 journalSize, int file, quint32 filePag
     QByteArray record(int(recordSize), '\0');
     QByteArray now(int(pageSize), '\0');
     qint64 offset = sector;
-    if (records == 0xffffffff) {  // a writer that did not sync: its records run to the end
+    if (records == 0xffffffff)  // a writer that did not sync: its records run to the end
         records = quint32((journalSize - sector) / recordSize);
-        p.writtenAhead = true;
-    }
     for (;;) {
         for (quint32 i = 0; i < records; ++i) {
             if (!ReadAt(journal, offset, record.data(), recordSize))
@@ -124,15 +103,11 @@ Playback ReadPlayback(int journal, qint64 journalSize, int file, quint32 filePag
                 p.firstPage = QByteArray(original.constData(), original.size());
         }
         // A writer whose cache overflowed wrote further headers, each at a
-        // sector's start: the last one begun with neither magic nor count
-        // until that part was synced, the rest as the first one.
+        // sector's start; one begun and not yet synced has no magic.
         offset = ((offset - 1) / sector + 1) * sector;
         char next[28];
         if (offset + sector > journalSize || !ReadAt(journal, offset, next, sizeof next))
             return p;
-        if (std::memcmp(next + 16, h + 16, 12) == 0 &&
-            (std::memcmp(next, JournalMagic, 8) == 0 || std::memcmp(next, "\0\0\0\0\0\0\0\0\0\0\0\0", 12) == 0))
-            p.writtenAhead = true;
         if (std::memcmp(next, JournalMagic, 8) != 0)
             return p;
         records = Get32(next + 8);
@@ -143,12 +118,16 @@ Playback ReadPlayback(int journal, qint64 journalSize, int file, quint32 filePag
 
 // The file's page 1 as the journal's writer wrote it at its commit: the
 // change counter one higher and written again where it says for which
-// counter the library's version stands; the fixed part of the header as it was.
+// counter the library's version stands; the fixed part of the header as it
+// was. In a file this program made the user version is its mark and never
+// changes; another program may raise its own in any commit.
 bool WrittenByItsCommit(const QByteArray& now, const QByteArray& before)
 {
     const char* n = now.constData();
     const char* b = before.constData();
-    return std::memcmp(n, b, 24) == 0 && std::memcmp(n + 44, b + 44, 48) == 0 &&
+    const bool marked = Get32(b + 68) == ProgramFileId;
+    return std::memcmp(n, b, 24) == 0 && std::memcmp(n + 44, b + 44, 16) == 0 &&
+           (!marked || std::memcmp(n + 60, b + 60, 4) == 0) && std::memcmp(n + 64, b + 64, 28) == 0 &&
            Get32(n + 24) == Get32(b + 24) + 1 && Get32(n + 92) == Get32(n + 24);
 }
 
@@ -176,32 +155,19 @@ bool PlaysIntoItsOwn(int file, const struct stat& fileStat, int journal, const s
     if (!database || filePageSize != p.pageSize || size < cutTo)
         return false;
     if (!p.firstPage.isEmpty()) {
+        // What the file is: its first page, with the mark of its own that
+        // every file this program makes carries there, and the count of its
+        // commits. The journal's writer either had not written it yet or
+        // wrote it in its commit; however long the syncs in between took.
         QByteArray first(int(p.pageSize), '\0');
-        if (!ReadAt(file, 0, first.data(), p.pageSize))
-            return false;
-        if (first != p.firstPage && !WrittenByItsCommit(first, p.firstPage))
-            return false;
-    } else if (Get32(header + 92) == Get32(header + 24) && Get32(header + 28) != p.originalPages) {
-        // Its writer did not get as far as changing page 1 (or had not made
-        // that part of its journal safe yet): the file's header still gives
-        // the size the journal started from, where that size is valid
-        // (written with the change counter it stands for).
-        return false;
+        return ReadAt(file, 0, first.data(), p.pageSize) &&
+               (first == p.firstPage || WrittenByItsCommit(first, p.firstPage));
     }
-    if (p.writtenAhead)
-        return true;  // its writer may have written the file at any time since its journal
-    // Its writer wrote the file only in its commit, the moment after it last
-    // wrote its journal. A later write is another's (a copy over it); a later
-    // change of the file's status alone (its rights, links, times) is
-    // another's where the content bears another time too (a copy that kept
-    // its source's times, another file moved to its name), not where it
-    // bears its writer's (the file made writable, so that it can be rolled back).
-    const qint64 slack = WriterSlackMs * 1000000;
-    const qint64 journalChange = LastChange(journalStat);
-    const qint64 written = Nanoseconds(fileStat.st_mtim);
-    return written <= journalChange + slack &&
-           (Nanoseconds(fileStat.st_ctim) <= journalChange + slack ||
-            written >= Nanoseconds(journalStat.st_mtim) - slack);
+    // Only a writer whose cache overflowed (or that did not sync) leaves a
+    // journal without the first page: it had not got as far as changing it.
+    // The file's header then still gives the size the journal started from,
+    // where that size is valid (written with the change counter it stands for).
+    return Get32(header + 92) != Get32(header + 24) || Get32(header + 28) == p.originalPages;
 }
 
 std::mutex& QueueLock()
@@ -291,9 +257,6 @@ Judgement Judge(const QString& path, int busyTimeoutMs)
         ReadAt(journal, 0, &first, 1) && first != 0 && ::fstat(file, &fileStat) == 0) {
         if (PlaysIntoItsOwn(file, fileStat, journal, journalStat)) {
             j.verdict = Verdict::Plays;
-            // Its roll-back starts now: should it be cut short, the file
-            // changed by it is still found the journal's own.
-            ::futimens(journal, nullptr);
         } else {
             const QString journalPath = QFile::decodeName(journalName);
             QString aside;
@@ -329,7 +292,9 @@ QString SetAsideText(const SetAside& s)
 {
     const QChar CR(13);
     return QStringLiteral("A program ended while writing to this name, but the file has been replaced or changed "
-                          "since, so its unfinished changes were not played into it and now lie beside it as \"%1\".")
+                          "since, so its unfinished changes were not played into it and now lie beside it as \"%1\". "
+                          "Put beside the file they were written for, under that file's name followed by "
+                          "\"-journal\", they are played into it when it is next opened.")
                .arg(QFileInfo(s.aside).fileName()) +
            CR + CR + QDir::toNativeSeparators(s.file);
 }

@@ -9,29 +9,23 @@
 // name that says so, never removed; the file is then opened as it is.
 //
 // A journal is the file's own when what playing it changes is what its
-// writer changed: the journal's page size is the file's; the file is no
-// shorter than the journal's original size; the file's first page is still
-// the journal's copy of it, or that copy as its writer's commit wrote it
-// (change counter one higher, the fixed part of the header unchanged), or,
-// where the journal holds no first page, the file's header still gives the
-// journal's original size; and, where its writer wrote the file only in its
-// commit, the file has not been written later than the journal was last
-// written, nor had its status changed later while its content bears another
-// time than its writer's (a copy that kept its source's times, another file
-// moved to its name). A writer whose cache overflowed writes the file
-// whenever it overflows again, without a word to its journal: for its
-// journal the times tell nothing. A journal whose playing changes nothing is
+// writer changed, judged by what the file is, never by when it was written
+// (one sync of a slow medium takes seconds): the journal's page size is the
+// file's; the file is no shorter than the journal's original size; and the
+// file's first page is still the journal's copy of it, or that copy as its
+// writer's commit wrote it (change counter one higher, the fixed part of the
+// header unchanged; a user version that is no mark may change). Every file
+// this program makes carries a mark of its own in that header (FileMarkOf),
+// with the program's application id, so two files of one kind differ there, and a
+// file restored from before the writer's last commits differs in its change
+// counter. Where the journal holds no first page (a writer whose cache
+// overflowed had not changed it yet), the file's header must still give the
+// journal's original size. A journal whose playing changes nothing is
 // played, whichever file it was for.
 #include <QString>
-#include <QtGlobal>
 #include <vector>
 
 namespace leftjournal {
-
-// Time a file's own writer may write the file after it last wrote the
-// journal: the commit writes the file once the journal is on the disk, and
-// file systems that count in two-second steps (FAT) round both times.
-constexpr qint64 WriterSlackMs = 2000;
 
 // The name a journal that is not the file's own is given, beside the file;
 // a number follows when that name is taken.

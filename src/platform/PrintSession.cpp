@@ -26,14 +26,8 @@ int ConnectLocal(const QByteArray& path)
     return error == EAGAIN ? 0 : error;
 }
 
-int ConnectNetwork(const Place& place, Clock::time_point deadline)
+int ConnectTo(addrinfo* list, Clock::time_point deadline)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(place.server.constData(), QByteArray::number(place.port).constData(), &hints, &list) != 0)
-        return -1;
     int error = EHOSTUNREACH;
     for (addrinfo* a = list; a && MsLeft(deadline) > 0; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
@@ -53,6 +47,38 @@ int ConnectNetwork(const Place& place, Clock::time_point deadline)
         if (error == 0)
             break;
     }
+    return error;
+}
+
+int ConnectNetwork(const Place& place, Clock::time_point deadline)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    const QByteArray port = QByteArray::number(place.port);
+    // "localhost" is this machine's loopback, as the print library takes it
+    // when it connects: never a question to a name server, which a machine
+    // without a hosts file asks, and which, when it does not answer, would
+    // hold the print thread far past the question's deadline. IPv4 last, so
+    // that its reason is the one told.
+    if (place.server.compare("localhost", Qt::CaseInsensitive) == 0) {
+        hints.ai_flags = AI_NUMERICHOST;
+        int error = EHOSTUNREACH;
+        for (const char* loopback : {"::1", "127.0.0.1"}) {
+            addrinfo* list = nullptr;
+            if (::getaddrinfo(loopback, port.constData(), &hints, &list) != 0)
+                continue;
+            error = ConnectTo(list, deadline);
+            ::freeaddrinfo(list);
+            if (error == 0)
+                break;
+        }
+        return error;
+    }
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(place.server.constData(), port.constData(), &hints, &list) != 0)
+        return -1;
+    const int error = ConnectTo(list, deadline);
     ::freeaddrinfo(list);
     return error;
 }

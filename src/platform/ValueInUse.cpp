@@ -3,9 +3,11 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QString>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -54,6 +56,41 @@ protected:
 private:
     QLineEdit* box_;
     QString inUse_;
+};
+
+// The window box stands in (in its frame in the main window's area, or on
+// its own) is being closed: it is hidden, with the box still in it.
+bool WindowClosing(const QWidget* box)
+{
+    for (const QWidget* w = box; w; w = w->parentWidget())
+        if (w->isWindow() || qobject_cast<const QMdiSubWindow*>(w->parentWidget()))
+            return !w->isVisible();
+    return false;
+}
+
+class TakenWhenLeft : public QObject {
+public:
+    TakenWhenLeft(QWidget* box, QObject* owner, std::function<void()> take) : QObject(box), take_(std::move(take))
+    {
+        box->installEventFilter(this);
+        // An owner tells it is going before it takes its children down, the
+        // box among them, which loses the focus then.
+        connect(owner, &QObject::destroyed, this, [this] { take_ = nullptr; });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        // Closing the window (its close box, Escape) puts the typing away
+        // untaken, as Escape does everywhere, and as the program's close.
+        if (watched == parent() && e->type() == QEvent::FocusOut && take_ &&
+            LeftByUser(static_cast<const QFocusEvent&>(*e)) && !WindowClosing(static_cast<QWidget*>(watched)))
+            take_();
+        return false;
+    }
+
+private:
+    std::function<void()> take_;
 };
 
 }  // namespace
@@ -115,4 +152,10 @@ void ShowValueInUse(QLineEdit* box, const QString& text, bool overTyping)
         return;
     }
     ShowReadBack(box, text);
+}
+
+void TakeWhenLeft(QWidget* box, QObject* owner, std::function<void()> take)
+{
+    if (box && owner && take)
+        new TakenWhenLeft(box, owner, std::move(take));
 }

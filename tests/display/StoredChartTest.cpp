@@ -1,5 +1,6 @@
 // Limit lines and stored measurements on an offscreen chart.
 #include "ChartFixture.h"
+#include "MeasurementFiles.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
@@ -61,27 +62,9 @@ protected:
     QString makeFile(const std::vector<MeasurementRow>& rows, const std::vector<CurvePoint>& l1,
                      const std::vector<CurvePoint>& l2)
     {
-        const QString path = home.file(QStringLiteral("m.emc"));
-        EXPECT_TRUE(CreateMeasurementFileAt(path));
-        MeasurementFileWriter w;
-        EXPECT_TRUE(w.open(path));
-        w.begin();
-        for (const auto& r : rows)
-            EXPECT_TRUE(w.appendRow(r));
-        w.writeLimitlines(l1, l2);
-        w.commit();
-        return path;
+        return WriteMeasurementFile(home.file(QStringLiteral("m.emc")), rows, l1, l2);
     }
 };
-
-MeasurementRow row(float f, std::initializer_list<std::pair<Column, float>> levels)
-{
-    MeasurementRow r;
-    r.value[Frequency] = f;
-    for (const auto& [c, v] : levels)
-        r.value[c] = v;
-    return r;
-}
 
 TEST_F(StoredChart, LimitLineFromTheDatabaseAndTheWidenedWindow)
 {
@@ -113,7 +96,7 @@ TEST_F(StoredChart, NormalFileDrawsItsTracesAndItsOwnLimitLines)
     G.display.displayFromFile = 1;
     G.traces.dat = QDateTime(QDate(2024, 3, 5), QTime(0, 0));
     // Line 2 shorter than line 1: its empty rows must not become a point at 0 MHz.
-    G.paths.measFilePath = makeFile({row(100, {{Maxhold, -40}}), row(900, {{Maxhold, -40}})},
+    G.paths.measFilePath = makeFile({RowAt(100, {{Maxhold, -40}}), RowAt(900, {{Maxhold, -40}})},
                                     {{100, -20}, {500, -20}, {900, -20}}, {{400, -100}, {600, -100}});
     DrawDisplay();
     EXPECT_TRUE(Near(Col(500), Row(-100), Red));
@@ -135,10 +118,10 @@ TEST_F(StoredChart, SweepStepResultsAreSticksAboveTheAmbient)
     G.display.displayFromFile = 1;
     G.ambient = AmbientOptions{1, 1, 1, 0, 0};
     G.paths.measFilePath = makeFile(
-        {row(200, {{Sample, 1}, {Maxhold, -60}, {AmbientH, -90}, {AmbientV, -90}}),
-         row(400, {{Sample, 0}, {Maxhold, -30}, {AmbientH, -90}, {AmbientV, -90}}),
-         row(600, {{Sample, 1}, {Maxhold, -95}, {AmbientH, -90}, {AmbientV, -90}}),
-         row(800, {{Sample, 1}, {Maxhold, -20}})},
+        {RowAt(200, {{Sample, 1}, {Maxhold, -60}, {AmbientH, -90}, {AmbientV, -90}}),
+         RowAt(400, {{Sample, 0}, {Maxhold, -30}, {AmbientH, -90}, {AmbientV, -90}}),
+         RowAt(600, {{Sample, 1}, {Maxhold, -95}, {AmbientH, -90}, {AmbientV, -90}}),
+         RowAt(800, {{Sample, 1}, {Maxhold, -20}})},
         {}, {});
     DrawDisplay();
     EXPECT_TRUE(Near(Col(200), Row(-160), Red));   // critical and above the ambient
@@ -158,8 +141,8 @@ TEST_F(StoredChart, EveryStoredRowOfTheRangeHasItsStickTheStartAndTheStopInclude
     G.display.displayFromFile = 1;
     G.scale.startfreq = 30;
     G.ambient = AmbientOptions{};
-    G.paths.measFilePath = makeFile({row(30, {{Sample, 1}, {Maxhold, -60}}), row(500, {{Sample, 0}, {Maxhold, -60}}),
-                                     row(990, {{Sample, 1}, {Maxhold, -60}}), row(1000, {{Sample, 1}, {Maxhold, -60}})},
+    G.paths.measFilePath = makeFile({RowAt(30, {{Sample, 1}, {Maxhold, -60}}), RowAt(500, {{Sample, 0}, {Maxhold, -60}}),
+                                     RowAt(990, {{Sample, 1}, {Maxhold, -60}}), RowAt(1000, {{Sample, 1}, {Maxhold, -60}})},
                                     {}, {});
     for (double ratio : {1.0, 1.25}) {
         SCOPED_TRACE(ratio);
@@ -202,8 +185,8 @@ TEST_F(StoredChart, SteppedEmcFileDrawsItsResultsAsLines)
     G.view.viewaverage = 1;
     G.display.displayFromFile = 1;
     // Stepped results: peak and average by polarisation, -1000 where not measured.
-    G.paths.measFilePath = makeFile({row(100, {{Maxhold, -40}, {Average, -100}, {HMaxhold, -40}, {VMaxhold, -1000}}),
-                                     row(900, {{Maxhold, -40}, {Average, -100}, {HMaxhold, -40}, {VMaxhold, -1000}})},
+    G.paths.measFilePath = makeFile({RowAt(100, {{Maxhold, -40}, {Average, -100}, {HMaxhold, -40}, {VMaxhold, -1000}}),
+                                     RowAt(900, {{Maxhold, -40}, {Average, -100}, {HMaxhold, -40}, {VMaxhold, -1000}})},
                                     {}, {});
     DrawDisplay();
     EXPECT_TRUE(Near(Col(500), Row(-100), Red));

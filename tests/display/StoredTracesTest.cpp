@@ -1,4 +1,5 @@
 #include "display/StoredTraces.h"
+#include "MeasurementFiles.h"
 #include "files/MeasurementFile.h"
 
 #include <gtest/gtest.h>
@@ -6,15 +7,6 @@
 using namespace MeasurementFormat;
 
 namespace {
-
-MeasurementRow row(float f, std::initializer_list<std::pair<Column, float>> levels)
-{
-    MeasurementRow r;
-    r.value[Frequency] = f;
-    for (const auto& [c, v] : levels)
-        r.value[c] = v;
-    return r;
-}
 
 TEST(StoredTraces, LevelsRoundHalvesToEven)
 {
@@ -39,9 +31,9 @@ TEST(StoredTraces, FrequencyLinesStopAtTheAxisEndAndKeepEmptyFields)
     p.view.viewmaxhold = 1;
     p.view.viewaverage = 1;
     p.stopfreq = 25;
-    const std::vector<MeasurementRow> rows = {row(10, {{Maxhold, -40}, {Average, -50}}),
-                                              row(20, {{Maxhold, -41}}),  // average empty: held
-                                              row(30, {{Maxhold, -42}, {Average, -60}})};
+    const std::vector<MeasurementRow> rows = {RowAt(10, {{Maxhold, -40}, {Average, -50}}),
+                                              RowAt(20, {{Maxhold, -41}}),  // average empty: held
+                                              RowAt(30, {{Maxhold, -42}, {Average, -60}})};
     const StoredDrawing d = ComputeStoredTraces(rows, p);
     ASSERT_EQ(d.lines.size(), 2u);  // one segment per trace; the row beyond 25 MHz ends it
     EXPECT_EQ(d.lines[0].colorIndex, ColorTable::Average);
@@ -69,11 +61,11 @@ TEST(StoredTraces, SweepStepSticksRiseAboveTheAmbientPlusMargin)
     p.ambient = AmbientOptions{1, 1, 1, 3, 1};  // viewambih, viewambiv, calcambi, ambidist, viewambi
     // Ambients -110 / -107 level units are -44 / -42.8 dBm; the threshold is -107 + 8 = -99.
     auto critical = [](float f, float peak) {
-        return row(f, {{Sample, 1}, {Maxhold, peak}, {AmbientH, -44}, {AmbientV, -42.8f}});
+        return RowAt(f, {{Sample, 1}, {Maxhold, peak}, {AmbientH, -44}, {AmbientV, -42.8f}});
     };
     const std::vector<MeasurementRow> rows = {critical(100, -39.6f),  // -99: no stick
                                               critical(200, -39.2f),  // -98: stick
-                                              row(300, {{Sample, 0}, {Maxhold, -10}}),
+                                              RowAt(300, {{Sample, 0}, {Maxhold, -10}}),
                                               critical(400, -10),     // the last row has its stick too
                                               critical(1500, -10)};   // beyond the chart
     const StoredDrawing d = ComputeStoredTraces(rows, p);
@@ -108,7 +100,7 @@ TEST(StoredTraces, ZeroSpanSpacesRowsEvenly)
     p.paintMode = 2;  // ignored
     std::vector<MeasurementRow> rows;
     for (int i = 0; i < 2001; ++i)
-        rows.push_back(row(500, {{Sample, -50}}));
+        rows.push_back(RowAt(500, {{Sample, -50}}));
     const StoredDrawing d = ComputeStoredTraces(rows, p);
     EXPECT_TRUE(d.byChartX);
     ASSERT_EQ(d.lines.size(), 2000u);

@@ -10,6 +10,7 @@
 #include "core/Hooks.h"
 #include "core/State.h"
 #include "emc/EmcEngine.h"
+#include "emc/EmcFile.h"
 #include "emc/EmcState.h"
 #include "files/MeasurementFile.h"
 #include "link/Commands.h"
@@ -693,7 +694,9 @@ TEST_F(EmcRun, ARunOverAFileBesideAJournalNotItsOwnSetsItAsideAndSaysSo)
     EXPECT_EQ(Messages().filter(QStringLiteral("Select Measurement")),
               QStringList{QStringLiteral("Select Measurement|A program ended while writing to this name, but the "
                                          "file has been replaced or changed since, so its unfinished changes were "
-                                         "not played into it and now lie beside it as \"run.emc-journal.not-this-file\".") +
+                                         "not played into it and now lie beside it as \"run.emc-journal.not-this-file\"."
+                                         " Put beside the file they were written for, under that file's name "
+                                         "followed by \"-journal\", they are played into it when it is next opened.") +
                           QChar(13) + QChar(13) + file});
     EXPECT_TRUE(QFile::exists(file + QStringLiteral("-journal.not-this-file")));
     EXPECT_EQ(Rows().size(), 3u);  // 99, 100 and 101 MHz of this run
@@ -2045,3 +2048,176 @@ TEST_F(EmcRun, ADeadLineInAStepIsNotTriedAgain)
 }
 
 }  // namespace
+
+namespace {
+
+// Another writer's whole result at path, with its own header and no rows.
+void PlaceOtherResult(const QString& path)
+{
+    ASSERT_TRUE(CreateMeasurementFileAt(path));
+    MeasurementFileWriter w;
+    ASSERT_TRUE(w.open(path));
+    ASSERT_TRUE(w.appendSettings({{QStringLiteral("Vernr"), VersionEmc}, {QStringLiteral("headline"), "RUN B"}}));
+}
+
+}  // namespace
+
+// A run opens its file anew for every write: the header, each result, the
+// level window at its end. Another writer's file put at the name between
+// the run's check of the name and one of those openings gets nothing of the
+// run, which ends and says so: the file opened is known by the mark of its
+// own that the run's file carries.
+TEST_F(EmcRun, AFileAnotherWriterPutsAtTheNameJustBeforeAnyOpeningGetsNothingOfTheRun)
+{
+    AddTest();
+    Online();
+    int opens = 0;
+    int replaceAt = 0;
+    const QString other = home.file(QStringLiteral("run-b.emc"));
+    // Gone with the test, however it ends: it refers to the test's own state.
+    struct HookGoes {
+        ~HookGoes() { BeforeRunFileOpens() = nullptr; }
+    } hookGoes;
+    BeforeRunFileOpens() = [&](const QString& path) {
+        if (++opens != replaceAt || path != file)
+            return;
+        PlaceOtherResult(other);
+        ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+    };
+    // How many times the run opens its file.
+    StartAndRun();
+    ExpectEnded();
+    const int allOpens = opens;
+    ASSERT_GE(allOpens, 5);  // the header, three results, the level window
+    ASSERT_EQ(Rows().size(), 3u);
+
+    const QString endedEarly = QStringLiteral("The run has ended before it stored anything; the file there now is "
+                                              "left as it is.");
+    const QString endedLater = QStringLiteral("The run has ended. Its results so far went into the file that had "
+                                              "this name before; the file there now is left as it is.");
+    const struct {
+        const char* name;
+        int open;
+        QString told;
+    } cases[] = {
+        {"before the header is written", 1, endedEarly},
+        {"before the first result is stored", 2, endedEarly},
+        {"before the last result is stored", allOpens - 1, endedLater},
+        {"before the level window is stored", allOpens, endedLater},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        home.dialogs().clear();
+        locks.clear();
+        opens = 0;
+        replaceAt = c.open;
+        G.print.note = QStringLiteral("Typed for run A");
+        StartAndRun();
+        ExpectEnded();
+        EXPECT_EQ(opens, c.open);  // nothing opened after
+        EXPECT_EQ(Messages().filter(QStringLiteral("Writing to")),
+                  QStringList{QStringLiteral("EMC - Stepped|Writing to \"%1\" failed: another file has taken its "
+                                             "place.\r")
+                                  .arg(file) +
+                              c.told});
+        MeasurementFileReader r;
+        ASSERT_TRUE(r.open(file));
+        EXPECT_TRUE(r.rows().empty());
+        QSqlQuery q(r.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("select headline, note, grafikmin from Settings")));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("RUN B"));
+        EXPECT_TRUE(q.value(1).isNull());
+        EXPECT_TRUE(q.value(2).isNull());
+        EXPECT_FALSE(q.next());
+        EXPECT_TRUE(r.limitLine(1).empty());
+    }
+}
+
+// What the run's file is at an opening is told by the name naming the file
+// the run placed and by that file's mark, read through the opening itself: a
+// copy of the run's own file put at the name (a sync tool putting back its
+// copy of this very file) carries the mark but is another file; another
+// result copied over it in place is the same file to the file system, with
+// another mark inside. Either, put there just before an opening, gets
+// nothing of the run, which ends and says so.
+TEST_F(EmcRun, ACopyPutAtTheNameOrCopiedOverTheRunsFileJustBeforeAnOpeningGetsNothingOfTheRun)
+{
+    AddTest();
+    Online();
+    int opens = 0;
+    int replaceAt = 0;
+    bool inPlace = false;
+    QByteArray placed;
+    const QString copy = home.file(QStringLiteral("run-copy.emc"));
+    struct HookGoes {
+        ~HookGoes() { BeforeRunFileOpens() = nullptr; }
+    } hookGoes;
+    BeforeRunFileOpens() = [&](const QString& path) {
+        if (++opens != replaceAt || path != file)
+            return;
+        QFile::remove(copy);
+        if (inPlace)
+            PlaceOtherResult(copy);
+        else
+            ASSERT_TRUE(QFile::copy(file, copy));
+        QFile from(copy);
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+        placed = from.readAll();
+        from.close();
+        if (inPlace) {
+            QFile to(file);
+            ASSERT_TRUE(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(to.write(placed), placed.size());
+        } else {
+            ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()), 0);
+        }
+    };
+    StartAndRun();
+    ExpectEnded();
+    const int allOpens = opens;
+    ASSERT_GE(allOpens, 5);  // the header, three results, the level window
+
+    const QString endedEarly = QStringLiteral("The run has ended before it stored anything; the file there now is "
+                                              "left as it is.");
+    const QString endedLater = QStringLiteral("The run has ended. Its results so far went into the file that had "
+                                              "this name before; the file there now is left as it is.");
+    const struct {
+        const char* name;
+        bool inPlace;
+        int open;
+        QString told;
+    } cases[] = {
+        {"a copy of its own file put at its name before the first result is stored", false, 2, endedEarly},
+        {"a copy of its own file put at its name before the level window is stored", false, allOpens, endedLater},
+        {"another result copied over it before the first result is stored", true, 2, endedEarly},
+        {"another result copied over it before the last result is stored", true, allOpens - 1, endedLater},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        home.dialogs().clear();
+        locks.clear();
+        opens = 0;
+        replaceAt = c.open;
+        inPlace = c.inPlace;
+        placed.clear();
+        StartAndRun();
+        ExpectEnded();
+        ASSERT_FALSE(placed.isEmpty());
+        EXPECT_EQ(opens, c.open);  // nothing opened after
+        EXPECT_EQ(Messages().filter(QStringLiteral("Writing to")),
+                  QStringList{QStringLiteral("EMC - Stepped|Writing to \"%1\" failed: another file has taken its "
+                                             "place.\r")
+                                  .arg(file) +
+                              c.told});
+        // The result shown is the run's, which is no longer there.
+        QString lost;
+        ReadShownResult(&lost);
+        EXPECT_EQ(lost, QStringLiteral("it has been replaced: load it again"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == placed);  // not a byte of the run written into it
+    }
+}

@@ -161,6 +161,27 @@ TEST_F(AutostoreTest, AFailedStoreIsReportedOnceWithItsReasonAndStillPrintedAndC
     EXPECT_EQ(home.dialogs().messages().size(), 2);
 }
 
+// A store refused because the tick's read failed prints nothing either:
+// its report would pass the sweep read before off as this store's, under
+// the previous file's name. The notice says so; the number is still taken.
+TEST_F(AutostoreTest, AStoreRefusedForAFailedReadPrintsNoReport)
+{
+    G.autostore.autostorePrint = 1;
+    G.autostore.autostoreBaseName = home.file(QStringLiteral("run"));
+    G.traces.readFailed = true;
+    AutoSaveMeasurement();
+    EXPECT_EQ(prints, 0);
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("run.mes"))));
+    ASSERT_EQ(home.dialogs().messages().size(), 1);
+    EXPECT_TRUE(home.dialogs().messages()[0].contains(QStringLiteral("Its report was not printed either.")))
+        << home.dialogs().messages()[0].toStdString();
+    EXPECT_EQ(G.autostore.autostoreCounter, 1);
+    G.traces.readFailed = false;
+    AutoSaveMeasurement();
+    EXPECT_EQ(prints, 1);
+    EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("run1.mes"))));
+}
+
 // The failure told last belongs to the shared state: a fresh one (a new
 // start of the program) tells the same failure again.
 TEST_F(AutostoreTest, AFreshSharedStateTellsAnEarlierFailureAgain)

@@ -3,9 +3,11 @@
 #include "DeadProcess.h"
 #include "TempFileWriter.h"
 #include "LockedElsewhere.h"
+#include "StoppedWriter.h"
 #include "files/LoadMeasurement.h"
 #include "files/MeasurementFile.h"
 #include "files/SaveMeasurement.h"
+#include "core/Hooks.h"
 #include "platform/Database.h"
 #include "platform/TemporaryFiles.h"
 
@@ -290,6 +292,101 @@ TEST_F(LoadMeasurementTest, ALoadTakesAwayWhatAKilledSaveLeftInTheFilesFolder)
     EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + killed));
     EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + killed + QStringLiteral("-journal")));
     EXPECT_TRUE(QFileInfo::exists(other.path()));
+}
+
+// The mark of its own in the header of the file at path; 0 for none.
+quint32 MarkOf(const QString& path)
+{
+    MeasurementFileReader r;
+    EXPECT_TRUE(r.open(path));
+    return FileMarkOf(r.database());
+}
+
+// Every file the program makes carries a mark of its own: each save (over
+// the same name too), each automatic store, each run's file.
+TEST_F(LoadMeasurementTest, EveryFileMadeCarriesAMarkOfItsOwn)
+{
+    const QString saved = home.file(QStringLiteral("saved.mes"));
+    std::vector<quint32> marks;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(SaveMeasurementFile(saved));
+        marks.push_back(MarkOf(saved));
+    }
+    G.autostore.autostoreBaseName = home.file(QStringLiteral("auto"));
+    G.autostore.autostoreCounter = 0;
+    QStringList stored;
+    Hooks().autostoreFileStored = [&](const QString& p) { stored << p; };
+    for (int i = 0; i < 2; ++i)
+        AutoSaveMeasurement();
+    ASSERT_EQ(stored.size(), 2);
+    for (const QString& p : stored)
+        marks.push_back(MarkOf(p));
+    ASSERT_TRUE(CreateMeasurementFileAt(home.file(QStringLiteral("run.emc"))));
+    marks.push_back(MarkOf(home.file(QStringLiteral("run.emc"))));
+    for (size_t i = 0; i < marks.size(); ++i) {
+        EXPECT_NE(marks[i], 0u) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(marks[i], marks[j]) << i << " " << j;
+    }
+}
+
+// Two benches save a result of one kind under one name, and the notes of
+// the first are confirmed by a writer killed inside its commit on a slow
+// medium (the file written seconds after its journal). The folders are
+// merged without replacing a file: the first bench's journal comes to lie
+// beside the second bench's result. That result loads as itself, the
+// journal is set aside and the user told how to get the changes back; put
+// back beside the first bench's result as the message says, the journal is
+// played into it, which loads whole again.
+TEST_F(LoadMeasurementTest, ABenchsJournalMergedBesideAnotherBenchsResultOfOneKindIsPlayedOnlyIntoItsOwn)
+{
+    const QString first = home.file(QStringLiteral("bench1/r.mes"));
+    const QString second = home.file(QStringLiteral("bench2/r.mes"));
+    G.print.note = QStringLiteral("BENCH");
+    for (const QString& path : {first, second}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        ASSERT_TRUE(SaveMeasurementFile(path));
+    }
+    // The notes and the levels in one transaction, killed after three pages.
+    ASSERT_TRUE(KillInCommit(first, 3,
+                             {QStringLiteral("update Settings set note = 'HALF'"),
+                              QStringLiteral("update Measurement set Maxhold_dBmW = -99")}));
+    ASSERT_TRUE(SeenWrittenIn(first, 10));
+    const QString moved = second + QStringLiteral("-journal");
+    ASSERT_EQ(std::rename(QFile::encodeName(first + QStringLiteral("-journal")).constData(),
+                          QFile::encodeName(moved).constData()),
+              0);
+
+    // What a load shows of the file at path: its note, and whether any level is -99.
+    const auto loaded = [&](const QString& path) {
+        home.dialogs().clear();
+        EXPECT_TRUE(LoadMeasurementFileAt(path));
+        MeasurementFileReader r;
+        EXPECT_TRUE(r.open(path));
+        bool half = false;
+        for (const MeasurementRow& row : r.rows())
+            half = half || row.at(Maxhold) == -99.f;
+        return G.print.note.trimmed() + (half ? QStringLiteral(", levels of the killed commit") : QString());
+    };
+    EXPECT_EQ(loaded(second), QStringLiteral("BENCH"));
+    const QString aside = moved + QStringLiteral(".not-this-file");
+    const QChar CR(13);
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Select Measurement|A program ended while writing to this name, but the "
+                                         "file has been replaced or changed since, so its unfinished changes were "
+                                         "not played into it and now lie beside it as \"r.mes-journal.not-this-file\". "
+                                         "Put beside the file they were written for, under that file's name "
+                                         "followed by \"-journal\", they are played into it when it is next "
+                                         "opened.") +
+                          CR + CR + second});
+    EXPECT_TRUE(QFileInfo::exists(aside));
+
+    ASSERT_EQ(std::rename(QFile::encodeName(aside).constData(),
+                          QFile::encodeName(first + QStringLiteral("-journal")).constData()),
+              0);
+    EXPECT_EQ(loaded(first), QStringLiteral("BENCH"));
+    EXPECT_EQ(home.dialogs().messages(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(first + QStringLiteral("-journal")));
 }
 
 TEST_F(LoadMeasurementTest, AFileAnotherProgramHoldsLockedIsToldInUseNotWrong)

@@ -86,6 +86,45 @@ TEST_F(MeasurementFileTest, ReplacesAnOldFileOnlyWhenTheNewOneIsComplete)
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// One writer stores rows that fill other columns one after another (a
+// trace's rows, then one of fewer columns, then the first kind again): each
+// value lands in its own column, and a column a row leaves out stays empty.
+TEST_F(MeasurementFileTest, RowsOfOtherColumnsInOneWriterKeepEachValueInItsColumn)
+{
+    const QString path = home.file(QStringLiteral("mixed.mes"));
+    ASSERT_TRUE(CreateMeasurementFileAt(path));
+    const std::vector<std::vector<std::pair<Column, float>>> written = {
+        {{Frequency, 1.f}, {Sample, -10.f}, {Maxhold, -5.f}},
+        {{Frequency, 2.f}, {Sample, -11.f}, {Maxhold, -6.f}},
+        {{Frequency, 3.f}},
+        {{Frequency, 4.f}, {QPeak, -7.f}},
+        {{Frequency, 5.f}, {Sample, -12.f}, {Maxhold, -8.f}},
+    };
+    {
+        MeasurementFileWriter w;
+        ASSERT_TRUE(w.open(path));
+        ASSERT_TRUE(w.begin());
+        for (const auto& values : written) {
+            MeasurementRow row;
+            for (const auto& [column, value] : values)
+                row.value[column] = value;
+            ASSERT_TRUE(w.appendRow(row));
+        }
+        ASSERT_TRUE(w.commit());
+    }
+    MeasurementFileReader r;
+    ASSERT_TRUE(r.open(path));
+    const auto rows = r.rows();
+    ASSERT_EQ(rows.size(), written.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        MeasurementRow expected;
+        for (const auto& [column, value] : written[i])
+            expected.value[column] = value;
+        for (int c = 0; c < ColumnCount; ++c)
+            EXPECT_EQ(rows[i].value[c], expected.value[c]) << "row " << i << ", column " << c;
+    }
+}
+
 // A step in a limit line is two points at one frequency: every reader (the
 // chart, the report, the run) gets them in the order written, even where an
 // index of the file would hand them out in another.

@@ -1,13 +1,15 @@
 // The program as a screen reader (or a script that finds controls by their
-// captions over AT-SPI) meets it: every control of the settings pages and the
-// definition editors is named by its own caption, never by the title of the
-// group it stands in, and stays a child of that group; a box without a
-// caption is named for what it holds.
+// captions over AT-SPI) meets it: every control of the settings pages, the
+// definition editors and the windows of setting sets is named by its own
+// caption, never by the title of the group it stands in nor by the unit
+// beside it, and stays a child of that group; a box without a caption is
+// named for what it holds.
 #include "HeardEvents.h"
 #include "OfflineMainWindow.h"
 #include "PickItem.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
+#include "files/ui/SettingSetDialogs.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/ModeSwitch.h"
@@ -50,7 +52,35 @@ struct Page {
     int tab;      // of "grtab"
     int sub;      // of "equTab", -1 for none
     std::vector<Named> controls;
+    std::function<QWidget*()> open = nullptr;  // a window of its own, opened; returns its content
 };
+
+template <class W>
+QWidget* Shown()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* t = dynamic_cast<W*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+// A window of setting sets opened with what the table then holds.
+QWidget* SettingSetsWindow(bool load, const char* stored)
+{
+    QSqlQuery q(MainDb());
+    q.exec(QStringLiteral("delete from settings"));
+    if (stored) {
+        q.prepare(QStringLiteral("insert into settings (name) values (?)"));
+        q.addBindValue(QLatin1String(stored));
+        q.exec();
+    }
+    if (load) {
+        ShowLoadSettingsDialog();
+        return Shown<LoadSettingsDialog>();
+    }
+    ShowSaveSettingsDialog();
+    return Shown<SaveSettingsDialog>();
+}
 
 const std::vector<Page>& Pages()
 {
@@ -92,7 +122,7 @@ const std::vector<Page>& Pages()
           {"emcCheck4", {"Sweep"}},
           {"emcCheck8", {"View Ambient"}},
           {"emcCheck7", {"Calc On"}},
-          {"emcText1", {"dB"}},
+          {"emcText1", {"Ambient in dB"}},
           {"emcCheck5", {"Calc/View Horizontal"}},
           {"emcCheck6", {"Calc/View Vertical"}},
           {"New3", {"New/Copy"}},
@@ -126,6 +156,7 @@ const std::vector<Page>& Pages()
          {{"LGDBCombo1", {"Loss/Gain component"}},
           {"LGText1", {"Freq. in MHz"}},
           {"LGText2", {"Level"}},
+          {"LGGrid1", {"Correction points"}},
           {"lgOption1_0", {"Antenna"}},
           {"lgOption1_1", {"Loss component"}},
           {"lgOption1_2", {"Gain component"}},
@@ -140,6 +171,7 @@ const std::vector<Page>& Pages()
           {"limDBCombo2", {"Unit"}},
           {"limText1", {"Freq. in MHz"}},
           {"limText2", {"Level"}},
+          {"limGrid1", {"Limit points"}},
           {"limCheck1", {"Radiated"}},
           {"limText3", {"Distance (m)"}},
           {"limCheck2", {"Logarithmic def."}},
@@ -158,7 +190,8 @@ const std::vector<Page>& Pages()
           {"New2", {"New/Copy"}},
           {"Delete2", {"Delete"}}}},
         {"Known bands", true, 3, 3,
-         {{"Text3_0", {"Frequency band name"}},
+         {{"DBGrid1", {"Known bands"}},
+          {"Text3_0", {"Frequency band name"}},
           {"Text3_1", {"Bottom Freq."}},
           {"Text3_2", {"Top Freq."}},
           {"Text3_3", {"Max. Level"}},
@@ -171,12 +204,26 @@ const std::vector<Page>& Pages()
           {"Command5_0", {"Sort by name"}},
           {"Command5_1", {"Sort by freq."}},
           {"Command6", {"Change color"}}}},
+        {"Save settings", false, 0, -1,
+         {{"Text1", {"Name:"}}, {"Command1", {"Save settings"}}, {"DBGrid1", {"Saved settings"}}},
+         [] { return SettingSetsWindow(false, "Night run"); }},
+        {"Load settings, nothing stored", false, 0, -1,
+         {{"DBCombo1", {"Saved settings"}}, {"Command1", {"Load settings"}}, {"Command2", {"Delete selected"}}},
+         [] { return SettingSetsWindow(true, nullptr); }},
+        {"Load settings, a set stored", false, 0, -1,
+         {{"DBCombo1", {"Saved settings"}}, {"Command1", {"Load settings"}}, {"Command2", {"Delete selected"}}},
+         [] { return SettingSetsWindow(true, "Night run"); }},
     };
     return pages;
 }
 
 QWidget* OpenPage(const Page& p)
 {
+    if (p.open) {
+        QWidget* w = p.open();
+        QCoreApplication::processEvents();
+        return w;
+    }
     if (p.emc)
         SwitchToEmcMode();
     else
@@ -194,8 +241,8 @@ QWidget* OpenPage(const Page& p)
     return page;
 }
 
-// The controls a user reaches on a page (the point grids excepted: they are
-// heard by their column headers, ThePointGridsAreHeardWithTheirColumnsCaptions).
+// The controls a user reaches on a page (the cells of the grids are heard by
+// their column headers, ThePointGridsAreHeardWithTheirColumnsCaptions).
 bool IsControl(const QWidget* w)
 {
     if (qobject_cast<const QComboBox*>(w->parentWidget()) || w->objectName().startsWith(QLatin1String("qt_")))
@@ -204,7 +251,7 @@ bool IsControl(const QWidget* w)
         return qobject_cast<const QPushButton*>(w) || qobject_cast<const QCheckBox*>(w) ||
                qobject_cast<const QRadioButton*>(w);
     return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
-           qobject_cast<const QPlainTextEdit*>(w);
+           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTableWidget*>(w);
 }
 
 QAccessible::Role RoleOf(const QWidget* w)
@@ -217,6 +264,8 @@ QAccessible::Role RoleOf(const QWidget* w)
         return QAccessible::Button;
     if (qobject_cast<const QComboBox*>(w))
         return QAccessible::ComboBox;
+    if (qobject_cast<const QTableWidget*>(w))
+        return QAccessible::Table;
     return QAccessible::EditableText;
 }
 
@@ -226,16 +275,18 @@ void Walk(QAccessibleInterface* a, std::vector<QAccessibleInterface*>* out)
     for (int i = 0; i < a->childCount(); ++i)
         if (QAccessibleInterface* c = a->child(i)) {
             out->push_back(c);
-            if (c->role() != QAccessible::ComboBox)
+            if (c->role() != QAccessible::ComboBox && c->role() != QAccessible::Table)
                 Walk(c, out);
         }
 }
 
-// Every control of the settings pages, the configuration page and the
-// editors is found in the page's accessibility tree by its role and its own
-// caption; a chooser, whose name on this desktop is what it shows, is heard
-// by its caption when it shows nothing and through the label that names it.
-// A control in a titled group is its child and is not called after it.
+// Every control of the settings pages, the configuration page, the editors
+// and the windows of setting sets is found in the page's accessibility tree
+// by its role and its own caption; a chooser, whose name on this desktop is
+// what it shows, is heard by its caption when it shows nothing and through
+// the label that names it, and a box or list that has labels is named by its
+// own caption first (a reader takes the labels before the name). A control
+// in a titled group is its child and is not called after it.
 TEST_F(Accessibility, EveryControlIsFoundByItsOwnCaption)
 {
     for (const Page& p : Pages()) {
@@ -271,12 +322,17 @@ TEST_F(Accessibility, EveryControlIsFoundByItsOwnCaption)
                 for (QAccessibleInterface* t : tree)
                     found |= t->object() == w && t->role() == RoleOf(w) && t->text(QAccessible::Name) == heard;
                 EXPECT_TRUE(found) << "not found in the page's tree";
-                // A label beside a chooser or box names it.
-                bool labelled = false;
+                // A label beside a chooser or box names it: its own caption
+                // first, before the title of its group.
+                std::vector<std::string> labels;
                 for (const auto& [label, relation] : a->relations(QAccessible::Label))
-                    labelled |= label && label->role() == QAccessible::StaticText && label->text(QAccessible::Name) == caption;
-                if (combo && combo->accessibleName().isEmpty()) {
-                    EXPECT_TRUE(labelled) << "no label names the chooser";
+                    if (label)
+                        labels.push_back(label->text(QAccessible::Name).toStdString());
+                if (combo) {
+                    EXPECT_FALSE(labels.empty()) << "no label names the chooser";
+                }
+                if (!labels.empty() && !qobject_cast<QAbstractButton*>(w)) {
+                    EXPECT_EQ(labels.front(), caption.toStdString()) << "named first by another label";
                 }
                 // The group stays its parent and keeps its own title.
                 QAccessibleInterface* parent = a->parent();

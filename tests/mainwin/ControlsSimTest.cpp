@@ -213,7 +213,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home));
-        ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
+        ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi, SimulatorSettleMs));
         for (const char* sql : {"insert into loshead (losnr, LosName, lostyp, Distance) values (5, 'Horn', 0, 3)",
                                 "insert into config (ConfigName, DeviceA) values ('Bench', 5)",
                                 "insert into config (ConfigName, DeviceA) values ('Open site', 0)"})

@@ -1,5 +1,7 @@
 // A stepped EMC test started from the measurement window's "Start" button and
 // driven by the main window's Timer2, against the analyzer simulator.
+#include "ForwardingDialogs.h"
+#include "HeardEvents.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
@@ -39,6 +41,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QSqlQuery>
 #include <QThread>
@@ -1261,10 +1264,35 @@ TEST_F(EmcWindow, TheRunsLockHoldsTheAutostoreWindowLeftOpen)
 
 }  // namespace
 
-// The Toolbox left open from normal mode, its "Start" pressed while a "Sweep
-// + Step" run waits in its dwell: the user is told by a notice that waits for
-// nobody, nothing of a trigger reaches the analyzer, and the run goes on to
-// its end and stores its rows.
+namespace {
+
+// Notices go to the program's own boxes, heard as a screen reader hears
+// them, and to the script's record alike.
+class NoticesShownToo : public ForwardingDialogs {
+public:
+    NoticesShownToo(ScriptedDialogs& inner, Dialogs& shown) : ForwardingDialogs(inner), shown_(shown) {}
+    void notify(const QString& title, const QString& text, const QString& key, const QString& details) override
+    {
+        inner_.notify(title, text, key, details);
+        shown_.notify(title, text, key, details);
+    }
+    void refuse(const QString& title, const QString& text) override
+    {
+        inner_.refuse(title, text);
+        shown_.refuse(title, text);
+    }
+    bool noticeShown(const QString& title, const QString& key) const override { return inner_.noticeShown(title, key); }
+
+private:
+    Dialogs& shown_;
+};
+
+}  // namespace
+
+// The Toolbox left open from normal mode, its "Start" pressed twice while a
+// "Sweep + Step" run waits in its dwell: the user is told by a notice that
+// waits for nobody, heard at each press, nothing of a trigger reaches the
+// analyzer, and the run goes on to its end and stores its rows.
 TEST_F(EmcWindow, ToolboxStartDuringARunIsToldAndTheRunGoesOn)
 {
     StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 1)}, 0);
@@ -1274,20 +1302,36 @@ TEST_F(EmcWindow, ToolboxStartDuringARunIsToldAndTheRunGoesOn)
     SwitchToEmcMode();
     ASSERT_TRUE(toolbox && toolbox->isVisible());
     sim->clearLog();
-    bool pressed = false;
+    SetDialogs(nullptr);
+    NoticesShownToo notices(home.dialogs(), dialogs());
+    SetDialogs(&notices);
+    const auto restore = qScopeGuard([&] {
+        SetDialogs(&home.dialogs());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w))
+                w->close();
+    });
+    HeardEvents events;
+    ASSERT_TRUE(events.active());
+    int presses = 0;
     WindowTurns turns([&] {
-        if (pressed || G.ui.emcRunning == 0 || !toolbox)
+        if (presses == 2 || G.ui.emcRunning == 0 || !toolbox)
             return;
-        pressed = true;
+        ++presses;
         QTest::mouseClick(Control<QPushButton>(toolbox, "Command2"), Qt::LeftButton);
     });
     ClickStartAndWait();
-    ASSERT_TRUE(pressed) << "the run let no window event run";
+    ASSERT_EQ(presses, 2) << "the run let no window event run";
     EXPECT_EQ(G.ui.emcRunning, 0);
     const QString running = QStringLiteral("An EMC test is running: the trigger measurement can start once it has ended.");
     EXPECT_TRUE(home.dialogs().noticeShown(QStringLiteral("Toolbox"), running))
         << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(Told(home.dialogs()), QStringList{QStringLiteral("Toolbox|") + running});
+    EXPECT_EQ(Told(home.dialogs()), QStringList(2, QStringLiteral("Toolbox|") + running));
+    int heard = 0;
+    for (const HeardEvents::Heard& e : events.events)
+        heard += e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification &&
+                 e.name == QStringLiteral("Toolbox") && e.value == running;
+    EXPECT_EQ(heard, 2) << "heard at each press";
     const auto commands = sim->commands();
     EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("#tr", 0) == 0; }));
     EXPECT_EQ(G.trigger.triggerActive, 0);

@@ -17,6 +17,9 @@
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/ModeSwitch.h"
+#include "platform/Dialogs.h"
+#include "preview/ui/PrintWindows.h"
+#include "preview/ui/Windows.h"
 #include "tables/ui/CurveEditors.h"
 #include "tables/ui/KnownSignals.h"
 #include "tables/ui/Tables.h"
@@ -31,6 +34,7 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -207,7 +211,6 @@ LimitEditor* LimitLines(Grafik* g)
     auto* e = Control<LimitEditor>(g, "LimitEditor");
     auto* chooser = Control<QComboBox>(e, "limDBCombo1");
     ChooseItemByKeys(chooser, QStringLiteral("Class B radiated 10 m QP"));
-    qWarning() << "afterL" << QApplication::activeWindow() << QApplication::focusWidget() << QApplication::activePopupWidget();
     return e;
 }
 
@@ -835,6 +838,209 @@ QString TextOf(QWidget* w)
         return memo->toPlainText();
     auto* line = qobject_cast<QLineEdit*>(w);
     return line ? line->text() : QString();
+}
+
+QString LimitMemo()
+{
+    QSqlQuery q(MainDb());
+    return q.exec(QStringLiteral("select Memo from LimitHead where limitnr = 1")) && q.next() ? q.value(0).toString()
+                                                                                        : QStringLiteral("?");
+}
+
+// The boxes that take their entry when the user leaves them, as Enter does,
+// take nothing while a menu is opened over them and closed, nor while a
+// notice comes in front for a moment (as a window manager gives it the
+// keyboard): the typing stays and goes on, and Tab then takes it whole.
+TEST_F(KeyboardEntry, ABoxTakesItsEntryOnlyWhenTheUserLeavesIt)
+{
+    const auto number = [](double v) { return QString::number(v, 'f', 3); };
+    const struct {
+        const char* caption;
+        std::function<QWidget*()> open;
+        std::function<QString()> stored;
+        const char* typed[2];  // a menu, then a notice, between the two
+        const char* taken;     // stored then
+        const char* shown;
+    } boxes[] = {
+        {"AutoStore's \"Store every\"",
+         [] {
+             ShowAutostoreWindow();
+             return Control<QWidget>(autost(), "Text1");
+         },
+         [] { return QString::number(G.autostore.autostoreInterval); }, {"3", "0"}, "30", " 30"},
+        {"EMC start frequency", [] { Page(1, 2); return Control<QWidget>(EmcTestPage(), "testText1"); },
+         [&] { return number(TestField("startfreq")); }, {"1", "2"}, "12.000", "12.000"},
+        {"EMC stop frequency", [] { Page(1, 2); return Control<QWidget>(EmcTestPage(), "testText2"); },
+         [&] { return number(TestField("stopfreq")); }, {"2", "5"}, "25.000", "25.000"},
+        {"EMC step time", [] { Page(1, 2); return Control<QWidget>(EmcTestPage(), "steptime"); },
+         [&] { return number(TestField("steptime")); }, {"1", "2"}, "12.000", "12"},
+        {"known band name", [] { return Control<QWidget>(KnownBands(Page(1, 3)), "Text3_0"); },
+         [] {
+             KnownSignalsEditor* e = Control<KnownSignalsEditor>(Forms().grafik, "KnownSignalsEditor");
+             QSqlQuery q(MainDb());
+             q.prepare(QStringLiteral("select signal from knownsignals where rowid = ?"));
+             q.addBindValue(e->known().currentRowid());
+             return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("?");
+         },
+         {"Band ", "7"}, "Band 7", "Band 7"},
+        {"known band bottom frequency", [] { return Control<QWidget>(KnownBands(Page(1, 3)), "Text3_1"); },
+         [&] {
+             KnownSignalsEditor* e = Control<KnownSignalsEditor>(Forms().grafik, "KnownSignalsEditor");
+             return number(KnownField(e->known().currentRowid(), "startfreq"));
+         },
+         {"1", "2"}, "12.000", "12.000"},
+        {"headline",
+         [] {
+             OpenPrinterSettings();
+             return Control<QWidget>(PrinterSettingsWindow::instance(), "Text1");
+         },
+         [] { return G.print.headline.trimmed(); }, {"Run ", "7"}, "Run 7", "Run 7"},
+        {"zoom start",
+         [] {
+             Grafik* g = Page(1, 0);
+             if (!Control<QCheckBox>(g, "Check6")->isChecked())
+                 QTest::mouseClick(Control<QCheckBox>(g, "Check6"), Qt::LeftButton, {}, QPoint(5, 5));
+             return Control<QWidget>(g, "Text2");
+         },
+         [&] { return number(G.scale.zoomStart); }, {"1", "2"}, "12.000", "12.000"},
+        {"limit line distance", [] { return Control<QWidget>(LimitLines(Page(1, 3)), "limText3"); },
+         [&] { return number(LimitDistance()); }, {"1", "2"}, "12.000", "12"},
+        {"limit line memo", [] { return Control<QWidget>(LimitLines(Page(1, 3)), "limText4"); },
+         [] { return LimitMemo(); }, {"Mast ", "B"}, "Mast B", "Mast B"},
+    };
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    const auto restore = qScopeGuard([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* notice = qobject_cast<QMessageBox*>(w))
+                notice->close();
+        SetDialogs(&home.dialogs());
+    });
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.caption);
+        QWidget* box = b.open();
+        ASSERT_TRUE(box && box->isVisible() && box->isEnabled());
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        const QString before = b.stored();
+        QTest::keyClicks(box, QLatin1String(b.typed[0]));
+        // A menu opened by its keys, and closed.
+        QTest::keyClick(mdi->windowHandle(), Qt::Key_M, Qt::AltModifier);
+        ASSERT_TRUE(QApplication::activePopupWidget()) << "the menu opened";
+        for (int i = 0; i < 3 && !box->hasFocus(); ++i) {
+            QWidget* f = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+            ASSERT_TRUE(f);
+            QTest::keyClick(f, Qt::Key_Escape);
+        }
+        ASSERT_TRUE(box->hasFocus()) << "Escape gave the focus back";
+        EXPECT_EQ(TextOf(box).toStdString(), b.typed[0]) << "after the menu";
+        EXPECT_EQ(b.stored().toStdString(), before.toStdString()) << "taken when the menu opened";
+        // A notice a window manager brings in front with the keyboard, and
+        // the user back in the main window.
+        SetDialogs(nullptr);
+        dialogs().notify(QStringLiteral("Auto Save"), QStringLiteral("Bad Filename"));
+        QMessageBox* notice = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMessageBox*>(w); m && m->isVisible())
+                notice = m;
+        ASSERT_TRUE(notice);
+        QCoreApplication::processEvents();
+        notice->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(notice)) << "the notice had the keyboard";
+        mdi->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+        SetDialogs(&home.dialogs());
+        ASSERT_TRUE(box->hasFocus()) << "back in the box";
+        EXPECT_EQ(TextOf(box).toStdString(), b.typed[0]) << "after the notice";
+        EXPECT_EQ(b.stored().toStdString(), before.toStdString()) << "taken when the notice came";
+        QTest::keyClicks(box, QLatin1String(b.typed[1]));
+        Press(box, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(box->hasFocus()) << "Tab left the box";
+        EXPECT_EQ(b.stored().toStdString(), b.taken);
+        EXPECT_EQ(TextOf(box).toStdString(), b.shown);
+        notice->close();
+    }
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
+}
+
+// A window closed over a box that takes its entry when left (Escape, or its
+// frame's Ctrl+F4) puts the typing away as the program's close does: it
+// takes nothing of it. Opened again, the box shows what is stored.
+TEST_F(KeyboardEntry, AWindowClosedOverABoxTakesNothingOfItsTyping)
+{
+    const auto number = [](double v) { return QString::number(v, 'f', 3); };
+    const auto row = [](const char* table, const char* field, qint64 rowid) {
+        QSqlQuery q(MainDb());
+        q.prepare(QStringLiteral("select \"%1\" from %2 where rowid = ?").arg(QLatin1String(field), QLatin1String(table)));
+        q.addBindValue(rowid);
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("?");
+    };
+    qint64 rowid = -1;  // of the record the box shows
+    const struct {
+        const char* caption;
+        std::function<QWidget*()> open;
+        std::function<QString()> stored;
+        Qt::Key close;  // with Ctrl: the frame's own key
+        const char* typed;
+    } boxes[] = {
+        {"AutoStore's \"Store every\"",
+         [] {
+             ShowAutostoreWindow();
+             return Control<QWidget>(autost(), "Text1");
+         },
+         [] { return QString::number(G.autostore.autostoreInterval); }, Qt::Key_Escape, "4"},
+        {"headline",
+         [] {
+             OpenPrinterSettings();
+             return Control<QWidget>(PrinterSettingsWindow::instance(), "Text1");
+         },
+         [] { return G.print.headline.trimmed(); }, Qt::Key_Escape, "Run 7"},
+        {"EMC start frequency",
+         [&] {
+             Page(1, 2);
+             rowid = TestViews().testData1.currentRowid();
+             return Control<QWidget>(EmcTestPage(), "testText1");
+         },
+         [&] { return row("test", "startfreq", rowid); }, Qt::Key_F4, "12"},
+        {"known band name",
+         [&] {
+             KnownSignalsEditor* e = KnownBands(Page(1, 3));
+             rowid = e->known().currentRowid();
+             return Control<QWidget>(e, "Text3_0");
+         },
+         [&] { return row("knownsignals", "signal", rowid); }, Qt::Key_F4, "Band 7"},
+        {"limit line distance", [] { return Control<QWidget>(LimitLines(Page(1, 3)), "limText3"); },
+         [&] { return number(LimitDistance()); }, Qt::Key_F4, "12"},
+        {"zoom start",
+         [] {
+             Grafik* g = Page(1, 0);
+             if (!Control<QCheckBox>(g, "Check6")->isChecked())
+                 QTest::mouseClick(Control<QCheckBox>(g, "Check6"), Qt::LeftButton, {}, QPoint(5, 5));
+             return Control<QWidget>(g, "Text2");
+         },
+         [&] { return number(G.scale.zoomStart); }, Qt::Key_F4, "12"},
+    };
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.caption);
+        QPointer<QWidget> box = b.open();
+        ASSERT_TRUE(box && box->isVisible() && box->isEnabled());
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        const QString before = b.stored();
+        QTest::keyClicks(box, QLatin1String(b.typed));
+        QTest::keyClick(box, b.close, b.close == Qt::Key_Escape ? Qt::NoModifier : Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(box && box->isVisible()) << "the window closed";
+        EXPECT_EQ(b.stored().toStdString(), before.toStdString());
+        box = b.open();
+        ASSERT_TRUE(box);
+        EXPECT_NE(TextOf(box).trimmed().toStdString(), b.typed) << "opened again";
+    }
+    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join('\n').toStdString();
 }
 
 // Names and notes are free text: a "." or "," typed or pasted stays what it

@@ -31,6 +31,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTabBar>
@@ -401,6 +402,42 @@ TEST_F(KeyboardRoads, AWindowOpenedFromAMenuTakesTheFocusAndEscapeClosesIt)
     press(Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame && frame->isVisible());
+}
+
+// The windows that make a new test or configuration, opened by their
+// "New/Copy" with the keys, close with Escape from each of their controls,
+// the lists the copy chooses from included, as every other window does.
+TEST_F(KeyboardRoads, EscapeClosesANewCopyWindowFromEachOfItsControls)
+{
+    const struct {
+        const char* title;
+        int tab, sub;  // of "grtab" and "equTab" (-1: none)
+        const char* button;
+    } windows[] = {{"New / Copy Test", 2, -1, "New3"}, {"New / Copy Configuration", 3, 2, "New2"}};
+    SwitchToEmcMode();
+    for (const auto& w : windows) {
+        const QString title = QLatin1String(w.title);
+        Control<QTabWidget>(grafik(), "grtab")->setCurrentIndex(w.tab);
+        if (w.sub >= 0)
+            Control<QTabWidget>(grafik(), "equTab")->setCurrentIndex(w.sub);
+        for (const char* control : {"Text1", "Command1", "DBCombo1", "Command2", "DBCombo2"}) {
+            SCOPED_TRACE(std::string(w.title) + ", " + control);
+            Control<QPushButton>(grafik(), w.button)->setFocus(Qt::TabFocusReason);
+            press(Qt::Key_Space);
+            QWidget* opened = window(title);
+            ASSERT_TRUE(opened);
+            Control<QWidget>(opened, control)->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return opened->isAncestorOf(QApplication::focusWidget()); }, 2000));
+            QPointer<QWidget> frame = ChildFrame(opened);
+            press(Qt::Key_Escape);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(window(title)) << "Escape closes the window";
+            EXPECT_TRUE(!frame || !frame->isVisible()) << "and its frame";
+            if (QWidget* still = window(title))
+                ChildFrame(still)->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }
 
 // Alt and a letter belong first to the window the user works in: in the
@@ -1098,6 +1135,125 @@ TEST_F(KeyboardRoads, ADialogOpenedFromAMenuIsHeardBeforeItsControlsAndNothingBe
         }
         ASSERT_EQ(opened, 0) << "the dialog's title before any control, not after " << told.front().second;
         EXPECT_EQ(told, std::vector<Told>{road.focus}) << "then its control, and nothing behind it";
+        if (mdi->isVisible()) {
+            mdi->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+        }
+    }
+}
+
+// A file dialog fills its "File name:" box before it is shown and active:
+// the box's news (its text, selection and caret) are heard only after the
+// dialog's title and the box's focus, as a reader hears them of a box the
+// user turned to, and nothing of the dialog comes before its title.
+TEST_F(KeyboardRoads, AFileDialogsNameBoxIsHeardAfterTheDialogAndItsFocus)
+{
+    using Key = std::pair<Qt::Key, Qt::KeyboardModifiers>;
+    const struct {
+        const char* road;
+        std::vector<Key> keys;  // after Alt+D
+        const char* title;
+    } roads[] = {
+        {"Data > Save > Measurement", {{Qt::Key_S, {}}, {Qt::Key_M, {}}}, "Select Measurement"},
+        {"Data > Load > Measurements", {{Qt::Key_L, {}}, {Qt::Key_M, {}}}, "Select Measurement"},
+        {"Data > Database selection", {{Qt::Key_A, {}}}, "Select Database"},
+        // No print system to print on: the report goes to a PDF file.
+        {"Data > Print, \"&Print\"", {{Qt::Key_P, {}}, {Qt::Key_P, Qt::AltModifier}}, "Save the report as PDF"},
+    };
+    qputenv("CUPS_SERVER", QFile::encodeName(home.file(QStringLiteral("none.sock"))));
+    cupsSetServer(nullptr);
+    const auto restore = qScopeGuard([&] {
+        SetDialogs(&home.dialogs());
+        qunsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
+    });
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        SetDialogs(nullptr);  // the program's own dialogs
+        // Made anew after a database was chosen.
+        auto* tabs = Control<QTabWidget>(grafik(), "grtab");
+        tabs->setCurrentIndex(0);
+        tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        HeardEvents events;
+        ASSERT_TRUE(events.active());
+        // The file dialog is cancelled once it has been active a while, and
+        // what was heard until then counts; a question after it is answered.
+        size_t heardUntilClosed = 0;
+        QPointer<QWidget> active;
+        int activeFor = 0;
+        QElapsedTimer since;
+        since.start();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog && since.elapsed() > 10000) {  // never active: put away, and the test fails
+                dialog->close();
+                return;
+            }
+            if (!dialog || QApplication::activeWindow() != dialog)
+                return;
+            if (dialog != active) {
+                active = dialog;
+                activeFor = 0;
+            }
+            if (++activeFor < 3)
+                return;
+            if (heardUntilClosed == 0)
+                heardUntilClosed = events.events.size();
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                box->reject();
+            else
+                dialog->close();
+        });
+        poll.start(20);
+        press(Qt::Key_D, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        // What is heard from the key that opens the dialog on counts.
+        size_t from = 0;
+        for (const auto& [key, mods] : road.keys) {
+            from = events.events.size();
+            press(key, mods);
+        }
+        // The report's dialog comes once the print system has answered.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return heardUntilClosed > 0 && !QApplication::activeModalWidget(); }, 10000));
+        poll.stop();
+        ASSERT_GT(heardUntilClosed, 0u) << "the dialog was active";
+        int opened = -1, focused = -1, news = 0;
+        for (size_t i = from; i < heardUntilClosed; ++i) {
+            const HeardEvents::Heard& e = events.events[i];
+            const bool nameBox = e.role == QAccessible::EditableText && e.name == QStringLiteral("File name:");
+            if (e.type == QAccessible::DialogStart && e.name.toStdString() == road.title && opened < 0)
+                opened = int(i);
+            if (e.type == QAccessible::Focus && nameBox && focused < 0)
+                focused = int(i);
+            switch (e.type) {
+            case QAccessible::TextCaretMoved:
+            case QAccessible::TextSelectionChanged:
+            case QAccessible::TextInserted:
+            case QAccessible::TextRemoved:
+            case QAccessible::TextUpdated:
+            case QAccessible::ValueChanged:
+            case QAccessible::Selection:
+            case QAccessible::SelectionAdd:
+            case QAccessible::SelectionRemove:
+            case QAccessible::SelectionWithin:
+                EXPECT_GE(opened, 0) << "news of \"" << e.name.toStdString() << "\" (0x" << std::hex << e.type
+                                     << std::dec << ") before the dialog's title, at " << i;
+                if (nameBox) {
+                    ++news;
+                    EXPECT_GE(focused, 0) << "the name box's news (0x" << std::hex << e.type << std::dec
+                                          << ") before its focus, at " << i;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        EXPECT_GE(opened, 0) << "the dialog's title was heard";
+        EXPECT_GT(focused, opened) << "then the name box's focus";
+        EXPECT_GT(news, 0) << "and then where its caret is";
         if (mdi->isVisible()) {
             mdi->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));

@@ -148,6 +148,7 @@ TEST_F(LeftJournals, ANewResultAtTheNameOfOneLeftMidWriteLoadsAsItself)
         const char* name;
         Road road;
         bool writerAlive;
+        const char* file;      // the earlier result's
         const char* stored;    // the file the new result is found in ("" for none)
         const char* headline;  // of the new result
         int points;
@@ -156,74 +157,82 @@ TEST_F(LeftJournals, ANewResultAtTheNameOfOneLeftMidWriteLoadsAsItself)
     const QString busy = QStringLiteral("another program is writing the file of that name at this moment: try "
                                         "again once it is done, or choose another name");
     const Case cases[] = {
-        {"saved from the menu over it", Saved, false, "old.mes", "NEW RESULT", 2001, {}},
-        {"stored automatically at its name, the file deleted", StoredAutomatically, false, "old.mes", "NEW RESULT",
-         2001, {}},
-        {"a run's file at its name", Run, false, "old.emc", "Quick", 3, {}},
-        {"saved from the menu over it while its writer writes", Saved, true, "", "", 0, busy},
+        {"saved from the menu over it", Saved, false, "saved.mes", "saved.mes", "NEW RESULT", 2001, {}},
+        {"saved from the menu over it while its writer writes", Saved, true, "busy.mes", "", "", 0, busy},
+        {"stored automatically at its name, the file deleted", StoredAutomatically, false, "auto.mes", "auto.mes",
+         "NEW RESULT", 2001, {}},
         {"stored automatically at its name while the writer of the deleted file writes", StoredAutomatically, true,
-         "old1.mes", "NEW RESULT", 2001, {}},
-        {"a run's file at its name while its writer writes", Run, true, "", "", 0, busy},
+         "busyauto.mes", "busyauto1.mes", "NEW RESULT", 2001, {}},
+        {"a run's file at its name", Run, false, "run.emc", "run.emc", "Quick", 3, {}},
+        {"a run's file at its name while its writer writes", Run, true, "busyrun.emc", "", "", 0, busy},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // The program started once for each mode, the analyzer connected once:
+    // the roads of that mode's cases first, then the loads (a load returns
+    // the analyzer to local operation).
+    for (const int mode : {0, 1}) {
         Close();
-        ASSERT_NO_FATAL_FAILURE(StartProgram(c.road == Run ? 1 : 0));
-        const QString old = home.file(c.road == Run ? QStringLiteral("old.emc") : QStringLiteral("old.mes"));
-        for (const QString& stale : {old, old + QStringLiteral("-journal"), home.file(QStringLiteral("old1.mes"))})
-            QFile::remove(stale);
-        QProcess writer;
-        ASSERT_NO_FATAL_FAILURE(EarlierResultBeingWritten(old, writer));
-        if (!c.writerAlive) {
-            writer.kill();
-            ASSERT_TRUE(writer.waitForFinished(30000));
-        }
-        if (c.road == StoredAutomatically) {
-            ASSERT_TRUE(QFile::remove(old));  // the user's clean-up; its journal stays
-        }
-        G.print.headline = QStringLiteral("NEW RESULT");
-        G.print.note = QString();
-        home.dialogs().clear();
-        switch (c.road) {
-        case Saved:
-            ASSERT_NO_FATAL_FAILURE(SaveFromTheMenu(old));
-            break;
-        case StoredAutomatically:
-            ASSERT_NO_FATAL_FAILURE(StoreAutomatically(old.chopped(4)));
-            break;
-        case Run:
-            ASSERT_NO_FATAL_FAILURE(RunInto(old));
-            break;
-        }
-        const QStringList told = home.dialogs().messages().filter(QStringLiteral("could not"));
-        if (c.told.isEmpty()) {
-            EXPECT_EQ(told, QStringList());
-        } else {
-            ASSERT_EQ(told.size(), 1);
-            EXPECT_TRUE(told[0].endsWith(old + CR + CR + c.told)) << told[0].toStdString();
-        }
-        if (c.writerAlive) {
-            // Its file and journal stay its own, and its roll-back works.
-            EXPECT_TRUE(c.road == StoredAutomatically || QFile::exists(old + QStringLiteral("-journal")));
-            EXPECT_EQ(writer.state(), QProcess::Running);
-            writer.closeWriteChannel();
-            ASSERT_TRUE(writer.waitForFinished(30000));
-            EXPECT_EQ(writer.exitCode(), 0);
-            if (c.road != StoredAutomatically) {
-                EXPECT_EQ(StoredNoteOf(old), QStringLiteral("NOTE OF OLD RESULT"));
-                ExpectWholeAndAlone(old);
+        ASSERT_NO_FATAL_FAILURE(StartProgram(mode));
+        for (const Case& c : cases) {
+            if ((c.road == Run) != (mode == 1))
+                continue;
+            SCOPED_TRACE(c.name);
+            const QString old = home.file(QLatin1String(c.file));
+            QProcess writer;
+            ASSERT_NO_FATAL_FAILURE(EarlierResultBeingWritten(old, writer));
+            if (!c.writerAlive) {
+                writer.kill();
+                ASSERT_TRUE(writer.waitForFinished(30000));
+            }
+            if (c.road == StoredAutomatically) {
+                ASSERT_TRUE(QFile::remove(old));  // the user's clean-up; its journal stays
+            }
+            G.print.headline = QStringLiteral("NEW RESULT");
+            G.print.note = QString();
+            home.dialogs().clear();
+            switch (c.road) {
+            case Saved:
+                ASSERT_NO_FATAL_FAILURE(SaveFromTheMenu(old));
+                break;
+            case StoredAutomatically:
+                ASSERT_NO_FATAL_FAILURE(StoreAutomatically(old.chopped(4)));
+                break;
+            case Run:
+                ASSERT_NO_FATAL_FAILURE(RunInto(old));
+                break;
+            }
+            const QStringList told = home.dialogs().messages().filter(QStringLiteral("could not"));
+            if (c.told.isEmpty()) {
+                EXPECT_EQ(told, QStringList());
+            } else {
+                ASSERT_EQ(told.size(), 1);
+                EXPECT_TRUE(told[0].endsWith(old + CR + CR + c.told)) << told[0].toStdString();
+            }
+            if (c.writerAlive) {
+                // Its file and journal stay its own, and its roll-back works.
+                EXPECT_TRUE(c.road == StoredAutomatically || QFile::exists(old + QStringLiteral("-journal")));
+                EXPECT_EQ(writer.state(), QProcess::Running);
+                writer.closeWriteChannel();
+                ASSERT_TRUE(writer.waitForFinished(30000));
+                EXPECT_EQ(writer.exitCode(), 0);
+                if (c.road != StoredAutomatically) {
+                    EXPECT_EQ(StoredNoteOf(old), QStringLiteral("NOTE OF OLD RESULT"));
+                    ExpectWholeAndAlone(old);
+                }
             }
         }
-        if (*c.stored == '\0')
-            continue;
-        const QString stored = home.file(QLatin1String(c.stored));
-        ExpectWholeAndAlone(stored);
-        home.dialogs().clear();
-        ASSERT_NO_FATAL_FAILURE(LoadResult(mdi.get(), home, stored));
-        EXPECT_EQ(home.dialogs().messages(), QStringList());
-        EXPECT_EQ(G.print.headline.trimmed(), QLatin1String(c.headline));
-        EXPECT_NE(G.print.note.trimmed(), QStringLiteral("NOTE OF OLD RESULT"));
-        EXPECT_EQ(G.traces.pointCount, c.points);
+        for (const Case& c : cases) {
+            if ((c.road == Run) != (mode == 1) || *c.stored == '\0')
+                continue;
+            SCOPED_TRACE(c.name);
+            const QString stored = home.file(QLatin1String(c.stored));
+            ExpectWholeAndAlone(stored);
+            home.dialogs().clear();
+            ASSERT_NO_FATAL_FAILURE(LoadResult(mdi.get(), home, stored));
+            EXPECT_EQ(home.dialogs().messages(), QStringList());
+            EXPECT_EQ(G.print.headline.trimmed(), QLatin1String(c.headline));
+            EXPECT_NE(G.print.note.trimmed(), QStringLiteral("NOTE OF OLD RESULT"));
+            EXPECT_EQ(G.traces.pointCount, c.points);
+        }
     }
 }
 

@@ -76,7 +76,7 @@ protected:
         G.link.baudRate = baud;
         G.service.serialTimeout = 4;
         // The simulator listens at once at its new rate.
-        G.service.rateSettleMs = 100;
+        G.service.newRateSettleMs = 100;
         sim->setPace(true);
         if (!connect)
             return;
@@ -915,7 +915,7 @@ TEST_F(LineBusy, UntickingTheBoxThatConnectsOrTheCloseEndsAConnectionUnderWay)
         ASSERT_NO_FATAL_FAILURE(Begin(false, false));
         ASSERT_EQ(G.link.linkOnline, 0);
         G.service.serialTimeout = 1;
-        G.service.rateSettleMs = 1000;
+        G.service.newRateSettleMs = 1000;
         if (c.analyzer == Analyzer::Silent)
             sim->setSilent(true);
         else if (c.analyzer == Analyzer::Late)

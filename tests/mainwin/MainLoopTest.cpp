@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home));
-        ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
+        ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi, SimulatorSettleMs));
         Hooks().printReport = [this] { ++prints; };
         Hooks().previewReport = [this] { ++redraws; };
         G.display.previewOpen = 1;  // every redraw ends by refreshing the preview
@@ -87,11 +87,32 @@ protected:
         // Every transaction resumes the key-message poll; the test serves the
         // bytes itself, so the poll must not take them first.
         Control<QTimer>(mdi.get(), "Timer4")->stop();
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 2000 && sim->bytesSent() < sentBefore + n)
-            QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sim->bytesSent() >= sentBefore + n; }, 2000));
         ASSERT_TRUE(WaitForInput(int(n)));
+    }
+    // "Auto" ticked, which connects. Use under ASSERT_NO_FATAL_FAILURE.
+    void ConnectWithAuto()
+    {
+        Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
+        ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    }
+    // One tick of the main loop, with what the user does (act) coming in as
+    // soon as the tick's read waits for the analyzer: it acts from the
+    // window's events that the read lets run. Use under ASSERT_NO_FATAL_FAILURE.
+    void TickWithUserDuringTheRead(const std::function<void()>& act)
+    {
+        bool acted = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            if (acted || G.ui.linkBusy == 0)
+                return;
+            acted = true;
+            act();
+        }));
+        user.start(0);
+        mdi->Timer1_Timer();
+        user.stop();
+        ASSERT_TRUE(acted) << "the read let no window event run";
     }
 
     TestHome home;
@@ -104,8 +125,7 @@ protected:
 
 TEST_F(MainLoop, OneTickReadsTheSweepAndRedrawsOnce)
 {
-    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);  // connects
-    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(ConnectWithAuto());
     EXPECT_EQ(G.acq.autoRead, 1);
     EXPECT_TRUE(mdi->windowTitle().contains(QStringLiteral("Unit:7323-4")));
     sim->clearLog();
@@ -310,8 +330,7 @@ TEST_F(MainLoop, PrintKeyAfterAFailedReadPrintsNothing)
 
 TEST_F(MainLoop, LocalKeyGoesOfflineAndLowerCaseIsIgnored)
 {
-    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
-    ASSERT_EQ(G.link.linkOnline, 1);
+    ASSERT_NO_FATAL_FAILURE(ConnectWithAuto());
     sentBefore = sim->bytesSent();
     sim->sendUnsolicited("pr lo");
     waitForInput(5);
@@ -332,8 +351,7 @@ TEST_F(MainLoop, LocalKeyGoesOfflineAndLowerCaseIsIgnored)
 
 TEST_F(MainLoop, LoadingAFileInRemoteModeReturnsTheAnalyzerToLocalFirst)
 {
-    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);  // connects
-    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(ConnectWithAuto());
     Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(false);
     ASSERT_TRUE(Control<QCheckBox>(mdi.get(), "ckrm")->isChecked());
     const QString good = home.file(QStringLiteral("good.mes"));
@@ -365,8 +383,7 @@ TEST_F(MainLoop, LoadingAFileInRemoteModeReturnsTheAnalyzerToLocalFirst)
 // until normal mode is back.
 TEST_F(MainLoop, AutoLeftCheckedInEmcModeReadsNothing)
 {
-    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);  // connects
-    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(ConnectWithAuto());
     home.dialogs().messageAnswers = {MsgResult::No};  // no settings to save
     Control<QAction>(mdi.get(), QStringLiteral("mnuemc"))->trigger();
     ASSERT_NE(G.modeState.mode, 0);
@@ -431,8 +448,7 @@ TEST_F(MainLoop, FocusedBoxKeepsTypedTextThroughARead)
     mdi->show();
     Grafik* g = grafik();
     Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);  // "Settings-Normal"
-    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
-    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(ConnectWithAuto());
     mdi->Timer1_Timer();
     ASSERT_EQ(Control<QLineEdit>(g, "measText2")->text(), QStringLiteral("-20.0"));  // -30 dBm reference + 10 dB attenuator
     const QString centre = Control<QLineEdit>(g, "measText1")->text();
@@ -481,32 +497,20 @@ TEST_F(MainLoop, SettingsChangedWhileAReadWaitsReachTheAnalyzerAfterIt)
     mdi->show();
     Grafik* g = grafik();
     Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);  // "Settings-Normal"
-    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
-    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(ConnectWithAuto());
     mdi->Timer1_Timer();
     ASSERT_EQ(sim->state().videoFilter, 0);
     QLineEdit* centre = Control<QLineEdit>(g, "measText1");
     QCheckBox* video = Control<QCheckBox>(g, "CVideo");
-    bool pressed = false;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
-        if (pressed || G.ui.linkBusy == 0)
-            return;
-        pressed = true;
+    ASSERT_NO_FATAL_FAILURE(TickWithUserDuringTheRead([&] {
         centre->setFocus();
         QTest::keyClick(centre, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(centre, QStringLiteral("123"));
         QTest::keyClick(centre, Qt::Key_Return);
         QTest::mouseClick(video, Qt::LeftButton, {}, QPoint(5, video->height() / 2));
     }));
-    user.start(0);
-    mdi->Timer1_Timer();
-    user.stop();
-    ASSERT_TRUE(pressed) << "the read let no window event run";
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 5000 && (sim->state().centerMHz != 123.0 || sim->state().videoFilter != 1))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return sim->state().centerMHz == 123.0 && sim->state().videoFilter == 1; }, 5000));
     EXPECT_DOUBLE_EQ(sim->state().centerMHz, 123.0);
     EXPECT_EQ(sim->state().videoFilter, 1);
     EXPECT_EQ(centre->text(), QStringLiteral("123.000"));
@@ -525,30 +529,15 @@ TEST_F(MainLoop, RemoteUntickedWhileAReadWaitsReturnsTheAnalyzerToLocalAfterIt)
     mdi->show();
     G.view.viewsample = 1;
     G.view.viewb = 1;  // two traces a read
-    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
-    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(ConnectWithAuto());
     mdi->Timer1_Timer();
     QCheckBox* rm = Control<QCheckBox>(mdi.get(), "ckrm");
     ASSERT_TRUE(rm->isChecked());
-    bool pressed = false;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
-        if (pressed || G.ui.linkBusy == 0)
-            return;
-        pressed = true;
-        QTest::mouseClick(rm, Qt::LeftButton, {}, QPoint(5, rm->height() / 2));
-    }));
-    user.start(0);
     sim->clearLog();
-    mdi->Timer1_Timer();
-    user.stop();
-    ASSERT_TRUE(pressed) << "the read let no window event run";
+    ASSERT_NO_FATAL_FAILURE(
+        TickWithUserDuringTheRead([&] { QTest::mouseClick(rm, Qt::LeftButton, {}, QPoint(5, rm->height() / 2)); }));
     EXPECT_EQ(count("#bm1"), 1) << "the read ended before its second trace";
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 5000 && sim->state().remote)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_FALSE(sim->state().remote);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sim->state().remote; }, 5000));
     EXPECT_EQ(sim->commands().back(), "#kl0");
     EXPECT_EQ(G.link.linkOnline, 0);
     EXPECT_EQ(G.acq.autoRead, 0);
@@ -574,8 +563,7 @@ TEST_F(MainLoop, TheWireAndTheFilesKeepThePointWhileTheScreenShowsTheComma)
     mdi->show();
     Grafik* g = grafik();
     Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);  // "Settings-Normal"
-    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
-    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(ConnectWithAuto());
     mdi->Timer1_Timer();
     sim->clearLog();
     auto enter = [](QLineEdit* box, const char* typed) {
@@ -675,8 +663,7 @@ TEST_F(MainLoop, AutostoreSeriesPrintsNotesInLandscapeToPdfWithoutWaiting)
     G.print.printVertical = 0;
     G.print.printNotes = 1;
     G.print.note = QStringLiteral("EUT powered from the mains");
-    Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
-    ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(ConnectWithAuto());
     G.autostore.autostoreBaseName = home.file(QStringLiteral("run"));
     G.autostore.autostoreInterval = 5;
     G.autostore.autostorePrint = 1;
@@ -703,8 +690,9 @@ class AutostoreSeries : public MainLoop {
 protected:
     void Begin(const QString& name)
     {
-        if (!Control<QCheckBox>(mdi.get(), "ckauto")->isChecked())
-            Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);  // connects
+        if (!Control<QCheckBox>(mdi.get(), "ckauto")->isChecked()) {
+            ASSERT_NO_FATAL_FAILURE(ConnectWithAuto());
+        }
         ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
         home.dialogs().clear();
         name_ = name;

@@ -3,6 +3,7 @@
 // definition, the manuals and the about window.
 #include "MenuPresses.h"
 #include "HelperProcess.h"
+#include "LockedElsewhere.h"
 #include "OfflineMainWindow.h"
 #include "PickItem.h"
 #include "PipeAtName.h"
@@ -34,7 +35,6 @@
 #include "testdefs/ui/EmcTestTab.h"
 #include "tables/ui/CurveEditors.h"
 #include "core/DefinitionsDb.h"
-#include <QProcess>
 #include <cmath>
 #include <functional>
 
@@ -338,11 +338,9 @@ TEST_F(Menus, ASaveOverAFileBesideAJournalNotItsOwnSetsItAsideAndSaysSo)
     ASSERT_TRUE(SaveMeasurementFile(monday));
     G.traces.pointCount = 3;
     ASSERT_TRUE(SaveMeasurementFile(path));
-    QProcess writer;
-    writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {path, QStringLiteral("writing")});
-    ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
-    writer.kill();
-    ASSERT_TRUE(writer.waitForFinished(30000));
+    HeldExclusively writer(path, HeldExclusively::Way::Writing);
+    ASSERT_TRUE(writer.held()) << writer.failure().toStdString();
+    ASSERT_TRUE(writer.kill());
     {
         QFile from(monday), to(path);
         ASSERT_TRUE(from.open(QIODevice::ReadOnly));
@@ -355,7 +353,9 @@ TEST_F(Menus, ASaveOverAFileBesideAJournalNotItsOwnSetsItAsideAndSaysSo)
     EXPECT_EQ(home.dialogs().messages(),
               QStringList{QStringLiteral("Select Measurement|A program ended while writing to this name, but the "
                                          "file has been replaced or changed since, so its unfinished changes were "
-                                         "not played into it and now lie beside it as \"r.mes-journal.not-this-file\".") +
+                                         "not played into it and now lie beside it as \"r.mes-journal.not-this-file\"."
+                                         " Put beside the file they were written for, under that file's name "
+                                         "followed by \"-journal\", they are played into it when it is next opened.") +
                           CR + CR + path});
     EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
     EXPECT_TRUE(QFile::exists(path + QStringLiteral("-journal.not-this-file")));

@@ -88,7 +88,7 @@ TEST_F(RunDefinitions, ARunKeepsTheDefinitionsItStartedWithWhenDefaultMdbIsRepla
     ASSERT_TRUE(MakeDefinitions(backup, 20, true, 104));
     ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home, [] { G.modeState.mode = 1; }));
     Grafik* g = nullptr;
-    ASSERT_NO_FATAL_FAILURE(ShowConnectedMainWindow(mdi, g));
+    ASSERT_NO_FATAL_FAILURE(ShowConnectedMainWindow(mdi, g, SimulatorSettleMs));
     ASSERT_EQ(G.emcTest.testName.trimmed(), QStringLiteral("Quick"));
     home.dialogs().clear();
 

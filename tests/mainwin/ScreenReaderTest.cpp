@@ -7,6 +7,9 @@
 #include "SimulatedMainWindow.h"
 #include "TestHome.h"
 #include "core/State.h"
+#include "link/Serial.h"
+#include "link/Trigger.h"
+#include "link/ui/Toolbox.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/MDI.h"
 #include "mainwin/ModeSwitch.h"
@@ -15,9 +18,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -34,7 +40,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home));
-        ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
+        ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi, SimulatorSettleMs));
         mdi->show();
         mdi->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
@@ -210,6 +216,99 @@ TEST_F(ScreenReader, AChangedValueIsShownUnderTheCaretTheUserPut)
     Tick();
     EXPECT_EQ(refLevel->text(), QStringLiteral("-35.0"));
     EXPECT_EQ(Place(refLevel), "5/-1/0");
+}
+
+// An entry the commit takes as it was typed is not written again: nothing
+// is heard of the box and the caret stays where the user put it. The box is
+// no longer being typed in, so the next value the analyzer reports is shown
+// in it while the user stays there.
+TEST_F(ScreenReader, AnEntryTakenAsTypedIsNotWrittenAgainAndThenFollowsTheAnalyzer)
+{
+    Grafik* g = grafik();
+    Control<QTabWidget>(g, "grtab")->setCurrentIndex(1);
+    Tick();
+    auto* refLevel = Control<QLineEdit>(g, "measText2");
+    ASSERT_EQ(refLevel->text(), QStringLiteral("-20.0"));
+    refLevel->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(refLevel, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(refLevel, QStringLiteral("-25.0"));  // as the commit writes it
+    QTest::keyClick(refLevel, Qt::Key_Home);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    HeardEvents events;
+    ASSERT_TRUE(events.active());
+    QTest::keyClick(refLevel, Qt::Key_Return);
+    Tick();
+    ASSERT_EQ(sim->state().refLevelDbm, -35.0) << "the entry was sent";
+    EXPECT_EQ(refLevel->text().toStdString(), "-25.0");
+    EXPECT_EQ(Place(refLevel), "0/-1/0") << "the caret where the user put it";
+    for (const HeardEvents::Heard& e : events.events)
+        if (e.object == refLevel)
+            ADD_FAILURE() << "heard 0x" << std::hex << e.type << " of the box";
+    rk720sim::State changed = sim->state();
+    changed.refLevelDbm = -45.0;
+    sim->setState(changed);
+    Tick();
+    EXPECT_TRUE(refLevel->hasFocus());
+    EXPECT_EQ(refLevel->text().toStdString(), "-35.0") << "the analyzer's new value is shown";
+}
+
+// A press refused while the trigger waits is answered each time: the
+// notice that tells why is heard again at the second press, though it says
+// the same, and the keyboard stays where the user is.
+TEST_F(ScreenReader, EachRefusedPressIsHeard)
+{
+    SetDialogs(nullptr);  // the program's own notices
+    QTest::mouseClick(Control<QPushButton>(MainToolbar(mdi.get()), "Command6"), Qt::LeftButton);  // "Toolbox"
+    ASSERT_TRUE(setsingle());
+    std::unique_ptr<HeardEvents> events;
+    const auto heard = [&] {
+        int n = 0;
+        for (const HeardEvents::Heard& e : events->events)
+            if (e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification) {
+                EXPECT_EQ(e.name, QStringLiteral("Toolbox"));
+                EXPECT_EQ(e.value, WaitingForTriggerText());
+                ++n;
+            }
+        return n;
+    };
+    QWidget* focus = nullptr;
+    int presses = 0;
+    QElapsedTimer sincePress, since;
+    since.start();
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, &user, [&] {
+        if (since.elapsed() > 15000) {  // the wait is ended here, and the test fails
+            user.stop();
+            G.trigger.triggerActive = 0;
+            return;
+        }
+        // The keys go to the window the user works in.
+        if (!sim->state().triggerArmed || !LineWaitsWithoutEnd() || QApplication::activeWindow() != mdi.get())
+            return;
+        if (!events) {
+            focus = QApplication::focusWidget();
+            events = std::make_unique<HeardEvents>();
+        }
+        // Each press once the one before has been answered, or given up.
+        if (presses < 2 && (presses == 0 || heard() == presses || sincePress.elapsed() > 3000)) {
+            ++presses;  // "Read", by its keys
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+            sincePress.start();
+            return;
+        }
+        if (presses < 2 || (heard() < 2 && sincePress.elapsed() < 3000))
+            return;
+        EXPECT_EQ(QApplication::focusWidget(), focus) << "the keyboard stayed";
+        user.stop();
+        QTest::mouseClick(Control<QPushButton>(setsingle(), "Command3"), Qt::LeftButton);  // "Stop"
+    });
+    user.start(20);
+    const auto stop = qScopeGuard([&] { G.trigger.triggerActive = 0; });
+    QTest::mouseClick(Control<QPushButton>(setsingle(), "Command2"), Qt::LeftButton);  // "Start"
+    ASSERT_TRUE(events) << "the trigger did not wait";
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(heard(), 2) << "heard at each press";
 }
 
 // What the user types in a box waits through every read and redraw, also

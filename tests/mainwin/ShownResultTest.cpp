@@ -4,7 +4,7 @@
 // now at its path as if it were the loaded one. A result its writer left
 // mid-write loads as it was last confirmed; an overlay's copy-up is no
 // replacement.
-#include "HelperProcess.h"
+#include "LockedElsewhere.h"
 #include "LoadedResult.h"
 #include "OfflineMainWindow.h"
 #include "TestHome.h"
@@ -258,9 +258,8 @@ TEST_F(ShownResult, APrintOfAResultThatCannotBeReadNowIsToldAndMakesNothing)
     ReportPrinterChoice().pdfFile = home.file(QStringLiteral("report.pdf"));
     makeResult(resultA(), QStringLiteral("2026-03-01T10:00:00"), -60, QStringLiteral("note of A"));
     load(resultA());
-    QProcess holder;
-    holder.start(QStringLiteral(EXCLUSIVE_HOLDER), {resultA()});
-    ASSERT_EQ(FirstLineOf(holder, 30000), QByteArray("held")) << holder.readAllStandardError().toStdString();
+    HeldExclusively holder(resultA());
+    ASSERT_TRUE(holder.held()) << holder.failure().toStdString();
     home.dialogs().clear();
     const int pdfs = pdfFiles().size();
     EXPECT_FALSE(PrintReport(PrintJobKind::Automatic));
@@ -270,8 +269,7 @@ TEST_F(ShownResult, APrintOfAResultThatCannotBeReadNowIsToldAndMakesNothing)
                                          "read.") +
                           CR + CR + resultA() + CR + CR +
                           QStringLiteral("it is in use by another program: database is locked")});
-    holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(30000));
+    ASSERT_TRUE(holder.release());
     // Free again, the same result prints.
     home.dialogs().clear();
     EXPECT_TRUE(PrintReport(PrintJobKind::Automatic));
@@ -293,11 +291,9 @@ TEST_F(ShownResult, AResultLeftWithAJournalByAKilledWriterLoadsAsLastConfirmed)
         ASSERT_TRUE(QDir().mkpath(medium));
         const QString a = medium + QStringLiteral("/a.emc");
         makeResult(a, QStringLiteral("2026-03-01T10:00:00"), -60, QStringLiteral("note of A"));
-        QProcess writer;
-        writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {a, QStringLiteral("writing")});
-        ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
-        writer.kill();
-        ASSERT_TRUE(writer.waitForFinished(30000));
+        HeldExclusively writer(a, HeldExclusively::Way::Writing);
+        ASSERT_TRUE(writer.held()) << writer.failure().toStdString();
+        ASSERT_TRUE(writer.kill());
         const QString journal = a + QStringLiteral("-journal");
         ASSERT_TRUE(QFile::exists(journal));
         home.dialogs().clear();
@@ -367,18 +363,18 @@ TEST_F(ShownResult, ABackupCopiedOverAResultBesideAKilledWritersJournalLoadsAsIt
     const QString told = QStringLiteral("Select Measurement|A program ended while writing to this name, but the "
                                         "file has been replaced or changed since, so its unfinished changes were "
                                         "not played into it and now lie beside it as "
-                                        "\"a.emc-journal.not-this-file\".") +
+                                        "\"a.emc-journal.not-this-file\"."
+                                         " Put beside the file they were written for, under that file's name "
+                                         "followed by \"-journal\", they are played into it when it is next opened.") +
                          CR + CR + a;
     for (const bool result : {true, false}) {
         SCOPED_TRACE(result ? "a result copied over it" : "a text copied over it");
         for (const QString& f : QDir(home.path()).entryList({QStringLiteral("a.emc*")}, QDir::Files))
             QFile::remove(home.file(f));
         makeResult(a, QStringLiteral("2026-03-03T10:00:00"), -60, QStringLiteral("note of Tuesday"));
-        QProcess writer;
-        writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {a, QStringLiteral("writing")});
-        ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
-        writer.kill();
-        ASSERT_TRUE(writer.waitForFinished(30000));
+        HeldExclusively writer(a, HeldExclusively::Way::Writing);
+        ASSERT_TRUE(writer.held()) << writer.failure().toStdString();
+        ASSERT_TRUE(writer.kill());
         const QString journal = a + QStringLiteral("-journal");
         ASSERT_TRUE(QFile::exists(journal));
         const QString restored = result ? monday : text;
@@ -447,9 +443,8 @@ TEST_F(ShownResult, AJournalOfAWriterStillAliveIsNotUndone)
 {
     const QString a = home.file(QStringLiteral("a.emc"));
     makeResult(a, QStringLiteral("2026-03-01T10:00:00"), -60, QStringLiteral("note of A"));
-    QProcess writer;
-    writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {a, QStringLiteral("writing")});
-    ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
+    HeldExclusively writer(a, HeldExclusively::Way::Writing);
+    ASSERT_TRUE(writer.held()) << writer.failure().toStdString();
     ASSERT_TRUE(QFile::exists(a + QStringLiteral("-journal")));
     home.dialogs().clear();
     home.dialogs().fileAnswers = {a};
@@ -459,10 +454,8 @@ TEST_F(ShownResult, AJournalOfAWriterStillAliveIsNotUndone)
                           CR + CR + a + CR + CR + QStringLiteral("database is locked")});
     EXPECT_NE(G.paths.measFilePath, a);
     EXPECT_TRUE(QFile::exists(a + QStringLiteral("-journal")));
-    EXPECT_EQ(writer.state(), QProcess::Running);
-    writer.closeWriteChannel();
-    ASSERT_TRUE(writer.waitForFinished(30000));
-    EXPECT_EQ(writer.exitCode(), 0);
+    EXPECT_TRUE(writer.running());
+    EXPECT_TRUE(writer.release()) << "the writer rolled back and ended";
     EXPECT_EQ(StoredNoteOf(a), QStringLiteral("note of A"));
 }
 

@@ -49,9 +49,15 @@ inline void StartSimulatedAnalyzer(std::unique_ptr<rk720sim::Simulator>& sim, co
     f.write(EncodeSettingsRecord());
 }
 
+// The simulator listens at a new rate at once, so a connection in a test
+// that is not about the analyzer settling at its new rate need not wait the
+// analyzer's second (NewRateSettleDefaultMs) for it.
+constexpr int SimulatorSettleMs = 20;
+
 // The main window loaded, with the timers of its main loop
-// stopped. Use under ASSERT_NO_FATAL_FAILURE.
-inline void LoadSimulatedMainWindow(std::unique_ptr<MDI>& mdi)
+// stopped; a connection lets the analyzer settle at its new rate for
+// settleMs. Use under ASSERT_NO_FATAL_FAILURE.
+inline void LoadSimulatedMainWindow(std::unique_ptr<MDI>& mdi, int settleMs = NewRateSettleDefaultMs)
 {
     mdi = std::make_unique<MDI>();
     ConnectMainWindow(mdi.get());
@@ -59,21 +65,21 @@ inline void LoadSimulatedMainWindow(std::unique_ptr<MDI>& mdi)
     Control<QTimer>(mdi.get(), "Timer1")->stop();  // the test ticks by hand
     Control<QTimer>(mdi.get(), "Timer4")->stop();
     G.service.serialTimeout = 1;
+    G.service.newRateSettleMs = settleMs;
 }
 
 // The main window loaded and shown as a user starts it, its timers running,
-// then connected to the analyzer with a short time-out and a short pause at
-// the new rate; g is its
-// measurement window. Use under ASSERT_NO_FATAL_FAILURE.
-inline void ShowConnectedMainWindow(std::unique_ptr<MDI>& mdi, Grafik*& g)
+// then connected to the analyzer with a short time-out, letting it settle
+// at its new rate for settleMs; g is its measurement window. Use under
+// ASSERT_NO_FATAL_FAILURE.
+inline void ShowConnectedMainWindow(std::unique_ptr<MDI>& mdi, Grafik*& g, int settleMs = NewRateSettleDefaultMs)
 {
     mdi = std::make_unique<MDI>();
     ConnectMainWindow(mdi.get());
     ASSERT_TRUE(MDIForm_Load(mdi.get()));
     mdi->show();
     G.service.serialTimeout = 1;
-    // The simulator listens at once at its new rate.
-    G.service.rateSettleMs = 100;
+    G.service.newRateSettleMs = settleMs;
     ConnectAnalyzer();
     ASSERT_EQ(G.link.linkOnline, 1);
     g = Forms().grafik;

@@ -1,17 +1,19 @@
 #include "DeadProcess.h"
-#include "HelperProcess.h"
 #include "LockedElsewhere.h"
+#include "StoppedWriter.h"
 #include "TempFileWriter.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
+#include "files/SaveMeasurement.h"
 #include "core/State.h"
 #include "mainwin/FormRefs.h"
 #include "mainwin/Grafik.h"
 #include "mainwin/MDI.h"
 #include "mainwin/MainWiring.h"
 #include "MainWindowControls.h"
+#include "platform/Database.h"
 #include "platform/SerialPort.h"
 #include "platform/TemporaryFiles.h"
 
@@ -21,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtEndian>
@@ -228,12 +229,10 @@ TEST_F(StartupTest, ADefaultDatabaseDeletedBesideItsJournalIsMadeAfreshFromTheTe
             ASSERT_TRUE(QSqlQuery(user).exec(QStringLiteral("insert into test (Name) values ('USER 1')")));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("user"));
-        QProcess writer;
-        writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {db, QStringLiteral("writing")});
-        ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
+        HeldExclusively writer(db, HeldExclusively::Way::Writing);
+        ASSERT_TRUE(writer.held()) << writer.failure().toStdString();
         if (!writerAlive) {
-            writer.kill();
-            ASSERT_TRUE(writer.waitForFinished(30000));
+            ASSERT_TRUE(writer.kill());
         }
         ASSERT_TRUE(QFile::exists(journal));
         ASSERT_TRUE(QFile::remove(db));
@@ -247,9 +246,7 @@ TEST_F(StartupTest, ADefaultDatabaseDeletedBesideItsJournalIsMadeAfreshFromTheTe
                 << shown.join(u'\n').toStdString();
             EXPECT_FALSE(QFile::exists(db));
             EXPECT_TRUE(QFile::exists(journal));
-            writer.closeWriteChannel();
-            ASSERT_TRUE(writer.waitForFinished(30000));
-            EXPECT_EQ(writer.exitCode(), 0);
+            ASSERT_TRUE(writer.release());
             EXPECT_FALSE(QFile::exists(journal));  // its own roll-back took it
             EXPECT_EQ(run(MsgResult::No, [](MDI&) { EXPECT_TRUE(MainDbOpen()); }).filter(QStringLiteral("Database")),
                       QStringList());
@@ -286,11 +283,9 @@ TEST_F(StartupTest, ADefaultDatabaseRestoredBesideAKilledWritersJournalOpensAsIt
         ASSERT_TRUE(user.commit());
     }
     QSqlDatabase::removeDatabase(QStringLiteral("user"));
-    QProcess writer;
-    writer.start(QStringLiteral(EXCLUSIVE_HOLDER), {db, QStringLiteral("writing")});
-    ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
-    writer.kill();
-    ASSERT_TRUE(writer.waitForFinished(30000));
+    HeldExclusively writer(db, HeldExclusively::Way::Writing);
+    ASSERT_TRUE(writer.held()) << writer.failure().toStdString();
+    ASSERT_TRUE(writer.kill());
     ASSERT_TRUE(QFile::exists(journal));
     {
         QFile from(backup), to(db);
@@ -304,12 +299,52 @@ TEST_F(StartupTest, ADefaultDatabaseRestoredBesideAKilledWritersJournalOpensAsIt
     EXPECT_EQ(shown.filter(QStringLiteral("Database")),
               QStringList{QStringLiteral("Init Database|A program ended while writing to this name, but the file has "
                                          "been replaced or changed since, so its unfinished changes were not played "
-                                         "into it and now lie beside it as \"default.mdb-journal.not-this-file\".") +
+                                         "into it and now lie beside it as \"default.mdb-journal.not-this-file\"."
+                                         " Put beside the file they were written for, under that file's name "
+                                         "followed by \"-journal\", they are played into it when it is next opened.") +
                           CR + CR + db});
     EXPECT_FALSE(QFile::exists(journal));
     EXPECT_TRUE(QFile::exists(journal + QStringLiteral(".not-this-file")));
     EXPECT_EQ(TestNames(db), backupTests);
     EXPECT_TRUE(backupTests.contains(QStringLiteral("FROM THE BACKUP")));
+}
+
+// The mark of its own in the header of the database at path; 0 for none.
+quint32 MarkOf(const QString& path)
+{
+    const QString conn = NewConnectionName(QStringLiteral("mark"));
+    const quint32 mark = OpenDatabaseFile(path, conn, DbMode::ReadOnly) ? FileMarkOf(QSqlDatabase::database(conn, false)) : 0;
+    CloseDatabase(conn);
+    return mark;
+}
+
+// Each copy of the template is a file of its own, known by its mark. A
+// writer of "default.mdb" (another instance storing a setting set and
+// renaming the tests) killed inside its commit on a slow medium, the file
+// written seconds after the journal: the next start plays its journal, and
+// the database is as it was before that writer began.
+TEST_F(StartupTest, TheDefaultDatabaseIsAFileOfItsOwnAndItsKilledWritersJournalIsPlayedAfterASlowSync)
+{
+    const QString db = home.file(QStringLiteral("default.mdb"));
+    const QStringList templateTests = TestNames(home.file(QStringLiteral("RK720.mdb")));
+    std::vector<quint32> marks;
+    for (int i = 0; i < 2; ++i) {
+        QFile::remove(db);
+        run(MsgResult::No);
+        marks.push_back(MarkOf(db));
+        EXPECT_NE(marks.back(), 0u);
+    }
+    EXPECT_NE(marks[0], marks[1]);
+
+    ASSERT_TRUE(KillInCommit(db, 2,
+                             {QStringLiteral("insert into settings (name) values ('SET OF THE KILLED WRITER')"),
+                              QStringLiteral("update test set Name = 'HALF'")}));
+    ASSERT_TRUE(SeenWrittenIn(db, 10));
+    const QStringList shown = run(MsgResult::No, [&](MDI&) { EXPECT_TRUE(MainDbOpen()); });
+    EXPECT_EQ(shown.filter(QStringLiteral("Database")), QStringList());
+    EXPECT_FALSE(QFile::exists(db + QStringLiteral("-journal")));
+    EXPECT_FALSE(QFile::exists(db + QStringLiteral("-journal.not-this-file")));
+    EXPECT_EQ(TestNames(db), templateTests);
 }
 
 // A "default.mdb" that is a link to a file no longer there (a share not
@@ -345,8 +380,8 @@ TEST_F(StartupTest, MissingTemplateStartsWithoutDatabase)
 
 TEST_F(StartupTest, LeftoversOfKilledWritesAreRemovedAtStartUpAndFilesOfRunningWritersStay)
 {
-    // A save killed midway (its process is gone), and one that another
-    // instance is writing at this moment.
+    // An automatic store killed midway (its process is gone), and one that
+    // another instance is writing at this moment.
     const QString killed = tempfiles::NameFor(QStringLiteral("Automess3.mes"), DeadProcessId(), QStringLiteral("k1LLed"));
     TempFileWriter other(home.path(), QStringLiteral("Automess4.mes"));
     const QString writing = QFileInfo(other.path()).fileName();
@@ -356,6 +391,8 @@ TEST_F(StartupTest, LeftoversOfKilledWritesAreRemovedAtStartUpAndFilesOfRunningW
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     run(MsgResult::No, [&](MDI&) {
+        // The folder the automatic storage stores into at every start.
+        EXPECT_EQ(QFileInfo(AutostorePath(3)).absoluteFilePath(), home.file(QStringLiteral("Automess3.mes")));
         EXPECT_FALSE(QFileInfo::exists(home.file(killed)));
         EXPECT_FALSE(QFileInfo::exists(home.file(killed + QStringLiteral("-journal"))));
         EXPECT_TRUE(QFileInfo::exists(home.file(writing)));

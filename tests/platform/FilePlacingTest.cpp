@@ -3,13 +3,12 @@
 // an empty file that claims the name. A database file put at a name takes
 // nothing of what an earlier file's writer left beside it.
 #include "FileSystems.h"
-#include "HelperProcess.h"
+#include "LockedElsewhere.h"
 #include "platform/Database.h"
 #include "platform/FilePlacing.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -161,13 +160,10 @@ TEST(DatabasePlacing, ANewFileTakesNothingAnEarlierFilesWriterLeftAtItsName)
         ASSERT_NO_FATAL_FAILURE(MakeDatabase(earlier, QStringLiteral("confirmed")));
         ASSERT_NO_FATAL_FAILURE(MakeDatabase(fresh, QStringLiteral("new")));
         const bool inLog = c.writer == KilledInLog || c.writer == OpenInLog;
-        QProcess writer;
-        writer.start(QStringLiteral(EXCLUSIVE_HOLDER),
-                     {earlier, inLog ? QStringLiteral("log") : QStringLiteral("writing")});
-        ASSERT_EQ(FirstLineOf(writer, 30000), QByteArray("held")) << writer.readAllStandardError().toStdString();
+        HeldExclusively writer(earlier, inLog ? HeldExclusively::Way::InLog : HeldExclusively::Way::Writing);
+        ASSERT_TRUE(writer.held()) << writer.failure().toStdString();
         if (c.writer == Killed || c.writer == KilledInLog) {
-            writer.kill();
-            ASSERT_TRUE(writer.waitForFinished(30000));
+            ASSERT_TRUE(writer.kill());
         }
         const QStringList companions =
             inLog ? QStringList{earlier + QStringLiteral("-wal"), earlier + QStringLiteral("-shm")}
@@ -202,10 +198,8 @@ TEST(DatabasePlacing, ANewFileTakesNothingAnEarlierFilesWriterLeftAtItsName)
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             EXPECT_TRUE(f.readAll() == text);  // no page of the journal was played into it
         }
-        if (writer.state() != QProcess::NotRunning) {
-            writer.closeWriteChannel();
-            ASSERT_TRUE(writer.waitForFinished(30000));
-            EXPECT_EQ(writer.exitCode(), 0);
+        if (writer.running()) {
+            EXPECT_TRUE(writer.release());
             if (!c.deleted) {
                 EXPECT_EQ(NoteOf(earlier), inLog ? QStringLiteral("in the log") : QStringLiteral("confirmed"));
             }

@@ -4,6 +4,7 @@
 #include "platform/PrintSystem.h"
 #include "platform/PrintFollowers.h"
 #include "FakePrintServer.h"
+#include "NameServiceAway.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -150,24 +151,30 @@ TEST(PrintSystemThread, APrintSystemNotThereIsToldWithTheSystemsReason)
     QTemporaryDir dir;
     const struct Case {
         const char* what;
-        bool socketFile;  // a socket file with nobody behind it
+        const char* host;  // a host with its port; none: a socket by its path
+        bool socketFile;   // a socket file with nobody behind it
+        bool nameServiceAway;
         int error;
     } cases[] = {
-        {"nothing at the path", false, ENOENT},
-        {"nobody listening", true, ECONNREFUSED},
-        {"a host by its port", false, ECONNREFUSED},
+        {"nothing at the path", nullptr, false, false, ENOENT},
+        {"nobody listening", nullptr, true, false, ECONNREFUSED},
+        {"a host by its port", "127.0.0.1:1", false, false, ECONNREFUSED},
+        // The print library's default on a machine without a print system's
+        // socket, where a fresh system has no hosts file.
+        {"localhost, the name service away", "localhost:1", false, true, ECONNREFUSED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // A host is named with its port, a socket by its path.
-        const bool host = c.error == ECONNREFUSED && !c.socketFile;
         const QString path =
-            host ? QStringLiteral("127.0.0.1:1") : dir.filePath(QString::fromLatin1(c.what).replace(u' ', u'-'));
+            c.host ? QString::fromLatin1(c.host) : dir.filePath(QString::fromLatin1(c.what).replace(u' ', u'-'));
         std::unique_ptr<Socket> file;
         if (c.socketFile) {
             file = std::make_unique<Socket>(path, false);
             ASSERT_TRUE(file->ok());
         }
+        std::optional<NameServiceAway> away;
+        if (c.nameServiceAway)
+            away.emplace();
         PrintSystemAt at(path);
         QElapsedTimer clock;
         clock.start();
@@ -176,6 +183,9 @@ TEST(PrintSystemThread, APrintSystemNotThereIsToldWithTheSystemsReason)
         EXPECT_EQ(a.reach, Reach::Unreachable);
         EXPECT_EQ(a.error, c.error) << std::strerror(a.error);
         EXPECT_EQ(a.server, path);
+        if (c.nameServiceAway) {
+            EXPECT_EQ(NameServiceAway::NamesAsked(), 0) << "the loopback is asked of no name server";
+        }
     }
 }
 

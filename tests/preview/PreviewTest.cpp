@@ -1,4 +1,5 @@
 // The print preview: the report page drawn with the preview's sizes and texts.
+#include "PageImage.h"
 #include "PreviewFixture.h"
 #include "Recorder.h"
 #include "report/Report.h"
@@ -45,17 +46,7 @@ TEST_F(Preview, DrawsFrameGridLimitLineAndTraceAtPreviewScale)
         EXPECT_DOUBLE_EQ(l.right, 1050000);
         EXPECT_DOUBLE_EQ(l.top, 40);
         EXPECT_DOUBLE_EQ(l.bottom, vertical ? -420 : -220);
-        auto px = [&](double x, double y) {
-            return QPoint(int((x - l.left) * img.width() / (l.right - l.left)),
-                          int((y - l.top) * img.height() / (l.bottom - l.top)));
-        };
-        auto near = [&](QPoint p, const QColor& c) {
-            for (int dx = -2; dx <= 2; ++dx)
-                for (int dy = -2; dy <= 2; ++dy)
-                    if (img.pixelColor(p + QPoint(dx, dy)) == c)
-                        return true;
-            return false;
-        };
+        const PageImage page(img, l);
         // The thickness of a line through p: vertical for a horizontal line.
         auto runNear = [&](QPoint p, const QColor& c, bool horizontalLine = true) {
             const QPoint across = horizontalLine ? QPoint(0, 1) : QPoint(1, 0);
@@ -64,20 +55,20 @@ TEST_F(Preview, DrawsFrameGridLimitLineAndTraceAtPreviewScale)
                 best = std::max(best, LineRun(img, p + d * across, c, across));
             return best;
         };
-        EXPECT_TRUE(near(px(0, -200), Black));
-        EXPECT_TRUE(near(px(1000000, 0), Black));
-        EXPECT_TRUE(near(px(700000, -100), Green));
-        EXPECT_FALSE(near(px(700000, -150), Green));
-        EXPECT_TRUE(near(px(130000, -150), Red));
-        EXPECT_FALSE(near(px(500000, -150), Red));
+        EXPECT_TRUE(page.near(0, -200, Black));
+        EXPECT_TRUE(page.near(1000000, 0, Black));
+        EXPECT_TRUE(page.near(700000, -100, Green));
+        EXPECT_FALSE(page.near(700000, -150, Green));
+        EXPECT_TRUE(page.near(130000, -150, Red));
+        EXPECT_FALSE(page.near(500000, -150, Red));
         // Grid lines in the printer's grid colour; the frame 2 wide, the limit line 2 wide.
-        EXPECT_TRUE(near(px(300000, -190), LightGrey));
+        EXPECT_TRUE(page.near(300000, -190, LightGrey));
         // (The top frame line is partly covered by the level grid line at 0.)
-        EXPECT_GE(runNear(px(0, -187), Black, false), 2);
-        EXPECT_LE(runNear(px(0, -187), Black, false), 3);
-        EXPECT_GE(runNear(px(130000, -150), Red), 2);
-        EXPECT_LE(runNear(px(130000, -150), Red), 3);
-        EXPECT_EQ(runNear(px(700000, -100), Green), 1);
+        EXPECT_GE(runNear(page.px(0, -187), Black, false), 2);
+        EXPECT_LE(runNear(page.px(0, -187), Black, false), 3);
+        EXPECT_GE(runNear(page.px(130000, -150), Red), 2);
+        EXPECT_LE(runNear(page.px(130000, -150), Red), 3);
+        EXPECT_EQ(runNear(page.px(700000, -100), Green), 1);
     }
 
     // Black printing: the grid is black too.

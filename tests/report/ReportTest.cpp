@@ -1,4 +1,6 @@
 // The printed report: drawn on recording pages, images and PDF files.
+#include "PageImage.h"
+#include "MeasurementFiles.h"
 #include "Recorder.h"
 #include "FileSystems.h"
 #include "TempFileWriter.h"
@@ -58,15 +60,6 @@ const QColor Blue(0, 0, 255);     // printAverageColor, limit line 2
 const QColor Green(0, 128, 0);    // printSampleColor
 const QColor Magenta(128, 0, 128);
 
-MeasurementRow Row(float f, std::initializer_list<std::pair<Column, float>> levels)
-{
-    MeasurementRow r;
-    r.value[Frequency] = f;
-    for (const auto& [c, v] : levels)
-        r.value[c] = v;
-    return r;
-}
-
 class Report : public ::testing::Test {
 protected:
     void SetUp() override
@@ -117,17 +110,7 @@ protected:
     QString makeFile(const std::vector<MeasurementRow>& rows, const std::vector<CurvePoint>& l1 = {},
                      const std::vector<CurvePoint>& l2 = {})
     {
-        const QString path = home.file(QStringLiteral("m.mes"));
-        QFile::remove(path);
-        EXPECT_TRUE(CreateMeasurementFileAt(path));
-        MeasurementFileWriter w;
-        EXPECT_TRUE(w.open(path));
-        w.begin();
-        for (const auto& r : rows)
-            EXPECT_TRUE(w.appendRow(r));
-        w.writeLimitlines(l1, l2);
-        w.commit();
-        return path;
+        return WriteMeasurementFile(home.file(QStringLiteral("m.mes")), rows, l1, l2);
     }
 
     TestHome home;
@@ -392,7 +375,7 @@ TEST_F(Report, BlackPrintingLeavesOnlyBlackInkAndGreyBands)
 {
     G.view.viewsample = G.view.viewmaxhold = G.view.viewlimitmax = G.view.viewlimitave = 1;
     G.display.displayFromFile = 1;
-    G.paths.measFilePath = makeFile({Row(100, {{Maxhold, -40}, {Sample, -50}}), Row(900, {{Maxhold, -30}, {Sample, -50}})},
+    G.paths.measFilePath = makeFile({RowAt(100, {{Maxhold, -40}, {Sample, -50}}), RowAt(900, {{Maxhold, -30}, {Sample, -50}})},
                                     {{0, -30}, {1000, -30}}, {{0, -60}, {1000, -60}});
     QSqlQuery(MainDb()).exec(QStringLiteral("insert into knownsignals (startfreq, stopfreq, \"min-level\", "
                                             "\"max-level\", screencolor, hor, ver) values (400, 500, -60, -20, 65280, -1, -1)"));
@@ -651,9 +634,9 @@ TEST_F(Report, SweepAndStepSticksAndCursors)
     G.display.displayFromFile = 1;
     G.view.viewmaxhold = G.view.viewb = 1;
     G.ambient = AmbientOptions{};  // no ambient: every critical result stands
-    G.paths.measFilePath = makeFile({Row(100, {{Sample, 1}, {Maxhold, -50}, {Memory, -60}}),
-                                     Row(200, {{Sample, 0}, {Maxhold, -45}, {Memory, -60}}),
-                                     Row(300, {{Sample, 1}, {Maxhold, -45}, {Memory, -60}})});
+    G.paths.measFilePath = makeFile({RowAt(100, {{Sample, 1}, {Maxhold, -50}, {Memory, -60}}),
+                                     RowAt(200, {{Sample, 0}, {Maxhold, -45}, {Memory, -60}}),
+                                     RowAt(300, {{Sample, 1}, {Maxhold, -45}, {Memory, -60}})});
     G.print.printCursor = 1;
     G.cursor.cursorAX = 1200000;
     G.cursor.cursorAY = -100;
@@ -698,8 +681,8 @@ TEST_F(Report, TheSticksOfTheStartAndTheStopStandBesideTheFrame)
     G.view.viewmaxhold = 1;
     G.ambient = AmbientOptions{};
     G.scale.startfreq = 30;
-    G.paths.measFilePath = makeFile({Row(30, {{Sample, 1}, {Maxhold, -50}}), Row(500, {{Sample, 1}, {Maxhold, -50}}),
-                                     Row(900, {{Sample, 1}, {Maxhold, -50}}), Row(1000, {{Sample, 1}, {Maxhold, -50}})});
+    G.paths.measFilePath = makeFile({RowAt(30, {{Sample, 1}, {Maxhold, -50}}), RowAt(500, {{Sample, 1}, {Maxhold, -50}}),
+                                     RowAt(900, {{Sample, 1}, {Maxhold, -50}}), RowAt(1000, {{Sample, 1}, {Maxhold, -50}})});
 
     RecordingTarget t = print();
     const RecordingPage& page = *t.pages[0];
@@ -848,7 +831,7 @@ TEST_F(Report, BadInputStillPrintsThePage)
          [&] {
              MeasurementRow empty;
              empty.value[Frequency] = 150;
-             G.paths.measFilePath = makeFile({Row(100, {{Maxhold, -1000}}), empty, Row(200, {{Maxhold, -1000}})},
+             G.paths.measFilePath = makeFile({RowAt(100, {{Maxhold, -1000}}), empty, RowAt(200, {{Maxhold, -1000}})},
                                              {{100, -20}}, {});
          }},
         {"zero rows", [&] { G.paths.measFilePath = makeFile({}); }},
@@ -915,21 +898,11 @@ TEST_F(Report, PrintsToPdfAndImages)
     const QImage& img = images.pages()[0];
     EXPECT_EQ(img.size(), QSize(1100, 850));
     const ReportPage l = ReportPageLayout(ReportProfile::Printer(), false);
-    auto px = [&](double x, double y) {
-        return QPoint(int((x - l.left) * img.width() / (l.right - l.left)),
-                      int((y - l.top) * img.height() / (l.bottom - l.top)));
-    };
-    auto near = [&](QPoint p, const QColor& c) {
-        for (int dx = -2; dx <= 2; ++dx)
-            for (int dy = -2; dy <= 2; ++dy)
-                if (img.pixelColor(p + QPoint(dx, dy)) == c)
-                    return true;
-        return false;
-    };
-    EXPECT_TRUE(near(px(0, -200), Black));
-    EXPECT_TRUE(near(px(1000000, 0), Black));
-    EXPECT_TRUE(near(px(550000, -100), Green));
-    EXPECT_FALSE(near(px(550000, -150), Green));
+    const PageImage page(img, l);
+    EXPECT_TRUE(page.near(0, -200, Black));
+    EXPECT_TRUE(page.near(1000000, 0, Black));
+    EXPECT_TRUE(page.near(550000, -100, Green));
+    EXPECT_FALSE(page.near(550000, -150, Green));
 }
 
 }  // namespace

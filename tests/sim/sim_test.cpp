@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -76,6 +77,18 @@ public:
     // 0 when the byte went out, else the error of the write.
     int tryWrite(char c) {
         return ::write(fd_, &c, 1) == 1 ? 0 : errno;
+    }
+
+    // The error a write meets once the device has hung up: the system may
+    // take a moment after the hang-up is seen before writes fail too, so
+    // writes are tried for up to a second; 0 when every one went out.
+    int writeError() {
+        const auto until = std::chrono::steady_clock::now() + 1s;
+        for (;;) {
+            if (const int error = tryWrite('#')) return error;
+            if (std::chrono::steady_clock::now() >= until) return 0;
+            std::this_thread::sleep_for(10ms);
+        }
     }
 
     std::string read(std::size_t n) {
@@ -507,11 +520,13 @@ TEST_F(SimTest, ChecksumFaultsHitTheNextBlocksOnly) {
 TEST_F(SimTest, ShortBlockStopsEarly) {
     sim->setShortBlock(true);
     line->sendEchoed("#bm1\r");
-    EXPECT_EQ(line->read(2048).size(), 2043u);
+    EXPECT_EQ(line->read(2043).size(), 2043u);
+    EXPECT_TRUE(line->silent());
     EXPECT_EQ(line->transact("#es1"), "RD");
     sim->setShortBlock(true, 100);
     line->sendEchoed("#ss1\r");
-    EXPECT_EQ(line->read(2048).size(), 100u);  // and no "RD" either
+    EXPECT_EQ(line->read(100).size(), 100u);
+    EXPECT_TRUE(line->silent());  // and no "RD" either
     sim->setShortBlock(false);
     line->sendEchoed("#ss1\r");
     EXPECT_EQ(line->read(2048).size(), 2048u);
@@ -682,13 +697,7 @@ TEST(SimHangUp, TheLineVanishesAtTheArmedPointAndComesBackUnderItsName) {
         sim.unplugAfter("#bm", 100);
         EXPECT_EQ(line.sendEchoed("#bm1\r"), "#bm1\r");
         EXPECT_EQ(line.read(2048).size(), 100u);
-        // The bytes out, the line vanishes on the simulator's own thread.
-        auto written = line.tryWrite('#');
-        for (int i = 0; i < 200 && written != EIO; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            written = line.tryWrite('#');
-        }
-        EXPECT_EQ(written, EIO);
+        EXPECT_EQ(line.writeError(), EIO);
         EXPECT_FALSE(sim.running());
         EXPECT_NE(::lstat(c.linkPath.c_str(), &st), 0);
     }
@@ -701,7 +710,7 @@ TEST(SimHangUp, TheLineVanishesAtTheArmedPointAndComesBackUnderItsName) {
         sim.unplugAfter("#cf");
         EXPECT_EQ(line.sendEchoed("#cf0100.000\r"), "#cf0100.000\r");
         EXPECT_EQ(line.readByte(), std::nullopt);
-        EXPECT_EQ(line.tryWrite('#'), EIO);
+        EXPECT_EQ(line.writeError(), EIO);
     }
     const auto heard = sim.commands();
     EXPECT_EQ(std::count(heard.begin(), heard.end(), "#cf0100.000"), 1);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,12 +63,22 @@ private:
 };
 
 // Another program holding a database in an exclusive transaction ("BEGIN
-// EXCLUSIVE"), in a process of its own, until the object goes.
+// EXCLUSIVE"), in a process of its own (ExclusiveHolder.cpp), until the
+// object goes. As a writer it is in the middle of a write instead: its
+// changes written into the file, its journal hot; in the log, its change
+// committed to the write-ahead log alone. Killed, it leaves that behind, as
+// a program killed (or a machine stopped) mid-write does.
 class HeldExclusively {
 public:
-    explicit HeldExclusively(const QString& path)
+    enum class Way { Holding, Writing, InLog };
+    explicit HeldExclusively(const QString& path, Way way = Way::Holding)
     {
-        process_.start(QStringLiteral(EXCLUSIVE_HOLDER), {path});
+        QStringList args{path};
+        if (way == Way::Writing)
+            args << QStringLiteral("writing");
+        else if (way == Way::InLog)
+            args << QStringLiteral("log");
+        process_.start(QStringLiteral(EXCLUSIVE_HOLDER), args);
         // "held" once the transaction has begun; an end first is a refusal.
         // Silence past the bound is a refusal too.
         held_ = FirstLineOf(process_, StartLimitMs) == QByteArray("held");
@@ -76,17 +87,21 @@ public:
     HeldExclusively(const HeldExclusively&) = delete;
     HeldExclusively& operator=(const HeldExclusively&) = delete;
     bool held() const { return held_; }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
     QString failure() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
-    // The other program ends its transaction and goes.
-    void release()
+    // The other program ends its transaction (a writer rolls back) and goes;
+    // true when it ended so.
+    bool release()
     {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-        process_.waitForFinished(10000);
         held_ = false;
+        return EndHelper(process_, StartLimitMs);
+    }
+    // The other program killed in the middle of its work; true once it is gone.
+    bool kill()
+    {
+        held_ = false;
+        process_.kill();
+        return process_.waitForFinished(StartLimitMs);
     }
 
 private:

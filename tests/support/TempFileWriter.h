@@ -35,15 +35,7 @@ public:
     QString path() const { return path_; }
     QString failure() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
     // Ends the writer, as a killed one or one that is done.
-    void finish()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-        process_.waitForFinished(10000);
-    }
+    void finish() { EndHelper(process_, 10000); }
 
 private:
     static constexpr int StartLimitMs = 30000;

@@ -1,6 +1,8 @@
-// Test main for every suite: a QApplication (offscreen in CTest) so that
-// widgets, timers and the serial port work as in the program.
-#include <QApplication>
+// Test main for every suite: the program's application (offscreen in CTest)
+// so that widgets, timers and the serial port work as in the program.
+#include "TestLimit.h"
+#include "platform/Application.h"
+
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
@@ -31,8 +33,9 @@ int main(int argc, char** argv)
             qunsetenv(name.toLatin1().constData());
     qunsetenv("LANGUAGE");
     qputenv("LANG", "C.UTF-8");
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EndClosedWindowsWithTheirTest);
+    LimitEachTest();
     return RUN_ALL_TESTS();
 }

@@ -194,6 +194,7 @@ TEST_F(ShownRecordTest, ABandLeftOrChangedKeepsItsTypedName)
     KnownSignalsEditor e;
     ConnectKnownSignalsEditor(&e);
     ShowKnownSignal(&e);
+    e.show();  // a box loses the focus only in a window on the screen
     const QString first = Control<QLineEdit>(&e, "Text3_0")->text();
     auto signal = [](const QString& name, const char* field) {
         return Scalar(QStringLiteral("select \"%1\" from knownsignals where signal = ?").arg(QLatin1String(field)),

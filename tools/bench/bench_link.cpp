@@ -171,28 +171,22 @@ int main(int argc, char** argv)
         TraceArray raw{};
         for (int i = 1; i <= SweepPoints; ++i)
             raw[size_t(i)] = int16_t((i * 97) % 256);
-        const int runs = 2000;
-        qint64 total = 0;
-        for (int r = 0; r < runs; ++r) {
-            G.traces.rawTrace = raw;
-            QElapsedTimer t;
-            t.start();
-            ConvertSweepData();
-            total += t.nsecsElapsed();
-        }
-        std::printf("ConvertSweepData, 2001 points, 5 curves x 200 points: %.1f us per sweep\n",
-                    total / 1e3 / runs);
+        // The mean time of one conversion of the same sweep, in microseconds.
+        const auto perSweep = [&raw] {
+            const int runs = 2000;
+            qint64 total = 0;
+            for (int r = 0; r < runs; ++r) {
+                G.traces.rawTrace = raw;
+                QElapsedTimer t;
+                t.start();
+                ConvertSweepData();
+                total += t.nsecsElapsed();
+            }
+            return double(total) / 1e3 / runs;
+        };
+        std::printf("ConvertSweepData, 2001 points, 5 curves x 200 points: %.1f us per sweep\n", perSweep());
         G.workplace.correctionon = 0;
-        total = 0;
-        for (int r = 0; r < runs; ++r) {
-            G.traces.rawTrace = raw;
-            QElapsedTimer t;
-            t.start();
-            ConvertSweepData();
-            total += t.nsecsElapsed();
-        }
-        std::printf("ConvertSweepData, 2001 points, correction off:       %.1f us per sweep\n",
-                    total / 1e3 / runs);
+        std::printf("ConvertSweepData, 2001 points, correction off:       %.1f us per sweep\n", perSweep());
     }
     SetDialogs(nullptr);
     return 0;

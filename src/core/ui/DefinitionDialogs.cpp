@@ -224,6 +224,9 @@ bool DefinitionNewCopyDialog::eventFilter(QObject* watched, QEvent* e)
     if (e->type() != QEvent::KeyPress || IsFocusKey(*static_cast<QKeyEvent*>(e)) ||
         (watched != sourceBox_ && watched != destinationBox_))
         return QWidget::eventFilter(watched, e);
+    // Escape goes on to the window, which it closes as it closes every other.
+    if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+        return false;
     auto* box = static_cast<QComboBox*>(watched);
     if (!choosable(box == sourceBox_))
         return false;

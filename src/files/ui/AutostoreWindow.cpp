@@ -8,6 +8,7 @@
 #include "files/SaveMeasurement.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
+#include "platform/ValueInUse.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -241,6 +242,7 @@ AutostoreWindow::AutostoreWindow(QWidget* parent) : QWidget(parent)
     connect(stopButton_, &QPushButton::clicked, this, &AutostoreWindow::stopClicked);
     intervalBox_->installEventFilter(this);
     FilterNumericPaste(intervalBox_, NumberKind::Unsigned);
+    TakeWhenLeft(intervalBox_, this, [this] { emit intervalEntered(intervalBox_->text()); });
 }
 
 void AutostoreWindow::showStoredFile(const QString& path)
@@ -330,8 +332,6 @@ bool AutostoreWindow::eventFilter(QObject* watched, QEvent* e)
                 return true;
             }
             return FilterNumericKeyPress(intervalBox_, *key, NumberKind::Unsigned);
-        } else if (e->type() == QEvent::FocusOut) {
-            emit intervalEntered(intervalBox_->text());
         }
     }
     return QWidget::eventFilter(watched, e);

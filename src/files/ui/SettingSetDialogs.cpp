@@ -4,6 +4,7 @@
 #include "core/ChildWindow.h"
 #include "core/DefinitionsDb.h"
 #include "core/Hooks.h"
+#include "platform/Captions.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -120,6 +121,7 @@ SaveSettingsDialog::SaveSettingsDialog(QWidget* parent) : QWidget(parent)
     nameBox_->setObjectName(QStringLiteral("Text1"));
     saveButton_->setObjectName(QStringLiteral("Command1"));
     namesGrid_->setObjectName(QStringLiteral("DBGrid1"));
+    NameByUnshownCaption(namesGrid_, QStringLiteral("Saved settings"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(nameCaption_);
@@ -179,6 +181,7 @@ LoadSettingsDialog::LoadSettingsDialog(QWidget* parent) : QWidget(parent)
     namesBox_->setObjectName(QStringLiteral("DBCombo1"));
     loadButton_->setObjectName(QStringLiteral("Command1"));
     deleteButton_->setObjectName(QStringLiteral("Command2"));
+    NameByUnshownCaption(namesBox_, QStringLiteral("Saved settings"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(loadButton_);

@@ -38,7 +38,7 @@ void Command2_Click(Toolbox* w, const QString& level)
     // a notice that waits for nobody. A box that waited for its "OK" would
     // hold a "Sweep + Step" run where its dwell lets the click run.
     if (G.ui.emcRunning != 0) {
-        dialogs().notify(QStringLiteral("Toolbox"),
+        dialogs().refuse(QStringLiteral("Toolbox"),
                          QStringLiteral("An EMC test is running: the trigger measurement can start once it has ended."));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "core/ChildWindow.h"
 #include "platform/UserToggle.h"
+#include "platform/ValueInUse.h"
 #include "preview/Preview.h"
 #include "preview/PrintSettings.h"
 #include "core/State.h"
@@ -211,6 +212,8 @@ PrinterSettingsWindow::PrinterSettingsWindow()
     headlineBox_->setToolTip(QStringLiteral("Set the headline"));
     headlineCaption_->setBuddy(headlineBox_);  // the box is heard by its caption
     headlineBox_->installEventFilter(this);
+    // Left, the box stores the headline (closed with the window, not).
+    TakeWhenLeft(headlineBox_, this, [this] { emit headlineEntered(headlineBox_->text()); });
 
     struct Box {
         QCheckBox*& box;
@@ -363,8 +366,6 @@ bool PrinterSettingsWindow::eventFilter(QObject* watched, QEvent* event)
             if (!typed.isEmpty() && typed.at(0).isPrint() &&
                 !TypedKeyAccepted(headlineBox_->text(), HeadlineTypingLimit, typed.at(0)))
                 return true;
-        } else if (event->type() == QEvent::FocusOut && !unloaded_) {
-            emit headlineEntered(headlineBox_->text());
         }
     }
     return QWidget::eventFilter(watched, event);

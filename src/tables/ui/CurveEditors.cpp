@@ -1,6 +1,7 @@
 #include "CurveEditors.h"
 #include "core/ui/ChooserKeys.h"
 #include "platform/ComboItems.h"
+#include "platform/Captions.h"
 
 #include "tables/EditorFormat.h"
 #include "display/ui/Picture.h"
@@ -92,7 +93,7 @@ void CurveEditor::buildChooser(const QString& objectName, const QString& tip, co
     definitionChooser_ = new QComboBox(this);
     definitionChooser_->setObjectName(objectName);
     definitionChooser_->setToolTip(tip);
-    definitionChooser_->setAccessibleName(accessibleName);
+    NameByUnshownCaption(definitionChooser_, accessibleName);
     definitionChooser_->installEventFilter(this);
     connect(definitionChooser_, &QComboBox::activated, this, [this](int index) { emit definitionChosen(index, false); });
 }
@@ -121,9 +122,10 @@ void CurveEditor::layOut(QGridLayout* top, QWidget* beside, QWidget* area, QWidg
     top->addLayout(memo, 2, 1, 1, 3);
 
     distanceBox_->installEventFilter(this);
-    memoBox_->installEventFilter(this);
     FilterNumericPaste(distanceBox_, NumberKind::Unsigned);
-    connect(distanceBox_, &QLineEdit::editingFinished, this, &CurveEditor::headFieldsLeft);
+    connect(distanceBox_, &QLineEdit::returnPressed, this, &CurveEditor::headFieldsLeft);
+    for (QWidget* box : std::initializer_list<QWidget*>{distanceBox_, memoBox_})
+        TakeWhenLeft(box, this, [this] { emit headFieldsLeft(); });
 }
 
 QWidget* CurveEditor::buildPointArea()
@@ -272,8 +274,6 @@ void CurveEditor::clearPointEntry()
 
 bool CurveEditor::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == memoBox_ && e->type() == QEvent::FocusOut)
-        emit headFieldsLeft();
     if (e->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);
@@ -330,7 +330,7 @@ LimitEditor::LimitEditor(QWidget* parent)
     unitChooser_->setObjectName(QStringLiteral("limDBCombo2"));
     unitChooser_->addItem(QStringLiteral("dBmW"));
     unitChooser_->setToolTip(QStringLiteral("Unit of this definitions"));
-    unitChooser_->setAccessibleName(QStringLiteral("Unit"));
+    NameByUnshownCaption(unitChooser_, QStringLiteral("Unit"));
     QWidget* area = buildPointArea();
     freqBox_->setToolTip(QStringLiteral("Input limit frequency"));
     levelBox_->setToolTip(QStringLiteral("Input limit level"));

@@ -4,6 +4,8 @@
 #include "display/Surface.h"
 #include "core/KeyFilter.h"
 #include "platform/UserToggle.h"
+#include "platform/Captions.h"
+#include "platform/ValueInUse.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +36,7 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
     auto* g = new QGridLayout(this);
     bandGrid_ = new QTableWidget(this);
     bandGrid_->setObjectName(QStringLiteral("DBGrid1"));
+    NameByUnshownCaption(bandGrid_, QStringLiteral("Known bands"));
     bandGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Tab leaves the grid as it leaves every other control; the arrows move within it.
     bandGrid_->setTabKeyNavigation(false);
@@ -59,6 +62,11 @@ KnownSignalsEditor::KnownSignalsEditor(QWidget* parent) : QWidget(parent), known
         entryBoxes_[i]->installEventFilter(this);
         if (IsNumberBox(i))
             FilterNumericPaste(entryBoxes_[i], KindOf(i));
+        QLineEdit* box = entryBoxes_[i];
+        TakeWhenLeft(box, this, [this, box, i] {
+            if (box->isModified())
+                emit entryLeft(i, box->text());
+        });
     }
     // Each box is heard by the caption before it; the notes have none of their own.
     for (const auto& [caption, box] : {std::pair{0, 0}, {1, 1}, {3, 2}, {5, 3}, {7, 4}})
@@ -233,12 +241,6 @@ void KnownSignalsEditor::focusEntry(int index)
 
 bool KnownSignalsEditor::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::FocusOut) {
-        for (int i = 0; i < 5; ++i)
-            if (watched == entryBoxes_[i] && entryBoxes_[i]->isModified())
-                emit entryLeft(i, entryBoxes_[i]->text());
-        return QWidget::eventFilter(watched, e);
-    }
     if (e->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);

@@ -4,6 +4,7 @@
 #include "core/ui/ChooserKeys.h"
 #include "core/Hooks.h"
 #include "core/KeyFilter.h"
+#include "platform/Captions.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -38,7 +39,7 @@ ConfigTab::ConfigTab(QWidget* parent) : QWidget(parent)
     auto* v = new QVBoxLayout(this);
     configurationBox_ = NameCombo(this, QStringLiteral("Select actual scenario"));
     configurationBox_->setObjectName(QStringLiteral("conDBCombo1"));
-    configurationBox_->setAccessibleName(QStringLiteral("Workplace configuration"));
+    NameByUnshownCaption(configurationBox_, QStringLiteral("Workplace configuration"));
     v->addWidget(configurationBox_);
 
     auto* dut = new QLabel(QStringLiteral("DUT (Device under test)"), this);

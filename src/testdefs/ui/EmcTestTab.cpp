@@ -5,7 +5,9 @@
 #include "core/Hooks.h"
 #include "core/KeyFilter.h"
 #include "platform/PasteFilter.h"
+#include "platform/Captions.h"
 #include "platform/UserToggle.h"
+#include "platform/ValueInUse.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -292,7 +294,7 @@ void EmcTestTab::nameControls()
     clearPeakButton_->setObjectName(QStringLiteral("testCommand2"));
     clearConfigButton_->setObjectName(QStringLiteral("testCommand3"));
     // A chooser or box without a caption of its own is heard by what it holds.
-    testBox_->setAccessibleName(QStringLiteral("EMC-Test"));
+    NameByUnshownCaption(testBox_, QStringLiteral("EMC-Test"));
     memoBox_->setAccessibleName(QStringLiteral("Memo"));
     configBox_->setAccessibleName(QStringLiteral("Workplace configuration"));
 }
@@ -324,6 +326,13 @@ void EmcTestTab::connectControls()
     for (QLineEdit* box : {startFreqBox_, stopFreqBox_, refLevelBox_, levelDistanceBox_, sweepTimeBox_, stepTimeBox_, stepWidthBox_}) {
         box->installEventFilter(this);
         FilterNumericPaste(box, numberKind(box));
+        // Only what the user typed is committed on leaving: a box that still
+        // shows what the program put there (a field without a value keeps
+        // the text of the test shown before) writes nothing.
+        TakeWhenLeft(box, this, [this, box] {
+            if (box->isModified())
+                commit(box);
+        });
     }
     for (QComboBox* box : {testBox_, configBox_, peakLimitBox_, averageLimitBox_, unitBox_})
         box->installEventFilter(this);
@@ -489,17 +498,8 @@ bool EmcTestTab::eventFilter(QObject* watched, QEvent* e)
 {
     if (auto* box = qobject_cast<QComboBox*>(watched))
         return chooserKey(box, e);
-    if (auto* box = qobject_cast<QLineEdit*>(watched)) {
-        if (e->type() == QEvent::FocusOut) {
-            // Only what the user typed is committed on leaving: a box that
-            // still shows what the program put there (a field without a value
-            // keeps the text of the test shown before) writes nothing.
-            if (box->isModified())
-                commit(box);
-            return false;
-        }
+    if (auto* box = qobject_cast<QLineEdit*>(watched))
         return NumericKeyPress(box, numberKind(box), e, [this, box] { commit(box); });
-    }
     return QWidget::eventFilter(watched, e);
 }
 
