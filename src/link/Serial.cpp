@@ -298,8 +298,15 @@ LinkSession::~LinkSession()
     if (ok_ && --G.ui.linkBusy <= 0) {
         G.ui.linkBusy = 0;
         ownerLevel = -1;
-        // What "RM" or the close ended has ended; what the user does next is new work.
-        G.ui.lineWorkEnded = 0;
+        // What "RM" or the close ended has ended once the doing that used
+        // the line has returned (a "Read" reads the settings, then the
+        // traces: both end); what the user does next is new work.
+        if (G.ui.lineWorkEnded != 0)
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [] {
+                    if (G.ui.linkBusy == 0)
+                        G.ui.lineWorkEnded = 0;
+                }, Qt::QueuedConnection);
         ExchangeEnds();
     }
 }

@@ -268,8 +268,10 @@ void ReadSweeps()
                 break;
         }
         G.traces.readFailed = end != ReadEnd::Read;
+        // "RM" unticked or the window closed while the last trace came: the
+        // read ends with it, and the settings are not read back.
         if (normal && end == ReadEnd::Read)
-            end = ReadAgainOnGlitch(ReadBackSettings);
+            end = G.ui.lineWorkEnded != 0 ? ReadEnd::Stopped : ReadAgainOnGlitch(ReadBackSettings);
         failure = held.heldText();
     }
     ReportLastingFault(end, failure);

@@ -9,6 +9,7 @@
 #include "link/Serial.h"
 #include "link/Sweeps.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <QThread>
@@ -461,7 +462,9 @@ TEST_F(SimSweep, WhatEndsTheReadWaitsForTheBlockTheAnalyzerOwes)
             EXPECT_EQ(G.traces.sampleTrace[2001], Expected(2001)) << "the block read whole";
             EXPECT_EQ(G.link.linkOnline, 1);
         }
-        EXPECT_EQ(G.ui.lineWorkEnded, 0) << "over with the read";
+        // Over once the read has returned to the event loop.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(G.ui.lineWorkEnded, 0) << "not over with the read";
         // Nothing of the block is left to meet the next command.
         sim->clearLog();
         G.link.serialCommand = "#vf";

@@ -1048,7 +1048,11 @@ TEST_F(LineBusy, UntickedDuringAReadTheBoxStaysAndTheAnalyzerGetsWhatFollowsOnly
         if (c.act == Act::Remote) {
             EXPECT_EQ(G.link.linkOnline, 0);
             if (c.block != Block::StopsThenSilent) {
-                EXPECT_EQ(sim->commands().back(), "#kl0");
+                // The block whole, nothing more of the read (its read-back
+                // of the settings): the analyzer is let go next.
+                const Wire wire = sim->commands();
+                const auto block = std::find(wire.begin(), wire.end(), "#bm1");
+                EXPECT_EQ(Wire(block, wire.end()), (Wire{"#bm1", "#kl0"}));
                 EXPECT_FALSE(sim->state().remote) << "the analyzer was not returned to local operation";
             }
         }
@@ -1311,4 +1315,34 @@ TEST_F(LineBusy, TheWindowClosedWhileASilentAnalyzerIsReadAgainTellsNothing)
     EXPECT_TRUE(QTest::qWaitFor([&] { return mdi->unloaded() && !LinkPortOpen(); }, 10000));
     EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
     EXPECT_EQ(sim->commands().size(), commandsAtClose) << "sent after the close: " << sim->received();
+}
+
+// "RM" unticked while "Read" reads the analyzer's settings (the analyzer
+// slow to echo a command): the command under way is read to its end, and
+// the analyzer is let go next; no further setting is asked for, no block.
+TEST_F(LineBusy, RMUntickedWhileTheSettingsAreReadLetsTheAnalyzerGoAfterTheCommandUnderWay)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(false));
+    // The first command's echo comes late, within the time-out: the click
+    // falls into it however busy the machine.
+    G.service.serialTimeout = 2;
+    sim->setEchoDelay(std::chrono::milliseconds(1200), 1);
+    bool unticked = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        if (unticked || G.ui.linkBusy == 0)
+            return;
+        unticked = true;
+        QTest::mouseClick(Box("ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2));
+    }));
+    user.start(5);
+    sim->clearLog();
+    QTest::mouseClick(Button("Command2"), Qt::LeftButton);  // "Read"
+    user.stop();
+    ASSERT_TRUE(unticked) << "the read let no window event run";
+    EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+    EXPECT_EQ(sim->commands(), (Wire{"#es0", "#kl0"}));
+    EXPECT_FALSE(sim->state().remote);
+    EXPECT_FALSE(Box("ckrm")->isChecked());
+    EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
 }
