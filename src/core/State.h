@@ -271,7 +271,8 @@ struct UiState {
     int linkBusy = 0;
     // The user ended what the line does ("RM" unticked, the main window
     // closed): attempts end between two of them, a read between two traces,
-    // the trigger wait at its next poll; until that exchange lets the line go.
+    // the trigger wait at its next poll; until the doing whose exchanges
+    // had the line has returned with the line free.
     uint8_t lineWorkEnded = 0;
     // The main window is closing other than through "E&xit": the analyzer
     // is left as it is, so nothing more is sent to it (no disarming, no

@@ -432,6 +432,7 @@ void EndSequence(const QString& title)
     ReportWriteFailure(title, !failedBefore);
     ReportLinkLoss(title);
     ReportEndFailure(title);
+    RunHasEnded();
 }
 
 }  // namespace emcrun
@@ -449,6 +450,10 @@ void LockControls()
 
 void UnlockControls()
 {
+    // A key the analyzer sent while the run went on has no effect, whenever
+    // it came: the key poll, which skips it during a run, does not serve it
+    // after it either.
+    TakeKeyInput();
     G.ui.emcRunning = 0;
     if (Hooks().lockUi)
         Hooks().lockUi(false);

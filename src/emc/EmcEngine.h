@@ -8,10 +8,12 @@
 // when a record it relies on is missing; then connects if needed, locks the
 // windows, asks for the "*.emc" file, writes its header and runs the test.
 // A Start that connected the analyzer and does not run returns it to local.
-// Ignored while a run is on (emcRunning), so a run never begins before the
-// last ended.
+// A run never begins before the last ended: given while a stopped run still
+// ends, it starts once that run has ended (unless Stop is pressed again);
+// ignored while a run goes on.
 void StartEmcTest();
 // "Stop": the running pass ends at its next check; "Start" is enabled again.
+// Also takes back a Start given since, while the run still ends.
 void StopEmcTest();
 // Makes the test named testName (or the first test) the current one, with
 // its configuration, limit lines, unit, detectors and run parameters; with

@@ -27,6 +27,7 @@
 #include "platform/LeftJournal.h"
 #include "platform/SystemError.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,10 +36,32 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace emcrun;
+
+namespace {
+// "Start" given while a stopped run still ends: the run to start once it has.
+bool startAfterTheEnd = false;
+}  // namespace
+
+namespace emcrun {
+
+void RunHasEnded()
+{
+    if (!std::exchange(startAfterTheEnd, false) || G.ui.windowClosing != 0)
+        return;
+    // Its own turn: the run that ended has left its handler by then.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (G.ui.windowClosing == 0)
+            StartEmcTest();
+    });
+}
+
+}  // namespace emcrun
 
 // ---- run control ------------------------------------------------------------------
 
@@ -348,14 +371,24 @@ void RunSweepAndStep()
 void StopEmcTest()
 {
     G.emcRun.stopRequest = 1;
+    // A Start given since, while the run ends, is taken back.
+    startAfterTheEnd = false;
     if (Hooks().setEmcStartEnabled)
         Hooks().setEmcStartEnabled(true);
 }
 
 void StartEmcTest()
 {
-    if (G.ui.emcRunning != 0)
-        return;  // the run before has not ended yet
+    if (G.ui.emcRunning != 0) {
+        // Stop offers "Start" again at once, but the run it stopped ends only
+        // once the analyzer has sent what it owes (the block under way, the
+        // run's end): a Start given meanwhile starts once that run has ended.
+        // A run that was not stopped never starts another.
+        if (G.emcRun.stopRequest == 1)
+            startAfterTheEnd = true;
+        return;
+    }
+    startAfterTheEnd = false;
     LinkSession session;
     if (!session)
         return;

@@ -72,4 +72,8 @@ private:
     uint8_t before_;
 };
 
+// The last step of every run's end, once its messages are answered: a
+// "Start" given while the stopped run ended starts now.
+void RunHasEnded();
+
 }  // namespace emcrun

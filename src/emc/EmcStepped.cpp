@@ -111,6 +111,7 @@ void EndOfSteppedPass()
     ReportWriteFailure(SteppedTitle, !failedBefore);
     ReportLinkLoss(SteppedTitle);
     ReportEndFailure(SteppedTitle);
+    RunHasEnded();
 }
 
 void MakeTimeEstimate()

@@ -399,19 +399,15 @@ namespace {
 void QueryAllSettingsOnce()
 {
     SetBusy();
-    SetStepModeOff();
-    QueryCenterFreq();
-    QueryReadMode();
-    QueryRefLevel();
-    QueryVideoFilter();
-    QuerySpan();
-    QueryBandwidth();
-    QueryAttenuator();
-    QueryTrackingGenerator();
-    QueryTrackingLevel();
-    QueryCalculation();
-    QueryDbPerDiv();
-    QueryUncal();
+    // "RM" unticked or the window closed: what is under way is read to its
+    // end, and nothing more is asked.
+    for (void (*step)() : {SetStepModeOff, QueryCenterFreq, QueryReadMode, QueryRefLevel, QueryVideoFilter, QuerySpan,
+                           QueryBandwidth, QueryAttenuator, QueryTrackingGenerator, QueryTrackingLevel,
+                           QueryCalculation, QueryDbPerDiv, QueryUncal}) {
+        if (G.ui.lineWorkEnded != 0)
+            break;
+        step();
+    }
     G.display.displayFromFile = 0;
     RefreshSettingsPanels();
     ClearBusy();

@@ -8,8 +8,6 @@
 #include "core/State.h"
 #include "platform/Dialogs.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <algorithm>
 
 namespace {
@@ -44,8 +42,11 @@ bool Failed()
     return G.link.serialErrorFlag == 1;
 }
 
-// "RM" unticked or the window closed (or a run's Stop) ends a connection
-// under way: no time-out and no other rate is waited for.
+// "RM" or "Auto" unticked, the window closed (or a run's Stop) ends a
+// connection under way between two of its steps: no further probe, rate
+// or command. What the analyzer owes to a step already sent (an echo, the
+// probe's reply) is still read, so that it cannot meet a later command;
+// only the close, after which nothing is sent, ends that wait too.
 bool Ended()
 {
     return ReadingAgainStopped(false);
@@ -114,13 +115,11 @@ void IdentifyAnalyzer()
             DiscardInput();
             LinkPortWrite(ch);
             MonitorSent(uint8_t(ch));
-            if (!WaitForInputUnless(1, Ended))
+            if (!WaitForInput(1))
                 continue;
             const int c = ReadInputByte();
             MonitorReceived(uint8_t(c));
             echoed = c == uint8_t(ch);
-            if (!echoed)
-                KeepUnexpectedByte(c);
         }
         // The key poll also looks after the port: left off, a port gone
         // later would never be let go.
@@ -132,32 +131,24 @@ void IdentifyAnalyzer()
     // The whole reply is bounded by one time-out from the end of the echo,
     // counted on the time spent waiting on the port: the window's events run
     // in between.
-    qint64 waited = 0;
-    const qint64 limit = qint64(G.service.serialTimeout) * 1000;
     MonitorClear(false, true);
     QByteArray line;
     bool complete = false;
-    while (!complete) {
-        if (InBufferCount() > 0) {
+    const auto lineEnded = [&] {
+        while (InBufferCount() > 0) {
             const int c = ReadInputByte();
             MonitorReceived(uint8_t(c));
-            if (c == proto::CR) {
-                complete = true;
-            } else if (line.size() >= proto::MaxReplyLine) {
-                break;
-            } else {
-                line.append(char(c));
-            }
-            continue;
+            if (c == proto::CR)
+                return complete = true;
+            if (line.size() >= proto::MaxReplyLine)
+                return true;
+            line.append(char(c));
         }
-        if (waited > limit || !LinkPortOpen() || LinkPortFailed() || Ended())
-            break;
-        QElapsedTimer poll;
-        poll.start();
-        LinkPortPoll(int(std::min<qint64>(limit - waited + 1, 50)));
-        waited += poll.elapsed();
-        LinkYieldWhenDue();
-    }
+        return false;
+    };
+    PortWait(qint64(G.service.serialTimeout) * 1000, lineEnded);
+    if (complete)
+        AnswerWhole();
     l.serialReply = QString::fromLatin1(line);
     if (!complete && Ended()) {
         EnableTimer4(true);
@@ -238,13 +229,7 @@ void ConnectAnalyzer()
         return EndFailedConnect();
     // The analyzer needs a moment at its new rate before it listens again;
     // the window's events run meanwhile.
-    const qint64 settle = G.service.newRateSettleMs;
-    QElapsedTimer pause;
-    pause.start();
-    while (pause.elapsed() < settle && !Ended()) {
-        QThread::msleep(ulong(std::clamp<qint64>(settle - pause.elapsed(), 1, 20)));
-        LinkYieldWhenDue();
-    }
+    PortWait(G.service.newRateSettleMs, Ended);
     if (Ended())
         return EndConnectCut();
 

@@ -24,10 +24,22 @@ int pendingPos = 0;
 int yieldLevel = 0;
 int ownerLevel = -1;
 
-// Bytes that came outside any answer: discarded before a send, or found in
-// place of an echo. A key message the analyzer sends while other traffic runs
-// arrives this way; the key-message poll takes them with the waiting input.
+// Bytes that came outside every exchange: waiting on a settled line (the
+// answer before read whole, nothing sent since) and discarded before the
+// next command went out. A key message the analyzer sent between two
+// exchanges, also two of one read, arrives this way; the key-message poll
+// takes them with the waiting input.
 QByteArray keyInput;
+// The analyzer may still send bytes of an exchange: set by every byte
+// written, cleared once what it answers has been read whole (a reply line,
+// a block with its checksum) or the line has been quiet for the serial
+// time-out. While it is set no byte that comes is searched for a key
+// message, and the next command waits for the line to settle first.
+bool owed = false;
+// An exchange failed (or gave up on a wrong answer) while bytes may still be
+// owed: the line settles before it is let go. A command whose answer is
+// read later by design ("#ss1" and its block) is no fault.
+bool faulted = false;
 
 QElapsedTimer lastByte;  // restarted by every byte taken from the port
 quint64 heardCount = 0;  // bytes taken from the port since the program started
@@ -66,15 +78,6 @@ QString refusalTitle;
 QString refusalText;
 bool refusalTold = false;  // for what the current doing asked
 
-// The exchange that has the line began as a read of the "Auto" series.
-bool autoSeriesExchange = false;
-
-// The user has ended the work under way: "RM" unticked or the window
-// closed, or "Auto" unticked during a read of its series.
-bool WorkEndedByUser()
-{
-    return G.ui.lineWorkEnded != 0 || (autoSeriesExchange && G.acq.autoRead == 0);
-}
 
 // Failures held back while a glitch may still be made good (HoldSerialErrors).
 int holdLevel = 0;
@@ -100,7 +103,7 @@ QString WithLostPort(const QString& text)
 void KeepForKeyPoll(const QByteArray& bytes)
 {
     keyInput += bytes;
-    // Stray bytes of failed exchanges must not pile up: keep the messages
+    // Bytes the analyzer sends unasked must not pile up: keep the messages
     // found so far and the last byte, which may begin the next one.
     constexpr int Cap = 64;
     if (keyInput.size() > Cap) {
@@ -141,6 +144,12 @@ float SecondsSinceMidnight()
     return float(s);
 }
 
+void SettleBeforeSending()
+{
+    if (owed)
+        SettleLine();
+}
+
 void ClearCommandCR()
 {
     QString& c = G.link.serialCommand;
@@ -151,6 +160,9 @@ void ClearCommandCR()
 void PrepareTransmission(bool alwaysAppendCR)
 {
     EnableTimer4(false);
+    // What an earlier exchange that failed may still send must not meet
+    // this command's echo.
+    SettleBeforeSending();
     QString& c = G.link.serialCommand;
     const int comma = int(c.indexOf(QLatin1Char(',')));
     if (comma >= 0)
@@ -186,7 +198,6 @@ bool EchoCheckedTransmission()
             const int c = ReadInputByte();
             MonitorReceived(uint8_t(c));
             if (c != uint8_t(ch)) {
-                KeepUnexpectedByte(c);
                 restart = true;
                 break;
             }
@@ -211,6 +222,7 @@ bool ReadLine()
         MonitorReceived(uint8_t(c));
         if (c == proto::CR) {
             G.link.serialReply = QString::fromLatin1(line);
+            AnswerWhole();
             return true;
         }
         if (line.size() >= proto::MaxReplyLine)
@@ -219,6 +231,22 @@ bool ReadLine()
     }
     G.link.serialReply = QString::fromLatin1(line);
     return false;
+}
+
+// Discards input until the line has been quiet for quietMs, judged right
+// after the port was read and found empty (bytes that came while the
+// window's events ran are taken first), at most limitMs of port time in
+// all. False when the port is closed or gone, the window closed, or the
+// limit came first.
+bool DrainUntilQuiet(qint64 quietMs, qint64 limitMs)
+{
+    const auto quietNow = [quietMs] {
+        if (Pending() > 0 || Comm1().inBufferCount() > 0)
+            DiscardInput();
+        const qint64 since = MsSinceLastByte();
+        return since < 0 || since >= quietMs;
+    };
+    return PortWait(limitMs, quietNow) == PortWaitEnd::Done;
 }
 
 }  // namespace
@@ -253,7 +281,6 @@ LinkSession::LinkSession()
     if (begins) {
         ownerLevel = yieldLevel;
         sinceEvents.start();
-        autoSeriesExchange = G.acq.autoRead == 1;
     }
     ++G.ui.linkBusy;
     ok_ = true;
@@ -263,11 +290,23 @@ LinkSession::LinkSession()
 
 LinkSession::~LinkSession()
 {
+    // An exchange that ends owing bytes (it failed, or gave up on a wrong
+    // answer) lets the line settle before it lets the line go: what still
+    // comes of it is neither met by the next command nor searched for keys.
+    if (ok_ && G.ui.linkBusy == 1 && faulted && owed && LinkPortOpen())
+        SettleLine();
     if (ok_ && --G.ui.linkBusy <= 0) {
         G.ui.linkBusy = 0;
         ownerLevel = -1;
-        // What "RM" or the close ended has ended; what the user does next is new work.
-        G.ui.lineWorkEnded = 0;
+        // What "RM" or the close ended has ended once the doing that used
+        // the line has returned (a "Read" reads the settings, then the
+        // traces: both end); what the user does next is new work.
+        if (G.ui.lineWorkEnded != 0)
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [] {
+                    if (G.ui.linkBusy == 0)
+                        G.ui.lineWorkEnded = 0;
+                }, Qt::QueuedConnection);
         ExchangeEnds();
     }
 }
@@ -321,11 +360,6 @@ void LinkYield()
     sinceEvents.start();
 }
 
-void LinkYieldWhenDue()
-{
-    EventsWhenDue();
-}
-
 // ---- port -------------------------------------------------------------------
 
 bool LinkPortOpen()
@@ -343,6 +377,8 @@ void LinkPortClose()
     keyInput.clear();
     lastByte.invalidate();
     silent = false;
+    owed = false;
+    faulted = false;
     heardAtSend = heardCount;
     if (Comm1().isOpen())
         Comm1().close();
@@ -363,16 +399,21 @@ bool LinkPortOpenAt(int comPort, int baud, QString* error)
 
 bool LinkPortWrite(char c)
 {
+    // Once the window is closing the analyzer is left as it is: nothing
+    // more goes out, whatever an exchange under way had still to send.
+    if (G.ui.windowClosing != 0)
+        return false;
     heardAtSend = heardCount;
+    owed = true;
     return Comm1().writeByte(c);
 }
 
-bool LinkPortPoll(int ms)
+void LinkPortPoll(int ms)
 {
     CommPort& port = Comm1();
     if (!port.isOpen()) {
         QThread::msleep(uint(std::max(1, std::min(ms, 10))));
-        return false;
+        return;
     }
     QElapsedTimer t;
     t.start();
@@ -386,13 +427,28 @@ bool LinkPortPoll(int ms)
         while ((more = port.readByte(0)) >= 0)
             pending.append(char(more));
         Heard(int(pending.size()) - before);
-        return true;
+        return;
     }
-    const qint64 took = t.elapsed();
     // The port returned at once without data (an error state): do not spin.
-    if (took < ms)
+    if (t.elapsed() < ms)
         QThread::msleep(1);
-    return took * 2 >= ms;
+}
+
+void LinkPortOnInput(QObject* context, const std::function<void()>& wake)
+{
+    Comm1().onInput(context, wake);
+}
+
+bool LinkPortTake()
+{
+    if (!LinkPortOpen() || LinkPortFailed())
+        return false;
+    CompactPending();
+    const int before = int(pending.size());
+    for (int b; (b = Comm1().readByte(0)) >= 0;)
+        pending.append(char(b));
+    Heard(int(pending.size()) - before);
+    return true;
 }
 
 int InBufferCount()
@@ -413,14 +469,45 @@ void DiscardInput()
         dropped.append(char(b));
     Heard(int(dropped.size()) - before);
     Comm1().clearInput();
-    if (!dropped.isEmpty())
+    // Only what waited on a settled line came from outside every exchange;
+    // the rest is an answer's or a fault's.
+    if (!dropped.isEmpty() && !owed)
         KeepForKeyPoll(dropped);
 }
 
-void KeepUnexpectedByte(int byte)
+void AnswerWhole()
 {
-    if (byte >= 0)
-        KeepForKeyPoll(QByteArray(1, char(byte)));
+    owed = false;
+    faulted = false;
+}
+
+bool ReadOwedLine()
+{
+    const QString reply = G.link.serialReply;
+    const bool whole = ReadLine();
+    G.link.serialReply = reply;
+    return whole;
+}
+
+void AnswerCut()
+{
+    owed = true;
+    faulted = true;
+}
+
+bool LineSettled()
+{
+    return !owed;
+}
+
+void SettleLineWhenQuiet()
+{
+    if (!owed || !LinkPortOpen())
+        return;
+    DiscardInput();
+    const qint64 quiet = MsSinceLastByte();
+    if (quiet < 0 || quiet > qint64(G.service.serialTimeout) * 1000)
+        owed = false;
 }
 
 bool KeyInputWaiting()
@@ -503,55 +590,38 @@ QString ReadInputChar()
     return b < 0 ? QString() : QString(QChar(b));
 }
 
-namespace {
-
-// A wait judges the analyzer's silence on the time it spent waiting on the
-// port alone: the window's events run inside it (a dialog may hold them for
-// long), and whatever came meanwhile is read before the time-out is judged.
-// When nothing at all was heard since the last byte sent, the analyzer
-// counts as silent until a byte comes; a pause inside a reply it has begun
-// (a line that delivers in bursts) is no silence.
-bool WaitUpTo(int count, qint64 limit, const std::function<bool()>& ended)
+PortWaitEnd PortWait(qint64 limitMs, const std::function<bool()>& done)
 {
     G.link.waitStart = SecondsSinceMidnight();
     qint64 waited = 0;
     for (;;) {
+        if (done())
+            return PortWaitEnd::Done;
         if (!LinkPortOpen())
-            return false;
+            return PortWaitEnd::PortClosed;
         QElapsedTimer poll;
         poll.start();
-        LinkPortPoll(int(std::clamp<qint64>(limit - waited + 1, 0, 50)));
+        LinkPortPoll(int(std::clamp<qint64>(limitMs - waited + 1, 0, 50)));
         waited += poll.elapsed();
-        if (Pending() >= count)
-            return true;
+        // Looked at after the port was read: what came meanwhile (while a
+        // dialog held the events) is an answer, never a time-out.
+        if (done())
+            return PortWaitEnd::Done;
         // A port that failed on its own (hung up, adapter pulled) will send
         // nothing more: the wait ends now as it would at its time-out.
         if (LinkPortFailed())
-            return false;
-        if (waited > limit) {
-            if (heardCount == heardAtSend)
-                silent = true;
-            return false;
-        }
+            return PortWaitEnd::PortGone;
+        if (waited > limitMs)
+            return PortWaitEnd::TimedOut;
         EventsWhenDue();
-        // Looked at after the port was read: what came meanwhile (while a
-        // dialog held the events) is no quiet of the line.
-        if (ended && ended()) {
-            const qint64 quiet = MsSinceLastByte();
-            if ((quiet < 0 || quiet >= EndedQuietMs) && Pending() < count && Comm1().inBufferCount() == 0)
-                return false;
-        }
+        // The window closed: the program ends and sends nothing more, so
+        // nothing the analyzer still sends can meet a command.
+        if (G.ui.windowClosing != 0)
+            return PortWaitEnd::Closing;
     }
 }
 
-}  // namespace
-
 bool WaitForInput(int count)
-{
-    return WaitForInputUnless(count, WorkEndedByUser);
-}
-
-bool WaitForInputUnless(int count, const std::function<bool()>& ended)
 {
     EventsWhenDue();
     if (Pending() >= count)
@@ -560,7 +630,11 @@ bool WaitForInputUnless(int count, const std::function<bool()>& ended)
     // An analyzer that said nothing to what was last sent gets no second
     // full time-out: one more byte of it (the echo of a command sent again,
     // say) comes at once when only the line lost the first.
-    return WaitUpTo(count, silent ? std::min<qint64>(timeout, SilentAgainMs) : timeout, ended);
+    const qint64 limit = silent ? std::min<qint64>(timeout, SilentAgainMs) : timeout;
+    const PortWaitEnd end = PortWait(limit, [count] { return Pending() >= count; });
+    if (end == PortWaitEnd::TimedOut && heardCount == heardAtSend)
+        silent = true;
+    return end == PortWaitEnd::Done;
 }
 
 quint64 BytesHeard()
@@ -573,29 +647,26 @@ bool AnalyzerSilent()
     return silent;
 }
 
-bool DiscardUntilQuiet(int quietMs, int limitMs)
+bool SettleLine()
 {
-    // Quiet and the limit are counted on the port, as the waits count: time
-    // the window's events took is no quiet of the line.
-    qint64 all = 0;
-    qint64 quiet = 0;
-    while (LinkPortOpen() && !LinkPortFailed()) {
-        if (Pending() > 0 || Comm1().inBufferCount() > 0) {
-            DiscardInput();
-            quiet = 0;
-        }
-        if (quiet >= quietMs || all >= limitMs)
-            return true;
-        QElapsedTimer poll;
-        poll.start();
-        LinkPortPoll(int(std::min<qint64>(quietMs - quiet, 20)) + 1);
-        const qint64 took = poll.elapsed();
-        all += took;
-        if (Pending() == 0 && Comm1().inBufferCount() == 0)
-            quiet += took;
-        EventsWhenDue();
+    if (!LinkPortOpen() || LinkPortFailed())
+        return false;
+    if (!owed) {
+        faulted = false;
+        DiscardInput();
+        return true;
     }
-    return false;
+    // The most the analyzer can still owe is the rest of a block: 2051
+    // bytes (block, checksum, "RD") at the line's rate, with a pause of up
+    // to a time-out inside it; then a time-out of quiet. A line that goes on
+    // past that is no answer being finished but a fault.
+    const qint64 timeout = qint64(G.service.serialTimeout) * 1000;
+    const qint64 blockMs = 2051LL * 10 * 1000 / std::max(Comm1().baud(), 300);
+    if (!DrainUntilQuiet(timeout, 2 * timeout + blockMs))
+        return false;
+    owed = false;
+    faulted = false;
+    return true;
 }
 
 void EnableTimer4(bool on)
@@ -627,6 +698,8 @@ void MonitorReceived(uint8_t c)
 void ReportSerialError()
 {
     auto& l = G.link;
+    // Whatever the exchange was still owed may come yet.
+    faulted = true;
     if (l.serialErrorFlag == 1)
         return;
     // A failure on a port the system reports gone (found here when no wait
@@ -646,10 +719,15 @@ void ReportSerialError()
         l.serialErrorFlag = 1;
         return;
     }
+    // What the close cut short (it ends every wait and sends nothing more) is
+    // no failure of the line to tell; a port found gone still is.
+    const bool cutByTheClose = G.ui.windowClosing != 0 && !lost;
     if (l.quietErrors != 1) {
         ClearBusy();
-        EventsRunScope scope;  // the modal box lets window events run
-        dialogs().message(QStringLiteral("Serial - Error"), l.serialErrorText, MsgButtons::Ok);
+        if (!cutByTheClose) {
+            EventsRunScope scope;  // the modal box lets window events run
+            dialogs().message(QStringLiteral("Serial - Error"), l.serialErrorText, MsgButtons::Ok);
+        }
     } else if (l.quietErrorText.isEmpty()) {
         l.quietErrorText = l.serialErrorText;
     }
@@ -819,8 +897,12 @@ bool RecoverLink()
 {
     if (!LinkPortOpen() || LinkPortFailed() || !AnalyzerHeardLately())
         return false;
-    if (!DiscardUntilQuiet(RecoverQuietMs, RecoverDrainLimitMs))
+    if (!SettleLine())
         return false;
+    // Between two attempts the window's events run, so that what the user
+    // does on seeing the attempt shown ("Auto" unticked, the close) is taken
+    // before the next one is made.
+    LinkYield();
     // The window closed while the line was drained: the link stays given up,
     // so nothing more is sent. "RM" unticked takes it back only so that the
     // analyzer can be returned to local operation.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+class QObject;
+
 // The serial transaction layer: echo-checked transmission of a command, the
 // "RD" acknowledgement of a setting, the reply line of a query, the one
 // failure report per transaction, and the guard that keeps two exchanges from
@@ -32,13 +34,40 @@ QString ReadInputChar();
 // Bytes waiting on the port; the bytes waiting are discarded.
 int InBufferCount();
 void DiscardInput();
-// A byte read where an echo was expected. Such bytes and the discarded ones
-// are kept for the key-message poll: a key message that arrives while other
-// traffic runs is thus served at the poll's next chance instead of being lost.
-void KeepUnexpectedByte(int byte);
+// Bytes that waited on a settled line when a command was about to go out
+// (the analyzer sent them between two exchanges, also two of one read) are
+// kept for the key-message poll, so that a key pressed while "Auto" reads
+// is not lost with the stale input.
+// No byte of an answer (an echo, a reply, a block) and nothing drained
+// after a fault is ever kept.
 bool KeyInputWaiting();
 // The kept bytes, oldest first, each as the character of its code; empties them.
 QString TakeKeyInput();
+// What the analyzer was asked for has been read whole: nothing of the
+// exchange is still to come.
+void AnswerWhole();
+// One line the analyzer owes (the "RD" after a step block whose checksum
+// was wrong), read so that it cannot meet the next command; nothing is
+// reported. False when it did not come whole within its time-outs.
+bool ReadOwedLine();
+// What came was not the whole answer (a wrong answer the wait gave up on):
+// the rest may still come, so the next command settles the line first.
+void AnswerCut();
+// Nothing of an exchange is still to come: bytes that arrive now are the
+// analyzer's own (its keys).
+bool LineSettled();
+// For the key poll between exchanges: while the line is not settled, what
+// waits is thrown away unread, and the line settles once it has been quiet
+// for the serial time-out.
+void SettleLineWhenQuiet();
+// The line made ready for the next command after an exchange that failed:
+// what the analyzer may still send of it (the rest of a block, a late "RD")
+// is drained until the line has been quiet for the serial time-out, at
+// most for what the analyzer can still owe (the rest of a block at the
+// line's rate, a pause of a time-out in it, a time-out of quiet). When the
+// exchange before ended whole, only what waits is thrown away. False when
+// the port is closed or gone, or the line did not go quiet.
+bool SettleLine();
 // The one failure report of a transaction: "Serial - Error" box with
 // serialErrorText, link offline, the stop request of a run cleared; for a
 // port that was let go as gone, its line (LostPortText) follows the text,
@@ -48,25 +77,24 @@ QString TakeKeyInput();
 // the run may read the glitch again; everything else happens.
 void ReportSerialError();
 
+// The one wait of the link, for a transaction, a drain and a connection
+// alike: it polls the port, counts the time spent waiting on the port, runs
+// the window's events every tenth of a second (LinkYield: what they take, a
+// dialog held open, is no silence of the analyzer), and looks, in this
+// order, at whether it is done, at a port that is gone, at its limit, and
+// at the window closing. Stop, "Auto" and "RM" end no wait: what the
+// analyzer owes is read to its end, each byte with its time-out, and the
+// work they end ends between two exchanges. The close ends it at once, as
+// the program then sends nothing more.
+enum class PortWaitEnd { Done, TimedOut, PortGone, PortClosed, Closing };
+PortWaitEnd PortWait(qint64 limitMs, const std::function<bool()>& done);
 // Waits until at least `count` bytes are waiting, each wait bounded by the
-// serial time-out (strictly more than serialTimeout seconds is a time-out)
-// counted on the time spent waiting on the port alone: the window's events
-// run every tenth of a second of an exchange (LinkYield), and what they take
-// (a dialog held open) is no silence of the analyzer. After a wait that ran
-// out with nothing heard since the last byte was sent, later waits last
-// SilentAgainMs until the analyzer is heard again; a wait that runs out
-// inside a reply the analyzer has begun (a pause of a line that delivers in
-// bursts) leaves the next ones their whole time-out. Once the user has ended
-// the work under way ("RM" unticked, the window closed, "Auto" unticked
-// during a read of its series) it is cut short as WaitForInputUnless is.
+// serial time-out (strictly more than serialTimeout seconds is a time-out).
+// After a wait that ran out with nothing heard since the last byte was
+// sent, later waits last SilentAgainMs until the analyzer is heard again; a
+// wait that runs out inside a reply the analyzer has begun (a pause of a
+// line that delivers in bursts) leaves the next ones their whole time-out.
 bool WaitForInput(int count = 1);
-// The same wait, cut short once `ended` says the user ended the work under
-// way (Stop, "Auto" unticked, "RM", the close) and the line has been quiet
-// for EndedQuietMs: an analyzer that stopped sending halfway is not waited
-// for until the time-out, while bytes that still flow are read to their end,
-// so none of them is left to meet the next command's echo.
-bool WaitForInputUnless(int count, const std::function<bool()>& ended);
-constexpr int EndedQuietMs = 200;
 // A wait after one the analyzer did not answer at all: an analyzer that is
 // gone is told after one time-out, not one per attempt, while one whose
 // first byte only the line lost answers the next attempt at once. At 4800
@@ -84,10 +112,6 @@ bool AnalyzerSilent();
 // since the port was opened. Tells a garbled exchange (the analyzer talks)
 // from a line gone silent.
 qint64 MsSinceLastByte();
-// Discards input until the line has been quiet for quietMs (at most limitMs
-// in all): after a failed exchange the rest of a block or a late "RD" must
-// not meet the next command's echo. False when the port is closed or failed.
-bool DiscardUntilQuiet(int quietMs, int limitMs);
 
 // ---- glitches ---------------------------------------------------------------------
 // While one lives, a failed transaction is not reported: the flag is set and
@@ -111,13 +135,11 @@ void ReportHeldSerialError(const QString& text);
 // command and a second: it still answers, the line only garbled an exchange.
 bool AnalyzerHeardLately();
 // The link taken back after a failed exchange, so that the exchange can be
-// made again: the line drained until quiet (the rest of a block or a late
+// made again: the line settled (SettleLine: the rest of a block or a late
 // "RD" must not meet the next command's echo), online again. False when the
 // port is gone or the analyzer has fallen silent, so a dead line costs one
-// retry at most, and when "RM" was unticked or the window closed meanwhile.
+// retry at most, and when the window closed meanwhile.
 bool RecoverLink();
-constexpr int RecoverQuietMs = 250;
-constexpr int RecoverDrainLimitMs = 3000;
 
 // Timer4 (the key-message poll), through the window hook.
 void EnableTimer4(bool on);
@@ -158,8 +180,6 @@ bool LineInExchange();
 bool LineFree();
 // Lets pending window events run once; serial calls from them are skipped.
 void LinkYield();
-// LinkYield, when the window's events are due again inside an exchange.
-void LinkYieldWhenDue();
 // A wait with no end of its own (the trigger wait, which may last for hours)
 // keeps the line but holds none of the user's input: the window stays
 // usable, held input is given, and what asks for the line meanwhile is
@@ -206,8 +226,14 @@ QString LostPortText();
 // pulled between two reads) is let go, and a connected analyzer's link goes
 // offline with its one report. False when the port is gone.
 bool CheckLinkPort();
-// Pulls what the port has within at most ms milliseconds. False when the port
-// is closed, or returned well before ms with nothing: a device that hung up
-// (the far end gone, an adapter unplugged) stays open but answers every wait
-// at once, so a caller that waits without a time-out can tell the line is lost.
-bool LinkPortPoll(int ms);
+// Pulls what the port has within at most ms milliseconds. A device that hung
+// up (the far end gone, an adapter unplugged) answers every wait at once with
+// nothing: it is not spun on.
+void LinkPortPoll(int ms);
+// From the event loop: `wake` runs whenever the port has news (bytes, an
+// error), for as long as `context` and the open port live. For a wait that
+// is the window loop's own (the trigger wait): it never blocks on the port.
+void LinkPortOnInput(QObject* context, const std::function<void()>& wake);
+// Takes what the port has now, without waiting; false when the port is
+// closed or gone.
+bool LinkPortTake();

@@ -37,21 +37,20 @@ TraceArray* TargetOf(uint8_t selector, QDateTime** stamp)
 
 enum class BlockResult { Good, BadChecksum, TimedOut };
 
-// 2044 bytes, each waited for on its own, then the checksum.
-BlockResult ReadBlock(bool readLastByte, QString* trailer, int32_t* received, int32_t* computed)
+// 2044 bytes, each waited for on its own, then the checksum and the byte
+// after it: the whole block is read, so that none of it is left to meet
+// the next command or to be taken for the analyzer's keys. Stop, "Auto" and
+// "RM" end no wait of it: the work they end ends after the block.
+BlockResult ReadBlock(QString* trailer, int32_t* received, int32_t* computed)
 {
     auto& raw = G.traces.rawTrace;
     const int samples = std::clamp(G.traces.pointCount, 0, proto::BlockBytes);
-    // Stop, "Auto" unticked (for a read of "Auto"), "RM" or the close end the
-    // wait for a block that has stopped coming, not its time-out later.
-    const bool autoSeries = G.acq.autoRead == 1;
-    const auto ended = [autoSeries] { return ReadingAgainStopped(autoSeries); };
     int32_t sum = 0;
     for (int n = 1; n <= proto::BlockBytes; ++n) {
         // Every byte has its own wait: a line that delivers in bursts (a
         // fibre modem, a USB adapter, a network serial server) may pause
         // within the time-out anywhere in the block.
-        if (!WaitForInputUnless(1, ended))
+        if (!WaitForInput(1))
             return BlockResult::TimedOut;
         const int b = ReadInputByte();
         raw[size_t(n)] = int16_t(b);
@@ -60,11 +59,10 @@ BlockResult ReadBlock(bool readLastByte, QString* trailer, int32_t* received, in
         else if (trailer)
             trailer->append(QChar(b));
     }
-    if (!WaitForInputUnless(proto::ChecksumBytes, ended))
+    if (!WaitForInput(proto::ChecksumBytes))
         return BlockResult::TimedOut;
     const int b1 = ReadInputByte(), b2 = ReadInputByte(), b3 = ReadInputByte();
-    if (readLastByte)
-        ReadInputByte();
+    ReadInputByte();
     *received = proto::Checksum24(uint8_t(b1), uint8_t(b2), uint8_t(b3));
     *computed = sum;
     return *received == sum ? BlockResult::Good : BlockResult::BadChecksum;
@@ -128,12 +126,8 @@ void RequestSweepData()
             for (int attempt = 0; attempt < 3 && !echoed; ++attempt) {
                 DiscardInput();
                 LinkPortWrite(ch);
-                if (WaitForInput(1)) {
-                    const int c = ReadInputByte();
-                    echoed = c == uint8_t(ch);
-                    if (!echoed)
-                        KeepUnexpectedByte(c);
-                }
+                if (WaitForInput(1))
+                    echoed = ReadInputByte() == uint8_t(ch);
             }
             if (!echoed) {
                 ReportSerialError();
@@ -141,7 +135,10 @@ void RequestSweepData()
             }
         }
         int32_t received = 0, computed = 0;
-        switch (ReadBlock(false, nullptr, &received, &computed)) {
+        const BlockResult block = ReadBlock(nullptr, &received, &computed);
+        if (block != BlockResult::TimedOut)
+            AnswerWhole();
+        switch (block) {
         case BlockResult::TimedOut:
             ReportSerialError();
             EnableTimer4(true);
@@ -175,12 +172,14 @@ void ReceiveSweepData()
     l.serialErrorFlag = 0;
     LinkYield();
     int32_t received = 0, computed = 0;
-    switch (ReadBlock(true, &trailer, &received, &computed)) {
+    switch (ReadBlock(&trailer, &received, &computed)) {
     case BlockResult::TimedOut:
         ReportSerialError();
         EnableTimer4(true);
         return;
     case BlockResult::BadChecksum:
+        // The block came whole: its "RD" is still owed.
+        ReadOwedLine();
         l.serialErrorText = proto::ChecksumErrorText(received, computed);
         if (Hooks().setMainCaption)
             Hooks().setMainCaption(l.serialErrorText);
@@ -269,8 +268,10 @@ void ReadSweeps()
                 break;
         }
         G.traces.readFailed = end != ReadEnd::Read;
+        // "RM" unticked or the window closed while the last trace came: the
+        // read ends with it, and the settings are not read back.
         if (normal && end == ReadEnd::Read)
-            end = ReadAgainOnGlitch(ReadBackSettings);
+            end = G.ui.lineWorkEnded != 0 ? ReadEnd::Stopped : ReadAgainOnGlitch(ReadBackSettings);
         failure = held.heldText();
     }
     ReportLastingFault(end, failure);

@@ -13,18 +13,21 @@
 #include "core/Startup.h"
 #include "core/State.h"
 #include "platform/Dialogs.h"
+#include "platform/HeldInput.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <cmath>
+#include <optional>
 
 namespace {
 
 bool running = false;
 
-// How long one poll of the idle line may take before window events run again.
-constexpr int PollMs = 20;
-// Polls in a row that the port answers at once with nothing before the line
-// counts as lost; one such answer can be a hiccup of the driver.
-constexpr int LostAfterPolls = 3;
+// How often the wait looks at Stop, the close and the port between the
+// port's own news: a timer of the window's loop, which answers everything
+// else (painting, keys, the accessibility interface) as fast as when idle.
+constexpr int LookEveryMs = 20;
 
 void ShowStatus(const QString& text)
 {
@@ -49,31 +52,28 @@ bool MayBecomeAnAnswer(const QString& reply)
 // Anything else is a wrong answer, known as soon as it can no longer become
 // one of them. Bytes come through the link's own input, which may already
 // hold what arrived behind the arming's "RD".
-WaitEnd WaitForTrigger()
+std::optional<WaitEnd> TriggerAnswer()
 {
+    // A stop pressed before this wait (during a print) wins over an answer
+    // that came in right behind the arming.
+    if (G.trigger.triggerActive == 0)
+        return WaitEnd::Stopped;
+    // A key the analyzer sent between two exchanges before the wait (those of
+    // the read after the trigger before) is served as one sent in the wait.
+    if (KeyInputWaiting()) {
+        const QString keys = TakeKeyInput();
+        if (keys.contains(LocalKeyMessage))
+            return WaitEnd::LocalKey;
+        if (keys.contains(PrintKeyMessage))
+            return WaitEnd::PrintKey;
+    }
+    // Shut-down closes the port from the events the wait runs.
+    if (!LinkPortOpen())
+        return LinkPortLost() ? WaitEnd::LineLost : WaitEnd::PortClosed;
+    if (!LinkPortTake())
+        return WaitEnd::LineLost;
     QString& reply = G.link.serialReply;
-    int silentPolls = 0;
-    for (;;) {
-        // A stop pressed before this wait (during a print) wins over an answer
-        // that came in right behind the arming.
-        if (G.trigger.triggerActive == 0)
-            return WaitEnd::Stopped;
-        if (InBufferCount() == 0) {
-            LinkYield();
-            if (G.trigger.triggerActive == 0)
-                return WaitEnd::Stopped;
-            // Shut-down closes the port from the events just run.
-            if (!LinkPortOpen())
-                return WaitEnd::PortClosed;
-            if (LinkPortPoll(PollMs))
-                silentPolls = 0;
-            else if (++silentPolls >= LostAfterPolls)
-                return WaitEnd::LineLost;
-            continue;
-        }
-        const int b = ReadInputByte();
-        if (b < 0)
-            continue;
+    for (int b; (b = ReadInputByte()) >= 0;) {
         MonitorReceived(uint8_t(b));
         reply += QChar(b);
         if (reply == proto::cmd::Acknowledge)
@@ -85,6 +85,35 @@ WaitEnd WaitForTrigger()
         if (!MayBecomeAnAnswer(reply))
             return WaitEnd::WrongAnswer;
     }
+    return std::nullopt;
+}
+
+// The wait has no end of its own: it is the window loop's, woken by the
+// port's bytes and by a timer, so nothing blocks on the port while it lasts.
+WaitEnd WaitForTrigger()
+{
+    std::optional<WaitEnd> end = TriggerAnswer();
+    if (end)
+        return *end;
+    QEventLoop loop;
+    // Reading the port announces its bytes again from inside the read.
+    bool looking = false;
+    const auto look = [&] {
+        if (end || looking)
+            return;
+        looking = true;
+        end = TriggerAnswer();
+        looking = false;
+        if (end)
+            loop.quit();
+    };
+    QTimer every;
+    QObject::connect(&every, &QTimer::timeout, &loop, look);
+    every.start(LookEveryMs);
+    LinkPortOnInput(&loop, look);
+    EventsRunScope events;
+    loop.exec(UserInputHeld() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    return end.value_or(WaitEnd::Stopped);
 }
 
 // The trigger may fire just as it is switched off: its "RD" then meets the
@@ -200,6 +229,16 @@ void DisarmTrigger()
     G.trigger.triggerActive = 0;
 }
 
+QString WrongTriggerAnswerText(const QString& answer)
+{
+    QString shown;
+    for (const QChar c : answer)
+        shown += c.isPrint() ? QString(c) : QStringLiteral("<%1>").arg(c.unicode());
+    return QStringLiteral("The analyzer answered the armed trigger with \"%1\" instead of \"RD\": whether the "
+                          "trigger fired is not known, so the trigger measurement has ended.")
+        .arg(shown);
+}
+
 bool TriggerMeasurementRunning()
 {
     return running;
@@ -246,8 +285,8 @@ void RunTriggerMeasurement()
     v.viewab = 0;
     CallHook(Hooks().refreshDetectorPanel);
 
-    // The arming whose answer could not be read: told once the trigger is off.
-    QString unreadAnswer;
+    // A wrong answer to the armed trigger: told once the trigger is off.
+    QString wrongAnswer;
     for (;;) {
         // "RM" unticked or the window closed: no further arming.
         if (G.ui.lineWorkEnded != 0)
@@ -278,8 +317,11 @@ void RunTriggerMeasurement()
         }
         if (end == WaitEnd::WrongAnswer) {
             // The answer may have been the trigger's, garbled: whether it
-            // fired is not known, so the measurement cannot go on unnoticed.
-            unreadAnswer = arming;
+            // fired is not known, so the measurement ends through its ending
+            // steps, once the rest of the answer has passed, and the user is
+            // told why. The analyzer still answers: the link stays.
+            AnswerCut();
+            wrongAnswer = l.serialReply;
             break;
         }
         if (end == WaitEnd::LocalKey) {
@@ -321,9 +363,9 @@ void RunTriggerMeasurement()
     ShowStatus(trigger::StatusIdle);
     EnableTimer4(true);
     // Unless switching the trigger off has failed and said so already.
-    if (!unreadAnswer.isEmpty() && l.serialErrorFlag != 1) {
-        l.serialErrorText = proto::ReadErrorText(unreadAnswer);
-        ReportSerialError();
+    if (!wrongAnswer.isEmpty() && l.serialErrorFlag != 1) {
+        EventsRunScope telling;
+        dialogs().notify(QStringLiteral("Toolbox"), WrongTriggerAnswerText(wrongAnswer));
     }
 }
 

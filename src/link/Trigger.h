@@ -50,11 +50,15 @@ void ArmTrigger();
 void DisarmTrigger();
 // Arms, waits (window events run), reads settings and traces when the trigger
 // fires; with printAfterTrigger the report is printed and the trigger armed
-// again until "Stop", a wrong answer (told as a read error) or a failure. The
-// analyzer's print key while it waits prints a report at once and the wait
-// goes on; its local key ends the measurement offline. Holds the line for its
-// whole duration, so nothing started from the events it lets run can send.
+// again until "Stop", a wrong answer (told in a notice; the link stays) or a
+// failure. The analyzer's print key while it waits (or between the exchanges
+// of the read before it) prints a report at once and the wait goes on; its
+// local key ends the measurement offline. Holds the line for its whole
+// duration, so nothing started from the events it lets run can send.
 void RunTriggerMeasurement();
+// What the user is told when the analyzer answered the armed trigger with
+// something other than "RD" (its bytes shown, control codes as <13>).
+QString WrongTriggerAnswerText(const QString& answer);
 // True while RunTriggerMeasurement runs (a second start is refused).
 bool TriggerMeasurementRunning();
 // What the user is told when something needs the line while the trigger waits.

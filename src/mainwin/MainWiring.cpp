@@ -126,6 +126,11 @@ void Timer4_Timer(MDI* m)
         TakeKeyInput();
         return;
     }
+    // What an exchange that failed may still send is no key of the analyzer's.
+    if (!LineSettled()) {
+        SettleLineWhenQuiet();
+        return;
+    }
     if (InBufferCount() == 0 && !KeyInputWaiting())
         return;
     m->stopKeyPoll();
@@ -443,8 +448,16 @@ void mnuconf_Click(MDI* m)
 {
     if (RefusedWhileTriggerWaits())
         return;
-    if (G.ui.busy != 1)
-        ShowPortDialog(m);
+    // Chosen while a procedure shows the hourglass (what the user does during
+    // an exchange is held and comes after it, so this is one that waits on
+    // something else): the port cannot change under it, and the user is told.
+    if (G.ui.busy == 1) {
+        dialogs().notify(QStringLiteral("Configuration"),
+                         QStringLiteral("The program is busy with the analyzer: choose \"Configuration\" again "
+                                        "once the hourglass has gone."));
+        return;
+    }
+    ShowPortDialog(m);
 }
 
 void mnucolor_Click()

@@ -125,6 +125,14 @@ bool BehindDialog(const QWidget* w)
     return true;
 }
 
+// A dialog has opened that takes all input, but the window system has not
+// made it the active window yet.
+bool DialogNotYetActive()
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->isVisible() && QApplication::activeWindow() != modal;
+}
+
 // The widget an input is aimed at: the control itself, or the widget that
 // holds the action or shortcut it is for.
 QWidget* OwnerWidget(QObject* o)
@@ -149,8 +157,12 @@ struct Waiting {
             QWidget* now = QApplication::activeModalWidget();
             return call && (!now || now == modal.data());
         }
+        // Keys go to the dialog that a held click has opened only once the
+        // window system has made it the active window: until then the focus
+        // is still the control behind it (a window manager activates a new
+        // window a round trip later, a busy machine later still).
         if (IsKeyInput(event->type()))
-            return true;
+            return !DialogNotYetActive();
         // A shortcut is aimed at its control's window, as a click is: one
         // behind a dialog that has opened since waits until it has gone.
         return !BehindDialog(OwnerWidget(receiver.data()));

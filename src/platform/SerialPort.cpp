@@ -197,6 +197,17 @@ int CommPort::readByte(int timeoutMs)
     return static_cast<unsigned char>(c);
 }
 
+void CommPort::onInput(QObject* context, const std::function<void()>& wake)
+{
+    if (!isOpen())
+        return;
+    QObject::connect(port_.get(), &QSerialPort::readyRead, context, wake);
+    QObject::connect(port_.get(), &QSerialPort::errorOccurred, context, [wake](QSerialPort::SerialPortError e) {
+        if (e != QSerialPort::NoError)
+            wake();
+    });
+}
+
 CommPort& Comm1()
 {
     static CommPort port;

@@ -3,8 +3,10 @@
 // close, one character out, waiting bytes in. Used blocking from the GUI thread.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
+class QObject;
 class QSerialPort;
 
 // Device behind "Com<n>": the defaults, or the RK720N_PORTS list (":"-separated).
@@ -39,6 +41,9 @@ public:
     bool write(const QByteArray& bytes);
     // One byte, waiting up to timeoutMs (0 = only what is already there); -1 if none.
     int readByte(int timeoutMs);
+    // From the event loop: `wake` runs whenever bytes arrive or the port
+    // reports an error, for as long as `context` and this open port live.
+    void onInput(QObject* context, const std::function<void()>& wake);
     // True once the system reports the device gone: a read, a write or the
     // port itself failed (an I/O error, a hang-up), and a second look at the
     // device (its line settings asked again) fails as well. The system hangs

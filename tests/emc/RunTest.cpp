@@ -173,6 +173,8 @@ protected:
             EXPECT_FALSE(c.startsWith(QStringLiteral("meas"))) << c.toStdString();
     }
 
+    void GlitchesStoreWhatACleanRunStores(bool stepTests);
+
     QString file;
     bool timer2 = false;
     int ticks = 0;
@@ -830,6 +832,90 @@ TEST_F(EmcRun, StopAtTheFirstPromptEndsAfterTheBlockUnderWay)
     EXPECT_FALSE(sim->state().stepMode);
     EXPECT_FALSE(sim->state().remote);
     EXPECT_EQ(sim->state().centerMHz, 500.0);
+}
+
+// Stop pressed while the analyzer still owes a block (a slow step sweep, a
+// pause inside a block within the time-out) ends the run once the block has
+// come whole: no message, the end sequence taken by the analyzer (step mode
+// off, the overview, and for "Sweep + Step" local operation), nothing
+// rejected, and the next run measures cleanly. The time-out is 1 s; the
+// pauses are those of 4 s scaled to it (3.5 s step sweep, 1 s and 3 s pauses).
+TEST_F(EmcRun, StopWhileTheAnalyzerOwesABlockEndsTheRunCleanly)
+{
+    using std::chrono::milliseconds;
+    const QVariantMap stepped = {{"steptime", 1}, {"startfreq", 95.0}, {"stopfreq", 110.0}};
+    // Two pieces of 20 MHz, the carrier at 100 MHz critical.
+    const QVariantMap sweepAndStep = {{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 125.0}};
+    enum class At { StepBlock, SweepBlock };
+    const struct Case {
+        const char* what;
+        const QVariantMap& test;
+        int pauseMs;
+        size_t afterBytes;
+        At at;
+    } cases[] = {
+        {"a step test, a step sweep of 0.875 s", stepped, 875, 0, At::StepBlock},
+        {"a step test, a 0.75 s pause inside a step block", stepped, 750, 1000, At::StepBlock},
+        {"\"Sweep + Step\", a 0.25 s pause inside a sweep block", sweepAndStep, 250, 1000, At::SweepBlock},
+        {"\"Sweep + Step\", a 0.75 s pause inside a sweep block", sweepAndStep, 750, 1000, At::SweepBlock},
+        {"\"Sweep + Step\", a 0.75 s pause inside a step block", sweepAndStep, 750, 1000, At::StepBlock},
+        {"\"Sweep + Step\", a step sweep of 0.875 s", sweepAndStep, 875, 0, At::StepBlock},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSqlQuery(MainDb()).exec(QStringLiteral("delete from test"));
+        AddTest(c.test);
+        const bool sweeps = c.test.value(QStringLiteral("mode"), 1).toInt() == 0;
+        for (const bool stop : {true, false}) {
+            SCOPED_TRACE(stop ? "stopped" : "the next run");
+            EmcState() = EmcEngineState{};
+            locks.clear();
+            home.dialogs().clear();
+            QFile::remove(file);
+            Online();
+            G.service.serialTimeout = 1;
+            bool pressed = false;
+            QTimer user;
+            if (stop) {
+                sim->setBlockPause(milliseconds(c.pauseMs), c.afterBytes, -1);
+                QObject::connect(&user, &QTimer::timeout, [&] {
+                    const bool stepping = Count("#es1") > 0;
+                    const bool there = c.at == At::StepBlock ? stepping && Count("#ss1") > 0
+                                                             : !stepping && Count("#bm1") > 0;
+                    if (!pressed && G.ui.emcRunning != 0 && there && MsSinceLastByte() > 150) {
+                        pressed = true;
+                        StopEmcTest();
+                    }
+                });
+                user.start(10);
+            }
+            StartAndRun();
+            user.stop();
+            ASSERT_EQ(pressed, stop) << "Stop was never pressed inside a pause";
+            ExpectEnded();
+            EXPECT_EQ(Messages(), QStringList{QStringLiteral("EMC - ") +
+                                              (sweeps ? QStringLiteral("Sweep + Step") : QStringLiteral("Stepped")) +
+                                              QStringLiteral("|Set to horizontal / L position")});
+            EXPECT_TRUE(sim->rejected().empty());
+            EXPECT_FALSE(sim->state().stepMode);
+            EXPECT_EQ(sim->state().centerMHz, 500.0);
+            if (sweeps) {
+                EXPECT_EQ(Commands().back(), "#kl0");
+                EXPECT_FALSE(sim->state().remote);
+            }
+            if (!stop) {
+                const auto rows = Rows();
+                const MeasurementRow* carrier = RowAt(rows, 100.0f);
+                ASSERT_TRUE(carrier);
+                EXPECT_NEAR(*carrier->at(sweeps ? HMaxhold : Maxhold), -40.0f, 0.5);
+                for (const auto& r : rows)
+                    EXPECT_GT(*r.at(sweeps ? Memory : Maxhold), -1000.0f) << *r.at(Frequency);
+            }
+            sim->setBlockPause(milliseconds(0), 0);
+            LinkPortClose();
+            sim.reset();
+        }
+    }
 }
 
 TEST_F(EmcRun, LevelsAtTheEndOfTheCorrectionCurvesCarryTheWholeCorrection)
@@ -1566,12 +1652,23 @@ TEST_F(EmcRun, AStepSettingThatKeepsFailingEndsTheRunAtTheBound)
 // cell: a sweep piece or a step block short of a byte, bad checksums of a
 // piece, a noise byte in the read-back of a phase's set-up (which would leave
 // the analyzer out of step mode), and a line that loses one byte in 10,000
-// either way. An analyzer on a line that delivers in bursts, pausing 0.3 s
-// inside every block or 3 s inside one with the default 4 s time-out, is read
+// either way. An analyzer on a line that delivers in bursts, pausing 0.15 s
+// inside every block or 0.75 s inside one with a 1 s time-out, is read
 // whole at once: the same file as a clean run, every block at its first request.
 // Without noise on the sweeps every level is the same in each run. The
 // step's own edge: BadStepBlocksShortOfALastingFaultAreStillAGlitch.
-TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
+// One test for each kind of run, each with its own clean run to compare.
+TEST_F(EmcRun, AGlitchIsMadeAgainAndASweepAndStepRunStoresWhatACleanRunStores)
+{
+    GlitchesStoreWhatACleanRunStores(false);
+}
+
+TEST_F(EmcRun, AGlitchIsMadeAgainAndAStepRunStoresWhatACleanRunStores)
+{
+    GlitchesStoreWhatACleanRunStores(true);
+}
+
+void EmcRun::GlitchesStoreWhatACleanRunStores(bool stepTests)
 {
     using rk720sim::Simulator;
     const QVariantMap sweepAndStep = {{"mode", 0}, {"startfreq", 95.0}, {"stopfreq", 135.0},
@@ -1579,11 +1676,9 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
     const QVariantMap stepped = {{"steptime", 1}, {"startfreq", 95.0}, {"stopfreq", 110.0}, {"vertical", -1}};
     const std::string noise = "\xb7";
     using std::chrono::milliseconds;
+    // Pauses within the time-out of 1 s.
     const auto pauses = [](int ms, int blocks) {
-        return [ms, blocks](Simulator& s) {
-            G.service.serialTimeout = 4;
-            s.setBlockPause(milliseconds(ms), 1000, blocks);
-        };
+        return [ms, blocks](Simulator& s) { s.setBlockPause(milliseconds(ms), 1000, blocks); };
     };
     const struct Case {
         const char* what;
@@ -1593,8 +1688,8 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
         bool readAgain = true;  // something is made again; else every block comes at the first request
     } cases[] = {
         {"clean", sweepAndStep, nullptr, [](Simulator&) {}},
-        {"pauses of 0.3 s inside every block", sweepAndStep, nullptr, pauses(300, -1), false},
-        {"a pause of 3 s inside a block", sweepAndStep, nullptr, pauses(3000, 1), false},
+        {"pauses of 0.15 s inside every block", sweepAndStep, nullptr, pauses(150, -1), false},
+        {"a pause of 0.75 s inside a block", sweepAndStep, nullptr, pauses(750, 1), false},
         {"a sweep piece short of a byte", sweepAndStep, nullptr, [](Simulator& s) { s.setBlockByteLoss(1); }},
         // Seven attempts of three requests each, and two of the eighth.
         {"bad checksums of a piece short of a lasting fault", sweepAndStep, nullptr,
@@ -1605,8 +1700,8 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
          [&](Simulator& s) { s.setReplyNoise(1, noise, "#cf", 4); }},
         {"one byte in 10,000 lost", sweepAndStep, nullptr, [](Simulator& s) { s.setLineLoss(10000, 3); }},
         {"clean", stepped, nullptr, [](Simulator&) {}},
-        {"pauses of 0.3 s inside every block", stepped, nullptr, pauses(300, -1), false},
-        {"a pause of 3 s inside a step block", stepped, "101.000", pauses(3000, 1), false},
+        {"pauses of 0.15 s inside every block", stepped, nullptr, pauses(150, -1), false},
+        {"a pause of 0.75 s inside a step block", stepped, "101.000", pauses(750, 1), false},
         {"a noise byte in the read-back of the set-up", stepped, nullptr,
          [&](Simulator& s) { s.setReplyNoise(1, noise, "#cf", 4); }},
         {"a step block short of a byte", stepped, "101.000", [](Simulator& s) { s.setBlockByteLoss(1); }},
@@ -1619,6 +1714,8 @@ TEST_F(EmcRun, AGlitchIsMadeAgainAndTheRunStoresWhatACleanRunStores)
     size_t cleanCommands = 0;
     int cleanBlocks = 0;
     for (const Case& c : cases) {
+        if ((&c.test == &stepped) != stepTests)
+            continue;
         SCOPED_TRACE(std::string(c.what) + (&c.test == &stepped ? ", Step" : ", Sweep + Step"));
         EmcState() = EmcEngineState{};
         G.service.serialTimeout = 1;

@@ -337,3 +337,29 @@ TEST_F(SimLink, KeyMessageBeforeATransactionIsKeptForThePoll)
     EXPECT_TRUE(TakeKeyInput().contains(QStringLiteral("PR")));
     EXPECT_FALSE(KeyInputWaiting());
 }
+
+// After an exchange that failed, the line settles only once it has been
+// quiet for the serial time-out: what the analyzer still sends in bursts
+// with pauses within the time-out is drained whole, and none of it is kept
+// for the key poll.
+TEST_F(SimLink, TheLineSettlesOnlyOnceQuietForTheTimeOut)
+{
+    StartSim();
+    OpenOnline();
+    G.service.serialTimeout = 1;
+    AnswerCut();  // an exchange gave up with bytes still owed
+    SendUnsolicited("PRLO");
+    std::thread later([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        sim->sendUnsolicited("PRLO");
+    });
+    QElapsedTimer took;
+    took.start();
+    EXPECT_TRUE(SettleLine());
+    later.join();
+    EXPECT_GE(took.elapsed(), 600 + 900) << "settled before the second burst had been quiet for the time-out";
+    EXPECT_LT(took.elapsed(), 4000);
+    EXPECT_TRUE(LineSettled());
+    EXPECT_EQ(InBufferCount(), 0);
+    EXPECT_FALSE(KeyInputWaiting());
+}

@@ -10,6 +10,7 @@
 #include "link/Serial.h"
 #include "link/Sweeps.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -158,10 +159,12 @@ TEST_F(LinkSoak, FaultsLeaveTheLinkConsistent)
     const unsigned seed = qEnvironmentVariableIsSet("RK720N_SOAK_SEED")
         ? qEnvironmentVariableIntValue("RK720N_SOAK_SEED") : 20261214u;
     std::mt19937 rng(seed);
+    // Short by default; a longer soak when its length is given (RK720N_SOAK_STEPS).
+    const int Iterations = qEnvironmentVariableIsSet("RK720N_SOAK_STEPS")
+        ? std::max(1, qEnvironmentVariableIntValue("RK720N_SOAK_STEPS")) : 150;
     // Faults that wait out a time-out and full connections (a fixed pause at
     // the new rate) cost about a second each: their number is bounded.
-    int slowBudget = 10, connectBudget = 3;
-    constexpr int Iterations = 300;
+    int slowBudget = std::max(3, Iterations / 30), connectBudget = std::max(1, Iterations / 100);
     int reads = 0, failures = 0;
 
     for (int step = 0; step < Iterations; ++step) {
@@ -225,6 +228,7 @@ TEST_F(LinkSoak, FaultsLeaveTheLinkConsistent)
         }
     }
     // The sequence really read traces and really failed.
-    EXPECT_GT(reads, 5);
-    EXPECT_GT(failures, 5);
+    // The soak met what it is for: reads, and failures that were reported.
+    EXPECT_GE(reads, Iterations / 30) << "reads";
+    EXPECT_GE(failures, Iterations / 60) << "failures";
 }

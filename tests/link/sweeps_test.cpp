@@ -9,6 +9,7 @@
 #include "link/Serial.h"
 #include "link/Sweeps.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <QThread>
@@ -256,7 +257,7 @@ TEST_F(SimSweep, EveryByteOfABlockHasTheWholeTimeOut)
         int eventsHoldMs; // the window's events hold the thread this long inside the pause
     } cases[] = {
         {"a pause of 0.3 s", 1, 300, 0},
-        {"a pause of 3 s", 4, 3000, 0},
+        {"a pause of 0.9 s with a 1 s time-out", 1, 900, 0},
         // What came while the events ran is read before the time-out is judged.
         {"a pause of 0.5 s outlasted by 1.5 s of events", 1, 500, 1500},
         // Only the time spent waiting on the port counts: 1.2 s of the 1.6 s
@@ -390,61 +391,87 @@ TEST_F(SimSweep, APauseInsideABlockIsNoSilence)
     }
 }
 
-// "Auto" unticked during a read of "Auto", or "RM" unticked (the window
-// closed sets the same) while a block that stopped coming is awaited: the
-// wait ends within a second, not at its time-out, and the read ends as
-// stopped: nothing told, nothing asked again, the link kept. A block that
-// still flows is read whole, so that none of it meets the next command.
-TEST_F(SimSweep, WhatEndsTheReadEndsTheWaitForABlockThatStopped)
+// "Auto" unticked during a read of "Auto", or "RM" unticked, ends the read,
+// but never the wait for the block the analyzer was asked for: a block that
+// pauses within the time-out is read whole, one that stopped coming ends at
+// its time-out, so that none of it meets the next command. Either way the
+// read ends as stopped: nothing told, nothing asked again, the link kept.
+// The window closed ends the wait at once: nothing is sent after it.
+TEST_F(SimSweep, WhatEndsTheReadWaitsForTheBlockTheAnalyzerOwes)
 {
+    using std::chrono::milliseconds;
+    enum class Block { Pauses, Stopped };
     const struct Case {
         const char* what;
         std::function<void()> end;
         bool autoRead;
-        bool flows;  // the block comes on, paced at the line rate
+        Block block;
+        qint64 atLeastMs;  // from the last byte heard to the read's end
+        qint64 belowMs;    // from the end to the read's end
     } cases[] = {
-        {"\"Auto\" unticked, a read of \"Auto\"", [] { G.acq.autoRead = 0; }, true, false},
-        {"\"RM\" unticked", [] { G.ui.lineWorkEnded = 1; }, false, false},
-        {"\"RM\" unticked while the block flows", [] { G.ui.lineWorkEnded = 1; }, false, true},
+        {"\"Auto\" unticked in a 0.9 s pause of the block", [] { G.acq.autoRead = 0; }, true, Block::Pauses, 850, 1500},
+        {"\"RM\" unticked in a 0.9 s pause of the block", [] { G.ui.lineWorkEnded = 1; }, false, Block::Pauses, 850,
+         1500},
+        {"\"Auto\" unticked, the block stopped coming", [] { G.acq.autoRead = 0; }, true, Block::Stopped, 950, 2500},
+        {"\"RM\" unticked, the block stopped coming", [] { G.ui.lineWorkEnded = 1; }, false, Block::Stopped, 950, 2500},
+        {"the window closed, the block stopped coming",
+         [] {
+             G.ui.windowClosing = 1;
+             G.ui.lineWorkEnded = 1;
+         },
+         false, Block::Stopped, 0, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         home.dialogs().clear();
         OpenOnline();
         sim->clearLog();
-        G.service.serialTimeout = 4;
+        G.service.serialTimeout = 1;
         G.acq.autoRead = c.autoRead ? 1 : 0;
-        sim->setPace(c.flows);
-        if (!c.flows)
+        if (c.block == Block::Pauses)
+            sim->setBlockPause(milliseconds(900), 1000, 1);
+        else
             sim->setShortBlock(true, 1000);
         QStringList captions;
         Hooks().setMainCaption = [&captions](const QString& shown) { captions << shown; };
         QElapsedTimer sinceEnd;
+        qint64 quietAtEnd = 0;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
-            const bool due = c.flows ? sim->sent().size() > 200 : MsSinceLastByte() > 300;
-            if (!sinceEnd.isValid() && Count("#bm1") == 1 && due) {
+            if (!sinceEnd.isValid() && Count("#bm1") == 1 && sim->sent().size() > 1000 && MsSinceLastByte() > 200) {
+                quietAtEnd = MsSinceLastByte();
                 sinceEnd.start();
                 c.end();
             }
         });
         user.start(20);
         ReadSweeps();
+        const qint64 took = sinceEnd.isValid() ? sinceEnd.elapsed() : -1;
         user.stop();
         sim->setShortBlock(false);
-        sim->setPace(false);
-        ASSERT_TRUE(sinceEnd.isValid()) << "the read let no window event run";
-        // A block flowing at 19200 baud takes about 1.07 s in all.
-        EXPECT_LT(sinceEnd.elapsed(), c.flows ? 1500 : 1000);
+        sim->setBlockPause(milliseconds(0), 0);
+        G.ui.windowClosing = 0;
+        ASSERT_GE(took, 0) << "the read let no window event run";
+        EXPECT_GE(quietAtEnd + took, c.atLeastMs) << "the wait was cut";
+        EXPECT_LT(took, c.belowMs);
         EXPECT_EQ(Count("#bm1"), 1) << "asked again";
         EXPECT_TRUE(captions.isEmpty()) << "an attempt was shown: " << captions.join('\n').toStdString();
         EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
-        EXPECT_EQ(G.link.linkOnline, 1);
-        EXPECT_EQ(G.traces.readFailed, !c.flows);
-        if (c.flows) {
-            EXPECT_EQ(G.traces.sampleTrace[1000], Expected(1000));
+        EXPECT_EQ(G.traces.readFailed, c.block == Block::Stopped);
+        if (c.block == Block::Pauses) {
+            EXPECT_EQ(G.traces.sampleTrace[2001], Expected(2001)) << "the block read whole";
+            EXPECT_EQ(G.link.linkOnline, 1);
         }
-        EXPECT_EQ(G.ui.lineWorkEnded, 0) << "over with the read";
+        // Over once the read has returned to the event loop.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(G.ui.lineWorkEnded, 0) << "not over with the read";
+        // Nothing of the block is left to meet the next command.
+        sim->clearLog();
+        G.link.serialCommand = "#vf";
+        if (G.link.linkOnline == 1) {
+            EXPECT_TRUE(SendQuery());
+            EXPECT_EQ(Commands(), std::vector<std::string>{"#vf"});
+        }
     }
 }
 

@@ -15,10 +15,13 @@
 #include "print/PrintSystem.h"
 #include "platform/SerialPort.h"
 
+#include <QAccessible>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -188,6 +191,51 @@ TEST_F(TriggerLink, StopWhileWaiting)
     EXPECT_TRUE(Messages().isEmpty());
 }
 
+// The trigger wait, which may last for hours, is the window loop's own: it
+// never blocks on the port, so the window answers a screen reader's
+// questions, each asked once the one before has been answered, as quickly
+// as when nothing waits (a wait that polled the port would hold each for
+// the length of its poll).
+TEST_F(TriggerLink, TheWindowAnswersTheAccessibilityInterfaceWhileTheTriggerWaitsAsWhenIdle)
+{
+    QLabel label(QStringLiteral("Wait for trigger"));
+    label.show();
+    constexpr int Questions = 100;
+    int asked = 0;
+    QString heard;
+    QElapsedTimer took;
+    qint64 answeredAll = -1;
+    std::function<void()> ask = [&] {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&label);
+        heard = a ? a->text(QAccessible::Name) : QString();
+        if (++asked < Questions)
+            QTimer::singleShot(0, &label, ask);
+        else
+            answeredAll = took.elapsed();
+    };
+    // A wait the questions never reach is stopped here, and fails below.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { G.trigger.triggerActive = 0; });
+    QTimer stopWhenAnswered;
+    QObject::connect(&stopWhenAnswered, &QTimer::timeout, [&] {
+        if (answeredAll >= 0)
+            G.trigger.triggerActive = 0;
+    });
+    WhenWaiting([&] {
+        took.start();
+        QTimer::singleShot(0, &label, ask);
+        stopWhenAnswered.start(5);
+        giveUp.start(5000);
+    });
+    Run();
+    ASSERT_GE(answeredAll, 0) << "the questions were not answered while the trigger waited";
+    EXPECT_EQ(heard, QStringLiteral("Wait for trigger"));
+    EXPECT_LT(answeredAll, 500) << Questions << " questions, one after another";
+    EXPECT_EQ(Commands(), (Wire{"#tr-30.0", "#tr0"}));
+    ExpectEndedCleanly();
+}
+
 // A print waited on from the events the trigger wait lets run ends its own
 // hourglass only: the trigger's stays until the measurement ends.
 TEST_F(TriggerLink, APrintWaitedOnDuringTheWaitLeavesTheHourglassOn)
@@ -243,15 +291,20 @@ TEST_F(TriggerLink, NothingElseSendsWhileTheTriggerWaits)
 // Anything but "RD" and the key messages in place of the trigger's answer
 // may be the trigger's "RD" garbled: whether it fired is not known, so the
 // wait ends as soon as the bytes cannot become an answer any more, the
-// trigger is switched off, and the read error is told once.
+// trigger is switched off once the rest of the answer has passed, and the
+// user is told what came; the analyzer still answers, so the link stays.
 TEST_F(TriggerLink, WrongAnswersEndTheWaitAndAreTold)
 {
+    const struct {
+        const char* answer;
+        const char* shown;
+    } answers[] = {{"RXy", "RX"}, {"RX", "RX"}, {"xRD", "x"}, {"DR!", "D"}, {"P\r", "P<13>"}, {"L\xb7", "L\u00b7"}};
     // A wait that is still on after that would wait for ever: stopped, it fails below.
     QTimer giveUp;
     giveUp.setSingleShot(true);
     giveUp.setInterval(5000);
     QObject::connect(&giveUp, &QTimer::timeout, [] { G.trigger.triggerActive = 0; });
-    for (const char* answer : {"RXy", "RX", "xRD", "DR!", "P\r", "L\xb7"}) {
+    for (const auto& [answer, shown] : answers) {
         SCOPED_TRACE(answer);
         // The wrong answer ends a wait before the helper sees it: the last
         // one's helper must not act in this wait.
@@ -269,8 +322,8 @@ TEST_F(TriggerLink, WrongAnswersEndTheWaitAndAreTold)
         EXPECT_FALSE(sim->state().triggerArmed);
         EXPECT_EQ(status, QStringList({"Init", "Wait for trigger", "Not activ"}));
         ExpectEndedCleanly();
-        EXPECT_EQ(Messages(), QStringList{Box(" Data read error ( #tr-30.0 )")});
-        EXPECT_EQ(G.link.linkOnline, 0);
+        EXPECT_EQ(Messages(), QStringList{QStringLiteral("Toolbox|") + WrongTriggerAnswerText(QString::fromUtf8(shown))});
+        EXPECT_EQ(G.link.linkOnline, 1);
     }
 }
 

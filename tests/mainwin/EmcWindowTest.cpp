@@ -4,6 +4,7 @@
 #include "HeardEvents.h"
 #include "TestHome.h"
 #include "core/DefinitionsDb.h"
+#include "core/Hooks.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "core/State.h"
@@ -43,6 +44,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -62,6 +64,7 @@ protected:
     void StartProgram(const QStringList& statements, int mode = 1)
     {
         ASSERT_NO_FATAL_FAILURE(StartSimulatedAnalyzer(sim, home, [mode] { G.modeState.mode = uint8_t(mode); }));
+        QFile::remove(home.file(QStringLiteral("default.mdb")));
         ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("RK720.mdb")), home.file(QStringLiteral("default.mdb"))));
         {
             const QString conn = NewConnectionName(QStringLiteral("fixture"));
@@ -96,6 +99,8 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
     }
+
+    void PoorLineNeverHoldsTheWindow(const std::vector<struct PoorLineCase>& cases);
 
     std::unique_ptr<rk720sim::Simulator> sim;
     TestHome home;
@@ -657,25 +662,38 @@ QString SweepAndStepTest(const QString& name, int meastime)
 // window: between the attempts and inside every wait its events run. A
 // silent analyzer is told after one time-out (and the close), in normal mode
 // and in both phases of a run; bad blocks of a piece short of a lasting fault
-// leave no message, a step whose every attempt fails is told once. At 19200
-// baud, paced, with the default time-out.
-TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
+// leave no message, a step whose every attempt fails is told once. At
+// 115200 baud, paced, with a time-out of 1 s and a lasting-fault bound of 2 s.
+namespace {
+enum class Where { Auto, SweepPhase, StepPhase };
+struct PoorLineCase {
+    const char* what;
+    Where where;
+    bool silent;  // else bad blocks, or a lossy line in normal mode
+};
+}  // namespace
+
+TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindowUnderAuto)
 {
-    enum class Where { Auto, SweepPhase, StepPhase };
-    const struct Case {
-        const char* what;
-        Where where;
-        bool silent;  // else bad blocks, or a lossy line in normal mode
-    } cases[] = {
-        {"bad sweep blocks", Where::SweepPhase, false},
-        {"bad step blocks", Where::StepPhase, false},
-        {"a lossy line under Auto", Where::Auto, false},
-        {"silent under Auto", Where::Auto, true},
-        {"silent in the sweep phase", Where::SweepPhase, true},
-        {"silent in the step phase", Where::StepPhase, true},
-    };
+    PoorLineNeverHoldsTheWindow({{"a lossy line under Auto", Where::Auto, false},
+                                 {"silent under Auto", Where::Auto, true}});
+}
+
+TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindowInARun)
+{
+    PoorLineNeverHoldsTheWindow({{"bad sweep blocks", Where::SweepPhase, false},
+                                 {"bad step blocks", Where::StepPhase, false},
+                                 {"silent in the sweep phase", Where::SweepPhase, true},
+                                 {"silent in the step phase", Where::StepPhase, true}});
+}
+
+void EmcWindow::PoorLineNeverHoldsTheWindow(const std::vector<PoorLineCase>& cases)
+{
+    using Case = PoorLineCase;
     StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 1)});
-    constexpr int Timeout = 4;  // the program's default
+    G.link.baudRate = 115200;
+    DisconnectAnalyzer();
+    constexpr int Timeout = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         home.dialogs().clear();
@@ -707,9 +725,9 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
                 // Every attempt of the first step fails, for longer than the
                 // bound; a bound that does not hold reads the step when the
                 // line mends long after it.
-                G.service.lastingFaultMs = 5000;
+                G.service.lastingFaultMs = 2000;
                 sim->setChecksumFaults(1000000);
-                mends.start(20000);
+                mends.start(8000);
             }
         };
         const auto told = [&] { return !Told(home.dialogs()).isEmpty(); };
@@ -793,8 +811,9 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindow)
 }
 
 // "Stop" pressed while a piece of the sweep phase, or a step of the step
-// phase, is asked for again ends the run at once, as a Stop ends it: the
-// block under way is the last, nothing of that piece or step is stored, the
+// phase, is asked for again ends the run once the attempt under way has its
+// block, as a Stop ends it: that block is the last, nothing of that piece or
+// step is stored, the
 // analyzer is back in its overview and in local operation, and the line's
 // fault is not told.
 TEST_F(EmcWindow, StopPressedWhileAPieceOrAStepIsAskedForAgainEndsTheRunAtOnce)
@@ -832,8 +851,7 @@ TEST_F(EmcWindow, StopPressedWhileAPieceOrAStepIsAskedForAgainEndsTheRunAtOnce)
                 sim->setChecksumFaults(1000);
             }
             // Pressed while the second attempt's block comes.
-            if (faulted && mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)")) &&
-                blocks == (step ? 2 : 4)) {
+            if (faulted && mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)"))) {
                 seen = mdi->windowTitle();
                 blocksAtStop = blocks;
                 sinceStop.start();
@@ -852,7 +870,8 @@ TEST_F(EmcWindow, StopPressedWhileAPieceOrAStepIsAskedForAgainEndsTheRunAtOnce)
         // the end; not the blocks the attempts would go on asking for.
         EXPECT_LT(endedAfter, 2500);
         const auto commands = sim->commands();
-        EXPECT_EQ(int(std::count(commands.begin(), commands.end(), c.block)), blocksAtStop);
+        // The attempt under way at the Stop asks for its block once at most.
+        EXPECT_LE(int(std::count(commands.begin(), commands.end(), c.block)), blocksAtStop + 1);
         EXPECT_LT(turns.longestMs(), HeldAtMostMs);
         EXPECT_TRUE(Told(home.dialogs()).isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
         MeasurementFileReader r;
@@ -874,9 +893,11 @@ TEST_F(EmcWindow, StopPressedWhileAPieceOrAStepIsAskedForAgainEndsTheRunAtOnce)
 
 // "Stop" pressed while a block that stopped coming is awaited (a line that
 // cuts blocks short), in the sweep phase or the step phase, ends the run
-// within a second, not at the time-out: as a Stop ends it, the analyzer in
-// local operation, no attempt shown, the line's fault not told.
-TEST_F(EmcWindow, StopPressedWhileAShortBlockIsAwaitedEndsTheRunWithinASecond)
+// once the block's time-out (1 s here) has passed, not earlier: a block
+// that only pauses would meet the end of the run. Then as a Stop ends it:
+// the analyzer in local operation, no attempt shown, the line's fault not
+// told.
+TEST_F(EmcWindow, StopPressedWhileAShortBlockIsAwaitedEndsTheRunAtItsTimeOut)
 {
     StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
     SwitchToEmcMode();
@@ -892,7 +913,7 @@ TEST_F(EmcWindow, StopPressedWhileAShortBlockIsAwaitedEndsTheRunWithinASecond)
         ASSERT_EQ(G.link.linkOnline, 1);
         sim->setPace(true);
         sim->clearLog();
-        G.service.serialTimeout = 4;
+        G.service.serialTimeout = 1;
         QElapsedTimer sinceStop;
         bool attemptShown = false;
         WindowTurns turns([&] {
@@ -911,7 +932,8 @@ TEST_F(EmcWindow, StopPressedWhileAShortBlockIsAwaitedEndsTheRunWithinASecond)
         ClickStartAndWait({}, home.file(QStringLiteral("short%1.emc").arg(QLatin1String(block + 1))));
         sim->setShortBlock(false);
         ASSERT_TRUE(sinceStop.isValid()) << "no block was cut short";
-        EXPECT_LT(sinceStop.elapsed(), 1000);
+        EXPECT_GE(sinceStop.elapsed(), 600) << "the wait for the block was cut";
+        EXPECT_LT(sinceStop.elapsed(), 2500);
         EXPECT_EQ(G.ui.emcRunning, 0);
         const auto commands = sim->commands();
         EXPECT_EQ(std::count(commands.begin(), commands.end(), block), whole + 1) << "asked again";
@@ -921,80 +943,204 @@ TEST_F(EmcWindow, StopPressedWhileAShortBlockIsAwaitedEndsTheRunWithinASecond)
     }
 }
 
-// The main window closed while a piece is read again: the run ends as a Stop
-// ends it, at once, with no block more asked for, and the program shuts
-// down; the analyzer is not told (no overview, no local operation).
-TEST_F(EmcWindow, ClosedWhileAPieceIsReadAgainEndsTheRunAsAStop)
+// "Start" pressed right after "Stop", while the stopped run still waits for
+// the step sweep under way (a slow one: 0.875 s of a 1 s time-out), is not
+// dropped: the new run starts once the stopped one has ended cleanly, and
+// measures to its end. A second "Stop" before that takes the Start back.
+TEST_F(EmcWindow, StartPressedWhileAStoppedRunEndsStartsOnceItHasEnded)
 {
-    StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
-    SwitchToEmcMode();
-    sim->setPace(true);
-    sim->setChecksumFaults(1000);
-    G.service.serialTimeout = 4;
-    QElapsedTimer sinceClose;
-    int blocksAtClose = -1;
-    WindowTurns turns([&] {
-        if (G.ui.emcRunning == 0 || sinceClose.isValid())
-            return;
-        if (mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)"))) {
+    const QString stepped = QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Stepped', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 101, 0, 0, -6, -1, 0, 0)");
+    const struct Case {
+        const char* what;
+        QString test;
+        bool stopAgain;
+    } cases[] = {
+        {"a step test", stepped, false},
+        {"\"Sweep + Step\"", SweepAndStepTest(QStringLiteral("Radiated"), 0), false},
+        {"a step test, Stop pressed again", stepped, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(StartProgram({c.test}));
+        G.service.serialTimeout = 1;
+        const QString second = home.file(QStringLiteral("second.emc"));
+        QFile::remove(file);
+        QFile::remove(second);
+        home.dialogs().clear();
+        home.dialogs().fileAnswers = {file, second};
+        QPushButton* start = Control<QPushButton>(g, "emcCommand1");
+        QPushButton* stop = Control<QPushButton>(g, "emcCommand2");
+        const auto heard = [this](const char* command) {
             const auto commands = sim->commands();
-            blocksAtClose = int(std::count(commands.begin(), commands.end(), "#bm1"));
-            sinceClose.start();
-            mdi->close();
+            return std::count(commands.begin(), commands.end(), command);
+        };
+        int runs = 0;
+        bool running = false, slow = false, pressed = false, startOffered = false;
+        WindowTurns turns([&] {
+            if (G.ui.emcRunning != 0 && !running)
+                ++runs;
+            running = G.ui.emcRunning != 0;
+            if (pressed || !running)
+                return;
+            // The step sweeps of the first run are slow.
+            if (!slow && heard("#es1") > 0) {
+                slow = true;
+                sim->setBlockPause(std::chrono::milliseconds(875), 0, -1);
+            }
+            if (heard("#ss1") > 0 && MsSinceLastByte() > 300) {
+                pressed = true;
+                sim->setBlockPause(std::chrono::milliseconds(0), 0);
+                QTest::mouseClick(stop, Qt::LeftButton);
+                startOffered = start->isEnabled();
+                QTest::mouseClick(start, Qt::LeftButton);
+                if (c.stopAgain)
+                    QTest::mouseClick(stop, Qt::LeftButton);
+            }
+        });
+        start->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pressed && G.ui.emcRunning == 0 && LineFree(); }, 10000));
+        // The Start given meanwhile comes in a turn of its own, after the end.
+        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return G.ui.emcRunning == 0 && LineFree(); }, 10000));
+        EXPECT_TRUE(startOffered);
+        EXPECT_EQ(runs, c.stopAgain ? 1 : 2);
+        EXPECT_EQ(QFile::exists(second), !c.stopAgain);
+        if (!c.stopAgain) {
+            MeasurementFileReader r;
+            ASSERT_TRUE(r.open(second));
+            EXPECT_GE(r.rows().size(), 3u);
         }
-    });
-    ClickStartAndWait();
-    ASSERT_TRUE(sinceClose.isValid()) << "no series of attempts was shown";
-    EXPECT_EQ(G.ui.emcRunning, 0);
-    EXPECT_LT(sinceClose.elapsed(), 2500);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !LinkPortOpen(); }, 5000));
-    const auto commands = sim->commands();
-    EXPECT_EQ(int(std::count(commands.begin(), commands.end(), "#bm1")), blocksAtClose);
-    // No byte after the request the close found under way.
-    const std::string received = sim->received();
-    EXPECT_EQ(received.substr(received.size() - 5), "#bm1\r");
-    EXPECT_TRUE(sim->state().remote);
-    // The closing's own question only.
-    EXPECT_EQ(Told(home.dialogs()).join(u'\n').toStdString(), "Exit Program|Save default settings?");
+        EXPECT_TRUE(Told(home.dialogs()).isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(sim->rejected().empty());
+        EXPECT_FALSE(sim->state().stepMode);
+        TearDown();
+        sim.reset();
+    }
 }
 
-// The main window closed while a step's setting (the next centre, its "RD"
-// spoiled by the line) is made again: the attempts end at once, not at the
-// lasting-fault bound, no setting more is sent, and the program shuts down.
-TEST_F(EmcWindow, ClosedWhileAStepSettingIsMadeAgainEndsTheRunAtOnce)
+// The analyzer's print key pressed during a run, between two of its
+// exchanges (a key pressed while a test runs has no effect, whenever it
+// came): nothing is printed after the run, the analyzer is not taken into
+// remote operation again, and the program stays as the run left it.
+TEST_F(EmcWindow, APrintKeyPressedDuringARunHasNoEffectAfterIt)
 {
-    StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)});
-    SwitchToEmcMode();
-    // Far below two minutes, so that a close that waits for the bound fails here.
-    G.service.lastingFaultMs = 20000;
-    // The third step's centre; no piece of the sweep phase has it.
-    sim->setGarbageInsteadOfRd(-1, "XX", "#cf0101.000");
-    const auto settings = [this] {
-        const auto commands = sim->commands();
-        return int(std::count(commands.begin(), commands.end(), "#cf0101.000"));
+    const QString stepped = QStringLiteral(
+        "insert into test (Name, config, peak, average, peakdet, avdet, rbw, unit, ref, atten, mode, step,"
+        " steptime, startfreq, stopfreq, meastime, limitbezug, leveldist, horizontal, vertical, ambient)"
+        " values ('Stepped', '', 1, 0, 0, 0, 1, 'dBmW', -30, 10, 1, 1000, 1, 99, 101, 0, 0, -6, -1, 0, 0)");
+    const struct Case {
+        const char* what;
+        QString test;
+    } cases[] = {
+        {"a step test", stepped},
+        {"\"Sweep + Step\"", SweepAndStepTest(QStringLiteral("Radiated"), 0)},
     };
-    QElapsedTimer sinceClose;
-    int settingsAtClose = -1;
-    size_t receivedAtClose = 0;
-    WindowTurns turns([&] {
-        if (G.ui.emcRunning == 0 || sinceClose.isValid())
-            return;
-        if (mdi->windowTitle().contains(QStringLiteral("reading again (attempt 2)"))) {
-            settingsAtClose = settings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(StartProgram({c.test}));
+        G.service.serialTimeout = 1;
+        int prints = 0;
+        Hooks().printReport = [&prints] { ++prints; };
+        home.dialogs().clear();
+        home.dialogs().fileAnswers = {file};
+        bool pressed = false;
+        QTimer user;
+        // From the events the run lets run between two of its exchanges.
+        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            if (pressed || G.ui.emcRunning == 0 || G.ui.linkBusy == 0 || !LineSettled())
+                return;
+            pressed = true;
+            const size_t before = sim->bytesWritten();
+            sim->pressPrintKey();
+            ASSERT_TRUE(sim->waitForBytesWritten(before + 2, std::chrono::milliseconds(5000)));
+            QElapsedTimer t;
+            t.start();
+            while (InBufferCount() < 2 && t.elapsed() < 5000)
+                QThread::msleep(1);
+        }));
+        user.start(0);
+        Control<QPushButton>(g, "emcCommand1")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return G.ui.emcRunning == 0 && LineFree(); }, 10000));
+        user.stop();
+        ASSERT_TRUE(pressed) << "the run let no window event run between two exchanges";
+        const size_t heardAtTheEnd = sim->commands().size();
+        // The key poll has ticked since.
+        QTest::qWait(1500);
+        EXPECT_EQ(prints, 0);
+        EXPECT_EQ(sim->commands().size(), heardAtTheEnd) << "sent after the run";
+        EXPECT_TRUE(Told(home.dialogs()).isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+        Hooks().printReport = nullptr;
+        TearDown();
+        sim.reset();
+    }
+}
+
+// The main window closed while a piece is read again (its blocks spoiled),
+// or while a step's setting (the next centre, its "RD" spoiled by the line)
+// is made again: the run ends as a Stop ends it, at once, not after the block
+// under way nor at the lasting-fault bound; nothing more is sent (no block,
+// no setting, no overview, no local operation) and the program shuts down.
+TEST_F(EmcWindow, ClosedWhileAPartOfTheRunIsMadeAgainEndsItAtOnceAndSendsNothingMore)
+{
+    const struct Case {
+        const char* what;
+        std::string again;  // the command made again
+        std::function<void(rk720sim::Simulator&)> fault;
+    } cases[] = {
+        {"a piece read again", "#bm1", [](rk720sim::Simulator& s) { s.setChecksumFaults(1000); }},
+        // The third step's centre; no piece of the sweep phase has it.
+        {"a step's setting made again", "#cf0101.000",
+         [](rk720sim::Simulator& s) { s.setGarbageInsteadOfRd(-1, "XX", "#cf0101.000"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(StartProgram({SweepAndStepTest(QStringLiteral("Radiated"), 0)}));
+        SwitchToEmcMode();
+        sim->setPace(true);
+        G.service.serialTimeout = 4;
+        // Far below two minutes, so that a close that waits for the bound fails here.
+        G.service.lastingFaultMs = 20000;
+        c.fault(*sim);
+        const auto made = [&] {
+            const auto commands = sim->commands();
+            return int(std::count(commands.begin(), commands.end(), c.again));
+        };
+        QElapsedTimer sinceClose;
+        int madeAtClose = -1;
+        size_t receivedAtClose = 0;
+        // Closed the moment the attempt is shown.
+        QObject user;
+        QObject::connect(mdi.get(), &QWidget::windowTitleChanged, &user, [&](const QString& title) {
+            if (G.ui.emcRunning == 0 || sinceClose.isValid() || !title.contains(QStringLiteral("reading again (attempt")))
+                return;
+            // What the program wrote before is all in the simulator's hands.
+            for (size_t was = ~size_t(0); was != sim->bytesReceived();) {
+                was = sim->bytesReceived();
+                QThread::msleep(50);
+            }
+            madeAtClose = made();
             receivedAtClose = sim->received().size();
             sinceClose.start();
             mdi->close();
-        }
-    });
-    ClickStartAndWait();
-    ASSERT_TRUE(sinceClose.isValid()) << "no series of attempts was shown";
-    EXPECT_EQ(G.ui.emcRunning, 0);
-    EXPECT_LT(sinceClose.elapsed(), 1000);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !LinkPortOpen(); }, 5000));
-    EXPECT_GE(settingsAtClose, 3) << "the setting was sent three times before it failed";
-    EXPECT_EQ(settings(), settingsAtClose);
-    EXPECT_EQ(sim->received().substr(receivedAtClose), "") << "nothing is sent after the close";
-    EXPECT_EQ(Told(home.dialogs()).join(u'\n').toStdString(), "Exit Program|Save default settings?");
+        });
+        ClickStartAndWait();
+        QObject::disconnect(mdi.get(), nullptr, &user, nullptr);
+        ASSERT_TRUE(sinceClose.isValid()) << "no series of attempts was shown";
+        EXPECT_EQ(G.ui.emcRunning, 0);
+        EXPECT_LT(sinceClose.elapsed(), 1000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !LinkPortOpen(); }, 5000));
+        EXPECT_GE(madeAtClose, 1);
+        EXPECT_EQ(made(), madeAtClose);
+        EXPECT_EQ(sim->received().substr(receivedAtClose), "") << "nothing is sent after the close";
+        EXPECT_TRUE(sim->state().remote);
+        // The closing's own question only.
+        EXPECT_EQ(Told(home.dialogs()).join(u'\n').toStdString(), "Exit Program|Save default settings?");
+        TearDown();
+        home.dialogs().clear();
+    }
 }
 
 namespace {

@@ -39,6 +39,7 @@
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -59,13 +60,7 @@ protected:
     void TearDown() override
     {
         SetDialogs(&home.dialogs());
-        if (mdi && !mdi->unloaded())
-            mdi->close();
-        // The close's own work runs once the line is free.
-        EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0; }, 10000));
-        mdi.reset();
-        sim.reset();
-        qunsetenv("RK720N_PORTS");
+        CloseSimulatedProgram(mdi, sim);
     }
 
     // A fresh program as a user starts it, "Auto" ticked, one read made: its
@@ -78,7 +73,10 @@ protected:
         mdi->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
         G.view.viewsample = 1;
+        G.link.baudRate = baud;
         G.service.serialTimeout = 4;
+        // The simulator listens at once at its new rate.
+        G.service.newRateSettleMs = 100;
         sim->setPace(true);
         if (!connect)
             return;
@@ -114,6 +112,9 @@ protected:
     // `read` holds what went to the analyzer until the read had ended.
     void ReadPressing(const std::function<void()>& press)
     {
+        // The analyzer pauses inside the block: the press falls inside the
+        // read however busy the machine.
+        sim->setBlockPause(std::chrono::milliseconds(300), 1000, 1);
         auto blockAsked = std::make_shared<std::atomic<bool>>(false);
         sim->setCommandObserver([blockAsked](const std::string& c) {
             if (c == "#bm1")
@@ -139,6 +140,8 @@ protected:
     }
 
     qint64 TriggerWait(const std::function<bool()>& during, bool byKeys = false);
+    // The roads of WhatIsDoneDuringABlockActsOnceAfterTheRead from first to last (not included).
+    void RoadsDuringABlock(size_t first, size_t last);
 
     // What went to the analyzer after the read.
     Wire After() const
@@ -151,6 +154,7 @@ protected:
     TestHome home;
     std::unique_ptr<rk720sim::Simulator> sim;
     std::unique_ptr<MDI> mdi;
+    int baud = 19200;  // the rate the program connects at
     Wire cleanRead;
     Wire read;
     size_t shownInRead = 0;
@@ -182,8 +186,20 @@ private:
 // happens inside the read (the read sends what a clean read sends, no
 // dialog opens), it acts once after it, on the state the read left, and
 // nothing is dropped.
+// Twelve roads, in two tests of six so that neither runs long.
 TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
 {
+    RoadsDuringABlock(0, 6);
+}
+
+TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheReadMoreRoads)
+{
+    RoadsDuringABlock(6, 12);
+}
+
+void LineBusy::RoadsDuringABlock(size_t first, size_t last)
+{
+    baud = 115200;
     std::unique_ptr<QTimer> inDialog;
     std::unique_ptr<HeldOpenFileDialog> heldDialog;
     bool innerDone = false;
@@ -323,20 +339,23 @@ TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
              // In that order: the traces of the read after the erase.
              EXPECT_NE(G.traces.sampleTrace[1000], 0);
          }},
-        {"\"&Load\" > \"&Measurements\" held open 10 s with the main loop on behind it, from an analyzer that "
-         "pauses 0.4 s inside every block",
+        {"\"&Load\" > \"&Measurements\" held open 3 s (three time-outs) with the main loop on behind it, from an "
+         "analyzer that pauses 0.4 s inside every block",
          [&] {
-             sim->setBlockPause(std::chrono::milliseconds(400), 1000);
+             G.service.serialTimeout = 1;
              heldDialog = std::make_unique<HeldOpenFileDialog>(home.dialogs(), Control<QTimer>(mdi.get(), "Timer1"),
-                                                               10000);
+                                                               3000);
              SetDialogs(heldDialog.get());
          },
-         [&] { Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_L, {}}, {Qt::Key_M, {}}}); },
+         [&] {
+             sim->setBlockPause(std::chrono::milliseconds(400), 1000);
+             Keys({{Qt::Key_D, Qt::AltModifier}, {Qt::Key_L, {}}, {Qt::Key_M, {}}});
+         },
          [&] { return heldDialog->shown && G.ui.linkBusy == 0; },
          [&] {
              SetDialogs(&home.dialogs());
              // Read on behind the dialog, healthy all along.
-             EXPECT_GE(Count(After(), "#bm1"), 3);
+             EXPECT_GE(Count(After(), "#bm1"), 2);
              EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();
              EXPECT_EQ(G.link.linkOnline, 1);
              EXPECT_TRUE(Box("ckauto")->isChecked());
@@ -372,7 +391,9 @@ TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
              EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
          }},
     };
-    for (const Road& r : roads) {
+    ASSERT_EQ(std::size(roads), 12u);
+    for (size_t k = first; k < last; ++k) {
+        const Road& r = roads[k];
         SCOPED_TRACE(r.what);
         ASSERT_NO_FATAL_FAILURE(Begin());
         ASSERT_NO_FATAL_FAILURE(r.before());
@@ -391,6 +412,36 @@ TEST_F(LineBusy, WhatIsDoneDuringABlockActsOnceAfterTheRead)
         TearDown();
         home.dialogs().clear();
     }
+}
+
+// "&Settings" > "&Configuration" chosen by its keys while "Auto" reads on,
+// the main loop's timer running (a read follows a read), is not dropped: the
+// dialog opens once the read under way has ended.
+TEST_F(LineBusy, AMenuCommandChosenByKeysWhileAutoReadsOnActsAfterTheRead)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    bool typed = false, opened = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        if (PortDialog* d = OpenPortDialog()) {
+            opened = true;
+            d->reject();
+            return;
+        }
+        if (!typed && G.ui.linkBusy > 0) {
+            typed = true;
+            Keys({{Qt::Key_S, Qt::AltModifier}, {Qt::Key_C, {}}});
+        }
+    }));
+    user.start(20);
+    QTimer* mainLoop = Control<QTimer>(mdi.get(), "Timer1");
+    mainLoop->start();
+    const bool done = QTest::qWaitFor([&] { return opened; }, 10000);
+    mainLoop->stop();
+    user.stop();
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(done) << "the dialog never opened";
+    EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
 }
 
 // A trigger measurement started with "Start" clicked (or pressed with Space
@@ -766,13 +817,76 @@ TEST_F(LineBusy, ASettingChangedWhileTheTriggerWaitsIsRefusedAndShownAsTheAnalyz
     EXPECT_EQ(sim->state().centerMHz, centreMHz);
 }
 
-// "RM" or "Auto" unticked (the box that started it) or the window closed
-// while a connection awaits an analyzer that is silent, echoes 3 s late or
-// leaves the model unanswered, or while the analyzer settles at its new
-// rate, ends the connection at once, not after its time-outs and the search
-// of every rate: nothing told, not a byte more sent (no other rate tried,
-// no "#kl0" for an analyzer never taken into remote operation), "RM" and
-// "Auto" unticked, the program ended by the close.
+// The analyzer's print key pressed between two exchanges of the read that
+// follows a trigger, printing after each trigger (so that the measurement
+// goes on and waits again): the next wait serves it as a key pressed while
+// it waits (the trigger off, a read, a report, the trigger armed again),
+// not the key poll once the measurement has ended, hours later.
+TEST_F(LineBusy, APrintKeyPressedWhileTheTriggerMeasurementReadsIsServedByItsNextWait)
+{
+    baud = 115200;
+    ASSERT_NO_FATAL_FAILURE(Begin(false));
+    G.service.serialTimeout = 1;
+    G.print.printAfterTrigger = 1;
+    int prints = 0;
+    Hooks().printReport = [&prints] { ++prints; };
+    QTest::mouseClick(Button("Command6"), Qt::LeftButton);  // "Toolbox"
+    ASSERT_TRUE(setsingle());
+    bool fired = false, pressed = false;
+    int printsAtStop = -1;
+    QElapsedTimer sincePress;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        if (!TriggerMeasurementRunning())
+            return;
+        if (!fired) {
+            if (LineWaitsWithoutEnd() && sim->state().triggerArmed)
+                fired = sim->fireTrigger();
+            return;
+        }
+        if (!pressed) {
+            // From the events the read lets run between two of its exchanges.
+            if (LineWaitsWithoutEnd() || G.ui.linkBusy == 0 || !LineSettled())
+                return;
+            pressed = true;
+            const size_t before = sim->bytesWritten();
+            sim->pressPrintKey();
+            ASSERT_TRUE(sim->waitForBytesWritten(before + 2, std::chrono::milliseconds(5000)));
+            QElapsedTimer t;
+            t.start();
+            while (InBufferCount() < 2 && t.elapsed() < 5000)
+                QThread::msleep(1);
+            sincePress.start();
+            return;
+        }
+        // Served, or given up on: the test stops the measurement as it waits.
+        if (printsAtStop < 0 && LineWaitsWithoutEnd() && (prints >= 2 || sincePress.elapsed() > 3000)) {
+            printsAtStop = prints;
+            QTest::mouseClick(Control<QPushButton>(setsingle(), "Command3"), Qt::LeftButton);
+        }
+    }));
+    user.start(0);
+    QTest::mouseClick(Control<QPushButton>(setsingle(), "Command2"), Qt::LeftButton);  // "Start"
+    user.stop();
+    EXPECT_FALSE(TriggerMeasurementRunning());
+    ASSERT_TRUE(pressed) << "the read let no window event run between two exchanges";
+    mdi->Timer4_Timer();
+    EXPECT_EQ(printsAtStop, 2) << "the key was not served while the measurement went on";
+    EXPECT_EQ(prints, 2) << "the key poll served it once more after the measurement";
+    EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
+    EXPECT_EQ(G.link.linkOnline, 1);
+    Hooks().printReport = nullptr;
+}
+
+// "RM" or "Auto" unticked (the box that started it) while a connection
+// awaits an analyzer that is silent, echoes late or leaves the model
+// unanswered ends the connection once what it owes to the byte under way
+// has come or its time-out (1 s here) has passed, never after the search of
+// every rate; while the analyzer settles at its new rate nothing is owed
+// and it ends at once, as the close ends it at once: nothing told, not a
+// byte more sent (no other rate tried, no "#kl0" for an analyzer never
+// taken into remote operation), "RM" and "Auto" unticked, the program
+// ended by the close.
 TEST_F(LineBusy, UntickingTheBoxThatConnectsOrTheCloseEndsAConnectionUnderWay)
 {
     enum class Analyzer { Silent, Late, Unanswered, Settling };
@@ -781,13 +895,17 @@ TEST_F(LineBusy, UntickingTheBoxThatConnectsOrTheCloseEndsAConnectionUnderWay)
         Analyzer analyzer;
         const char* startedBy;  // and ended by, unless the window is closed
         bool close;
+        qint64 atLeastMs;  // from the start to the end
+        qint64 belowMs;    // from the act to the end
     } cases[] = {
-        {"a silent analyzer, \"RM\" unticked", Analyzer::Silent, "ckrm", false},
-        {"a silent analyzer, the window closed", Analyzer::Silent, "ckrm", true},
-        {"an analyzer 3 s late, \"Auto\" unticked", Analyzer::Late, "ckauto", false},
-        {"an analyzer 3 s late, the window closed", Analyzer::Late, "ckrm", true},
-        {"the model unanswered, \"RM\" unticked", Analyzer::Unanswered, "ckrm", false},
-        {"an analyzer settling at its new rate, \"RM\" unticked", Analyzer::Settling, "ckrm", false},
+        // The echo of the probe's first byte is owed: its time-out is awaited.
+        {"a silent analyzer, \"RM\" unticked", Analyzer::Silent, "ckrm", false, 900, 1500},
+        {"a silent analyzer, the window closed", Analyzer::Silent, "ckrm", true, 0, 600},
+        {"an analyzer 0.75 s late, \"Auto\" unticked", Analyzer::Late, "ckauto", false, 700, 1500},
+        {"an analyzer 0.75 s late, the window closed", Analyzer::Late, "ckrm", true, 0, 600},
+        {"the model unanswered, \"RM\" unticked", Analyzer::Unanswered, "ckrm", false, 900, 1500},
+        // Nothing is owed while it settles.
+        {"an analyzer settling at its new rate, \"RM\" unticked", Analyzer::Settling, "ckrm", false, 0, 600},
     };
     const auto tick = [this](const char* box) {
         QTest::mouseClick(Box(box), Qt::LeftButton, {}, QPoint(5, Box(box)->height() / 2));
@@ -796,10 +914,12 @@ TEST_F(LineBusy, UntickingTheBoxThatConnectsOrTheCloseEndsAConnectionUnderWay)
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(Begin(false, false));
         ASSERT_EQ(G.link.linkOnline, 0);
+        G.service.serialTimeout = 1;
+        G.service.newRateSettleMs = 1000;
         if (c.analyzer == Analyzer::Silent)
             sim->setSilent(true);
         else if (c.analyzer == Analyzer::Late)
-            sim->setEchoDelay(std::chrono::milliseconds(3000), 1);
+            sim->setEchoDelay(std::chrono::milliseconds(750), 1);
         else if (c.analyzer == Analyzer::Unanswered)
             sim->setSuppressReplies(1);
         auto rateSet = std::make_shared<std::atomic<bool>>(false);
@@ -823,11 +943,13 @@ TEST_F(LineBusy, UntickingTheBoxThatConnectsOrTheCloseEndsAConnectionUnderWay)
         user.start(20);
         sinceStart.start();
         tick(c.startedBy);
+        const qint64 endedAt = sinceStart.elapsed();
         user.stop();
         sim->setCommandObserver({});
         ASSERT_TRUE(sinceAct.isValid()) << "the connection let no window event run";
         EXPECT_TRUE(QTest::qWaitFor([&] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
-        EXPECT_LT(sinceAct.elapsed(), 600);
+        EXPECT_GE(endedAt, c.atLeastMs) << "what the analyzer owes was not awaited";
+        EXPECT_LT(sinceAct.elapsed(), c.belowMs);
         if (c.close) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !LinkPortOpen(); }, 5000)) << "the program did not end";
         }
@@ -844,61 +966,140 @@ TEST_F(LineBusy, UntickingTheBoxThatConnectsOrTheCloseEndsAConnectionUnderWay)
     }
 }
 
-// An analyzer that falls silent in the middle of a read (after "#cf", its
-// commands and answers awaited in turn): unticking "Auto" or "RM" or closing
-// the window ends the read within a second, not after a time-out. "Auto"
-// tells nothing; "RM" stays unticked and the analyzer is sent back to local
-// operation ("#kl0", which it does not answer, is told once), never
-// searched for again; the close ends the program.
-TEST_F(LineBusy, AReadAnAnalyzerFellSilentInEndsAtOnceByAutoRmOrTheClose)
+// "Auto" or "RM" unticked during a read of "Auto" acts at once (the box
+// shows it, the window answers), but the read ends only once the analyzer
+// has sent what it owes: a block that pauses 0.9 s (a time-out of 1 s) is
+// read whole, one that stopped coming is waited for to its time-out, so
+// that nothing of it meets "#kl0". "Auto" tells nothing and connects
+// nothing; "RM" returns the analyzer to local operation ("#kl0" taken, or,
+// unanswered by an analyzer fallen silent, told once) and stays unticked,
+// never connected again. The close ends the read at once: nothing is sent
+// after it.
+TEST_F(LineBusy, UntickedDuringAReadTheBoxStaysAndTheAnalyzerGetsWhatFollowsOnlyAfterWhatItOwes)
 {
+    baud = 115200;
     enum class Act { Auto, Remote, Close };
+    enum class Block { Pauses, Stops, StopsThenSilent };
     const struct Case {
         const char* what;
         Act act;
+        Block block;
+        qint64 atLeastMs;  // from the last byte heard to the read's end
+        qint64 belowMs;    // from the act to the read's end
         const char* told;
     } cases[] = {
-        {"\"Auto\" unticked", Act::Auto, ""},
-        {"\"RM\" unticked", Act::Remote, "Serial - Error| Data send error ( #kl0 )"},
-        {"the window closed", Act::Close, "Exit Program|Save default settings?"},
+        {"\"Auto\" unticked in a 0.9 s pause", Act::Auto, Block::Pauses, 850, 3000, ""},
+        {"\"RM\" unticked in a 0.9 s pause", Act::Remote, Block::Pauses, 850, 3000, ""},
+        {"\"Auto\" unticked, the block stopped coming", Act::Auto, Block::Stops, 950, 3000, ""},
+        {"\"RM\" unticked, the analyzer fallen silent", Act::Remote, Block::StopsThenSilent, 950, 3000,
+         "Serial - Error| Data send error ( #kl0 )"},
+        {"the window closed, the block stopped coming", Act::Close, Block::Stops, 0, 500,
+         "Exit Program|Save default settings?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(Begin());
-        G.service.serialTimeout = 2;
-        auto centreSent = std::make_shared<std::atomic<bool>>(false);
-        sim->setCommandObserver([centreSent](const std::string& command) {
-            if (command == "#cf")
-                *centreSent = true;
-        });
+        G.service.serialTimeout = 1;
+        // The analyzer pauses (or stops) 1000 bytes into its block, whatever
+        // the machine's load: the act always falls inside the read.
+        if (c.block == Block::Pauses)
+            sim->setBlockPause(std::chrono::milliseconds(900), 1000, 1);
+        else
+            sim->setShortBlock(true, 1000);
         QElapsedTimer sinceAct;
+        qint64 quietAtAct = 0;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, Guarded([&] {
-            if (sinceAct.isValid() || !*centreSent || G.ui.linkBusy == 0)
+            if (sinceAct.isValid() || G.ui.linkBusy == 0 || sim->sent().size() < 1000 ||
+                MsSinceLastByte() < 150)
                 return;
-            sim->setSilent(true);
+            if (c.block == Block::StopsThenSilent)
+                sim->setSilent(true);
+            quietAtAct = MsSinceLastByte();
             sinceAct.start();
             if (c.act == Act::Close)
                 mdi->close();
             else
-                QTest::mouseClick(Box(c.act == Act::Auto ? "ckauto" : "ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2));
+                QTest::mouseClick(Box(c.act == Act::Auto ? "ckauto" : "ckrm"), Qt::LeftButton, {},
+                                  QPoint(5, Box("ckrm")->height() / 2));
         }));
         user.start(5);
+        sim->clearLog();
         mdi->Timer1_Timer();
         const qint64 readEnded = sinceAct.isValid() ? sinceAct.elapsed() : -1;
         user.stop();
-        sim->setCommandObserver({});
         ASSERT_GE(readEnded, 0) << "the read let no window event run";
-        EXPECT_LT(readEnded, 1000);
+        EXPECT_GE(quietAtAct + readEnded, c.atLeastMs) << "the wait for what the analyzer owes was cut";
+        EXPECT_LT(readEnded, c.belowMs);
         EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
         if (c.act == Act::Close) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return mdi->unloaded() && !LinkPortOpen(); }, 10000));
+        } else {
+            // Nothing connects again, no read follows.
+            mdi->Timer1_Timer();
+            const Wire wire = sim->commands();
+            EXPECT_EQ(Count(wire, "#bm1"), 1);
+            EXPECT_EQ(Count(wire, "#KV"), 0);
+            EXPECT_EQ(Count(wire, "#kl1"), 0);
+            EXPECT_FALSE(Box("ckauto")->isChecked());
+            EXPECT_EQ(Box("ckrm")->isChecked(), c.act == Act::Auto);
+            EXPECT_TRUE(sim->rejected().empty());
+        }
+        if (c.act == Act::Remote) {
+            EXPECT_EQ(G.link.linkOnline, 0);
+            if (c.block != Block::StopsThenSilent) {
+                // The block whole, nothing more of the read (its read-back
+                // of the settings): the analyzer is let go next.
+                const Wire wire = sim->commands();
+                const auto block = std::find(wire.begin(), wire.end(), "#bm1");
+                EXPECT_EQ(Wire(block, wire.end()), (Wire{"#bm1", "#kl0"}));
+                EXPECT_FALSE(sim->state().remote) << "the analyzer was not returned to local operation";
+            }
         }
         EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), c.told);
-        if (c.act == Act::Remote) {
-            EXPECT_FALSE(Box("ckrm")->isChecked());
-            EXPECT_EQ(G.link.linkOnline, 0);
-        }
+        sim->setShortBlock(false);
+        TearDown();
+        home.dialogs().clear();
+    }
+}
+
+// Bytes of an exchange are never the analyzer's keys: a block whose trailer
+// holds "PR" and "LO" thrown away with a corrupted echo, or drained after a
+// pause longer than the time-out cut it, prints nothing and unticks
+// nothing at the key poll; the read is made again and the series goes on.
+// (A key pressed between two reads is served: MainLoop.PrintKeyWhileAutoReadsPrints.)
+TEST_F(LineBusy, NoByteOfAnExchangeIsTakenForTheAnalyzersKeys)
+{
+    const struct Case {
+        const char* what;
+        std::function<void(rk720sim::Simulator&)> fault;
+    } cases[] = {
+        {"the echo of the CR of \"#bm1\" corrupted", [](rk720sim::Simulator& s) {
+             s.setEchoFault(rk720sim::EchoFault::WrongEcho, 1, 4, "#bm1"); }},
+        {"a block cut by a pause longer than the time-out", [](rk720sim::Simulator& s) {
+             s.setBlockPause(std::chrono::milliseconds(1500), 1000, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        G.service.serialTimeout = 1;
+        sim->setPace(false);
+        int printed = 0;
+        Hooks().printReport = [&printed] { ++printed; };
+        sim->setTrailerCentre("PRLOPRLO");
+        c.fault(*sim);
+        mdi->Timer1_Timer();
+        mdi->Timer1_Timer();
+        mdi->Timer4_Timer();
+        EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+        EXPECT_EQ(printed, 0);
+        EXPECT_TRUE(Box("ckauto")->isChecked());
+        EXPECT_TRUE(Box("ckrm")->isChecked());
+        EXPECT_EQ(G.link.linkOnline, 1);
+        EXPECT_EQ(Count(sim->commands(), "#kl0"), 0);
+        EXPECT_GE(Count(sim->commands(), "#bm1"), 3) << "read again, and the series went on";
+        EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
+        sim->setTrailerCentre("");
         TearDown();
         home.dialogs().clear();
     }
@@ -1114,4 +1315,34 @@ TEST_F(LineBusy, TheWindowClosedWhileASilentAnalyzerIsReadAgainTellsNothing)
     EXPECT_TRUE(QTest::qWaitFor([&] { return mdi->unloaded() && !LinkPortOpen(); }, 10000));
     EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "Exit Program|Save default settings?");
     EXPECT_EQ(sim->commands().size(), commandsAtClose) << "sent after the close: " << sim->received();
+}
+
+// "RM" unticked while "Read" reads the analyzer's settings (the analyzer
+// slow to echo a command): the command under way is read to its end, and
+// the analyzer is let go next; no further setting is asked for, no block.
+TEST_F(LineBusy, RMUntickedWhileTheSettingsAreReadLetsTheAnalyzerGoAfterTheCommandUnderWay)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(false));
+    // The first command's echo comes late, within the time-out: the click
+    // falls into it however busy the machine.
+    G.service.serialTimeout = 2;
+    sim->setEchoDelay(std::chrono::milliseconds(1200), 1);
+    bool unticked = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        if (unticked || G.ui.linkBusy == 0)
+            return;
+        unticked = true;
+        QTest::mouseClick(Box("ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2));
+    }));
+    user.start(5);
+    sim->clearLog();
+    QTest::mouseClick(Button("Command2"), Qt::LeftButton);  // "Read"
+    user.stop();
+    ASSERT_TRUE(unticked) << "the read let no window event run";
+    EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+    EXPECT_EQ(sim->commands(), (Wire{"#es0", "#kl0"}));
+    EXPECT_FALSE(sim->state().remote);
+    EXPECT_FALSE(Box("ckrm")->isChecked());
+    EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
 }

@@ -17,6 +17,7 @@
 #include "mainwin/Grafik.h"
 #include "mainwin/KeyboardRoads.h"
 #include "link/Serial.h"
+#include "platform/SerialPort.h"
 #include "link/ui/Monitor.h"
 #include "mainwin/MDI.h"
 #include "mainwin/ModeSwitch.h"
@@ -44,6 +45,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -600,26 +602,55 @@ TEST_F(MainLoop, TheWireAndTheFilesKeepThePointWhileTheScreenShowsTheComma)
     std::setlocale(LC_ALL, before.c_str());
 }
 
-// A "PR" that comes while "Auto" reads every second is served: it is kept
-// through the next transaction and the poll comes due between the reads.
+// A "PR" that comes between two exchanges while "Auto" reads is served:
+// between two reads, also when the next read begins before the poll comes
+// due, and between two exchanges of one read (the read-back of the level
+// done, the block not yet asked for). It waited on a settled line when the
+// next command went out, outside every exchange, and is kept for the poll.
+// (A key that falls inside an answer is part of it, and is not searched
+// for: LineBusy.NoByteOfAnExchangeIsTakenForTheAnalyzersKeys.)
 TEST_F(MainLoop, PrintKeyWhileAutoReadsPrints)
 {
-    ASSERT_NO_FATAL_FAILURE(ConnectWithAuto());
-    Control<QTimer>(mdi.get(), "Timer1")->start();
-    Control<QTimer>(mdi.get(), "Timer4")->start();
-    const size_t blocks = sim->blocksSent();
-    // The key is pressed right after a sweep block was asked for, while the
-    // read goes on with the next transactions.
-    std::thread key([this, blocks] {
-        if (sim->waitForCommand("#bm1", std::chrono::seconds(10), blocks + 2))
+    for (const bool insideARead : {false, true}) {
+        SCOPED_TRACE(insideARead ? "between two exchanges of one read" : "between two reads");
+        Control<QCheckBox>(mdi.get(), "ckauto")->setChecked(true);
+        ASSERT_EQ(G.link.linkOnline, 1) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+        prints = 0;
+        // The key's bytes are on the line before the program goes on.
+        const auto press = [this] {
+            const size_t before = sim->bytesWritten();
             sim->pressPrintKey();
-    });
-    EXPECT_TRUE(QTest::qWaitFor([this] { return prints > 0; }, 20000));
-    key.join();
-    Control<QTimer>(mdi.get(), "Timer1")->stop();
-    EXPECT_EQ(prints, 1);
-    EXPECT_EQ(G.link.linkOnline, 0) << "the analyzer is returned to local after the report";
-    EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+            ASSERT_TRUE(sim->waitForBytesWritten(before + 2, std::chrono::milliseconds(5000)));
+            QElapsedTimer t;
+            t.start();
+            while (Comm1().inBufferCount() < 2 && t.elapsed() < 5000)
+                QThread::msleep(1);
+        };
+        bool pressed = false;
+        QTimer user;
+        if (insideARead) {
+            // From the events a read lets run between two of its exchanges.
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                if (pressed || G.ui.linkBusy == 0 || !LineSettled())
+                    return;
+                pressed = true;
+                press();
+            });
+            user.start(0);
+        } else {
+            mdi->Timer1_Timer();
+            press();
+        }
+        mdi->Timer1_Timer();
+        user.stop();
+        EXPECT_EQ(prints, 0);
+        EXPECT_TRUE(!insideARead || pressed) << "the read let no window event run between its exchanges";
+        mdi->Timer4_Timer();
+        EXPECT_EQ(prints, 1);
+        EXPECT_EQ(G.link.linkOnline, 0) << "the analyzer is returned to local after the report";
+        EXPECT_TRUE(home.dialogs().messages().isEmpty())
+            << home.dialogs().messages().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(MainLoop, AutostoreSeriesPrintsNotesInLandscapeToPdfWithoutWaiting)
@@ -791,19 +822,19 @@ TEST_F(AutostoreSeries, ClosedWhileABlockIsReadAgainEndsTheAttemptsQuietly)
     sim->clearLog();
     sim->setChecksumFaults(1000);
     int bmAtClose = -1;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
-        if (bmAtClose < 0 && mdi->windowTitle().endsWith(QStringLiteral("reading again (attempt 2)"))) {
+    // Closed the moment the attempt is shown.
+    QObject user;
+    QObject::connect(mdi.get(), &QWidget::windowTitleChanged, &user, [&](const QString& title) {
+        if (bmAtClose < 0 && title.endsWith(QStringLiteral("reading again (attempt 2)"))) {
             bmAtClose = count("#bm1");
             mdi->close();
         }
-    }));
-    user.start(10);
+    });
     QElapsedTimer t;
     t.start();
     Tick();
     const qint64 took = t.elapsed();
-    user.stop();
+    QObject::disconnect(mdi.get(), nullptr, &user, nullptr);
     ASSERT_GE(bmAtClose, 0) << "the window was not closed during the attempts";
     EXPECT_TRUE(QTest::qWaitFor([] { return !LinkPortOpen(); }, 5000));
     sim->setChecksumFaults(0);
@@ -832,17 +863,16 @@ TEST_F(AutostoreSeries, AutoUntickedWhileABlockIsReadAgainEndsTheAttempts)
     sim->setChecksumFaults(1000);
     QCheckBox* autoBox = Control<QCheckBox>(mdi.get(), "ckauto");
     QStringList captions;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
-        const QString caption = mdi->windowTitle();
+    // Unticked the moment the third attempt is shown.
+    QObject user;
+    QObject::connect(mdi.get(), &QWidget::windowTitleChanged, &user, [&](const QString& caption) {
         if (!captions.contains(caption))
             captions << caption;
         if (caption.endsWith(QStringLiteral("reading again (attempt 3)")) && autoBox->isChecked())
             QTest::mouseClick(autoBox, Qt::LeftButton, {}, QPoint(5, autoBox->height() / 2));
-    }));
-    user.start(10);
+    });
     Tick();
-    user.stop();
+    QObject::disconnect(mdi.get(), nullptr, &user, nullptr);
     sim->setChecksumFaults(0);
     EXPECT_EQ(count("#bm1"), 2 * 3);  // two attempts of three requests each, then no more
     EXPECT_TRUE(home.dialogs().messages().isEmpty()) << home.dialogs().messages().join(u'\n').toStdString();

@@ -1,6 +1,8 @@
 // The main window's menus: their tree and enabled states per mode, saving
 // and loading measurements through them, the mode questions, the colour
 // definition, the manuals and the about window.
+#include "MenuPresses.h"
+#include "HelperProcess.h"
 #include "LockedElsewhere.h"
 #include "OfflineMainWindow.h"
 #include "PickItem.h"
@@ -791,31 +793,6 @@ TEST(ReadmeRoads, AShortTestOfYourOwn)
 
 namespace {
 
-QAction* MenuItem(MDI* mdi, const char* menu, const char* item)
-{
-    for (QAction* a : Control<QMenu>(mdi, menu)->actions())
-        if (a->objectName() == QLatin1String(item))
-            return a;
-    return nullptr;
-}
-
-// The press of a menu item as a screen reader makes it.
-void PressThroughAccessibility(MDI* mdi, const char* menu, const char* item)
-{
-    QAccessibleInterface* m = QAccessible::queryAccessibleInterface(Control<QMenu>(mdi, menu));
-    ASSERT_TRUE(m);
-    QAction* wanted = MenuItem(mdi, menu, item);
-    ASSERT_TRUE(wanted);
-    for (int i = 0; i < m->childCount(); ++i) {
-        QAccessibleInterface* c = m->child(i);
-        if (c && c->text(QAccessible::Name) == wanted->text().remove(QLatin1Char('&')) && c->actionInterface()) {
-            c->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-            return;
-        }
-    }
-    ADD_FAILURE() << item << " is not reported to the accessibility interface";
-}
-
 // What is disabled or hidden does nothing, by any road: the items of a
 // disabled menu pressed through the accessibility interface, and text set
 // into a disabled or hidden box through it (its value or its editable text).
@@ -835,6 +812,17 @@ TEST_F(Menus, ConfigurationTheToolbarsFreeAreaAndExitReachWhatTheyOpen)
     });
     action("mnuconf")->trigger();
     EXPECT_TRUE(portSetupSeen);
+    // Chosen while a procedure shows the hourglass: nothing opens, and the user is told why.
+    portSetupSeen = false;
+    home.dialogs().clear();
+    G.ui.busy = 1;
+    action("mnuconf")->trigger();
+    G.ui.busy = 0;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(portSetupSeen);
+    EXPECT_EQ(home.dialogs().messages(),
+              QStringList{QStringLiteral("Configuration|The program is busy with the analyzer: choose "
+                                         "\"Configuration\" again once the hourglass has gone.")});
 
     QToolBar* bar = MainToolbar(mdi.get());
     const QPoint free(bar->width() - 4, bar->height() / 2);

@@ -2,6 +2,7 @@
 // simulator's pseudo-terminal hangs up under the program (every write then
 // fails with an I/O error, as on a removed USB serial device) while the
 // window's timers run as they do for a user.
+#include "MenuPresses.h"
 #include "Controls.h"
 #include "MainWindowControls.h"
 #include "SimulatedMainWindow.h"
@@ -73,12 +74,7 @@ protected:
     void TearDown() override
     {
         WhenProgramEnds({});
-        if (mdi && !mdi->unloaded())
-            mdi->close();
-        EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0; }, 10000));
-        mdi.reset();
-        sim.reset();
-        qunsetenv("RK720N_PORTS");
+        CloseSimulatedProgram(mdi, sim);
     }
 
     QCheckBox* Box(const char* name) { return Control<QCheckBox>(MainToolbar(mdi.get()), name); }
@@ -96,31 +92,6 @@ protected:
     Grafik* g = nullptr;
     bool ended = false;
 };
-
-QAction* MenuItem(MDI* mdi, const char* menu, const char* item)
-{
-    for (QAction* a : Control<QMenu>(mdi, menu)->actions())
-        if (a->objectName() == QLatin1String(item))
-            return a;
-    return nullptr;
-}
-
-// The press of a menu item as a screen reader makes it.
-void PressThroughAccessibility(MDI* mdi, const char* menu, const char* item)
-{
-    QAccessibleInterface* m = QAccessible::queryAccessibleInterface(Control<QMenu>(mdi, menu));
-    ASSERT_TRUE(m);
-    QAction* wanted = MenuItem(mdi, menu, item);
-    ASSERT_TRUE(wanted);
-    for (int i = 0; i < m->childCount(); ++i) {
-        QAccessibleInterface* c = m->child(i);
-        if (c && c->text(QAccessible::Name) == wanted->text().remove(QLatin1Char('&')) && c->actionInterface()) {
-            c->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-            return;
-        }
-    }
-    ADD_FAILURE() << item << " is not reported to the accessibility interface";
-}
 
 }  // namespace
 

@@ -12,9 +12,11 @@
 #include "mainwin/Grafik.h"
 #include "mainwin/MDI.h"
 #include "mainwin/MainWiring.h"
+#include "platform/HeldInput.h"
 #include "rk720sim/simulator.h"
 
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -82,4 +84,17 @@ inline void ShowConnectedMainWindow(std::unique_ptr<MDI>& mdi, Grafik*& g, int s
     ASSERT_EQ(G.link.linkOnline, 1);
     g = Forms().grafik;
     ASSERT_TRUE(g);
+}
+
+// The end of a test's program: the main window closed as a user closes it,
+// its own work (which runs once the line is free) done, then the window,
+// the simulator and the port mapping gone.
+inline void CloseSimulatedProgram(std::unique_ptr<MDI>& mdi, std::unique_ptr<rk720sim::Simulator>& sim)
+{
+    if (mdi && !mdi->unloaded())
+        mdi->close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0; }, 10000));
+    mdi.reset();
+    sim.reset();
+    qunsetenv("RK720N_PORTS");
 }

@@ -235,6 +235,7 @@ TEST_F(InputGate, KeysTypedAheadReachTheDialogThatHeldInputOpens)
     opener->show();
     QString typed;
     bool putAwayByTest = false;
+    bool activatedLate = false;
     QObject::connect(opener, &QPushButton::clicked, [&] {
         QDialog dialog(window.get());
         auto* box = new QLineEdit(&dialog);
@@ -242,6 +243,12 @@ TEST_F(InputGate, KeysTypedAheadReachTheDialogThatHeldInputOpens)
         new QVBoxLayout(&dialog);
         dialog.layout()->addWidget(box);
         box->setFocus();
+        if (activatedLate) {
+            // A window manager that activates the new window a while after
+            // it appeared: until then the window behind it stays active.
+            QTimer::singleShot(0, window.get(), [&] { window->activateWindow(); });
+            QTimer::singleShot(300, &dialog, [&] { dialog.activateWindow(); });
+        }
         // Should the keys not come, the dialog is put away here and the test fails.
         QTimer::singleShot(3000, &dialog, [&] {
             putAwayByTest = true;
@@ -253,19 +260,24 @@ TEST_F(InputGate, KeysTypedAheadReachTheDialogThatHeldInputOpens)
     const struct Road {
         const char* what;
         std::function<void()> open;
+        bool late;
     } roads[] = {
-        {"a click", [&] { QTest::mouseClick(opener, Qt::LeftButton); }},
-        {"Space on the button", [&] { QTest::keyClick(opener, Qt::Key_Space); }},
+        {"a click", [&] { QTest::mouseClick(opener, Qt::LeftButton); }, false},
+        {"Space on the button", [&] { QTest::keyClick(opener, Qt::Key_Space); }, false},
         {"the accessibility interface's press",
          [&] {
              QAccessibleInterface* a = QAccessible::queryAccessibleInterface(opener);
              ASSERT_TRUE(a && a->actionInterface());
              a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-         }},
+         },
+         false},
+        {"a click, the dialog made the active window late", [&] { QTest::mouseClick(opener, Qt::LeftButton); }, true},
+        {"Space, the dialog made the active window late", [&] { QTest::keyClick(opener, Qt::Key_Space); }, true},
     };
     QLineEdit* first = Control<QLineEdit>(window.get(), "first");
     for (const Road& r : roads) {
         SCOPED_TRACE(r.what);
+        activatedLate = r.late;
         typed.clear();
         putAwayByTest = false;
         first->clear();

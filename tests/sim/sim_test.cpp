@@ -3,6 +3,7 @@
 #include "rk720sim/simulator.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -431,6 +432,18 @@ TEST_F(SimTest, EchoFaults) {
     }
     EXPECT_EQ(line->transact("#cf"), "cf0500.000");
 
+    // Only the CR of a command that begins "#bm1": "#vm0" before it is echoed whole.
+    sim->setEchoFault(EchoFault::WrongEcho, 1, 4, "#bm1");
+    EXPECT_EQ(line->sendEchoed("#vm0\r"), "#vm0\r");
+    EXPECT_EQ(line->readLine(), "RD");
+    const std::string echoes = line->sendEchoed("#bm1\r");
+    ASSERT_EQ(echoes.size(), 5u);
+    EXPECT_EQ(echoes.substr(0, 4), "#bm1");
+    EXPECT_NE(echoes[4], '\r');
+    line->read(2048);  // the block, asked for all the same
+    EXPECT_EQ(line->sendEchoed("#bm1\r"), "#bm1\r");
+    line->read(2048);
+
     // Until changed: every byte. The command is still heard and answered.
     sim->setEchoFault(EchoFault::NoEcho);
     line->write("#kl1\r");
@@ -439,7 +452,8 @@ TEST_F(SimTest, EchoFaults) {
     sim->setEchoFault(EchoFault::None);
     EXPECT_EQ(line->transact("#kl0"), "RD");
     // The command heard without echo was still carried out.
-    EXPECT_EQ(sim->commands(), (std::vector<std::string>{"#kl1", "#cf", "#kl1", "#kl0"}));
+    EXPECT_EQ(sim->commands(),
+              (std::vector<std::string>{"#kl1", "#cf", "#vm0", "#bm1", "#bm1", "#kl1", "#kl0"}));
 }
 
 TEST_F(SimTest, WithheldRdAndResendWithExtraCr) {

@@ -103,6 +103,7 @@ struct Simulator::Impl {
     EchoFault echoFault = EchoFault::None;
     int echoCount = -1;
     int echoPosition = -1;
+    std::string echoCommand;  // empty: every command's bytes
     int suppressRd = 0;
     int garbageRd = 0;
     std::string garbageText = "XX";
@@ -446,7 +447,8 @@ struct Simulator::Impl {
 
     void echo(char c, std::size_t position, std::string& out) {
         const bool hit = echoFault != EchoFault::None && echoCount != 0 &&
-                         (echoPosition < 0 || static_cast<std::size_t>(echoPosition) == position);
+                         (echoPosition < 0 || static_cast<std::size_t>(echoPosition) == position) &&
+                         (echoCommand.empty() || (c != '#' && line.rfind(echoCommand, 0) == 0));
         if (!hit) {
             out += c;
             return;
@@ -771,11 +773,12 @@ void Simulator::setEchoDelay(std::chrono::milliseconds delay, int n) {
     d->echoDelayCount = delay.count() > 0 ? n : 0;
 }
 
-void Simulator::setEchoFault(EchoFault fault, int count, int position) {
+void Simulator::setEchoFault(EchoFault fault, int count, int position, std::string command) {
     std::lock_guard<std::mutex> lk(d->m);
     d->echoFault = count == 0 ? EchoFault::None : fault;
     d->echoCount = count;
     d->echoPosition = position;
+    d->echoCommand = std::move(command);
 }
 
 void Simulator::setSuppressRd(int n) {

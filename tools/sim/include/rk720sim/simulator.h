@@ -127,8 +127,9 @@ public:
 
     // ---- fault injection -------------------------------------------------
     // Echo faults hit `count` bytes (-1 = until changed) at byte `position`
-    // of a command line (0 is the "#", -1 = every byte).
-    void setEchoFault(EchoFault fault, int count = -1, int position = -1);
+    // of a command line (0 is the "#", -1 = every byte); with `command`
+    // ("#bm1"), only bytes after that beginning of a line, its "#" never.
+    void setEchoFault(EchoFault fault, int count = -1, int position = -1, std::string command = {});
     // Withholds the next n "RD" lines (-1 = all, 0 = none): setting
     // acknowledgements, bare-CR acknowledgements and the "RD" after a step block.
     void setSuppressRd(int n);
