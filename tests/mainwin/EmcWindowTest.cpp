@@ -679,11 +679,15 @@ TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindowUnderAuto)
                                  {"silent under Auto", Where::Auto, true}});
 }
 
-TEST_F(EmcWindow, APoorLineOrASilentAnalyzerNeverHoldsTheWindowInARun)
+TEST_F(EmcWindow, APoorLineNeverHoldsTheWindowInARun)
 {
     PoorLineNeverHoldsTheWindow({{"bad sweep blocks", Where::SweepPhase, false},
-                                 {"bad step blocks", Where::StepPhase, false},
-                                 {"silent in the sweep phase", Where::SweepPhase, true},
+                                 {"bad step blocks", Where::StepPhase, false}});
+}
+
+TEST_F(EmcWindow, ASilentAnalyzerNeverHoldsTheWindowInARun)
+{
+    PoorLineNeverHoldsTheWindow({{"silent in the sweep phase", Where::SweepPhase, true},
                                  {"silent in the step phase", Where::StepPhase, true}});
 }
 
