@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QThread>
 #include <cups/cups.h>
 #include <grp.h>
@@ -114,17 +115,37 @@ public:
     bool stall() { return signal(SIGSTOP); }
     bool resume() { return signal(SIGCONT); }
 
-    // Ends the scheduler as the system ends it (it removes its socket).
+    // Ends the scheduler as the system ends it (it removes its socket). It
+    // looks for a SIGTERM only between two waits for its clients (11 s long
+    // while it holds a job, longer when idle): one that comes just before it
+    // begins to wait is taken only when that wait ends, so it is told again
+    // until it ends. One that has not ended 5 s later is killed: the jobs it
+    // confirmed and has not written down yet (it writes them within 30 s)
+    // are lost with it.
     void stop()
     {
         resume();
         if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(5000))
+            QElapsedTimer told;
+            told.start();
+            do
+                server_.terminate();
+            while (!server_.waitForFinished(250) && told.elapsed() < 5000);
+            if (server_.state() != QProcess::NotRunning) {
+                QString masks;
+                for (const QString& line : proc("status").split(u'\n'))
+                    if (line.startsWith(QLatin1String("Sig")) || line.startsWith(QLatin1String("ShdPnd")))
+                        masks += line.simplified() + u' ';
+                kills_ << QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(", waiting in ") +
+                              proc("wchan") + QStringLiteral(", system call ") + proc("syscall").simplified() +
+                              QStringLiteral(", ") + masks;
                 server_.kill();
+            }
             server_.waitForFinished(2000);
         }
     }
+    // Each time stop() killed the scheduler: when, and where it was held up.
+    const QStringList& kills() const { return kills_; }
 
     QString socket() const { return socket_; }
     QString folder() const { return dir_.path(); }
@@ -229,6 +250,11 @@ public:
     }
 
 private:
+    QString proc(const char* what) const
+    {
+        QFile f(QStringLiteral("/proc/%1/").arg(pid()) + QLatin1String(what));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QStringLiteral("?");
+    }
     bool signal(int sig)
     {
         return server_.state() == QProcess::Running && ::kill(pid_t(server_.processId()), sig) == 0;
@@ -279,4 +305,5 @@ private:
     QString socket_;
     QProcess server_;
     mutable QByteArray lastOutput_;  // what the last tool said
+    QStringList kills_;
 };
