@@ -9,6 +9,7 @@
 #include "TestDefinitions.h"
 #include "TestHome.h"
 #include "TestLimit.h"
+#include "core/Hooks.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "core/State.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -1941,6 +1943,71 @@ QString SettingsRow(const QString& path, QString* traces)
     return row;
 }
 
+// A failed soak keeps what judges it: the scheduler's folder (its logs,
+// spool and job files) and, in "stores.txt", each store as the scheduler
+// and the program see it. Returns the folder kept in, or why none was.
+QString KeepSoak(const PrintServer& server, unsigned seed, const QString& stores)
+{
+    QTemporaryDir kept(QDir::tempPath() + QStringLiteral("/rk720n-soak-%1-XXXXXX").arg(seed));
+    if (!kept.isValid())
+        return QStringLiteral("nothing kept: ") + kept.errorString();
+    kept.setAutoRemove(false);
+    const QDir from(server.folder());
+    for (QDirIterator it(from.path(), QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString file = it.next();
+        if (!it.fileInfo().isFile())
+            continue;  // the socket
+        const QString to = kept.filePath(from.relativeFilePath(file));
+        QDir().mkpath(QFileInfo(to).path());
+        QFile::copy(file, to);
+    }
+    QFile f(kept.filePath(QStringLiteral("stores.txt")));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(stores.toUtf8());
+    return kept.path();
+}
+
+const char* StateName(SheetState state)
+{
+    switch (state) {
+    case SheetState::Waiting: return "waiting";
+    case SheetState::Sent: return "sent";
+    case SheetState::Unconfirmed: return "unconfirmed";
+    case SheetState::Printed: return "printed";
+    case SheetState::NotPrinted: return "not printed";
+    case SheetState::MayNotBe: return "may not be";
+    }
+    return "?";
+}
+
+// What the program knows of a print: each sheet's state and the print
+// system's word on it.
+QString ProgramView(const PaperSheets& s)
+{
+    QString out;
+    for (const SheetRecord& r : s.sheets) {
+        out += QStringLiteral(" [") + QLatin1String(StateName(r.state));
+        if (r.handed) {
+            const printsystem::Handed& h = *r.handed;
+            out += QStringLiteral(" job %1 reach %2").arg(h.jobId).arg(int(h.about.reach));
+            if (h.sent)
+                out += QLatin1String(h.followed ? " sent, followed" : " sent");
+            if (h.lost)
+                out += QStringLiteral(" lost");
+            if (h.notTried)
+                out += QStringLiteral(" not tried");
+            if (!h.refusal.isEmpty())
+                out += QStringLiteral(" refused: ") + h.refusal;
+        }
+        out += QLatin1String(r.final ? ", final" : "") + QLatin1String(r.named ? ", named" : "") + u']';
+    }
+    if (!s.spoolFailure.isEmpty() || !s.leftOut.isEmpty())
+        out += QStringLiteral(" not drawn: ") + s.spoolFailure + s.leftOut;
+    return out + QLatin1String(s.ended ? "" : " (not ended)") + QLatin1String(s.named ? " (named)" : "") +
+           QLatin1String(s.atClose ? " (at the close)" : "");
+}
+
 TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
 {
     const int seconds = qEnvironmentVariableIntValue("RK720N_SOAK_S");
@@ -1964,6 +2031,20 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
     startAutostore();
+    // Each store's print, held to the end to tell what the program knew of
+    // it: handed over as the store prints, it has had no answer yet.
+    std::map<QString, std::vector<std::shared_ptr<PaperSheets>>> programs;
+    const std::function<void()> printReport = Hooks().printReport;
+    Hooks().printReport = [&] {
+        printReport();
+        for (const auto& s : OpenPrints())
+            if (s->kind == PrintJobKind::Automatic) {
+                auto& all = programs[s->jobName];
+                if (std::find(all.begin(), all.end(), s) == all.end())
+                    all.push_back(s);
+            }
+    };
+    const auto unwatch = qScopeGuard([&] { Hooks().printReport = printReport; });
     mdi->show();
     G.autostore.autostoreInterval = 5;
     G.autostore.autostoreNext = QDateTime::currentDateTime().addSecs(5);
@@ -2091,8 +2172,13 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
             out << it.next().captured(0);
         return out;
     };
-    std::map<QString, int> printed, named, namedNotPrinted;
+    std::map<QString, int> printed, named, namedNotPrinted, userNamed;
+    // A notice of a print the user made names it in quotes, one of stores
+    // names each in a list.
+    const QRegularExpression quoted(QStringLiteral("\"Automess\\d*\\.mes\""));
+    std::map<int, QString> held;  // the scheduler's jobs, by number
     for (const PrintServer::Job& j : server.jobs()) {
+        held[j.id] = j.title;
         const int state = server.attribute(j.id, "job-state").toInt();
         if (state != 7 && state != 8)  // neither canceled nor aborted
             ++printed[j.title];
@@ -2109,8 +2195,9 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
         if (std::all_of(before.begin(), before.end(), [&](const QString& b) { return now.contains(b); }))
             for (const QString& b : before)
                 added.removeOne(b);
+        const bool users = n.text.contains(quoted);
         for (const QString& nm : added) {
-            ++named[nm];
+            ++(users ? userNamed : named)[nm];
             ++reasons[n.key.contains(QStringLiteral("did not take"))       ? "refused"
                       : n.key.contains(QStringLiteral("cannot be reached")) ? "not reached"
                       : n.key.contains(QStringLiteral("never confirmed"))   ? "never confirmed"
@@ -2124,7 +2211,7 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
     for (const QString& nm : open)
         ++named[nm];
     int printedOnce = 0, namedOnce = 0, atClose = int(open.size()), notStored = 0;
-    QStringList wrong;
+    QStringList wrong, lostByScheduler;
     // The files, by their settings row and by the span of their traces.
     std::map<QString, QStringList> settings, traces;
     for (int i = 0; i < stores; ++i) {
@@ -2143,12 +2230,33 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
         const int user = userPrinted[nm];
         if (user > 0) {
             // Which of its prints the user made cannot be told apart: at most one is the store's.
-            if (p > 1 + user || n > 1)
-                wrong << QStringLiteral("%1: printed %2 (the user %3 times), named %4").arg(nm).arg(p).arg(user).arg(n);
+            if (p > 1 + user || n > 1 || userNamed[nm] > user)
+                wrong << QStringLiteral("%1: printed %2 (the user %3 times), named %4 (the user's print %5 times)")
+                             .arg(nm)
+                             .arg(p)
+                             .arg(user)
+                             .arg(n)
+                             .arg(userNamed[nm]);
             continue;
         }
-        if (p > 1 || n > 1 || (p == 0 && n == 0) || (p > 0 && namedNotPrinted[nm] > 0))
-            wrong << QStringLiteral("%1: printed %2, named %3").arg(nm).arg(p).arg(n);
+        // Printed by the program's rule, as the print system confirmed every
+        // sheet, then lost where the program cannot see: the scheduler was
+        // killed before it wrote the jobs down, and holds none of them now
+        // (a later job may bear the number).
+        const auto& mine = programs[nm];
+        if (p == 0 && n == 0 && !server.kills().isEmpty() && mine.size() == 1 && !mine[0]->sheets.empty() &&
+            std::all_of(mine[0]->sheets.begin(), mine[0]->sheets.end(), [&](const SheetRecord& r) {
+                return r.state == SheetState::Printed && held[r.handed->jobId] != nm;
+            })) {
+            lostByScheduler << nm;
+            continue;
+        }
+        if (p > 1 || n > 1 || (p == 0 && n == 0) || (p > 0 && namedNotPrinted[nm] > 0) || userNamed[nm] > 0)
+            wrong << QStringLiteral("%1: printed %2, named %3 (as the user's print %4)")
+                         .arg(nm)
+                         .arg(p)
+                         .arg(n)
+                         .arg(userNamed[nm]);
         printedOnce += p == 1 && n == 0;
         namedOnce += n == 1 && !open.contains(nm);
     }
@@ -2164,6 +2272,10 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
                 "longest gap between reads %lld ms; %d settings rows\n",
                 seconds, seed, loss, stores, printedOnce, namedOnce, atClose, notStored, int(wrong.size()), stalls,
                 restarts, refusals, putAways, escapes, setups, prints, closeMs, longestGap, int(settings.size()));
+    for (const QString& kill : server.kills())
+        std::printf("  the scheduler killed at %s\n", Text(kill).c_str());
+    if (!lostByScheduler.isEmpty())
+        std::printf("  confirmed, then lost with a scheduler killed: %s\n", Text(lostByScheduler.join(u' ')).c_str());
     for (const auto& [why, count] : reasons)
         std::printf("  named %s: %d\n", why.c_str(), count);
     for (const QString& t : closeTexts)
@@ -2176,6 +2288,29 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
         std::printf("  settings of %s: %s\n", Text(files.join(u' ')).c_str(), Text(row).c_str());
     for (const auto& [span, files] : traces)
         std::printf("  traces from %s MHz: %s\n", Text(span).c_str(), Text(files.join(u' ')).c_str());
+    if (!wrong.isEmpty()) {
+        QString view;
+        std::map<QString, QStringList> atServer;
+        for (const PrintServer::Job& j : server.jobs())
+            atServer[j.title] << QStringLiteral("%1 %2 state %3 (%4)")
+                                     .arg(j.id)
+                                     .arg(j.queue, server.attribute(j.id, "job-state"),
+                                          server.attribute(j.id, "job-state-reasons"));
+        for (int i = 0; i < stores; ++i) {
+            const QString nm = i == 0 ? QStringLiteral("Automess.mes") : QStringLiteral("Automess%1.mes").arg(i);
+            view += nm + QStringLiteral(": printed %1, named %2, the user printed %3\n  scheduler: ")
+                             .arg(printed[nm])
+                             .arg(named[nm])
+                             .arg(userPrinted[nm]) +
+                    atServer[nm].join(QStringLiteral("; ")) + QStringLiteral("\n  program:");
+            for (const auto& s : programs[nm])
+                view += ProgramView(*s);
+            view += u'\n';
+        }
+        for (const PrintDialogs::Notice& n : notices)
+            view += QStringLiteral("notice: ") + n.text + QStringLiteral(" | ") + n.details + u'\n';
+        wrong << QStringLiteral("kept in ") + KeepSoak(server, seed, view);
+    }
     EXPECT_TRUE(wrong.isEmpty()) << Text(wrong.join(u'\n'));
     for (const QString& nm : open)
         EXPECT_TRUE(closeTexts.join(u' ').contains(nm) || closeTexts.join(u' ').contains(QStringLiteral(" reports, the first")))
