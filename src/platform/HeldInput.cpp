@@ -244,7 +244,10 @@ protected:
         if (!o->isWidgetType() && e->type() != QEvent::Shortcut)
             return false;
         // What is given now, and its way up to the parents, passes.
-        if (giving_ > 0 && e->type() == givingType_ && (o == givingTo_ || IsAncestor(o, givingTo_)))
+        // The user's own input to that control meanwhile (a second click
+        // on the button whose click is given, inside the loop that click's
+        // work lets run) is new input: it waits its turn behind.
+        if (giving_ > 0 && e->type() == givingType_ && (e == givingEvent_ || IsAncestor(o, givingTo_)))
             return false;
         const ClickFocus clickFocus = IsPress(e->type()) ? std::exchange(clickFocus_, {}) : ClickFocus{};
         if (!holdsNow() && !waitingHere())
@@ -409,13 +412,16 @@ private:
             // What the call does (a click, a menu entry) acts in its turn, now.
             const QObject* givingTo = givingTo_;
             const QEvent::Type givingType = givingType_;
+            const QEvent* givingEvent = givingEvent_;
             ++giving_;
             givingTo_ = nullptr;
             givingType_ = QEvent::None;
+            givingEvent_ = nullptr;
             w.call();
             --giving_;
             givingTo_ = givingTo;
             givingType_ = givingType;
+            givingEvent_ = givingEvent;
             return;
         }
         if (IsKeyInput(w.event->type()))
@@ -429,9 +435,11 @@ private:
             return;
         const QObject* givingTo = givingTo_;
         const QEvent::Type givingType = givingType_;
+        const QEvent* givingEvent = givingEvent_;
         ++giving_;
         givingTo_ = r;
         givingType_ = w.event->type();
+        givingEvent_ = w.event.get();
         if (IsPress(w.event->type()))
             if (auto* clicked = qobject_cast<QWidget*>(r))
                 GiveClickFocus(clicked);
@@ -439,6 +447,7 @@ private:
         --giving_;
         givingTo_ = givingTo;
         givingType_ = givingType;
+        givingEvent_ = givingEvent;
     }
 
     std::deque<Waiting> held_;
@@ -451,6 +460,7 @@ private:
     int giving_ = 0;
     const QObject* givingTo_ = nullptr;
     QEvent::Type givingType_ = QEvent::None;
+    const QEvent* givingEvent_ = nullptr;  // the held event itself, as its receiver gets it
 };
 
 QPointer<InputGate> gate;

@@ -1346,3 +1346,46 @@ TEST_F(LineBusy, RMUntickedWhileTheSettingsAreReadLetsTheAnalyzerGoAfterTheComma
     EXPECT_FALSE(Box("ckrm")->isChecked());
     EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
 }
+
+// A "Read" held behind a read of "Auto", and what the user does while it
+// reads: held behind it, given one after the other once the line is free,
+// each as new work of its own. A second click on "Read" is one more read
+// and leaves the button up.
+TEST_F(LineBusy, WhatIsDoneWhileAHeldReadReadsActsAfterItAsNewWork)
+{
+    const struct Case {
+        const char* what;
+        std::function<void()> press;
+        int blocks;  // read after the "Auto" read
+    } cases[] = {
+        {"\"Read\" again", [&] { QTest::mouseClick(Button("Command2"), Qt::LeftButton); }, 2},
+    };
+    baud = 115200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        G.service.serialTimeout = 2;
+        ASSERT_NO_FATAL_FAILURE(ReadPressing([&] { QTest::mouseClick(Button("Command2"), Qt::LeftButton); }));
+        // The held "Read" asks first for what the analyzer echoes late: the
+        // user acts inside it however busy the machine.
+        sim->setEchoDelay(std::chrono::milliseconds(1200), 1);
+        bool acted = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            if (acted || G.ui.linkBusy == 0)
+                return;
+            acted = true;
+            c.press();
+        }));
+        user.start(5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return acted && HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 20000));
+        user.stop();
+        const Wire after = After();
+        EXPECT_EQ(Count(after, "#bm1"), c.blocks);
+        EXPECT_FALSE(Button("Command2")->isDown());
+        EXPECT_TRUE(Box("ckrm")->isChecked());
+        EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
+        TearDown();
+        home.dialogs().clear();
+    }
+}
