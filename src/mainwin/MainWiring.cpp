@@ -643,7 +643,8 @@ void ConnectMainWindow(MDI* m)
     });
     // What the user does while the line is in an exchange acts once the line
     // is free, in order (platform/HeldInput.h).
-    InstallInputGate(QCoreApplication::instance(), [] { return LineInExchange(); }, [] { return LineFree(); });
+    InstallInputGate(QCoreApplication::instance(), [] { return LineInExchange(); }, [] { return LineFree(); },
+                     [] { NewLineWork(); });
     QObject::connect(m, &MDI::unloading, m, [m] { MDIForm_Unload(m); });
 
     QObject::connect(m, &MDI::printClicked, m, [] { Command1_Click(); });

@@ -180,6 +180,7 @@ public:
 
     std::function<bool()> holding;
     std::function<bool()> lineFree;
+    std::function<void()> newWork;
 
     bool holdsNow() const { return holding && holding(); }
     // A call that comes while held input is given comes from it, and acts in its place.
@@ -384,6 +385,8 @@ private:
             // again inside its own handler, so that pass comes from another.
             if (!held_.empty() || !after_.empty())
                 passInside();
+            if (newWork)
+                newWork();
             giveOne(w);
         }
         if (held_.empty() && after_.empty())
@@ -467,7 +470,8 @@ QPointer<InputGate> gate;
 
 }  // namespace
 
-void InstallInputGate(QCoreApplication* app, std::function<bool()> holding, std::function<bool()> lineFree)
+void InstallInputGate(QCoreApplication* app, std::function<bool()> holding, std::function<bool()> lineFree,
+                      std::function<void()> newWork)
 {
     if (!app)
         return;
@@ -475,6 +479,7 @@ void InstallInputGate(QCoreApplication* app, std::function<bool()> holding, std:
         gate = new InputGate(app);
     gate->holding = std::move(holding);
     gate->lineFree = std::move(lineFree);
+    gate->newWork = std::move(newWork);
     // The last filter installed sees an event first: the gate comes before
     // every other rule of keys and buttons, which act once it gives the input.
     app->removeEventFilter(gate);
@@ -488,6 +493,7 @@ void RemoveInputGate()
     gate->clear();
     gate->holding = nullptr;
     gate->lineFree = nullptr;
+    gate->newWork = nullptr;
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(gate);
 }

@@ -1350,14 +1350,20 @@ TEST_F(LineBusy, RMUntickedWhileTheSettingsAreReadLetsTheAnalyzerGoAfterTheComma
 // A "Read" held behind a read of "Auto", and what the user does while it
 // reads: held behind it, given one after the other once the line is free,
 // each as new work of its own. A second click on "Read" is one more read
-// and leaves the button up.
+// and leaves the button up; what follows "RM" unticked (the held read ends
+// after its command under way) connects and reads anew.
 TEST_F(LineBusy, WhatIsDoneWhileAHeldReadReadsActsAfterItAsNewWork)
 {
+    const auto rm = [&] { QTest::mouseClick(Box("ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2)); };
     const struct Case {
         const char* what;
         std::function<void()> press;
         int blocks;  // read after the "Auto" read
     } cases[] = {
+        {"\"RM\" unticked, then \"Set/Read\"", [&] { rm(); QTest::mouseClick(Button("Command3"), Qt::LeftButton); }, 1},
+        {"\"RM\" unticked and ticked again, then \"Set/Read\"",
+         [&] { rm(); rm(); QTest::mouseClick(Button("Command3"), Qt::LeftButton); }, 1},
+        {"\"RM\" unticked, then \"Read\" again", [&] { rm(); QTest::mouseClick(Button("Command2"), Qt::LeftButton); }, 1},
         {"\"Read\" again", [&] { QTest::mouseClick(Button("Command2"), Qt::LeftButton); }, 2},
     };
     baud = 115200;
