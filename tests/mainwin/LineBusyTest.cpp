@@ -1395,3 +1395,40 @@ TEST_F(LineBusy, WhatIsDoneWhileAHeldReadReadsActsAfterItAsNewWork)
         home.dialogs().clear();
     }
 }
+
+// "RM" unticked while the trace of memory B comes, the analyzer showing the
+// sample: the read ends with that block and reads no settings back, but the
+// analyzer is let go showing the sample again, as the user had it and the
+// window shows it.
+TEST_F(LineBusy, RMUntickedWhileAnotherTraceIsReadLetsTheAnalyzerGoShowingWhatItShowed)
+{
+    baud = 115200;
+    ASSERT_NO_FATAL_FAILURE(Begin(false));
+    G.service.serialTimeout = 1;
+    G.view.viewb = 1;  // read after the sample, as "#vm1"
+    ASSERT_EQ(G.analyzer.readmode, 0);
+    sim->setBlockPause(std::chrono::milliseconds(300), 1000);
+    bool unticked = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        const Wire wire = sim->commands();
+        if (unticked || G.ui.linkBusy == 0 || Count(wire, "#bm1") < 2)
+            return;
+        unticked = true;
+        QTest::mouseClick(Box("ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2));
+    }));
+    user.start(5);
+    sim->clearLog();
+    mdi->Timer1_Timer();
+    user.stop();
+    ASSERT_TRUE(unticked) << "the read let no window event run";
+    EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+    const Wire wire = sim->commands();
+    const auto memoryB = std::find(wire.begin(), wire.end(), "#vm1");
+    ASSERT_NE(memoryB, wire.end());
+    EXPECT_EQ(Wire(memoryB, wire.end()), (Wire{"#vm1", "#rl", "#at", "#bm1", "#vm0", "#kl0"}));
+    EXPECT_EQ(sim->state().displayMode, 0);
+    EXPECT_FALSE(sim->state().remote);
+    EXPECT_EQ(G.analyzer.readmode, 0);
+    EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
+}
