@@ -1432,3 +1432,38 @@ TEST_F(LineBusy, RMUntickedWhileAnotherTraceIsReadLetsTheAnalyzerGoShowingWhatIt
     EXPECT_EQ(G.analyzer.readmode, 0);
     EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
 }
+
+// "RM" unticked and ticked again while it connects (the analyzer settling
+// at its new rate): the connection under way ends, and the tick that came
+// last connects anew; "RM" stays ticked as the user left it.
+TEST_F(LineBusy, RMUntickedAndTickedAgainWhileItConnectsConnects)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(false, false));
+    G.service.serialTimeout = 1;
+    G.service.newRateSettleMs = 1000;
+    auto rateSet = std::make_shared<std::atomic<bool>>(false);
+    sim->setCommandObserver([rateSet](const std::string& command) {
+        if (command.rfind("#br", 0) == 0)
+            *rateSet = true;
+    });
+    const auto tick = [this] { QTest::mouseClick(Box("ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2)); };
+    bool acted = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        if (acted || G.ui.linkBusy == 0 || !*rateSet)
+            return;
+        acted = true;
+        tick();
+        tick();
+    }));
+    user.start(20);
+    tick();
+    user.stop();
+    sim->setCommandObserver({});
+    ASSERT_TRUE(acted) << "the connection let no window event run";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+    EXPECT_TRUE(Box("ckrm")->isChecked());
+    EXPECT_EQ(G.link.linkOnline, 1);
+    EXPECT_TRUE(sim->state().remote);
+    EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
+}
