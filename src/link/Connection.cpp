@@ -53,12 +53,11 @@ bool Ended()
 }
 
 // A connection so ended is no failure: nothing is told, and the analyzer,
-// not taken into remote operation, is not connected. "RM" is left as the
-// user left it: unticked, or ticked again, which connects anew in its turn.
+// not taken into remote operation, is not connected. "RM" and "Auto" are
+// left as the user left them: unticked, or ticked again, which connects
+// anew in its turn.
 void EndConnectCut()
 {
-    if (Hooks().setAutoChecked)
-        Hooks().setAutoChecked(false);
     ClearBusy();
 }
 

@@ -267,6 +267,10 @@ void ckrm_Toggled(MDI* m)
         if (TriggerMeasurementRunning())
             G.trigger.triggerActive = 0;
     }
+    // "Auto" cannot read through the connection "RM" has just cut short;
+    // shown at once, so that a tick the user gives "Auto" after this stays.
+    if (!m->remoteChecked() && connectingForAuto && m->autoChecked())
+        m->setAutoChecked(false);
     // The trigger wait holds no input, but the analyzer is told only once
     // the wait has let the line go.
     if (LineWaitsWithoutEnd()) {

@@ -1433,37 +1433,58 @@ TEST_F(LineBusy, RMUntickedWhileAnotherTraceIsReadLetsTheAnalyzerGoShowingWhatIt
     EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
 }
 
-// "RM" unticked and ticked again while it connects (the analyzer settling
+// A box unticked and ticked again while it connects (the analyzer settling
 // at its new rate): the connection under way ends, and the tick that came
-// last connects anew; "RM" stays ticked as the user left it.
-TEST_F(LineBusy, RMUntickedAndTickedAgainWhileItConnectsConnects)
+// last connects anew; the box stays ticked as the user left it. "RM"
+// left unticked while "Auto" connects leaves both unticked and the analyzer
+// local.
+TEST_F(LineBusy, ABoxUntickedAndTickedAgainWhileItConnectsConnects)
 {
-    ASSERT_NO_FATAL_FAILURE(Begin(false, false));
-    G.service.serialTimeout = 1;
-    G.service.newRateSettleMs = 1000;
-    auto rateSet = std::make_shared<std::atomic<bool>>(false);
-    sim->setCommandObserver([rateSet](const std::string& command) {
-        if (command.rfind("#br", 0) == 0)
-            *rateSet = true;
-    });
-    const auto tick = [this] { QTest::mouseClick(Box("ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2)); };
-    bool acted = false;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
-        if (acted || G.ui.linkBusy == 0 || !*rateSet)
-            return;
-        acted = true;
-        tick();
-        tick();
-    }));
-    user.start(20);
-    tick();
-    user.stop();
-    sim->setCommandObserver({});
-    ASSERT_TRUE(acted) << "the connection let no window event run";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
-    EXPECT_TRUE(Box("ckrm")->isChecked());
-    EXPECT_EQ(G.link.linkOnline, 1);
-    EXPECT_TRUE(sim->state().remote);
-    EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
+    struct Case {
+        const char* what;
+        const char* starts;                 // the box whose tick connects
+        std::vector<const char*> clicks;    // while the analyzer settles
+        bool rm, autoRead;                  // what is ticked at the end
+    } cases[] = {
+        {"RM again", "ckrm", {"ckrm", "ckrm"}, true, false},
+        {"Auto again", "ckauto", {"ckauto", "ckauto"}, true, true},
+        {"RM ticked and unticked under Auto", "ckauto", {"ckrm", "ckrm"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Begin(false, false));
+        G.service.serialTimeout = 1;
+        G.service.newRateSettleMs = 1000;
+        auto rateSet = std::make_shared<std::atomic<bool>>(false);
+        sim->setCommandObserver([rateSet](const std::string& command) {
+            if (command.rfind("#br", 0) == 0)
+                *rateSet = true;
+        });
+        const auto click = [this](const char* box) {
+            QTest::mouseClick(Box(box), Qt::LeftButton, {}, QPoint(5, Box(box)->height() / 2));
+        };
+        bool acted = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            if (acted || G.ui.linkBusy == 0 || !*rateSet)
+                return;
+            acted = true;
+            for (const char* box : c.clicks)
+                click(box);
+        }));
+        user.start(20);
+        click(c.starts);
+        user.stop();
+        sim->setCommandObserver({});
+        ASSERT_TRUE(acted) << "the connection let no window event run";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+        EXPECT_EQ(Box("ckrm")->isChecked(), c.rm);
+        EXPECT_EQ(Box("ckauto")->isChecked(), c.autoRead);
+        EXPECT_EQ(G.acq.autoRead, c.autoRead ? 1 : 0);
+        EXPECT_EQ(G.link.linkOnline, c.rm ? 1 : 0);
+        EXPECT_EQ(sim->state().remote, c.rm);
+        EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
+        CloseSimulatedProgram(mdi, sim);
+        home.dialogs().clear();
+    }
 }
