@@ -53,13 +53,11 @@ bool Ended()
 }
 
 // A connection so ended is no failure: nothing is told, and the analyzer,
-// not taken into remote operation, is not connected.
+// not taken into remote operation, is not connected. "RM" and "Auto" are
+// left as the user left them: unticked, or ticked again, which connects
+// anew in its turn.
 void EndConnectCut()
 {
-    if (Hooks().setRemoteChecked)
-        Hooks().setRemoteChecked(false);
-    if (Hooks().setAutoChecked)
-        Hooks().setAutoChecked(false);
     ClearBusy();
 }
 

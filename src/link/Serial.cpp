@@ -300,13 +300,12 @@ LinkSession::~LinkSession()
         ownerLevel = -1;
         // What "RM" or the close ended has ended once the doing that used
         // the line has returned (a "Read" reads the settings, then the
-        // traces: both end); what the user does next is new work.
+        // traces: both end); what the user does next is new work. (Held
+        // input is given with no pass of the event loop between: the input
+        // gate calls NewLineWork as it gives each.)
         if (G.ui.lineWorkEnded != 0)
             if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [] {
-                    if (G.ui.linkBusy == 0)
-                        G.ui.lineWorkEnded = 0;
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(app, [] { NewLineWork(); }, Qt::QueuedConnection);
         ExchangeEnds();
     }
 }
@@ -341,6 +340,12 @@ bool LineWaitsWithoutEnd()
 bool LineFree()
 {
     return G.ui.linkBusy == 0;
+}
+
+void NewLineWork()
+{
+    if (G.ui.linkBusy == 0)
+        G.ui.lineWorkEnded = 0;
 }
 
 EventsRunScope::EventsRunScope()

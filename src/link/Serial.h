@@ -178,6 +178,9 @@ bool LinkAvailable();
 bool LineInExchange();
 // No exchange has the line.
 bool LineFree();
+// What the user does now is new work: what "RM" or the close ended is over,
+// once the line is free.
+void NewLineWork();
 // Lets pending window events run once; serial calls from them are skipped.
 void LinkYield();
 // A wait with no end of its own (the trigger wait, which may last for hours)

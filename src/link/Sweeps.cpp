@@ -251,6 +251,8 @@ void ReadSweeps()
     };
     ReadEnd end = ReadEnd::Read;
     QString failure;
+    // The analyzer shows the trace read last, not its display mode.
+    bool displaySwitched = false;
     {
         HoldSerialErrors held;
         for (const auto& trace : order) {
@@ -263,6 +265,7 @@ void ReadSweeps()
                 break;
             }
             G.acq.traceSelector = trace.selector;
+            displaySwitched = trace.selector != G.analyzer.readmode;
             end = ReadAgainOnGlitch(ReadSelectedTrace);
             if (end != ReadEnd::Read)
                 break;
@@ -275,6 +278,11 @@ void ReadSweeps()
         failure = held.heldText();
     }
     ReportLastingFault(end, failure);
+    // Ended so without its read-back: the analyzer is let go showing what
+    // the window says it shows (its display mode), not the trace read last.
+    if (normal && displaySwitched && G.ui.lineWorkEnded != 0 && G.ui.windowClosing == 0 &&
+        G.link.linkOnline == 1 && LinkPortOpen())
+        SetReadMode();
     if (normal)
         G.ui.redrawRequest = 1;
     ClearBusy();

@@ -267,6 +267,10 @@ void ckrm_Toggled(MDI* m)
         if (TriggerMeasurementRunning())
             G.trigger.triggerActive = 0;
     }
+    // "Auto" cannot read through the connection "RM" has just cut short;
+    // shown at once, so that a tick the user gives "Auto" after this stays.
+    if (!m->remoteChecked() && connectingForAuto && m->autoChecked())
+        m->setAutoChecked(false);
     // The trigger wait holds no input, but the analyzer is told only once
     // the wait has let the line go.
     if (LineWaitsWithoutEnd()) {
@@ -643,7 +647,8 @@ void ConnectMainWindow(MDI* m)
     });
     // What the user does while the line is in an exchange acts once the line
     // is free, in order (platform/HeldInput.h).
-    InstallInputGate(QCoreApplication::instance(), [] { return LineInExchange(); }, [] { return LineFree(); });
+    InstallInputGate(QCoreApplication::instance(), [] { return LineInExchange(); }, [] { return LineFree(); },
+                     [] { NewLineWork(); });
     QObject::connect(m, &MDI::unloading, m, [m] { MDIForm_Unload(m); });
 
     QObject::connect(m, &MDI::printClicked, m, [] { Command1_Click(); });

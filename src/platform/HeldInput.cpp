@@ -180,6 +180,7 @@ public:
 
     std::function<bool()> holding;
     std::function<bool()> lineFree;
+    std::function<void()> newWork;
 
     bool holdsNow() const { return holding && holding(); }
     // A call that comes while held input is given comes from it, and acts in its place.
@@ -244,7 +245,10 @@ protected:
         if (!o->isWidgetType() && e->type() != QEvent::Shortcut)
             return false;
         // What is given now, and its way up to the parents, passes.
-        if (giving_ > 0 && e->type() == givingType_ && (o == givingTo_ || IsAncestor(o, givingTo_)))
+        // The user's own input to that control meanwhile (a second click
+        // on the button whose click is given, inside the loop that click's
+        // work lets run) is new input: it waits its turn behind.
+        if (giving_ > 0 && e->type() == givingType_ && (e == givingEvent_ || IsAncestor(o, givingTo_)))
             return false;
         const ClickFocus clickFocus = IsPress(e->type()) ? std::exchange(clickFocus_, {}) : ClickFocus{};
         if (!holdsNow() && !waitingHere())
@@ -381,6 +385,8 @@ private:
             // again inside its own handler, so that pass comes from another.
             if (!held_.empty() || !after_.empty())
                 passInside();
+            if (newWork)
+                newWork();
             giveOne(w);
         }
         if (held_.empty() && after_.empty())
@@ -409,13 +415,16 @@ private:
             // What the call does (a click, a menu entry) acts in its turn, now.
             const QObject* givingTo = givingTo_;
             const QEvent::Type givingType = givingType_;
+            const QEvent* givingEvent = givingEvent_;
             ++giving_;
             givingTo_ = nullptr;
             givingType_ = QEvent::None;
+            givingEvent_ = nullptr;
             w.call();
             --giving_;
             givingTo_ = givingTo;
             givingType_ = givingType;
+            givingEvent_ = givingEvent;
             return;
         }
         if (IsKeyInput(w.event->type()))
@@ -429,9 +438,11 @@ private:
             return;
         const QObject* givingTo = givingTo_;
         const QEvent::Type givingType = givingType_;
+        const QEvent* givingEvent = givingEvent_;
         ++giving_;
         givingTo_ = r;
         givingType_ = w.event->type();
+        givingEvent_ = w.event.get();
         if (IsPress(w.event->type()))
             if (auto* clicked = qobject_cast<QWidget*>(r))
                 GiveClickFocus(clicked);
@@ -439,6 +450,7 @@ private:
         --giving_;
         givingTo_ = givingTo;
         givingType_ = givingType;
+        givingEvent_ = givingEvent;
     }
 
     std::deque<Waiting> held_;
@@ -451,13 +463,15 @@ private:
     int giving_ = 0;
     const QObject* givingTo_ = nullptr;
     QEvent::Type givingType_ = QEvent::None;
+    const QEvent* givingEvent_ = nullptr;  // the held event itself, as its receiver gets it
 };
 
 QPointer<InputGate> gate;
 
 }  // namespace
 
-void InstallInputGate(QCoreApplication* app, std::function<bool()> holding, std::function<bool()> lineFree)
+void InstallInputGate(QCoreApplication* app, std::function<bool()> holding, std::function<bool()> lineFree,
+                      std::function<void()> newWork)
 {
     if (!app)
         return;
@@ -465,6 +479,7 @@ void InstallInputGate(QCoreApplication* app, std::function<bool()> holding, std:
         gate = new InputGate(app);
     gate->holding = std::move(holding);
     gate->lineFree = std::move(lineFree);
+    gate->newWork = std::move(newWork);
     // The last filter installed sees an event first: the gate comes before
     // every other rule of keys and buttons, which act once it gives the input.
     app->removeEventFilter(gate);
@@ -478,6 +493,7 @@ void RemoveInputGate()
     gate->clear();
     gate->holding = nullptr;
     gate->lineFree = nullptr;
+    gate->newWork = nullptr;
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(gate);
 }

@@ -36,9 +36,13 @@ bool UserInputHeld();
 //
 // holding: the line is in an exchange whose waits hold the input.
 // lineFree: no exchange has the line (for the work of AfterExchange).
+// newWork: called as each held input or call is given, before it acts:
+// what it does is the user's new work, no part of the doing that held it
+// (given one after the other, with no pass of the event loop between).
 // Installed once, by the main window's wiring; later calls change the
 // predicates only.
-void InstallInputGate(QCoreApplication* app, std::function<bool()> holding, std::function<bool()> lineFree);
+void InstallInputGate(QCoreApplication* app, std::function<bool()> holding, std::function<bool()> lineFree,
+                      std::function<void()> newWork = {});
 void RemoveInputGate();
 // Input aimed at `control` (its clicks, keys and its shortcut) is never held.
 void ActsAtOnce(QObject* control);

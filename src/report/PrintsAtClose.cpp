@@ -144,7 +144,9 @@ QString Summary(const Standing& now)
     QStringList lines;
     if (!now.unconfirmed.isEmpty())
         lines << QStringLiteral("The print system has still not confirmed ") + Named(now.unconfirmed) +
-                     QStringLiteral("; it may print them still.");
+                     QStringLiteral("; it may print ") +
+                     (now.unconfirmed.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")) +
+                     QStringLiteral(" still.");
     if (!now.waiting.isEmpty())
         lines << Named(now.waiting) + (now.waiting.size() == 1 ? QStringLiteral(" was") : QStringLiteral(" were")) +
                      QStringLiteral(" not handed to the print system in time: ") +

@@ -1346,3 +1346,145 @@ TEST_F(LineBusy, RMUntickedWhileTheSettingsAreReadLetsTheAnalyzerGoAfterTheComma
     EXPECT_FALSE(Box("ckrm")->isChecked());
     EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
 }
+
+// A "Read" held behind a read of "Auto", and what the user does while it
+// reads: held behind it, given one after the other once the line is free,
+// each as new work of its own. A second click on "Read" is one more read
+// and leaves the button up; what follows "RM" unticked (the held read ends
+// after its command under way) connects and reads anew.
+TEST_F(LineBusy, WhatIsDoneWhileAHeldReadReadsActsAfterItAsNewWork)
+{
+    const auto rm = [&] { QTest::mouseClick(Box("ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2)); };
+    const struct Case {
+        const char* what;
+        std::function<void()> press;
+        int blocks;  // read after the "Auto" read
+    } cases[] = {
+        {"\"RM\" unticked, then \"Set/Read\"", [&] { rm(); QTest::mouseClick(Button("Command3"), Qt::LeftButton); }, 1},
+        {"\"RM\" unticked and ticked again, then \"Set/Read\"",
+         [&] { rm(); rm(); QTest::mouseClick(Button("Command3"), Qt::LeftButton); }, 1},
+        {"\"RM\" unticked, then \"Read\" again", [&] { rm(); QTest::mouseClick(Button("Command2"), Qt::LeftButton); }, 1},
+        {"\"Read\" again", [&] { QTest::mouseClick(Button("Command2"), Qt::LeftButton); }, 2},
+    };
+    baud = 115200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        G.service.serialTimeout = 2;
+        ASSERT_NO_FATAL_FAILURE(ReadPressing([&] { QTest::mouseClick(Button("Command2"), Qt::LeftButton); }));
+        // The held "Read" asks first for what the analyzer echoes late: the
+        // user acts inside it however busy the machine.
+        sim->setEchoDelay(std::chrono::milliseconds(1200), 1);
+        bool acted = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            if (acted || G.ui.linkBusy == 0)
+                return;
+            acted = true;
+            c.press();
+        }));
+        user.start(5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return acted && HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 20000));
+        user.stop();
+        const Wire after = After();
+        EXPECT_EQ(Count(after, "#bm1"), c.blocks);
+        EXPECT_FALSE(Button("Command2")->isDown());
+        EXPECT_TRUE(Box("ckrm")->isChecked());
+        EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
+        TearDown();
+        home.dialogs().clear();
+    }
+}
+
+// "RM" unticked while the trace of memory B comes, the analyzer showing the
+// sample: the read ends with that block and reads no settings back, but the
+// analyzer is let go showing the sample again, as the user had it and the
+// window shows it.
+TEST_F(LineBusy, RMUntickedWhileAnotherTraceIsReadLetsTheAnalyzerGoShowingWhatItShowed)
+{
+    baud = 115200;
+    ASSERT_NO_FATAL_FAILURE(Begin(false));
+    G.service.serialTimeout = 1;
+    G.view.viewb = 1;  // read after the sample, as "#vm1"
+    ASSERT_EQ(G.analyzer.readmode, 0);
+    sim->setBlockPause(std::chrono::milliseconds(300), 1000);
+    bool unticked = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+        const Wire wire = sim->commands();
+        if (unticked || G.ui.linkBusy == 0 || Count(wire, "#bm1") < 2)
+            return;
+        unticked = true;
+        QTest::mouseClick(Box("ckrm"), Qt::LeftButton, {}, QPoint(5, Box("ckrm")->height() / 2));
+    }));
+    user.start(5);
+    sim->clearLog();
+    mdi->Timer1_Timer();
+    user.stop();
+    ASSERT_TRUE(unticked) << "the read let no window event run";
+    EXPECT_TRUE(QTest::qWaitFor([] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+    const Wire wire = sim->commands();
+    const auto memoryB = std::find(wire.begin(), wire.end(), "#vm1");
+    ASSERT_NE(memoryB, wire.end());
+    EXPECT_EQ(Wire(memoryB, wire.end()), (Wire{"#vm1", "#rl", "#at", "#bm1", "#vm0", "#kl0"}));
+    EXPECT_EQ(sim->state().displayMode, 0);
+    EXPECT_FALSE(sim->state().remote);
+    EXPECT_EQ(G.analyzer.readmode, 0);
+    EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
+}
+
+// A box unticked and ticked again while it connects (the analyzer settling
+// at its new rate): the connection under way ends, and the tick that came
+// last connects anew; the box stays ticked as the user left it. "RM"
+// left unticked while "Auto" connects leaves both unticked and the analyzer
+// local.
+TEST_F(LineBusy, ABoxUntickedAndTickedAgainWhileItConnectsConnects)
+{
+    struct Case {
+        const char* what;
+        const char* starts;                 // the box whose tick connects
+        std::vector<const char*> clicks;    // while the analyzer settles
+        bool rm, autoRead;                  // what is ticked at the end
+    } cases[] = {
+        {"RM again", "ckrm", {"ckrm", "ckrm"}, true, false},
+        {"Auto again", "ckauto", {"ckauto", "ckauto"}, true, true},
+        {"RM ticked and unticked under Auto", "ckauto", {"ckrm", "ckrm"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Begin(false, false));
+        G.service.serialTimeout = 1;
+        G.service.newRateSettleMs = 1000;
+        auto rateSet = std::make_shared<std::atomic<bool>>(false);
+        sim->setCommandObserver([rateSet](const std::string& command) {
+            if (command.rfind("#br", 0) == 0)
+                *rateSet = true;
+        });
+        const auto click = [this](const char* box) {
+            QTest::mouseClick(Box(box), Qt::LeftButton, {}, QPoint(5, Box(box)->height() / 2));
+        };
+        bool acted = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, Guarded([&] {
+            if (acted || G.ui.linkBusy == 0 || !*rateSet)
+                return;
+            acted = true;
+            for (const char* box : c.clicks)
+                click(box);
+        }));
+        user.start(20);
+        click(c.starts);
+        user.stop();
+        sim->setCommandObserver({});
+        ASSERT_TRUE(acted) << "the connection let no window event run";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return HeldInputCount() == 0 && G.ui.linkBusy == 0; }, 10000));
+        EXPECT_EQ(Box("ckrm")->isChecked(), c.rm);
+        EXPECT_EQ(Box("ckauto")->isChecked(), c.autoRead);
+        EXPECT_EQ(G.acq.autoRead, c.autoRead ? 1 : 0);
+        EXPECT_EQ(G.link.linkOnline, c.rm ? 1 : 0);
+        EXPECT_EQ(sim->state().remote, c.rm);
+        EXPECT_EQ(home.dialogs().messages().join(u'\n').toStdString(), "");
+        CloseSimulatedProgram(mdi, sim);
+        home.dialogs().clear();
+    }
+}

@@ -131,7 +131,7 @@ public:
     bool waitOrEnd(const QString& title, const std::function<QString()>& text, const std::function<bool()>& over,
                    int ms, const QString& end) override
     {
-        if (!closeNowWhen)
+        if (!closeNowWhen && !timeUpWhen)
             return ScriptedDialogs::waitOrEnd(title, text, over, ms, end);
         // As the wait's box: its text looked at anew every 100 ms, and
         // "Close now" pressed on what it shows the moment closeNowWhen holds.
@@ -139,12 +139,12 @@ public:
         clock.start();
         lastWaitText = text();
         for (;;) {
-            if (over() || clock.elapsed() >= ms) {
+            if (over() || clock.elapsed() >= ms || (timeUpWhen && timeUpWhen())) {
                 shown.push_back({QStringLiteral("wait"), title, lastWaitText});
                 return false;
             }
             QTest::qWait(100);
-            if (closeNowWhen())
+            if (closeNowWhen && closeNowWhen())
                 break;
             lastWaitText = text();
         }
@@ -183,6 +183,8 @@ public:
     std::function<void()> whileCloseAsks;
     // When set, the close's wait ends by "Close now" once it holds.
     std::function<bool()> closeNowWhen;
+    // When set, the close's wait reaches its time limit once it holds.
+    std::function<bool()> timeUpWhen;
     // When set, "Printer setup" is the real chooser, and this acts in it.
     std::function<void(PrinterChooser*)> inChooser;
     // When set, notices are shown in the boxes the user sees (and kept here).
@@ -2640,6 +2642,63 @@ TEST_F(PrintSystem, AReportHandedOverAsTheWaitIsEndedIsToldItMayStillPrint)
               "Automess.mes was handed to the print system as the wait ended: it may still be printed.")
         << Shown(dialogs);
     EXPECT_TRUE(dialogs.notices.empty()) << Shown(dialogs);
+}
+
+// The close's wait ends, by "Close now" or at its time limit, while the
+// sheet of a stored report is being sent to a print system slow to take it
+// in: the sheet goes whole, and what the user is told last says the report
+// may still be printed.
+TEST_F(PrintSystem, ASheetBeingSentAsTheWaitEndsIsToldItMayStillPrint)
+{
+    const struct Case {
+        const char* what;
+        bool closeNow;
+        const char* told;
+    } cases[] = {
+        {"Close now", true, "%1 was handed to the print system as the wait ended: it may still be printed."},
+        {"time limit", false, "The print system has still not confirmed %1; it may print it still."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!mdi) {
+            ASSERT_NO_FATAL_FAILURE(LoadSimulatedMainWindow(mdi));
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ipp.sock"));
+        FakePrintServer slow(path);
+        ASSERT_TRUE(slow.ok());
+        FakeInPlace in(path, server.socket());
+        // A sheet's time that holds the job's slow start on a busy machine.
+        PrintLengths lengths(PrintLengths::Short(3000));
+        // Its questions late, so that the close finds the sheet not handed
+        // over; the job's go-ahead late; the job never confirmed.
+        slow.setScript([](const FakePrintServer::Request& r) {
+            return r.op == int(FakePrintServer::Op::PrintJob) ? FakePrintServer::Reply{FakePrintServer::Way::Silent}
+                                                              : FakePrintServer::Reply{FakePrintServer::Way::Late, 500};
+        });
+        slow.jobContinueMs = 900;
+        ASSERT_NO_FATAL_FAILURE(startAutostore());
+        storeNow();
+        dialogs.forget();
+        dialogs.messageAnswers = {MsgResult::Yes, MsgResult::Ok, MsgResult::No};
+        const QString name = OpenPrints().empty() ? QString() : OpenPrints().front()->jobName;
+        // The wait ends once the print system has the job's beginning.
+        (c.closeNow ? dialogs.closeNowWhen : dialogs.timeUpWhen) = [&] { return slow.jobsBegun() == 1; };
+        mdi->close();
+        dialogs.closeNowWhen = nullptr;
+        dialogs.timeUpWhen = nullptr;
+        ASSERT_TRUE(dialogs.lastWaitText.contains(QStringLiteral("Not yet handed to the print system: ") + name))
+            << Shown(dialogs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slow.jobs() == 1; }, LimitMs)) << "the sheet did not go whole";
+        QStringList after;
+        for (const auto& sh : dialogs.shown)
+            if (sh.kind == QStringLiteral("message") && !sh.text.contains(QStringLiteral("Wait for the print system")) &&
+                !sh.text.startsWith(QStringLiteral("Save default settings?")))
+                after << sh.text;
+        EXPECT_EQ(Text(after.join(u'|')), Text(QString::fromUtf8(c.told).arg(name))) << Shown(dialogs);
+        EXPECT_TRUE(dialogs.notices.empty()) << Shown(dialogs);
+        mdi.reset();
+    }
 }
 
 // Stores printed by themselves wait behind a stalled print system as the

@@ -2,6 +2,7 @@
 #include "platform/Dialogs.h"
 #include "Controls.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -42,6 +43,15 @@ TEST(GuiWait, ShowsWhatItWaitsForAndEndsAtOnceOnRequest)
          true},
         {"Escape", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, true},
         {"its box closed", [](QMessageBox* b) { b->close(); }, true},
+        {"Enter", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, true},
+        {"its button pressed through the accessibility interface",
+         [](QMessageBox* b) {
+             QAccessibleInterface* a =
+                 QAccessible::queryAccessibleInterface(Control<QPushButton>(b, "endWaitButton"));
+             ASSERT_TRUE(a && a->actionInterface());
+             a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         },
+         true},
         {"over by itself", {}, false},
     };
     for (const Case& c : cases) {

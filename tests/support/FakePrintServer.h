@@ -59,6 +59,8 @@ public:
     // hundredths of a millimetre; 0: they say none. Set before it is asked.
     int mediaWidth = 0;
     int mediaLength = 0;
+    // How long a job waits for the server's go-ahead ("100 Continue").
+    std::atomic<int> jobContinueMs{0};
 
     explicit FakePrintServer(const QString& path) : path_(path)
     {
@@ -115,6 +117,8 @@ public:
         std::lock_guard<std::mutex> lock(lock_);
         return requests_;
     }
+    // Jobs whose sending has begun (read whole or not).
+    int jobsBegun() const { return jobsBegun_; }
     int jobs() const
     {
         int n = 0;
@@ -201,8 +205,18 @@ private:
                     return;
             const QByteArray head = in.left(end).toLower();
             in.remove(0, end + 4);
-            if (head.contains("expect: 100-continue") && !send(fd, "HTTP/1.1 100 Continue\r\n\r\n"))
-                return;
+            // A job (posted to its printer) has begun: the program is sending it.
+            const bool job = head.startsWith("post /printers/");
+            if (job)
+                ++jobsBegun_;
+            if (head.contains("expect: 100-continue")) {
+                // A print system slow to take a job in: the program waits for
+                // its go-ahead (a second at most) before the job's bytes go.
+                if (job && jobContinueMs > 0 && !pause(jobContinueMs))
+                    return;
+                if (!send(fd, "HTTP/1.1 100 Continue\r\n\r\n"))
+                    return;
+            }
             QByteArray body;
             if (head.contains("transfer-encoding: chunked")) {
                 for (;;) {
@@ -395,5 +409,6 @@ private:
     int count_ = 0;
     std::map<int, int> open_;
     std::vector<Request> requests_;
+    std::atomic<int> jobsBegun_{0};
     Script script_;
 };
