@@ -2067,10 +2067,18 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
     // The user's prints bear the name of the file stored last, as every report during a series does.
     std::map<QString, int> userPrinted;
     qint64 stalledUntil = -1, refusingUntil = -1;
+    // When the series stored last, to the second: a series that ends before
+    // the run does is told with what was on then.
+    int lastCounter = G.autostore.autostoreCounter;
+    qint64 lastStoreMs = 0;
     QObject scope;
     QTimer troubles;
     QObject::connect(&troubles, &QTimer::timeout, &scope, [&] {
         const qint64 now = clock.elapsed();
+        if (G.autostore.autostoreCounter != lastCounter) {
+            lastCounter = G.autostore.autostoreCounter;
+            lastStoreMs = now;
+        }
         if (stalledUntil >= 0) {
             if (now >= stalledUntil) {
                 server.resume();
@@ -2139,6 +2147,8 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
     QTest::qWait(seconds * 1000);
     user.stop();
     troubles.stop();
+    const qint64 runMs = clock.elapsed();
+    const bool seriesOn = G.autostore.autostoreOn == 1, autoOn = G.acq.autoRead == 1;
     Control<QTimer>(mdi.get(), "Timer1")->stop();
     sim->setCommandObserver(nullptr);
     sim->setLineLoss(0);
@@ -2263,10 +2273,13 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
         namedOnce += n == 1 && !open.contains(nm);
     }
     qint64 longestGap = 0;
+    int readsAfterLastStore = 0;
     {
         std::lock_guard<std::mutex> lock(readsLock);
         for (size_t i = 1; i < reads.size(); ++i)
             longestGap = std::max(longestGap, reads[i] - reads[i - 1]);
+        readsAfterLastStore =
+            int(std::count_if(reads.begin(), reads.end(), [&](qint64 t) { return t > lastStoreMs + 1000; }));
     }
     std::printf("soak: %d s, seed %u, a byte in %d lost: %d stores; %d printed once, %d named once in a notice, %d "
                 "named at the close, %d not stored; %d wrong\n  troubles: %d stalls, %d restarts, %d refusals; user: "
@@ -2274,6 +2287,9 @@ TEST_F(PrintSoak, EveryStoreIsPrintedOrNamedOnce)
                 "longest gap between reads %lld ms; %d settings rows\n",
                 seconds, seed, loss, stores, printedOnce, namedOnce, atClose, notStored, int(wrong.size()), stalls,
                 restarts, refusals, putAways, escapes, setups, prints, closeMs, longestGap, int(settings.size()));
+    std::printf("  the series stored last %lld s before the end, %d sweeps asked for after it; then automatic storage "
+                "%s, \"Auto\" %s\n",
+                (runMs - lastStoreMs) / 1000, readsAfterLastStore, seriesOn ? "on" : "off", autoOn ? "on" : "off");
     for (const QString& kill : server.kills())
         std::printf("  the scheduler killed at %s\n", Text(kill).c_str());
     if (!lostByScheduler.isEmpty())
